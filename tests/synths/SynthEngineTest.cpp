@@ -1,5 +1,7 @@
 #include "synths/SynthEngine.h"
 
+#include "synths/AllocCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -255,4 +257,25 @@ TEST(SynthEngine, ConcurrentSetsAreNotLost)
     e.render(l, r, 1);
     ASSERT_FALSE(e.applied.empty());
     EXPECT_EQ(e.applied.back(), std::make_pair(0, 1.0));
+}
+
+TEST(SynthEngine, RenderDoesNotAllocate)
+{
+    FakeEngine e(sampleTable());
+    e.applied.reserve(16);
+    e.processCalls.reserve(16);
+    float l[8], r[8];
+    e.set("cut", 0.3);
+    e.set("trim", 0.2);
+    tv8test::startCountingAllocations();
+    e.render(l, r, 8);
+    const std::size_t n = tv8test::stopCountingAllocations();
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(e.applied.size(), 1u);
+
+    // The counter itself works.
+    tv8test::startCountingAllocations();
+    std::vector<int>* volatile p = new std::vector<int>(3); // volatile: keep the pair
+    delete p;
+    EXPECT_GE(tv8test::stopCountingAllocations(), 2u);
 }
