@@ -17,7 +17,7 @@ const std::map<int, std::vector<int>> kScaleIntervals = {
 
 namespace {
 double fold(double x, double m) { return std::fmod(std::fmod(x, m) + m, m); }
-bool isSpecial(double v) { return v == 253 || v == 254 || v == 255; }
+bool isRandHoldOrRest(double v) { return v == 253 || v == 254 || v == 255; }
 } // namespace
 
 double adjustForOctaveSpan(double value, double octaveSpan) {
@@ -80,7 +80,7 @@ Gate applyStepResolution(Gate gate, GateAction action) {
 std::array<double, 16> invertSteps(const std::array<double, 16>& steps) {
     std::array<double, 16> out = steps;
     for (double& v : out)
-        if (!isSpecial(v)) v = 48 - v;
+        if (!isRandHoldOrRest(v)) v = 48 - v;
     return out;
 }
 
