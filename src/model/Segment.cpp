@@ -1,0 +1,123 @@
+#include "model/Segment.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/PatternJson.h"
+
+namespace tv8::seq {
+namespace {
+
+using tv8::json::Kind;
+using tv8::json::Value;
+
+Value num(double x)
+{
+    Value v;
+    v.kind = Kind::Number;
+    v.num = x;
+    return v;
+}
+
+Value numbers(const std::vector<double>& xs)
+{
+    Value v;
+    v.kind = Kind::Array;
+    for (double x : xs)
+        v.arr.push_back(num(x));
+    return v;
+}
+
+// Curve entries: a number clamped to -1..1; anything else (NaN included) 0.
+std::vector<double> curveOf(const Value* v)
+{
+    std::vector<double> out;
+    for (const Value& e : v->arr)
+        out.push_back(e.kind == Kind::Number && !std::isnan(e.num) ? std::clamp(e.num, -1.0, 1.0) : 0.0);
+    return out;
+}
+
+} // namespace
+
+bool Vary::operator==(const Vary& o) const
+{
+    return seed == o.seed && walk == o.walk && energy == o.energy && groove == o.groove
+        && set.groups == o.set.groups && set.algo == o.set.algo && set.amount == o.set.amount
+        && set.keep == o.set.keep && set.listen == o.set.listen;
+}
+
+Value toJson(const Segment& s)
+{
+    Value o;
+    o.kind = Kind::Object;
+    o.set("at", num(s.at));
+    Value kind;
+    kind.kind = Kind::String;
+    kind.str = s.kind;
+    o.set("kind", std::move(kind));
+    if (s.src > 0)
+        o.set("src", num(s.src));
+    if (s.seed)
+        o.set("seed", num(*s.seed));
+    if (s.prob)
+        o.set("prob", num(*s.prob));
+    if (s.dir)
+        o.set("dir", num(*s.dir));
+    if (s.vary) {
+        Value r;
+        r.kind = Kind::Object;
+        r.set("set", tv8::model::toJson(s.vary->set));
+        r.set("seed", num(s.vary->seed));
+        if (s.vary->walk) {
+            Value walk;
+            walk.kind = Kind::Bool;
+            walk.b = true;
+            r.set("walk", std::move(walk));
+        }
+        if (!s.vary->energy.empty())
+            r.set("energy", numbers(s.vary->energy));
+        if (!s.vary->groove.empty())
+            r.set("groove", numbers(s.vary->groove));
+        o.set("vary", std::move(r));
+    }
+    return o;
+}
+
+bool fromJson(const Value& v, Segment& target)
+{
+    if (v.kind != Kind::Object)
+        return false;
+    const Value* at = v.get("at");
+    const Value* kind = v.get("kind");
+    if (!at || at->kind != Kind::Number || !kind || kind->kind != Kind::String)
+        return false;
+    if (kind->str != "plain" && kind->str != "playback")
+        return false;
+    // Range checked on the double, so the cast below is always defined.
+    if (!(at->num >= 1 && at->num < 17))
+        return false;
+
+    Segment s;
+    s.at = static_cast<std::int32_t>(at->num);
+    s.kind = kind->str;
+    if (const Value* src = v.get("src"); src && src->kind == Kind::Number)
+        s.src = src->num > -1 && src->num < 17 ? static_cast<std::int32_t>(src->num) : 0;
+    if (const Value* vary = v.get("vary"); vary && vary->kind == Kind::Object) {
+        Vary r;
+        if (const Value* set = vary->get("set"))
+            tv8::model::fromJson(*set, r.set);
+        if (const Value* seed = vary->get("seed"); seed && seed->kind == Kind::Number)
+            r.seed = seed->num;
+        if (const Value* walk = vary->get("walk"); walk && walk->kind == Kind::Bool)
+            r.walk = walk->b;
+        if (const Value* e = vary->get("energy"); e && e->kind == Kind::Array)
+            r.energy = curveOf(e);
+        if (const Value* g = vary->get("groove"); g && g->kind == Kind::Array)
+            r.groove = curveOf(g);
+        s.vary = std::move(r);
+    }
+    target = std::move(s);
+    return true;
+}
+
+} // namespace tv8::seq
