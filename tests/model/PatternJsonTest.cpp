@@ -411,8 +411,9 @@ TEST(PatternJson, LensSnapshotsAndMemories)
     EXPECT_FALSE(p.xf->orig);
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(p.xf->dumps[i].has_value(), i != 2) << i;
-        if (i != 2)
+        if (i != 2) {
             EXPECT_EQ(p.xf->dumps[i]->seed, i);
+        }
     }
     ASSERT_TRUE(p.xf->pending);
     EXPECT_EQ(p.xf->pending->seed, 3);
