@@ -1,0 +1,107 @@
+// Parse and stringify speed on a ~1 MB document shaped like a project file: nested objects
+// and arrays of notes with numbers and strings.
+#include "model/Json.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+using tv8::json::Kind;
+using tv8::json::Value;
+
+Value num(double d)
+{
+    Value v;
+    v.kind = Kind::Number;
+    v.num = d;
+    return v;
+}
+
+Value str(std::string s)
+{
+    Value v;
+    v.kind = Kind::String;
+    v.str = std::move(s);
+    return v;
+}
+
+Value projectLike(std::size_t targetBytes)
+{
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    Value project;
+    project.set("name", str("Bench project"));
+    project.set("tempo", num(123.5));
+    project.set("swing", num(0.0625));
+    Value patterns;
+    patterns.kind = Kind::Array;
+    for (int p = 0; tv8::json::stringify(patterns, 1).size() < targetBytes; ++p) {
+        Value pattern;
+        pattern.set("id", str("pattern-" + std::to_string(p)));
+        pattern.set("start", num(1));
+        pattern.set("length", num(16));
+        pattern.set("dir", num(p % 7));
+        Value notes;
+        notes.kind = Kind::Array;
+        for (int n = 0; n < 64; ++n) {
+            Value note;
+            note.set("step", num(n % 16 + 1));
+            note.set("pitch", num(36 + next() % 48));
+            note.set("vel", num((next() % 1000) / 1000.0));
+            note.set("len", num(0.25 * (1 + next() % 8)));
+            note.set("prob", num(next() % 101));
+            note.set("tag", str(n % 4 == 0 ? "accent \"hi\"" : "n"));
+            notes.arr.push_back(std::move(note));
+        }
+        pattern.set("notes", std::move(notes));
+        Value xf;
+        xf.set("density", num(100));
+        xf.set("seed", num(next() / 16777216.0));
+        pattern.set("xf", std::move(xf));
+        patterns.arr.push_back(std::move(pattern));
+    }
+    project.set("patterns", std::move(patterns));
+    return project;
+}
+
+const Value& document()
+{
+    static const Value doc = projectLike(1 << 20);
+    return doc;
+}
+
+void BM_Parse(benchmark::State& state)
+{
+    const std::string text = tv8::json::stringify(document(), static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        Value v;
+        bool ok = tv8::json::parse(text, v, nullptr);
+        benchmark::DoNotOptimize(ok);
+        benchmark::DoNotOptimize(v);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_Parse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_Stringify(benchmark::State& state)
+{
+    const int indent = static_cast<int>(state.range(0));
+    std::size_t size = 0;
+    for (auto _ : state) {
+        std::string text = tv8::json::stringify(document(), indent);
+        size = text.size();
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+    state.counters["bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_Stringify)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
