@@ -1,0 +1,434 @@
+#include "audio/Graph.h"
+
+#include "audio/Param.h"
+#include "audio/VectorOps.h"
+
+#include <algorithm>
+
+namespace tv8::wa {
+
+// ---------------------------------------------------------------- Channel
+
+Channel::Channel()
+{
+    vec::vclr(samples, kQuantum);
+}
+
+void Channel::setSilent()
+{
+    if (!silent)
+        vec::vclr(samples, kQuantum);
+    silent = true;
+}
+
+void Channel::sumFrom(const Channel& src)
+{
+    if (src.silent)
+        return;
+    if (silent) {
+        silent = false;
+        vec::vcopy(src.samples, samples, kQuantum);
+    } else {
+        vec::vadd(samples, src.samples, samples, kQuantum);
+    }
+}
+
+// ---------------------------------------------------------------- Bus
+
+void Bus::reset(int channels)
+{
+    count = channels;
+    for (Channel& c : ch) {
+        c.clearSilent();
+        c.setSilent();
+    }
+}
+
+void Bus::makeSilent()
+{
+    for (int i = 0; i < count; ++i)
+        ch[i].setSilent();
+}
+
+bool Bus::isSilent() const
+{
+    for (int i = 0; i < count; ++i)
+        if (!ch[i].isSilent())
+            return false;
+    return true;
+}
+
+void Bus::sumFrom(const Bus& src, Interpretation interpretation)
+{
+    if (&src == this)
+        return;
+    const int s = src.count;
+    const int d = count;
+    if (s == d) {
+        for (int i = 0; i < d; ++i)
+            ch[i].sumFrom(src.ch[i]);
+        return;
+    }
+    if (interpretation == Interpretation::Speakers) {
+        if (s == 1 && d == 2) {
+            ch[0].sumFrom(src.ch[0]);
+            ch[1].sumFrom(src.ch[0]);
+            return;
+        }
+        if (s == 2 && d == 1) {
+            // The source flags are not consulted: silent channels hold zeros.
+            Channel& out = ch[0];
+            out.clearSilent();
+            vec::vsma(src.ch[0].data(), 0.5f, out.data(), out.data(), kQuantum);
+            vec::vsma(src.ch[1].data(), 0.5f, out.data(), out.data(), kQuantum);
+            return;
+        }
+    }
+    const int n = std::min(s, d);
+    for (int i = 0; i < n; ++i)
+        ch[i].sumFrom(src.ch[i]);
+}
+
+void Bus::copyFrom(const Bus& src, Interpretation interpretation)
+{
+    if (&src == this)
+        return;
+    makeSilent();
+    sumFrom(src, interpretation);
+}
+
+void Bus::copyWithGainFrom(const Bus& src, float gain)
+{
+    if (src.isSilent()) {
+        makeSilent();
+        return;
+    }
+    if (&src == this && gain == 1.0f)
+        return;
+    for (int i = 0; i < count; ++i) {
+        Channel& out = ch[i];
+        const Channel& in = src.ch[i];
+        out.clearSilent();
+        if (gain == 1.0f)
+            vec::vcopy(in.data(), out.data(), kQuantum);
+        else if (gain == 0.0f)
+            vec::vclr(out.data(), kQuantum);
+        else
+            vec::vsmul(in.data(), gain, out.data(), kQuantum);
+    }
+}
+
+void Bus::copyWithSampleAccurateGainValuesFrom(const Bus& src, const float* gains, int frames)
+{
+    if (frames == kQuantum && src.isSilent()) {
+        makeSilent();
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        Channel& out = ch[i];
+        const Channel& in = src.ch[src.count == count ? i : 0];
+        out.clearSilent();
+        vec::vmul(in.data(), gains, out.data(), frames);
+    }
+}
+
+// ---------------------------------------------------------------- Output
+
+Output::Output(Node& owner, int channels) : node(owner), channelCount(channels), bus(channels) {}
+
+Bus& Output::pull()
+{
+    node.processIfNecessary();
+    return bus;
+}
+
+void Output::setNumberOfChannels(int n)
+{
+    if (n == channelCount)
+        return;
+    channelCount = n;
+    if (bus.numberOfChannels() != n)
+        bus.reset(n);
+    for (Input* in : inputs)
+        in->node.checkNumberOfChannelsForInput(in);
+}
+
+// ---------------------------------------------------------------- Input
+
+Input::Input(Node& owner) : node(owner) {}
+
+int Input::numberOfChannels() const
+{
+    if (node.channelCountMode == ChannelCountMode::Explicit)
+        return node.channelCount;
+    int n = 1;
+    for (const Output* o : outputs)
+        n = std::max(n, o->channelCount);
+    if (node.channelCountMode == ChannelCountMode::ClampedMax)
+        n = std::min(n, node.channelCount);
+    return n;
+}
+
+Bus& Input::bus()
+{
+    if (renderingOutputs.size() == 1 && node.channelCountMode == ChannelCountMode::Max)
+        return renderingOutputs[0]->bus;
+    return summingBus;
+}
+
+Bus& Input::pull()
+{
+    if (renderingOutputs.size() == 1 && node.channelCountMode == ChannelCountMode::Max)
+        return renderingOutputs[0]->pull();
+    summingBus.makeSilent();
+    for (Output* o : renderingOutputs)
+        summingBus.sumFrom(o->pull(), node.channelInterpretation);
+    return summingBus;
+}
+
+// ---------------------------------------------------------------- Node
+
+Node::Node(Graph& g, int numberOfInputs, int numberOfOutputs, int outputChannels) : graph(g)
+{
+    for (int i = 0; i < numberOfInputs; ++i)
+        inputs.push_back(std::make_unique<Input>(*this));
+    for (int i = 0; i < numberOfOutputs; ++i)
+        outputs.push_back(std::make_unique<Output>(*this, outputChannels));
+}
+
+Node::~Node() = default;
+
+void Node::checkNumberOfChannelsForInput(Input* input)
+{
+    const int n = input->numberOfChannels();
+    if (n != input->summingBus.numberOfChannels())
+        input->summingBus.reset(n);
+}
+
+void Node::pullInputs()
+{
+    for (auto& in : inputs)
+        in->pull();
+}
+
+bool Node::propagatesSilence() const
+{
+    const double now = graph.clock().currentTime();
+    return now > lastNonSilentTime + latencyTime() + tailTime();
+}
+
+bool Node::inputsAreSilent()
+{
+    for (auto& in : inputs)
+        if (!in->bus().isSilent())
+            return false;
+    return true;
+}
+
+void Node::silenceOutputs()
+{
+    for (auto& out : outputs)
+        if (out->renderingFanOut > 0 || out->renderingParamFanOut > 0)
+            out->bus.makeSilent();
+}
+
+void Node::unsilenceOutputs()
+{
+    for (auto& out : outputs)
+        for (int i = 0; i < out->bus.numberOfChannels(); ++i)
+            out->bus.channel(i).clearSilent();
+}
+
+void Node::processIfNecessary()
+{
+    const RenderClock& clk = graph.clock();
+    const std::uint64_t frame = clk.currentFrame();
+    const double now = static_cast<double>(frame) / clk.sampleRate;
+    if (lastProcessedTime == now)
+        return;
+    lastProcessedTime = now;
+
+    pullInputs();
+    const bool silentInputs = inputsAreSilent();
+    if (silentInputs && propagatesSilence()) {
+        silenceOutputs();
+        processOnlyAudioParams();
+        return;
+    }
+    unsilenceOutputs();
+    process();
+    if (!silentInputs)
+        lastNonSilentTime = static_cast<double>(frame + kQuantum) / graph.sampleRate();
+}
+
+// ---------------------------------------------------------------- Destination
+
+namespace {
+
+class DestinationNode final : public Node {
+public:
+    explicit DestinationNode(Graph& g) : Node(g, 1, 0, 2), mix(2)
+    {
+        channelCount = 2;
+        channelCountMode = ChannelCountMode::Explicit;
+        channelInterpretation = Interpretation::Speakers;
+    }
+    void process() override {}
+
+    Bus mix;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- Graph
+
+Graph::Graph(double sampleRate) : rate(sampleRate), renderClock(sampleRate)
+{
+    auto d = std::make_unique<DestinationNode>(*this);
+    dest = d.get();
+    nodes.push_back(std::move(d));
+}
+
+Graph::~Graph()
+{
+    destroying = true;
+    while (!deletionQueue.empty())
+        deletionQueue.pop_back();
+    while (!nodes.empty())
+        nodes.pop_back();
+}
+
+void Graph::unregisterParam(Param* p)
+{
+    auto it = std::find(params.begin(), params.end(), p);
+    if (it != params.end())
+        params.erase(it);
+}
+
+void Graph::connect(Node* from, Node* to, int output, int input)
+{
+    Output* o = from->output(output);
+    Input* in = to->input(input);
+    if (std::find(in->outputs.begin(), in->outputs.end(), o) != in->outputs.end())
+        return;
+    in->outputs.push_back(o);
+    o->inputs.push_back(in);
+    dirty = true;
+}
+
+void Graph::connect(Node* from, Param& param, int output)
+{
+    Output* o = from->output(output);
+    if (std::find(param.outputs.begin(), param.outputs.end(), o) != param.outputs.end())
+        return;
+    param.outputs.push_back(o);
+    o->params.push_back(&param);
+    dirty = true;
+}
+
+void Graph::disconnect(Node* from, Node* to)
+{
+    for (auto& o : from->outputs) {
+        auto& list = o->inputs;
+        for (auto it = list.begin(); it != list.end();) {
+            Input* in = *it;
+            if (&in->node == to) {
+                std::erase(in->outputs, o.get());
+                it = list.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    dirty = true;
+}
+
+void Graph::disconnect(Node* from)
+{
+    for (auto& o : from->outputs) {
+        for (Input* in : o->inputs)
+            std::erase(in->outputs, o.get());
+        for (Param* p : o->params)
+            std::erase(p->outputs, o.get());
+        o->inputs.clear();
+        o->params.clear();
+    }
+    dirty = true;
+}
+
+void Graph::remove(Node* node)
+{
+    disconnect(node);
+    for (auto& in : node->inputs) {
+        for (Output* o : in->outputs)
+            std::erase(o->inputs, in.get());
+        in->outputs.clear();
+    }
+    auto it = std::find_if(nodes.begin(), nodes.end(), [node](const auto& p) { return p.get() == node; });
+    if (it != nodes.end()) {
+        deletionQueue.push_back(std::move(*it));
+        nodes.erase(it);
+    }
+    dirty = true;
+}
+
+void Graph::updateChannelCounts()
+{
+    for (int pass = 0; pass < 16; ++pass) {
+        countScratch.clear();
+        for (auto& n : nodes)
+            for (auto& o : n->outputs)
+                countScratch.push_back(o->channelCount);
+        for (auto& n : nodes)
+            for (auto& in : n->inputs)
+                n->checkNumberOfChannelsForInput(in.get());
+        bool changed = false;
+        std::size_t k = 0;
+        for (auto& n : nodes)
+            for (auto& o : n->outputs)
+                if (o->channelCount != countScratch[k++])
+                    changed = true;
+        if (!changed)
+            break;
+    }
+}
+
+void Graph::updateRenderingState()
+{
+    updateChannelCounts();
+    for (auto& n : nodes) {
+        for (auto& in : n->inputs)
+            in->renderingOutputs = in->outputs;
+        for (auto& o : n->outputs) {
+            o->renderingFanOut = static_cast<int>(o->inputs.size());
+            o->renderingParamFanOut = static_cast<int>(o->params.size());
+        }
+    }
+    for (Param* p : params)
+        p->renderingOutputs = p->outputs;
+    dirty = false;
+}
+
+void Graph::beginQuantum()
+{
+    std::unique_lock<std::mutex> lock(graphMutex, std::try_to_lock);
+    if (!lock.owns_lock())
+        return;
+    if (dirty)
+        updateRenderingState();
+    while (!deletionQueue.empty())
+        deletionQueue.pop_back();
+}
+
+void Graph::finishQuantum(float* left, float* right)
+{
+    auto* d = static_cast<DestinationNode*>(dest);
+    Bus& pulled = d->input(0)->pull();
+    d->mix.makeSilent();
+    d->mix.sumFrom(pulled, Interpretation::Speakers);
+    vec::vcopy(d->mix.channel(0).data(), left, kQuantum);
+    vec::vcopy(d->mix.channel(1).data(), right, kQuantum);
+    renderClock.framesRendered.fetch_add(kQuantum, std::memory_order_acq_rel);
+}
+
+} // namespace tv8::wa

@@ -1,0 +1,195 @@
+#pragma once
+// The node graph on the Web Audio rendering model: the destination pulls its
+// input once per quantum of 128 frames, and pulling an output makes its node
+// process at most once in that quantum. The editing side changes editing lists
+// under the graph mutex; the audio side renders from rendering lists that
+// beginQuantum refreshes only when it gets the mutex without waiting.
+#include "audio/RenderClock.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tv8::wa {
+
+constexpr int kQuantum = 128;
+
+class Graph;
+class Node;
+class Input;
+class Output;
+class Param;
+
+enum class Interpretation : int { Speakers = 0, Discrete = 1 };
+enum class ChannelCountMode : int { Max = 0, ClampedMax = 1, Explicit = 2 };
+
+// 128 samples and a silent flag. A channel whose flag is set holds zeros;
+// whoever clears the flag promises to write all 128 samples.
+class Channel {
+public:
+    Channel();
+
+    float* data() { return samples; }
+    const float* data() const { return samples; }
+    bool isSilent() const { return silent; }
+    // Zeroes the samples unless already silent, then sets the flag.
+    void setSilent();
+    // Clears the flag only; the caller writes the samples.
+    void clearSilent() { silent = false; }
+    void sumFrom(const Channel& src);
+
+private:
+    alignas(16) float samples[kQuantum];
+    bool silent = true;
+};
+
+// One or two channels; storage for the second exists even when mono.
+class Bus {
+public:
+    explicit Bus(int channels = 1) : count(channels) {}
+
+    int numberOfChannels() const { return count; }
+    Channel& channel(int i) { return ch[i]; }
+    const Channel& channel(int i) const { return ch[i]; }
+    // Sets the count and zeroes both channels, marking them silent.
+    void reset(int channels);
+    void makeSilent();
+    // True when every counted channel is silent (a bus without channels too).
+    bool isSilent() const;
+
+    void sumFrom(const Bus& src, Interpretation interpretation);
+    void copyFrom(const Bus& src, Interpretation interpretation);
+    void copyWithGainFrom(const Bus& src, float gain);
+    void copyWithSampleAccurateGainValuesFrom(const Bus& src, const float* gains, int frames);
+
+private:
+    int count;
+    Channel ch[2];
+};
+
+class Output {
+public:
+    Output(Node& owner, int channels);
+
+    Node& node;
+    int channelCount;
+    Bus bus;
+    std::vector<Input*> inputs;      // editing list, in connection order
+    std::vector<Param*> params;      // editing list of fed parameters
+    int renderingFanOut = 0;
+    int renderingParamFanOut = 0;
+
+    // Processes the owning node if necessary and returns this output's bus.
+    Bus& pull();
+    // Changes the channel count and asks the nodes downstream to check theirs.
+    void setNumberOfChannels(int n);
+};
+
+class Input {
+public:
+    explicit Input(Node& owner);
+
+    Node& node;
+    std::vector<Output*> outputs;          // editing list, in connection order
+    std::vector<Output*> renderingOutputs; // copy made at the last refresh
+    Bus summingBus{1};
+
+    // The channel count this input computes from its node's mode.
+    int numberOfChannels() const;
+    // The bus pull() returns this quantum, without processing anything.
+    Bus& bus();
+    Bus& pull();
+};
+
+class Node {
+public:
+    Node(Graph& graph, int numberOfInputs, int numberOfOutputs, int outputChannels);
+    virtual ~Node();
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+    virtual void checkNumberOfChannelsForInput(Input* input);
+    virtual void process() = 0;
+    virtual void processOnlyAudioParams() {}
+    virtual void pullInputs();
+    virtual double tailTime() const { return 0.0; }
+    virtual double latencyTime() const { return 0.0; }
+    virtual bool propagatesSilence() const;
+
+    // Renders this node for the current quantum unless it already has.
+    void processIfNecessary();
+    bool inputsAreSilent();
+    void silenceOutputs();
+    void unsilenceOutputs();
+
+    Input* input(int i) { return inputs[static_cast<std::size_t>(i)].get(); }
+    Output* output(int i) { return outputs[static_cast<std::size_t>(i)].get(); }
+
+    int channelCount = 2;
+    ChannelCountMode channelCountMode = ChannelCountMode::Max;
+    Interpretation channelInterpretation = Interpretation::Speakers;
+    std::string name;
+    Graph& graph;
+    std::vector<std::unique_ptr<Input>> inputs;
+    std::vector<std::unique_ptr<Output>> outputs;
+    double lastProcessedTime = -1.0;
+    double lastNonSilentTime = -1.0;
+};
+
+class Graph {
+public:
+    explicit Graph(double sampleRate);
+    ~Graph();
+    Graph(const Graph&) = delete;
+    Graph& operator=(const Graph&) = delete;
+
+    // Editing side; the caller holds the graph mutex.
+    template <typename T, typename... Args>
+    T* add(Args&&... args)
+    {
+        auto node = std::make_unique<T>(*this, std::forward<Args>(args)...);
+        T* raw = node.get();
+        nodes.push_back(std::move(node));
+        dirty = true;
+        return raw;
+    }
+    void connect(Node* from, Node* to, int output = 0, int input = 0);
+    void connect(Node* from, Param& param, int output = 0);
+    void disconnect(Node* from, Node* to);
+    void disconnect(Node* from);
+    void remove(Node* node);
+
+    // Audio side.
+    void beginQuantum();
+    void finishQuantum(float* left, float* right);
+    void updateChannelCounts();
+    void updateRenderingState();
+
+    double sampleRate() const { return rate; }
+    RenderClock& clock() { return renderClock; }
+    const RenderClock& clock() const { return renderClock; }
+    std::mutex& mutex() { return graphMutex; }
+    Node* destination() { return dest; }
+    bool isDirty() const { return dirty; }
+    bool isDestroying() const { return destroying; }
+
+    // Called by Param's constructor and destructor only.
+    void registerParam(Param* p) { params.push_back(p); }
+    void unregisterParam(Param* p);
+
+private:
+    double rate;
+    RenderClock renderClock;
+    std::mutex graphMutex;
+    bool dirty = true;
+    bool destroying = false;
+    std::vector<Param*> params;
+    std::vector<std::unique_ptr<Node>> nodes;
+    std::vector<std::unique_ptr<Node>> deletionQueue;
+    Node* dest = nullptr;
+    std::vector<int> countScratch;
+};
+
+} // namespace tv8::wa

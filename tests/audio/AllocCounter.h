@@ -1,0 +1,15 @@
+#pragma once
+
+// Counts calls of the global allocation functions while switched on. The
+// replacement operators live in AllocCounter.cpp and serve the whole audio
+// test program; counting is off unless a test asks for it.
+
+#include <cstddef>
+
+namespace tv8test {
+
+void startCountingAllocations();
+// Stops counting and returns the number of allocations since the start.
+std::size_t stopCountingAllocations();
+
+} // namespace tv8test
