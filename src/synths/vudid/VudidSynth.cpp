@@ -563,8 +563,17 @@ double Synth::voiceSample(Voice& v, double lfo, double dt)
     const double u = lfo * ramp;
 
     const int n = (v.note < 0 ? 60 : v.note) + 12 * c.octave;
-    double f = 440.0 * std::pow(2.0, (c.lfoDepth * u / 100.0 + c.bendRange * bend +
-                                      kTuneCents(n) / 100.0 + n + c.tune - 69.0) / 12.0);
+    if (n != v.tuneNote) {
+        v.tuneNote = n;
+        v.tuneCents = kTuneCents(n);
+    }
+    const double pe =
+        (c.lfoDepth * u / 100.0 + c.bendRange * bend + v.tuneCents / 100.0 + n + c.tune - 69.0) / 12.0;
+    if (pe != v.pitchExp) {
+        v.pitchExp = pe;
+        v.pitchHz = 440.0 * std::pow(2.0, pe);
+    }
+    double f = v.pitchHz;
     f *= 1.0 + v.unisonSide * c.detune;
     const double inc = f / overRate;
     v.lastInc = inc;
@@ -604,13 +613,17 @@ double Synth::voiceSample(Voice& v, double lfo, double dt)
     const double x = mix - lowpassStep(mix, v.hpState, c.gHp);
 
     const double P = p[16] < 0.5 ? 8.7 : -11.0;
-    double fc = std::exp2(c.base + p[65] * 4.1 * bend + p[18] * 3.135 * u + p[17] * P * v.env +
-                          (v.note - 36) * p[19] / 12.0) /
-                0.4349;
-    fc = std::min(fc, 0.45 * overRate);
-    const double g = std::tan(kPi * fc / overRate);
-    const double G = g / (1.0 + g);
-    const double a = 1.0 / (1.0 + g);
+    const double ce =
+        c.base + p[65] * 4.1 * bend + p[18] * 3.135 * u + p[17] * P * v.env + (v.note - 36) * p[19] / 12.0;
+    if (ce != v.cutExp) {
+        v.cutExp = ce;
+        const double fc = std::min(std::exp2(ce) / 0.4349, 0.45 * overRate);
+        const double g = std::tan(kPi * fc / overRate);
+        v.cutG = g / (1.0 + g);
+        v.cutA = 1.0 / (1.0 + g);
+    }
+    const double G = v.cutG;
+    const double a = v.cutA;
 
     double* s = v.ladder;
     const double G2 = G * G;

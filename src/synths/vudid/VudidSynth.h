@@ -98,6 +98,14 @@ public:
         double hpState = 0.0;
         double age = 0.0;
         double lastInc = 0.0045833333;
+
+        // Memos of the last pitch and cut-off exponents with their results:
+        // while an exponent repeats exactly the costly powers and tangent are
+        // skipped, with bit-identical results.
+        double pitchExp = -1e300, pitchHz = 0.0;
+        double cutExp = -1e300, cutG = 0.0, cutA = 0.0;
+        int tuneNote = -1000;
+        double tuneCents = 0.0;
     };
 
     explicit Synth(double sampleRate);
