@@ -257,9 +257,10 @@ TEST(VudidEngine, Pitch)
     EXPECT_NEAR(cases[0].expected, 439.88, 0.005);
     for (const Case& k : cases) {
         auto e = makeVudid();
+        e->prepare(rate, 128);
+        // Set after prepare: the values reach the synth at the next render.
         e->set("dco_range", k.range);
         e->set("tune", k.tune);
-        e->prepare(rate, 128);
         e->pitchBend(k.bend);
         e->noteOn(k.note, 100);
         const Stereo s = renderEngine(*e, int(rate * 2.5));
@@ -279,6 +280,7 @@ TEST(VudidEngine, VolumeLaw)
         e->set("dco_saw", 1);
         e->set("dco_noise", 0.5);
         e->set("chorus_on", 1);
+        e->set("chorus_noise", 1);
         e->set("dly_on", 1);
         e->prepare(48000.0, 128);
         e->noteOn(48, 100);

@@ -748,9 +748,14 @@ void Synth::chorusTick(double y, double& left, double& right)
         dLms = dRms = 3.44 + 0.2285 * std::sin(2.0 * kPi * chorusPhase);
     }
 
+    // The hiss joins after the volume stage; at volume 0 it is muted too, so
+    // that volume 0 stays exact silence.
     double n = 0.0;
-    if (p[56] >= 0.5)
+    if (p[56] >= 0.5) {
         n = lcgNext(chorusSeed) * c.choNoise * 1.732;
+        if (c.outFactor == 0.0)
+            n = 0.0;
+    }
 
     auto tap = [&](double ms) {
         double r = chorusPos - ms * 0.001 * sampleRate;
