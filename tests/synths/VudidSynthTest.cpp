@@ -118,12 +118,20 @@ TEST(VudidCore, IdleVoicesFirstThenStealOldest)
     t.noteOn(41, 1);
     t.noteOn(42, 1);
     t.controlChange(120, 0);
-    t.noteOn(50, 1);
-    // Voices 3..5 have never been started (order 0) and voice 0 has order 0 too:
-    // the tie goes to the lower index.
-    EXPECT_EQ(keysByVoice(t), (std::vector<int>{50, -1, -1, -1, -1, -1}));
-    t.noteOn(51, 1);
-    EXPECT_EQ(keysByVoice(t)[3], 51);
+    // Voices 3..5 have never been started (order 0): they come first, lowest
+    // index on a tie, then voice 0, the idle one started longest ago.
+    for (int n = 50; n < 54; ++n)
+        t.noteOn(n, 1);
+    EXPECT_EQ(keysByVoice(t), (std::vector<int>{53, -1, -1, 50, 51, 52}));
+
+    // Released voices are idle again and taken in the order they were started.
+    Synth u(48000.0);
+    u.noteOn(60, 1);
+    u.noteOff(60);
+    render(u, 4800); // the short default release ends
+    ASSERT_EQ(u.voices[0].stage, 0);
+    u.noteOn(61, 1);
+    EXPECT_EQ(keysByVoice(u), (std::vector<int>{-1, 61, -1, -1, -1, -1}));
 }
 
 TEST(VudidCore, UnisonTakesTwoVoices)

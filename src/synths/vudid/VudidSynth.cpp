@@ -259,7 +259,9 @@ void Synth::startVoice(Voice& v, int key)
     v.note = std::clamp(key + t, 0, 127);
     v.gate = true;
     v.sustained = false;
-    v.order = serial++;
+    // The next value of the counter: a started voice always ranks after the
+    // never-used ones (order 0), so idle voices are taken in turn.
+    v.order = ++serial;
     v.age = 0.0;
     v.stage = 1;
 }
