@@ -1,0 +1,159 @@
+// Renders the graphs of tests/data/webaudio/cases.json with our nodes and
+// compares them with the renders a standard Web Audio implementation made of
+// the same graphs.
+#include "audio/DelayNode.h"
+#include "audio/GainNode.h"
+#include "model/Json.h"
+#include "GraphTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+using namespace tv8::wa;
+namespace json = tv8::json;
+
+namespace {
+
+const std::string kDir = std::string(TV8_TEST_DATA_DIR) + "/webaudio/";
+
+std::vector<float> readFloats(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<float> out(bytes.size() / sizeof(float));
+    std::memcpy(out.data(), bytes.data(), out.size() * sizeof(float));
+    return out;
+}
+
+double number(const json::Value& v, const char* key, double fallback)
+{
+    const json::Value* m = v.get(key);
+    return m && m->kind == json::Kind::Number ? m->num : fallback;
+}
+
+void applyAutomation(tv8::AudioParam& p, const json::Value& calls)
+{
+    for (const json::Value& call : calls.arr) {
+        const std::string& method = call.arr[0].str;
+        auto arg = [&](std::size_t i) { return call.arr[i].num; };
+        if (method == "setValueAtTime")
+            p.setValueAtTime(static_cast<float>(arg(1)), arg(2));
+        else if (method == "linearRampToValueAtTime")
+            p.linearRampToValueAtTime(static_cast<float>(arg(1)), arg(2));
+        else if (method == "exponentialRampToValueAtTime")
+            p.exponentialRampToValueAtTime(static_cast<float>(arg(1)), arg(2));
+        else if (method == "setTargetAtTime")
+            p.setTargetAtTime(static_cast<float>(arg(1)), arg(2), arg(3));
+        else if (method == "setValueCurveAtTime") {
+            std::vector<float> curve;
+            for (const json::Value& x : call.arr[1].arr)
+                curve.push_back(static_cast<float>(x.num));
+            p.setValueCurveAtTime(curve, arg(2), arg(3));
+        } else if (method == "cancelScheduledValues")
+            p.cancelScheduledValues(arg(1));
+        else if (method == "cancelAndHoldAtTime")
+            p.cancelAndHoldAtTime(arg(1));
+        else
+            FAIL() << "unknown method " << method;
+    }
+}
+
+struct Render {
+    int channels = 1;
+    std::array<std::vector<float>, 2> out;
+};
+
+Render renderCase(const json::Value& c)
+{
+    const double rate = number(c, "sampleRate", 48000.0);
+    const int frames = static_cast<int>(number(c, "frames", 4096));
+    const int inputChannels = static_cast<int>(number(c, "inputChannels", 1));
+    const std::string name = c.get("name")->str;
+    const std::string inputForm = c.get("input")->str;
+
+    std::vector<float> input;
+    float constant = 0.0f;
+    if (inputForm.rfind("dc:", 0) == 0)
+        constant = std::stof(inputForm.substr(3));
+    else
+        input = readFloats(kDir + name + ".in.f32");
+
+    Graph g(rate);
+    {
+        std::lock_guard<std::mutex> lock(g.mutex());
+        auto* src = g.add<tv8test::ScriptedSource>(inputChannels, [&](int ch, std::uint64_t f) {
+            if (input.empty())
+                return constant;
+            const std::size_t i = static_cast<std::size_t>(f) * static_cast<std::size_t>(inputChannels) +
+                                  static_cast<std::size_t>(ch);
+            return i < input.size() ? input[i] : 0.0f;
+        });
+        const std::string kind = c.get("graph")->str;
+        Node* node = nullptr;
+        Param* param = nullptr;
+        const char* paramName = nullptr;
+        if (kind == "gain") {
+            auto* gain = g.add<GainNode>();
+            node = gain;
+            param = &gain->gain;
+            paramName = "gain";
+        } else if (kind == "delay") {
+            auto* delay = g.add<DelayNode>(number(c, "maxDelayTime", 1.0));
+            node = delay;
+            param = &delay->delayTime;
+            paramName = "delayTime";
+        }
+        if (const json::Value* v = c.get(paramName))
+            param->timeline.setValue(static_cast<float>(v->num));
+        if (const json::Value* a = c.get("automation"))
+            if (const json::Value* calls = a->get(paramName))
+                applyAutomation(param->timeline, *calls);
+        g.connect(src, node);
+        g.connect(node, g.destination());
+    }
+    Render r;
+    r.channels = static_cast<int>(number(c, "channels", 1));
+    r.out = tv8test::renderFrames(g, frames);
+    return r;
+}
+
+} // namespace
+
+TEST(WebAudioReference, AutomationAndNodesMatchTheStandardRenders)
+{
+    std::ifstream in(kDir + "cases.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    json::Value root;
+    std::string error;
+    ASSERT_TRUE(json::parse(text.str(), root, &error)) << error;
+    const json::Value* cases = root.get("cases");
+    ASSERT_NE(cases, nullptr);
+    ASSERT_GE(cases->arr.size(), 10u);
+
+    for (const json::Value& c : cases->arr) {
+        const std::string name = c.get("name")->str;
+        SCOPED_TRACE(name);
+        const Render r = renderCase(c);
+        const std::vector<float> ref = readFloats(kDir + name + ".f32");
+        const std::size_t frames = r.out[0].size();
+        ASSERT_EQ(ref.size(), frames * static_cast<std::size_t>(r.channels));
+        double worst = 0.0;
+        std::size_t worstAt = 0;
+        for (std::size_t i = 0; i < frames; ++i)
+            for (int ch = 0; ch < r.channels; ++ch) {
+                const double d =
+                    std::fabs(double(r.out[static_cast<std::size_t>(ch)][i]) - ref[i * static_cast<std::size_t>(r.channels) + static_cast<std::size_t>(ch)]);
+                if (!(d <= worst)) {
+                    worst = d;
+                    worstAt = i;
+                }
+            }
+        EXPECT_LE(worst, 1e-6) << "worst difference at frame " << worstAt << ": ours "
+                               << r.out[0][worstAt] << ", reference " << ref[worstAt * static_cast<std::size_t>(r.channels)];
+    }
+}
