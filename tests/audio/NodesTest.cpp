@@ -1,0 +1,249 @@
+#include "audio/AnalyserNode.h"
+#include "audio/DelayNode.h"
+#include "audio/GainNode.h"
+#include "AllocCounter.h"
+#include "GraphTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using namespace tv8::wa;
+using tv8test::renderFrames;
+using tv8test::renderQuantum;
+using tv8test::ScriptedSource;
+
+namespace {
+
+constexpr double kRate = 48000.0;
+
+float noise(int channel, std::uint64_t frame)
+{
+    std::uint32_t x = static_cast<std::uint32_t>(frame * 2654435761u + static_cast<std::uint32_t>(channel) * 40503u);
+    x ^= x >> 13;
+    x *= 0x5bd1e995u;
+    x ^= x >> 15;
+    return static_cast<float>(x) / 4294967296.0f * 2.0f - 1.0f;
+}
+
+template <typename T>
+struct Counting : T {
+    using T::T;
+    void process() override
+    {
+        ++count;
+        T::process();
+    }
+    int count = 0;
+};
+
+} // namespace
+
+TEST(GainNode, UnityGainIsBitExactAndRampsScaleEachFrame)
+{
+    Graph g(kRate);
+    GainNode* gain;
+    ScriptedSource* src;
+    {
+        std::lock_guard<std::mutex> lock(g.mutex());
+        src = g.add<ScriptedSource>(2, noise);
+        gain = g.add<GainNode>();
+        g.connect(src, gain);
+        g.connect(gain, g.destination());
+    }
+    auto q = renderQuantum(g);
+    for (int i = 0; i < kQuantum; ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        ASSERT_EQ(std::memcmp(&q.left[u], &gain->input(0)->bus().channel(0).data()[i], 4), 0);
+        ASSERT_EQ(q.left[u], noise(0, u));
+        ASSERT_EQ(q.right[u], noise(1, u));
+    }
+
+    {
+        std::lock_guard<std::mutex> lock(g.mutex());
+        gain->gain.timeline.linearRampToValueAtTime(0.0f, 256 / kRate);
+    }
+    const std::uint64_t start = g.clock().currentFrame();
+    q = renderQuantum(g);
+    for (int i = 1; i < kQuantum; ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        const float expected = noise(0, start + u) * (1.0f - static_cast<float>(i) / 128.0f);
+        ASSERT_NEAR(q.left[u], expected, 1e-6) << i;
+    }
+    // With the input silent, a ramp leaves the output silent.
+    src->silent = true;
+    renderQuantum(g);
+    EXPECT_TRUE(gain->output(0)->bus.isSilent());
+}
+
+TEST(AnalyserNode, PassesThroughAndLeavesAnUnusedOutputAlone)
+{
+    Graph g(kRate);
+    Counting<AnalyserNode>* used;
+    AnalyserNode* unused;
+    ScriptedSource* src;
+    {
+        std::lock_guard<std::mutex> lock(g.mutex());
+        src = g.add<ScriptedSource>(1, noise);
+        used = g.add<Counting<AnalyserNode>>();
+        unused = g.add<AnalyserNode>();
+        g.connect(src, used);
+        g.connect(src, unused);
+        g.connect(used, g.destination());
+    }
+    g.beginQuantum();
+    float* marker = unused->output(0)->bus.channel(0).data();
+    marker[5] = 42.0f;
+    unused->output(0)->bus.channel(0).clearSilent();
+    unused->processIfNecessary();
+    EXPECT_EQ(marker[5], 42.0f);
+    float l[kQuantum], r[kQuantum];
+    g.finishQuantum(l, r);
+    EXPECT_EQ(l[7], noise(0, 7));
+    EXPECT_EQ(r[7], noise(0, 7));
+
+    // The tail of 32768 frames keeps it processing after its input falls silent.
+    src->silent = true;
+    const int before = used->count;
+    renderFrames(g, 32768 + 2 * kQuantum);
+    // Quanta starting up to and including tail time after the last non-silent one.
+    EXPECT_EQ(used->count - before, 32768 / kQuantum + 1);
+}
+
+TEST(DelayKernel, BufferLengthRoundsTheDelayTo1024thsOfAFrame)
+{
+    EXPECT_EQ(DelayKernel(2.0, 48000.0f).bufferLength(), 96000 + 128);
+    // 0.1 s at 44100 Hz is a hair above 4410 frames.
+    EXPECT_EQ(DelayKernel(0.1, 44100.0f).bufferLength(), 4410 + 128);
+    EXPECT_EQ(DelayKernel(0.1 + 0.5 / 44100.0, 44100.0f).bufferLength(), 4411 + 128);
+}
+
+TEST(DelayKernel, DelayTimesInterpolateAndDegenerateTimesAreHandled)
+{
+    const float rate = 1000.0f;
+    struct Case {
+        const char* what;
+        float delay;
+        float (*expected)(int frame); // frame index into the input ramp x[n] = n + 1
+    };
+    const Case cases[] = {
+        {"zero passes the quantum through", 0.0f, [](int n) { return n + 1.0f; }},
+        {"negative acts as zero", -0.5f, [](int n) { return n + 1.0f; }},
+        {"half a frame averages", 0.0005f, [](int n) { return n == 0 ? 0.5f : n + 0.5f; }},
+        {"three frames", 0.003f, [](int n) { return n < 3 ? 0.0f : n - 2.0f; }},
+        {"NaN is the maximum", std::numeric_limits<float>::quiet_NaN(),
+         [](int n) { return n < 100 ? 0.0f : n - 99.0f; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DelayKernel k(0.1, rate); // 100 frames at most
+        float in[kQuantum], out[kQuantum];
+        for (int q = 0; q < 3; ++q) {
+            for (int i = 0; i < kQuantum; ++i) {
+                in[i] = static_cast<float>(q * kQuantum + i + 1);
+                k.delayTimes[i] = c.delay;
+            }
+            k.processARate(in, out);
+            for (int i = 0; i < kQuantum; ++i)
+                ASSERT_EQ(out[i], c.expected(q * kQuantum + i)) << q * kQuantum + i;
+        }
+    }
+}
+
+TEST(DelayNode, ChannelChangeRestartsAndTailEndsInSilence)
+{
+    Graph g(kRate);
+    DelayNode* delay;
+    ScriptedSource* mono;
+    const double maxDelay = 512 / kRate;
+    {
+        std::lock_guard<std::mutex> lock(g.mutex());
+        mono = g.add<ScriptedSource>(1, [](int, std::uint64_t) { return 1.0f; });
+        delay = g.add<DelayNode>(maxDelay);
+        g.connect(mono, delay);
+        g.connect(delay, g.destination());
+        delay->delayTime.timeline.setValue(static_cast<float>(200 / kRate));
+    }
+    auto out = renderFrames(g, 512);
+    EXPECT_EQ(out[0][199], 0.0f);
+    EXPECT_EQ(out[0][200], 1.0f);
+
+    // A stereo source joins: both channels restart with empty delay lines.
+    {
+        std::lock_guard<std::mutex> lock(g.mutex());
+        auto* stereo = g.add<ScriptedSource>(2, [](int c, std::uint64_t) { return c ? 4.0f : 2.0f; });
+        g.connect(stereo, delay);
+    }
+    out = renderFrames(g, 256);
+    EXPECT_EQ(delay->kernels.size(), 2u);
+    EXPECT_EQ(out[0][199], 0.0f);
+    EXPECT_EQ(out[1][199], 0.0f);
+    EXPECT_EQ(out[0][200], 3.0f);
+    EXPECT_EQ(out[1][200], 5.0f);
+
+}
+
+TEST(DelayNode, DelayedSoundPlaysOutForTheMaximumDelayThenTurnsSilent)
+{
+    Graph g(kRate);
+    Counting<DelayNode>* delay;
+    ScriptedSource* src;
+    {
+        std::lock_guard<std::mutex> lock(g.mutex());
+        src = g.add<ScriptedSource>(1, [](int, std::uint64_t) { return 1.0f; });
+        delay = g.add<Counting<DelayNode>>(512 / kRate);
+        g.connect(src, delay);
+        g.connect(delay, g.destination());
+        delay->delayTime.timeline.setValue(static_cast<float>(200 / kRate));
+    }
+    renderFrames(g, 1024);
+    src->silent = true;
+    const int before = delay->count;
+    auto out = renderFrames(g, 1024);
+    EXPECT_EQ(out[0][199], 1.0f);
+    EXPECT_EQ(out[0][200], 0.0f);
+    // Quanta starting up to and including 512 frames after the last non-silent one.
+    EXPECT_EQ(delay->count - before, 512 / kQuantum + 1);
+    EXPECT_TRUE(delay->output(0)->bus.isSilent());
+}
+
+// The render side allocates nothing in steady state, whatever the automation.
+TEST(Graph, SteadyStateRenderingAllocatesNothing)
+{
+    Graph g(kRate);
+    {
+        std::lock_guard<std::mutex> lock(g.mutex());
+        auto* src = g.add<ScriptedSource>(2, noise);
+        auto* lfo = g.add<ScriptedSource>(1, [](int, std::uint64_t f) { return 0.001f * static_cast<float>(f % 7); });
+        auto* gain = g.add<GainNode>();
+        auto* delay = g.add<DelayNode>(0.05);
+        auto* send = g.add<GainNode>();
+        auto* analyser = g.add<AnalyserNode>();
+        g.connect(src, gain);
+        g.connect(gain, delay);
+        g.connect(lfo, delay->delayTime);
+        g.connect(delay, analyser);
+        g.connect(src, send);
+        g.connect(send, analyser);
+        g.connect(analyser, g.destination());
+        auto& tl = gain->gain.timeline;
+        tl.setValueAtTime(0.1f, 0.01);
+        tl.linearRampToValueAtTime(0.9f, 5.0);
+        tl.exponentialRampToValueAtTime(0.2f, 10.0);
+        tl.setTargetAtTime(0.7f, 10.0, 2.0);
+        tl.linearRampToValueAtTime(1.0f, 20.0);
+        delay->delayTime.timeline.setValueCurveAtTime({0.01f, 0.02f, 0.005f, 0.03f}, 0.0, 15.0);
+        send->gain.timeline.setTargetAtTime(0.0f, 0.0, 1.0);
+        send->gain.timeline.cancelAndHoldAtTime(12.0);
+    }
+    renderFrames(g, 4 * kQuantum);
+    float l[kQuantum], r[kQuantum];
+    tv8test::startCountingAllocations();
+    for (int q = 0; q < 6000; ++q) { // 16 s, across every event above
+        g.beginQuantum();
+        g.finishQuantum(l, r);
+    }
+    EXPECT_EQ(tv8test::stopCountingAllocations(), 0u);
+}
