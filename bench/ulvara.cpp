@@ -1,0 +1,44 @@
+// Cost of the "ulvara" engine per output sample at 48 kHz, in blocks of 128.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <vector>
+
+#include "synths/ulvara/UlvaraEngine.h"
+
+namespace {
+
+void renderVoices(benchmark::State& state, bool poly, int notes, bool delayOn)
+{
+    auto engine = tv8::synths::makeUlvara();
+    engine->prepare(48000, 128);
+    engine->set("poly_mode", poly ? 1.0 : 0.0);
+    engine->set("poly_voices", 1.0);
+    engine->set("vco2_mix", 1.0);
+    engine->set("vcf_moddepth", 0.8);
+    engine->set("dly_on", delayOn ? 1.0 : 0.0);
+    std::vector<float> l(128), r(128);
+    engine->render(l.data(), r.data(), 128);
+    for (int i = 0; i < notes; ++i)
+        engine->noteOn(48 + 3 * i, 100);
+    double ns = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        engine->render(l.data(), r.data(), 128);
+        benchmark::DoNotOptimize(l.data());
+        benchmark::DoNotOptimize(r.data());
+        ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+    }
+    // A plain figure: nanoseconds of rendering per output sample (stereo frame).
+    state.counters["ns_per_sample"] = ns / (static_cast<double>(state.iterations()) * 128);
+}
+
+void OneVoice(benchmark::State& state) { renderVoices(state, false, 1, false); }
+void EightVoices(benchmark::State& state) { renderVoices(state, true, 8, false); }
+void EightVoicesWithDelay(benchmark::State& state) { renderVoices(state, true, 8, true); }
+
+} // namespace
+
+BENCHMARK(OneVoice);
+BENCHMARK(EightVoices);
+BENCHMARK(EightVoicesWithDelay);
