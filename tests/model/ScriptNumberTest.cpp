@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -120,4 +122,29 @@ TEST(ParseIntJs, Table)
     };
     for (const auto& c : cases)
         EXPECT_TRUE(sameDouble(parseIntJs(c.text), c.value)) << '"' << c.text << '"';
+}
+
+// Powers of two are where the nearest text of a length can miss while a farther one of the
+// same length would read back; every one must take the nearest "%.*e" text that reads back.
+TEST(JsNumber, PowersOfTwoTakeTheFirstNearestTextThatReadsBack)
+{
+    auto digitsOf = [](const std::string& text) {
+        std::string d;
+        for (char c : text.substr(0, text.find('e')))
+            if (c >= '0' && c <= '9')
+                d += c;
+        while (d.size() > 1 && d.back() == '0')
+            d.pop_back();
+        return d.substr(d.find_first_not_of('0'));
+    };
+    char buf[64];
+    for (int e = -1074; e <= 1023; ++e) {
+        const double x = std::ldexp(1.0, e);
+        for (int p = 0; p <= 16; ++p) {
+            std::snprintf(buf, sizeof buf, "%.*e", p, x);
+            if (p == 16 || std::strtod(buf, nullptr) == x)
+                break;
+        }
+        EXPECT_EQ(digitsOf(jsNumber(x)), digitsOf(buf)) << "2^" << e;
+    }
 }
