@@ -355,6 +355,23 @@ TEST(UlvaraSynth, FundamentalMatchesThePitch)
     }
 }
 
+TEST(UlvaraSynth, OscillatorThreeInLfoModeSoundsAtTheLfoRate)
+{
+    Synth s(48000);
+    s.setParam(6, 0.0);   // oscillator 3 alone
+    s.setParam(28, 1.0);  // square
+    s.setParam(31, 0.5);  // LFO mode
+    s.setParam(24, 1.0);  // 12 Hz
+    s.noteOn(60, 100);
+    render(s, 4800);
+    const auto x = render(s, 96000);
+    int rising = 0;
+    for (std::size_t i = 1; i < x.size(); ++i)
+        if (x[i - 1] < 0 && x[i] >= 0)
+            ++rising;
+    EXPECT_NEAR(rising, 24, 1);
+}
+
 TEST(UlvaraSynth, OutputStaysFiniteAndWithinFour)
 {
     Synth s(48000);

@@ -630,8 +630,17 @@ double Synth::sample(double& lfoOut)
     const double c1 = (p[0] - 0.5) * 4800 + B + V + fm1;
     const double c2 = (p[1] - 0.5) * 4800 + B + V + fm2;
     const double keyOffset = 100 * bend_ + 1200.0 * oct_ + tuneCents_;
-    const double T1 = lin(VCO1_TUNE_LOGF, VCO1_TUNE_C, log2FreqOf(c1 - keyOffset));
-    const double T2 = lin(VCO2_TUNE_LOGF, VCO2_TUNE_C, log2FreqOf(c2 - keyOffset));
+    const double key1 = c1 - keyOffset, key2 = c2 - keyOffset;
+    if (key1 != tuneKey_[0]) {
+        tuneKey_[0] = key1;
+        tuneOffset_[0] = lin(VCO1_TUNE_LOGF, VCO1_TUNE_C, log2FreqOf(key1));
+    }
+    if (key2 != tuneKey_[1]) {
+        tuneKey_[1] = key2;
+        tuneOffset_[1] = lin(VCO2_TUNE_LOGF, VCO2_TUNE_C, log2FreqOf(key2));
+    }
+    const double T1 = tuneOffset_[0];
+    const double T2 = tuneOffset_[1];
     const double inc1 = freqOf(c1 + dr1 + T1) * dt;
     const double inc2 = freqOf(c2 + dr2 + T2) * dt;
     phase1_ += inc1;
@@ -712,7 +721,11 @@ double Synth::sample(double& lfoOut)
     }
 
     // 14-15. Cut-off and resonance, recomputed only when the cut-off moves.
-    const double exponent = cutOctaves_ + lin(VCF_MAP_V, VCF_MAP_F_LOG, h);
+    if (h != mapKey_) {
+        mapKey_ = h;
+        mapLog_ = lin(VCF_MAP_V, VCF_MAP_F_LOG, h);
+    }
+    const double exponent = cutOctaves_ + mapLog_;
     if (exponent != filterKey_) {
         filterKey_ = exponent;
         fc_ = std::min(std::max(std::exp2(exponent) * 1.0273, 20.0), cutoffTop_);
@@ -760,17 +773,16 @@ void Synth::process(float* left, float* right, int frames)
     double lfo = 0;
     for (int j = 0; j < frames; ++j) {
         for (int s = 0; s < 2; ++s) {
-            ring_[static_cast<std::size_t>(ringPos_)] = sample(lfo);
+            const double v = sample(lfo);
+            ring_[static_cast<std::size_t>(ringPos_)] = v;
+            ring_[static_cast<std::size_t>(ringPos_ + 47)] = v;
             if (++ringPos_ == 47)
                 ringPos_ = 0;
         }
         double acc = 0;
-        int pos = ringPos_;  // oldest sample
-        for (int i = 0; i < 47; ++i) {
-            acc += fir_[static_cast<std::size_t>(i)] * ring_[static_cast<std::size_t>(pos)];
-            if (++pos == 47)
-                pos = 0;
-        }
+        const double* oldest = ring_.data() + ringPos_;
+        for (int i = 0; i < 47; ++i)
+            acc += fir_[static_cast<std::size_t>(i)] * oldest[i];
         const float v = static_cast<float>(std::clamp(acc, -4.0, 4.0));
         left[j] = v;
         right[j] = v;

@@ -107,12 +107,17 @@ private:
     double driftScale_ = 0;
 
     std::array<double, 47> fir_{};
-    std::array<double, 47> ring_{};
+    // The decimation ring, stored twice over so that the 47 newest samples are
+    // always contiguous from the oldest one.
+    std::array<double, 94> ring_{};
     int ringPos_ = 0;  // next write position, which is also the oldest sample
 
     // Caches of pitch-only calibration lookups (recomputed when the key changes).
     double lvlKey_[3] = {1e300, 1e300, 1e300};
     double lvlGain_[3] = {1, 1, 1};
+    double tuneKey_[2] = {1e300, 1e300};
+    double tuneOffset_[2] = {0, 0};
+    double mapKey_ = 1e300, mapLog_ = 0;  // cut-off control to log2 Hz
 
     // Quantities that change only with a parameter, the note, its velocity or
     // the pressure; refresh() recomputes them when one of those changed.
