@@ -1,0 +1,243 @@
+#pragma once
+
+// The sound core of the "brown" engine: an analog-modelled synthesizer of six
+// voices (mono by default), with one global LFO, a drive stage, an arpeggiator
+// and a 96-step sequencer. Plain single-threaded C++: every call comes from the
+// owner's rendering thread.
+
+#include "synths/brown/BrownCurve.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace brown {
+
+struct MidiOutEvent {
+    int64_t sampleClock = 0;
+    bool noteOn = false;
+    int32_t channel = 0; // always 0
+    int32_t note = 0;
+    float velocity = 0.0f; // velocity / 127 for a note on, 0 for a note off
+};
+
+// One row of the core's parameter list: name and default (single precision).
+struct ParamInfo {
+    const char* name;
+    float defaultValue;
+};
+
+inline constexpr int kNumParams = 76;
+extern const ParamInfo kParams[kNumParams];
+
+// Parameter numbers the core reads.
+enum Param : int {
+    pVolume = 1, pFineTune = 2, pOctave = 3, pPortaMode = 4, pPortaAmount = 5, pPoly = 8,
+    pLfoRate = 10, pLfoWave = 11, pLfoTrigger = 12, pLfoSync = 13, pInv = 14, pDcoLfo = 15,
+    pDcoPwm = 16, pDcoPwmSource = 17, pDcoRange = 18, pDcoLfoSnap = 19, pPulse = 20, pSaw = 21,
+    pSubLevel = 22, pSubMode = 23, pNoise = 24, pNoiseWhite = 25, pCutoff = 26, pResonance = 27,
+    pEnvelope = 28, pModulation = 29, pKeyboard = 30, pEnvFull = 31, pVolComp = 32, pVcaMode = 33,
+    pAdsrMode = 34, pAttack = 35, pDecay = 36, pSustain = 37, pRelease = 38, pBenderFilter = 39,
+    pBenderDco = 40, pBenderMod = 41, pVelVolume = 42, pVelEnvelope = 43, pArpSeqHold = 45,
+    pArpSeqSync = 46, pArpSeqTempo = 47, pArpSeqLength = 48, pArpEnabled = 49, pArpMode = 50,
+    pSeqEnabled = 52, pSeqRecord = 53, pPortamento = 54, pMainSync = 56, pDeClick = 57,
+    pShuffle = 59, pFmPulse = 61, pFmSaw = 62, pFmSub = 63, pFmNoise = 64, pFmIntensity = 65,
+    pSeqPauseRecord = 66, pEngineOff = 67, pMpe = 71, pDistortion = 73, pFilter12 = 74, pBypass = 75,
+};
+
+// Glide time curves (time to half and to 90 % of the interval), exposed for tests.
+extern const Curve kGlideT50;
+extern const Curve kGlideT90;
+
+// Two-dimensional read of the fast-decay tables (rows for sustain 0, 0.25, 0.5).
+double vcaFastLookup(const double (&table)[3][22], double x, double s);
+
+class Synth {
+public:
+    struct Voice {
+        bool active = false;
+        bool gate = false;
+        int32_t note = 60;
+        int32_t channel = 0;
+        int32_t velocity = 100;
+        int64_t startOrder = 0;
+        double pitch = 60;
+        double glideFrom = 60;
+        double glideElapsed = 0;
+        bool glideLinear = false;
+        double glideTime = 0;
+        double glideTau = 0;
+        double glideTau1 = 0;
+        double oscPhase = 0;
+        int32_t subStep = 0;
+        double ladderState[4] = {0, 0, 0, 0};
+        double inputGain = 1;
+        double stageGain[4] = {1, 1, 1, 1};
+        double dcState = 0;
+        double aaState[4] = {0, 0, 0, 0};
+        double noiseLp1 = 0;
+        double noiseLp2 = 0;
+        // envelope
+        int32_t envStage = 0; // 0 idle, 1 attack, 2 decay and sustain, 3 release
+        double level = 0;
+        double envPhase = 0;
+        double releaseLevel = 0;
+        double fastRemain = 0;
+        double vcaFastRemain = 0;
+        double vcaFastAmount = 0;
+        double envOut = 0;
+        double envOutAtRelease = 0;
+        double levelAtRelease = 0;
+        double envVca = 0;
+        // rendering
+        bool fresh = false;
+        bool freeRunning = false;
+        double pmOffset = 0;
+        double fmSmoothed = 1;
+        double glideMid = 60;
+        double vcaGain = 0;
+        double velocityGain = 1;
+    };
+
+    struct SeqStep {
+        int32_t note = 60;
+        int32_t velocity = 63;
+        bool rest = false;
+    };
+
+    struct HeldKey {
+        int32_t note;
+        int32_t channel;
+    };
+
+    Synth();
+
+    void reset();
+    void setSampleRate(double sampleRate);
+    void setParam(int number, double value);
+    double param(int number) const { return (number >= 0 && number < kNumParams) ? params[number] : 0.0; }
+    void noteOn(int channel, int note, int velocity);
+    void noteOff(int channel, int note);
+    void pitchBend(int channel, int value);
+    void controlChange(int channel, int controller, int value);
+    void process(float* left, float* right, int frames);
+    std::string saveState() const;
+    bool loadState(const std::string& text);
+
+    // Step length in samples as the clock would time it now.
+    double stepSamples() const;
+
+    // Pieces of the sound, public so that tests can check them directly.
+    double cutoffHz(double value) const;
+    double kOfRes(double resonance) const;
+    double kAdjAt(double resonance) const;
+    double nextNoise();
+    double distort(double x);
+
+    // Read-only views for tests and meters.
+    const Voice& voice(int i) const { return voices[i]; }
+    double sampleRateHz() const { return sampleRate; }
+    int64_t clock() const { return sampleClock; }
+    bool clockIsRunning() const { return clockRunning; }
+    int currentArpNote() const { return currentNote; }
+    int recordPosition() const { return recordPos; }
+    const SeqStep& seqStep(int i) const { return seqSteps[i]; }
+    void setSeqStep(int i, SeqStep step) { seqSteps[i] = step; }
+    double lfoPhaseNow() const { return lfoPhase; }
+    double lfoValueNow() const { return lfoValue; }
+    double bend() const { return bendTarget; }
+    double wheel() const { return modWheel; }
+
+    std::vector<MidiOutEvent> midiOut;
+    double tempo = 120;
+
+    static constexpr int kVoices = 6;
+    static constexpr int kSeqSteps = 96;
+
+private:
+    bool polyOn() const { return params[pPoly] > 0.0; }
+    bool playsDirectly() const;
+    int seqLength() const;
+    void startNote(Voice& v, int note, int velocity, int channel, bool legato, bool returnToHeld);
+    void releaseVoice(Voice& v);
+    void emitMidi(bool on, int note, int velocity);
+    static double gainVolume(double v);
+    void resetVoice(Voice& v);
+    void glideTick(Voice& v, double dt);
+
+    double renderVoice(Voice& v, double lfo, double dt);
+    double ladderStep(Voice& v, double x, double g, double k, double hfGain, double& y2out);
+
+    void triggerEnv(Voice& v);
+    void envTick(Voice& v, double dt);
+    double lfoTick(double dt);
+    double lfoRandom();
+
+    void recordNote(int note, int velocity);
+    void handOverKey(int channel, int note, int velocity);
+    void releaseHandedKey(int note);
+    void arpTick();
+    void playSeqOrArpNote(int note, int velocity);
+    void stopSeqArpNote();
+    uint32_t arpRandom();
+
+    double sampleRate = 48000;
+    double invSampleRate = 1.0 / 48000;
+    double params[kNumParams] = {};
+    int64_t sampleClock = 0;
+    int64_t voiceCounter = 0;
+    std::vector<HeldKey> heldKeys;
+    std::vector<int32_t> heldVelocities;
+    bool sustainDown = false;
+    std::vector<HeldKey> sustainedKeys;
+    double bendTarget = 0;
+    double bendSmoothed = 0;
+    double channelBend[16] = {};
+    double modWheel = 0;
+    double lastPitch = 60;
+    bool hasLastPitch = false;
+    Voice voices[kVoices];
+
+    // LFO
+    double lfoPhase = 0;
+    double lfoValue = 0;
+    double lfoHold = 0;
+    double lfoNoiseSlow = 0;
+    double lfoNoiseFast = 0;
+    double lfoValue2 = 0;
+    bool lfoCycleStart = false;
+
+    // drive history, newest first
+    double driveIn[6] = {};
+    double driveClip[21] = {};
+
+    uint32_t noiseState = 0x12345678u;
+    uint32_t lfoRandomState = 0x9E3779B9u;
+    uint32_t arpRandomState = 0x2545F491u;
+
+    double volumeGain = 0;
+    double cutoffSmoothed = 0;
+    double pulseLevel = 0;
+    double sawLevel = 0;
+    double subLevel = 0;
+    double noiseLevel = 0;
+    bool needsInit = true;
+
+    // arpeggiator and sequencer
+    SeqStep seqSteps[kSeqSteps];
+    int32_t recordPos = 0;
+    bool clockRunning = false;
+    double clockPhase = 0;
+    double nextTick = 0;
+    bool clockInBeats = false;
+    int32_t arpIndex = -1;
+    int64_t stepCount = 0;
+    int32_t currentNote = -1;
+    std::vector<int32_t> arpNotes;
+    std::vector<int32_t> arpOrder; // scratch for one step's order
+    bool latchNewChord = false;
+    int32_t playPos = 0;
+    int32_t transposeKey = 60;
+};
+
+} // namespace brown

@@ -1,0 +1,408 @@
+// One voice of the "brown" core: band-limited oscillator, sub-oscillator, noise,
+// FM, DC blocker, anti-alias filter, the saturating ladder and the amplifier;
+// plus the drive stage on the summed voices.
+
+#include "synths/brown/BrownSynth.h"
+#include "synths/brown/BrownTables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace brown {
+
+namespace {
+using namespace tables;
+
+constexpr double kPi = 3.14159265358979323846;
+
+const Curve kPwmDuty = makeCurve(kX21, kPwmDutyY, false);
+const Curve kVibCents = makeCurve(kX21, kVibCentsY, false);
+const Curve kCutoffCurve = makeCurve(kCutoffX, kCutoffY, true);
+const Curve kEnvAmt = makeCurve(kQuarterX, kEnvAmtY, false);
+const Curve kEnvAmtFull = makeCurve(kQuarterX, kEnvAmtFullY, false);
+const Curve kModPP = makeCurve(kQuarterX, kModPPY, false);
+const Curve kResK = makeCurve(kResKX, kResKY, false);
+const Curve kFcMapC = makeCurve(kFcMapCX, kFcMapCY, false);
+const Curve kFcRes = makeCurve(kFcResX, kFcResY, false);
+const Curve kHfDrop = makeCurve(kHfDropX, kHfDropY, false);
+const Curve kSeedGainDb = makeCurve(kSeedGainX, kSeedGainY, false);
+const Curve kDriveGain = makeCurve(kDriveX, kDriveY, true);
+
+constexpr double kSub1[4] = {+1, -1, +1, -1};
+constexpr double kSub2[4] = {+1, +1, -1, -1};
+
+// Polynomial correction of a unit edge at phase q (q in 0..1).
+inline double residual(double q, double inc) {
+    if (inc <= 0) return 0.0;
+    if (q < inc) {
+        const double t = q / inc;
+        return 2 * t - t * t - 1;
+    }
+    if (q > 1 - inc) {
+        const double t = (q - 1) / inc;
+        return t * t + 2 * t + 1;
+    }
+    return 0.0;
+}
+
+inline double frac(double x) { return x - std::floor(x); }
+
+// Sub-oscillator step table read with corrected steps at the wrap of the phase.
+inline double subValue(const double (&table)[4], int step, double phase, double inc) {
+    double v = table[step & 3];
+    if (inc > 0) {
+        if (phase < inc) {
+            const double t = phase / inc;
+            v += 0.5 * (table[step & 3] - table[(step + 3) & 3]) * (2 * t - t * t - 1);
+        } else if (phase > 1 - inc) {
+            const double t = (phase - 1) / inc;
+            v += 0.5 * (table[(step + 1) & 3] - table[step & 3]) * (t * t + 2 * t + 1);
+        }
+    }
+    return v;
+}
+
+// Saturation of the ladder: x / (1 + |x / V|^2.5)^(1/2.5).
+inline double sat(double x, double v) { return x / std::pow(1.0 + std::pow(std::fabs(x / v), 2.5), 0.4); }
+
+inline double secant(double y, double v) { return std::fabs(y) <= 1e-15 ? 1.0 : sat(y, v) / y; }
+
+// Segment and fraction of x on ascending points, held to the first and last segment.
+inline void locate(const double* xs, int n, double x, int& seg, double& f) {
+    if (!(x > xs[0])) {
+        seg = 0;
+        f = 0;
+        return;
+    }
+    if (x >= xs[n - 1]) {
+        seg = n - 2;
+        f = 1;
+        return;
+    }
+    int i = 1;
+    while (xs[i] < x) ++i; // first point >= x
+    seg = i - 1;
+    f = (x - xs[seg]) / (xs[i] - xs[seg]);
+}
+
+double fc16Read(const double (&table)[10][20], int row, double rf, int col, double cf) {
+    const double a = table[row][col] + (table[row][col + 1] - table[row][col]) * cf;
+    const double b = table[row + 1][col] + (table[row + 1][col + 1] - table[row + 1][col]) * cf;
+    return a + (b - a) * rf;
+}
+
+// Full 21-tap drive low-pass from its stored half.
+struct DriveTaps {
+    double h[21];
+    constexpr DriveTaps() : h{} {
+        for (int i = 0; i < 11; ++i) h[i] = h[20 - i] = kDriveHalf[i];
+    }
+};
+constexpr DriveTaps kDriveTaps{};
+} // namespace
+
+double Synth::cutoffHz(double c) const {
+    if (c < 0.3) return std::pow(2.0, 12.44 * c) * 3.6 * 1.0013573014059864;
+    return kCutoffCurve(c);
+}
+
+double Synth::kAdjAt(double r) const {
+    auto tri = [](double x, double lo, double mid, double hi) {
+        if (x <= lo || x >= hi) return 0.0;
+        return x <= mid ? (x - lo) / (mid - lo) : (hi - x) / (hi - mid);
+    };
+    return 0.1 * tri(r, 0.5, 0.6, 0.7) + 0.05 * tri(r, 0.7, 0.75, 0.78);
+}
+
+double Synth::kOfRes(double r) const {
+    r = std::clamp(r, 0.0, 1.0);
+    return kResK(r) + kAdjAt(r);
+}
+
+double Synth::nextNoise() {
+    uint32_t x = noiseState;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    noiseState = x;
+    return x * 2.3283064365386963e-10 * 2.0 - 1.0;
+}
+
+double Synth::ladderStep(Voice& v, double x, double g, double k, double hfGain, double& y2out) {
+    const double V = 2.84271 * hfGain;
+    const double Vi = 0.23689 * hfGain;
+    double* s = v.ladderState;
+    double c[4] = {v.stageGain[0], v.stageGain[1], v.stageGain[2], v.stageGain[3]};
+    double ci = v.inputGain;
+    double y[4] = {0, 0, 0, 0};
+    for (int pass = 0; pass < 2; ++pass) {
+        double A[4], B[4];
+        for (int n = 0; n < 4; ++n) {
+            const double prev = n == 0 ? 1.0 : c[n - 1];
+            const double den = 1.0 + g * c[n];
+            A[n] = g * prev / den;
+            B[n] = s[n] / den;
+        }
+        const double S = A[1] * A[2] * A[3] * B[0] + A[2] * A[3] * B[1] + A[3] * B[2] + B[3];
+        const double c4 = c[3];
+        const double u = (x * (0.3 * ci + 0.7) - k * ci * c4 * S) / (1.0 + k * ci * c4 * A[0] * A[1] * A[2] * A[3]);
+        y[0] = A[0] * u + B[0];
+        y[1] = A[1] * y[0] + B[1];
+        y[2] = A[2] * y[1] + B[2];
+        y[3] = A[3] * y[2] + B[3];
+        for (int n = 0; n < 4; ++n) c[n] = secant(y[n], V);
+        const double e = 0.3 * x - c4 * k * y[3];
+        ci = secant(e, Vi);
+    }
+    for (int n = 0; n < 4; ++n) {
+        s[n] = 2 * y[n] - s[n];
+        v.stageGain[n] = c[n];
+    }
+    v.inputGain = ci;
+    y2out = sat(y[1], V) / 0.25;
+    return sat(y[3], V) / 0.25;
+}
+
+double Synth::renderVoice(Voice& v, double lfo, double dt) {
+    const double* P = params;
+    glideTick(v, dt);
+    envTick(v, dt);
+
+    // Pitch.
+    const double range = P[pDcoRange];
+    const int rangeOct = range < 1.0 / 6 ? -2 : range < 0.5 ? -1 : range < 5.0 / 6 ? 0 : 1;
+    const int octShift = P[pOctave] < 0.25 ? -1 : P[pOctave] >= 0.75 ? 1 : 0;
+    double lfoSin = std::sin(2 * kPi * lfoPhase);
+    if (P[pInv] > 0.5) lfoSin = -lfoSin;
+    double vib = 1.097 * kVibCents(P[pDcoLfo]) * lfo + lfoSin * 1.013 * 1184 * P[pBenderMod] * modWheel;
+    if (P[pDcoLfoSnap] > 0.5) vib = std::round(vib / 100.0) * 100.0;
+    const double bend = P[pMpe] >= 0.5 ? 48.0 * channelBend[v.channel & 15] : 12.0 * P[pBenderDco] * bendSmoothed;
+    const double r =
+        std::pow(2.0, (vib / 100 + P[pFineTune] - 0.5 + 12 * (rangeOct + octShift) + v.pitch + bend - 69) / 12);
+
+    const int os = sampleRate < 80000 ? 2 : 1;
+    const double dtOs = dt / os;
+
+    // Filter envelope.
+    double fenv;
+    if (v.envStage == 1) {
+        const double L = std::max(v.level, 0.0);
+        fenv = std::pow(L, 0.8 + 0.16 * std::min(L / 0.3, 1.0));
+    } else {
+        const double S = P[pSustain];
+        const double fast = v.envStage == 2 ? std::min(std::max(1 - S, 0.0), 0.065) - v.fastRemain : 0.0;
+        fenv = std::clamp(v.envVca - (v.envVca - S) * fast / std::max(1 - S, 1e-9), 0.0, 1.0);
+    }
+
+    // Cutoff.
+    const double c0 = std::log2(cutoffHz(cutoffSmoothed)) + (v.pitch - 48) * P[pKeyboard] / 12 * 1.00092;
+    const double envDepth = P[pEnvFull] <= 0.5 ? kEnvAmt(P[pEnvelope]) : kEnvAmtFull(P[pEnvelope]);
+    double fc = std::pow(2.0, c0 + bendSmoothed * P[pBenderFilter] * 12.472 + 0.5 * kModPP(P[pModulation]) * lfoValue2 +
+                                  (0.0984 * P[pVelEnvelope] * v.velocity + envDepth) * fenv);
+    fc = std::clamp(fc, 1.0, std::min(20600.0, 0.47 / dtOs));
+    const double res = P[pResonance];
+    const double k = kOfRes(res);
+
+    double fcc = fc * std::pow(2.0, 1.2 / 1200);
+    const double a = kAdjAt(std::clamp(res, 0.0, 1.0));
+    if (a != 0 && a < k) fcc *= std::pow((k - a) / k, 0.25);
+    fcc *= std::pow(2.0, kFcMapC(std::log2(std::max(fcc, 1.0))) / 1200);
+    {
+        int row, col;
+        double rf, cf;
+        locate(kFc16X, 10, std::log2(std::max(fcc, 1.0)), row, rf);
+        if (row > 8) row = 8;
+        if (!(res > 0)) {
+            col = 0;
+            cf = 0;
+        } else {
+            locate(kFc16R, 20, res, col, cf);
+        }
+        const double t48 = fc16Read(kFc16d_48, row, rf, col, cf);
+        const double t96 = fc16Read(kFc16d_96, row, rf, col, cf);
+        const double blend = std::clamp(std::log2(sampleRate / 48000), 0.0, 1.0);
+        const double cents = kFcRes(res) + t48 + (t96 - t48) * blend;
+        fcc *= std::pow(2.0, cents / 1200);
+    }
+
+    const double g0 = std::tan(kPi * std::min(fcc, 0.49 / dtOs) * dtOs);
+    const double w = std::tan(kPi * 0.01 * dtOs);
+    const double g = g0 / std::tan(std::atan(w / g0) / 4 + kPi / 4);
+
+    const double hfGain = std::pow(10.0, -kHfDrop(fc) / 20);
+    const double seedGain = std::pow(10.0, kSeedGainDb(std::log2(std::max(fc, 1.0))) / 20);
+    const double volComp = P[pVolComp] > 0.5 ? 0.26 * k + 1 : 1.0;
+    const double inGain = (0.274 * k + 1) * volComp;
+
+    const double gd = std::tan(kPi * 5.7 * dtOs);
+    const double ga = std::tan(kPi * std::min(14500.0, 0.45 / dtOs) * dtOs);
+    const double a1 = std::exp(-2 * kPi * 1300 * dtOs);
+    const double a2 = std::exp(-2 * kPi * 4000 * dtOs);
+
+    double pw = P[pDcoPwm];
+    const double src = P[pDcoPwmSource];
+    if (src < 0.25) pw *= v.envOut;
+    else if (src >= 0.75) pw *= (lfo + 1) / 2;
+    const double duty = kPwmDuty(pw);
+
+    const double inc = 440 * r * dtOs;
+    const double I = P[pFmIntensity];
+    const double subMode = P[pSubMode];
+    const bool whiteNoise = P[pNoiseWhite] > 0.5;
+    const bool fmPulse = P[pFmPulse] > 0.5, fmSaw = P[pFmSaw] > 0.5;
+    const bool fmSub = P[pFmSub] > 0.5, fmNoise = P[pFmNoise] > 0.5;
+
+    double y4 = 0, y2 = 0;
+    for (int step = 0; step < os; ++step) {
+        const double p = frac(v.oscPhase + (I > 0 ? v.pmOffset : 0.0));
+        const double saw = 2 * p - 1 - residual(p, inc);
+        double pulse = p >= 1 - duty ? 1.0 : -1.0;
+        pulse = pulse - residual(p, inc) + residual(frac(p + duty), inc);
+
+        double sub;
+        if (subMode >= 0.75) sub = -subValue(kSub1, v.subStep, v.oscPhase, inc);
+        else if (subMode >= 0.25) sub = -subValue(kSub2, v.subStep, v.oscPhase, inc);
+        else sub = 0.72 * (subValue(kSub2, v.subStep, v.oscPhase, inc) + 0.902 * subValue(kSub1, v.subStep, v.oscPhase, inc));
+
+        // White noise, stepped inline like nextNoise().
+        uint32_t ns = noiseState;
+        ns ^= ns << 13;
+        ns ^= ns >> 17;
+        ns ^= ns << 5;
+        noiseState = ns;
+        const double white = 1.7320508 * (ns * 2.3283064365386963e-10 * 2.0 - 1.0);
+        double noise;
+        if (whiteNoise) {
+            noise = 0.368 * white;
+        } else {
+            v.noiseLp1 += (white - v.noiseLp1) * (1 - a1);
+            v.noiseLp2 += (v.noiseLp1 - v.noiseLp2) * (1 - a2);
+            noise = v.noiseLp2 * 0.0838 * 4.2;
+        }
+
+        double fm = 1.0;
+        if (I > 0) {
+            v.pmOffset = fmSub ? std::pow(I, 2.5) * -0.0017 * sub : 0.0;
+            double m = 0;
+            if (fmPulse) m += -0.75 * pulse;
+            if (fmSaw) m += -0.75 * saw;
+            if (fmNoise) m += 0.05 * white * 0.577;
+            fm = std::max(1 + I * m, 0.02);
+            if (fmPulse && !fmSaw) {
+                const double aa = std::min(-0.75 * I, 0.98);
+                fm *= duty / (1 + aa) + (1 - duty) / (1 - aa);
+            } else if (fmPulse && fmSaw) {
+                v.fmSmoothed += (fm - v.fmSmoothed) * (1 - std::exp(-inc));
+                fm *= 1 / std::max(v.fmSmoothed, 0.05);
+            }
+        } else {
+            v.pmOffset = 0;
+        }
+
+        v.oscPhase += fm * inc;
+        if (v.oscPhase >= 1) {
+            v.oscPhase -= std::floor(v.oscPhase);
+            v.subStep = (v.subStep + 1) & 3;
+        }
+
+        double m = noise * noiseLevel + sub * subLevel * 0.0697 + saw * sawLevel * 0.1299 + pulse * pulseLevel * 0.1083;
+        m += -0.004 * m * m / 0.3079;
+
+        // DC blocker, trapezoidal one-pole at 5.7 Hz.
+        {
+            const double vv = (m - v.dcState) * gd / (1 + gd);
+            const double lp = v.dcState + vv;
+            v.dcState = vv + lp;
+            m = m - lp;
+        }
+
+        // Anti-alias: two state-variable low-pass sections (4th-order Butterworth).
+        {
+            const double damp[2] = {1.8477457501847745, 0.765345170671973};
+            double xin = m;
+            for (int sct = 0; sct < 2; ++sct) {
+                double& s1 = v.aaState[2 * sct];
+                double& s2 = v.aaState[2 * sct + 1];
+                const double d = damp[sct];
+                const double h = (xin - (ga + d) * s1 - s2) / (1 + d * ga + ga * ga);
+                const double b = ga * h + s1;
+                const double l = ga * b + s2;
+                s1 = ga * h + b;
+                s2 = ga * b + l;
+                xin = l;
+            }
+            m = xin;
+        }
+
+        const double seed = (v.fresh && step == 0) ? 5e-8 * seedGain : 0.0;
+        const double x = 0.25 * (m * inGain + seed);
+        y4 = ladderStep(v, x, g, k, hfGain, y2);
+    }
+    v.fresh = false;
+    const double y = P[pFilter12] > 0.5 ? y2 : y4;
+
+    // Amplifier.
+    const bool envMode = P[pVcaMode] > 0.5;
+    const bool declick = P[pDeClick] > 0.5;
+    if (!envMode) {
+        if (!declick) {
+            if (v.gate) {
+                v.vcaGain = std::min(v.vcaGain + dt / 0.00072, 1.0);
+            } else {
+                v.vcaGain *= std::exp(-dt / 0.0006);
+                if (v.vcaGain < 1e-9) v.vcaGain = 0;
+            }
+        } else {
+            if (v.gate) {
+                if (v.vcaGain < 1) v.vcaGain = std::min(v.vcaGain + (1 - std::exp(-dt / 0.0066)) * (1.556 - v.vcaGain), 1.0);
+            } else if (v.vcaGain > 0) {
+                v.vcaGain = std::max(v.vcaGain + (1 - std::exp(-dt / 0.0059)) * (-0.155 - v.vcaGain), 0.0);
+            }
+        }
+    } else {
+        const double target = v.level;
+        if (!declick) {
+            v.vcaGain = target;
+        } else if (v.vcaGain < target) {
+            v.vcaGain = std::min(v.vcaGain + (1 - std::exp(-dt / 0.006)) * (1.556 * target - v.vcaGain), target);
+        } else if (target <= 0.0001 && v.vcaGain > 0) {
+            v.vcaGain = std::max(v.vcaGain + (1 - std::exp(-dt / 0.011)) * (-0.125 - v.vcaGain), 0.0);
+        } else {
+            v.vcaGain += (1 - std::exp(-dt / 0.006)) * (target - v.vcaGain);
+        }
+    }
+    if (!v.gate) {
+        if (!envMode) {
+            if (v.vcaGain <= 0) {
+                v.active = false;
+                v.envStage = 0;
+                v.level = 0;
+            }
+        } else if (v.envStage == 0 && v.vcaGain < 1e-9) {
+            v.active = false;
+        }
+    }
+    return y * v.vcaGain * v.velocityGain;
+}
+
+double Synth::distort(double x) {
+    const double d = params[pDistortion];
+    if (d <= 0) return x;
+    const double gain = kDriveGain(d);
+    const double wet = std::min(d / 0.2, 1.0);
+    const double clip = 0.0833;
+    const double* h = kDriveTaps.h;
+    for (int j = 5; j > 0; --j) driveIn[j] = driveIn[j - 1];
+    driveIn[0] = gain * x;
+    for (int q = 0; q < 4; ++q) {
+        for (int j = 20; j > 0; --j) driveClip[j] = driveClip[j - 1];
+        double acc = 0;
+        for (int j = 0; q + 4 * j <= 20; ++j) acc += h[q + 4 * j] * driveIn[j];
+        driveClip[0] = std::clamp(4 * acc, -clip, clip);
+    }
+    double out = 0;
+    for (int i = 0; i < 21; ++i) out += h[i] * driveClip[i];
+    return (1 - wet) * x + wet * out;
+}
+
+} // namespace brown
