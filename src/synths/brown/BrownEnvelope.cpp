@@ -36,6 +36,12 @@ const Curve kRel40 = makeCurve(kDX, kRel40Y, true);
 const Curve kRel60 = makeCurve(kDX, kRel60Y, true);
 const Curve kLfoHz{kLfoX.data(), kLfoHzY, 41, true};
 
+// Release breakpoints 0, -6.02, -20, -40 and -60 dB, shifted before the logarithm.
+constexpr double kReleaseShift = 0.076;
+const double kReleaseLogLevels[5] = {std::log(1 + kReleaseShift), std::log(0.4999999950079739 + kReleaseShift),
+                                     std::log(0.1 + kReleaseShift), std::log(0.01 + kReleaseShift),
+                                     std::log(0.001 + kReleaseShift)};
+
 // Attack position at which the remaining distance to full level equals r,
 // reading the (falling) shape curve backwards.
 double attackPositionFor(double r) {
@@ -114,7 +120,7 @@ void Synth::envTick(Voice& v, double dt) {
         const double D = params[pDecay];
         const double tau = std::max(kDecTauM22(D), 0.00001);
         v.envVca = S + (v.envVca - S) * std::exp(-dt / tau);
-        v.fastRemain *= std::exp(-dt / 0.016);
+        v.fastRemain *= rc.fastDecay;
         const double tf = std::max(vcaFastLookup(kVcaFastT, D, S), 0.00001);
         v.vcaFastRemain *= std::exp(-dt / tf);
         const double e2 = v.envVca - (v.envVca - S) * (v.vcaFastAmount - v.vcaFastRemain) / std::max(1 - S, 1e-9);
@@ -127,10 +133,9 @@ void Synth::envTick(Voice& v, double dt) {
         const double p6 = kRel6(R) / t40;
         const double p20 = kRel20(R) / t40;
         const double p60 = std::max(kRel60(R) / t40, 1.0001);
-        constexpr double c = 0.076;
+        constexpr double c = kReleaseShift;
         const double T[5] = {0, p6, p20, 1, p60};
-        const double L[5] = {std::log(1 + c), std::log(0.4999999950079739 + c), std::log(0.1 + c),
-                             std::log(0.01 + c), std::log(0.001 + c)};
+        const double* L = kReleaseLogLevels;
         if (v.envPhase == 0) {
             const double s = std::clamp(v.releaseLevel, 0.0, 1.0);
             const double Ls = std::log(s + c);
@@ -201,8 +206,8 @@ double Synth::lfoTick(double dt) {
         lfoHold = lfoRandom();
     }
     const double white = lfoRandom();
-    lfoNoiseSlow += (white - lfoNoiseSlow) * (1 - std::exp(-2 * kPi * 30 * dt));
-    lfoNoiseFast += (white - lfoNoiseFast) * (1 - std::exp(-2 * kPi * 1000 * dt));
+    lfoNoiseSlow += (white - lfoNoiseSlow) * rc.lfoSlow;
+    lfoNoiseFast += (white - lfoNoiseFast) * rc.lfoFast;
 
     const double wave = params[pLfoWave];
     const double p = lfoPhase;

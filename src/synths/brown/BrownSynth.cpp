@@ -405,9 +405,29 @@ void Synth::glideTick(Voice& v, double dt) {
     v.pitch += (1.0 - std::exp(-dt / v.glideTau)) * (target - v.pitch);
 }
 
+void Synth::updateRateConsts() {
+    constexpr double kPi = 3.14159265358979323846;
+    const double dt = invSampleRate;
+    const double dtOs = dt / (sampleRate < 80000 ? 2 : 1);
+    rc.gateFall = std::exp(-dt / 0.0006);
+    rc.gateRiseDeclick = 1 - std::exp(-dt / 0.0066);
+    rc.gateFallDeclick = 1 - std::exp(-dt / 0.0059);
+    rc.envFollow = 1 - std::exp(-dt / 0.006);
+    rc.envFallDeclick = 1 - std::exp(-dt / 0.011);
+    rc.fastDecay = std::exp(-dt / 0.016);
+    rc.lfoSlow = 1 - std::exp(-2 * kPi * 30 * dt);
+    rc.lfoFast = 1 - std::exp(-2 * kPi * 1000 * dt);
+    rc.w = std::tan(kPi * 0.01 * dtOs);
+    rc.gd = std::tan(kPi * 5.7 * dtOs);
+    rc.ga = std::tan(kPi * std::min(14500.0, 0.45 / dtOs) * dtOs);
+    rc.a1 = std::exp(-2 * kPi * 1300 * dtOs);
+    rc.a2 = std::exp(-2 * kPi * 4000 * dtOs);
+}
+
 void Synth::process(float* left, float* right, int frames) {
     if (frames <= 0) return;
     const double dt = invSampleRate;
+    updateRateConsts();
     const double aVol = std::exp(-dt / 0.023);
     const double aCut = std::exp(-dt / 0.0225);
     const double aBend = std::exp(-dt / 0.02);

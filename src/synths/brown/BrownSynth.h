@@ -131,6 +131,9 @@ public:
     double cutoffHz(double value) const;
     double kOfRes(double resonance) const;
     double kAdjAt(double resonance) const;
+    // Measured cutoff correction in cents for a cutoff in Hz, blended between the
+    // 48 kHz and 96 kHz tables by the sample rate.
+    double cutoffCorrectionCents(double fcc, double resonance) const;
     double nextNoise();
     double distort(double x);
 
@@ -222,6 +225,15 @@ private:
     double subLevel = 0;
     double noiseLevel = 0;
     bool needsInit = true;
+
+    // Factors that depend only on the sample rate, computed at the start of each
+    // process call (same expressions as per frame, so the same bits).
+    struct RateConsts {
+        double gateFall = 0, gateRiseDeclick = 0, gateFallDeclick = 0, envFollow = 0, envFallDeclick = 0;
+        double fastDecay = 0, lfoSlow = 0, lfoFast = 0;
+        double w = 0, gd = 0, ga = 0, a1 = 0, a2 = 0;
+    } rc;
+    void updateRateConsts();
 
     // arpeggiator and sequencer
     SeqStep seqSteps[kSeqSteps];

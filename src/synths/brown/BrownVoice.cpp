@@ -62,8 +62,13 @@ inline double subValue(const double (&table)[4], int step, double phase, double 
     return v;
 }
 
-// Saturation of the ladder: x / (1 + |x / V|^2.5)^(1/2.5).
-inline double sat(double x, double v) { return x / std::pow(1.0 + std::pow(std::fabs(x / v), 2.5), 0.4); }
+// Saturation of the ladder: x / (1 + |x / V|^2.5)^(1/2.5). The 2.5th power is
+// taken as a square times a square root: exact operations, and half the cost of
+// a second pow in the hottest loop of the engine.
+inline double sat(double x, double v) {
+    const double a = std::fabs(x / v);
+    return x / std::pow(1.0 + a * a * std::sqrt(a), 0.4);
+}
 
 inline double secant(double y, double v) { return std::fabs(y) <= 1e-15 ? 1.0 : sat(y, v) / y; }
 
@@ -104,6 +109,17 @@ constexpr DriveTaps kDriveTaps{};
 double Synth::cutoffHz(double c) const {
     if (c < 0.3) return std::pow(2.0, 12.44 * c) * 3.6 * 1.0013573014059864;
     return kCutoffCurve(c);
+}
+
+double Synth::cutoffCorrectionCents(double fcc, double res) const {
+    int row, col;
+    double rf, cf;
+    locate(kFc16X, 10, std::log2(std::max(fcc, 1.0)), row, rf);
+    locate(kFc16R, 20, res, col, cf);
+    const double t48 = fc16Read(kFc16d_48, row, rf, col, cf);
+    const double t96 = fc16Read(kFc16d_96, row, rf, col, cf);
+    const double blend = std::clamp(std::log2(sampleRate / 48000), 0.0, 1.0);
+    return kFcRes(res) + t48 + (t96 - t48) * blend;
 }
 
 double Synth::kAdjAt(double r) const {
@@ -207,26 +223,10 @@ double Synth::renderVoice(Voice& v, double lfo, double dt) {
     const double a = kAdjAt(std::clamp(res, 0.0, 1.0));
     if (a != 0 && a < k) fcc *= std::pow((k - a) / k, 0.25);
     fcc *= std::pow(2.0, kFcMapC(std::log2(std::max(fcc, 1.0))) / 1200);
-    {
-        int row, col;
-        double rf, cf;
-        locate(kFc16X, 10, std::log2(std::max(fcc, 1.0)), row, rf);
-        if (row > 8) row = 8;
-        if (!(res > 0)) {
-            col = 0;
-            cf = 0;
-        } else {
-            locate(kFc16R, 20, res, col, cf);
-        }
-        const double t48 = fc16Read(kFc16d_48, row, rf, col, cf);
-        const double t96 = fc16Read(kFc16d_96, row, rf, col, cf);
-        const double blend = std::clamp(std::log2(sampleRate / 48000), 0.0, 1.0);
-        const double cents = kFcRes(res) + t48 + (t96 - t48) * blend;
-        fcc *= std::pow(2.0, cents / 1200);
-    }
+    fcc *= std::pow(2.0, cutoffCorrectionCents(fcc, res) / 1200);
 
     const double g0 = std::tan(kPi * std::min(fcc, 0.49 / dtOs) * dtOs);
-    const double w = std::tan(kPi * 0.01 * dtOs);
+    const double w = rc.w;
     const double g = g0 / std::tan(std::atan(w / g0) / 4 + kPi / 4);
 
     const double hfGain = std::pow(10.0, -kHfDrop(fc) / 20);
@@ -234,10 +234,7 @@ double Synth::renderVoice(Voice& v, double lfo, double dt) {
     const double volComp = P[pVolComp] > 0.5 ? 0.26 * k + 1 : 1.0;
     const double inGain = (0.274 * k + 1) * volComp;
 
-    const double gd = std::tan(kPi * 5.7 * dtOs);
-    const double ga = std::tan(kPi * std::min(14500.0, 0.45 / dtOs) * dtOs);
-    const double a1 = std::exp(-2 * kPi * 1300 * dtOs);
-    const double a2 = std::exp(-2 * kPi * 4000 * dtOs);
+    const double gd = rc.gd, ga = rc.ga, a1 = rc.a1, a2 = rc.a2;
 
     double pw = P[pDcoPwm];
     const double src = P[pDcoPwmSource];
@@ -349,14 +346,14 @@ double Synth::renderVoice(Voice& v, double lfo, double dt) {
             if (v.gate) {
                 v.vcaGain = std::min(v.vcaGain + dt / 0.00072, 1.0);
             } else {
-                v.vcaGain *= std::exp(-dt / 0.0006);
+                v.vcaGain *= rc.gateFall;
                 if (v.vcaGain < 1e-9) v.vcaGain = 0;
             }
         } else {
             if (v.gate) {
-                if (v.vcaGain < 1) v.vcaGain = std::min(v.vcaGain + (1 - std::exp(-dt / 0.0066)) * (1.556 - v.vcaGain), 1.0);
+                if (v.vcaGain < 1) v.vcaGain = std::min(v.vcaGain + rc.gateRiseDeclick * (1.556 - v.vcaGain), 1.0);
             } else if (v.vcaGain > 0) {
-                v.vcaGain = std::max(v.vcaGain + (1 - std::exp(-dt / 0.0059)) * (-0.155 - v.vcaGain), 0.0);
+                v.vcaGain = std::max(v.vcaGain + rc.gateFallDeclick * (-0.155 - v.vcaGain), 0.0);
             }
         }
     } else {
@@ -364,11 +361,11 @@ double Synth::renderVoice(Voice& v, double lfo, double dt) {
         if (!declick) {
             v.vcaGain = target;
         } else if (v.vcaGain < target) {
-            v.vcaGain = std::min(v.vcaGain + (1 - std::exp(-dt / 0.006)) * (1.556 * target - v.vcaGain), target);
+            v.vcaGain = std::min(v.vcaGain + rc.envFollow * (1.556 * target - v.vcaGain), target);
         } else if (target <= 0.0001 && v.vcaGain > 0) {
-            v.vcaGain = std::max(v.vcaGain + (1 - std::exp(-dt / 0.011)) * (-0.125 - v.vcaGain), 0.0);
+            v.vcaGain = std::max(v.vcaGain + rc.envFallDeclick * (-0.125 - v.vcaGain), 0.0);
         } else {
-            v.vcaGain += (1 - std::exp(-dt / 0.006)) * (target - v.vcaGain);
+            v.vcaGain += rc.envFollow * (target - v.vcaGain);
         }
     }
     if (!v.gate) {
