@@ -508,7 +508,7 @@ void Synth::refresh()
 double Synth::lfoValue(double rate)
 {
     lfoPhase_ += rate * dt_;
-    if (lfoPhase_ >= 1) {
+    if (lfoPhase_ >= 1 || lfoPhase_ < 0) {  // a negative tempo must not run the phase away
         lfoPhase_ -= std::floor(lfoPhase_);
         lfoHeld_ = nextRandom(genLfo_);
     }
