@@ -22,7 +22,7 @@ inline double dftMagnitude(const std::vector<float>& x, double f, double rate)
     return std::abs(acc);
 }
 
-// Frequency of the spectral peak within +-spanCents of expected, refined by a
+// Frequency of the strongest partial within +-spanCents of expected, refined by a
 // parabola through the three best grid points (0.5 cent grid).
 inline double peakFrequency(const std::vector<float>& x, double rate, double expected, double spanCents = 60)
 {
