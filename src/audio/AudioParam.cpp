@@ -44,7 +44,7 @@ float curveValueAt(const AudioParam::Event& e, double t)
     const double fraction = std::min(1.0, position - static_cast<double>(i0));
     const float c0 = e.curve[i0];
     const float c1 = e.curve[i1];
-    return static_cast<float>(c0 + (static_cast<double>(c1) - c0) * fraction);
+    return static_cast<float>(c0 + (c1 - c0) * fraction);
 }
 
 bool isRamp(AudioParam::EventType t)
@@ -643,7 +643,7 @@ void AudioParam::valuesForFrameRangeImpl(std::uint64_t startFrame, std::uint64_t
                         index < static_cast<double>(last) ? static_cast<std::size_t>(index) : last;
                     const std::size_t i1 = std::min(i0 + 1, last);
                     const double frac = std::min(index - static_cast<double>(i0), 1.0);
-                    values[w] = static_cast<float>(c[i0] + (static_cast<double>(c[i1]) - c[i0]) * frac);
+                    values[w] = static_cast<float>(c[i0] + (c[i1] - c[i0]) * frac);
                 }
                 if (w < limit) {
                     v = e->curveEndValue;

@@ -89,7 +89,13 @@ void DelayNode::process()
     for (std::size_t i = 0; i < kernels.size(); ++i) {
         DelayKernel& k = *kernels[i];
         const int c = static_cast<int>(i);
-        delayTime.calculateSampleAccurateValues(k.delayTimes, kQuantum);
+        // The timeline is read once per quantum and shared by every channel: a
+        // second read would start from the first read's last value, so a target
+        // approach would differ between channels and run twice as fast.
+        if (i == 0)
+            delayTime.calculateSampleAccurateValues(k.delayTimes, kQuantum);
+        else
+            vec::vcopy(kernels[0]->delayTimes, k.delayTimes, kQuantum);
         out.channel(c).clearSilent();
         k.processARate(src.channel(std::min(c, src.numberOfChannels() - 1)).data(), out.channel(c).data());
     }

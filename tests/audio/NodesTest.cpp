@@ -247,3 +247,28 @@ TEST(Graph, SteadyStateRenderingAllocatesNothing)
     }
     EXPECT_EQ(tv8test::stopCountingAllocations(), 0u);
 }
+
+// A stereo delay reads its time once per quantum for both channels, so a
+// target approach of the time is the same on both and as fast as in mono.
+TEST(DelayNode, StereoChannelsShareOneReadOfTheDelayTime)
+{
+    auto render = [](int channels) {
+        Graph g(kRate);
+        {
+            std::lock_guard<std::mutex> lock(g.mutex());
+            auto* src = g.add<ScriptedSource>(channels, [](int, std::uint64_t f) { return noise(0, f); });
+            auto* delay = g.add<DelayNode>(0.05);
+            g.connect(src, delay);
+            g.connect(delay, g.destination());
+            delay->delayTime.timeline.setValueAtTime(0.001f, 0.0);
+            delay->delayTime.timeline.setTargetAtTime(0.02f, 0.0, 0.01);
+        }
+        return renderFrames(g, 4096);
+    };
+    const auto mono = render(1);
+    const auto stereo = render(2);
+    for (std::size_t i = 0; i < mono[0].size(); ++i) {
+        ASSERT_EQ(stereo[0][i], mono[0][i]) << i;
+        ASSERT_EQ(stereo[1][i], mono[0][i]) << i;
+    }
+}
