@@ -1,0 +1,429 @@
+/*
+ * Sine and cosine: a C++ copy of glibc 2.36's IBM Accurate Mathematical Library
+ * routines __sin and __cos (sysdeps/ieee754/dbl-64/s_sin.c, branred.c,
+ * usncs.h, branred.h, sincostab.c), kept operation for operation so the results
+ * equal glibc's as built for processors with FMA (x86-64 with FMA, AArch64):
+ * the fused multiply-adds that build contains are written as std::fma, and
+ * branred, which glibc builds without contraction, has none. Only the data
+ * access was changed (bit patterns through std::bit_cast instead of
+ * endian-dependent unions); errno and the rounding-mode guard are dropped.
+ *
+ * IBM Accurate Mathematical Library
+ * written by International Business Machines Corp.
+ * Copyright (C) 2001-2022 Free Software Foundation, Inc.
+ *
+ * This program is free software; you can redistribute it and/or modify
+ * it under the terms of the GNU Lesser General Public License as published by
+ * the Free Software Foundation; either version 2.1 of the License, or
+ * (at your option) any later version.
+ *
+ * This program is distributed in the hope that it will be useful,
+ * but WITHOUT ANY WARRANTY; without even the implied warranty of
+ * MERCHANTABILITY or FITNESS FOR A PARTICULAR PURPOSE.  See the
+ * GNU Lesser General Public License for more details.
+ *
+ * You should have received a copy of the GNU  Lesser General Public License
+ * along with this program; if not, see <https://www.gnu.org/licenses/>.
+ */
+
+#include "audio/GlibcTrig.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+namespace tv8 {
+namespace {
+
+inline std::int32_t hiWord(double x) { return static_cast<std::int32_t>(std::bit_cast<std::uint64_t>(x) >> 32); }
+inline std::int32_t loWord(double x) { return static_cast<std::int32_t>(std::bit_cast<std::uint64_t>(x)); }
+inline double fromBits(std::uint64_t b) { return std::bit_cast<double>(b); }
+inline double withHiWord(double x, std::int32_t hi)
+{
+    std::uint64_t b = std::bit_cast<std::uint64_t>(x);
+    b = (b & 0xFFFFFFFFULL) | (static_cast<std::uint64_t>(static_cast<std::uint32_t>(hi)) << 32);
+    return std::bit_cast<double>(b);
+}
+
+// usncs.h
+constexpr double s1 = -0x1.5555555555555p-3;   /* -0.16666666666666666     */
+constexpr double s2 = 0x1.1111111110ECEp-7;    /*  0.0083333333333323288   */
+constexpr double s3 = -0x1.A01A019DB08B8p-13;  /* -0.00019841269834414642  */
+constexpr double s4 = 0x1.71DE27B9A7ED9p-19;   /*  2.755729806860771e-06   */
+constexpr double s5 = -0x1.ADDFFC2FCDF59p-26;  /* -2.5022014848318398e-08  */
+constexpr double big = 0x1.8000000000000p45;   /*  52776558133248          */
+constexpr double hp0 = 0x1.921FB54442D18p0;    /*  1.5707963267948966      */
+constexpr double hp1 = 0x1.1A62633145C07p-54;  /*  6.123233995736766e-17   */
+constexpr double mp1 = 0x1.921FB58000000p0;    /*  1.5707963407039642      */
+constexpr double mp2 = -0x1.DDE973C000000p-27; /* -1.3909067564377153e-08  */
+constexpr double pp3 = -0x1.CB3B398000000p-55; /* -4.9789962314799099e-17  */
+constexpr double pp4 = -0x1.d747f23e32ed7p-83; /* -1.9034889620193266e-25  */
+constexpr double hpinv = 0x1.45F306DC9C883p-1; /*  0.63661977236758138     */
+constexpr double toint = 0x1.8000000000000p52; /*  6755399441055744        */
+
+// s_sin.c
+constexpr double sn3 = -1.66666666666664880952546298448555E-01;
+constexpr double sn5 = 8.33333214285722277379541354343671E-03;
+constexpr double cs2 = 4.99999999999999999999950396842453E-01;
+constexpr double cs4 = -4.16666666666664434524222570944589E-02;
+constexpr double cs6 = 1.38888874007937613028114285595617E-03;
+
+// sincostab.c: sin(Xi), its low part, cos(Xi), its low part, for Xi = i/128.
+const std::uint64_t sincostab[440] = {
+    0x0000000000000000ULL, 0x0000000000000000ULL, 0x3FF0000000000000ULL, 0x0000000000000000ULL,
+    0x3F7FFFEAAAAEEEEFULL, 0xBC1E45E2EC67B77CULL, 0x3FEFFFC000155552ULL, 0x3C8F4A01A0196DAEULL,
+    0x3F8FFFAAAAEEEED5ULL, 0xBC02AB639A9F0777ULL, 0x3FEFFF000155549FULL, 0x3C828A28A03A5EF3ULL,
+    0x3F97FF7001033255ULL, 0x3BFEFE2B51527336ULL, 0x3FEFFDC006BFF7E6ULL, 0x3C8AE6DAE86977BDULL,
+    0x3F9FFEAAAEEEE86FULL, 0xBC3CD406FB224AE2ULL, 0x3FEFFC00155527D3ULL, 0xBC83B54492D89B5BULL,
+    0x3FA3FEB2B12D45D5ULL, 0x3C34EC54203D1C11ULL, 0x3FEFF9C03414A7BAULL, 0x3C6991F4BE6C59BFULL,
+    0x3FA7FDC01032FBA9ULL, 0xBC4599BDF46E997AULL, 0x3FEFF7006BFDF99FULL, 0xBC78B3B560648D5FULL,
+    0x3FABFC6D78586DACULL, 0x3C18E4FD03DBF236ULL, 0x3FEFF3C0C8103A31ULL, 0x3C74856DBDDC0E66ULL,
+    0x3FAFFAAAEEED4EDBULL, 0xBC42D16D32684B69ULL, 0x3FEFF0015549F4D3ULL, 0x3C8328387B99426FULL,
+    0x3FB1FC343D808BEFULL, 0xBC5F3D32E6F3BE4FULL, 0x3FEFEBC222A8EF9FULL, 0x3C57934934F54C77ULL,
+    0x3FB3FACB12D1755BULL, 0xBC5921915299468CULL, 0x3FEFE7034129EF6FULL, 0xBC6CBF4337C96F97ULL,
+    0x3FB5F911FD10B737ULL, 0xBC50184F02BE9102ULL, 0x3FEFE1C4C3C873EBULL, 0xBC35A9C9057C4A02ULL,
+    0x3FB7F701032550E4ULL, 0x3C3AFC2D1800501AULL, 0x3FEFDC06BF7E6B9BULL, 0x3C831902B535F8DBULL,
+    0x3FB9F4902D55D1F9ULL, 0x3C52696D7EAC1DC1ULL, 0x3FEFD5C94B43E000ULL, 0xBC62E768CB4F92F9ULL,
+    0x3FBBF1B78568391DULL, 0x3C5E91841DEA4CC8ULL, 0x3FEFCF0C800E99B1ULL, 0x3C6EA3D786D186ACULL,
+    0x3FBDEE6F16C1CCE6ULL, 0xBC450F8E2FB71673ULL, 0x3FEFC7D078D1BC88ULL, 0x3C8075D2447DB685ULL,
+    0x3FBFEAAEEE86EE36ULL, 0xBC4AFCB2BCC6F03BULL, 0x3FEFC015527D5BD3ULL, 0x3C8B68F35094EFB8ULL,
+    0x3FC0F3378DDD71D1ULL, 0x3C6D8468724F0F9EULL, 0x3FEFB7DB2BFE0695ULL, 0x3C821DADF4F65AB1ULL,
+    0x3FC1F0D3D7AFCEAFULL, 0xBC66EF95099769A5ULL, 0x3FEFAF22263C4BD3ULL, 0xBC552ACE133A2769ULL,
+    0x3FC2EE285E4AB88FULL, 0xBC6E4D0F05DEE058ULL, 0x3FEFA5EA641C36F2ULL, 0x3C404DA6ED17CC7CULL,
+    0x3FC3EB312C5D66CBULL, 0x3C647D666B66CB91ULL, 0x3FEF9C340A7CC428ULL, 0x3C8C5B6B063B7462ULL,
+    0x3FC4E7EA4DC5F27BULL, 0x3C5949DB2AC072FCULL, 0x3FEF91FF40374D01ULL, 0xBC67D03F4D3A9E4CULL,
+    0x3FC5E44FCFA126F3ULL, 0xBC66F443063F89B6ULL, 0x3FEF874C2E1EECF6ULL, 0xBC8C6514E1332B16ULL,
+    0x3FC6E05DC05A4D4CULL, 0xBBD32C5C8B81C940ULL, 0x3FEF7C1AFEFFDE24ULL, 0xBC78F55BC47540B1ULL,
+    0x3FC7DC102FBAF2B5ULL, 0x3C45AB50E23C97C3ULL, 0x3FEF706BDF9ECE1CULL, 0xBC8698C80C36DCB4ULL,
+    0x3FC8D7632EFAA944ULL, 0xBC620FA262CBB953ULL, 0x3FEF643EFEB82ACDULL, 0x3C76B00AC1FE28ACULL,
+    0x3FC9D252D0CEC312ULL, 0x3C59C43D80B1137DULL, 0x3FEF57948CFF6797ULL, 0x3C6E3A0D3E03B1D5ULL,
+    0x3FCACCDB297A0765ULL, 0xBC59883B57D6CDEBULL, 0x3FEF4A6CBD1E3A79ULL, 0x3C813DF0EDAEBB57ULL,
+    0x3FCBC6F84EDC6199ULL, 0x3C69C1A56A7B0CABULL, 0x3FEF3CC7C3B3D16EULL, 0xBC621A3AD28A3494ULL,
+    0x3FCCC0A6588289A3ULL, 0xBC6868D09BC87C6BULL, 0x3FEF2EA5D753FFEDULL, 0x3C8CC4215F56D583ULL,
+    0x3FCDB9E15FB5A5D0ULL, 0xBC632E20D6CC6FC2ULL, 0x3FEF20073086649FULL, 0x3C7B940416C1984BULL,
+    0x3FCEB2A57F8AE5A3ULL, 0xBC60BE06AF572CEBULL, 0x3FEF10EC09C5873BULL, 0x3C8D9072762C1283ULL,
+    0x3FCFAAEED4F31577ULL, 0xBC615D88508E32B8ULL, 0x3FEF01549F7DEEA1ULL, 0x3C8D3C1E99E5CAFDULL,
+    0x3FD0515CBF65155CULL, 0xBC79B8C29DFD8EC8ULL, 0x3FEEF141300D2F26ULL, 0xBC82AA1B08DED372ULL,
+    0x3FD0CD00CEF36436ULL, 0xBC79FB0A0C93E2B5ULL, 0x3FEEE0B1FBC0F11CULL, 0xBC4BFD2380BBC3B1ULL,
+    0x3FD14861AA94DDEBULL, 0xBC6BE881B5B615A4ULL, 0x3FEECFA744D5EFA1ULL, 0xBC556D0A4AF541D0ULL,
+    0x3FD1C37D64C6B876ULL, 0x3C746076FE0DCFF5ULL, 0x3FEEBE214F76EFA8ULL, 0xBC802F9F12BA543EULL,
+    0x3FD23E52111AAF36ULL, 0xBC74F080334EFF18ULL, 0x3FEEAC2061BBAF4FULL, 0x3C62C1D53E94658DULL,
+    0x3FD2B8DDC43EB49FULL, 0x3C61553899F2D807ULL, 0x3FEE99A4C3A7CD83ULL, 0xBC82264B1BC53CE8ULL,
+    0x3FD3331E94049F87ULL, 0x3C7E0CB6B40C302CULL, 0x3FEE86AEBF29A9EDULL, 0x3C89397AFDBB58A7ULL,
+    0x3FD3AD129769D3D8ULL, 0x3C003D5504878398ULL, 0x3FEE733EA0193D40ULL, 0xBC86428B3546CE13ULL,
+    0x3FD426B7E69EE697ULL, 0xBC7F09C75705C59FULL, 0x3FEE5F54B436E9D0ULL, 0x3C87EB0FD02FC8BCULL,
+    0x3FD4A00C9B0F3D20ULL, 0x3C7823BA6BB08EADULL, 0x3FEE4AF14B2A449CULL, 0xBC868CA02E8A6833ULL,
+    0x3FD5190ECF68A77AULL, 0x3C7B357155EEF0F3ULL, 0x3FEE3614B680D6A5ULL, 0xBC727793AA015237ULL,
+    0x3FD591BC9FA2F597ULL, 0x3C67C74BAC3FE0CBULL, 0x3FEE20BF49ACD6C1ULL, 0xBC5660AEC7EF636CULL,
+    0x3FD60A1429078775ULL, 0x3C5B1FD80BA89133ULL, 0x3FEE0AF15A03DBCEULL, 0x3C5FE8E702771AE6ULL,
+    0x3FD682138A38D7F7ULL, 0xBC7D889202444AADULL, 0x3FEDF4AB3EBD875EULL, 0xBC8E2D8A7E6736C4ULL,
+    0x3FD6F9B8E33A0255ULL, 0x3C742BC14EE9DA0DULL, 0x3FEDDDED50F228D6ULL, 0xBC6E80C8D42BA2BFULL,
+    0x3FD7710255764214ULL, 0xBC66EAD7314BB6CEULL, 0x3FEDC6B7EB995912ULL, 0x3C54B364776DCD35ULL,
+    0x3FD7E7EE03C86D4EULL, 0xBC7B63BCDABF5AF2ULL, 0x3FEDAF0B6B888E83ULL, 0x3C8A249E2B5E5CEAULL,
+    0x3FD85E7A12826949ULL, 0x3C78A40E9B5FACE0ULL, 0x3FED96E82F71A9DCULL, 0x3C8FF61BD5D2039DULL,
+    0x3FD8D4A4A774992FULL, 0x3C744A02EA766326ULL, 0x3FED7E4E97E17B4AULL, 0xBC63B770352BED94ULL,
+    0x3FD94A6BE9F546C5ULL, 0xBC769CE13E683F58ULL, 0x3FED653F073E4040ULL, 0xBC876236434BEC37ULL,
+    0x3FD9BFCE02E80510ULL, 0x3C709E39A320B0A4ULL, 0x3FED4BB9E1C619E0ULL, 0x3C8F34BB77858F61ULL,
+    0x3FDA34C91CC50CCAULL, 0xBC5A310E3B50CECDULL, 0x3FED31BF8D8D7C06ULL, 0x3C7E60DD3089CBDDULL,
+    0x3FDAA95B63A09277ULL, 0xBC66293EB13C0381ULL, 0x3FED1750727D94F0ULL, 0x3C80D52B1EC1A48EULL,
+    0x3FDB1D8305321617ULL, 0xBC7AE242CB99F519ULL, 0x3FECFC6CFA52AD9FULL, 0x3C88B5B5508F2A0DULL,
+    0x3FDB913E30DBAC43ULL, 0xBC7E38AD2F6C3FF1ULL, 0x3FECE115909A82E5ULL, 0x3C81F139BB31109AULL,
+    0x3FDC048B17B140A3ULL, 0x3C619FE6757E9FA7ULL, 0x3FECC54AA2B2972EULL, 0x3C64EE162BA83A98ULL,
+    0x3FDC7767EC7FD19EULL, 0xBC5EB14D1A3D5826ULL, 0x3FECA90C9FC67D0BULL, 0xBC646A81485E3462ULL,
+    0x3FDCE9D2E3D4A51FULL, 0xBC62FC8A12DAE298ULL, 0x3FEC8C5BF8CE1A84ULL, 0x3C7AB3D1A1590123ULL,
+    0x3FDD5BCA34047661ULL, 0x3C728A44A75FC29CULL, 0x3FEC6F39208BE53BULL, 0xBC8741DBFBAADB42ULL,
+    0x3FDDCD4C15329C9AULL, 0x3C70D4C6E171FD9AULL, 0x3FEC51A48B8B175EULL, 0xBC61BBB43B9AA880ULL,
+    0x3FDE3E56C1582A69ULL, 0xBC50A4821099F88FULL, 0x3FEC339EB01DDD81ULL, 0xBC8CAAF5EE82C5C0ULL,
+    0x3FDEAEE8744B05F0ULL, 0xBC5789B43C9B027DULL, 0x3FEC1528065B7D50ULL, 0xBC8892111312E828ULL,
+    0x3FDF1EFF6BC4F97BULL, 0x3C717212F8A7525CULL, 0x3FEBF641081E7536ULL, 0x3C8B7BD71628A9A1ULL,
+    0x3FDF8E99E76ABC97ULL, 0x3C59D950AF2D00A3ULL, 0x3FEBD6EA310294F5ULL, 0x3C731BBCC88C109DULL,
+    0x3FDFFDB628D2F57AULL, 0x3C6F4A992E905B6AULL, 0x3FEBB723FE630F32ULL, 0x3C772BD2452D0A39ULL,
+    0x3FE0362939C69955ULL, 0xBC82D8CD78397B01ULL, 0x3FEB96EEEF58840EULL, 0x3C545A3CC78FADE0ULL,
+    0x3FE06D3686946E5BULL, 0x3C83F5AE4538FF1BULL, 0x3FEB764B84B704C2ULL, 0xBC8F5848C21B389BULL,
+    0x3FE0A4021E9E1001ULL, 0xBC86F643A13914F6ULL, 0x3FEB553A410C104EULL, 0x3C58FF7947027A16ULL,
+    0x3FE0DA8B26B5672EULL, 0xBC8A58DEF0BEE909ULL, 0x3FEB33BBA89C8948ULL, 0x3C8EA6A51D1F6CA9ULL,
+    0x3FE110D0C4B69C3BULL, 0x3C8D918998809981ULL, 0x3FEB11D04162A4C6ULL, 0x3C71DD561EFBC0C2ULL,
+    0x3FE146D21F8B7F82ULL, 0x3C7BF9535E2739A8ULL, 0x3FEAEF78930BD275ULL, 0xBC7F836279746F94ULL,
+    0x3FE17C8E5F2EEDB0ULL, 0x3C635E57102E2488ULL, 0x3FEACCB526F69DE5ULL, 0x3C88FB6A8DD6B6CCULL,
+    0x3FE1B204ACB02FDDULL, 0xBC5F190C70CBB5FFULL, 0x3FEAA98688308913ULL, 0xBC0B83D607CD5070ULL,
+    0x3FE1E7343236574CULL, 0x3C722A3FA4F41D5AULL, 0x3FEA85ED4373E02DULL, 0x3C69BE06385EC792ULL,
+    0x3FE21C1C1B0394CFULL, 0x3C5E5B324B23AA31ULL, 0x3FEA61E9E72586AFULL, 0x3C858330E2FD453FULL,
+    0x3FE250BB93788BBBULL, 0x3C7EA3D02457BCCEULL, 0x3FEA3D7D0352BDCFULL, 0xBC868DBAECA19669ULL,
+    0x3FE28511C917A067ULL, 0xBC801DF1D9A16B70ULL, 0x3FEA18A729AEE445ULL, 0x3C395E25736C0358ULL,
+    0x3FE2B91DEA88421EULL, 0xBC8FA371DB216AB0ULL, 0x3FE9F368ED912F85ULL, 0xBC81D200C5791606ULL,
+    0x3FE2ECDF279A3082ULL, 0x3C8D3557E0E7E37EULL, 0x3FE9CDC2E3F25E5CULL, 0x3C83F99112993F62ULL,
+    0x3FE32054B148BC4FULL, 0x3C8F6B42095A135BULL, 0x3FE9A7B5A36A6514ULL, 0x3C8722CFCC9FA7A9ULL,
+    0x3FE3537DB9BE0367ULL, 0x3C6B327E7AF040F0ULL, 0x3FE98141C42E1310ULL, 0x3C8D1FF80488F08DULL,
+    0x3FE386597456282BULL, 0xBC710FADA93B07A8ULL, 0x3FE95A67E00CB1FDULL, 0xBC80BEFDA21F862DULL,
+    0x3FE3B8E715A2840AULL, 0xBC797653A7D2F07BULL, 0x3FE93328926D9E92ULL, 0xBC8BB77003600CDAULL,
+    0x3FE3EB25D36CD53AULL, 0xBC5BE570E1570FC0ULL, 0x3FE90B84784DDAF7ULL, 0xBC70FEB10AB93B87ULL,
+    0x3FE41D14E4BA6790ULL, 0x3C84608FD287ECF5ULL, 0x3FE8E37C303D9AD1ULL, 0xBC6463A4B53D4BF8ULL,
+    0x3FE44EB381CF386BULL, 0xBC83ED6C1E6A5505ULL, 0x3FE8BB105A5DC900ULL, 0x3C8863E03E9474C1ULL,
+    0x3FE48000E431159FULL, 0xBC8B194A7463ED10ULL, 0x3FE89241985D871FULL, 0x3C8C48D9C413ED84ULL,
+    0x3FE4B0FC46AAB761ULL, 0x3C20DA05738CC59AULL, 0x3FE869108D77A6C6ULL, 0x3C7338FFE2BFE9DDULL,
+    0x3FE4E1A4E54ED51BULL, 0xBC8A492F89B7C76AULL, 0x3FE83F7DDE701CA0ULL, 0xBC4152CF609BC6E8ULL,
+    0x3FE511F9FD7B351CULL, 0xBC85C0E861C48831ULL, 0x3FE8158A31916D5DULL, 0xBC6DE8B90B8228DEULL,
+    0x3FE541FACDDBB724ULL, 0x3C7232C28520D391ULL, 0x3FE7EB362EAA1488ULL, 0x3C5A1D65A4A5959FULL,
+    0x3FE571A6966D59B3ULL, 0x3C5C843B4D0FB198ULL, 0x3FE7C0827F09E54FULL, 0xBC6C73D6D72AEE68ULL,
+    0x3FE5A0FC98813A12ULL, 0xBC8D82E2B7D4227BULL, 0x3FE7956FCD7F6543ULL, 0xBC8AB276E9D45AE4ULL,
+    0x3FE5CFFC16BF8F0DULL, 0x3C896CB370EB578AULL, 0x3FE769FEC655211FULL, 0xBC6827D5CF8C68C5ULL,
+    0x3FE5FEA4552A9E57ULL, 0x3C80B6CEF7EE20B7ULL, 0x3FE73E30174EFBA1ULL, 0xBC65D3AE3D94AD5FULL,
+    0x3FE62CF49921AC79ULL, 0xBC8EDD9855B6241AULL, 0x3FE712046FA77678ULL, 0x3C8425B0A5029C81ULL,
+    0x3FE65AEC2963E755ULL, 0x3C8126F96B71053CULL, 0x3FE6E57C800CF55EULL, 0x3C860286DEDBD0A6ULL,
+    0x3FE6888A4E134B2FULL, 0xBC86B7D37644D5E6ULL, 0x3FE6B898FA9EFB5DULL, 0x3C715AC786CCF4B2ULL,
+    0x3FE6B5CE50B7821AULL, 0xBC65D5158F702E0FULL, 0x3FE68B5A92EB6253ULL, 0xBC89A91AD985F89CULL,
+    0x3FE6E2B77C40BDE1ULL, 0xBC70E729857FAD53ULL, 0x3FE65DC1FDEB8CBAULL, 0xBC597C1B47337C77ULL,
+    0x3FE70F451D0A8C40ULL, 0x3C697EDE3885770DULL, 0x3FE62FCFF20191C7ULL, 0x3C6D9143895756EFULL,
+    0x3FE73B7680DEA578ULL, 0xBC72248306DC12A2ULL, 0x3FE6018526F563DFULL, 0x3C846CA5E0E432D0ULL,
+    0x3FE7674AF6F7B524ULL, 0x3C7E9D3F94AC84A8ULL, 0x3FE5D2E255F1F17AULL, 0x3C80314104C8892BULL,
+    0x3FE792C1D0041D52ULL, 0xBC8ABF05EEB354EBULL, 0x3FE5A3E839824077ULL, 0x3C8428AA2759BE62ULL,
+    0x3FE7BDDA5E28B3C2ULL, 0x3C4AD1197CCD0393ULL, 0x3FE574978D8E83F2ULL, 0x3C8F4714AF282D23ULL,
+    0x3FE7E893F5037959ULL, 0x3C80EEFBAA650C4CULL, 0x3FE544F10F592CA5ULL, 0xBC8E7AE8E6C7A62FULL,
+    0x3FE812EDE9AE4BA4ULL, 0xBC87830ADF402DDAULL, 0x3FE514F57D7BF3DAULL, 0x3C747A108073C259ULL,
+};
+
+inline double tab(int k) { return fromBits(sincostab[k]); }
+
+// glibc builds these routines with contraction on; wherever GCC fuses a product
+// into an addition there, the fusion is written out so every build rounds alike.
+// std::fma is exactly rounded everywhere, with or without an FMA unit.
+inline double fma(double a, double b, double c) { return std::fma(a, b, c); }
+
+// Taylor series of sin(x + dx) for small x (TAYLOR_SIN).
+inline double taylorSin(double xx, double x, double dx)
+{
+    double poly = fma(xx, fma(xx, fma(xx, fma(xx, s5, s4), s3), s2), s1);
+    double t = fma(xx, fma(x, poly, -(0.5 * dx)), dx);
+    return x + t;
+}
+
+double do_cos(double x, double dx)
+{
+    if (x < 0)
+        dx = -dx;
+
+    double u = big + std::fabs(x);
+    x = std::fabs(x) - (u - big) + dx;
+
+    double xx, s, sn, ssn, c, cs, ccs, cor;
+    xx = x * x;
+    s = fma(x * xx, fma(xx, sn5, sn3), x);
+    c = xx * fma(fma(xx, cs6, cs4), xx, cs2);
+    int k = loWord(u) << 2;
+    sn = tab(k);
+    ssn = tab(k + 1);
+    cs = tab(k + 2);
+    ccs = tab(k + 3);
+    cor = fma(-sn, s, fma(-cs, c, fma(-s, ssn, ccs)));
+    return cs + cor;
+}
+
+double do_sin(double x, double dx)
+{
+    double xold = x;
+    if (std::fabs(x) < 0.126)
+        return taylorSin(x * x, x, dx);
+
+    if (x <= 0)
+        dx = -dx;
+    double u = big + std::fabs(x);
+    x = std::fabs(x) - (u - big);
+
+    double xx, s, sn, ssn, c, cs, ccs, cor;
+    xx = x * x;
+    s = x + fma(x * xx, fma(xx, sn5, sn3), dx);
+    c = fma(dx, x, xx * fma(fma(xx, cs6, cs4), xx, cs2));
+    int k = loWord(u) << 2;
+    sn = tab(k);
+    ssn = tab(k + 1);
+    cs = tab(k + 2);
+    ccs = tab(k + 3);
+    cor = fma(cs, s, fma(-sn, c, fma(s, ccs, ssn)));
+    return std::copysign(sn + cor, xold);
+}
+
+// Reduction for |x| < 105414350: x = n*pi/2 + (a + da).
+int reduce_sincos(double x, double* a, double* da)
+{
+    double t = fma(x, hpinv, toint);
+    double xn = t - toint;
+    double y = fma(-xn, mp2, fma(-xn, mp1, x));
+    int n = loWord(t) & 3;
+
+    double b, db, t2;
+    t2 = fma(-xn, pp3, y);
+    db = fma(-xn, pp3, y - t2);
+
+    b = fma(-xn, pp4, t2);
+    db += fma(-xn, pp4, t2 - b);
+
+    *a = b;
+    *da = db;
+    return n;
+}
+
+double do_sincos(double a, double da, int n)
+{
+    double retval;
+    if (n & 1)
+        retval = do_cos(a, da);
+    else
+        retval = do_sin(a, da);
+    return (n & 2) ? -retval : retval;
+}
+
+// branred.h
+const double toverp[75] = { /*  2/ PI base 24*/
+  10680707.0,  7228996.0,  1387004.0,  2578385.0, 16069853.0,
+  12639074.0,  9804092.0,  4427841.0, 16666979.0, 11263675.0,
+  12935607.0,  2387514.0,  4345298.0, 14681673.0,  3074569.0,
+  13734428.0, 16653803.0,  1880361.0, 10960616.0,  8533493.0,
+   3062596.0,  8710556.0,  7349940.0,  6258241.0,  3772886.0,
+   3769171.0,  3798172.0,  8675211.0, 12450088.0,  3874808.0,
+   9961438.0,   366607.0, 15675153.0,  9132554.0,  7151469.0,
+   3571407.0,  2607881.0, 12013382.0,  4155038.0,  6285869.0,
+   7677882.0, 13102053.0, 15825725.0,   473591.0,  9065106.0,
+  15363067.0,  6271263.0,  9264392.0,  5636912.0,  4652155.0,
+   7056368.0, 13614112.0, 10155062.0,  1944035.0,  9527646.0,
+  15080200.0,  6658437.0,  6231200.0,  6832269.0, 16767104.0,
+   5075751.0,  3212806.0,  1398474.0,  7579849.0,  6349435.0,
+  12618859.0,  4703257.0, 12806093.0, 14477321.0,  2786137.0,
+  12875403.0,  9837734.0, 14528324.0, 13719321.0,   343717.0 };
+
+const double br_t576 = fromBits(0x63f0000000000000ULL);  /* 2 ^ 576  */
+const double br_tm600 = fromBits(0x1a70000000000000ULL); /* 2 ^- 600 */
+const double br_tm24 = fromBits(0x3e70000000000000ULL);  /* 2 ^- 24  */
+const double br_big = fromBits(0x4338000000000000ULL);   /*  6755399441055744      */
+const double br_big1 = fromBits(0x4358000000000000ULL);  /* 27021597764222976      */
+const double br_hp0 = fromBits(0x3FF921FB54442D18ULL);   /* 1.5707963267948966     */
+const double br_hp1 = fromBits(0x3C91A62633145C07ULL);   /* 6.123233995736766e-17  */
+const double br_mp1 = fromBits(0x3FF921FB58000000ULL);   /* 1.5707963407039642     */
+const double br_mp2 = fromBits(0xBE4DDE9740000000ULL);   /*-1.3909067675399456e-08 */
+constexpr double split = 134217729.0;                    /* 2^27 + 1 */
+
+// One half of branred: the partial products of a 27-bit piece of x with 2/pi.
+void branredPart(double xp, double* outB, double* outBb, double* outSum)
+{
+    double r[6], s, t, sum = 0, b, bb;
+    int k = (hiWord(xp) >> 20) & 2047;
+    k = (k - 450) / 24;
+    if (k < 0)
+        k = 0;
+    double gor = withHiWord(br_t576, hiWord(br_t576) - ((k * 24) << 20));
+    for (int i = 0; i < 6; i++) {
+        r[i] = xp * toverp[k + i] * gor;
+        gor *= br_tm24;
+    }
+    for (int i = 0; i < 3; i++) {
+        s = (r[i] + br_big) - br_big;
+        sum += s;
+        r[i] -= s;
+    }
+    t = 0;
+    for (int i = 0; i < 6; i++)
+        t += r[5 - i];
+    bb = (((((r[0] - t) + r[1]) + r[2]) + r[3]) + r[4]) + r[5];
+    s = (t + br_big) - br_big;
+    sum += s;
+    t -= s;
+    b = t + bb;
+    bb = (t - b) + bb;
+    s = (sum + br_big1) - br_big1;
+    sum -= s;
+    *outB = b;
+    *outBb = bb;
+    *outSum = sum;
+}
+
+// Reduction for large |x|: x = n*pi/2 + (a + aa), returns n mod 4.
+int branred(double x, double* a, double* aa)
+{
+    double s, t, sum, b, bb, sum1, sum2, b1, bb1, b2, bb2, x1, x2, t1, t2;
+
+    x *= br_tm600;
+    t = x * split; /* split x to two numbers */
+    x1 = t - (t - x);
+    x2 = x - x1;
+
+    branredPart(x1, &b1, &bb1, &sum1);
+    branredPart(x2, &b2, &bb2, &sum2);
+
+    sum = sum1 + sum2;
+    b = b1 + b2;
+    bb = (std::fabs(b1) > std::fabs(b2)) ? (b1 - b) + b2 : (b2 - b) + b1;
+    if (b > 0.5) {
+        b -= 1.0;
+        sum += 1.0;
+    } else if (b < -0.5) {
+        b += 1.0;
+        sum -= 1.0;
+    }
+    s = b + (bb + bb1 + bb2);
+    t = ((b - s) + bb) + (bb1 + bb2);
+    b = s * split;
+    t1 = b - (b - s);
+    t2 = s - t1;
+    b = s * br_hp0;
+    bb = (((t1 * br_mp1 - b) + t1 * br_mp2) + t2 * br_mp1) + (t2 * br_mp2 + s * br_hp1 + t * br_hp0);
+    s = b + bb;
+    t = (b - s) + bb;
+    *a = s;
+    *aa = t;
+    return static_cast<int>(sum) & 3; /* return quarter of unit circle */
+}
+
+} // namespace
+
+double glibc_sin(double x)
+{
+    double t, a, da;
+    int k, n;
+    double retval = 0;
+
+    k = 0x7fffffff & hiWord(x);
+    if (k < 0x3e500000) /* if x->0 =>sin(x)=x */
+        retval = x;
+    else if (k < 0x3feb6000) /* 2^-26<|x|< 0.855469 */
+        retval = do_sin(x, 0);
+    else if (k < 0x400368fd) { /* 0.855469  <|x|<2.426265 */
+        t = hp0 - std::fabs(x);
+        retval = std::copysign(do_cos(t, hp1), x);
+    } else if (k < 0x419921FB) { /* 2.426265<|x|< 105414350 */
+        n = reduce_sincos(x, &a, &da);
+        retval = do_sincos(a, da, n);
+    } else if (k < 0x7ff00000) { /* 105414350 <|x| <2^1024 */
+        n = branred(x, &a, &da);
+        retval = do_sincos(a, da, n);
+    } else
+        retval = x / x; /* inf or NaN */
+    return retval;
+}
+
+double glibc_cos(double x)
+{
+    double y, a, da;
+    int k, n;
+    double retval = 0;
+
+    k = 0x7fffffff & hiWord(x);
+    if (k < 0x3e400000) /* |x|<2^-27 => cos(x)=1 */
+        retval = 1.0;
+    else if (k < 0x3feb6000) /* 2^-27 < |x| < 0.855469 */
+        retval = do_cos(x, 0);
+    else if (k < 0x400368fd) { /* 0.855469  <|x|<2.426265  */
+        y = hp0 - std::fabs(x);
+        a = y + hp1;
+        da = (y - a) + hp1;
+        retval = do_sin(a, da);
+    } else if (k < 0x419921FB) { /* 2.426265<|x|< 105414350 */
+        n = reduce_sincos(x, &a, &da);
+        retval = do_sincos(a, da, n + 1);
+    } else if (k < 0x7ff00000) { /* 105414350 <|x| <2^1024 */
+        n = branred(x, &a, &da);
+        retval = do_sincos(a, da, n + 1);
+    } else
+        retval = x / x; /* |x| > 2^1024 */
+    return retval;
+}
+
+} // namespace tv8

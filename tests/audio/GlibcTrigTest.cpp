@@ -1,0 +1,93 @@
+#include "audio/GlibcTrig.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace {
+
+// Called through volatile pointers so the compiler can neither fold nor inline them:
+// the reference is this machine's libm at run time.
+double (*volatile libmSin)(double) = ::sin;
+double (*volatile libmCos)(double) = ::cos;
+
+std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+std::vector<double> sweepInputs()
+{
+    std::vector<double> xs;
+    std::mt19937_64 rng(2024);
+    // Random bit patterns: every exponent, both signs, NaN and infinity included.
+    for (int i = 0; i < 300000; i++)
+        xs.push_back(std::bit_cast<double>(rng()));
+    // The drum and crossfade ranges, and beyond.
+    std::uniform_real_distribution<double> small(-10.0, 10.0), mid(-1e6, 1e6), big(-1e9, 1e9);
+    for (int i = 0; i < 200000; i++) {
+        xs.push_back(small(rng));
+        xs.push_back(mid(rng));
+        xs.push_back(big(rng));
+    }
+    // Multiples of pi/2 (and of pi/128, the table spacing) give or take a few ulps.
+    for (long k = -20000; k <= 20000; k++)
+        for (double base : {k * 1.5707963267948966, k * 0.02454369260617026, k * 5000.0 * 1.5707963267948966})
+            for (int d = -3; d <= 3; d++) {
+                double x = base;
+                for (int j = 0; j < std::abs(d); j++)
+                    x = std::nextafter(x, d > 0 ? INFINITY : -INFINITY);
+                xs.push_back(x);
+            }
+    // The branch thresholds of the routines, the large-argument reduction, subnormals.
+    for (double t : {0x1p-27, 0x1p-26, 0.126, 0.855469, 2.426265, 105414350.0, 1e22, 1e300,
+                     std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min(),
+                     std::numeric_limits<double>::min(), 0.0})
+        for (int d = -2000; d <= 2000; d++) {
+            std::uint64_t b = bits(t) + static_cast<std::uint64_t>(static_cast<std::int64_t>(d));
+            if (t == 0.0 && d < 0)
+                b = static_cast<std::uint64_t>(-d) | 0x8000000000000000ULL;
+            xs.push_back(std::bit_cast<double>(b));
+            xs.push_back(-std::bit_cast<double>(b));
+        }
+    return xs;
+}
+
+bool sameBits(double a, double b) { return bits(a) == bits(b) || (std::isnan(a) && std::isnan(b)); }
+
+} // namespace
+
+// glibc selects its FMA build of sin and cos on processors with FMA; the copy
+// reproduces that build, so compare only there.
+TEST(GlibcTrig, MatchesThisMachinesLibm)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (!__builtin_cpu_supports("fma"))
+        GTEST_SKIP() << "libm uses its non-FMA sin/cos on this processor";
+#endif
+    std::vector<double> xs = sweepInputs();
+    long sinBad = 0, cosBad = 0;
+    for (double x : xs) {
+        double s = tv8::glibc_sin(x), c = tv8::glibc_cos(x);
+        if (!sameBits(s, libmSin(x)) && sinBad++ < 5)
+            ADD_FAILURE() << std::hexfloat << "sin(" << x << "): " << s << " vs libm " << libmSin(x);
+        if (!sameBits(c, libmCos(x)) && cosBad++ < 5)
+            ADD_FAILURE() << std::hexfloat << "cos(" << x << "): " << c << " vs libm " << libmCos(x);
+    }
+    std::printf("  %zu inputs: sin %ld differ, cos %ld differ\n", xs.size(), sinBad, cosBad);
+    EXPECT_EQ(sinBad, 0);
+    EXPECT_EQ(cosBad, 0);
+}
+
+TEST(GlibcTrig, EdgeValues)
+{
+    EXPECT_EQ(bits(tv8::glibc_sin(-0.0)), bits(-0.0));
+    EXPECT_EQ(tv8::glibc_cos(0.0), 1.0);
+    EXPECT_TRUE(std::isnan(tv8::glibc_sin(INFINITY)));
+    EXPECT_TRUE(std::isnan(tv8::glibc_cos(-INFINITY)));
+    // The hybrid drum crossfade: cos(pi/2) is below 0.001, sin(pi/2) is 1.
+    EXPECT_LT(tv8::glibc_cos(3.141592653589793 * 0.5), 0.001);
+    EXPECT_EQ(tv8::glibc_sin(3.141592653589793 * 0.5), 1.0);
+}
