@@ -238,7 +238,7 @@ std::vector<RefFn> readVectors()
 
 } // namespace
 
-// Every routine that Java's StrictMath also has (fdlibm 5.3 by specification) agrees
+// Every routine that Java's StrictMath also has (defined as fdlibm 5.3 bit for bit) agrees
 // bit for bit on a few hundred thousand inputs each: random bit patterns, every
 // exponent, the core ranges, lattices such as multiples of pi/2 and ln2/2 give or take
 // a few ulps, and the thresholds of each routine. The twin in tv8::fdlibm agrees too.
