@@ -1,6 +1,6 @@
 // Rendering cost of the "brown" engine at 48 kHz through the engine interface:
 // one sounding voice (mono) and six sounding voices (poly), with the delay on.
-// The counter ns/sample is the wall time per output frame.
+// The counter per_sample is the wall time per output frame (e.g. 1.2us = 1200 ns).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -25,9 +25,8 @@ void renderVoices(benchmark::State& state) {
         benchmark::DoNotOptimize(l.data());
         benchmark::ClobberMemory();
     }
-    state.counters["ns/sample"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * 128 * 1e-9,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * 128,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 } // namespace

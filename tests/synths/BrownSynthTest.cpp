@@ -149,6 +149,30 @@ TEST(BrownNotes, MonoLegatoReturnsToHeldKeyWithGlide) {
     EXPECT_EQ(s.midiOut[0].note, 60);
 }
 
+TEST(BrownNotes, GlideLawsReachTheNoteAndStayThere) {
+    Synth s;
+    s.setParam(pPortaMode, 1); // glide always
+    s.setParam(pPortaAmount, 0.8);
+    s.noteOn(0, 60, 100);
+    run(s, 100);
+    s.noteOn(0, 72, 100); // two-stage exponential: half the interval after t50
+    run(s, int(kGlideT50(0.8) * 48000));
+    EXPECT_NEAR(s.voice(0).pitch, 66.0, 0.6);
+    run(s, 5 * 48000);
+    EXPECT_NEAR(s.voice(0).pitch, 72.0, 1e-3);
+
+    // Linear glide (2.108 s at 0.8), started after the exponential one.
+    const double linT = std::sqrt(1.058 * 4.2);
+    s.setParam(pPortamento, 1);
+    s.noteOn(0, 60, 100);
+    run(s, 4800);
+    EXPECT_NEAR(s.voice(0).pitch, 72.0 - 12.0 * 0.1 / linT, 1e-3);
+    run(s, int(2.1 * 48000));
+    EXPECT_EQ(s.voice(0).pitch, 60.0);
+    run(s, 4800);
+    EXPECT_EQ(s.voice(0).pitch, 60.0);
+}
+
 TEST(BrownNotes, MonoPedalHoldsUntilLifted) {
     Synth s;
     s.controlChange(0, 64, 127);

@@ -322,6 +322,9 @@ void Synth::startNote(Voice& v, int note, int velocity, int channel, bool legato
         if (params[pPortamento] > 0.5) {
             v.glideLinear = true;
             v.glideTime = kLinGlideT(amount);
+            // Clear the exponential stages, or an earlier exponential glide would
+            // pull the pitch off the note once this linear glide has ended.
+            v.glideTau = v.glideTau1 = 0;
         } else {
             v.glideLinear = false;
             const double t50 = kGlideT50(amount), t90 = kGlideT90(amount);
