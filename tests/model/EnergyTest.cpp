@@ -236,6 +236,18 @@ TEST(Energy, BassRaisesEveryOtherOnsetThatFits)
     EXPECT_EQ(up[2].p, 60);
     EXPECT_EQ(up[3].p, 50);
     EXPECT_EQ(up[4].p, 55); // 67 would leave the bass register
+    // Below amount 1 each odd-indexed onset rises by its own draw.
+    const double chance = (0.8 - 0.45) / 0.55;
+    int rose = 0, stayed = 0;
+    for (double seed = 1; seed <= 20; ++seed) {
+        const auto out = energy::apply(notes, 0.8, "BASS", 16, seed);
+        const bool rises = energyHash(seed, 3, 2) < chance;
+        EXPECT_EQ(out[1].p, rises ? 52 : 40) << seed;
+        EXPECT_EQ(out[2].p, rises ? 60 : 48) << seed;
+        rises ? ++rose : ++stayed;
+    }
+    EXPECT_GT(rose, 0);
+    EXPECT_GT(stayed, 0);
     for (double seed = 1; seed <= 20; ++seed)
         for (const Note& n : energy::apply(notes, 0.45, "BASS", 16, seed))
             EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [&](const Note& o) { return o.p == n.p; }));
