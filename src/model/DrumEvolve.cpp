@@ -235,10 +235,11 @@ void shapeVelocities(Kit& k, double e)
 
 void fill(Kit& k, const Kit& reference, double e01, double seed, int n, int count)
 {
+    const long long next = static_cast<long long>(n) + 1; // no overflow at the int limit
     double f = 0;
-    if (n == count || (n + 1) % 8 == 0)
+    if (n == count || next % 8 == 0)
         f = 1;
-    else if ((n + 1) % 4 == 0)
+    else if (next % 4 == 0)
         f = 0.5;
     if (f == 0)
         return;
