@@ -558,6 +558,28 @@ TEST(BrownLfo, RandomWaveHoldsOneValuePerCycleAndInverts) {
     EXPECT_NE(held[1], held[2]);
 }
 
+TEST(BrownLfo, TriggerRestartsPhaseAndLfoModeRetriggersEnvelopes) {
+    Synth s;
+    s.setParam(pLfoTrigger, 1);
+    s.setParam(pLfoRate, 0.5); // 4.649 Hz
+    s.setParam(pAdsrMode, 0);  // envelopes restart on every LFO cycle
+    s.setParam(pDecay, 0.1);
+    run(s, 1000);
+    s.noteOn(0, 60, 100);
+    EXPECT_EQ(s.lfoPhaseNow(), 0.0);
+    int attacks = 0, prev = s.voice(0).envStage;
+    for (int i = 0; i < 48000; ++i) {
+        run(s, 1);
+        if (s.voice(0).envStage == 1 && prev != 1) ++attacks;
+        prev = s.voice(0).envStage;
+    }
+    EXPECT_EQ(attacks, 4); // cycles begin at 0.215, 0.430, 0.645, 0.860 s
+    // Released voices are not retriggered.
+    s.noteOff(0, 60);
+    run(s, 48000);
+    EXPECT_FALSE(s.voice(0).active);
+}
+
 namespace {
 // Mono arpeggiator on, synced steps of a quarter beat (0.125 s at 120 BPM).
 Synth arpSynth(double mode) {
