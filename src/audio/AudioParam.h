@@ -80,7 +80,7 @@ public:
     float intrinsicValue() const { return intrinsic.load(std::memory_order_relaxed); }
     float lastComputedValue() const { return lastComputed; }
     std::mutex& mutex() { return mtx; }
-    // The event list, for inspection; the caller holds the mutex.
+    // The event list, for tests and diagnostics; the caller holds the mutex.
     const std::vector<Event>& events() const { return list; }
 
 private:
