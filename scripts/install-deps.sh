@@ -9,7 +9,7 @@ PACKAGES=(
   juce-modules-source libjack-jackd2-dev libasound2-dev
   libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev
-  fonts-dejavu-core
+  fonts-dejavu-core locales
   xvfb xauth jackd2
 )
 
