@@ -56,4 +56,30 @@ inline void vcopy(const float* a, float* out, int n)
         std::memcpy(out, a, sizeof(float) * static_cast<unsigned>(n));
 }
 
+// Two-pole two-zero difference equation in double precision over n frames:
+// y[i] = b0 x[i] + b1 x[i-1] + b2 x[i-2] - a1 y[i-1] - a2 y[i-2] for i = 2 .. n+1,
+// summed left to right. x and y each hold two history values in front of the
+// n frames; coefficients are {b0, b1, b2, a1, a2}.
+inline void deq22D(const double* x, const double* coefficients, double* y, int n)
+{
+    const double b0 = coefficients[0];
+    const double b1 = coefficients[1];
+    const double b2 = coefficients[2];
+    const double a1 = coefficients[3];
+    const double a2 = coefficients[4];
+    double x2 = x[0];
+    double x1 = x[1];
+    double y2 = y[0];
+    double y1 = y[1];
+    for (int i = 2; i < n + 2; ++i) {
+        const double x0 = x[i];
+        const double y0 = b0 * x0 + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        y[i] = y0;
+        x2 = x1;
+        x1 = x0;
+        y2 = y1;
+        y1 = y0;
+    }
+}
+
 } // namespace tv8::vec
