@@ -1,0 +1,134 @@
+#include "audio/ChainWorkers.h"
+
+#include "audio/FlushToZero.h"
+
+#include <algorithm>
+#include <chrono>
+
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
+#include <immintrin.h>
+#endif
+
+namespace tv8::mix {
+
+namespace {
+
+inline void cpuPause()
+{
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
+    _mm_pause();
+#elif defined(__aarch64__)
+    __asm__ __volatile__("yield");
+#endif
+}
+
+constexpr auto kSpin = std::chrono::microseconds(60);
+constexpr auto kSleepSlice = std::chrono::milliseconds(100);
+
+} // namespace
+
+bool ChainWorkers::take(std::uint32_t generation)
+{
+    std::uint64_t w = word.load(std::memory_order_acquire);
+    for (;;) {
+        if (generationOf(w) != generation)
+            return false;
+        const unsigned next = nextOf(w);
+        if (countOf(w) <= next)
+            return false;
+        if (word.compare_exchange_weak(w, w + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
+            jobs[next]->processIfNecessary();
+            done.fetch_add(1, std::memory_order_release);
+            return true;
+        }
+    }
+}
+
+void ChainWorkers::run(wa::Node* const* jobList, int n)
+{
+    const int m = std::min(n, kMaxJobs);
+    if (n < 2 || helpers.load(std::memory_order_acquire) == 0) {
+        for (int i = 0; i < m; ++i)
+            jobList[i]->processIfNecessary();
+        return;
+    }
+
+    std::copy(jobList, jobList + m, jobs);
+    done.store(0, std::memory_order_relaxed);
+    // Every claim of the previous generation has finished (run waited for
+    // them), so its word can be replaced; the release store publishes the list.
+    const std::uint32_t g = generationOf(word.load(std::memory_order_relaxed)) + 1;
+    word.store((std::uint64_t{g} << 32) | (std::uint64_t(static_cast<unsigned>(m)) << 16),
+               std::memory_order_release);
+
+    if (mutex.try_lock())
+        mutex.unlock();
+    wake.notify_all();
+
+    while (take(g)) {
+    }
+    // No time-out: every claimed job is being processed by some thread.
+    while (done.load(std::memory_order_acquire) < m)
+        cpuPause();
+}
+
+void ChainWorkers::helperLoop()
+{
+    FlushToZeroScope flush;
+    helpers.fetch_add(1, std::memory_order_acq_rel);
+    struct Leave {
+        std::atomic<int>& helpers;
+        ~Leave() { helpers.fetch_sub(1, std::memory_order_acq_rel); }
+    } leave{helpers};
+
+    auto generationNow = [this] { return generationOf(word.load(std::memory_order_acquire)); };
+    std::uint32_t seen = generationNow();
+
+    while (!stopping.load(std::memory_order_acquire)) {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (generationNow() == seen) {
+            bool moved = false;
+            for (std::uint32_t iteration = 0;; ++iteration) {
+                cpuPause();
+                if (generationNow() != seen) {
+                    moved = true;
+                    break;
+                }
+                if ((iteration & 63u) == 63u && std::chrono::steady_clock::now() > t0 + kSpin)
+                    break;
+            }
+            if (!moved) {
+                std::unique_lock<std::mutex> lock(mutex);
+                const auto deadline = std::chrono::steady_clock::now() + kSleepSlice;
+                wake.wait_until(lock, deadline, [&] {
+                    return stopping.load(std::memory_order_acquire) || generationNow() != seen;
+                });
+            }
+        }
+        if (stopping.load(std::memory_order_acquire))
+            break;
+        const std::uint32_t g = generationNow();
+        if (g == seen)
+            continue;
+        while (take(g)) {
+        }
+        seen = g;
+    }
+}
+
+void ChainWorkers::stop()
+{
+    stopping.store(true, std::memory_order_release);
+    {
+        // Taking the mutex once orders the flag before any waiter's next check.
+        std::lock_guard<std::mutex> lock(mutex);
+    }
+    wake.notify_all();
+}
+
+void ChainWorkers::restart()
+{
+    stopping.store(false, std::memory_order_release);
+}
+
+} // namespace tv8::mix

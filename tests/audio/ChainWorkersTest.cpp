@@ -1,0 +1,214 @@
+#include "audio/ChainWorkers.h"
+#include "audio/FlushToZero.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+using tv8::mix::ChainWorkers;
+using tv8::wa::Graph;
+using tv8::wa::Node;
+
+namespace {
+
+// A source that always processes, counts how often and notes on which thread
+// and under which float control state it ran.
+class WorkNode : public Node {
+public:
+    WorkNode(Graph& g, int id, std::vector<int>* order) : Node(g, 0, 1, 1), id(id), order(order) {}
+    bool propagatesSilence() const override { return false; }
+    void process() override
+    {
+        count.fetch_add(1, std::memory_order_relaxed);
+        thread = std::this_thread::get_id();
+        const std::uint64_t state = tv8::mix::floatControlState();
+        flushing = state == tv8::mix::withFlushToZero(state);
+        if (order)
+            order->push_back(id);
+        // A little work of varying length so that claims interleave.
+        float* out = output(0)->bus.channel(0).data();
+        float acc = 0.0f;
+        for (int i = 0; i < 64 * (1 + id % 5); ++i)
+            acc = acc * 0.5f + static_cast<float>(i);
+        out[0] = acc;
+    }
+
+    int id;
+    std::vector<int>* order;
+    std::atomic<int> count{0};
+    std::thread::id thread;
+    bool flushing = false;
+};
+
+struct Pool {
+    explicit Pool(int n, std::vector<int>* order = nullptr) : graph(48000.0)
+    {
+        std::lock_guard<std::mutex> lock(graph.mutex());
+        for (int i = 0; i < n; ++i)
+            nodes.push_back(graph.add<WorkNode>(i, order));
+    }
+    void nextQuantum() { graph.clock().framesRendered.fetch_add(tv8::wa::kQuantum); }
+
+    Graph graph;
+    std::vector<WorkNode*> nodes;
+};
+
+bool waitFor(const std::function<bool()>& cond, std::chrono::milliseconds limit = std::chrono::milliseconds(5000))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+struct Helpers {
+    Helpers(ChainWorkers& w, int n) : workers(w)
+    {
+        for (int i = 0; i < n; ++i)
+            threads.emplace_back([&w] { w.helperLoop(); });
+    }
+    ~Helpers() { join(); }
+    void join()
+    {
+        workers.stop();
+        for (std::thread& t : threads)
+            if (t.joinable())
+                t.join();
+    }
+    ChainWorkers& workers;
+    std::vector<std::thread> threads;
+};
+
+} // namespace
+
+TEST(ChainWorkers, FewJobsOrNoHelpersRunInOrderOnTheCallingThread)
+{
+    struct Case {
+        int jobs;
+        int helpers;
+        int expected;
+    };
+    const Case cases[] = {{0, 0, 0}, {1, 0, 1}, {3, 0, 3}, {20, 0, 16}, {1, 2, 1}, {0, 2, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.jobs << " jobs, " << c.helpers << " helpers");
+        std::vector<int> order;
+        Pool pool(20, &order);
+        ChainWorkers workers;
+        Helpers helpers(workers, c.helpers);
+        ASSERT_TRUE(waitFor([&] { return workers.helperCount() == c.helpers; }));
+
+        std::vector<Node*> list(pool.nodes.rbegin(), pool.nodes.rend());
+        workers.run(list.data(), c.jobs);
+
+        std::vector<int> expected;
+        for (int i = 0; i < c.expected; ++i)
+            expected.push_back(19 - i);
+        EXPECT_EQ(order, expected);
+        for (int i = 0; i < c.expected; ++i)
+            EXPECT_EQ(pool.nodes[static_cast<std::size_t>(19 - i)]->thread, std::this_thread::get_id());
+        // Nothing was published: no generation has a job to claim.
+        EXPECT_FALSE(workers.take(1));
+        EXPECT_FALSE(workers.take(0));
+    }
+}
+
+// Many quanta with job lists of random length, growing and shrinking from one
+// quantum to the next: every listed node is processed exactly once before
+// run returns, and nothing else is touched.
+TEST(ChainWorkers, EveryJobRunsExactlyOnceUnderStress)
+{
+    constexpr int kPool = 20;
+    Pool pool(kPool);
+    ChainWorkers workers;
+    Helpers helpers(workers, 3);
+    ASSERT_TRUE(waitFor([&] { return workers.helperCount() == 3; }));
+
+    std::mt19937 rng(7);
+    std::vector<int> expected(kPool, 0);
+    std::vector<Node*> list(kPool);
+    std::vector<int> indexes(kPool);
+    int onHelpers = 0;
+    bool helpersFlushed = true;
+    const auto self = std::this_thread::get_id();
+
+    for (int q = 0; q < 20000; ++q) {
+        pool.nextQuantum();
+        for (int i = 0; i < kPool; ++i)
+            indexes[static_cast<std::size_t>(i)] = i;
+        std::shuffle(indexes.begin(), indexes.end(), rng);
+        const int n = static_cast<int>(rng() % (kPool + 1));
+        for (int i = 0; i < kPool; ++i)
+            list[static_cast<std::size_t>(i)] = pool.nodes[static_cast<std::size_t>(indexes[static_cast<std::size_t>(i)])];
+
+        workers.run(list.data(), n);
+
+        for (int i = 0; i < std::min(n, ChainWorkers::kMaxJobs); ++i)
+            ++expected[static_cast<std::size_t>(indexes[static_cast<std::size_t>(i)])];
+        for (int i = 0; i < kPool; ++i) {
+            WorkNode* node = pool.nodes[static_cast<std::size_t>(i)];
+            ASSERT_EQ(node->count.load(), expected[static_cast<std::size_t>(i)]) << "quantum " << q << " node " << i;
+        }
+        for (int i = 0; i < std::min(n, ChainWorkers::kMaxJobs); ++i) {
+            WorkNode* node = pool.nodes[static_cast<std::size_t>(indexes[static_cast<std::size_t>(i)])];
+            if (node->thread != self) {
+                ++onHelpers;
+                helpersFlushed = helpersFlushed && node->flushing;
+            }
+        }
+    }
+    EXPECT_GT(onHelpers, 0) << "the helpers never claimed a job";
+    EXPECT_TRUE(helpersFlushed) << "a helper rendered without flush-to-zero";
+}
+
+TEST(ChainWorkers, StopSendsHelpersOutAndRestartLetsNewOnesIn)
+{
+    Pool pool(4);
+    std::vector<Node*> list(pool.nodes.begin(), pool.nodes.end());
+    ChainWorkers workers;
+    {
+        Helpers helpers(workers, 3);
+        ASSERT_TRUE(waitFor([&] { return workers.helperCount() == 3; }));
+        // Let them fall asleep on the condition variable, then stop: they must
+        // leave at the wake-up, not at the end of a sleep slice.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const auto t0 = std::chrono::steady_clock::now();
+        helpers.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(90));
+        EXPECT_EQ(workers.helperCount(), 0);
+    }
+
+    // Stopped: the audio thread renders everything itself.
+    pool.nextQuantum();
+    workers.run(list.data(), 4);
+    for (WorkNode* node : pool.nodes) {
+        EXPECT_EQ(node->count.load(), 1);
+        EXPECT_EQ(node->thread, std::this_thread::get_id());
+    }
+    // A helper started before restart leaves at once.
+    std::thread early([&] { workers.helperLoop(); });
+    early.join();
+    EXPECT_EQ(workers.helperCount(), 0);
+
+    workers.restart();
+    Helpers again(workers, 2);
+    ASSERT_TRUE(waitFor([&] { return workers.helperCount() == 2; }));
+    bool helped = false;
+    for (int q = 0; q < 2000 && !helped; ++q) {
+        pool.nextQuantum();
+        workers.run(list.data(), 4);
+        for (WorkNode* node : pool.nodes)
+            helped = helped || node->thread != std::this_thread::get_id();
+    }
+    EXPECT_TRUE(helped);
+    again.join();
+    EXPECT_EQ(workers.helperCount(), 0);
+}
