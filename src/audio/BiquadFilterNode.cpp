@@ -47,10 +47,8 @@ void BiquadFilterNode::applyTypeChange()
     if (changes == appliedTypeChanges)
         return;
     appliedTypeChanges = changes;
-    const auto t = static_cast<BiquadType>(requestedType.load(std::memory_order_relaxed));
-    if (t == currentType)
-        return; // changed and changed back within one quantum
-    currentType = t;
+    // Every change clears the memory, also one changed back within a quantum.
+    currentType = static_cast<BiquadType>(requestedType.load(std::memory_order_relaxed));
     for (auto& k : kernels)
         k->biquad.reset();
     hasJustReset = true;
