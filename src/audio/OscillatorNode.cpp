@@ -162,7 +162,8 @@ void OscillatorNode::process()
     double index = virtualReadIndex;
     const double rateScale = current->rateScale;
     if (info.startFrameOffset > 0.0) {
-        ++dest;
+        // The exact start lies a hair past this frame: it stays silent.
+        *dest++ = 0.0f;
         --n;
         index += rateScale * (1.0 - info.startFrameOffset) * freq;
     } else if (info.startFrameOffset < 0.0) {
