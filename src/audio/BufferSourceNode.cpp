@@ -38,7 +38,8 @@ BufferSourceNode::~BufferSourceNode() = default;
 
 bool BufferSourceNode::propagatesSilence() const
 {
-    return playbackState == Unscheduled || playbackState == Finished || !buffer;
+    const int state = playbackState.load(std::memory_order_acquire);
+    return state == Unscheduled || state == Finished || !buffer;
 }
 
 void BufferSourceNode::setBuffer(std::shared_ptr<const std::vector<float>> samples, double sampleRate)
@@ -65,7 +66,7 @@ bool BufferSourceNode::renderSilenceAndFinishIfNotLooping(unsigned index, unsign
         return false;
     if (frames > 0)
         std::memset(dest + index, 0, sizeof(float) * frames);
-    playbackState = Finished;
+    playbackState.store(Finished, std::memory_order_release);
     return true;
 }
 

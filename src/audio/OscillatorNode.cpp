@@ -102,7 +102,8 @@ void OscillatorNode::setType(PeriodicWave::Shape shape)
 
 bool OscillatorNode::propagatesSilence() const
 {
-    return playbackState == Unscheduled || playbackState == Finished;
+    const int state = playbackState.load(std::memory_order_acquire);
+    return state == Unscheduled || state == Finished;
 }
 
 bool OscillatorNode::calculatePhaseIncrements()

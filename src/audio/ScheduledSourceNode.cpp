@@ -27,17 +27,17 @@ ScheduledSourceNode::ScheduledSourceNode(Graph& g, int channels) : Node(g, 0, 1,
 
 void ScheduledSourceNode::start(double when)
 {
-    if (!(when >= 0.0) || playbackState != Unscheduled)
+    if (!(when >= 0.0) || playbackState.load(std::memory_order_acquire) != Unscheduled)
         return;
-    startTime = std::max(graph.clock().currentTime(), when);
-    playbackState = Scheduled;
+    startTime.store(std::max(graph.clock().currentTime(), when), std::memory_order_relaxed);
+    playbackState.store(Scheduled, std::memory_order_release);
 }
 
 void ScheduledSourceNode::stop(double when)
 {
-    if (!(when >= 0.0) || playbackState == Unscheduled)
+    if (!(when >= 0.0) || playbackState.load(std::memory_order_acquire) == Unscheduled)
         return;
-    stopTime = when;
+    stopTime.store(when, std::memory_order_release);
 }
 
 ScheduledSourceNode::SchedulingInfo ScheduledSourceNode::updateSchedulingInfo(Bus& output)
@@ -46,21 +46,29 @@ ScheduledSourceNode::SchedulingInfo ScheduledSourceNode::updateSchedulingInfo(Bu
     const double rate = graph.sampleRate();
     const std::uint64_t cur = graph.clock().currentFrame();
     const std::uint64_t end = cur + kQuantum;
-    const std::uint64_t startFrame = frameOfTime(startTime, rate);
-    const bool hasStop = stopTime != -1.0;
+    // The state is read before the start time it guards; the audio side only
+    // ever moves it on from scheduled, so storing it back never undoes a start.
+    const int loaded = playbackState.load(std::memory_order_acquire);
+    int state = loaded;
+    const double start = startTime.load(std::memory_order_relaxed);
+    const double stopAt = stopTime.load(std::memory_order_acquire);
+    const std::uint64_t startFrame = frameOfTime(start, rate);
+    const bool hasStop = stopAt != -1.0;
     std::uint64_t stopFrame = 0;
     if (hasStop) {
-        stopFrame = frameOfTime(stopTime, rate);
+        stopFrame = frameOfTime(stopAt, rate);
         if (stopFrame <= cur)
-            playbackState = Finished;
+            state = Finished;
     }
-    if (playbackState == Unscheduled || playbackState == Finished || startFrame >= end) {
+    if (state == Unscheduled || state == Finished || startFrame >= end) {
+        if (state != loaded)
+            playbackState.store(state, std::memory_order_release);
         output.makeSilent();
         return info;
     }
-    if (playbackState == Scheduled) {
-        playbackState = Playing;
-        info.startFrameOffset = startTime * rate - static_cast<double>(startFrame);
+    if (state == Scheduled) {
+        state = Playing;
+        info.startFrameOffset = start * rate - static_cast<double>(startFrame);
     }
     info.quantumFrameOffset = startFrame > cur ? static_cast<unsigned>(startFrame - cur) : 0u;
     info.nonSilentFrames = kQuantum - info.quantumFrameOffset;
@@ -81,8 +89,10 @@ ScheduledSourceNode::SchedulingInfo ScheduledSourceNode::updateSchedulingInfo(Bu
             std::memset(ch.data() + from, 0, sizeof(float) * (kQuantum - from));
             ch.clearSilent();
         }
-        playbackState = Finished;
+        state = Finished;
     }
+    if (state != loaded)
+        playbackState.store(state, std::memory_order_release);
     return info;
 }
 

@@ -3,6 +3,7 @@
 // graph's render clock, turned into exact frames each quantum.
 #include "audio/Graph.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace tv8::wa {
@@ -32,11 +33,13 @@ public:
     // zeroes the parts of the output outside them.
     SchedulingInfo updateSchedulingInfo(Bus& output);
 
-    bool isFinished() const { return playbackState == Finished; }
+    bool isFinished() const { return playbackState.load(std::memory_order_acquire) == Finished; }
 
-    double startTime = 0.0;
-    double stopTime = -1.0; // -1.0: no stop time set
-    int playbackState = Unscheduled;
+    // Atomic because the editing side schedules and reads the state (the drum
+    // kit's housekeeping) while the audio side renders.
+    std::atomic<double> startTime{0.0};
+    std::atomic<double> stopTime{-1.0}; // -1.0: no stop time set
+    std::atomic<int> playbackState{Unscheduled};
 };
 
 } // namespace tv8::wa

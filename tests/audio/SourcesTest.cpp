@@ -138,18 +138,18 @@ TEST(ScheduledSource, OutOfOrderCallsAreIgnored)
     s.setBuffer(constantBuffer(64, 1.0f), 48000.0);
     s.loop = true;
     s.stop(0.001); // never started: ignored
-    EXPECT_EQ(s.stopTime, -1.0);
+    EXPECT_EQ(s.stopTime.load(), -1.0);
     s.start(-1.0);
     s.start(std::numeric_limits<double>::quiet_NaN());
-    EXPECT_EQ(s.playbackState, ScheduledSourceNode::Unscheduled);
+    EXPECT_EQ(s.playbackState.load(), ScheduledSourceNode::Unscheduled);
     // A start in the past begins at the current time.
     renderQuantum(bg.g);
     s.start(0.0);
-    EXPECT_EQ(s.startTime, 128.0 / 48000.0);
+    EXPECT_EQ(s.startTime.load(), 128.0 / 48000.0);
     s.start(0.5); // a second start: ignored
-    EXPECT_EQ(s.startTime, 128.0 / 48000.0);
+    EXPECT_EQ(s.startTime.load(), 128.0 / 48000.0);
     s.stop(-2.0);
-    EXPECT_EQ(s.stopTime, -1.0);
+    EXPECT_EQ(s.stopTime.load(), -1.0);
     const std::vector<float> out = renderFrames(bg.g, 256)[0];
     EXPECT_EQ(out[0], 1.0f);
 }
