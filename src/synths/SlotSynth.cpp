@@ -1,0 +1,243 @@
+#include "synths/SlotSynth.h"
+
+#include "synths/EngineFactory.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tv8::synths {
+
+namespace {
+
+double clamp01(double v)
+{
+    if (v >= 1.0) return 1.0;
+    return v > 0.0 ? v : 0.0; // NaN reads as 0
+}
+
+} // namespace
+
+int slotVelocityValue(double value)
+{
+    const long v = std::lround(std::clamp(value * 127.0, -1.0, 128.0));
+    return static_cast<int>(std::clamp(v, 1L, 127L));
+}
+
+int slotBendValue(double b)
+{
+    const long v = std::lround(std::clamp(b * 8191.0 + 8192.0, -1.0, 16384.0));
+    return static_cast<int>(std::clamp(v, 0L, 16383L));
+}
+
+SlotSynth::SlotSynth(double rate) : sampleRate(rate)
+{
+    for (const std::string& id : engineIds()) {
+        engines.push_back(makeEngine(id));
+        engines.back()->prepare(sampleRate, kQuantum);
+        engines.back()->setTempo(120.0);
+    }
+    pending.reserve(kRingSize);
+    sortScratch.reserve(kRingSize);
+    reverb.prepare(sampleRate);
+}
+
+SlotSynth::~SlotSynth() = default;
+
+void SlotSynth::selectEngine(int index)
+{
+    if (index >= 0 && index < static_cast<int>(engines.size())) requested.exchange(index);
+}
+
+void SlotSynth::setReverb(const SlotReverb& r)
+{
+    reverbMix.exchange(r.on ? clamp01(r.mix) : 0.0);
+    reverbSize.exchange(clamp01(r.size));
+    reverbDecay.exchange(clamp01(r.decay));
+    reverbSerial.fetch_add(1);
+}
+
+bool SlotSynth::post(const SynthEvent& ev)
+{
+    std::lock_guard<std::mutex> lock(ringMutex);
+    const std::uint32_t w = writeIndex.load(std::memory_order_relaxed);
+    const std::uint32_t next = (w + 1) % kRingSize;
+    if (next == readIndex.load(std::memory_order_acquire)) return false;
+    ring[w] = ev;
+    writeIndex.store(next, std::memory_order_release);
+    return true;
+}
+
+// Stable by time without allocating: pending is usually still sorted from
+// the last quantum with a few new events behind it; otherwise a bottom-up
+// merge sort through the reserved scratch vector.
+void SlotSynth::sortPending()
+{
+    const std::size_t n = pending.size();
+    bool sorted = true;
+    for (std::size_t i = 1; i < n && sorted; ++i) sorted = !(pending[i].time < pending[i - 1].time);
+    if (sorted) return;
+    sortScratch.resize(n);
+    SynthEvent* a = pending.data();
+    SynthEvent* b = sortScratch.data();
+    for (std::size_t width = 1; width < n; width *= 2) {
+        for (std::size_t lo = 0; lo < n; lo += 2 * width) {
+            const std::size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
+            std::size_t i = lo, j = mid, k = lo;
+            while (i < mid && j < hi) b[k++] = (a[j].time < a[i].time) ? a[j++] : a[i++];
+            while (i < mid) b[k++] = a[i++];
+            while (j < hi) b[k++] = a[j++];
+        }
+        std::swap(a, b);
+    }
+    if (a != pending.data()) std::copy(a, a + n, pending.data());
+}
+
+void SlotSynth::render(float* const* out, int channels, double time)
+{
+    const std::int32_t want = requested.load();
+    if (want != current) {
+        engines[static_cast<std::size_t>(current)]->allNotesOff();
+        current = want;
+        chipReset();
+    }
+
+    chipTransitions();
+
+    const double t = tempo.load();
+    if (std::fabs(t - appliedTempo) > 1e-9) {
+        appliedTempo = t;
+        for (auto& e : engines) e->setTempo(t);
+    }
+
+    // One look at the producers' position per quantum: a drain takes at most
+    // the ring's worth of events, however fast others keep posting.
+    std::uint32_t r = readIndex.load(std::memory_order_relaxed);
+    const std::uint32_t w = writeIndex.load(std::memory_order_acquire);
+    while (r != w) {
+        SynthEvent ev = ring[r];
+        r = (r + 1) % kRingSize;
+        readIndex.store(r, std::memory_order_release);
+        // A time that is not a number cannot be ordered: play it now.
+        if (!std::isfinite(ev.time)) ev.time = time;
+        if (ev.type == SynthEvent::Reset) {
+            pending.clear();
+            engines[static_cast<std::size_t>(current)]->allNotesOff();
+            chipReset();
+        } else if (ev.type == SynthEvent::DropPending) {
+            pending.erase(std::remove_if(pending.begin(), pending.end(),
+                                         [time](const SynthEvent& p) { return p.time > time; }),
+                          pending.end());
+        } else if (pending.size() < static_cast<std::size_t>(kRingSize)) {
+            pending.push_back(ev);
+        }
+    }
+
+    sortPending();
+
+    SynthEngine& engine = *engines[static_cast<std::size_t>(current)];
+    const double end = time + kQuantum / sampleRate;
+    int position = 0;
+    std::size_t applied = 0;
+    while (applied < pending.size() && pending[applied].time < end) {
+        const SynthEvent ev = pending[applied];
+        if (ev.time > time) {
+            const double f = std::floor((ev.time - time) * sampleRate);
+            const int frame = f <= 0.0 ? 0 : f >= kQuantum - 1 ? kQuantum - 1 : static_cast<int>(f);
+            if (frame > position) {
+                renderSpan(engine, position, frame);
+                position = frame;
+            }
+        }
+        apply(ev);
+        ++applied;
+    }
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(applied));
+    renderSpan(engine, position, kQuantum);
+
+    if (postActive) chipPost();
+
+    const std::uint32_t serial = reverbSerial.load();
+    if (serial != reverbSeen) {
+        reverbSeen = serial;
+        reverb.target.mix = static_cast<float>(reverbMix.load());
+        reverb.target.size = static_cast<float>(reverbSize.load());
+        reverb.target.decay = static_cast<float>(reverbDecay.load());
+        reverb.target.damping = 0.6f;
+        reverb.target.preDelay = 0.1f;
+    }
+    reverb.process(buffer[0], buffer[1], kQuantum);
+
+    bool bad = false;
+    for (const auto& ch : buffer)
+        for (float x : ch) bad = bad || !(std::fabs(x) <= 32.0f); // NaN fails too
+    if (bad) {
+        for (auto& ch : buffer) std::fill(std::begin(ch), std::end(ch), 0.0f);
+        engine.prepare(sampleRate, kQuantum);
+        reverb.reset();
+        engine.setTempo(appliedTempo);
+    }
+
+    if (channels >= 1) std::copy(std::begin(buffer[0]), std::end(buffer[0]), out[0]);
+    if (channels >= 2) std::copy(std::begin(buffer[1]), std::end(buffer[1]), out[1]);
+}
+
+void SlotSynth::apply(const SynthEvent& ev)
+{
+    if (!std::isfinite(ev.value)) return;
+    SynthEngine& engine = *engines[static_cast<std::size_t>(current)];
+    if (arpActive && (ev.type == SynthEvent::NoteOn || ev.type == SynthEvent::NoteOff)) {
+        chipNote(engine, ev);
+        return;
+    }
+    switch (ev.type) {
+    case SynthEvent::NoteOn:
+        if (postActive) sinceNoteOn = 0.0;
+        engine.noteOn(ev.note, slotVelocityValue(ev.value));
+        break;
+    case SynthEvent::NoteOff:
+        engine.noteOff(ev.note);
+        break;
+    case SynthEvent::AllNotesOff:
+        chipReset();
+        engine.allNotesOff();
+        break;
+    case SynthEvent::PitchBend:
+        bend = std::clamp(ev.value, -1.0, 1.0);
+        engine.pitchBend(slotBendValue(ev.value));
+        break;
+    default:
+        break;
+    }
+}
+
+void SlotSynth::renderSpan(SynthEngine& engine, int from, int to)
+{
+    if (from >= to) return;
+    if (!postActive) {
+        engine.render(buffer[0] + from, buffer[1] + from, to - from);
+        return;
+    }
+    const std::int32_t ctl = framesFor(sampleRate / 60.0);
+    while (from < to) {
+        std::int32_t k = to - from;
+        if (controlCountdown <= 0) {
+            vibTick(engine);
+            controlCountdown = ctl;
+        }
+        if (arpActive && sounding >= 0) {
+            if (arpCountdown <= 0) {
+                arpTick(engine);
+                arpCountdown = arpFrames();
+            }
+            k = std::min(k, arpCountdown);
+        }
+        k = std::min(k, controlCountdown);
+        controlCountdown -= k;
+        arpCountdown = std::max(0, arpCountdown - k); // <= 0 only means "due"
+        sinceNoteOn += k;
+        engine.render(buffer[0] + from, buffer[1] + from, k);
+        from += k;
+    }
+}
+
+} // namespace tv8::synths
