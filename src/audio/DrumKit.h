@@ -1,0 +1,136 @@
+#pragma once
+// The drum machine inside the mixer graph: eleven drums, each sounding as an
+// analog voice built per hit from graph nodes, as an FM voice, as both with an
+// equal-power crossfade, or (in chip mode) as a chip voice. Every drum has an
+// output gain feeding the drum bus and, after it, an echo-send gain.
+// Every call comes from the editing side under the graph mutex.
+#include "audio/DrumChip.h"
+#include "audio/DrumFm.h"
+#include "audio/Graph.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tv8::wa {
+class BiquadFilterNode;
+class BufferSourceNode;
+class GainNode;
+class OscillatorNode;
+class ProcessorNode;
+class ScheduledSourceNode;
+} // namespace tv8::wa
+
+namespace tv8::mix {
+
+constexpr int kDrumCount = 11;
+constexpr int kClosedHat = 7;
+constexpr int kOpenHat = 8;
+
+struct DrumParams {
+    double level = 1;
+    double tune = 0;  // semitones
+    double tone = 0.5;
+    double decay = 0.5;
+    double send = 0;  // echo-send gain
+};
+
+enum DrumEngine : int { kDrumAnalog = 0, kDrumFm = 1, kDrumHybrid = 2 };
+
+struct DrumFmState {
+    DrumEngine engine = kDrumAnalog;
+    int algo = 0;
+    double pEnv = 0;
+    double pTime = 0.01;
+    double ratio = 1;
+    double fmAmt = 0;
+    double fmDec = 0.03;
+    double fb = 0;
+    double warp = 0;
+    double noise = 0;
+    double dec = 0.5;
+    double drive = 0;
+    double blend = 0.5;
+};
+
+struct DrumChipState {
+    bool on = false;
+    double era = 0.5;
+    double bits = 0.33;
+    double rate = 0.3;
+};
+
+// "BD" .. "RD" for 0-10, empty otherwise.
+std::string drumKey(int drum);
+// 0-10 for a two-letter key, -1 for anything else.
+int drumIndex(const std::string& key);
+DrumFmState drumFmDefaults(int drum);
+double drumSendDefault(int drum);
+
+class DrumKit {
+public:
+    struct Hit {
+        std::vector<wa::Node*> nodes;                  // in creation order
+        std::vector<wa::ScheduledSourceNode*> sources; // oscillators and noise players
+        double end = 0;                                // engine seconds
+    };
+
+    DrumKit(wa::Graph& graph, wa::Node* dryTarget, wa::Node* sendTarget);
+    ~DrumKit();
+    DrumKit(const DrumKit&) = delete;
+    DrumKit& operator=(const DrumKit&) = delete;
+
+    void trigger(int drum, double time, double velocity);
+    void setChip(const DrumChipState& state);
+    void setSend(int drum, double value);
+    void panic();
+    void collect();
+
+    drumfm::HitParams resolve(int drum, double velocity, double scale) const;
+    drumchip::HitParams resolveChip(int drum, double velocity) const;
+
+    std::array<DrumParams, kDrumCount> params;
+    std::array<DrumFmState, kDrumCount> fm;
+    wa::Graph& graph;
+    std::array<wa::GainNode*, kDrumCount> outs{};
+    std::array<wa::GainNode*, kDrumCount> sends{};
+    std::array<std::unique_ptr<drumfm::Processor>, kDrumCount> fmProcessors;
+    std::array<wa::ProcessorNode*, kDrumCount> fmNodes{};
+    std::array<std::unique_ptr<drumchip::Processor>, kDrumCount> chipProcessors;
+    DrumChipState chip;
+    std::shared_ptr<const std::vector<float>> noiseBuffer;
+    wa::GainNode* lastHat = nullptr;
+    std::vector<Hit> hits;
+    std::uint64_t rng[2];
+
+    // The next value of the xorshift128+ stream, in [0, 1).
+    double nextRandom();
+
+private:
+    void analogVoice(int drum, double t, double velocity, const DrumParams& p);
+    void kick(double t, double velocity, const DrumParams& p);
+    void snare(double t, double velocity, const DrumParams& p);
+    void hat(double t, double velocity, const DrumParams& p, bool open);
+    void clap(double t, double velocity, const DrumParams& p);
+    void tom(double t, double velocity, const DrumParams& p, double base);
+    void rim(double t, double velocity, const DrumParams& p);
+    void crash(double t, double velocity, const DrumParams& p);
+    void ride(double t, double velocity, const DrumParams& p);
+
+    // Node makers: each new node joins the hit; sources start at t.
+    wa::OscillatorNode* osc(Hit& hit, int shape, double t);
+    wa::GainNode* gain(Hit& hit);
+    // A gain set to level at t that falls exponentially to 0.001 at end.
+    wa::GainNode* envelope(Hit& hit, double level, double t, double end);
+    // Q < 0 leaves the filter's own Q.
+    wa::BiquadFilterNode* biquad(Hit& hit, int type, double frequency, double q = -1);
+    wa::BufferSourceNode* noise(Hit& hit, double t);
+    void keep(Hit&& hit);
+    void chokeAnalogHat(double time);
+    void chokeFm(int drum, double time);
+    void postFm(int drum, double time, double velocity, double scale);
+};
+
+} // namespace tv8::mix
