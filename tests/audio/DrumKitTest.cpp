@@ -217,7 +217,8 @@ TEST(DrumKit, AnalogRecipesRenderAsStated)
         KitRig loud, soft;
         loud.trigger(c.drum, 0.0, 1.0);
         soft.trigger(c.drum, 0.0, 0.5);
-        const auto a = loud.renderDrums(c.soundEnd + 0.2)[static_cast<std::size_t>(c.drum)];
+        const auto all = loud.renderDrums(c.soundEnd + 0.2);
+        const auto& a = all[static_cast<std::size_t>(c.drum)];
         const auto b = soft.renderDrums(c.soundEnd + 0.2)[static_cast<std::size_t>(c.drum)];
         const double peak = peakOf(a);
         SCOPED_TRACE(drumKey(c.drum));
@@ -233,13 +234,15 @@ TEST(DrumKit, AnalogRecipesRenderAsStated)
         EXPECT_GT(end, static_cast<long>(0.55 * c.envEnd * kRate));
         EXPECT_LE(end, static_cast<long>((c.soundEnd + 0.002) * kRate));
         EXPECT_LT(peakOf(a, static_cast<std::size_t>((c.soundEnd + 0.05) * kRate)), 1e-3 * peak);
-        if (c.freq > 0)
+        if (c.freq > 0) {
             EXPECT_NEAR(frequencyOf(a, c.from, c.to), c.freq, 0.02 * c.freq);
+        }
         // Other drums stay silent.
-        const auto all = loud.renderDrums(0.01);
-        for (int d = 0; d < kDrumCount; ++d)
-            if (d != c.drum)
+        for (int d = 0; d < kDrumCount; ++d) {
+            if (d != c.drum) {
                 EXPECT_EQ(peakOf(all[static_cast<std::size_t>(d)]), 0.0);
+            }
+        }
     }
 
     // Tune 12 doubles the pitch.
@@ -361,9 +364,10 @@ TEST(DrumKit, HybridCrossfade)
         rig.renderDrums(0.01);
         EXPECT_EQ(!rig.kit->hits.empty(), c.analog) << c.blend;
         EXPECT_EQ(rig.kit->fmProcessors[1]->voice(0).active, c.fm) << c.blend;
-        if (c.fm)
+        if (c.fm) {
             EXPECT_DOUBLE_EQ(rig.kit->fmProcessors[1]->voice(0).params.gain,
                              tv8::glibc_sin(c.blend * 3.141592653589793 * 0.5) * 0.9);
+        }
     }
     KitRig rig;
     {
