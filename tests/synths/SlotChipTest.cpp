@@ -255,12 +255,16 @@ TEST(SlotChip, BitsAndRateCrush)
             }
             ASSERT_TRUE(found) << "bits " << c.bits << " rate " << c.rate << " frame " << i;
             if (c.hold > 1 && i > 0 && rig.l[i] != rig.l[i - 1]) {
-                if (runs > 0) EXPECT_NEAR(double(i - runStart), c.hold, 1.0) << "frame " << i;
+                if (runs > 0) {
+                    EXPECT_NEAR(double(i - runStart), c.hold, 1.0) << "frame " << i;
+                }
                 ++runs;
                 runStart = i;
             }
         }
-        if (c.hold > 1) EXPECT_NEAR(double(rig.l.size()) / runs, c.hold, 0.05 * c.hold);
+        if (c.hold > 1) {
+            EXPECT_NEAR(double(rig.l.size()) / runs, c.hold, 0.05 * c.hold);
+        }
     }
 }
 

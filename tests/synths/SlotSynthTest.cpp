@@ -78,7 +78,9 @@ TEST(SlotSynth, EventsPlayAtTheirOwnFrame)
         // The stand-in outputs 1 from the note on, so the samples show it too.
         const long local = c.wantFrame - c.firstQ * Q;
         EXPECT_EQ(o.l[static_cast<std::size_t>(local)], 1.0f) << c.what;
-        if (local > 0) EXPECT_EQ(o.l[static_cast<std::size_t>(local - 1)], 0.0f) << c.what;
+        if (local > 0) {
+            EXPECT_EQ(o.l[static_cast<std::size_t>(local - 1)], 0.0f) << c.what;
+        }
     }
 }
 
