@@ -342,8 +342,9 @@ TEST(SlotSynth, RenderingAllocatesNothing)
     EXPECT_EQ(tv8test::stopCountingAllocations(), 0u);
 }
 
-// Several producers post while the rendering thread drains: every event
-// arrives once, in each producer's order. Run under ThreadSanitizer too.
+// Several producers post while the rendering thread drains and the editing
+// side changes settings: every event arrives once, in each producer's order.
+// Also run under ThreadSanitizer.
 TEST(SlotSynth, RingUnderConcurrentProducers)
 {
     SlotSynth host(kRate);
@@ -363,12 +364,25 @@ TEST(SlotSynth, RingUnderConcurrentProducers)
             }
             done.fetch_add(1);
         });
+    // Meanwhile the editing side changes the settings the render reads.
+    std::thread editor([&] {
+        for (int i = 0; done.load() < kProducers; ++i) {
+            host.tempo = 100.0 + i % 50;
+            host.setReverb({i % 2 == 0, 0.5, 0.3, 0.4});
+            SlotChip chip;
+            chip.on = i % 3 != 0;
+            chip.vibrato = 0.5;
+            host.setChip(chip);  // no arpeggio: notes still go straight to the engine
+            std::this_thread::yield();
+        }
+    });
     long q = 0;
     while (done.load() < kProducers || host.readIndex.load() != host.writeIndex.load()) {
         float l[Q], r[Q];
         tv8test::renderQuantum(host, q++, l, r);
     }
     for (auto& t : producers) t.join();
+    editor.join();
     std::vector<int> next(kProducers, 0);
     int total = 0;
     for (const auto& c : rec.of(RecordingEngine::On)) {
