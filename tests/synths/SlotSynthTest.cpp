@@ -224,6 +224,24 @@ TEST(SlotSynth, BadOutputSilencesOneQuantumAndReprepares)
     }
 }
 
+TEST(SlotSynth, BadOutputClearsTheReverbTail)
+{
+    SlotSynth host(kRate);
+    RecordingEngine& rec = tv8test::installRecorder(host);
+    host.setReverb({true, 0.6, 0.8, 0.5});
+    rec.source = [](long frame, float& l, float& r) {
+        l = r = frame < 40 * Q ? 0.5f * std::sin(0.05f * float(frame)) : 0.0f;
+        if (frame == 60 * Q + 3) l = std::numeric_limits<float>::quiet_NaN();
+    };
+    const Out before = renderQuanta(host, 0, 60);
+    EXPECT_GT(std::fabs(before.l.back()), 1e-3f);  // the tail still rings
+    const Out after = renderQuanta(host, 60, 3);
+    // One silent quantum, then nothing left of the tail: the engine is silent
+    // and the reverb starts from empty lines.
+    for (float x : after.l) ASSERT_EQ(x, 0.0f);
+    for (float x : after.r) ASSERT_EQ(x, 0.0f);
+}
+
 TEST(SlotSynth, OneOutputChannelGetsTheLeftHalfOnly)
 {
     SlotSynth host(kRate);
