@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -466,4 +467,34 @@ TEST(DrumKit, TriggeringWhileRendering)
         quiet.graph.finishQuantum(l, r);
     }
     EXPECT_EQ(tv8test::stopCountingAllocations(), 0u);
+}
+
+// The tom is a single chain (oscillator, envelope), so it can be rendered by
+// a standard Web Audio implementation: tests/data/drums/tom-*.json describe
+// the chains that chromium rendered into tom-*.f32.
+TEST(DrumKit, TomMatchesStandardRender)
+{
+    struct Case {
+        int drum;
+        double tune, tone, decay;
+        const char* file;
+    };
+    for (const Case c : {Case{2, 0, 0.5, 0.5, "tom-lt.f32"}, Case{3, 7, 0.8, 0.3, "tom-mt.f32"}}) {
+        std::ifstream in(std::string(TV8_TEST_DATA_DIR) + "/drums/" + c.file, std::ios::binary);
+        std::vector<float> expected(20480);
+        in.read(reinterpret_cast<char*>(expected.data()), static_cast<std::streamsize>(expected.size() * 4));
+        ASSERT_TRUE(in.good()) << c.file;
+
+        KitRig rig;
+        DrumParams& p = rig.kit->params[static_cast<std::size_t>(c.drum)];
+        p.tune = c.tune;
+        p.tone = c.tone;
+        p.decay = c.decay;
+        rig.trigger(c.drum, 0.0625, 0.9);
+        const auto got = rig.renderDrums(20480 / kRate)[static_cast<std::size_t>(c.drum)];
+        double worst = 0;
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            worst = std::max(worst, std::fabs(static_cast<double>(got[i]) - expected[i]));
+        EXPECT_LT(worst, 2e-6) << c.file;
+    }
 }
