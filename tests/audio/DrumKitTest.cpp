@@ -1,6 +1,8 @@
 #include "audio/DrumKit.h"
 
+#include "audio/BiquadFilterNode.h"
 #include "audio/GainNode.h"
+#include "audio/OscillatorNode.h"
 #include "audio/GlibcTrig.h"
 #include "audio/ProcessorNode.h"
 #include "audio/ScheduledSourceNode.h"
@@ -496,5 +498,92 @@ TEST(DrumKit, TomMatchesStandardRender)
         for (std::size_t i = 0; i < expected.size(); ++i)
             worst = std::max(worst, std::fabs(static_cast<double>(got[i]) - expected[i]));
         EXPECT_LT(worst, 2e-6) << c.file;
+    }
+}
+
+// Each analog hit's nodes, sources and end time, at decay 0 (D = 1/3), 0.5 and
+// 1 (D = 3); the end is the latest source stop.
+TEST(DrumKit, AnalogHitsRecordTheirNodesAndEnd)
+{
+    struct Case {
+        int drum;
+        std::size_t nodes, sources;
+        double end[3]; // at D = 1/3, 1, 3, after t
+    };
+    const Case cases[] = {
+        {0, 5, 2, {0.4 / 3, 0.4, 1.2}},          {1, 6, 3, {0.2 / 3, 0.2, 0.6}},
+        {2, 2, 1, {0.35 / 3, 0.35, 1.05}},       {4, 2, 1, {0.35 / 3, 0.35, 1.05}},
+        {5, 5, 2, {0.05 / 3, 0.05, 0.15}},       {6, 9, 4, {0.03 + 0.26 / 3, 0.29, 0.81}},
+        {7, 9, 6, {0.02 + 0.02, 0.08, 0.2}},     {8, 9, 6, {0.35 / 3 + 0.02, 0.37, 1.07}},
+        {9, 9, 7, {1.3 / 3, 1.3, 3.9}},          {10, 6, 4, {0.65 / 3, 0.65, 1.95}},
+    };
+    const double decays[3] = {0, 0.5, 1};
+    for (const Case& c : cases) {
+        for (int k = 0; k < 3; ++k) {
+            KitRig rig;
+            rig.kit->params[static_cast<std::size_t>(c.drum)].decay = decays[k];
+            rig.trigger(c.drum, 1.0);
+            ASSERT_EQ(rig.kit->hits.size(), 1u);
+            const DrumKit::Hit& h = rig.kit->hits[0];
+            SCOPED_TRACE(drumKey(c.drum) + " decay " + std::to_string(decays[k]));
+            EXPECT_EQ(h.nodes.size(), c.nodes);
+            EXPECT_EQ(h.sources.size(), c.sources);
+            EXPECT_NEAR(h.end, 1.0 + c.end[k], 1e-12);
+            double lastStop = 0;
+            for (auto* s : h.sources) {
+                EXPECT_GE(s->startTime.load(), 1.0);
+                lastStop = std::max(lastStop, s->stopTime.load());
+            }
+            EXPECT_EQ(h.end, lastStop);
+        }
+    }
+    // The kick's body never ends before its noise click.
+    KitRig rig;
+    rig.kit->params[0].decay = -10;
+    rig.trigger(0, 1.0);
+    EXPECT_EQ(rig.kit->hits[0].end, 1.03);
+}
+
+// The metallic voices' partials and filters: tune 12 doubles every partial,
+// tone 1 doubles the tone-following filters (H = 2).
+TEST(DrumKit, MetalVoicesPartialsAndFilters)
+{
+    struct Case {
+        int drum;
+        std::vector<double> partials;
+        std::vector<std::pair<double, double>> filters; // frequency, Q (0: default)
+    };
+    const Case cases[] = {
+        {7, {205.3, 304.4, 522.7, 540.5, 800, 890.4}, {{12000, 0}, {9000, 1.2}}},
+        {8, {205.3, 304.4, 522.7, 540.5, 800, 890.4}, {{12000, 0}, {9000, 1.2}}},
+        {9, {205.3, 304.4, 522.7, 540.5, 800, 890.4, 1200}, {{10000, 0}}},
+        {10, {205.3, 304.4, 522.7, 800}, {{8000, 2}}},
+        {5, {1800}, {{6000, 0}}},
+    };
+    for (const Case& c : cases) {
+        KitRig rig;
+        rig.kit->params[static_cast<std::size_t>(c.drum)].tune = 12;
+        rig.kit->params[static_cast<std::size_t>(c.drum)].tone = 1;
+        rig.trigger(c.drum, 0.0);
+        SCOPED_TRACE(drumKey(c.drum));
+        std::vector<double> partials;
+        std::vector<std::pair<double, double>> filters;
+        for (Node* n : rig.kit->hits[0].nodes) {
+            if (auto* o = dynamic_cast<tv8::wa::OscillatorNode*>(n))
+                partials.push_back(o->frequency.timeline.intrinsicValue());
+            if (auto* b = dynamic_cast<tv8::wa::BiquadFilterNode*>(n))
+                filters.emplace_back(b->frequency.timeline.intrinsicValue(),
+                                     b->Q.timeline.intrinsicValue() == b->Q.timeline.defaultValue()
+                                         ? 0.0
+                                         : b->Q.timeline.intrinsicValue());
+        }
+        ASSERT_EQ(partials.size(), c.partials.size());
+        for (std::size_t i = 0; i < partials.size(); ++i)
+            EXPECT_EQ(partials[i], static_cast<float>(2 * c.partials[i]));
+        ASSERT_EQ(filters.size(), c.filters.size());
+        for (std::size_t i = 0; i < filters.size(); ++i) {
+            EXPECT_EQ(filters[i].first, static_cast<float>(c.filters[i].first));
+            EXPECT_EQ(filters[i].second, static_cast<float>(c.filters[i].second));
+        }
     }
 }
