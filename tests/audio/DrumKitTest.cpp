@@ -587,3 +587,31 @@ TEST(DrumKit, MetalVoicesPartialsAndFilters)
         }
     }
 }
+
+// The tonal FM and chip voices settle on their stated fundamentals once the
+// pitch sweeps have run out.
+TEST(DrumKit, FmAndChipFundamentals)
+{
+    struct Case {
+        int drum;
+        bool chip;
+        double freq, from, to;
+    };
+    const Case cases[] = {
+        {0, false, 48, 0.25, 0.45},  {2, false, 95, 0.25, 0.4},  {3, false, 142, 0.25, 0.4},
+        {4, false, 190, 0.25, 0.4},  {0, true, 52, 0.2, 0.27},   {2, true, 95, 0.25, 0.29},
+        {3, true, 135, 0.25, 0.29},  {4, true, 185, 0.25, 0.29},
+    };
+    for (const Case& c : cases) {
+        KitRig rig;
+        {
+            std::lock_guard<std::mutex> lock(rig.graph.mutex());
+            rig.kit->fm[static_cast<std::size_t>(c.drum)].engine = kDrumFm;
+            rig.kit->setChip({c.chip, 0.5, 0.33, 0.3});
+        }
+        rig.trigger(c.drum, 0.0);
+        const auto out = rig.renderDrums(c.to + 0.01)[static_cast<std::size_t>(c.drum)];
+        EXPECT_NEAR(frequencyOf(out, c.from, c.to), c.freq, 0.03 * c.freq)
+            << drumKey(c.drum) << (c.chip ? " chip" : " fm");
+    }
+}
