@@ -89,6 +89,8 @@ int drumIndex(const std::string& key)
 
 DrumFmState drumFmDefaults(int drum)
 {
+    if (drum < 0 || drum >= kDrumCount)
+        return DrumFmState{};
     const double* r = kFmDefaults[drum];
     DrumFmState s;
     s.engine = kDrumAnalog;
@@ -107,7 +109,7 @@ DrumFmState drumFmDefaults(int drum)
     return s;
 }
 
-double drumSendDefault(int drum) { return kSendDefaults[drum]; }
+double drumSendDefault(int drum) { return drum >= 0 && drum < kDrumCount ? kSendDefaults[drum] : 0.0; }
 
 double DrumKit::nextRandom()
 {
@@ -188,6 +190,8 @@ void DrumKit::setChip(const DrumChipState& state)
 
 void DrumKit::setSend(int drum, double value)
 {
+    if (drum < 0 || drum >= kDrumCount)
+        return;
     params[static_cast<std::size_t>(drum)].send = value;
     sends[static_cast<std::size_t>(drum)]->gain.timeline.setValue(static_cast<float>(value));
 }
@@ -286,6 +290,9 @@ void DrumKit::chokeAnalogHat(double time)
 
 void DrumKit::trigger(int d, double time, double velocity)
 {
+    // Callers pass 0-10; anything else would index past the tables.
+    if (d < 0 || d >= kDrumCount)
+        return;
     const std::size_t i = static_cast<std::size_t>(d);
     const bool hatHit = isHat(d);
     const int partner = d == kClosedHat ? kOpenHat : kClosedHat;

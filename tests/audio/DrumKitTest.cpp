@@ -123,6 +123,7 @@ TEST(DrumKitRecords, KeysDefaultsAndChipSettings)
     EXPECT_EQ(sd.blend, 0.5);
     EXPECT_EQ(drumFmDefaults(9).algo, 2);
     EXPECT_EQ(drumSendDefault(6), 0.45);
+    EXPECT_EQ(drumSendDefault(11), 0.0);
 
     KitRig rig;
     std::lock_guard<std::mutex> lock(rig.graph.mutex());
@@ -294,6 +295,8 @@ TEST(DrumKit, ChipModeOverridesEngineAndChokesHats)
         rig.kit->setChip({true, 0.5, 0.33, 0.3});
     }
     rig.trigger(8, 0.0);
+    rig.trigger(11, 0.0); // ignored
+    rig.trigger(-1, 0.0);
     rig.renderDrums(0.01);
     EXPECT_TRUE(rig.kit->hits.empty());
     EXPECT_FALSE(rig.kit->fmProcessors[8]->voice(0).active);
