@@ -1,5 +1,6 @@
 #include "audio/ChainWorkers.h"
 #include "audio/FlushToZero.h"
+#include "audio/HelperThreads.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 using tv8::mix::ChainWorkers;
 using tv8::wa::Graph;
 using tv8::wa::Node;
+using tv8test::HelperThreads;
+using tv8test::waitFor;
 
 namespace {
 
@@ -59,35 +62,6 @@ struct Pool {
     std::vector<WorkNode*> nodes;
 };
 
-bool waitFor(const std::function<bool()>& cond, std::chrono::milliseconds limit = std::chrono::milliseconds(5000))
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-}
-
-struct Helpers {
-    Helpers(ChainWorkers& w, int n) : workers(w)
-    {
-        for (int i = 0; i < n; ++i)
-            threads.emplace_back([&w] { w.helperLoop(); });
-    }
-    ~Helpers() { join(); }
-    void join()
-    {
-        workers.stop();
-        for (std::thread& t : threads)
-            if (t.joinable())
-                t.join();
-    }
-    ChainWorkers& workers;
-    std::vector<std::thread> threads;
-};
-
 } // namespace
 
 TEST(ChainWorkers, FewJobsOrNoHelpersRunInOrderOnTheCallingThread)
@@ -103,7 +77,7 @@ TEST(ChainWorkers, FewJobsOrNoHelpersRunInOrderOnTheCallingThread)
         std::vector<int> order;
         Pool pool(20, &order);
         ChainWorkers workers;
-        Helpers helpers(workers, c.helpers);
+        HelperThreads helpers(workers, c.helpers);
         ASSERT_TRUE(waitFor([&] { return workers.helperCount() == c.helpers; }));
 
         std::vector<Node*> list(pool.nodes.rbegin(), pool.nodes.rend());
@@ -129,7 +103,7 @@ TEST(ChainWorkers, EveryJobRunsExactlyOnceUnderStress)
     constexpr int kPool = 20;
     Pool pool(kPool);
     ChainWorkers workers;
-    Helpers helpers(workers, 3);
+    HelperThreads helpers(workers, 3);
     ASSERT_TRUE(waitFor([&] { return workers.helperCount() == 3; }));
 
     std::mt19937 rng(7);
@@ -175,7 +149,7 @@ TEST(ChainWorkers, StopSendsHelpersOutAndRestartLetsNewOnesIn)
     std::vector<Node*> list(pool.nodes.begin(), pool.nodes.end());
     ChainWorkers workers;
     {
-        Helpers helpers(workers, 3);
+        HelperThreads helpers(workers, 3);
         ASSERT_TRUE(waitFor([&] { return workers.helperCount() == 3; }));
         // Let them fall asleep on the condition variable, then stop: they must
         // leave at the wake-up, not at the end of a sleep slice.
@@ -199,7 +173,7 @@ TEST(ChainWorkers, StopSendsHelpersOutAndRestartLetsNewOnesIn)
     EXPECT_EQ(workers.helperCount(), 0);
 
     workers.restart();
-    Helpers again(workers, 2);
+    HelperThreads again(workers, 2);
     ASSERT_TRUE(waitFor([&] { return workers.helperCount() == 2; }));
     bool helped = false;
     for (int q = 0; q < 2000 && !helped; ++q) {
