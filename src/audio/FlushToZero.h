@@ -13,8 +13,8 @@
 
 namespace tv8::mix {
 
-// The raw control word of the calling thread (MXCSR on x86, FPCR on arm64).
-inline std::uint64_t floatControlState()
+// The raw control register of the calling thread (MXCSR on x86, FPCR on arm64).
+inline std::uint64_t floatControlRegister()
 {
 #if defined(TV8_FTZ_SSE)
     return _mm_getcsr();
@@ -27,7 +27,18 @@ inline std::uint64_t floatControlState()
 #endif
 }
 
-inline void setFloatControlState(std::uint64_t state)
+// The control modes alone, without the sticky exception flags that x86 keeps
+// in the same register (any arithmetic may raise them).
+inline std::uint64_t floatControlState()
+{
+#if defined(TV8_FTZ_SSE)
+    return floatControlRegister() & ~std::uint64_t{0x3F};
+#else
+    return floatControlRegister();
+#endif
+}
+
+inline void setFloatControlRegister(std::uint64_t state)
 {
 #if defined(TV8_FTZ_SSE)
     _mm_setcsr(static_cast<unsigned>(state));
@@ -52,8 +63,8 @@ inline std::uint64_t withFlushToZero(std::uint64_t state)
 
 class FlushToZeroScope {
 public:
-    FlushToZeroScope() : saved(floatControlState()) { setFloatControlState(withFlushToZero(saved)); }
-    ~FlushToZeroScope() { setFloatControlState(saved); }
+    FlushToZeroScope() : saved(floatControlRegister()) { setFloatControlRegister(withFlushToZero(saved)); }
+    ~FlushToZeroScope() { setFloatControlRegister(saved); }
     FlushToZeroScope(const FlushToZeroScope&) = delete;
     FlushToZeroScope& operator=(const FlushToZeroScope&) = delete;
 
