@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -91,11 +92,14 @@ struct Rig {
             engine->kit->trigger(d, 0.01 + 0.04 * d, 0.5 + 0.04 * d);
     }
 
-    std::vector<float> render(int quanta, ChainWorkers* workers)
+    std::vector<float> render(int quanta, ChainWorkers* workers,
+                              const std::function<void(int)>& beforeQuantum = nullptr)
     {
         std::vector<float> out;
         float l[tv8::wa::kQuantum], r[tv8::wa::kQuantum];
         for (int q = 0; q < quanta; ++q) {
+            if (beforeQuantum)
+                beforeQuantum(q);
             engine->renderQuantum(l, r, workers);
             out.insert(out.end(), l, l + tv8::wa::kQuantum);
             out.insert(out.end(), r, r + tv8::wa::kQuantum);
@@ -263,14 +267,24 @@ TEST(AudioEngine, SleepAndWakeAreIdempotentAndShapeTheJobList)
 }
 
 // The same script rendered inline, with idle workers and with one or three
-// helpers gives the same samples bit for bit; every slot renders once per
-// quantum; every thread that renders flushes denormals.
+// helpers gives the same samples bit for bit; every awake slot renders once
+// per quantum, a sleeping one not at all; every thread that renders flushes
+// denormals.
 TEST(AudioEngine, HelpersChangeNoSample)
 {
     constexpr int kQuanta = 400;
+    constexpr int kSleepFrom = 100, kWakeAt = 250;
+    auto sleepSlot2 = [](Rig& rig) {
+        return [&rig](int q) {
+            if (q != kSleepFrom && q != kWakeAt)
+                return;
+            std::lock_guard<std::mutex> lock(rig.engine->graph.mutex());
+            rig.engine->setChainAwake(1, q == kWakeAt);
+        };
+    };
     Rig reference;
     reference.script();
-    const std::vector<float> expected = reference.render(kQuanta, nullptr);
+    const std::vector<float> expected = reference.render(kQuanta, nullptr, sleepSlot2(reference));
     ASSERT_GT(peak(expected), 0.05f);
 
     for (int helpers : {0, 1, 3}) {
@@ -280,12 +294,13 @@ TEST(AudioEngine, HelpersChangeNoSample)
         ASSERT_TRUE(threads.waitUntilIn());
         Rig rig;
         rig.script();
-        const std::vector<float> out = rig.render(kQuanta, &workers);
+        const std::vector<float> out = rig.render(kQuanta, &workers, sleepSlot2(rig));
         ASSERT_EQ(out.size(), expected.size());
         EXPECT_EQ(std::memcmp(out.data(), expected.data(), out.size() * sizeof(float)), 0);
         int offMain = 0;
-        for (const auto& p : rig.probes) {
-            EXPECT_EQ(p->calls.load(), kQuanta);
+        for (std::size_t s = 0; s < rig.probes.size(); ++s) {
+            const auto& p = rig.probes[s];
+            EXPECT_EQ(p->calls.load(), s == 1 ? kQuanta - (kWakeAt - kSleepFrom) : kQuanta) << "slot " << s + 1;
             EXPECT_TRUE(p->allFlushing.load());
             offMain += p->offMainThread.load();
         }
