@@ -180,12 +180,15 @@ TEST(AudioParam, TargetApproachArrivesExactly)
             t.at(f);
             const auto v = t.quantum();
             const bool exact = std::all_of(v.begin(), v.end(), [&](float x) { return x == target; });
-            if (static_cast<double>(f) / kRate > 10 * tc)
+            if (static_cast<double>(f) / kRate > 10 * tc) {
                 EXPECT_TRUE(exact) << f;
-            if (f == 0)
+            }
+            if (f == 0) {
                 EXPECT_FALSE(exact);
-            if (arrived)
+            }
+            if (arrived) {
                 EXPECT_TRUE(exact) << "left the target at " << f;
+            }
             arrived = arrived || exact;
         }
         // All events are in the past: one remains.

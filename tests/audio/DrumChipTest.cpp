@@ -98,8 +98,9 @@ TEST(DrumChip, FrameClockDrivesPitchAndVolume)
     for (int i = 0; i < 14400; ++i) {
         p.process(out.data(), 1, i / kRate);
         const Processor::Voice& v = p.currentVoice();
-        if (i == 0)
+        if (i == 0) {
             EXPECT_DOUBLE_EQ(v.frequency, 364.0);
+        }
         if (!v.active) {
             ended = i;
             break;

@@ -180,11 +180,13 @@ TEST(Graph, ChannelMixingFollowsModeAndInterpretation)
             const float a = c.sourceSilent ? 0.0f : ramp(0, static_cast<std::uint64_t>(i));
             const float b = c.sourceSilent ? 0.0f : ramp(1, static_cast<std::uint64_t>(i));
             ASSERT_EQ(in.channel(0).data()[i], c.left(a, b)) << i;
-            if (c.right)
+            if (c.right) {
                 ASSERT_EQ(in.channel(1).data()[i], c.right(a, b)) << i;
+            }
         }
-        if (c.expectChannels == 2)
+        if (c.expectChannels == 2) {
             EXPECT_EQ(in.channel(1).isSilent(), c.rightSilent);
+        }
     }
 }
 
