@@ -11,22 +11,9 @@ namespace {
 
 using tv8::json::Kind;
 using tv8::json::Value;
-
-Value num(double d)
-{
-    Value v;
-    v.kind = Kind::Number;
-    v.num = d;
-    return v;
-}
-
-Value str(std::string s)
-{
-    Value v;
-    v.kind = Kind::String;
-    v.str = std::move(s);
-    return v;
-}
+using tv8::json::boolValue;
+using tv8::json::numberValue;
+using tv8::json::stringValue;
 
 Value projectLike(std::size_t targetBytes)
 {
@@ -36,33 +23,33 @@ Value projectLike(std::size_t targetBytes)
         return seed >> 8;
     };
     Value project;
-    project.set("name", str("Bench project"));
-    project.set("tempo", num(123.5));
-    project.set("swing", num(0.0625));
+    project.set("name", stringValue("Bench project"));
+    project.set("tempo", numberValue(123.5));
+    project.set("swing", numberValue(0.0625));
     Value patterns;
     patterns.kind = Kind::Array;
     for (int p = 0; tv8::json::stringify(patterns, 1).size() < targetBytes; ++p) {
         Value pattern;
-        pattern.set("id", str("pattern-" + std::to_string(p)));
-        pattern.set("start", num(1));
-        pattern.set("length", num(16));
-        pattern.set("dir", num(p % 7));
+        pattern.set("id", stringValue("pattern-" + std::to_string(p)));
+        pattern.set("start", numberValue(1));
+        pattern.set("length", numberValue(16));
+        pattern.set("dir", numberValue(p % 7));
         Value notes;
         notes.kind = Kind::Array;
         for (int n = 0; n < 64; ++n) {
             Value note;
-            note.set("step", num(n % 16 + 1));
-            note.set("pitch", num(36 + next() % 48));
-            note.set("vel", num((next() % 1000) / 1000.0));
-            note.set("len", num(0.25 * (1 + next() % 8)));
-            note.set("prob", num(next() % 101));
-            note.set("tag", str(n % 4 == 0 ? "accent \"hi\"" : "n"));
+            note.set("step", numberValue(n % 16 + 1));
+            note.set("pitch", numberValue(36 + next() % 48));
+            note.set("vel", numberValue((next() % 1000) / 1000.0));
+            note.set("len", numberValue(0.25 * (1 + next() % 8)));
+            note.set("prob", numberValue(next() % 101));
+            note.set("tag", stringValue(n % 4 == 0 ? "accent \"hi\"" : "n"));
             notes.arr.push_back(std::move(note));
         }
         pattern.set("notes", std::move(notes));
         Value xf;
-        xf.set("density", num(100));
-        xf.set("seed", num(next() / 16777216.0));
+        xf.set("density", numberValue(100));
+        xf.set("seed", numberValue(next() / 16777216.0));
         pattern.set("xf", std::move(xf));
         patterns.arr.push_back(std::move(pattern));
     }

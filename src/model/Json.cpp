@@ -544,4 +544,28 @@ std::string jsNumber(double x)
     return out;
 }
 
+Value numberValue(double x)
+{
+    Value v;
+    v.kind = Kind::Number;
+    v.num = x;
+    return v;
+}
+
+Value boolValue(bool b)
+{
+    Value v;
+    v.kind = Kind::Bool;
+    v.b = b;
+    return v;
+}
+
+Value stringValue(std::string s)
+{
+    Value v;
+    v.kind = Kind::String;
+    v.str = std::move(s);
+    return v;
+}
+
 } // namespace tv8::json

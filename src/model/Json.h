@@ -32,6 +32,11 @@ struct Value {
     Value* set(const std::string& key, Value value);
 };
 
+// Shorthands for building documents.
+Value numberValue(double x);
+Value boolValue(bool b);
+Value stringValue(std::string s);
+
 // Returns false with the first error message; `out` is only touched on success.
 bool parse(const std::string& text, Value& out, std::string* error);
 // Compact for indent <= 0, otherwise one member or element per line.

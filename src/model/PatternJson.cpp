@@ -10,30 +10,9 @@ namespace {
 
 using tv8::json::Kind;
 using tv8::json::Value;
-
-Value num(double x)
-{
-    Value v;
-    v.kind = Kind::Number;
-    v.num = x;
-    return v;
-}
-
-Value boolean(bool b)
-{
-    Value v;
-    v.kind = Kind::Bool;
-    v.b = b;
-    return v;
-}
-
-Value text(const std::string& s)
-{
-    Value v;
-    v.kind = Kind::String;
-    v.str = s;
-    return v;
-}
+using tv8::json::boolValue;
+using tv8::json::numberValue;
+using tv8::json::stringValue;
 
 Value emptyOf(Kind kind)
 {
@@ -67,9 +46,9 @@ Value arr(const std::array<T, N>& a)
     out.arr.reserve(N);
     for (const T& x : a) {
         if constexpr (std::is_same_v<T, bool>)
-            out.arr.push_back(boolean(x));
+            out.arr.push_back(boolValue(x));
         else
-            out.arr.push_back(num(x));
+            out.arr.push_back(numberValue(x));
     }
     return out;
 }
@@ -134,8 +113,8 @@ Value divVelJson(const std::map<int, double>& divVel)
     Value out = emptyOf(Kind::Array);
     for (const auto& [slot, vel] : divVel) {
         Value pair = emptyOf(Kind::Array);
-        pair.arr.push_back(num(slot));
-        pair.arr.push_back(num(vel));
+        pair.arr.push_back(numberValue(slot));
+        pair.arr.push_back(numberValue(vel));
         out.arr.push_back(std::move(pair));
     }
     return out;
@@ -190,18 +169,18 @@ Value resJson(const ChaosRes& res)
 {
     Value o = emptyOf(Kind::Object);
     if (res.same)
-        o.set("same", boolean(true));
+        o.set("same", boolValue(true));
     if (res.hasError)
-        o.set("error", text(res.error));
+        o.set("error", stringValue(res.error));
     if (res.hasNotes)
         o.set("notes", notesJson(res.notes));
     if (res.hasDesc)
-        o.set("desc", text(res.desc));
+        o.set("desc", stringValue(res.desc));
     if (res.hasNotes)
-        o.set("identity", num(res.identity));
+        o.set("identity", numberValue(res.identity));
     Value used = emptyOf(Kind::Object);
     for (const auto& [group, algo] : res.used)
-        used.set(group, text(algo)); // a repeated group keeps its first place, last text
+        used.set(group, stringValue(algo)); // a repeated group keeps its first place, last text
     o.set("used", std::move(used));
     return o;
 }
@@ -232,11 +211,11 @@ ChaosRes resOf(const Value& v)
 Value xfJson(const Xf& xf)
 {
     Value o = emptyOf(Kind::Object);
-    o.set("density", num(xf.density));
-    o.set("prob", num(xf.prob));
-    o.set("seed", num(xf.seed));
+    o.set("density", numberValue(xf.density));
+    o.set("prob", numberValue(xf.prob));
+    o.set("seed", numberValue(xf.seed));
     if (xf.div > 1)
-        o.set("div", num(xf.div));
+        o.set("div", numberValue(xf.div));
     if (!xf.divVel.empty())
         o.set("divVel", divVelJson(xf.divVel));
     Value undo = emptyOf(Kind::Array);
@@ -296,16 +275,16 @@ double windowNumber(double x, double fallback)
 Value toJson(const Note& note)
 {
     Value o = emptyOf(Kind::Object);
-    o.set("s", num(note.s));
-    o.set("l", num(note.l));
-    o.set("p", num(note.p));
-    o.set("v", num(note.v));
+    o.set("s", numberValue(note.s));
+    o.set("l", numberValue(note.l));
+    o.set("p", numberValue(note.p));
+    o.set("v", numberValue(note.v));
     if (note.r != 0) // NaN included; it prints as null
-        o.set("r", num(note.r));
+        o.set("r", numberValue(note.r));
     if (note.rec)
-        o.set("rec", boolean(true));
+        o.set("rec", boolValue(true));
     if (note._fresh)
-        o.set("_fresh", boolean(true));
+        o.set("_fresh", boolValue(true));
     return o;
 }
 
@@ -313,10 +292,10 @@ Value toJson(const Part& part)
 {
     Value o = emptyOf(Kind::Object);
     o.set("steps", arr(part.steps));
-    o.set("gateLength", num(part.gateLength));
-    o.set("scale", num(part.scale));
-    o.set("octaveSpan", num(part.octaveSpan));
-    o.set("noteOffset", num(part.noteOffset));
+    o.set("gateLength", numberValue(part.gateLength));
+    o.set("scale", numberValue(part.scale));
+    o.set("octaveSpan", numberValue(part.octaveSpan));
+    o.set("noteOffset", numberValue(part.noteOffset));
     o.set("accents", arr(part.accents));
     o.set("slides", arr(part.slides));
     o.set("velocities", arr(part.velocities));
@@ -333,12 +312,12 @@ Value toJson(const Part& part)
 Value toJson(const Pattern& p, bool contentOnly)
 {
     Value o = emptyOf(Kind::Object);
-    o.set("start", num(p.start));
-    o.set("length", num(p.length));
-    o.set("loop", num(p.loop));
-    o.set("direction", num(p.direction));
+    o.set("start", numberValue(p.start));
+    o.set("length", numberValue(p.length));
+    o.set("loop", numberValue(p.loop));
+    o.set("direction", numberValue(p.direction));
     if (!contentOnly)
-        o.set("next", num(p.next));
+        o.set("next", numberValue(p.next));
     o.set("stepLength", arr(p.stepLength));
     o.set("part", toJson(p.part));
     if (!contentOnly) {
@@ -359,7 +338,7 @@ Value toJson(const Pattern& p, bool contentOnly)
             Value lane = data.extra.kind == Kind::Object ? data.extra : emptyOf(Kind::Object);
             Value points = emptyOf(Kind::Array);
             for (const auto& pt : data.points)
-                points.arr.push_back(pt ? num(*pt) : Value{});
+                points.arr.push_back(pt ? numberValue(*pt) : Value{});
             lane.set("points", std::move(points));
             automation.set(id, std::move(lane));
         }
@@ -370,7 +349,7 @@ Value toJson(const Pattern& p, bool contentOnly)
     if (p.chaos)
         o.set("chaos", toJson(*p.chaos));
     if (p.tv8Filled)
-        o.set("tv8Filled", boolean(true));
+        o.set("tv8Filled", boolValue(true));
     return o;
 }
 
@@ -378,17 +357,17 @@ Value toJson(const XfSnap& snap)
 {
     Value o = emptyOf(Kind::Object);
     o.set("notes", notesJson(snap.notes));
-    o.set("density", num(snap.density));
-    o.set("prob", num(snap.prob));
-    o.set("seed", num(snap.seed));
+    o.set("density", numberValue(snap.density));
+    o.set("prob", numberValue(snap.prob));
+    o.set("seed", numberValue(snap.seed));
     if (snap.div > 1)
-        o.set("div", num(snap.div));
+        o.set("div", numberValue(snap.div));
     if (!snap.divVel.empty())
         o.set("divVel", divVelJson(snap.divVel));
     if (snap.hasDir)
-        o.set("dir", num(snap.dir));
+        o.set("dir", numberValue(snap.dir));
     if (snap.t)
-        o.set("t", num(*snap.t));
+        o.set("t", numberValue(*snap.t));
     return o;
 }
 
@@ -398,18 +377,18 @@ Value toJson(const ChaosSet& set)
     Value groups = emptyOf(Kind::Object);
     Value algo = emptyOf(Kind::Object);
     for (std::size_t g = 0; g < kChGroups.size(); ++g) {
-        groups.set(kChGroups[g], boolean(set.groups[g]));
-        algo.set(kChGroups[g], text(set.algo[g]));
+        groups.set(kChGroups[g], boolValue(set.groups[g]));
+        algo.set(kChGroups[g], stringValue(set.algo[g]));
     }
     o.set("groups", std::move(groups));
     o.set("algo", std::move(algo));
-    o.set("amount", num(set.amount));
+    o.set("amount", numberValue(set.amount));
     Value keep = emptyOf(Kind::Object);
     for (std::size_t k = 0; k < kChKeep.size(); ++k)
-        keep.set(kChKeep[k], boolean(set.keep[k]));
+        keep.set(kChKeep[k], boolValue(set.keep[k]));
     o.set("keep", std::move(keep));
     if (!set.listen)
-        o.set("listen", boolean(false));
+        o.set("listen", boolValue(false));
     return o;
 }
 
@@ -419,9 +398,9 @@ Value toJson(const ChaosState& st)
     o.set("base", notesJson(st.base));
     o.set("committed", notesJson(st.committed));
     o.set("out", st.out ? notesJson(*st.out) : Value{});
-    o.set("live", boolean(st.live));
+    o.set("live", boolValue(st.live));
     o.set("set", toJson(st.set));
-    o.set("seed", num(st.seed));
+    o.set("seed", numberValue(st.seed));
     Value vars = emptyOf(Kind::Array);
     for (const auto& var : st.vars) {
         if (!var) {
@@ -430,8 +409,8 @@ Value toJson(const ChaosState& st)
         }
         Value v = emptyOf(Kind::Object);
         v.set("set", toJson(var->set));
-        v.set("seed", num(var->seed));
-        v.set("key", text(var->key));
+        v.set("seed", numberValue(var->seed));
+        v.set("key", stringValue(var->key));
         vars.arr.push_back(std::move(v));
     }
     o.set("vars", std::move(vars));

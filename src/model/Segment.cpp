@@ -10,21 +10,16 @@ namespace {
 
 using tv8::json::Kind;
 using tv8::json::Value;
-
-Value num(double x)
-{
-    Value v;
-    v.kind = Kind::Number;
-    v.num = x;
-    return v;
-}
+using tv8::json::boolValue;
+using tv8::json::numberValue;
+using tv8::json::stringValue;
 
 Value numbers(const std::vector<double>& xs)
 {
     Value v;
     v.kind = Kind::Array;
     for (double x : xs)
-        v.arr.push_back(num(x));
+        v.arr.push_back(numberValue(x));
     return v;
 }
 
@@ -50,24 +45,24 @@ Value toJson(const Segment& s)
 {
     Value o;
     o.kind = Kind::Object;
-    o.set("at", num(s.at));
+    o.set("at", numberValue(s.at));
     Value kind;
     kind.kind = Kind::String;
     kind.str = s.kind;
     o.set("kind", std::move(kind));
     if (s.src > 0)
-        o.set("src", num(s.src));
+        o.set("src", numberValue(s.src));
     if (s.seed)
-        o.set("seed", num(*s.seed));
+        o.set("seed", numberValue(*s.seed));
     if (s.prob)
-        o.set("prob", num(*s.prob));
+        o.set("prob", numberValue(*s.prob));
     if (s.dir)
-        o.set("dir", num(*s.dir));
+        o.set("dir", numberValue(*s.dir));
     if (s.vary) {
         Value r;
         r.kind = Kind::Object;
         r.set("set", tv8::model::toJson(s.vary->set));
-        r.set("seed", num(s.vary->seed));
+        r.set("seed", numberValue(s.vary->seed));
         if (s.vary->walk) {
             Value walk;
             walk.kind = Kind::Bool;
