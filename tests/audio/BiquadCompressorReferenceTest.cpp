@@ -4,6 +4,7 @@
 #include "audio/BiquadFilterNode.h"
 #include "audio/DynamicsCompressor.h"
 #include "GraphTestUtil.h"
+#include "ReferenceData.h"
 #include "model/Json.h"
 
 #include <gtest/gtest.h>
@@ -18,17 +19,12 @@
 
 using namespace tv8::wa;
 
+using tv8test::number;
+using tv8test::readFile;
+
 namespace {
 
 const std::string kDir = std::string(TV8_TEST_DATA_DIR) + "/webaudio/biquad_comp/";
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 struct Render {
     std::string name;
@@ -70,12 +66,6 @@ std::vector<Render> loadRenders(const std::string& prefix)
     return out;
 }
 
-double number(const tv8::json::Value& graph, const char* key, double fallback)
-{
-    const tv8::json::Value* v = graph.get(key);
-    return v != nullptr && v->kind == tv8::json::Kind::Number ? v->num : fallback;
-}
-
 // The test signals of the render tool: "sine:F:A" and "noise:S" (mulberry32).
 std::vector<float> makeSignal(const std::string& desc, int frames, int channel, double sampleRate, double gain)
 {
@@ -88,15 +78,8 @@ std::vector<float> makeSignal(const std::string& desc, int frames, int channel, 
             x[static_cast<std::size_t>(i)] =
                 static_cast<float>(a * std::sin(2.0 * std::numbers::pi * f * i / sampleRate) * gain);
     } else if (desc.rfind("noise:", 0) == 0) {
-        std::uint32_t state = static_cast<std::uint32_t>(std::stoul(desc.substr(6)) + static_cast<unsigned>(channel));
-        for (int i = 0; i < frames; ++i) {
-            state += 0x6D2B79F5u;
-            std::uint32_t t = state;
-            t = (t ^ (t >> 15)) * (t | 1u);
-            t ^= t + (t ^ (t >> 7)) * (t | 61u);
-            const std::uint32_t r = t ^ (t >> 14);
-            x[static_cast<std::size_t>(i)] = static_cast<float>((r / 4294967296.0 * 2.0 - 1.0) * gain);
-        }
+        x = tv8test::mulberryNoise(static_cast<std::uint32_t>(std::stoul(desc.substr(6)) + static_cast<unsigned>(channel)),
+                                   static_cast<std::size_t>(frames), gain);
     } else {
         ADD_FAILURE() << "unknown signal " << desc;
     }

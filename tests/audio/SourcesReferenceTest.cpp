@@ -6,6 +6,7 @@
 #include "audio/WaveShaperNode.h"
 #include "model/Json.h"
 #include "GraphTestUtil.h"
+#include "ReferenceData.h"
 
 #include <gtest/gtest.h>
 
@@ -16,47 +17,14 @@
 
 using namespace tv8::wa;
 namespace json = tv8::json;
+using tv8test::applyAutomation;
+using tv8test::number;
+using tv8test::readFloats;
+using tv8test::text;
 
 namespace {
 
 const std::string kDir = std::string(TV8_TEST_DATA_DIR) + "/webaudio/";
-
-std::vector<float> readFloats(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<float> out(bytes.size() / sizeof(float));
-    std::memcpy(out.data(), bytes.data(), out.size() * sizeof(float));
-    return out;
-}
-
-double number(const json::Value& v, const char* key, double fallback)
-{
-    const json::Value* m = v.get(key);
-    return m && m->kind == json::Kind::Number ? m->num : fallback;
-}
-
-std::string text(const json::Value& v, const char* key, const std::string& fallback)
-{
-    const json::Value* m = v.get(key);
-    return m && m->kind == json::Kind::String ? m->str : fallback;
-}
-
-// The reference tool's white noise: mulberry32 of the seed, scaled to [-1, 1).
-std::vector<float> noise(std::uint32_t seed, std::size_t frames)
-{
-    std::vector<float> out(frames);
-    std::uint32_t a = seed;
-    for (float& x : out) {
-        a += 0x6D2B79F5u;
-        std::uint32_t t = a;
-        t = (t ^ (t >> 15)) * (t | 1u);
-        t ^= t + (t ^ (t >> 7)) * (t | 61u);
-        t ^= t >> 14;
-        x = static_cast<float>(static_cast<double>(t) / 4294967296.0 * 2.0 - 1.0);
-    }
-    return out;
-}
 
 std::vector<float> signal(const std::string& form, std::size_t frames)
 {
@@ -65,7 +33,7 @@ std::vector<float> signal(const std::string& form, std::size_t frames)
         ADD_FAILURE() << "unknown signal " << form;
         return std::vector<float>(frames, 0.0f);
     }
-    return noise(static_cast<std::uint32_t>(std::stoul(form.substr(prefix.size()))), frames);
+    return tv8test::mulberryNoise(static_cast<std::uint32_t>(std::stoul(form.substr(prefix.size()))), frames);
 }
 
 // "tanh:K:N": N points of tanh(K x) over [-1, 1].
@@ -78,24 +46,6 @@ std::vector<float> tanhCurve(const std::string& form)
     for (int i = 0; i < n; ++i)
         c[static_cast<std::size_t>(i)] = static_cast<float>(std::tanh(k * (2.0 * i / (n - 1) - 1.0)));
     return c;
-}
-
-void applyAutomation(tv8::AudioParam& p, const json::Value& calls)
-{
-    for (const json::Value& call : calls.arr) {
-        const std::string& method = call.arr[0].str;
-        auto arg = [&](std::size_t i) { return call.arr[i].num; };
-        if (method == "setValueAtTime")
-            p.setValueAtTime(static_cast<float>(arg(1)), arg(2));
-        else if (method == "linearRampToValueAtTime")
-            p.linearRampToValueAtTime(static_cast<float>(arg(1)), arg(2));
-        else if (method == "exponentialRampToValueAtTime")
-            p.exponentialRampToValueAtTime(static_cast<float>(arg(1)), arg(2));
-        else if (method == "setTargetAtTime")
-            p.setTargetAtTime(static_cast<float>(arg(1)), arg(2), arg(3));
-        else
-            ADD_FAILURE() << "unknown method " << method;
-    }
 }
 
 void setParam(const json::Value& c, const char* name, Param& param)

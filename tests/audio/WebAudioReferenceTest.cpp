@@ -5,6 +5,7 @@
 #include "audio/GainNode.h"
 #include "model/Json.h"
 #include "GraphTestUtil.h"
+#include "ReferenceData.h"
 
 #include <gtest/gtest.h>
 
@@ -15,52 +16,13 @@
 
 using namespace tv8::wa;
 namespace json = tv8::json;
+using tv8test::applyAutomation;
+using tv8test::number;
+using tv8test::readFloats;
 
 namespace {
 
 const std::string kDir = std::string(TV8_TEST_DATA_DIR) + "/webaudio/";
-
-std::vector<float> readFloats(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<float> out(bytes.size() / sizeof(float));
-    std::memcpy(out.data(), bytes.data(), out.size() * sizeof(float));
-    return out;
-}
-
-double number(const json::Value& v, const char* key, double fallback)
-{
-    const json::Value* m = v.get(key);
-    return m && m->kind == json::Kind::Number ? m->num : fallback;
-}
-
-void applyAutomation(tv8::AudioParam& p, const json::Value& calls)
-{
-    for (const json::Value& call : calls.arr) {
-        const std::string& method = call.arr[0].str;
-        auto arg = [&](std::size_t i) { return call.arr[i].num; };
-        if (method == "setValueAtTime")
-            p.setValueAtTime(static_cast<float>(arg(1)), arg(2));
-        else if (method == "linearRampToValueAtTime")
-            p.linearRampToValueAtTime(static_cast<float>(arg(1)), arg(2));
-        else if (method == "exponentialRampToValueAtTime")
-            p.exponentialRampToValueAtTime(static_cast<float>(arg(1)), arg(2));
-        else if (method == "setTargetAtTime")
-            p.setTargetAtTime(static_cast<float>(arg(1)), arg(2), arg(3));
-        else if (method == "setValueCurveAtTime") {
-            std::vector<float> curve;
-            for (const json::Value& x : call.arr[1].arr)
-                curve.push_back(static_cast<float>(x.num));
-            p.setValueCurveAtTime(curve, arg(2), arg(3));
-        } else if (method == "cancelScheduledValues")
-            p.cancelScheduledValues(arg(1));
-        else if (method == "cancelAndHoldAtTime")
-            p.cancelAndHoldAtTime(arg(1));
-        else
-            FAIL() << "unknown method " << method;
-    }
-}
 
 struct Render {
     int channels = 1;
