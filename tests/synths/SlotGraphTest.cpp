@@ -1,17 +1,22 @@
-// A slot host as the render function of a processor node in a small graph:
-// notes posted with engine times sound at frame floor((t - start) x rate) of
-// the graph's output.
+// A slot host as the render function of a processor node, in a small graph
+// and as a slot source of the mixer: notes posted with engine times sound at
+// frame floor((t - start) x rate) of the output.
 
 #include "synths/SlotSynth.h"
 
+#include "audio/AudioEngine.h"
+#include "audio/ChainWorkers.h"
 #include "audio/Graph.h"
 #include "audio/ProcessorNode.h"
+#include "synths/EngineFactory.h"
 #include "synths/SlotTestUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace tv8::synths;
@@ -87,5 +92,90 @@ TEST(SlotGraph, RealEngineStartsAtTheNotesFrame)
         float peak = 0.0f;
         for (std::size_t i = 1022; i < out.size(); ++i) peak = std::max(peak, std::fabs(out[i]));
         EXPECT_GT(peak, 0.01f) << index;
+    }
+}
+
+namespace {
+
+// Renders `quanta` quanta of the mixer with one slot host as the source of
+// `slot` and returns the left output.
+std::vector<float> mixerRun(tv8::mix::AudioEngine& e, SlotSynth& host, int slot, int quanta,
+                            tv8::mix::ChainWorkers* workers)
+{
+    {
+        std::lock_guard<std::mutex> lock(e.graph.mutex());
+        tv8::wa::Graph* graph = &e.graph;
+        e.setSlotSource(slot, [&host, graph](float* const* ch, int n) {
+            host.render(ch, n, graph->clock().currentTime());
+        });
+    }
+    std::vector<float> out;
+    float l[Q], r[Q];
+    for (int q = 0; q < quanta; ++q) {
+        e.renderQuantum(l, r, workers);
+        out.insert(out.end(), l, l + Q);
+    }
+    return out;
+}
+
+long firstSound(const std::vector<float>& x)
+{
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (x[i] != 0.0f) return static_cast<long>(i);
+    return -1;
+}
+
+} // namespace
+
+// Through the whole mixer (slot out and bus gains, master, limiter, trim) the
+// note starts floor((t - start) x rate) frames after the quantum's start, on
+// every slot and whether the slot's chain runs on the audio thread or on a
+// helper. The mixer's own latency (the limiter's look-ahead, 288 frames at
+// 48 kHz) is taken from a note at time 0.
+TEST(SlotGraph, MixerPlaysPostedNotesAtTheirFrame)
+{
+    const double rate = 48000.0;
+    tv8::mix::ChainWorkers workers;
+    std::vector<std::thread> helpers;
+    for (int i = 0; i < 2; ++i) helpers.emplace_back([&workers] { workers.helperLoop(); });
+
+    for (tv8::mix::ChainWorkers* w : {static_cast<tv8::mix::ChainWorkers*>(nullptr), &workers}) {
+        for (int slot = 0; slot < tv8::mix::AudioEngine::kSlots; ++slot) {
+            long latency = -1;
+            for (double t : {0.0, 0.00123, 0.0026666, 0.0171, 0.04003}) {
+                tv8::mix::AudioEngine e(rate, 120.0);
+                SlotSynth host(rate);
+                auto& rec = tv8test::installRecorder(host);
+                rec.source = [&rec](long, float& l, float& r) { l = r = rec.held > 0 ? 0.05f : 0.0f; };
+                host.post(ev(SynthEvent::NoteOn, 60, 1.0, t));
+                const long first = firstSound(mixerRun(e, host, slot, 40, w));
+                ASSERT_GE(first, 0) << "slot " << slot << " t " << t;
+                if (t == 0.0) {
+                    latency = first;
+                    continue;
+                }
+                EXPECT_EQ(first - latency, static_cast<long>(std::floor(t * rate)))
+                    << "slot " << slot << " t " << t << (w ? " with helpers" : "");
+            }
+        }
+    }
+    workers.stop();
+    for (auto& h : helpers) h.join();
+}
+
+// Each engine sounds through the mixer from its slot host.
+TEST(SlotGraph, EachEngineSoundsThroughTheMixer)
+{
+    for (int index = 0; index < 3; ++index) {
+        tv8::mix::AudioEngine e(48000.0, 120.0);
+        SlotSynth host(48000.0);
+        host.selectEngine(index);
+        host.post(ev(SynthEvent::NoteOn, 52, 0.9, 0.01));
+        host.post(ev(SynthEvent::NoteOff, 52, 0.0, 0.3));
+        const std::vector<float> out = mixerRun(e, host, index, 200, nullptr);
+        float peak = 0.0f;
+        for (float x : out) peak = std::max(peak, std::fabs(x));
+        EXPECT_GT(peak, 0.02f) << engineIds()[static_cast<std::size_t>(index)];
+        EXPECT_GE(firstSound(out), 480) << engineIds()[static_cast<std::size_t>(index)];
     }
 }
