@@ -148,17 +148,21 @@ TEST(ChainWorkers, StopSendsHelpersOutAndRestartLetsNewOnesIn)
     Pool pool(4);
     std::vector<Node*> list(pool.nodes.begin(), pool.nodes.end());
     ChainWorkers workers;
-    {
+    // Helpers asleep on the condition variable must leave at the wake-up, not at the
+    // end of their 100 ms slice. Timing on a loaded machine is noisy, so the best of
+    // three tries is compared: waiting out the slice would make every try ~95 ms.
+    auto best = std::chrono::steady_clock::duration::max();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        workers.restart();
         HelperThreads helpers(workers, 3);
         ASSERT_TRUE(waitFor([&] { return workers.helperCount() == 3; }));
-        // Let them fall asleep on the condition variable, then stop: they must
-        // leave at the wake-up, not at the end of a sleep slice.
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const auto t0 = std::chrono::steady_clock::now();
         helpers.join();
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(90));
+        best = std::min(best, std::chrono::steady_clock::now() - t0);
         EXPECT_EQ(workers.helperCount(), 0);
     }
+    EXPECT_LT(best, std::chrono::milliseconds(50));
 
     // Stopped: the audio thread renders everything itself.
     pool.nextQuantum();
