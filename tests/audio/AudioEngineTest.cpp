@@ -1,5 +1,5 @@
 #include "audio/AudioEngine.h"
-#include "audio/AllocCounter.h"
+#include "support/AllocCounter.h"
 #include "audio/FlushToZero.h"
 #include "audio/HelperThreads.h"
 

@@ -1,4 +1,4 @@
-#include "audio/AllocCounter.h"
+#include "support/AllocCounter.h"
 #include "audio/Biquad.h"
 #include "audio/BiquadFilterNode.h"
 #include "GraphTestUtil.h"

@@ -179,8 +179,11 @@ TEST(ChainWorkers, StopSendsHelpersOutAndRestartLetsNewOnesIn)
     workers.restart();
     HelperThreads again(workers, 2);
     ASSERT_TRUE(waitFor([&] { return workers.helperCount() == 2; }));
+    // Jobs this small are often all claimed before a helper wakes, so keep
+    // rendering quanta until one has helped (bounded in time, for a loaded machine).
     bool helped = false;
-    for (int q = 0; q < 2000 && !helped; ++q) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!helped && std::chrono::steady_clock::now() < deadline) {
         pool.nextQuantum();
         workers.run(list.data(), 4);
         for (WorkNode* node : pool.nodes)

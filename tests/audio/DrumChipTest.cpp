@@ -1,5 +1,5 @@
 #include "audio/DrumChip.h"
-#include "AllocCounter.h"
+#include "support/AllocCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "audio/DrumFm.h"
 #include "audio/Fdlibm.h"
-#include "AllocCounter.h"
+#include "support/AllocCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "audio/GlibcTrig.h"
 #include "audio/ProcessorNode.h"
 #include "audio/ScheduledSourceNode.h"
-#include "AllocCounter.h"
+#include "support/AllocCounter.h"
 #include "GraphTestUtil.h"
 
 #include <gtest/gtest.h>

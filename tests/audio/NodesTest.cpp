@@ -1,7 +1,7 @@
 #include "audio/AnalyserNode.h"
 #include "audio/DelayNode.h"
 #include "audio/GainNode.h"
-#include "AllocCounter.h"
+#include "support/AllocCounter.h"
 #include "GraphTestUtil.h"
 
 #include <gtest/gtest.h>

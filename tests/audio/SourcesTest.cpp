@@ -1,6 +1,6 @@
 // Scheduled sources, periodic wave tables, oscillator, buffer source and the
 // processor node.
-#include "audio/AllocCounter.h"
+#include "support/AllocCounter.h"
 #include "audio/BufferSourceNode.h"
 #include "audio/FftFrame.h"
 #include "audio/GainNode.h"

@@ -2,7 +2,7 @@
 #include "synths/brown/BrownSynth.h"
 #include "synths/ulvara/StereoDelay.h"
 
-#include "synths/AllocCounter.h"
+#include "support/AllocCounter.h"
 #include "synths/BrownTestUtil.h"
 
 #include <gtest/gtest.h>

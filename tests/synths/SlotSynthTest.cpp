@@ -4,7 +4,7 @@
 
 #include "synths/SlotSynth.h"
 
-#include "synths/AllocCounter.h"
+#include "support/AllocCounter.h"
 #include "synths/EngineFactory.h"
 #include "synths/SlotTestUtil.h"
 

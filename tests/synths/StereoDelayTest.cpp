@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "synths/AllocCounter.h"
+#include "support/AllocCounter.h"
 
 using ulvarap::StereoDelay;
 

@@ -1,6 +1,6 @@
 #include "synths/SynthEngine.h"
 
-#include "synths/AllocCounter.h"
+#include "support/AllocCounter.h"
 
 #include <gtest/gtest.h>
 

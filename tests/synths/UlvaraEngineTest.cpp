@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "synths/AllocCounter.h"
+#include "support/AllocCounter.h"
 #include "synths/UlvaraTestUtil.h"
 #include "synths/ulvara/UlvaraParams.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "synths/AllocCounter.h"
+#include "support/AllocCounter.h"
 #include "synths/UlvaraTestUtil.h"
 
 using ulvara::Synth;

@@ -4,7 +4,7 @@
 #include "synths/Vudid.h"
 #include "synths/vudid/VudidSynth.h"
 
-#include "synths/AllocCounter.h"
+#include "support/AllocCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // Counts calls of the global allocation functions while switched on. The
-// replacement operators live in AllocCounter.cpp and serve the whole synth
-// test program; counting is off unless a test asks for it.
+// replacement operators live in AllocCounter.cpp, linked into every test
+// program; counting is off unless a test asks for it.
 
 #include <cstddef>
 
