@@ -292,17 +292,21 @@ TEST(AudioEngine, HelpersChangeNoSample)
         ChainWorkers workers;
         HelperThreads threads(workers, helpers);
         ASSERT_TRUE(threads.waitUntilIn());
-        Rig rig;
-        rig.script();
-        const std::vector<float> out = rig.render(kQuanta, &workers, sleepSlot2(rig));
-        ASSERT_EQ(out.size(), expected.size());
-        EXPECT_EQ(std::memcmp(out.data(), expected.data(), out.size() * sizeof(float)), 0);
+        // On a loaded machine the helpers may not get a core during a whole render;
+        // render again until one took part, so the comparison covers shared work.
         int offMain = 0;
-        for (std::size_t s = 0; s < rig.probes.size(); ++s) {
-            const auto& p = rig.probes[s];
-            EXPECT_EQ(p->calls.load(), s == 1 ? kQuanta - (kWakeAt - kSleepFrom) : kQuanta) << "slot " << s + 1;
-            EXPECT_TRUE(p->allFlushing.load());
-            offMain += p->offMainThread.load();
+        for (int attempt = 0; attempt < 20 && (attempt == 0 || (helpers > 0 && offMain == 0)); ++attempt) {
+            Rig rig;
+            rig.script();
+            const std::vector<float> out = rig.render(kQuanta, &workers, sleepSlot2(rig));
+            ASSERT_EQ(out.size(), expected.size());
+            ASSERT_EQ(std::memcmp(out.data(), expected.data(), out.size() * sizeof(float)), 0);
+            for (std::size_t s = 0; s < rig.probes.size(); ++s) {
+                const auto& p = rig.probes[s];
+                EXPECT_EQ(p->calls.load(), s == 1 ? kQuanta - (kWakeAt - kSleepFrom) : kQuanta) << "slot " << s + 1;
+                EXPECT_TRUE(p->allFlushing.load());
+                offMain += p->offMainThread.load();
+            }
         }
         if (helpers > 0)
             EXPECT_GT(offMain, 0) << "no slot was rendered by a helper";
