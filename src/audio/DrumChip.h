@@ -4,6 +4,7 @@
 // shift register) whose pitch and 15-step volume move at a 240 Hz frame rate,
 // then a sample-and-hold rate reducer and a bit-depth quantiser. Monophonic:
 // a new hit restarts the voice.
+#include "audio/EventRing.h"
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -21,7 +22,7 @@ struct HitParams {
 
 class Processor {
 public:
-    static constexpr int kRingSize = 128;
+    static constexpr std::uint32_t kRingSize = 128;
     static constexpr int kMaxPending = 128;
 
     struct Event {
@@ -82,10 +83,7 @@ private:
     Voice voice;
     std::array<Event, kMaxPending> pendingEvents;
     int pending = 0;
-    std::array<Event, kRingSize> ring;
-    std::atomic<int> writeIndex{0};
-    std::atomic<int> readIndex{0};
-    std::mutex producerMutex;
+    EventRing<Event, kRingSize> ring;
     double holdPhase = 1.0;
 };
 

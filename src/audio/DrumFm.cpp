@@ -206,14 +206,7 @@ Processor::Processor(double sr, std::function<double()> rnd) : sampleRate(sr), r
 
 bool Processor::post(const Event& e)
 {
-    std::lock_guard<std::mutex> lock(producerMutex);
-    const int w = writeIndex.load(std::memory_order_relaxed);
-    const int next = (w + 1) % kRingSize;
-    if (next == readIndex.load(std::memory_order_acquire))
-        return false;
-    ring[static_cast<std::size_t>(w)] = e;
-    writeIndex.store(next, std::memory_order_release);
-    return true;
+    return ring.post(e);
 }
 
 void Processor::insertPending(const Event& e)
@@ -231,11 +224,8 @@ void Processor::insertPending(const Event& e)
 
 void Processor::takeIn()
 {
-    int r = readIndex.load(std::memory_order_relaxed);
-    while (r != writeIndex.load(std::memory_order_acquire)) {
-        Event e = ring[static_cast<std::size_t>(r)];
-        r = (r + 1) % kRingSize;
-        readIndex.store(r, std::memory_order_release);
+    Event e;
+    while (ring.pop(e)) {
         if (e.kind == Event::Panic) {
             pending = 0;
             for (Voice& v : voices)

@@ -4,6 +4,7 @@
 // layer with optional repeated bursts, saturation and a closing high-pass.
 // The drum kit posts timed events from the editing side; process() takes them
 // in on the rendering thread and starts each at its exact sample.
+#include "audio/EventRing.h"
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -39,7 +40,7 @@ struct HitParams {
 
 class Processor {
 public:
-    static constexpr int kRingSize = 256;
+    static constexpr std::uint32_t kRingSize = 256;
     static constexpr int kMaxPending = 256;
     static constexpr int kVoices = 4;
 
@@ -114,10 +115,7 @@ private:
     std::array<Voice, kVoices> voices;
     std::array<Event, kMaxPending> pendingEvents;
     int pending = 0;
-    std::array<Event, kRingSize> ring;
-    std::atomic<int> writeIndex{0};
-    std::atomic<int> readIndex{0};
-    std::mutex producerMutex;
+    EventRing<Event, kRingSize> ring;
 };
 
 } // namespace tv8::drumfm

@@ -58,13 +58,7 @@ void SlotSynth::setReverb(const SlotReverb& r)
 
 bool SlotSynth::post(const SynthEvent& ev)
 {
-    std::lock_guard<std::mutex> lock(ringMutex);
-    const std::uint32_t w = writeIndex.load(std::memory_order_relaxed);
-    const std::uint32_t next = (w + 1) % kRingSize;
-    if (next == readIndex.load(std::memory_order_acquire)) return false;
-    ring[w] = ev;
-    writeIndex.store(next, std::memory_order_release);
-    return true;
+    return ring.post(ev);
 }
 
 // Stable by time without allocating: pending is usually still sorted from
@@ -111,12 +105,7 @@ void SlotSynth::render(float* const* out, int channels, double time)
 
     // One look at the producers' position per quantum: a drain takes at most
     // the ring's worth of events, however fast others keep posting.
-    std::uint32_t r = readIndex.load(std::memory_order_relaxed);
-    const std::uint32_t w = writeIndex.load(std::memory_order_acquire);
-    while (r != w) {
-        SynthEvent ev = ring[r];
-        r = (r + 1) % kRingSize;
-        readIndex.store(r, std::memory_order_release);
+    ring.drain([&](SynthEvent ev) {
         // A time that is not a number cannot be ordered: play it now.
         if (!std::isfinite(ev.time)) ev.time = time;
         if (ev.type == SynthEvent::Reset) {
@@ -130,7 +119,7 @@ void SlotSynth::render(float* const* out, int channels, double time)
         } else if (pending.size() < static_cast<std::size_t>(kRingSize)) {
             pending.push_back(ev);
         }
-    }
+    });
 
     sortPending();
 

@@ -7,6 +7,7 @@
 // quantum. After the engine come CHIP MODE's post stage, the slot reverb and
 // a guard against runaway output.
 
+#include "audio/EventRing.h"
 #include "synths/SlotReverb.h"
 #include "synths/SlotSettings.h"
 #include "synths/SynthEngine.h"
@@ -46,7 +47,7 @@ int slotVelocityValue(double v);
 class SlotSynth {
 public:
     static constexpr int kQuantum = 128;
-    static constexpr int kRingSize = 2048;
+    static constexpr std::uint32_t kRingSize = 2048;
     static constexpr int kMaxHeld = 16;
 
     explicit SlotSynth(double sampleRate);
@@ -123,10 +124,7 @@ public:
     std::vector<std::unique_ptr<SynthEngine>> engines; // engineIds() order
 
     // Event ring: one entry stays free, so at most kRingSize - 1 unread events.
-    std::array<SynthEvent, kRingSize> ring{};
-    std::atomic<std::uint32_t> writeIndex{0};
-    std::atomic<std::uint32_t> readIndex{0};
-    std::mutex ringMutex;
+    EventRing<SynthEvent, kRingSize> ring;
 
     std::vector<SynthEvent> pending; // capacity kRingSize, sorted by time at render
 

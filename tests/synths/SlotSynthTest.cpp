@@ -395,7 +395,7 @@ TEST(SlotSynth, RingUnderConcurrentProducers)
         }
     });
     long q = 0;
-    while (done.load() < kProducers || host.readIndex.load() != host.writeIndex.load()) {
+    while (done.load() < kProducers || !host.ring.empty()) {
         float l[Q], r[Q];
         tv8test::renderQuantum(host, q++, l, r);
     }
