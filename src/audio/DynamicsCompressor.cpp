@@ -31,8 +31,10 @@ float DynamicsCompressor::kneeCurve(float x, float kk) const
 {
     if (x < linearThreshold)
         return x;
-    const float e = static_cast<float>(std::exp(static_cast<double>(-kk * (x - linearThreshold))));
-    return linearThreshold + (1.0f - e) / kk;
+    // The double exponential of a float argument; the rest stays in double
+    // and is rounded to float once.
+    const double e = std::exp(static_cast<double>(-kk * (x - linearThreshold)));
+    return static_cast<float>(linearThreshold + (1.0 - e) / kk);
 }
 
 float DynamicsCompressor::saturate(float x, float kk) const

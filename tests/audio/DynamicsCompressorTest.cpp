@@ -85,6 +85,22 @@ TEST(DynamicsCompressor, StaticCurveJoinsKneeAndRatio)
     }
 }
 
+TEST(DynamicsCompressor, KneeCurveStaysInDoubleAfterTheExponential)
+{
+    // The exponential is the double one, and the arithmetic after it stays in
+    // double until the result is rounded to float once. Rounding the
+    // exponential to float first changes about one knee value in twenty.
+    DynamicsCompressor c(48000.0f);
+    const float k = c.updateStaticCurveParameters(-3.0f, 6.0f, 12.0f);
+    const double lt = c.linearThreshold;
+    int checked = 0;
+    for (float x = c.linearThreshold; x < c.kneeThreshold && checked < 20000; x = std::nextafter(x, 2.0f), ++checked) {
+        const double e = std::exp(static_cast<double>(-k * (x - c.linearThreshold)));
+        const float expected = static_cast<float>(lt + (1.0 - e) / k);
+        ASSERT_EQ(c.kneeCurve(x, k), expected) << "x = " << x;
+    }
+}
+
 TEST(DynamicsCompressor, CurveIsRebuiltOnlyWhenItsSettingsChange)
 {
     DynamicsCompressor c(48000.0f);
