@@ -372,4 +372,17 @@ TEST(VudidCore, Curves)
     };
     for (const Case& k : cases)
         EXPECT_NEAR((*k.curve)(k.x), k.y, 1e-12) << k.x;
+
+    // setParam passes a NaN through its clamp; the curves must stay within
+    // their points and the render must finish.
+    const vudid::Curve* all[] = {&vudid::kAtk, &vudid::kDec, &vudid::kRel, &vudid::kLfoHz,
+                                 &vudid::kLfoPP, &vudid::kLfoDel, &vudid::kLfoRise, &vudid::kHpf,
+                                 &vudid::kResK, &vudid::kResComp, &vudid::kVolDb, &vudid::kTuneCents};
+    for (const vudid::Curve* c : all)
+        EXPECT_TRUE(std::isnan((*c)(std::nan(""))));
+    Synth s(48000.0);
+    for (int n : {45, 47, 35, 14, 0})
+        s.setParam(n, std::nan(""));
+    s.noteOn(60, 100);
+    render(s, 64);
 }

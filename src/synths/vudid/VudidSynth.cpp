@@ -112,8 +112,10 @@ double Curve::operator()(double x) const
         return ys[0];
     if (x >= xs[n - 1])
         return ys[n - 1];
+    // Bounded search: a NaN passes both end tests above and must not walk
+    // past the last point (it comes out as NaN).
     int i = 1;
-    while (!(x < xs[i]))
+    while (i < n - 1 && !(x < xs[i]))
         ++i;
     const double t = (x - xs[i - 1]) / (xs[i] - xs[i - 1]);
     if (log) {
