@@ -345,6 +345,21 @@ TEST(VudidCore, CalibrationFromEnvironment)
         EXPECT_EQ(s.calib.cho3Hp, defaults.cho3Hp);
     }
     {
+        // Only decimal numbers are read: hexadecimal stops at the "x", and
+        // "nan" or "inf" do not begin with a number.
+        ScopedCal cal("chorusWet=nan,chorusLp=inf,decScale=0x10,relScale=-2.5e-1,"
+                      "vcaGateMs=+.5,outLp=1e,mixAsym=-.e3,cho3Hp=7.E+1");
+        const Synth s(48000.0);
+        EXPECT_EQ(s.calib.chorusWet, 0.0);
+        EXPECT_EQ(s.calib.chorusLp, 0.0);
+        EXPECT_EQ(s.calib.decScale, 0.0);
+        EXPECT_EQ(s.calib.relScale, -0.25);
+        EXPECT_EQ(s.calib.vcaGateMs, 0.5);
+        EXPECT_EQ(s.calib.outLp, 1.0);
+        EXPECT_EQ(s.calib.mixAsym, 0.0);
+        EXPECT_EQ(s.calib.cho3Hp, 70.0);
+    }
+    {
         ScopedCal cal("");
         const Synth s(48000.0);
         EXPECT_EQ(s.calib.outGain, 1.03);

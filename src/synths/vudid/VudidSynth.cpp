@@ -1,6 +1,7 @@
 #include "synths/vudid/VudidSynth.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cctype>
 #include <cmath>
@@ -50,6 +51,48 @@ inline double blep(double t, double h)
 }
 
 inline double frac(double x) { return x - std::floor(x); }
+
+// The decimal number at the start of text (after white space): sign, digits,
+// fraction and exponent, read up to the first character that cannot continue
+// it; 0 when the text does not begin with one. Hexadecimal, "inf" and "nan"
+// are not numbers here, and the locale plays no part.
+double readDecimal(const std::string& text)
+{
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
+    const size_t start = i;
+    auto digits = [&](size_t& at) {
+        const size_t from = at;
+        while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])))
+            ++at;
+        return at - from;
+    };
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    size_t mantissa = digits(i);
+    if (i < text.size() && text[i] == '.') {
+        size_t j = i + 1;
+        const size_t fraction = digits(j);
+        if (mantissa + fraction > 0) {
+            mantissa += fraction;
+            i = j;
+        }
+    }
+    if (mantissa == 0)
+        return 0.0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-'))
+            ++j;
+        if (digits(j) > 0)
+            i = j;
+    }
+    const size_t from = text[start] == '+' ? start + 1 : start;
+    double value = 0.0;
+    std::from_chars(text.data() + from, text.data() + i, value);
+    return value;
+}
 
 struct Preset {
     const char* name;
@@ -217,7 +260,7 @@ Synth::Synth(double rate) : sampleRate(rate), overRate(2.0 * rate)
             const size_t eq = item.find('=');
             if (eq != std::string::npos) {
                 const std::string value = item.substr(eq + 1);
-                calib.set(item.substr(0, eq), std::strtod(value.c_str(), nullptr));
+                calib.set(item.substr(0, eq), readDecimal(value));
             }
             start = end + 1;
         }
