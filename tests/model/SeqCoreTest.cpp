@@ -174,6 +174,36 @@ TEST(SeqCore, StepLengthOverridesTheClockDivider) {
     for (std::size_t i = 0; i < steps.size(); ++i) EXPECT_EQ(t[i].step, steps[i]) << "tick " << i + 1;
 }
 
+// On the tick that enters the next pattern, the running gate still counts against the gate
+// length of the pattern it was opened in, while the divider already uses the new step's length.
+TEST(SeqCore, PatternChangeTickUsesOldGateLengthAndNewStepLength) {
+    Song song = tv8::model::freshSet();
+    song[0]->length = 1;
+    song[0]->next = 2;
+    song[0]->part.steps[0] = 10;
+    song[0]->part.gateLength = 12;
+    song[0]->stepLength[0] = 2;
+    song[1]->part.steps[0] = 254; // holds: the gate keeps running into pattern 2
+    song[1]->part.steps[1] = 254;
+    song[1]->part.gateLength = 2;
+    song[1]->stepLength[0] = 1;
+    EngineState s = seqInitialState(song, 1, true);
+    std::vector<double> div;
+    std::vector<std::size_t> eventCounts;
+    for (int i = 0; i < 6; ++i) {
+        const TickResult r = processTick(song, 6, s, noDraws());
+        s = r.state;
+        div.push_back(s.clockDivider.divCount);
+        eventCounts.push_back(r.events.size());
+    }
+    EXPECT_EQ(s.playback.currentSequenceNumber, 2);
+    // Tick 3 enters pattern 2 with the gate at count 2: no note-off yet (12 ticks in pattern 1),
+    // and its one-tick step ends the divider count there. Tick 4 counts the gate to 3 against
+    // pattern 2's length of 2 and closes it.
+    EXPECT_EQ(eventCounts, (std::vector<std::size_t>{1, 0, 0, 1, 0, 0}));
+    EXPECT_EQ(div, (std::vector<double>{1, 0, 0, 1, 2, 3}));
+}
+
 TEST(SeqCore, LoopThenNext) {
     Song song = tv8::model::freshSet();
     song[0]->length = 4;
