@@ -401,3 +401,16 @@ TEST(VudidCore, Curves)
     s.noteOn(60, 100);
     render(s, 64);
 }
+
+TEST(VudidCore, MixerLevels)
+{
+    // The sub level squares the setting first: at 0.95 the other grouping
+    // rounds differently.
+    Synth s(48000.0);
+    s.setParam(12, 0.95);
+    s.setParam(13, 0.5);
+    render(s, 1);
+    EXPECT_EQ(s.c.subLevel, 1.083 * (0.95 * 0.95));
+    EXPECT_EQ(s.c.noiseLevel, 1.06 * std::pow(0.5, 1.94));
+    EXPECT_EQ(s.c.bgLevel, 0.00516); // the default voice noise is the unit level
+}

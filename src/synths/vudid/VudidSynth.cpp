@@ -526,7 +526,7 @@ void Synth::updateCoefs(double dt)
     c.lfoDepth = kLfoPP(p[6]) / 2.0;
     c.bendRange = static_cast<double>(std::lround(12.0 * p[64]));
 
-    c.subLevel = 1.083 * p[12] * p[12];
+    c.subLevel = 1.083 * (p[12] * p[12]);
     c.noiseLevel = 1.06 * std::pow(p[13], 1.94);
     c.bgLevel = 0.00516 * std::pow(10.0, (k.voiceNoiseDb + 73.0) / 20.0);
 
