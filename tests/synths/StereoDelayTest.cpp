@@ -119,6 +119,20 @@ TEST(StereoDelay, DelayTimeIsClampedToTheLine)
     }
 }
 
+TEST(StereoDelay, ZeroFrameCallStillWakesTheDelayAtItsTime)
+{
+    // The block's targets are taken even when it has no frames: the delay
+    // wakes at 100 ms and then glides towards a later, longer time.
+    StereoDelay d;
+    d.prepare(48000);
+    float l[1] = {0.0f}, r[1] = {0.0f};
+    d.process(l, r, 0, settings(true, 0.1, 0.3, 0.0, 0.5));
+    EXPECT_TRUE(d.running);
+    EXPECT_EQ(d.delaySamples, 4800.0);
+    d.process(l, r, 1, settings(true, 0.5, 0.3, 0.0, 0.5));
+    EXPECT_DOUBLE_EQ(d.delaySamples, 4800.0 + (24000.0 - 4800.0) * d.slowCoef);
+}
+
 TEST(StereoDelay, EchoArrivesAfterTheDelayTime)
 {
     // Stereo 0: both lines carry the same echo. Mix 0.5 keeps dry and wet at 1.

@@ -462,6 +462,20 @@ TEST(UlvaraEngine, DelayRunsAfterTheVoices)
     EXPECT_LT(f.u.delay.inputGain, 1.0);
 }
 
+TEST(UlvaraEngine, EmptyBlockStillRetunesAndWakesTheDelay)
+{
+    Fixture f;
+    f.engine->set("uni_voices", 1.0);
+    f.engine->set("uni_detune", 1.0);
+    f.engine->set("dly_on", 1.0);
+    float l[1] = {0.0f}, r[1] = {0.0f};
+    f.engine->render(l, r, 0);
+    EXPECT_EQ(f.u.unisonCount, 4);
+    EXPECT_LT(f.u.voices[0]->param(76), 0.5);
+    EXPECT_TRUE(f.u.delay.running);
+    EXPECT_NEAR(f.u.delay.delaySamples, 12000.0, 1e-2);
+}
+
 TEST(UlvaraEngine, RenderAllocatesNothingUpToThePreparedBlock)
 {
     Fixture f;

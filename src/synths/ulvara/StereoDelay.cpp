@@ -33,7 +33,8 @@ void StereoDelay::process(float* left, float* right, int frames, const Settings&
 {
     const std::size_t lineLength = lineLeft.size();
     // Unprepared: nothing to read from. The clamp below needs L - 4 >= 1.
-    if (lineLength < 8 || lineRight.size() != lineLength || frames <= 0)
+    // A block without frames still takes its targets and may wake the delay.
+    if (lineLength < 8 || lineRight.size() != lineLength)
         return;
     const unsigned L = static_cast<unsigned>(lineLength);
 

@@ -242,8 +242,9 @@ void Ulvara::process(float* left, float* right, int frames)
         scratchRight.resize(static_cast<std::size_t>(frames));
     }
     modeCheck();
-    if (frames <= 0)
-        return;
+    // An empty block still retunes the voices and hands the delay its settings.
+    if (frames < 0)
+        frames = 0;
     float* sl = scratchLeft.data();
     float* sr = scratchRight.data();
 
