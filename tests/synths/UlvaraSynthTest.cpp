@@ -372,6 +372,50 @@ TEST(UlvaraSynth, OscillatorThreeInLfoModeSoundsAtTheLfoRate)
     EXPECT_NEAR(rising, 24, 1);
 }
 
+TEST(UlvaraSynth, OutputLevelFollowsVelocityPressureAndVolumes)
+{
+    // The level in dB and the two volume factors act after the saturation, so
+    // against the same voice with those settings centred every sample scales
+    // by one exact factor.
+    struct Case {
+        const char* name;
+        int velocity, pressure;
+        std::vector<std::pair<int, double>> params;
+        double gain;
+    };
+    const auto dB = [](double d) { return std::pow(10.0, d / 20.0); };
+    const Case cases[] = {
+        {"amp +1, velocity 127", 127, 0, {{47, 1.0}}, dB(5.953017523)},
+        {"amp +0.5, velocity 64", 64, 0, {{47, 0.75}}, dB(3.290956219)},
+        {"amp +0.75, velocity 96", 96, 0, {{47, 0.875}}, dB(5.308801322 + 0.5 * (5.953059338 - 5.308801322))},
+        {"amp -0.5, velocity 96", 96, 0, {{47, 0.25}}, dB(-16.71075567)},
+        {"amp -1, velocity 32", 32, 0, {{47, 0.0}}, dB(-3.450644367)},
+        {"amp +1, velocity 1", 1, 0, {{47, 1.0}}, dB(0.01576797934)},
+        {"pressure +1, 127", 100, 127, {{55, 1.0}}, dB(5.95)},
+        {"pressure -1, 64", 100, 64, {{55, 0.0}}, dB(-5.95 * 64.0 / 127.0)},
+        {"volumes", 100, 0, {{87, 0.5}, {88, 0.25}}, 0.125 / (0.7 * 0.7)},
+    };
+    for (const Case& c : cases) {
+        Synth reference(48000), s(48000);
+        for (const auto& [n, v] : c.params)
+            s.setParam(n, v);
+        for (Synth* v : {&reference, &s}) {
+            v->setParam(4, 0.0);  // oscillator 1 saw
+            v->setParam(13, 0.6);
+            v->aftertouch(c.pressure);
+            v->noteOn(57, c.velocity);
+        }
+        const std::vector<float> a = render(reference, 2400), b = render(s, 2400);
+        double sumA = 0, sumB = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            sumA += std::fabs(a[i]);
+            sumB += std::fabs(b[i]);
+        }
+        ASSERT_GT(sumA, 1.0) << c.name;
+        EXPECT_NEAR(sumB / sumA, c.gain, 1e-6 * c.gain) << c.name;
+    }
+}
+
 TEST(UlvaraSynth, OutputStaysFiniteAndWithinFour)
 {
     Synth s(48000);
