@@ -36,9 +36,9 @@ void step(Synth& s, int samples)
 
 double freqOfCents(double cents) { return 440.0 * std::exp2((cents - 6900.0) / 1200.0); }
 
-std::vector<double> readNumbers(const std::string& key)
+std::vector<double> readNumbers(const std::string& key, const char* file = "ulvara_filters.txt")
 {
-    std::ifstream in(std::string(TV8_TEST_DATA_DIR) + "/synths/ulvara_filters.txt");
+    std::ifstream in(std::string(TV8_TEST_DATA_DIR) + "/synths/" + file);
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream ls(line);
@@ -413,6 +413,89 @@ TEST(UlvaraSynth, OutputLevelFollowsVelocityPressureAndVolumes)
         }
         ASSERT_GT(sumA, 1.0) << c.name;
         EXPECT_NEAR(sumB / sumA, c.gain, 1e-6 * c.gain) << c.name;
+    }
+}
+
+TEST(UlvaraSynth, ScenesMatchASecondImplementation)
+{
+    // Every 32nd oversampled sample of four scripted scenes, as played by a
+    // separate plain implementation (tests/data/synths/make_ulvara_voice_ref.py,
+    // which holds the same scripts). Together they run every oscillator,
+    // modulation source, filter output and level curve.
+    struct Event {
+        char kind;  // P parameter, N note on, F note off, B bend, A pressure, T tempo, R run
+        int a;
+        double b;
+    };
+    struct Scene {
+        const char* name;
+        double rate;
+        std::vector<Event> events;
+    };
+    const Scene scenes[] = {
+        {"cross_modulation", 48000,
+         {{'P', 4, 0.2},    {'P', 5, 0.9},   {'P', 7, 0.2},   {'P', 8, 0.8},     {'P', 9, 0},      {'P', 10, 1},
+          {'P', 11, 1},     {'P', 3, 0.05},  {'P', 13, 0.7},  {'P', 41, 0.9},    {'P', 43, 0.8},   {'P', 45, 0.2},
+          {'P', 47, 0.85},  {'P', 50, 0.9},  {'P', 51, 0.7},  {'P', 59, 0.8},    {'P', 60, 0.6},   {'P', 16, 0.8},
+          {'P', 15, 0},     {'P', 22, 0.3},  {'P', 23, 0.4},  {'P', 24, 0.7},    {'P', 37, 0.3},   {'P', 66, 0.5},
+          {'P', 67, 0.4},   {'P', 64, 0.15}, {'P', 48, 0.8},  {'P', 49, 0.2},    {'P', 39, 0.01},  {'N', 60, 110},
+          {'R', 6000, 0},   {'N', 72, 70},   {'R', 6000, 0},  {'B', 12000, 0},   {'A', 90, 0},     {'P', 54, 0.8},
+          {'P', 55, 0.3},   {'P', 58, 0.9},  {'R', 6000, 0},  {'F', 72, 0},      {'R', 6000, 0},   {'F', 60, 0},
+          {'R', 6000, 0}}},
+        {"osc3_bandpass", 48000,
+         {{'P', 6, 0.2},   {'P', 27, 0.3}, {'P', 28, 1},   {'P', 30, 1},    {'P', 31, 0},   {'P', 52, 0.9},
+          {'P', 1, 0.7},   {'P', 5, 0.0},  {'P', 10, 0.5}, {'P', 8, 0.1},   {'P', 46, 0.3}, {'P', 17, 1},
+          {'P', 12, 0.4},  {'P', 15, 0.5}, {'P', 16, 0.2}, {'P', 32, 1},    {'P', 38, 1},   {'P', 37, 0.0},
+          {'P', 62, 1},    {'P', 61, 0.6}, {'P', 63, 0.8}, {'P', 75, 1},    {'P', 76, 0.2}, {'N', 50, 40},
+          {'R', 3000, 0},  {'N', 55, 127}, {'R', 3000, 0}, {'F', 55, 0},    {'R', 3000, 0}, {'B', 0, 0},
+          {'R', 3000, 0}}},
+        {"noise_sync_44k", 44100,
+         {{'P', 6, 0.9},   {'P', 31, 0.5}, {'P', 28, 0.5},  {'P', 9, 0.5},   {'P', 7, 0.3},  {'P', 15, 1},
+          {'P', 16, 0.9},  {'P', 37, 1},   {'P', 25, 1},    {'P', 26, 0.85}, {'T', 0, 97},   {'P', 52, 0.2},
+          {'P', 47, 0.1},  {'P', 62, 0},   {'P', 59, 0.1},  {'P', 13, 1},    {'P', 12, 0.9}, {'N', 70, 64},
+          {'N', 65, 80},   {'R', 4000, 0}, {'F', 65, 0},    {'R', 4000, 0},  {'N', 90, 100}, {'R', 3000, 0},
+          {'P', 47, 0.3},  {'P', 43, 0.1}, {'P', 14, 0.6},  {'R', 3000, 0},  {'F', 90, 0},   {'F', 70, 0},
+          {'R', 6000, 0}}},
+        {"envelopes_glide", 48000,
+         {{'P', 18, 0.05}, {'P', 21, 0.1},  {'P', 19, 0.4},  {'P', 20, 0.5}, {'P', 41, 0.1},  {'P', 48, 0.1},
+          {'P', 49, 0.9},  {'P', 64, 0.6},  {'P', 2, 0.03},  {'P', 4, 0.8},  {'P', 7, 0.9},   {'P', 9, 1},
+          {'P', 37, 0.7},  {'P', 39, 0.05}, {'P', 24, 0.95}, {'P', 66, 1},   {'P', 67, 1},    {'P', 58, 0.1},
+          {'P', 45, 0.0},  {'P', 1, 0.3},   {'P', 5, 0.2},   {'P', 8, 0.05}, {'P', 10, 0.5},  {'P', 28, 0.5},
+          {'P', 31, 0.5},  {'P', 6, 0.3},   {'P', 12, 0.55}, {'P', 15, 0.8}, {'P', 16, 0.1},  {'N', 40, 1},
+          {'R', 5000, 0},  {'N', 84, 127},  {'R', 5000, 0},  {'A', 127, 0},  {'R', 3000, 0},  {'F', 84, 0},
+          {'R', 3000, 0},  {'N', 30, 60},   {'R', 4000, 0},  {'F', 30, 0},   {'F', 40, 0},    {'R', 8000, 0},
+          {'N', 96, 127},  {'R', 3000, 0}}},
+    };
+    for (const Scene& scene : scenes) {
+        const std::vector<double> expected = readNumbers(scene.name, "ulvara_voice_ref.txt");
+        ASSERT_FALSE(expected.empty()) << scene.name;
+        Synth s(scene.rate);
+        std::vector<double> got;
+        int count = 0;
+        double lfo;
+        for (const Event& e : scene.events) {
+            switch (e.kind) {
+            case 'P': s.setParam(e.a, e.b); break;
+            case 'N': s.noteOn(e.a, static_cast<int>(e.b)); break;
+            case 'F': s.noteOff(e.a); break;
+            case 'B': s.pitchBend(e.a); break;
+            case 'A': s.aftertouch(e.a); break;
+            case 'T': s.tempo = e.b; break;
+            default:
+                for (int i = 0; i < e.a; ++i, ++count) {
+                    const double v = s.sample(lfo);
+                    if (count % 32 == 31)
+                        got.push_back(v);
+                }
+            }
+        }
+        ASSERT_EQ(got.size(), expected.size()) << scene.name;
+        double peak = 0;
+        for (double v : expected)
+            peak = std::max(peak, std::fabs(v));
+        ASSERT_GT(peak, 1e-3) << scene.name;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            ASSERT_NEAR(got[i], expected[i], 1e-9 * peak) << scene.name << " sample " << 32 * i + 31;
     }
 }
 
