@@ -155,6 +155,39 @@ TEST(StereoDelay, EchoArrivesAfterTheDelayTime)
         }
 }
 
+TEST(StereoDelay, FractionalDelayInterpolatesOverFourSamples)
+{
+    // A delay of n + d samples reads at fraction f = 1 - d between two line
+    // samples; an impulse of height h then comes out over four frames with the
+    // cubic Hermite weights of f, the latest line sample first.
+    struct Case {
+        double delay, f;
+    };
+    for (const Case c : {Case{100.5, 0.5}, Case{100.75, 0.25}, Case{100.25, 0.75}}) {
+        StereoDelay d;
+        d.prepare(48000);
+        const auto s = settings(true, c.delay / 48000.0, 0.0, 0.0, 0.5);
+        run(d, s, 48000);
+        std::vector<float> l(200, 0.0f), r(200, 0.0f);
+        l[0] = r[0] = 1.0f;
+        d.process(l.data(), r.data(), 200, s);
+        const double h = 1.5 * std::tanh(d.inputGain / 1.5);
+        const double f = c.f;
+        const double weights[4] = {
+            -0.5 * f * f + 0.5 * f * f * f,            // the impulse as y2, frame 99
+            0.5 * f + 2 * f * f - 1.5 * f * f * f,     // as y1, frame 100
+            1 - 2.5 * f * f + 1.5 * f * f * f,         // as y0, frame 101
+            -0.5 * f + f * f - 0.5 * f * f * f,        // as y-1, frame 102
+        };
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_NEAR(l[99 + k], h * weights[k], 1e-6) << c.delay << " frame " << 99 + k;
+            EXPECT_NEAR(r[99 + k], h * weights[k], 1e-6) << c.delay << " frame " << 99 + k;
+        }
+        for (int j : {98, 103})
+            EXPECT_NEAR(l[j], 0.0f, 1e-7) << c.delay << " frame " << j;
+    }
+}
+
 TEST(StereoDelay, PingPongAlternatesSides)
 {
     StereoDelay d;
