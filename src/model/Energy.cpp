@@ -45,8 +45,9 @@ double round3(double x)
     return roundHalfAway(x * 1000) / 1000;
 }
 
-// The index of the first onset a note belongs to; every note has one because
-// its own start was either collected or joined a collected onset.
+// The index of the first onset a note belongs to: every note with a finite
+// start has one, because its start was either collected or joined a collected
+// onset. A non-finite start is at no onset and gives sortedOnsets.size().
 std::size_t onsetIndexOf(const std::vector<double>& sortedOnsets, double s)
 {
     for (std::size_t i = 0; i < sortedOnsets.size(); ++i)
@@ -87,6 +88,10 @@ std::vector<Note> split(const std::vector<Note>& notes, const std::vector<double
             out.push_back(second);
         }
     }
+    // A note at no onset (non-finite start) is kept as it is, not lost.
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        if (owner[i] == os.size())
+            out.push_back(notes[i]);
     return out;
 }
 

@@ -148,6 +148,22 @@ TEST(Energy, SplittingIsBlocked)
     EXPECT_TRUE(anySplit);
 }
 
+TEST(Energy, SplittingKeepsNotesWithoutAFiniteStart)
+{
+    // A file can carry a start of 1e999 (read as infinity); such a note is at
+    // no onset, yet the split pass must not lose it or leave the list empty.
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double seed = 1; seed <= 10; ++seed) {
+        const auto alone = energy::apply({note(inf, 4)}, 1, "LEAD", 16, seed);
+        ASSERT_EQ(alone.size(), 1u) << "seed " << seed;
+        EXPECT_EQ(alone[0].s, inf);
+
+        const auto mixed = energy::apply({note(-inf, 4, 62), note(0, 4)}, 1, "LEAD", 16, seed);
+        EXPECT_EQ(std::count_if(mixed.begin(), mixed.end(), [&](const Note& n) { return n.s == -inf; }), 1)
+            << "seed " << seed;
+    }
+}
+
 TEST(Energy, ThinningKeepsHalfTheFirstAndTheBeats)
 {
     struct Case {
