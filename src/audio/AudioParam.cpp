@@ -22,9 +22,9 @@ bool hasConverged(float v, float target, double x, double t1, double tc)
     return false;
 }
 
-float discreteTimeConstant(float tc, double controlRate)
+float discreteTimeConstant(double tc, double controlRate)
 {
-    return static_cast<float>(1.0 - std::exp(-1.0 / (static_cast<double>(tc) * controlRate)));
+    return static_cast<float>(1.0 - std::exp(-1.0 / (tc * controlRate)));
 }
 
 void fill(float* values, int from, int to, float v)
@@ -460,7 +460,9 @@ void AudioParam::valuesForFrameRangeImpl(std::uint64_t startFrame, std::uint64_t
 
         // A ramp after a target approach starts where the approach had got to.
         if (e->type == EventType::SetTarget && next && isRamp(next->type)) {
-            const float tc = static_cast<float>(e->timeConstant);
+            // Unlike the approach itself, the hand-over uses the time
+            // constant as scheduled, not rounded to single precision.
+            const double tc = e->timeConstant;
             const double ef = e->time * sr;
             if (ef >= frame - 1.0 && ef <= frame)
                 v = static_cast<float>(e->value + (v - e->value) * std::exp(-(frame / sr - e->time) / tc));
@@ -549,10 +551,12 @@ void AudioParam::valuesForFrameRangeImpl(std::uint64_t startFrame, std::uint64_t
                 f += static_cast<std::uint64_t>(limit - w);
                 w = limit;
             } else {
+                // The per-frame multiplier takes the ratio in single precision,
+                // the first value in double.
                 const float ratio = y2 / y1;
                 const double m = std::pow(static_cast<double>(ratio), 1.0 / (sr * (t2 - t1)));
-                double value =
-                    y1 * std::pow(static_cast<double>(ratio), (static_cast<double>(f) / sr - t1) / (t2 - t1));
+                double value = y1 * std::pow(static_cast<double>(y2) / static_cast<double>(y1),
+                                             (static_cast<double>(f) / sr - t1) / (t2 - t1));
                 const int w0 = w;
                 for (; w < limit; ++w, ++f) {
                     values[w] = static_cast<float>(value);

@@ -2,12 +2,15 @@
 #include "audio/Graph.h"
 #include "audio/Param.h"
 #include "GraphTestUtil.h"
+#include "ReferenceData.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <thread>
 
 using tv8::AudioParam;
@@ -296,4 +299,45 @@ TEST(AudioParam, AudioInputsAddToTheTimeline)
                 ASSERT_EQ(v[i], 2.0f + in) << i;
             }
         }
+}
+
+// The first value of each quantum of an exponential ramp is computed afresh in
+// double precision; the ratio 1 / 0.01f is not a float, so taking it in single
+// precision moves some of those values by a step from the standard render.
+TEST(AudioParam, ExponentialRampStartsEachQuantumFromTheDoubleRatio)
+{
+    const std::vector<float> ref =
+        tv8test::readFloats(std::string(TV8_TEST_DATA_DIR) + "/webaudio/gain-exponential.f32");
+    ASSERT_EQ(ref.size(), 4096u);
+    tv8::RenderClock clock{kRate};
+    AudioParam p{clock, 1.0f, -10.0f, 10.0f, AudioParam::Rate::ARate};
+    p.setValueAtTime(0.01f, 0.015625);
+    p.exponentialRampToValueAtTime(1.0f, 0.0625);
+    for (std::uint64_t f = 0; f < 3000; f += kQ) {
+        float v[kQ];
+        p.aValues(f, v, kQ);
+        const std::uint64_t first = std::max<std::uint64_t>(f, 750); // the ramp's first frame
+        if (first < f + kQ) {
+            EXPECT_EQ(v[first - f], ref[first]) << "frame " << first;
+        }
+    }
+}
+
+// A ramp scheduled while a target approach runs starts from the approach's
+// next step, taken with the event's own time constant (0.01 is not a float,
+// and its float gives another step).
+TEST(AudioParam, RampAfterARunningTargetStartsFromItsNextStep)
+{
+    Timeline t;
+    const double tc = 0.01;
+    const float target = -0.84f;
+    t.param.setTargetAtTime(target, 0.0, tc);
+    const float last = t.quantum().back();
+    t.at(kQ);
+    t.param.linearRampToValueAtTime(1.0f, 0.0625);
+    const auto v = t.quantum();
+    const float d = static_cast<float>(1.0 - std::exp(-1.0 / (tc * kRate)));
+    EXPECT_EQ(v[0], last + (target - last) * d);
+    ASSERT_FALSE(t.param.events().empty());
+    EXPECT_EQ(t.param.events()[0].type, Type::SetValue);
 }
