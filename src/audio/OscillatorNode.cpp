@@ -190,10 +190,12 @@ double OscillatorNode::processKRate(int n, float* dest, double index)
     const double size = current->size();
     if (increment >= 0.3f) {
         const int vectorFrames = n - n % 4;
-        index = processKRateVector(vectorFrames, dest, index, increment, lower, higher, factor);
-        index = processKRateScalar(n - vectorFrames, dest + vectorFrames, wrap(index, size), increment, lower,
-                                   higher, factor);
-        return index;
+        const double start = processKRateVector(vectorFrames, dest, index, increment, lower, higher, factor);
+        processKRateScalar(n - vectorFrames, dest + vectorFrames, wrap(start, size), increment, lower, higher,
+                           factor);
+        // The next quantum starts from one product rather than the sum of the
+        // steps, so partial quanta round as whole ones do.
+        return wrap(index + static_cast<double>(increment * static_cast<float>(n)), size);
     }
     const unsigned mask = current->size() - 1;
     const double step = std::fabs(static_cast<double>(increment));
