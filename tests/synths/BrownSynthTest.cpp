@@ -713,3 +713,19 @@ TEST(BrownSeq, RecordingWritesStepsRestsAndRestartsOnRisingEdge) {
     s.setParam(pSeqRecord, 1);
     EXPECT_EQ(s.recordPosition(), 0);
 }
+
+// A state text stores values unclamped; a length above 1 must not let the
+// record and play positions run past the 96 steps.
+TEST(BrownSeq, LoadedLengthAboveOneStaysWithinTheSteps) {
+    for (const char* len : {"2", "nan"}) {
+        Synth s;
+        ASSERT_TRUE(s.loadState(std::string("brown-state 1\np 48 ") + len + "\n"));
+        s.setParam(pSeqRecord, 1);
+        for (int i = 0; i < Synth::kSeqSteps; ++i) {
+            s.noteOn(0, 40 + i % 40, 100);
+            s.noteOff(0, 40 + i % 40);
+        }
+        EXPECT_GE(s.recordPosition(), 0) << len;
+        EXPECT_LT(s.recordPosition(), Synth::kSeqSteps) << len;
+    }
+}

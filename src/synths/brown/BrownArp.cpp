@@ -18,7 +18,11 @@ int syncIndex(double tempoParam) {
 } // namespace
 
 int Synth::seqLength() const {
-    return std::max(1, static_cast<int>(std::floor(params[pArpSeqLength] * 96 + 1e-9)));
+    // A loaded state may hold the length unclamped (or NaN); keep the positions
+    // inside the 96 steps.
+    const double len = std::floor(params[pArpSeqLength] * 96 + 1e-9);
+    if (!(len >= 1)) return 1;
+    return len < kSeqSteps ? static_cast<int>(len) : kSeqSteps;
 }
 
 double Synth::stepSamples() const {
