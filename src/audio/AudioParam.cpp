@@ -526,7 +526,8 @@ void AudioParam::valuesForFrameRangeImpl(std::uint64_t startFrame, std::uint64_t
                     const float step = static_cast<float>(1.0 / sr);
                     const float base = static_cast<float>(static_cast<double>(f) / sr - t1);
                     const float slope = delta * k;
-                    const float inc = static_cast<float>(delta * k * 4 / sr);
+                    // The step between blocks is taken in double and rounded once.
+                    const float inc = static_cast<float>(static_cast<double>(delta) * k * 4 / sr);
                     float lane[4];
                     for (int j = 0; j < 4; ++j)
                         lane[j] = y1 + slope * (base + static_cast<float>(j) * step);

@@ -115,7 +115,9 @@ TEST(WebAudioReference, AutomationAndNodesMatchTheStandardRenders)
                     worstAt = i;
                 }
             }
-        EXPECT_LE(worst, 1e-6) << "worst difference at frame " << worstAt << ": ours "
+        // Within 1e-6, or as close as a case asks (0: bit for bit).
+        const double tolerance = number(c, "tolerance", 1e-6);
+        EXPECT_LE(worst, tolerance) << "worst difference at frame " << worstAt << ": ours "
                                << r.out[0][worstAt] << ", reference " << ref[worstAt * static_cast<std::size_t>(r.channels)];
     }
 }
