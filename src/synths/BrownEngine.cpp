@@ -114,7 +114,12 @@ public:
     const char* name() const override { return "BROWN"; }
 
     void prepare(double sampleRate, int) override {
-        synth = std::make_unique<brown::Synth>();
+        // The core keeps nothing sized by the rate: renewing it in place gives
+        // the same fresh state without allocating.
+        if (synth)
+            synth->renew();
+        else
+            synth = std::make_unique<brown::Synth>();
         for (bool& h : held) h = false;
         synth->setSampleRate(sampleRate);
         synth->tempo = tempo;

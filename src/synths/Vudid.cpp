@@ -85,7 +85,12 @@ public:
 
     void prepare(double sampleRate, int /*maxBlock*/) override
     {
-        synth = std::make_unique<vudid::Synth>(sampleRate);
+        // At the same rate the synth renews itself in its own storage and
+        // allocates nothing.
+        if (synth && synth->sampleRate == sampleRate)
+            synth->renew();
+        else
+            synth = std::make_unique<vudid::Synth>(sampleRate);
         applyAll();
     }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <utility>
 
 namespace brown {
 
@@ -100,7 +101,18 @@ const Curve kLowFix = makeCurve(tables::kLowFixX, tables::kLowFixY, false);
 constexpr std::size_t kListReserve = 512;
 } // namespace
 
-Synth::Synth() {
+Synth::Synth() : Synth(nullptr) {}
+
+Synth::Synth(Synth* donor) {
+    if (donor) {
+        midiOut.swap(donor->midiOut);
+        heldKeys.swap(donor->heldKeys);
+        heldVelocities.swap(donor->heldVelocities);
+        sustainedKeys.swap(donor->sustainedKeys);
+        arpNotes.swap(donor->arpNotes);
+        arpOrder.swap(donor->arpOrder);
+        arpOrder.clear();
+    }
     midiOut.reserve(kListReserve);
     heldKeys.reserve(kListReserve);
     heldVelocities.reserve(kListReserve);
@@ -111,6 +123,11 @@ Synth::Synth() {
     invSampleRate = 1.0 / 48000;
     tempo = 120;
     reset();
+}
+
+void Synth::renew() {
+    Synth fresh(this);
+    *this = std::move(fresh);
 }
 
 void Synth::resetVoice(Voice& v) { v = Voice{}; }

@@ -112,6 +112,9 @@ public:
 
     Synth();
 
+    // Back to the state of a newly made core, keeping the storage of its lists,
+    // so that it allocates nothing.
+    void renew();
     void reset();
     void setSampleRate(double sampleRate);
     void setParam(int number, double value);
@@ -158,6 +161,9 @@ public:
     static constexpr int kSeqSteps = 96;
 
 private:
+    // A new core; with a donor, it takes over the donor's list storage.
+    explicit Synth(Synth* donor);
+
     bool polyOn() const { return params[pPoly] > 0.0; }
     bool playsDirectly() const;
     int seqLength() const;

@@ -34,7 +34,8 @@ struct StereoDelay {
     bool running = false;
 
     // Sizes the lines for two seconds (plus a margin) and clears every state.
-    // Allocates; call from the engine's prepare.
+    // Allocates only when the lines must grow, so preparing again at the same
+    // rate allocates nothing; call from the engine's prepare.
     void prepare(double rate);
 
     // Mixes the echo into both buffers in place. Allocates nothing. Before

@@ -81,9 +81,17 @@ int Ulvara::unisonVoices() const
 
 void Ulvara::prepare(double rate, int maxBlock)
 {
+    // At the same rate the voices renew themselves in their own storage, and
+    // the scratch buffers and delay lines keep theirs while they are big
+    // enough: preparing again allocates nothing.
+    const bool sameRate = voices[0] && rate == sampleRate;
     sampleRate = rate;
-    for (auto& v : voices)
-        v = std::make_unique<ulvara::Synth>(rate);
+    for (auto& v : voices) {
+        if (sameRate)
+            v->renew();
+        else
+            v = std::make_unique<ulvara::Synth>(rate);
+    }
     const std::size_t n = static_cast<std::size_t>(std::max(maxBlock, 1));
     scratchLeft.assign(n, 0.0f);
     scratchRight.assign(n, 0.0f);
@@ -93,6 +101,7 @@ void Ulvara::prepare(double rate, int maxBlock)
     counter = 0;
     polyActive = false;
     polyCount = 0;
+    unisonCount = 1;
     delay.prepare(rate);
     for (auto& v : voices)
         v->tempo = tempo;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 namespace ulvara {
 
@@ -209,9 +210,15 @@ double curve(double k, const double (&X)[N], const double (&P05)[N], const doubl
 const std::array<float, kNumParams> PARAM_DEF = makeDefaults();
 const std::array<std::uint32_t, kNumParams> PARAM_ID = makeIds();
 
-Synth::Synth(double sampleRate)
+Synth::Synth(double sampleRate) : Synth(sampleRate, nullptr) {}
+
+Synth::Synth(double sampleRate, Synth* donor)
     : sampleRate_(sampleRate), overRate_(2.0 * sampleRate), dt_(1.0 / (2.0 * sampleRate))
 {
+    if (donor) {
+        held_.swap(donor->held_);
+        held_.clear();
+    }
     for (int i = 0; i < kNumParams; ++i)
         p_[static_cast<std::size_t>(i)] = PARAM_DEF[static_cast<std::size_t>(i)];
     // Each key at most once: 128 entries cover every MIDI note without growing.
@@ -239,6 +246,12 @@ Synth::Synth(double sampleRate)
 
     cutoffTop_ = std::min(0.45 * overRate_, std::pow(sampleRate_ / 48000.0, 0.16) * 16750.0);
     driftScale_ = 0.048 / std::sqrt(kPi * dt_);
+}
+
+void Synth::renew()
+{
+    Synth fresh(sampleRate_, this);
+    *this = std::move(fresh);
 }
 
 void Synth::setParam(int index, double v)

@@ -28,6 +28,10 @@ public:
 
     explicit Synth(double sampleRate);
 
+    // Back to the state of a new voice at the same rate, keeping the held-key
+    // list's storage, so that it allocates nothing.
+    void renew();
+
     void setParam(int index, double v);
     void setParamId(std::uint32_t id, double v);
     double param(int index) const { return (index >= 0 && index < kNumParams) ? p_[index] : 0.0; }
@@ -66,6 +70,9 @@ public:
     const std::array<double, 47>& decimationCoefficients() const { return fir_; }
 
 private:
+    // A new voice; with a donor, it takes over the donor's held-key storage.
+    Synth(double sampleRate, Synth* donor);
+
     void startNote(int n, int v, bool retrigger);
     void gateGap();
     void envTick(Env& env, int which, double sustain);

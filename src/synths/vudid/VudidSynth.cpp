@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace vudid {
 
@@ -202,8 +203,18 @@ bool Calib::set(const std::string& key, double value)
     return false;
 }
 
-Synth::Synth(double rate) : sampleRate(rate), overRate(2.0 * rate)
+Synth::Synth(double rate) : Synth(rate, nullptr) {}
+
+Synth::Synth(double rate, Synth* donor) : sampleRate(rate), overRate(2.0 * rate)
 {
+    if (donor) {
+        calib = donor->calib;
+        fir.swap(donor->fir);
+        firRing.swap(donor->firRing);
+        chorusRing.swap(donor->chorusRing);
+        dlyL.swap(donor->dlyL);
+        dlyR.swap(donor->dlyR);
+    }
     std::fill(std::begin(params), std::end(params), 0.0);
     params[0] = 0.415696025;
     params[1] = 0.5;
@@ -249,7 +260,8 @@ Synth::Synth(double rate) : sampleRate(rate), overRate(2.0 * rate)
     dlyL.assign(dlyLen, 0.0);
     dlyR.assign(dlyLen, 0.0);
 
-    if (const char* env = std::getenv("VUDID_CAL")) {
+    // A renewed synth keeps the donor's calibration.
+    if (const char* env = donor ? nullptr : std::getenv("VUDID_CAL")) {
         const std::string text(env);
         size_t start = 0;
         while (start <= text.size()) {
@@ -271,6 +283,12 @@ Synth::Synth(double rate) : sampleRate(rate), overRate(2.0 * rate)
 }
 
 Synth::~Synth() = default;
+
+void Synth::renew()
+{
+    Synth fresh(sampleRate, this);
+    *this = std::move(fresh);
+}
 
 void Synth::setParam(int number, double v)
 {

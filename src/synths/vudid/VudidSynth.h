@@ -113,6 +113,10 @@ public:
     Synth(const Synth&) = delete;
     Synth& operator=(const Synth&) = delete;
 
+    // Back to the state of a newly made synth at the same rate, keeping the
+    // buffers' storage and the calibration, so that it allocates nothing.
+    void renew();
+
     void setParam(int number, double v);
     void noteOn(int note, int velocity);
     void noteOff(int note);
@@ -182,6 +186,11 @@ public:
     double outState = 0.0;
 
 private:
+    // A new synth; with a donor, it takes over the donor's buffers and
+    // calibration instead of reading the environment.
+    Synth(double sampleRate, Synth* donor);
+    Synth& operator=(Synth&&) = default;
+
     void updateCoefs(double dt);
     void envTick(Voice& v);
     double voiceSample(Voice& v, double lfo, double dt);
