@@ -161,6 +161,7 @@ void SlotSynth::render(float* const* out, int channels, double time)
         for (float x : ch) bad = bad || !(std::fabs(x) <= 32.0f); // NaN fails too
     if (bad) {
         for (auto& ch : buffer) std::fill(std::begin(ch), std::end(ch), 0.0f);
+        // Same rate and quantum as the first prepare: nothing is allocated.
         engine.prepare(sampleRate, kQuantum);
         reverb.reset();
         engine.setTempo(appliedTempo);

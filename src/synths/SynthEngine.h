@@ -79,6 +79,10 @@ public:
 
     virtual const char* id() const = 0;
     virtual const char* name() const = 0;
+    // Brings the engine to its fresh state for the rate. Again at the same rate
+    // with a block not above the last one, it gives that same state in the
+    // storage it already has and allocates nothing: the slot host's output
+    // guard calls it on the rendering thread.
     virtual void prepare(double sampleRate, int maxBlock) = 0;
     virtual void noteOn(int note, int velocity) = 0;
     virtual void noteOff(int note) = 0;

@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -358,6 +360,48 @@ TEST(SlotSynth, RenderingAllocatesNothing)
     tv8test::startCountingAllocations();
     play(300, 600);
     EXPECT_EQ(tv8test::stopCountingAllocations(), 0u);
+}
+
+// The guard's own work (silence, prepare, reverb reset, tempo) happens on
+// the rendering thread: with each real engine it allocates nothing, in the
+// guard quantum or after, and the engine plays on.
+TEST(SlotSynth, OutputGuardAllocatesNothingWithRealEngines)
+{
+    constexpr long kSpoiled = 30, kCount = 20;
+    for (int index = 0; index < 3; ++index) {
+        for (float bad : {std::numeric_limits<float>::quiet_NaN(), 1000.0f}) {
+            const std::string id = engineIds()[static_cast<std::size_t>(index)];
+            SCOPED_TRACE(id + " " + std::to_string(bad));
+            SlotSynth host(kRate);
+            host.setReverb({true, 0.5, 0.7, 0.5});
+            host.tempo = 133.0;
+            tv8test::SpoilingEngine& sp = tv8test::installSpoiler(host, index, kSpoiled * Q + 50, bad);
+            host.selectEngine(index);
+            host.post(ev(SynthEvent::NoteOn, 57, 0.8, 10 * kFrame));
+            const Out warm = renderQuanta(host, 0, kSpoiled);
+            ASSERT_GT(*std::max_element(warm.l.begin(), warm.l.end()), 0.01f);
+
+            // A note after the guard: the prepared engine must sound again.
+            host.post(ev(SynthEvent::NoteOn, 64, 0.8, ((kSpoiled + 3) * Q + 5) * kFrame));
+            std::vector<float> l(kCount * Q), r(kCount * Q);
+            tv8test::startCountingAllocations();
+            for (long i = 0; i < kCount; ++i)
+                tv8test::renderQuantum(host, kSpoiled + i, l.data() + i * Q, r.data() + i * Q);
+            EXPECT_EQ(tv8test::stopCountingAllocations(), 0u);
+
+            EXPECT_EQ(sp.prepares, 1);
+            for (int i = 0; i < Q; ++i) {
+                ASSERT_EQ(l[i], 0.0f) << i;
+                ASSERT_EQ(r[i], 0.0f) << i;
+            }
+            float peak = 0.0f;
+            for (std::size_t i = Q; i < l.size(); ++i) {
+                ASSERT_TRUE(std::fabs(l[i]) <= 32.0f && std::fabs(r[i]) <= 32.0f) << i;
+                peak = std::max(peak, std::fabs(l[i]));
+            }
+            EXPECT_GT(peak, 0.01f);
+        }
+    }
 }
 
 // Several producers post while the rendering thread drains and the editing

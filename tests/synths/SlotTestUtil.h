@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace tv8test {
@@ -64,6 +65,53 @@ public:
 private:
     void log(Kind k, int a, int b = 0, double x = 0.0) { calls.push_back({k, a, b, x, frame}); }
 };
+
+// Plays a real engine and spoils one sample of its left output, at a chosen
+// frame, to drive the host's output guard. Allocates nothing once made.
+class SpoilingEngine final : public tv8::synths::SynthEngine {
+public:
+    SpoilingEngine(std::unique_ptr<tv8::synths::SynthEngine> engine, long atFrame, float badValue)
+        : inner(std::move(engine)), at(atFrame), bad(badValue)
+    {
+        init({});
+    }
+
+    const char* id() const override { return inner->id(); }
+    const char* name() const override { return inner->name(); }
+    void prepare(double sampleRate, int maxBlock) override
+    {
+        inner->prepare(sampleRate, maxBlock);
+        ++prepares;
+    }
+    void noteOn(int note, int velocity) override { inner->noteOn(note, velocity); }
+    void noteOff(int note) override { inner->noteOff(note); }
+    void pitchBend(int value) override { inner->pitchBend(value); }
+    void allNotesOff() override { inner->allNotesOff(); }
+    void setTempo(double bpm) override { inner->setTempo(bpm); }
+    void apply(int, double) override {}
+    void process(float* left, float* right, int frames) override
+    {
+        inner->render(left, right, frames);
+        if (at >= frame && at < frame + frames) left[at - frame] = bad;
+        frame += frames;
+    }
+
+    std::unique_ptr<tv8::synths::SynthEngine> inner;
+    long at;
+    float bad;
+    long frame = 0;
+    int prepares = 0;
+};
+
+// Wraps the host's engine `index` in a spoiling engine and returns it.
+inline SpoilingEngine& installSpoiler(tv8::synths::SlotSynth& host, int index, long atFrame, float bad)
+{
+    auto& slot = host.engines[static_cast<std::size_t>(index)];
+    auto sp = std::make_unique<SpoilingEngine>(std::move(slot), atFrame, bad);
+    SpoilingEngine& s = *sp;
+    slot = std::move(sp);
+    return s;
+}
 
 // Puts a recording engine in place of the host's engine `index` and returns it.
 inline RecordingEngine& installRecorder(tv8::synths::SlotSynth& host, int index = 0)
