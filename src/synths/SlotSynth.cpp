@@ -165,6 +165,13 @@ void SlotSynth::render(float* const* out, int channels, double time)
         engine.prepare(sampleRate, kQuantum);
         reverb.reset();
         engine.setTempo(appliedTempo);
+        // The chip stage's held sample and envelope saw the bad values too;
+        // a NaN or infinity would stay in the envelope for good. Start them
+        // afresh, as turning the stage on does.
+        holdPhase = 1.0;
+        heldLeft = heldRight = 0.0;
+        envelope = 0.0;
+        stepCountdown = 0;
     }
 
     if (channels >= 1) std::copy(std::begin(buffer[0]), std::end(buffer[0]), out[0]);

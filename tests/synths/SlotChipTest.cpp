@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using namespace tv8::synths;
@@ -303,5 +304,31 @@ TEST(SlotChip, StereoWidth)
         rig.run(Q);
         EXPECT_NEAR(rig.l[64], c.l, 1e-4) << c.width;
         EXPECT_NEAR(rig.r[64], c.r, 1e-4) << c.width;
+    }
+}
+
+TEST(SlotChip, OutputGuardLeavesNoTraceInTheChipStage)
+{
+    // Bad samples from the engine must not live on in the stepped-volume
+    // envelope or the held sample: once the guard's silent quantum is out, a
+    // steady input sounds at its stepped level again.
+    const float bads[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1000.0f};
+    for (float bad : bads) {
+        Rig rig;
+        SlotChip chip = chipWith(0);
+        chip.steps = 0.6;
+        chip.rate = 0.5;  // a new held sample every 3 or 4 frames
+        rig.host.setChip(chip);
+        rig.rec.source = [bad](long f, float& l, float& r) { l = r = f >= 4 * Q + 100 && f < 4 * Q + 108 ? bad : 0.3f; };
+        rig.run(12 * Q);
+        const double in = std::round(0.3f * 32768.0) / 32768.0;
+        const double want = in + 0.6 * (std::pow(10.0, -9.0 / 20.0) - in);
+        for (int i = 0; i < 12 * Q; ++i) {
+            if (i / Q == 4) {
+                ASSERT_EQ(rig.l[i], 0.0f) << bad << " frame " << i;
+            } else {
+                ASSERT_NEAR(rig.l[i], want, 1e-6) << bad << " frame " << i;
+            }
+        }
     }
 }
