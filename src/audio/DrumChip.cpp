@@ -33,19 +33,6 @@ bool Processor::post(const Event& e)
     return ring.post(e);
 }
 
-void Processor::insertPending(const Event& e)
-{
-    if (pending >= kMaxPending)
-        return;
-    int pos = pending;
-    while (pos > 0 && pendingEvents[static_cast<std::size_t>(pos - 1)].time > e.time) {
-        pendingEvents[static_cast<std::size_t>(pos)] = pendingEvents[static_cast<std::size_t>(pos - 1)];
-        --pos;
-    }
-    pendingEvents[static_cast<std::size_t>(pos)] = e;
-    ++pending;
-}
-
 void Processor::takeIn()
 {
     Event e;
@@ -59,7 +46,7 @@ void Processor::takeIn()
         // event behind it; it is due at once instead.
         if (std::isnan(e.time))
             e.time = 0.0;
-        insertPending(e);
+        insertByTime(pendingEvents, pending, e);
     }
 }
 

@@ -77,7 +77,6 @@ public:
 
 private:
     void takeIn();
-    void insertPending(const Event& e);
 
     double sampleRate;
     Voice voice;

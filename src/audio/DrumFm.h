@@ -107,7 +107,6 @@ public:
 
 private:
     void takeIn();
-    void insertPending(const Event& e);
     double offsetOf(const Event& e, double startTime) const;
 
     double sampleRate;

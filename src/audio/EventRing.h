@@ -5,6 +5,7 @@
 // most N - 1 unread events; a post into a full ring is dropped.
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 
@@ -63,5 +64,22 @@ private:
     std::atomic<std::uint32_t> readIndex{0};
     std::mutex producerMutex;
 };
+
+// Inserts e into the first `count` entries of a list kept sorted by time, after
+// every entry of the same time, so events of one time keep their posting order.
+// A full list drops the event.
+template <typename T, std::size_t N>
+void insertByTime(std::array<T, N>& list, int& count, const T& e)
+{
+    if (count >= static_cast<int>(N))
+        return;
+    int pos = count;
+    while (pos > 0 && list[static_cast<std::size_t>(pos - 1)].time > e.time) {
+        list[static_cast<std::size_t>(pos)] = list[static_cast<std::size_t>(pos - 1)];
+        --pos;
+    }
+    list[static_cast<std::size_t>(pos)] = e;
+    ++count;
+}
 
 } // namespace tv8
