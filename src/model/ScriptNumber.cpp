@@ -2,6 +2,7 @@
 
 #include "model/CLocale.h"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -82,6 +83,59 @@ double parseIntJs(const std::string& text)
     while (p < end && isDigit(*p))
         value = value * 10.0 + (*p++ - '0');
     return negative ? -value : value;
+}
+
+// ------ Arithmetic
+
+double jsRound(double x) noexcept
+{
+    if (!std::isfinite(x) || x == 0)
+        return x;
+    // floor(x + 0.5) would round 0.49999999999999994 up (the sum rounds to 1) and lose
+    // the last bit of odd integers above 2^52; comparing the fraction avoids both.
+    const double f = std::floor(x);
+    const double r = (x - f >= 0.5) ? f + 1 : f;
+    return (r == 0 && x < 0) ? -0.0 : r;
+}
+
+double jsMin(double a, double b) noexcept
+{
+    if (std::isnan(a) || std::isnan(b))
+        return std::numeric_limits<double>::quiet_NaN();
+    if (a == b)
+        return std::signbit(a) ? a : b;
+    return a < b ? a : b;
+}
+
+double jsMax(double a, double b) noexcept
+{
+    if (std::isnan(a) || std::isnan(b))
+        return std::numeric_limits<double>::quiet_NaN();
+    if (a == b)
+        return std::signbit(a) ? b : a;
+    return a > b ? a : b;
+}
+
+std::uint32_t toUint32(double x) noexcept
+{
+    if (!std::isfinite(x))
+        return 0;
+    // The range is reduced on the double, so no integer cast ever sees a value out of range.
+    constexpr double kTwo32 = 4294967296.0;
+    double t = std::fmod(std::trunc(x), kTwo32); // exact, |t| < 2^32
+    if (t < 0)
+        t += kTwo32;
+    return static_cast<std::uint32_t>(t);
+}
+
+std::int32_t toInt32(double x) noexcept
+{
+    return static_cast<std::int32_t>(toUint32(x)); // two's complement wrap (C++20)
+}
+
+double jsRem(double a, double b) noexcept
+{
+    return std::fmod(a, b); // fmod keeps the dividend's sign and is exact, as % is
 }
 
 } // namespace tv8::model
