@@ -552,12 +552,14 @@ void AudioParam::valuesForFrameRangeImpl(std::uint64_t startFrame, std::uint64_t
                 f += static_cast<std::uint64_t>(limit - w);
                 w = limit;
             } else {
-                // The per-frame multiplier takes the ratio in single precision,
-                // the first value in double.
+                // The per-frame multiplier takes the ratio in single precision; the first
+                // value is computed in double and rounded to single, and the running product
+                // then continues in double from that rounded value.
                 const float ratio = y2 / y1;
                 const double m = std::pow(static_cast<double>(ratio), 1.0 / (sr * (t2 - t1)));
-                double value = y1 * std::pow(static_cast<double>(y2) / static_cast<double>(y1),
-                                             (static_cast<double>(f) / sr - t1) / (t2 - t1));
+                double value = static_cast<float>(
+                    y1 * std::pow(static_cast<double>(y2) / static_cast<double>(y1),
+                                  (static_cast<double>(f) / sr - t1) / (t2 - t1)));
                 const int w0 = w;
                 for (; w < limit; ++w, ++f) {
                     values[w] = static_cast<float>(value);

@@ -52,8 +52,9 @@ void BufferSourceNode::setBuffer(std::shared_ptr<const std::vector<float>> sampl
 double BufferSourceNode::computePlaybackRate()
 {
     const double sampleRateFactor = buffer ? bufferSampleRate / graph.sampleRate() : 1.0;
+    // The detune is divided in single precision, as the oscillator's detune rule does.
     const double rate = sampleRateFactor * static_cast<double>(playbackRate.finalValue()) *
-                        cfdlibm::pow(2.0, static_cast<double>(detune.finalValue()) / 1200.0);
+                        cfdlibm::pow(2.0, static_cast<double>(detune.finalValue() / 1200.0f));
     // A NaN rate holds the current sample instead of reading an undefined index.
     if (!(rate > 0.0))
         return 0.0;
