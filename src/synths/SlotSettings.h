@@ -1,8 +1,21 @@
 #pragma once
 
-// A slot's engine-independent sound settings that the slot host consumes.
+// A slot's engine-independent sound settings: the voice and delay, the reverb and CHIP MODE.
 
 namespace tv8::synths {
+
+// The VOICE & DELAY settings of a slot, expressed through each engine's own parameters.
+struct SlotVoice {
+    bool poly = true;           // engines "ulvara" and "brown"
+    bool unison = false;        // engines "vudid" and "ulvara"
+    bool delay = false;
+    double time = 0.404869556;  // on the delay-time scale, about 250 ms
+    double feedback = 0.3;
+    double stereo = 0.3;
+    double mix = 0.3;
+    bool sync = false;          // the delay time follows the tempo
+    int div = 7;                // synced division index, "1/8."
+};
 
 // The slot reverb as the user sets it.
 struct SlotReverb {

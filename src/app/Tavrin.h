@@ -1,0 +1,311 @@
+#pragma once
+// The hub of the live model: one object that holds all musical and editing state, built on
+// an engine port, an event loop and a store. Every operation runs with `mutex` held by the
+// caller (runtime passes, interface actions, the MIDI callback, file commands, the
+// self-test); operations call each other freely while it is held. The hub has no thread of
+// its own and reaches the sound only through the port, and only after startAudio.
+//
+// Declarations come in feature blocks; each names the file that holds its operations.
+// Members are declared in construction order: the slots before the transport state, the
+// knob registry before the knobs the constructor makes, and the lock last but one so that
+// it outlives every member a destructor might touch.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/AutoParam.h"
+#include "app/DrumState.h"
+#include "app/EngineIo.h"
+#include "app/EventLoop.h"
+#include "app/Knob.h"
+#include "app/TavrinSlot.h"
+#include "app/UiHooks.h"
+#include "model/Json.h"
+#include "model/LensPlay.h"
+#include "model/Pattern.h"
+#include "model/SeqCore.h"
+#include "model/Sets.h"
+#include "model/Store.h"
+#include "project/Meta.h"
+
+namespace tv8::app {
+
+class Tavrin {
+public:
+    // What the hub played, for the recorder of a private hub (the MIDI export).
+    // Kinds: 0 note on, 1 note off, 2 all notes off, 3 drum hit, 4 a tick that begins a
+    // step, 5 an automation value.
+    struct PlayedEvent {
+        int kind = 0;
+        int slot = 0;       // the drum voice for kind 3
+        double time = 0;    // engine seconds
+        int note = 0;
+        double value = 0;
+        double a = 0;       // kind 4: pattern number
+        double b = 0;       // kind 4: steps played in it
+        double c = 0;       // kind 4: passes played
+        std::string text;   // kind 5: the parameter id
+    };
+
+    // A copy of one pattern's music and settings (src/app/TavrinClipboard.cpp).
+    struct PatternClip {
+        std::array<double, 16> steps{};
+        std::array<double, 16> velocities{};
+        std::array<bool, 16> accents{};
+        std::array<bool, 16> slides{};
+        std::vector<std::shared_ptr<tv8::model::Note>> notes;
+        tv8::json::Value settings;
+        std::vector<std::pair<std::string, tv8::model::AutoLaneData>> automation;
+    };
+
+    // The generator's preview overlay: while engaged the transport plays these lists.
+    struct GenPreview {
+        std::array<tv8::model::PatternRow, 4> songs;
+        tv8::model::PatternRow drums;
+    };
+
+    // The idea generator's state (src/app/TavrinGen.cpp).
+    struct GenState {};
+
+    // ------ Life cycle: construction, audio start, a new engine (src/app/TavrinLife.cpp)
+
+    // Builds the whole state; posts nothing to the port. A null `hooks` gives hooks that do
+    // nothing; an empty `random` makes a default source seeded from the random device.
+    Tavrin(EngineIo& port, EventLoop& loop, tv8::model::Store& store, UiHooks* hooks,
+           std::function<double()> random);
+    // Releases the members; cancels no timer and posts nothing: the owner stops whatever
+    // could call into the hub first.
+    ~Tavrin();
+    Tavrin(const Tavrin&) = delete;
+    Tavrin& operator=(const Tavrin&) = delete;
+
+    // Sends the whole sound state to the port, once per engine.
+    void startAudio();
+    // A new engine behind the same port: stop, forget what the old engine had, start again.
+    void onEngineReplaced();
+
+    std::function<void(const PlayedEvent&)> playedHook; // empty in the live hub
+
+    // ------ Project meta carried over from the last project put in place (src/project)
+    tv8::project::Meta meta;
+    tv8::json::Value projectExtensions = emptyObject();
+    tv8::json::Value projectRandom = emptyObject();
+
+    // ------ LOOP range (src/app/TavrinTransportSettings.cpp)
+    double loopLo = 1;
+    double loopHi = 16;
+
+    // ------ Preview player settings (src/app/TavrinPreview.cpp)
+    bool previewMusical = false;
+    int previewOctave = 1;
+
+    // ------ Drum kit name (src/app/TavrinKits.cpp)
+    std::string kitName = "Tavrin";
+
+    // ------ EVOLVE settings (src/app/TavrinEvolve.cpp)
+    double devAmount = 25;
+    double devSeed = 0;
+    std::array<double, 16> devEnergy = flatCurve();
+    std::array<double, 16> devGroove = flatCurve();
+    bool devDrums = true;
+    bool devPattern = true;
+
+    // ------ Session (src/project/TavrinSession.cpp)
+    // The runtime's hand-over to its writer thread; empty in private hubs.
+    std::function<void(tv8::json::Value)> sessionWriter;
+    static std::string sessionStoreKey();
+    void sessionSave();
+    bool sessionRestore();
+
+    // ------ Slots, mix and chain sleep (src/app/TavrinSlots.cpp)
+    std::array<TavrinSlot, 4> slots;
+    int activeSlot = 0;
+    tv8::model::PatternRow* viewSong = nullptr; // the active slot's shown list
+    void initSlots();
+    void tv8SleepTick();
+    void applyMutes();
+    void tv8OnSynthReady();
+    void tv8ChainAwake(int slot, bool awake);
+
+    // ------ Transport and scheduler (src/app/TavrinTransport.cpp)
+    // Mirror of "engine state present and running" for the timing monitor; the transport
+    // writes it on every change. The lock guards everything else.
+    std::atomic<bool> playing{false};
+    double editingSeq = 1;
+    double selectedStep = 1;
+    double bpm = 120;
+    double clockDiv = 6;
+    std::optional<tv8::seq::EngineState> engineState;
+    bool hasPlayhead() const { return engineState.has_value(); }
+    bool drumSync = true; // the drum view follows the playing pattern
+    void stopSequencer();
+    void renderAll();
+    tv8::model::PatternRow& tv8ViewSong(TavrinSlot& slot);
+
+    // ------ Steps and notes of a pattern (src/app/TavrinSteps.cpp)
+    void tv8ConvertAllSteps();
+
+    // ------ Note playing (src/app/TavrinNotes.cpp)
+    void tv8SilenceSlotEngines(int slot);
+
+    // ------ KEY (src/app/TavrinFields.cpp)
+    double keyRoot = 0;
+    double keyScale = 0;
+
+    // ------ Recording and transport settings (src/app/TavrinRecord.cpp)
+    bool recArmed = false;
+    std::string recMode = "overdub";
+    bool recQuantize = true;
+    bool velocityMode = true;
+    bool nextChain = false;
+    double selLo = 1;
+    double selHi = 1;
+    void setPatternSelection(double a, double b);
+    std::vector<double> patternSelection();
+    void recordNoteLive(int note, bool audition, double velocity);
+    void enterNoteAtSelectedStep(int note, bool audition, double velocity);
+    void tv8RecRelease(int note);
+    void tv8StepEntryUp(int note);
+
+    // ------ Knob registry and persisted values (src/app/TavrinKnobs.cpp)
+    std::map<std::string, std::unique_ptr<Knob>> knobs;
+    std::vector<std::string> knobOrder; // ids in registration order
+    bool applyingAutomation = false;    // while set, persist writes nothing
+    // Registers a knob with value = clamp(def), without calling apply; a knob already
+    // registered under the id is replaced in place.
+    Knob& makeKnob(const std::string& id, double min, double max, double def, double step,
+                   std::function<std::string(double)> format,
+                   std::function<void(double)> apply);
+    Knob* knob(const std::string& id);
+    // Sets, applies and notifies knobChanged; an unknown id or a NaN does nothing.
+    void setKnobById(const std::string& id, double v);
+    // The stored number under "v3-bench:" + key; the fallback when it is missing or its
+    // text does not read as a finite number.
+    double saved(const std::string& key, double fallback);
+    void persist(const std::string& key, double v);
+    void persist(const std::string& key, const std::string& text);
+    void persistRaw(const std::string& key, const std::string& text);
+
+    // ------ Panel knobs and live input (src/app/TavrinPanel.cpp, src/app/TavrinInput.cpp)
+    bool sustain = false;
+    double pitchBend = 0;
+    double modWheelPercent = 0;
+    double instrumentMaster = 100;
+    double drumVolume = 70;
+    std::set<int> highlightedKeys;
+    void initPanel();
+    void applyEchoTimes();
+    void sendModWheel(double value, bool persist);
+    void setSustain(bool down, bool persist);
+    void releaseVoice(std::optional<double> time, std::optional<int> note);
+
+    // ------ Drum machine (src/app/TavrinDrums.cpp)
+    DrumState drums;
+    bool drumMuted = false;
+    bool drumSolo = false;
+    void initDrums();
+    void efmApplyDrumMute();
+    void drumPushVoice(int voice);
+    void drumDispatch(int voice, double time, double velocity);
+
+    // ------ Automation parameters and lanes (src/app/TavrinAutomation.cpp)
+    std::map<std::string, AutoParam> autoParams;
+    std::vector<std::string> autoParamOrder;
+    std::vector<AutoLane> lanes;
+    std::set<std::string> touched;
+    void initAutomationParams();
+    void applyAutomationForStep(double n, double step);
+    void automationWriteTouched();
+    void tv8BackgroundAutomation(double n);
+
+    // ------ Clipboards (src/app/TavrinClipboard.cpp)
+    std::optional<PatternClip> clipboard;
+    std::optional<std::array<tv8::model::DrumLane, 11>> drumClipboard;
+    double drumClipboardFrom = 1;
+
+    // ------ Generator preview (src/app/TavrinGen.cpp)
+    std::optional<GenPreview> genPreview;
+    int genPreviewCount = 16;
+
+    // ------ The hub's references
+    UiHooks ownHooks; // the do-nothing hooks behind a null pointer
+    EngineIo& port;
+    EventLoop& loop;
+    tv8::model::Store& store;
+    UiHooks& hooks; // the given hooks, or ownHooks
+
+    // ------ Random source: values in [0, 1)
+    std::function<double()> random;
+
+    // ------ Slot sound settings (src/sounds/TavrinSound.cpp)
+    bool applyingSounds = false; // suppresses session saves while sounds are re-applied
+    void initSoundKnobs();
+    void syncPadKnobs();
+    void delaySyncFollow();
+    void slotSoundApply(int slot);
+
+    // ------ Sound library (src/sounds/TavrinLibrary.cpp)
+    std::string userSoundDir;
+    void setUserSoundDir(const std::string& folder);
+
+    // ------ Preview player (src/app/TavrinPreview.cpp)
+    std::string previewName;
+    std::vector<std::int32_t> previewTimers;
+    std::vector<int> previewHeld;
+    void stopPreview();
+
+    // ------ Chain sleep (src/app/TavrinSlots.cpp)
+    std::array<bool, 4> asleep{};
+    std::array<double, 4> lastActive{};
+
+    // ------ Sets and the shown pattern (src/app/TavrinSets.cpp)
+    tv8::seq::Sets& tv8Sets(TavrinSlot& slot);
+    bool tv8Filled(const tv8::model::Pattern* p);
+    bool setView(const std::string& set);
+    void paintRecGate();
+    bool readOnlyView();
+    void doItHeard();
+    double rollViewNum();
+
+    // ------ Lens undo stamps (src/app/TavrinLens.cpp)
+    tv8::seq::XfStamp xfStamp;
+
+    // ------ Idea generator (src/app/TavrinGen.cpp)
+    GenState genState;
+
+    // ------ Drum dispatch (src/app/TavrinDrums.cpp)
+    double primedSampleRate = 0;
+
+    // ------ Audio start (src/app/TavrinLife.cpp)
+    bool audioStarted = false;
+
+    // ------ Live input (src/app/TavrinInput.cpp)
+    std::int32_t noteDisplayTimer = 0;
+
+    // ------ The lock every caller holds
+    std::recursive_mutex mutex;
+
+private:
+    static std::array<double, 16> flatCurve()
+    {
+        std::array<double, 16> c;
+        c.fill(50);
+        return c;
+    }
+    static tv8::json::Value emptyObject()
+    {
+        tv8::json::Value v;
+        v.kind = tv8::json::Kind::Object;
+        return v;
+    }
+};
+
+} // namespace tv8::app
