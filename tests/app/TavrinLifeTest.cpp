@@ -1,0 +1,265 @@
+// The hub's construction, its timers, the start of audio and a new engine.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/Random.h"
+#include "app/TavrinTestUtil.h"
+
+using tv8test::HubRig;
+
+TEST(TavrinLife, ConstructionSendsNothingToThePort)
+{
+    HubRig rig;
+    auto& hub = rig.make();
+    EXPECT_TRUE(rig.port.calls.empty());
+    EXPECT_FALSE(hub.audioStarted);
+    EXPECT_FALSE(static_cast<bool>(rig.port.chainWake));
+    EXPECT_EQ(rig.hooks.count["renderAll"], 1);
+}
+
+TEST(TavrinLife, ConstructionBuildsFourSlotsOfFreshPatternsAndTheDefaults)
+{
+    HubRig rig;
+    auto& hub = rig.make();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const auto& slot = hub.slots[static_cast<std::size_t>(i)];
+        EXPECT_EQ(slot.id, i + 1);
+        ASSERT_EQ(slot.song.size(), 16u);
+        EXPECT_EQ(slot.song[3]->next, 4);
+        EXPECT_EQ(slot.volume, 1.0);
+        EXPECT_FALSE(slot.sets.has_value());
+    }
+    EXPECT_NE(hub.slots[0].song[0], hub.slots[1].song[0]);
+    EXPECT_EQ(hub.viewSong, &hub.slots[0].song);
+    EXPECT_EQ(hub.activeSlot, 0);
+    EXPECT_EQ(hub.bpm, 120);
+    EXPECT_EQ(hub.clockDiv, 6);
+    EXPECT_EQ(hub.loopLo, 1);
+    EXPECT_EQ(hub.loopHi, 16);
+    EXPECT_EQ(hub.recMode, "overdub");
+    EXPECT_TRUE(hub.recQuantize);
+    EXPECT_EQ(hub.kitName, "Tavrin");
+    EXPECT_EQ(hub.instrumentMaster, 100);
+    EXPECT_EQ(hub.drumVolume, 70);
+    EXPECT_EQ(hub.meta.name, "Untitled");
+    EXPECT_EQ(hub.devAmount, 25);
+    EXPECT_EQ(hub.devEnergy[15], 50);
+    EXPECT_EQ(hub.drums.fm[10].fmAmt, 0.3);
+    EXPECT_FALSE(hub.hasPlayhead());
+    EXPECT_FALSE(hub.playing.load());
+}
+
+TEST(TavrinLife, TempoAndClockDivisionStartFromTheStore)
+{
+    const struct {
+        const char* name;
+        const char* tempo;      // null: not stored
+        const char* division;   // null: not stored
+        double bpm;
+        double clockDiv;
+    } cases[] = {
+        {"nothing stored", nullptr, nullptr, 120, 6},
+        {"a tempo above the range is clamped", "300", nullptr, 220, 6},
+        {"a tempo below the range is clamped", "12", nullptr, 40, 6},
+        {"a stored tempo with trailing text", " 98.5bpm", nullptr, 98.5, 6},
+        {"a tempo that is no number keeps the default", "fast", nullptr, 120, 6},
+        {"an infinite tempo keeps the default", "-Infinity", nullptr, 120, 6},
+        {"a known division is taken", nullptr, "8", 120, 8},
+        {"an unknown division keeps 6", nullptr, "5", 120, 6},
+        {"a division that is no number keeps 6", nullptr, "x", 120, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HubRig rig;
+        if (c.tempo)
+            rig.store.setItem("v3-bench:seqTempo", c.tempo);
+        if (c.division)
+            rig.store.setItem("v3-bench:seqClockDiv", c.division);
+        auto& hub = rig.make();
+        EXPECT_EQ(hub.bpm, c.bpm);
+        EXPECT_EQ(hub.clockDiv, c.clockDiv);
+        ASSERT_NE(hub.knob("knobTempo"), nullptr);
+        EXPECT_EQ(hub.knob("knobTempo")->value, c.bpm);
+    }
+}
+
+TEST(TavrinLife, TheTempoKnobSetsPersistsAndShowsTheTempo)
+{
+    HubRig rig;
+    auto& hub = rig.make();
+    tv8::app::Knob* k = hub.knob("knobTempo");
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->min, 40);
+    EXPECT_EQ(k->max, 220);
+    EXPECT_EQ(k->step, 0);
+    EXPECT_EQ(k->format(119.5), "120 BPM");
+    EXPECT_EQ(k->format(119.49), "119 BPM");
+    hub.setKnobById("knobTempo", 133.25);
+    EXPECT_EQ(hub.bpm, 133.25);
+    EXPECT_EQ(rig.store.getItem("v3-bench:seqTempo"), "133.25");
+    k->set(500, false);
+    EXPECT_EQ(hub.bpm, 220);
+    EXPECT_EQ(rig.store.getItem("v3-bench:seqTempo"), "220");
+}
+
+TEST(TavrinLife, TheSessionSaveRunsFirstAt5000MsAndTheSleepCheckEvery300)
+{
+    HubRig rig;
+    auto& hub = rig.make();
+    ASSERT_EQ(rig.loop.timers.size(), 2u);
+    std::vector<double> due;
+    for (const auto& [id, t] : rig.loop.timers)
+        due.push_back(t.due);
+    EXPECT_EQ(due, (std::vector<double>{5000, 300}));
+    EXPECT_EQ(rig.loop.timers.begin()->second.interval, 5000);
+    EXPECT_EQ(std::next(rig.loop.timers.begin())->second.interval, 300);
+
+    const std::string key = tv8::app::Tavrin::sessionStoreKey();
+    EXPECT_EQ(key, "v3-bench:tavrin8.session");
+    rig.loop.advanceTo(4999);
+    EXPECT_FALSE(rig.store.getItem(key).has_value());
+    rig.loop.advanceTo(5000);
+    EXPECT_TRUE(rig.store.getItem(key).has_value());
+
+    // With a writer installed the document goes to it instead of the store.
+    int handed = 0;
+    hub.sessionWriter = [&](tv8::json::Value doc) {
+        ++handed;
+        EXPECT_EQ(tv8::json::stringify(doc, 0), "{\"v\":1}");
+    };
+    rig.store.removeItem(key);
+    rig.loop.advanceTo(10000);
+    EXPECT_EQ(handed, 1);
+    EXPECT_FALSE(rig.store.getItem(key).has_value());
+    // Nothing is saved while sounds are being re-applied.
+    hub.applyingSounds = true;
+    rig.loop.advanceTo(15000);
+    EXPECT_EQ(handed, 1);
+}
+
+TEST(TavrinLife, AHubGivenARandomSourceNeverOpensTheRandomDevice)
+{
+    const long before = tv8::deviceSeedCount();
+    HubRig rig;
+    auto& hub = rig.make();
+    EXPECT_EQ(hub.random(), 0.25);
+    EXPECT_EQ(rig.draws, 1);
+    EXPECT_EQ(tv8::deviceSeedCount(), before);
+
+    // Without one the hub seeds its own generator, once.
+    tv8::app::Tavrin own(rig.port, rig.loop, rig.store, nullptr, {});
+    EXPECT_EQ(tv8::deviceSeedCount(), before + 1);
+    const double x = own.random();
+    EXPECT_TRUE(x >= 0 && x < 1);
+}
+
+TEST(TavrinLife, ANullHooksPointerGivesHooksThatDoNothing)
+{
+    HubRig rig;
+    tv8::app::Tavrin hub(rig.port, rig.loop, rig.store, nullptr, [] { return 0.5; });
+    hub.setKnobById("knobTempo", 100);
+    hub.renderAll();
+    hub.startAudio();
+    EXPECT_EQ(hub.bpm, 100);
+}
+
+namespace {
+
+// What startAudio sends, in order, for a hub whose panel, drums and slots are still
+// stand-ins: the gains, then the chip drums.
+std::vector<std::string> startTraffic()
+{
+    std::vector<std::string> expected = {"gain(2,0,0,1,0,0)", "gain(3,0,0,0.7,0,0)"};
+    for (int v = 0; v < 11; ++v)
+        expected.push_back("gain(4," + std::to_string(v) + ",0,0,0,0)");
+    expected.push_back("drumChip(0,0.5,0.33,0.3)");
+    return expected;
+}
+
+} // namespace
+
+TEST(TavrinLife, StartAudioSendsTheSoundStateOnceInOrder)
+{
+    HubRig rig;
+    auto& hub = rig.make();
+    hub.startAudio();
+    EXPECT_EQ(rig.port.texts(), startTraffic());
+    EXPECT_TRUE(hub.audioStarted);
+    EXPECT_TRUE(hub.drums.voicesPushed);
+    EXPECT_TRUE(static_cast<bool>(rig.port.chainWake));
+    EXPECT_EQ(rig.hooks.count["drumFmPaintPanel"], 1);
+    EXPECT_EQ(rig.hooks.count["paintSlots"], 1);
+
+    rig.port.calls.clear();
+    hub.startAudio();
+    EXPECT_TRUE(rig.port.calls.empty());
+    EXPECT_EQ(rig.hooks.count["paintSlots"], 1);
+}
+
+TEST(TavrinLife, StartAudioSendsTheDrumEchoFromItsKnobs)
+{
+    const struct {
+        const char* name;
+        bool withOn;
+        double on;
+        std::vector<std::string> echo;
+    } cases[] = {
+        {"echo on sends the wet knob", true, 1, {"drumEcho(0,2)", "drumEcho(1,0.4)", "drumEcho(2,0.6)", "drumEcho(3,0.1)", "drumEcho(4,0.35)"}},
+        {"echo off sends a dry echo", true, 0, {"drumEcho(0,2)", "drumEcho(1,0.4)", "drumEcho(2,0.6)", "drumEcho(3,0.1)", "drumEcho(4,0)"}},
+        {"exactly 0.5 is off", true, 0.5, {"drumEcho(0,2)", "drumEcho(1,0.4)", "drumEcho(2,0.6)", "drumEcho(3,0.1)", "drumEcho(4,0)"}},
+        {"no on knob is off", false, 0, {"drumEcho(0,2)", "drumEcho(1,0.4)", "drumEcho(2,0.6)", "drumEcho(3,0.1)", "drumEcho(4,0)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HubRig rig;
+        auto& hub = rig.make();
+        hub.makeKnob("knobDrumEchoDiv", 0, 5, 2, 1, {}, {});
+        hub.makeKnob("knobDrumEchoFb", 0, 1, 0.4, 0, {}, {});
+        hub.makeKnob("knobDrumEchoTone", 0, 1, 0.6, 0, {}, {});
+        hub.makeKnob("knobDrumEchoWow", 0, 1, 0.1, 0, {}, {});
+        hub.makeKnob("knobDrumEchoWet", 0, 1, 0.35, 0, {}, {});
+        if (c.withOn)
+            hub.makeKnob("knobDrumEchoOn", 0, 1, c.on, 1, {}, {});
+        hub.startAudio();
+        EXPECT_EQ(rig.port.texts("drumEcho"), c.echo);
+    }
+}
+
+TEST(TavrinLife, OnEngineReplacedForgetsTheOldEngineAndSendsEverythingAgain)
+{
+    HubRig rig;
+    auto& hub = rig.make();
+    hub.startAudio();
+    for (auto& s : hub.slots) {
+        s.ready = true;
+        s.routed = true;
+    }
+    hub.asleep = {true, false, true, false};
+    rig.port.calls.clear();
+
+    hub.onEngineReplaced();
+    EXPECT_EQ(rig.port.texts(), startTraffic());
+    EXPECT_TRUE(hub.audioStarted);
+    EXPECT_TRUE(hub.drums.voicesPushed);
+    for (const auto& s : hub.slots) {
+        EXPECT_FALSE(s.ready);
+        EXPECT_FALSE(s.routed);
+    }
+    EXPECT_EQ(hub.asleep, (std::array<bool, 4>{}));
+}
+
+TEST(TavrinLife, TheChainWakeCallMarksTheSlotActiveAtThePortsTime)
+{
+    HubRig rig;
+    auto& hub = rig.make();
+    hub.startAudio();
+    rig.port.time = 12.5;
+    rig.port.chainWake(2);
+    EXPECT_EQ(hub.lastActive[2], 12.5);
+    rig.port.chainWake(7); // no such slot: nothing
+    rig.port.chainWake(-1);
+    EXPECT_EQ(hub.lastActive, (std::array<double, 4>{0, 0, 12.5, 0}));
+}
