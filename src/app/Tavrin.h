@@ -146,6 +146,8 @@ public:
     std::optional<tv8::seq::EngineState> engineState;
     bool hasPlayhead() const { return engineState.has_value(); }
     bool drumSync = true; // the drum view follows the playing pattern
+    // Raised by a click on a set row so that the bank click it makes keeps that set.
+    bool keepSetOnBankClick = false;
     void stopSequencer();
     void renderAll();
     tv8::model::PatternRow& tv8ViewSong(TavrinSlot& slot);
