@@ -65,4 +65,14 @@ Macro macroFromStates(const std::string& name, const std::map<std::string, doubl
 // Ids targeted more than once over all macros, each once, ascending.
 std::vector<std::string> sharedTargets(const SoundPreset& sound);
 
+// The "tavrin8.sound" file text: version 1 while every pad is centred and no
+// cell is overridden, else 2 with the pads.
+std::string toJson(const SoundPreset& sound);
+// Fails only on the header (JSON, format, version, name, engine); past it reads
+// forgivingly. On failure out is unchanged and the message goes to error.
+bool fromJson(const std::string& text, SoundPreset& out, std::string* error);
+// The name with the nine characters that file systems refuse and control bytes
+// as "_", plus ".json".
+std::string fileNameFor(const SoundPreset& sound);
+
 } // namespace tv8::synths
