@@ -11,6 +11,7 @@ PACKAGES=(
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev
   fonts-dejavu-core locales
   xvfb xauth jackd2
+  python3-mido midicsv
 )
 
 missing=()
