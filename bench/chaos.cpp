@@ -5,6 +5,8 @@
 
 #include "chaos/Analysis.h"
 #include "chaos/ChRand.h"
+#include "chaos/Harmonise.h"
+#include "chaos/Identity.h"
 #include "chaos/Key.h"
 
 namespace {
@@ -41,5 +43,40 @@ void analyze(benchmark::State& state)
         benchmark::DoNotOptimize(tv8::chaos::chAnalyze(n, 16));
 }
 BENCHMARK(analyze)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+// The worst case: contour mode, every note moved, 48 tones of other slots sounding.
+void harmonise(benchmark::State& state)
+{
+    const auto src = notes(64);
+    auto moved = src;
+    for (auto& n : moved)
+        n.p += 1;
+    tv8::chaos::Context ctx;
+    ctx.role = "CHORDS";
+    for (const auto& n : notes(48))
+        ctx.tones.push_back({n.s, 4, n.p + 7, 1.5, false});
+    ctx.keyPcs = {0, 2, 4, 5, 7, 9, 11};
+    tv8::chaos::Key key;
+    key.pcs = ctx.keyPcs;
+    tv8::chaos::Keep keep;
+    keep.contour = true;
+    for (auto _ : state) {
+        tv8::chaos::HarmReport r;
+        benchmark::DoNotOptimize(tv8::chaos::chHarmonise(moved, src, 16, ctx, key, keep, std::vector<bool>(64, true), {}, &r, &src));
+    }
+}
+BENCHMARK(harmonise)->Unit(benchmark::kMicrosecond);
+
+void identity(benchmark::State& state)
+{
+    const auto a = tv8::chaos::chAnalyze(notes(64), 16);
+    auto other = notes(64);
+    for (auto& n : other)
+        n.s += 0.05;
+    const auto b = tv8::chaos::chAnalyze(other, 16);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tv8::chaos::chIdentity(a, b, ""));
+}
+BENCHMARK(identity)->Unit(benchmark::kMicrosecond);
 
 } // namespace
