@@ -46,6 +46,8 @@ if(TARGET tv8_app AND TARGET tv8_standin)
     endif()
 endif()
 
+include(${PROJECT_SOURCE_DIR}/cmake/Tv8Factory.cmake)
+
 # Everything that is not shell, views, self-test or style files.
 add_library(tv8_core INTERFACE)
 target_link_libraries(tv8_core INTERFACE tv8_app tv8_standin tv8_synths tv8_audio tv8_model)
