@@ -52,7 +52,7 @@ AudioEngine::AudioEngine(double sampleRate, double tempo) : bpm(tempo), graph(sa
         SlotChain& chain = chains[static_cast<std::size_t>(c)];
         chain.bus = graph.add<wa::GainNode>();
         chain.bus->name = slotName(c, "bus");
-        chain.bus->gain.timeline.setValue(chain.muted ? 0.0f : static_cast<float>(chain.volume));
+        chain.bus->gain.timeline.setValue(1.0f);
         graph.connect(chain.bus, instrumentMaster);
         buildSlotChain(chain, c, 100.0);
         chain.next = chain.bus;
@@ -123,40 +123,6 @@ void AudioEngine::tick(double seconds)
 {
     echo->tick(seconds);
     kit->collect();
-}
-
-void AudioEngine::setInstrumentMaster(double percent)
-{
-    instrumentMaster->gain.timeline.setTargetAtTime(static_cast<float>(percent / 100.0), now(), 0.01);
-}
-
-void AudioEngine::setSynthVolume(int slot, double percent)
-{
-    chains[static_cast<std::size_t>(slot)].out->gain.timeline.setTargetAtTime(
-        static_cast<float>(percent / 100.0), now(), 0.01);
-}
-
-void AudioEngine::setDrumVolume(double percent, bool muted)
-{
-    drumBus->gain.timeline.setTargetAtTime(muted ? 0.0f : static_cast<float>(percent / 100.0), now(), 0.01);
-}
-
-void AudioEngine::setSlotGain(int slot)
-{
-    SlotChain& chain = chains[static_cast<std::size_t>(slot)];
-    chain.bus->gain.timeline.setTargetAtTime(chain.muted ? 0.0f : static_cast<float>(chain.volume), now(),
-                                             0.015);
-}
-
-void AudioEngine::applyEchoTimes()
-{
-    echo->applyTime();
-}
-
-void AudioEngine::panic()
-{
-    kit->panic();
-    echo->panicReset();
 }
 
 int AudioEngine::collectJobs(wa::Node* (&jobs)[kMaxJobs])

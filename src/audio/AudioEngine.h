@@ -25,8 +25,6 @@ struct SlotChain {
     wa::Node* next = nullptr;            // what out feeds while awake
     bool asleep = false;                 // true while out is disconnected
     wa::GainNode* bus = nullptr;         // the slot's gain and mute stage
-    double volume = 1.0;
-    bool muted = false;
 };
 
 class AudioEngine {
@@ -47,13 +45,6 @@ public:
     void setSlotSource(int slot, RenderFunction render);
     void setChainAwake(int slot, bool awake);
     void tick(double seconds);
-
-    void setInstrumentMaster(double percent);
-    void setSynthVolume(int slot, double percent);
-    void setDrumVolume(double percent, bool muted);
-    void setSlotGain(int slot);
-    void applyEchoTimes();
-    void panic();
 
     // Audio thread only: renders one quantum of 128 frames into each buffer.
     void renderQuantum(float* left, float* right, ChainWorkers* workers);

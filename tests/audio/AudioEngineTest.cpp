@@ -149,8 +149,6 @@ TEST(AudioEngine, BuildsTheMixerTopologyWithItsSettings)
         EXPECT_EQ(c.source, nullptr);
         EXPECT_EQ(c.next, c.bus);
         EXPECT_FALSE(c.asleep);
-        EXPECT_EQ(c.volume, 1.0);
-        EXPECT_FALSE(c.muted);
         EXPECT_EQ(feeders(c.bus), std::vector<Node*>{c.out});
         intoMaster.push_back(c.bus);
     }
