@@ -3,7 +3,6 @@
 #include "audio/AudioEngine.h"
 #include "synths/SlotSynth.h"
 
-#include <cassert>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -47,26 +46,6 @@ wa::GainNode* gainNode(mix::AudioEngine& e, GainNode target, int index)
 
 } // namespace
 
-class EngineBridge::OrderCheck {
-public:
-    explicit OrderCheck(std::atomic<std::thread::id>& c) : caller(c)
-    {
-        std::thread::id none;
-        const bool alone = caller.compare_exchange_strong(none, std::this_thread::get_id());
-        assert(alone && "attachSynths and housekeeping overlap: call both with the hub's lock held");
-        owns = alone;
-    }
-    ~OrderCheck()
-    {
-        if (owns)
-            caller.store(std::thread::id{});
-    }
-
-private:
-    std::atomic<std::thread::id>& caller;
-    bool owns = false;
-};
-
 EngineBridge::EngineBridge(std::shared_ptr<mix::AudioEngine> e, const double* t)
     : engine(e), tempo(t ? t : &ownTempo)
 {
@@ -76,7 +55,7 @@ EngineBridge::EngineBridge(std::shared_ptr<mix::AudioEngine> e, const double* t)
 // Engine first, then the hosts; chainWake goes with the base.
 EngineBridge::~EngineBridge()
 {
-    engine.store(nullptr);
+    std::atomic_store(&engine, std::shared_ptr<mix::AudioEngine>());
     std::lock_guard<std::mutex> lock(synthMutex);
     for (auto& s : synths)
         s.reset();
@@ -84,7 +63,6 @@ EngineBridge::~EngineBridge()
 
 void EngineBridge::attachSynths(const std::shared_ptr<mix::AudioEngine>& e)
 {
-    OrderCheck order(orderedCaller);
     // Made before any lock is taken: building the engines is the slow part.
     std::array<std::shared_ptr<synths::SlotSynth>, kSlots> made;
     if (e) {
@@ -114,18 +92,18 @@ void EngineBridge::setEngine(std::shared_ptr<mix::AudioEngine> e)
 {
     attachSynths(e);
     // The previous engine's reference drops at the end of this call.
-    std::shared_ptr<mix::AudioEngine> previous = engine.exchange(std::move(e));
+    std::shared_ptr<mix::AudioEngine> previous = std::atomic_exchange(&engine, std::move(e));
 }
 
 double EngineBridge::currentTime()
 {
-    const auto e = engine.load();
+    const auto e = current();
     return e ? e->now() : 0.0;
 }
 
 double EngineBridge::sampleRate()
 {
-    const auto e = engine.load();
+    const auto e = current();
     return e ? e->graph.sampleRate() : 48000.0;
 }
 
@@ -133,7 +111,7 @@ void EngineBridge::posting(int slot)
 {
     if (!validSlot(slot))
         return;
-    if (const auto e = engine.load())
+    if (const auto e = current())
         posting(*e, slot);
 }
 
@@ -151,7 +129,7 @@ void EngineBridge::synthPost(int slot, const SlotMessage& m)
 {
     if (!validSlot(slot))
         return;
-    const auto e = engine.load();
+    const auto e = current();
     if (!e)
         return;
     posting(*e, slot);
@@ -186,7 +164,7 @@ synths::SlotSynth* EngineBridge::slotSynth(int slot)
 
 void EngineBridge::gain(GainNode target, int index, ParamOp op, double value, double time, double timeConstant)
 {
-    const auto e = engine.load();
+    const auto e = current();
     if (!e)
         return;
     // A gain that is not a number would spoil the mix and its limiters for good.
@@ -211,7 +189,7 @@ void EngineBridge::gain(GainNode target, int index, ParamOp op, double value, do
 
 void EngineBridge::drumEcho(EchoOp op, double value)
 {
-    const auto e = engine.load();
+    const auto e = current();
     if (!e)
         return;
     std::lock_guard<std::mutex> lock(e->graph.mutex());
@@ -233,7 +211,7 @@ void EngineBridge::drumHit(int voice, double time, double velocity)
 {
     if (!validVoice(voice))
         return;
-    const auto e = engine.load();
+    const auto e = current();
     if (!e)
         return;
     std::lock_guard<std::mutex> lock(e->graph.mutex());
@@ -244,7 +222,7 @@ void EngineBridge::drumVoiceParams(int voice, const mix::DrumParams& p)
 {
     if (!validVoice(voice))
         return;
-    const auto e = engine.load();
+    const auto e = current();
     if (!e)
         return;
     std::lock_guard<std::mutex> lock(e->graph.mutex());
@@ -255,7 +233,7 @@ void EngineBridge::drumFmState(int voice, const mix::DrumFmState& s)
 {
     if (!validVoice(voice))
         return;
-    const auto e = engine.load();
+    const auto e = current();
     if (!e)
         return;
     std::lock_guard<std::mutex> lock(e->graph.mutex());
@@ -264,7 +242,7 @@ void EngineBridge::drumFmState(int voice, const mix::DrumFmState& s)
 
 void EngineBridge::drumChip(const mix::DrumChipState& s)
 {
-    const auto e = engine.load();
+    const auto e = current();
     if (!e)
         return;
     std::lock_guard<std::mutex> lock(e->graph.mutex());
@@ -275,7 +253,7 @@ void EngineBridge::chainAwake(int slot, bool awake)
 {
     if (!validSlot(slot))
         return;
-    const auto e = engine.load();
+    const auto e = current();
     if (!e)
         return;
     std::lock_guard<std::mutex> lock(e->graph.mutex());
@@ -284,14 +262,17 @@ void EngineBridge::chainAwake(int slot, bool awake)
 
 void EngineBridge::housekeeping(double seconds)
 {
-    const auto e = engine.load();
+    const auto e = current();
     if (!e)
         return;
-    OrderCheck order(orderedCaller);
     const double bpm = *tempo;
-    std::lock_guard<std::mutex> graphLock(e->graph.mutex());
-    e->bpm = bpm;
-    e->tick(seconds);
+    {
+        std::lock_guard<std::mutex> graphLock(e->graph.mutex());
+        e->bpm = bpm;
+        e->tick(seconds);
+    }
+    // Not nested in the graph mutex: attachSynths takes the two the other way
+    // round, and the hosts' tempos are atomics that need neither.
     std::lock_guard<std::mutex> synthLock(synthMutex);
     for (auto& host : synths) {
         if (host)

@@ -4,8 +4,8 @@
 // engine whole when the rate changes; each operation takes its own strong
 // reference first, so an engine swapped meanwhile lives until the call ends.
 // Callers hold the hub's lock; the audio threads only run the render
-// callbacks. Lock order: hub lock, graph mutex, synthMutex; a host's ring
-// mutex is taken alone.
+// callbacks. Lock order: hub lock, then synthMutex, then the graph mutex
+// (only attachSynths holds both); a host's ring mutex is taken alone.
 #include "app/EngineIo.h"
 
 #include <array>
@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace tv8::mix {
 class AudioEngine;
@@ -38,6 +37,8 @@ public:
     void setEngine(std::shared_ptr<mix::AudioEngine> engine);
     // What every post does first: stamps lastPosts and wakes a sleeping chain.
     void posting(int slot);
+    // The current engine, or null.
+    std::shared_ptr<mix::AudioEngine> current() const { return std::atomic_load(&engine); }
 
     double currentTime() override;
     double sampleRate() override;
@@ -60,20 +61,16 @@ public:
     std::array<std::shared_ptr<synths::SlotSynth>, kSlots> synths; // guarded by synthMutex
     mutable std::mutex synthMutex;
     std::array<double, kSlots> lastPosts{};      // editing side only, hub locked
-    // Loaded and replaced only atomically.
-    std::atomic<std::shared_ptr<mix::AudioEngine>> engine;
+    // Loaded and replaced only with std::atomic_load and std::atomic_exchange.
+    // Not std::atomic<std::shared_ptr>: libstdc++ 12's load releases its
+    // internal lock with relaxed order, a race ThreadSanitizer reports.
+    std::shared_ptr<mix::AudioEngine> engine;
     // The hub's BPM once the runtime points it there; read with the hub locked.
     const double* tempo;
     double ownTempo = 120.0;
 
 private:
     void posting(mix::AudioEngine& e, int slot);
-
-    // attachSynths takes synthMutex then the graph mutex, housekeeping the
-    // other way round: safe only because both run with the hub's lock held
-    // (or during construction). Debug builds assert that they never overlap.
-    class OrderCheck;
-    std::atomic<std::thread::id> orderedCaller{};
 };
 
 } // namespace tv8::app

@@ -40,7 +40,8 @@ public:
     AudioEngine& operator=(const AudioEngine&) = delete;
 
     // Everything below but renderQuantum runs with the graph mutex held by
-    // the caller.
+    // the caller. Slot numbers are not checked: the hub reaches the mixer only
+    // through its engine port, which checks them.
     void buildSlotChain(SlotChain& chain, int index, double volumePercent);
     void setSlotSource(int slot, RenderFunction render);
     void setChainAwake(int slot, bool awake);

@@ -253,7 +253,7 @@ TEST(EngineBridge, ANewEngineGetsNewHostsWhileTheOldOneKeepsItsOwn)
 
     auto next = std::make_shared<tv8::mix::AudioEngine>(44100.0, 120.0);
     rig.bridge.setEngine(next);
-    EXPECT_EQ(rig.bridge.engine.load(), next);
+    EXPECT_EQ(rig.bridge.current(), next);
     EXPECT_EQ(rig.bridge.sampleRate(), 44100.0);
     for (int s = 0; s < 4; ++s) {
         tv8::synths::SlotSynth* host = rig.bridge.slotSynth(s);

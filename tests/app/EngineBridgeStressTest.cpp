@@ -46,7 +46,7 @@ TEST(EngineBridgeStress, RendersWhileAnEditorPostsSetsGainsAndSwapsEngines)
     std::thread device([&] {
         float l[128], r[128];
         while (!stop.load()) {
-            std::shared_ptr<AudioEngine> e = bridge->engine.load();
+            std::shared_ptr<AudioEngine> e = bridge->current();
             rendering.store(e.get());
             e->renderQuantum(l, r, &workers);
             rendering.store(nullptr);
