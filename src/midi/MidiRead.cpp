@@ -19,19 +19,42 @@ std::uint32_t bigEndian(const std::string& s, std::size_t at, int bytes)
     return v;
 }
 
+// A key is channel * 128 + first data byte, which may have its top bit set in damaged data
+// (and may then share a key with a note of the next channel).
+constexpr int kKeys = 16 * 128 + 256;
+
+struct Pending {
+    std::int64_t tick;
+    int channel;
+    int pitch;
+    int velocity;
+};
+
+// Note-ons waiting for their note-off, oldest first from `head`.
+struct Queue {
+    std::vector<Pending> items;
+    std::size_t head = 0;
+};
+
+// The queues of every key, kept across the tracks of one read so that a file of many short
+// tracks costs no more than one of few long ones; a track leaves them empty.
+struct NoteQueues {
+    std::vector<Queue> byKey = std::vector<Queue>(kKeys);
+    std::vector<int> used; // keys queued under in this track, perhaps more than once
+};
+
 // Reads one track chunk's events from [pos, end) of the data.
 class TrackReader {
 public:
     TrackReader(const std::string& data, std::size_t pos, std::size_t end, File& file,
-        bool& timeSigSeen)
-        : s(data), pos(pos), end(end), file(file), timeSigSeen(timeSigSeen)
+        bool& timeSigSeen, NoteQueues& queues)
+        : s(data), pos(pos), end(end), file(file), timeSigSeen(timeSigSeen), queues(queues)
     {
     }
 
     Track run()
     {
         Track track;
-        pending.assign(kKeys, {});
         while (event(track)) {
         }
         closePending(track);
@@ -42,22 +65,6 @@ public:
     }
 
 private:
-    // A key is channel * 128 + first data byte, which may have its top bit set in damaged data
-    // (and may then share a key with a note of the next channel).
-    static constexpr int kKeys = 16 * 128 + 256;
-
-    struct Pending {
-        std::int64_t tick;
-        int channel;
-        int pitch;
-        int velocity;
-    };
-    // Note-ons waiting for their note-off, oldest first from `head`.
-    struct Queue {
-        std::vector<Pending> items;
-        std::size_t head = 0;
-    };
-
     // A variable-length quantity of at most four bytes. False when it is cut by the chunk's
     // end or still continues in its fourth byte; `value` then holds the bits read.
     bool vlq(std::uint32_t& value)
@@ -162,14 +169,21 @@ private:
             break;
         case 0x90:
             if (d2 > 0) {
-                pending[static_cast<std::size_t>(n * 128 + d1)].items.push_back({tick, n, d1, d2});
+                Queue& q = queues.byKey[static_cast<std::size_t>(n * 128 + d1)];
+                if (q.items.empty())
+                    queues.used.push_back(n * 128 + d1);
+                q.items.push_back({tick, n, d1, d2});
                 break;
             }
             [[fallthrough]];
         case 0x80: {
-            Queue& q = pending[static_cast<std::size_t>(n * 128 + d1)];
+            Queue& q = queues.byKey[static_cast<std::size_t>(n * 128 + d1)];
             if (q.head < q.items.size()) {
                 const Pending p = q.items[q.head++];
+                if (q.head == q.items.size()) {
+                    q.items.clear();
+                    q.head = 0;
+                }
                 track.notes.push_back({p.tick, std::max<std::int64_t>(tick - p.tick, 1), n, d1, p.velocity});
             }
             break;
@@ -183,14 +197,19 @@ private:
     // Note-ons never ended last to the track's last tick, in ascending key order.
     void closePending(Track& track)
     {
-        for (int key = 0; key < kKeys; ++key) {
-            Queue& q = pending[static_cast<std::size_t>(key)];
+        std::sort(queues.used.begin(), queues.used.end());
+        queues.used.erase(std::unique(queues.used.begin(), queues.used.end()), queues.used.end());
+        for (int key : queues.used) {
+            Queue& q = queues.byKey[static_cast<std::size_t>(key)];
             for (std::size_t i = q.head; i < q.items.size(); ++i) {
                 const Pending& p = q.items[i];
                 track.notes.push_back({p.tick, std::max<std::int64_t>(tick - p.tick, 1), p.channel,
                     p.pitch, p.velocity});
             }
+            q.items.clear();
+            q.head = 0;
         }
+        queues.used.clear();
     }
 
     const std::string& s;
@@ -200,7 +219,7 @@ private:
     bool& timeSigSeen;
     std::int64_t tick = 0;
     int running = 0;
-    std::vector<Queue> pending;
+    NoteQueues& queues;
 };
 
 } // namespace
@@ -242,6 +261,7 @@ bool read(const std::string& bytes, File& out, std::string& error)
     out.division = division == 0 ? 480 : static_cast<int>(division);
 
     bool timeSigSeen = false;
+    NoteQueues queues;
     std::size_t pos = header + 8 + headerLength;
     std::uint32_t tracksRead = 0;
     while (tracksRead < trackCount && pos < size && size - pos >= 8) {
@@ -249,7 +269,7 @@ bool read(const std::string& bytes, File& out, std::string& error)
         const std::size_t body = pos + 8;
         if (bytes.compare(pos, 4, "MTrk") == 0) {
             const std::size_t end = static_cast<std::size_t>(std::min<std::uint64_t>(body + length, size));
-            out.tracks.push_back(TrackReader(bytes, body, end, out, timeSigSeen).run());
+            out.tracks.push_back(TrackReader(bytes, body, end, out, timeSigSeen, queues).run());
             ++tracksRead;
         }
         pos = static_cast<std::size_t>(body + length);
