@@ -1,4 +1,5 @@
 // Reading one slot with its songs, and the drums, over copies of the defaults.
+#include <cmath>
 #include <cstddef>
 #include <utility>
 
@@ -196,7 +197,9 @@ Drums drumsOf(const Value& music, const Drums& defaults, Reader& r)
                 r.warn("music.drums.echo." + name + ": unknown, left out");
                 continue;
             }
-            if (value.kind == Kind::Number)
+            // As for every other number: a non-finite one would be written as
+            // null and lost on the next read.
+            if (value.kind == Kind::Number && std::isfinite(value.num))
                 d.echo[name] = value.num;
         }
         // An echo saved without its switch but with some wet signal was heard: keep it on.
