@@ -7,6 +7,7 @@
 #include "project/LoadedLens.h"
 #include "project/ProjectReadSteps.h"
 #include "project/WholeNumber.h"
+#include "sounds/SoundPreset.h"
 
 namespace tv8::project {
 namespace {
@@ -28,9 +29,8 @@ bool absentOrNull(const Value& o, const char* member)
 // Whether the preset reader takes the sound object; its message when it does not.
 bool soundReads(const Value& sound, std::string& error)
 {
-    (void)sound;
-    (void)error;
-    return true; // the preset reader is not in yet
+    tv8::synths::SoundPreset scratch;
+    return tv8::synths::fromJson(tv8::json::stringify(sound, 0), scratch, &error);
 }
 
 void readSound(const Value& slot, Slot& s, Reader& r, const std::string& path)

@@ -123,6 +123,15 @@ TEST(ProjectReader, WarningsNameTheValueInReadingOrder)
           "made with a newer sequencer model (4 > 1): it may sound different here"}},
         {"a slot that is not an object", [&](Value& r) { slot(r, 3) = numberValue(1); },
          {"music.slots[3]: unreadable, default used"}},
+        {"a sound the preset reader refuses",
+         [&](Value& r) {
+             slot(r, 1).set("sound", parsed("{\"format\":\"tavrin8.sound\",\"version\":3,\"name\":\"x\",\"engine\":\"vudid\"}"));
+             slot(r, 2).set("sound", parsed("{\"format\":1}"));
+             slot(r, 3).set("sound", parsed("{\"format\":\"tavrin8.sound\",\"version\":1,\"name\":\"x\",\"engine\":\"moog\"}"));
+         },
+         {"music.slots[1].sound: a preset from a newer Tavrin (format version 3), the role's first sound used",
+          "music.slots[2].sound: not a Tavrin 8 sound preset, the role's first sound used",
+          "music.slots[3].sound: engine: unknown \"moog\", the role's first sound used"}},
         {"a slot without sets", [&](Value& r) { slot(r, 0).obj.pop_back(); },
          {"music.slots[0].sets: missing, default used"}},
         {"sets of another kind", [&](Value& r) { slot(r, 0).set("sets", parsed("[]")); },
@@ -389,6 +398,26 @@ TEST(ProjectReader, SlotSettingsAndSetsAreRead)
     EXPECT_EQ(s.sets.form.renderSig[2], "c");
     EXPECT_EQ(s.sets.playing, "build");
     EXPECT_EQ(out.music.slots[1].role, "CHORDS");
+}
+
+TEST(ProjectReader, ARefusedSoundKeepsTheDefaultSound)
+{
+    Project defaults = factoryLike();
+    defaults.music.slots[0].sound = parsed("{\"format\":\"tavrin8.sound\",\"version\":1,\"name\":\"Sub\",\"engine\":\"vudid\"}");
+    const std::string good = "{\"format\":\"tavrin8.sound\",\"version\":2,\"name\":\"New\",\"engine\":\"brown\",\"extra\":[1]}";
+    const auto read = [&](const std::string& sound, Report& r) {
+        Project out;
+        r = load(edited(serialize(defaults), [&](Value& root) { at(root, {"music", "slots", "0"}).set("sound", parsed(sound)); }),
+                 defaults, out);
+        return tv8::json::stringify(out.music.slots[0].sound, 0);
+    };
+    Report r;
+    EXPECT_EQ(read("{\"format\":\"tavrin8.sound\",\"name\":\"x\",\"engine\":\"vudid\"}", r),
+              tv8::json::stringify(defaults.music.slots[0].sound, 0));
+    EXPECT_EQ(r.warnings, Strings{"music.slots[0].sound: a preset from a newer Tavrin (format version 0), the role's first sound used"});
+    // An accepted sound is taken unchanged, members the preset reader skips included.
+    EXPECT_EQ(read(good, r), good);
+    EXPECT_TRUE(r.warnings.empty());
 }
 
 TEST(ProjectReader, LensDataFromAFileIsTidied)
