@@ -126,14 +126,38 @@ public:
     bool sessionRestore();
 
     // ------ Slots, mix and chain sleep (src/app/TavrinSlots.cpp)
+    // Slot indexes are 0..3; every operation ignores any other.
     std::array<TavrinSlot, 4> slots;
     int activeSlot = 0;
     tv8::model::PatternRow* viewSong = nullptr; // the active slot's shown list
+    // Role names, default sounds and settings, then the persisted slot mix.
     void initSlots();
-    void tv8SleepTick();
-    void applyMutes();
+    // Slot outputs at full gain and each slot's sound into its host.
     void tv8OnSynthReady();
+    // Sends each slot's bus gain once per engine.
+    void tv8Route();
+    // Bus gain glides (15 ms time constant) to the slot's volume, or to 0 when OFF.
+    void setSlotGain(int slot);
+    // A volume that is not finite changes nothing.
+    void setSlotVol(int slot, double volume);
+    void setSlotOff(int slot, bool off);
+    void applyMutes();
+    void setSlotMute(int slot, bool muted);
+    void setSlotSolo(int slot, bool soloed);
+    void toggleMute();
+    void toggleSolo();
+    void saveSlotMix();
+    void selectSlot(int slot);
+    // Routes unrouted slots, then puts idle chains to sleep and wakes active ones.
+    void tv8SleepTick();
+    // The argument is not used: every slot is checked.
+    void tv8SyncChains(std::array<bool, 4> marked);
     void tv8ChainAwake(int slot, bool awake);
+    bool tv8SlotHasNotes(int slot);
+    // HUSH: drops what is queued and ends what sounds on one slot.
+    void tv8Hush(int slot);
+    // PANIC: every slot, the drum echo, the sustain and the pressed keys.
+    void tv8Panic();
 
     // ------ Transport and scheduler (src/app/TavrinTransport.cpp)
     // Mirror of "engine state present and running" for the timing monitor; the transport

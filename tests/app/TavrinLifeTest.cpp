@@ -168,13 +168,17 @@ TEST(TavrinLife, ANullHooksPointerGivesHooksThatDoNothing)
 
 namespace {
 
-// What startAudio sends, in order, for a hub whose panel, drums and slots are still
-// stand-ins: the gains, then the chip drums.
+// What startAudio sends, in order, for a hub whose panel, drums and sound settings are
+// still stand-ins: the gains, each slot's output gain and host, then the chip drums.
 std::vector<std::string> startTraffic()
 {
     std::vector<std::string> expected = {"gain(2,0,0,1,0,0)", "gain(3,0,0,0.7,0,0)"};
     for (int v = 0; v < 11; ++v)
         expected.push_back("gain(4," + std::to_string(v) + ",0,0,0,0)");
+    for (int s = 0; s < 4; ++s) {
+        expected.push_back("gain(0," + std::to_string(s) + ",0,1,0,0)");
+        expected.push_back("slotSynth(" + std::to_string(s) + ")");
+    }
     expected.push_back("drumChip(0,0.5,0.33,0.3)");
     return expected;
 }
@@ -191,12 +195,13 @@ TEST(TavrinLife, StartAudioSendsTheSoundStateOnceInOrder)
     EXPECT_TRUE(hub.drums.voicesPushed);
     EXPECT_TRUE(static_cast<bool>(rig.port.chainWake));
     EXPECT_EQ(rig.hooks.count["drumFmPaintPanel"], 1);
-    EXPECT_EQ(rig.hooks.count["paintSlots"], 1);
+    EXPECT_EQ(rig.hooks.count["paintSlots"], 2); // the slots' sounds, then the end
+    EXPECT_FALSE(hub.applyingSounds);
 
     rig.port.calls.clear();
     hub.startAudio();
     EXPECT_TRUE(rig.port.calls.empty());
-    EXPECT_EQ(rig.hooks.count["paintSlots"], 1);
+    EXPECT_EQ(rig.hooks.count["paintSlots"], 2);
 }
 
 TEST(TavrinLife, StartAudioSendsTheDrumEchoFromItsKnobs)
@@ -244,8 +249,9 @@ TEST(TavrinLife, OnEngineReplacedForgetsTheOldEngineAndSendsEverythingAgain)
     EXPECT_EQ(rig.port.texts(), startTraffic());
     EXPECT_TRUE(hub.audioStarted);
     EXPECT_TRUE(hub.drums.voicesPushed);
+    // Ready again for the new engine, its bus gains not yet routed.
     for (const auto& s : hub.slots) {
-        EXPECT_FALSE(s.ready);
+        EXPECT_TRUE(s.ready);
         EXPECT_FALSE(s.routed);
     }
     EXPECT_EQ(hub.asleep, (std::array<bool, 4>{}));
