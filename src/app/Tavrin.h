@@ -30,6 +30,7 @@
 #include "app/UiHooks.h"
 #include "model/Json.h"
 #include "model/LensPlay.h"
+#include "model/LensUndo.h"
 #include "model/Pattern.h"
 #include "model/SeqCore.h"
 #include "model/Sets.h"

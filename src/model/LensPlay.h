@@ -1,39 +1,59 @@
 #pragma once
-// The lens as the hub uses it: the shared undo stamp counter, one edit as one undoable
-// lens step, and what a pattern plays through DIV, DENSITY and PROB.
-#include <functional>
+// The TRANSFORM lens at play time: what a pattern plays after its DIV, the
+// DENSITY choice of notes and the PROB decision on each pass. The step player,
+// baking, the roll and the lens commands all ask these, so what is shown, baked
+// and heard agree. Every caller holds the hub's lock, readers too: xfPlayNotes
+// replaces the pattern's DIV cache.
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <vector>
 
-#include "model/Pattern.h"
+#include "model/Lens.h"
+#include "model/Note.h"
+
+namespace tv8::model {
+struct Pattern;
+} // namespace tv8::model
 
 namespace tv8::seq {
 
-// The undo stamp counter shared by lens steps and sets steps.
-struct XfStamp {
-    double count = 0;
-};
-
-// Per-note pass counters of the PROB decisions of one slot.
+// PROB pass counters per note, kept by the caller (one per slot in the player,
+// one per bake). Keyed by the note's owner, so an entry keeps no note alive and
+// is never read for a new note at a freed note's address.
 struct ProbCount {
     std::map<std::weak_ptr<tv8::model::Note>, double, std::owner_less<>> counts;
 };
 
-// The pattern's lens, made with its defaults when missing.
-tv8::model::Xf& xfOf(tv8::model::Pattern& p);
-// Runs `edit` on the pattern as one undoable lens step stamped from `stamp`; whether a
-// change was recorded.
-bool xfOp(tv8::model::Pattern& p, const std::function<void()>& edit, bool markOrig,
-          XfStamp& stamp);
-// The notes the pattern plays after the lens's DIV.
-const std::vector<std::shared_ptr<tv8::model::Note>>& xfPlayNotes(const tv8::model::Pattern& p);
-// The notes DENSITY keeps; nothing when no note is filtered out.
-std::optional<std::set<const tv8::model::Note*>> xfDensityKeep(const tv8::model::Pattern& p);
-// The PROB decision for one note on this pass; advances the counters.
-bool xfProbHit(std::optional<ProbCount>& counters, const tv8::model::Pattern& p,
+// The notes cut by a DIV of n (2 or more) in the window start/length: each
+// inside note becomes up to n pieces filling the gap to the next onset, notes
+// outside the window come first and whole. `sources`, when given, receives per
+// result note the note it came from.
+std::vector<std::shared_ptr<tv8::model::Note>> xfDiv(const std::vector<std::shared_ptr<tv8::model::Note>>& notes,
+                                                     double start, double length, double n,
+                                                     std::vector<std::shared_ptr<tv8::model::Note>>* sources = nullptr);
+
+// What the pattern plays: its own notes, or with a DIV above 1 the cached
+// division (rebuilt when the notes, window or lens no longer match). Valid until
+// the pattern changes and this is called again; callers copy what they keep.
+const std::vector<std::shared_ptr<tv8::model::Note>>& xfPlayNotes(const tv8::model::Pattern& pattern);
+
+// Every note's ratchet := n when above 1, else 0; a pattern still playing its
+// step values is switched to an empty note list first.
+void xfRatchet(tv8::model::Pattern& pattern, double n);
+
+// The DENSITY priority: the note's hash, plus 1 on a beat (a multiple of 4)
+// and 0.5 more on a multiple of 8, so beats are kept first.
+double xfPrio(const tv8::model::Xf& lens, const tv8::model::Note& note);
+
+// The notes DENSITY keeps (the same on every pass), or no value for "keep all".
+// Use the set at once: it names notes of the current play list.
+std::optional<std::set<const tv8::model::Note*>> xfDensityKeep(const tv8::model::Pattern& pattern);
+
+// Whether the note sounds on this pass; each decision advances its counter
+// (unless PROB is 100 or more, which touches nothing).
+bool xfProbHit(std::optional<ProbCount>& counters, const tv8::model::Pattern& pattern,
                const std::shared_ptr<tv8::model::Note>& note);
 
 } // namespace tv8::seq

@@ -72,8 +72,9 @@ struct Pattern {
     std::optional<ChaosState> chaos;
     bool tv8Filled = false;
     std::int32_t drawCount = 0;
-    // Shared by member-wise copies; the clones drop it.
-    std::shared_ptr<DivView> divView;
+    // Shared by member-wise copies; the clones drop it. A cache that reading
+    // functions replace (never change in place), hence mutable.
+    mutable std::shared_ptr<DivView> divView;
 
     Pattern() = default;
     // Member-wise: note objects and `divView` are shared with the source.

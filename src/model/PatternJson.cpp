@@ -245,6 +245,10 @@ Xf xfOf(const Value& v)
             if (fromJson(e, s))
                 xf.undo.push_back(std::move(s));
         }
+    // Pushing only ever drops one step, so a longer list from a file would stay
+    // longer for good: keep its newest steps.
+    if (xf.undo.size() > kXfUndoLimit)
+        xf.undo.erase(xf.undo.begin(), xf.undo.end() - static_cast<std::ptrdiff_t>(kXfUndoLimit));
     if (const Value* orig = v.get("orig"); isObj(orig))
         fromJson(*orig, xf.orig.emplace());
     if (const Value* dumps = v.get("dumps"); isArr(dumps)) {
