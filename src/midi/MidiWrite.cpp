@@ -137,29 +137,39 @@ Ev meta(std::int64_t tick, int type, const std::string& data)
 
 std::string chunk(const std::vector<Ev>& events, std::int64_t endTick)
 {
-    std::vector<const Ev*> sorted;
-    sorted.reserve(events.size());
-    for (const Ev& e : events)
-        sorted.push_back(&e);
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Ev* a, const Ev* b) {
-        return a->tick != b->tick ? a->tick < b->tick : a->order < b->order;
+    // Sorting small keys with the list position as the last key is the stable sort by tick and
+    // order, without moving the events themselves.
+    struct Key {
+        std::int64_t tick;
+        int order;
+        std::uint32_t index;
+    };
+    std::vector<Key> keys;
+    keys.reserve(events.size());
+    for (std::size_t i = 0; i < events.size(); ++i)
+        keys.push_back({events[i].tick, events[i].order, static_cast<std::uint32_t>(i)});
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        if (a.tick != b.tick)
+            return a.tick < b.tick;
+        return a.order != b.order ? a.order < b.order : a.index < b.index;
     });
 
-    std::string body;
-    body.reserve(events.size() * 5 + 8);
+    std::string out("MTrk\0\0\0\0", 8); // the length is filled in at the end
+    out.reserve(8 + events.size() * 6 + 4);
     std::int64_t last = 0;
-    for (const Ev* e : sorted) {
-        appendVlq(body, static_cast<std::uint32_t>(e->tick - last));
-        body += e->bytes;
-        last = e->tick;
+    for (const Key& k : keys) {
+        const Ev& e = events[k.index];
+        appendVlq(out, static_cast<std::uint32_t>(e.tick - last));
+        out += e.bytes;
+        last = e.tick;
     }
-    appendVlq(body, static_cast<std::uint32_t>(std::max<std::int64_t>(0, endTick - last)));
-    body += "\xFF\x2F";
-    body += '\0';
+    appendVlq(out, static_cast<std::uint32_t>(std::max<std::int64_t>(0, endTick - last)));
+    out += "\xFF\x2F";
+    out += '\0';
 
-    std::string out = "MTrk";
-    appendBigEndian(out, static_cast<std::uint32_t>(body.size()), 4);
-    out += body;
+    std::string length;
+    appendBigEndian(length, static_cast<std::uint32_t>(out.size() - 8), 4);
+    out.replace(4, 4, length);
     return out;
 }
 
