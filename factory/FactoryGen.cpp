@@ -17,7 +17,8 @@ int main(int argc, char** argv)
     const std::string out = argv[2];
     std::string error;
     tv8gen::NamedTexts padmaps, data, presets;
-    if (!tv8gen::padMapTexts(in + "/padmaps.txt", padmaps, error)) {
+    if (!tv8gen::padMapTexts(in + "/padmaps.txt", padmaps, error) ||
+        !tv8gen::drumTexts(in, data, error)) {
         std::fprintf(stderr, "tv8_factorygen: %s\n", error.c_str());
         return 1;
     }
