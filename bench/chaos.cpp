@@ -8,6 +8,7 @@
 #include "chaos/Harmonise.h"
 #include "chaos/Identity.h"
 #include "chaos/Key.h"
+#include "chaos/Live.h"
 
 namespace {
 
@@ -78,5 +79,27 @@ void identity(benchmark::State& state)
         benchmark::DoNotOptimize(tv8::chaos::chIdentity(a, b, ""));
 }
 BENCHMARK(identity)->Unit(benchmark::kMicrosecond);
+
+// TWIST IT as it runs under the hub lock: every group on "auto", 48 tones of other slots.
+void live(benchmark::State& state)
+{
+    const auto n = notes(static_cast<int>(state.range(0)));
+    tv8::chaos::Options o;
+    o.groups = {true, true, true};
+    o.amount = 0.6;
+    o.role = "LEAD";
+    tv8::chaos::Context ctx;
+    ctx.role = "LEAD";
+    for (const auto& t : notes(48))
+        ctx.tones.push_back({t.s, 2, t.p - 12, 1.5, false});
+    ctx.keyPcs = {0, 2, 4, 5, 7, 9, 11};
+    ctx.kicks = {0, 4, 8, 12};
+    o.context = ctx;
+    for (auto _ : state) {
+        o.seed += 1;
+        benchmark::DoNotOptimize(tv8::chaos::chaosLive(n, 16, o));
+    }
+}
+BENCHMARK(live)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
 
 } // namespace

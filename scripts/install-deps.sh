@@ -5,7 +5,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake ninja-build g++ make pkg-config ccache
+  cmake ninja-build g++ clang make pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   juce-modules-source libjack-jackd2-dev libasound2-dev
   libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev
