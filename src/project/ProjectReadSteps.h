@@ -4,6 +4,7 @@
 // step works on copies and shares no pattern with the default record it reads
 // over.
 #include <string>
+#include <utility>
 
 #include "model/Json.h"
 #include "project/Project.h"

@@ -2,6 +2,7 @@
 // texts in reading order, the rules that change values, and round trips.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <set>
 
@@ -337,6 +338,19 @@ TEST(ProjectReader, ValuesThatAreRoundedClampedOrReplaced)
     EXPECT_EQ(views.editor.slots[1].view, "orig");
     EXPECT_EQ(views.editor.slots[2].view, "orig");
     EXPECT_EQ(views.editor.slots[3].view, "build");
+
+    // An unknown playing set plays ORIGINAL; a meta that is not an object keeps the default meta.
+    Project named = defaults;
+    named.meta.name = "Kept";
+    named.meta.engineSeq = 0;
+    Project odd;
+    load(edited(good, [](Value& r) {
+        at(r, {"music", "slots", "0", "sets"}).set("playing", stringValue("xyz"));
+        r.set("meta", numberValue(2));
+    }), named, odd);
+    EXPECT_EQ(odd.music.slots[0].sets.playing, "orig");
+    EXPECT_EQ(odd.meta.name, "Kept");
+    EXPECT_EQ(odd.meta.engineSeq, 0);
 
     // Unknown root members join "extensions", replacing a member of the same name in place.
     Report extReport;
