@@ -1,0 +1,326 @@
+// The runtime with its real threads: the store and the session writer, the run thread's
+// passes and housekeeping, stopping and shutdown, and hub callers on a third thread.
+// Timing bounds are generous: the machine running the tests may be slow and busy.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "app/EngineBridge.h"
+#include "app/Runtime.h"
+#include "audio/AudioEngine.h"
+#include "model/Json.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using tv8::app::Runtime;
+
+namespace {
+
+// A silent port that records each housekeeping call with the loop's time and the runtime's
+// clock at the call. Touched only under the hub's lock.
+class HousekeepingPort : public tv8::app::NullIo {
+public:
+    struct Call {
+        double seconds;
+        double loopNow;
+        double calledAt;
+    };
+    void housekeeping(double seconds) override
+    {
+        calls.push_back({seconds, loop ? loop->now : -1, clock ? clock() : -1});
+    }
+    std::vector<Call> calls;
+    const tv8::app::EventLoop* loop = nullptr;
+    std::function<double()> clock;
+};
+
+// A fresh folder of its own under the temporary folder, removed at the end.
+struct TempDir {
+    TempDir()
+    {
+        static std::atomic<int> n{0};
+        path = fs::temp_directory_path() / ("tv8-runtime-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    std::string file(const char* name) const { return (path / name).string(); }
+    fs::path path;
+};
+
+std::unique_ptr<Runtime> makeRuntime(const std::string& storePath, HousekeepingPort** port = nullptr)
+{
+    auto p = std::make_unique<HousekeepingPort>();
+    HousekeepingPort* raw = p.get();
+    auto rt = std::make_unique<Runtime>(std::move(p), storePath, nullptr, [] { return 0.5; });
+    raw->loop = &rt->hub().loop;
+    Runtime* r = rt.get();
+    raw->clock = [r] { return r->nowMs(); };
+    if (port)
+        *port = raw;
+    return rt;
+}
+
+// The stored text of a key in the store file on disk, or "" when absent.
+std::string fileItem(const std::string& path, const std::string& key)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    tv8::json::Value doc;
+    if (!tv8::json::parse(text.str(), doc, nullptr))
+        return "";
+    const tv8::json::Value* v = doc.get(key);
+    return v && v->kind == tv8::json::Kind::String ? v->str : "";
+}
+
+tv8::json::Value session(double n)
+{
+    tv8::json::Value v;
+    v.set("n", tv8::json::numberValue(n));
+    return v;
+}
+
+template <class Pred>
+bool waitFor(Pred done, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+const std::string kSessionKey = tv8::app::Tavrin::sessionStoreKey();
+
+} // namespace
+
+TEST(Runtime, AnEmptyStorePathGivesNoSoundFolderAndNeverWritesAFile)
+{
+    TempDir dir;
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path);
+    {
+        auto rt = makeRuntime("");
+        EXPECT_EQ(rt->hub().userSoundDir, "");
+        rt->start();
+        rt->hub().sessionWriter(session(1));
+        EXPECT_TRUE(waitFor([&] { return rt->store().getItem(kSessionKey).has_value(); }, 5s));
+    }
+    fs::current_path(before);
+    EXPECT_TRUE(fs::is_empty(dir.path));
+}
+
+TEST(Runtime, AStoreFileGetsThePresetsFolderBesideIt)
+{
+    TempDir dir;
+    auto rt = makeRuntime(dir.file("storage.json"));
+    EXPECT_EQ(rt->hub().userSoundDir, (dir.path / "presets").string());
+    EXPECT_EQ(rt->storePath(), dir.file("storage.json"));
+    EXPECT_EQ(rt->bridge(), nullptr);
+}
+
+TEST(Runtime, DestructionSavesTheSessionAndFlushesStartedOrNot)
+{
+    for (bool started : {false, true}) {
+        SCOPED_TRACE(started);
+        TempDir dir;
+        const std::string path = dir.file("storage.json");
+        {
+            auto rt = makeRuntime(path);
+            if (started) {
+                rt->start();
+                std::this_thread::sleep_for(30ms);
+            }
+        }
+        EXPECT_EQ(fileItem(path, kSessionKey), "{\"v\":1}");
+    }
+}
+
+TEST(Runtime, TwoSessionsPostedWithinOneWriterWaitGiveOneWriteOfTheSecond)
+{
+    TempDir dir;
+    const std::string path = dir.file("storage.json");
+    auto rt = makeRuntime(path);
+    tv8::model::Store& store = rt->store();
+    std::int64_t before;
+    {
+        // Within a second the writer wakes, finds nothing and blocks in its flush on the
+        // store's mutex; both posts then land while it is not waiting.
+        std::unique_lock hold(store.mutex);
+        std::this_thread::sleep_for(1300ms);
+        before = store.changeCount;
+        rt->hub().sessionWriter(session(1));
+        rt->hub().sessionWriter(session(2));
+    }
+    EXPECT_TRUE(waitFor([&] { return fileItem(path, kSessionKey) == "{\"n\":2}"; }, 5s));
+    std::lock_guard lock(store.mutex);
+    EXPECT_EQ(store.changeCount, before + 1);
+}
+
+TEST(Runtime, TheWriterReachesTheFileWhileTheHubStaysLocked)
+{
+    TempDir dir;
+    const std::string path = dir.file("storage.json");
+    auto rt = makeRuntime(path);
+    rt->start();
+    bool written = false;
+    {
+        std::lock_guard hub(rt->hub().mutex);
+        rt->hub().sessionWriter(session(7));
+        const auto end = std::chrono::steady_clock::now() + 2s;
+        while (!written && std::chrono::steady_clock::now() < end) {
+            written = fileItem(path, kSessionKey) == "{\"n\":7}";
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+    EXPECT_TRUE(written);
+}
+
+TEST(Runtime, AfterStopNoTimerRunsAndASecondStartDoesNothing)
+{
+    auto rt = makeRuntime("");
+    auto& hub = rt->hub();
+    rt->start();
+    rt->start(); // a run thread lives: nothing
+    std::atomic<int> early{0}, late{0};
+    {
+        std::lock_guard lock(hub.mutex);
+        hub.loop.add([&] { ++early; }, 20, false);
+    }
+    EXPECT_TRUE(waitFor([&] { return early.load() == 1; }, 5s));
+    {
+        std::lock_guard lock(hub.mutex);
+        hub.loop.add([&] { ++late; }, 100, false);
+    }
+    rt->stop();
+    double now;
+    {
+        std::lock_guard lock(hub.mutex);
+        now = hub.loop.now;
+    }
+    std::this_thread::sleep_for(400ms);
+    std::lock_guard lock(hub.mutex);
+    EXPECT_EQ(late.load(), 0);
+    EXPECT_EQ(hub.loop.now, now);
+}
+
+TEST(Runtime, ALatePassAdvancesToTheTimeReadBeforeItsWaitAndHousekeepingKeeps50MsApart)
+{
+    HousekeepingPort* port = nullptr;
+    auto rt = makeRuntime("", &port);
+    auto& hub = rt->hub();
+    rt->start();
+    std::this_thread::sleep_for(200ms);
+    double taken, released;
+    double reached = -1; // the loop's time when the pass after the waiting one begins
+    {
+        std::lock_guard lock(hub.mutex);
+        taken = rt->nowMs();
+        // Due at once, so the waiting pass runs it; the call it posts runs first thing in
+        // the next advance, where the loop still stands where the waiting pass left it.
+        hub.loop.add(
+            [&] {
+                std::lock_guard posted(hub.loop.postedMutex);
+                hub.loop.posted.push_back([&] { reached = hub.loop.now; });
+            },
+            0, false);
+        std::this_thread::sleep_for(300ms);
+        released = rt->nowMs();
+    }
+    std::this_thread::sleep_for(200ms);
+    rt->stop();
+
+    std::lock_guard lock(hub.mutex);
+    EXPECT_GE(reached, taken - 5);
+    EXPECT_LT(reached, taken + 20);
+    EXPECT_LT(reached, released - 250);
+    EXPECT_GE(rt->maxLockWaitMs.load(), 250);
+    EXPECT_GE(rt->maxPassGapMs.load(), 250);
+    EXPECT_GT(hub.loop.now, released); // later passes made up the difference
+
+    const auto& calls = port->calls;
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_GE(calls[0].seconds, 0.05);
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(calls[i].loopNow, calls[i].seconds * 1000, 1e-6);
+        if (i > 0) {
+            EXPECT_GE((calls[i].seconds - calls[i - 1].seconds) * 1000, 50 - 1e-9);
+        }
+    }
+}
+
+TEST(Runtime, RunAndWriterThreadsBesideAThirdThreadCallingTheHub)
+{
+    TempDir dir;
+    auto rt = makeRuntime(dir.file("storage.json"));
+    auto& hub = rt->hub();
+    rt->start();
+    std::atomic<bool> done{false};
+    std::thread caller([&] {
+        for (int i = 0; !done; ++i) {
+            {
+                std::lock_guard lock(hub.mutex);
+                hub.setSlotVol(i % 4, 0.25 * (i % 5));
+                hub.setSlotOff((i + 1) % 4, i % 3 == 0);
+                hub.selectSlot(i % 4);
+                hub.tv8Hush(i % 4);
+                hub.sessionSave();
+                if (i % 50 == 0)
+                    hub.tv8Panic();
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    // The timing monitor's part: read and reset the statistics.
+    const auto end = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < end) {
+        rt->maxPassGapMs.exchange(0);
+        rt->maxLockWaitMs.exchange(0);
+        tv8::app::raiseStat(rt->maxUiHoldMs, 1);
+        std::this_thread::sleep_for(20ms);
+    }
+    done = true;
+    caller.join();
+    rt.reset();
+    EXPECT_FALSE(fileItem(dir.file("storage.json"), "v3-bench:tavrin.v1.tv8.slotmix").empty());
+}
+
+TEST(Runtime, TheLiveRuntimeDrivesTheBridgeAtTheHubsTempoAndTakesANewEngine)
+{
+    auto first = std::make_shared<tv8::mix::AudioEngine>(48000.0, 120.0);
+    Runtime rt(first, "", nullptr);
+    ASSERT_NE(rt.bridge(), nullptr);
+    EXPECT_EQ(rt.bridge()->tempo, &rt.hub().bpm);
+    rt.start();
+    EXPECT_TRUE(rt.hub().audioStarted);
+    EXPECT_TRUE(rt.hub().slots[3].ready);
+    {
+        std::lock_guard lock(rt.hub().mutex);
+        rt.hub().setKnobById("knobTempo", 90);
+    }
+    EXPECT_TRUE(waitFor([&] {
+        std::lock_guard lock(first->graph.mutex());
+        return first->bpm == 90;
+    }, 5s));
+
+    auto second = std::make_shared<tv8::mix::AudioEngine>(44100.0, 120.0);
+    rt.replaceEngine(second);
+    std::lock_guard lock(rt.hub().mutex);
+    EXPECT_EQ(rt.bridge()->current(), second);
+    EXPECT_EQ(rt.port().sampleRate(), 44100.0);
+    EXPECT_TRUE(rt.hub().audioStarted);
+    EXPECT_TRUE(rt.hub().slots[0].ready);
+}
