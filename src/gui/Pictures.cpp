@@ -90,6 +90,25 @@ const juce::Image& sliderThumbPicture()
     return thumb;
 }
 
+const juce::Image& glowOf(Pic p, const juce::Image& shown)
+{
+    static std::map<int, juce::Image> glows;
+    const int key = static_cast<int>(p);
+    if (auto it = glows.find(key); it != glows.end())
+        return it->second;
+    ++scans;
+    juce::Image glow;
+    if (shown.isValid()) {
+        glow = juce::Image(juce::Image::ARGB, shown.getWidth(), shown.getHeight(), true, juce::SoftwareImageType());
+        const juce::Image::BitmapData src(shown, juce::Image::BitmapData::readOnly);
+        juce::Image::BitmapData dst(glow, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < shown.getHeight(); ++y)
+            for (int x = 0; x < shown.getWidth(); ++x)
+                dst.setPixelColour(x, y, juce::Colours::white.withAlpha(src.getPixelColour(x, y).getAlpha()));
+    }
+    return glows.emplace(key, glow).first->second;
+}
+
 juce::Rectangle<float> discBounds(const juce::Image& img)
 {
     if (!img.isValid())

@@ -54,6 +54,10 @@ juce::Rectangle<float> discBounds(const juce::Image& img);
 // gives an entry with nothing found and an invalid image.
 const CapImage& capImageOf(const juce::Image& img);
 
+// The white silhouette of a button picture (white with the picture's own alpha),
+// made from the picture first asked for under that Pic and kept per Pic.
+const juce::Image& glowOf(Pic p, const juce::Image& shown);
+
 // Decodes an embedded picture, counted by decodeCount.
 juce::Image decodePicture(const void* data, int size);
 

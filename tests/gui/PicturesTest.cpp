@@ -156,8 +156,9 @@ TEST(Pictures, PairsHaveOneSizeAndOutsideValuesAreEmpty)
     for (int v = 1; v <= 28; ++v) {
         const PicImages& p = pictures(Pic(v));
         ASSERT_TRUE(p.off.isValid()) << v;
-        if (p.on.isValid())
+        if (p.on.isValid()) {
             EXPECT_EQ(p.on.getBounds(), p.off.getBounds()) << v;
+        }
     }
     EXPECT_FALSE(pictures(Pic::FilePresets).on.isValid());
     EXPECT_TRUE(pictures(Pic::Capture).on.isValid());
@@ -253,8 +254,9 @@ TEST(Pictures, PointerDotOnFixturesMatchesAPlainMeasurement)
         EXPECT_EQ(ci.radius, plain.radius);
         EXPECT_EQ(ci.colour, plain.colour);
         EXPECT_TRUE(samePixels(ci.image, plain.image));
-        if (!c.found)
+        if (!c.found) {
             EXPECT_TRUE(samePixels(ci.image, img)) << "nothing found: an unchanged copy";
+        }
         const int scans = pixelScanCount();
         EXPECT_EQ(&capImageOf(img), &ci);
         EXPECT_EQ(pixelScanCount(), scans);
