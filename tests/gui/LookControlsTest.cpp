@@ -117,7 +117,7 @@ TEST(LookControls, BakedComboBoxes)
         if (triangleX >= 0) {
             EXPECT_TRUE(colourNear(img.getPixelAt(triangleX, 9), p.inkSoft)) << "triangle";
         } else {
-            EXPECT_TRUE(colourNear(img.getPixelAt(87, 9), kGrey)) << "no arrow";
+            EXPECT_TRUE(colourNear(img.getPixelAt(87, 9), r.fill ? p.field : kGrey)) << "no arrow";
         }
 
         juce::Label label;
