@@ -129,7 +129,7 @@ TEST(LookControls, BakedComboBoxes)
     // Nothing selected: the baked box shows its text-when-nothing-selected.
     juce::ComboBox empty;
     empty.setBounds(0, 0, 100, 20);
-    empty.setTextWhenNothingSelected("----");
+    empty.setTextWhenNothingSelected("MMMM");
     setBakedCombo(empty, false, false, false, 11.0f, false);
     EXPECT_TRUE(tv8test::hasColour(combo(rig.look, empty), p.ink, 6));
     // Disabled: everything at half alpha.
