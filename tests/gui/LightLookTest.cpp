@@ -181,6 +181,8 @@ TEST(LightLook, TickBoxComboAndCallOut)
 
 TEST(LightLook, AlertBoxes)
 {
+    if (!tv8test::haveDisplay())
+        GTEST_SKIP() << "making an AlertWindow needs a display: run under Xvfb";
     tv8test::LookRig rig;
     TavrinLight& l = *lightLook();
     const auto& p = pal();
@@ -214,7 +216,7 @@ TEST(LightLook, AlertBoxes)
         EXPECT_TRUE(colourNear(img.getPixelAt(0, 40), p.field.overlaidWith(blue.withAlpha(0.6f)))) << "frame";
         int firstInk = -1;
         for (int x = 0; x < 340 && firstInk < 0; ++x)
-            for (int y = 40; y < 75; ++y)
+            for (int y = area.getY(); y < area.getY() + 30; ++y)
                 if (img.getPixelAt(x, y).getBrightness() < 0.2f) {
                     firstInk = x;
                     break;
@@ -239,6 +241,8 @@ TEST(LightLook, AlertBoxes)
 
 TEST(LightLook, AlertsMadeByTheDarkLookAreLight)
 {
+    if (!tv8test::haveDisplay())
+        GTEST_SKIP() << "making an AlertWindow needs a display: run under Xvfb";
     tv8test::LookRig rig;
     std::unique_ptr<juce::AlertWindow> w(rig.look.createAlertWindow("Title", "Something happened", "OK", {}, {},
                                                                      juce::MessageBoxIconType::WarningIcon, 1, nullptr));

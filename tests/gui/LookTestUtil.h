@@ -26,6 +26,13 @@ struct LookRig {
     }
 };
 
+// JUCE 7 lays out every AlertWindow against the screen as it is made: without a
+// display (no Xvfb) it crashes, so tests that make one skip instead.
+inline bool haveDisplay()
+{
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
 inline juce::Image blankImage(int w, int h, juce::Colour bg = juce::Colours::transparentBlack)
 {
     juce::Image img(juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
