@@ -44,11 +44,14 @@ juce::Image pill(int w, int h, const juce::String& word, bool lit)
     g.setColour(juce::Colours::black.withAlpha(0.12f));
     g.fillRoundedRectangle(r.translated(0.0f, 2.0f), radius);
 
-    const juce::Colour top = lit ? pal().accent.brighter(0.18f) : pal().button.brighter(0.1f);
-    const juce::Colour bottom = lit ? pal().accent : pal().stone;
+    // A lit picture without a word carries text the look draws in the label
+    // colour, so it lights up softly instead of turning solid accent.
+    const bool soft = lit && word.isEmpty();
+    const juce::Colour top = soft ? pal().accentWash.brighter(0.1f) : lit ? pal().accent.brighter(0.18f) : pal().button.brighter(0.1f);
+    const juce::Colour bottom = soft ? pal().accentWash : lit ? pal().accent : pal().stone;
     g.setGradientFill(juce::ColourGradient(top, 0.0f, r.getY(), bottom, 0.0f, r.getBottom(), false));
     g.fillRoundedRectangle(r, radius);
-    g.setColour(lit ? pal().accent.darker(0.2f) : pal().rule.darker(0.08f));
+    g.setColour(soft ? pal().accent : lit ? pal().accent.darker(0.2f) : pal().rule.darker(0.08f));
     g.drawRoundedRectangle(r.reduced(0.75f), radius, 1.5f);
 
     if (word.isNotEmpty()) {
