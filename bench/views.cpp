@@ -9,12 +9,80 @@
 
 #include "Tv8Panels.h"
 #include "gui/Fonts.h"
+#include "gui/LookGallery.h"
 #include "gui/Pictures.h"
 
 namespace {
 
 // JUCE wants its initialiser before any font or image work.
 const juce::ScopedJuceInitialiser_GUI juceInit;
+
+// The looks as the program installs them: the dark one as JUCE's default, so
+// fonts resolve to the embedded faces.
+struct Looks {
+    tv8::gui::TavrinLook dark;
+    Looks()
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel(&dark);
+        juce::Typeface::clearTypefaceCache();
+    }
+    ~Looks() { juce::LookAndFeel::setDefaultLookAndFeel(nullptr); }
+};
+
+Looks& looks()
+{
+    static Looks l;
+    return l;
+}
+
+tv8test::LookGallery& gallery()
+{
+    static tv8test::LookGallery g(looks().dark, *tv8::gui::lightLook());
+    return g;
+}
+
+// One cell of each kind in each of its states, per paint (after the first, which fills the caches).
+void PaintPerKind(benchmark::State& state, const char* kind)
+{
+    std::vector<const tv8test::GalleryCell*> cells;
+    for (const auto& c : gallery().cells())
+        if (c.kind == kind)
+            cells.push_back(&c);
+    juce::Image img(juce::Image::ARGB, 200, 120, true, juce::SoftwareImageType());
+    juce::Graphics g(img);
+    for (const auto* c : cells)
+        c->paint(g);
+    for (auto _ : state)
+        for (const auto* c : cells)
+            c->paint(g);
+    state.counters["cells"] = double(cells.size());
+    state.counters["us/cell"] = benchmark::Counter(double(cells.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert,
+                                                   benchmark::Counter::kIs1000);
+}
+BENCHMARK_CAPTURE(PaintPerKind, role, "role")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PaintPerKind, set, "set")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PaintPerKind, transport, "transport")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PaintPerKind, banner, "banner")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PaintPerKind, menu, "menu")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PaintPerKind, tone, "tone")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PaintPerKind, picture, "picture")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PaintPerKind, combo, "combo")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PaintPerKind, tick, "tick")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PaintPerKind, slider, "slider")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PaintPerKind, thumb, "thumb")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PaintPerKind, knob, "knob")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PaintPerKind, capKnob, "cap knob")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PaintPerKind, lightPill, "light pill")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PaintPerKind, lightCombo, "light combo")->Unit(benchmark::kMicrosecond);
+
+// The whole gallery, every kind in every state, dark and light, at scale 1.
+void PaintGallery(benchmark::State& state)
+{
+    (void)gallery().render(1.0f);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(gallery().render(1.0f));
+}
+BENCHMARK(PaintGallery)->Unit(benchmark::kMillisecond);
 
 // What the first paint pays: decode all 28 picture pairs and 6 caps, make the
 // seven faces. The maps are static, so this repeats the same work uncached.
