@@ -170,18 +170,68 @@ public:
     double clockDiv = 6;
     std::optional<tv8::seq::EngineState> engineState;
     bool hasPlayhead() const { return engineState.has_value(); }
+    bool seqRunning() const { return engineState && engineState->running; }
     bool drumSync = true; // the drum view follows the playing pattern
+    double drumViewNum = 1;
     // Raised by a click on a set row so that the bank click it makes keeps that set.
     bool keepSetOnBankClick = false;
+    std::int32_t schedulerTimer = 0;      // the repeating 25 ms timer; 0 when none
+    std::vector<std::int32_t> tickTimers; // one-shot timers of planned ticks not yet run
+    double nextTickTime = 0;              // engine seconds of the next tick to plan
+    double lastTickTime = 0;              // tick time + 0.03 s of the last tick run
+    double tickCount = 0;
+    bool drumTransport = false;           // the drum lanes fire only while set
+    void startSequencer();
     void stopSequencer();
-    void renderAll();
+    void resetSequencer();
+    void seqPlayClick();
+    void schedulerTick();
+    void runEngineTick(double tickTime);
+    void tickExtraSlots(double time, double previousPattern, bool stepStart);
+    // The slot's note events; the caller drops them, since notes come from the note lists.
+    std::vector<tv8::seq::SeqEvent> seqSlotTick(TavrinSlot& slot, double previousPattern,
+                                                bool stepStart, const tv8::seq::Playback& pb);
+    void seqSlotsSilence();
+
+    // ------ Pattern lists, playheads and bank refreshes (src/app/TavrinSongs.cpp)
+    tv8::model::PatternRow& tv8SetArr(TavrinSlot& slot, const std::string& name);
+    tv8::model::PatternRow& tv8PlaySong(TavrinSlot& slot);
     tv8::model::PatternRow& tv8ViewSong(TavrinSlot& slot);
+    tv8::model::PatternRow& tv8DrumArr();
+    double activeStepAtPlayhead(tv8::model::Pattern& pattern);
+    double tv8SlotStepAt(int slot);
+    // floor(random() x n): draws from the hub's random source.
+    tv8::seq::Rng rngFn();
+    void updateBankState();
+    void renderBank();
+    void renderAll();
 
     // ------ Steps and notes of a pattern (src/app/TavrinSteps.cpp)
+    std::vector<std::shared_ptr<tv8::model::Note>>& patNotes(tv8::model::Pattern& pattern);
+    void tv8NotesFromSteps(tv8::model::Pattern& pattern);
     void tv8ConvertAllSteps();
+    void tv8ReplaceStep(tv8::model::Pattern& pattern, double step,
+                        const std::vector<std::shared_ptr<tv8::model::Note>>& keep);
+    std::shared_ptr<tv8::model::Note> tv8PutNote(tv8::model::Pattern& pattern,
+                                                 std::shared_ptr<tv8::model::Note> note);
+    void putNote(int slot, int patternNumber, const tv8::model::Note& note);
 
     // ------ Note playing (src/app/TavrinNotes.cpp)
+    // Times are engine seconds; no time means "now": recorded with the port's current
+    // time and posted with time 0.
+    void tv8NoteTick(int slot, bool stepStart, double step, double patternNumber,
+                     std::optional<double> time);
+    void tv8SlotNoteOnTo(int slot, int note, double velocity, std::optional<double> time);
+    void tv8SlotNoteOn(int slot, int note, double velocity, bool, bool, std::optional<double> time);
+    void tv8SlotNoteRelease(int slot, const Sounding& s, std::optional<double> time,
+                            const std::vector<Sounding>& list = {});
+    void tv8SlotNoteOff(int slot, std::optional<double> time);
+    void tv8ReleaseAllSounding();
     void tv8SilenceSlotEngines(int slot);
+    void tv8TimedNote(int slot, double pitch, double velocity, std::optional<double> time,
+                      const tv8::model::Note& note, std::vector<Sounding>& list);
+    void tv8Ratchet(int slot, const Sounding& s, const tv8::model::Note& note, double velocity,
+                    double time, std::vector<Sounding>& list);
 
     // ------ KEY (src/app/TavrinFields.cpp)
     double keyRoot = 0;
