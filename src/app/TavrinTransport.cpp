@@ -180,6 +180,14 @@ void Tavrin::schedulerTick()
             },
             delay, false);
         *cell = id;
+        // A tick planned late runs at once; ticks planned before it that are still
+        // pending must not run after it, or its notes would carry an earlier step's place.
+        const double due = loop.timers.at(id).due;
+        for (const std::int32_t pending : tickTimers) {
+            const auto it = loop.timers.find(pending);
+            if (it != loop.timers.end() && it->second.due > due)
+                it->second.due = due;
+        }
         tickTimers.push_back(id);
     }
 }
