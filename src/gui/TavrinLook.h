@@ -42,6 +42,11 @@ protected:
     static void drawPictureButton(juce::Graphics&, juce::Button&, bool highlighted, bool down);
 };
 
+// A knob drawn from a cap picture centred on `centre`: only the pointer dot turns
+// when the picture has one, else the whole picture turns. The look's rotary
+// slider calls it with the embedded cap; tests pass their own pictures.
+void drawCapKnob(juce::Graphics& g, const juce::Image& pic, juce::Point<float> centre, float sliderPos, bool enabled);
+
 // What a button is, by its properties, in the order the look tests them.
 enum class ButtonKind { Hit, Picture, Role, SetPill, Transport, Banner, MenuOpener, Tone };
 ButtonKind buttonKind(const juce::Button& b);

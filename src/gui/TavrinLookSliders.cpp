@@ -45,34 +45,38 @@ void TavrinLook::drawLinearSlider(juce::Graphics& g, int x, int y, int width, in
     g.fillEllipse(thumb.x - 5.5f, thumb.y - 5.5f, 11.0f, 11.0f);
 }
 
+void drawCapKnob(juce::Graphics& g, const juce::Image& pic, juce::Point<float> centre, float sliderPos, bool enabled)
+{
+    if (!pic.isValid())
+        return;
+    const float angle = (sliderPos - 0.5f) * 1.5f * 3.1415927f;
+    const juce::Rectangle<float> b = discBounds(pic);
+    const float opacity = enabled ? 1.0f : 0.5f;
+    g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+    g.setOpacity(opacity);
+    const juce::AffineTransform t =
+        juce::AffineTransform::scale(0.5f).translated(centre.x - 0.5f * b.getCentreX(), centre.y - 0.5f * b.getCentreY());
+    const juce::AffineTransform turn = juce::AffineTransform::rotation(angle, centre.x, centre.y);
+    const CapImage& ci = capImageOf(pic);
+    if (ci.found) {
+        // The shading stays still; only the pointer dot travels round the centre.
+        g.drawImageTransformed(ci.image, t);
+        const juce::Point<float> dot = ci.dot.transformedBy(t.followedBy(turn));
+        const float r = ci.radius / 2;
+        g.setColour(ci.colour.withAlpha(opacity));
+        g.fillEllipse(dot.x - r, dot.y - r, 2 * r, 2 * r);
+    } else {
+        g.drawImageTransformed(pic, t.followedBy(turn));
+    }
+    g.setOpacity(1.0f);
+}
+
 void TavrinLook::drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float,
                                   float, juce::Slider& slider)
 {
-    const float angle = (sliderPos - 0.5f) * 1.5f * 3.1415927f;
     if (const auto cap = props::integer(slider, "cap")) {
-        const juce::Image& pic = capPicture(static_cast<Cap>(*cap));
-        if (!pic.isValid())
-            return;
-        const juce::Rectangle<float> b = discBounds(pic);
-        const float capX = float(props::number(slider, "capX", 0.0)), capY = float(props::number(slider, "capY", 0.0));
-        const float opacity = slider.isEnabled() ? 1.0f : 0.5f;
-        g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
-        g.setOpacity(opacity);
-        const juce::AffineTransform t =
-            juce::AffineTransform::scale(0.5f).translated(capX - 0.5f * b.getCentreX(), capY - 0.5f * b.getCentreY());
-        const CapImage& ci = capImageOf(pic);
-        if (ci.found) {
-            // The shading stays still; only the pointer dot travels round the centre.
-            g.drawImageTransformed(ci.image, t);
-            const juce::Point<float> dot =
-                ci.dot.transformedBy(t.followedBy(juce::AffineTransform::rotation(angle, capX, capY)));
-            const float r = ci.radius / 2;
-            g.setColour(ci.colour.withAlpha(opacity));
-            g.fillEllipse(dot.x - r, dot.y - r, 2 * r, 2 * r);
-        } else {
-            g.drawImageTransformed(pic, t.followedBy(juce::AffineTransform::rotation(angle, capX, capY)));
-        }
-        g.setOpacity(1.0f);
+        const juce::Point<float> centre(float(props::number(slider, "capX", 0.0)), float(props::number(slider, "capY", 0.0)));
+        drawCapKnob(g, capPicture(static_cast<Cap>(*cap)), centre, sliderPos, slider.isEnabled());
         return;
     }
 

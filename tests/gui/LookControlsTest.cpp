@@ -296,3 +296,33 @@ TEST(LookControls, CapKnobTurnsOnlyItsDot)
     k.getProperties().set("cap", 9);
     EXPECT_TRUE(colourNear(rotary(rig.look, k, 0.5f).getPixelAt(24, 24), kGrey, 0)) << "no such cap: nothing drawn";
 }
+
+TEST(LookControls, CapWithoutADotTurnsWhole)
+{
+    // A plain light disc: no pointer dot to lift off, so the picture itself turns.
+    juce::Image pic = tv8test::blankImage(40, 40);
+    {
+        juce::Graphics g(pic);
+        g.setColour(juce::Colour(0xFFE0DCD4));
+        g.fillEllipse(4, 4, 32, 32);
+        g.setColour(juce::Colour(0xFFB0A898));
+        g.fillRect(18, 6, 4, 10); // a light mark, too bright to count as a dot
+    }
+    ASSERT_FALSE(capImageOf(pic).found);
+    for (float pos : {0.0f, 1.0f}) {
+        juce::Image got = tv8test::blankImage(30, 30, kGrey), want = tv8test::blankImage(30, 30, kGrey);
+        {
+            juce::Graphics g(got);
+            drawCapKnob(g, pic, {15, 15}, pos, true);
+        }
+        {
+            juce::Graphics g(want);
+            g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+            const juce::Rectangle<float> b = discBounds(pic);
+            g.drawImageTransformed(pic, juce::AffineTransform::scale(0.5f)
+                                            .translated(15 - 0.5f * b.getCentreX(), 15 - 0.5f * b.getCentreY())
+                                            .followedBy(juce::AffineTransform::rotation((pos - 0.5f) * 1.5f * 3.1415927f, 15, 15)));
+        }
+        EXPECT_TRUE(sameImage(got, want)) << pos;
+    }
+}
