@@ -2,13 +2,18 @@
 // the whole engine can be listened to and measured outside the program:
 //
 //   render_offline [-o out.wav] [--seconds S] [--rate HZ] [--pcm16] [--helpers N]
+//                  [--store FILE]
 //
 // Bars at 120 bpm of all eleven drums (analog, then FM and hybrid, then chip
 // voices) over the four slots, which play notes on the three synth engines.
+// With --store, a hub starts from that store file (its session, slot mix and
+// settings) and plays through the offline harness instead of the script.
 // The same arguments give the same file; the number of helper threads does
 // not change a sample.
+#include "app/OfflineHarness.h"
 #include "audio/AudioEngine.h"
 #include "audio/ChainWorkers.h"
+#include "model/Store.h"
 #include "synths/EngineFactory.h"
 #include "synths/SlotSynth.h"
 
@@ -18,7 +23,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -248,6 +255,7 @@ struct Options {
     double rate = 48000.0;
     bool pcm16 = false;
     int helpers = 0;
+    std::string store; // a store file to start the hub from; empty: the script
 };
 
 bool parse(int argc, char** argv, Options& o)
@@ -283,9 +291,14 @@ bool parse(int argc, char** argv, Options& o)
             o.helpers = std::atoi(v);
         } else if (a == "--pcm16") {
             o.pcm16 = true;
+        } else if (a == "--store") {
+            const char* v = next("--store");
+            if (!v)
+                return false;
+            o.store = v;
         } else {
-            std::fprintf(stderr,
-                         "usage: render_offline [-o out.wav] [--seconds S] [--rate HZ] [--pcm16] [--helpers 0-3]\n");
+            std::fprintf(stderr, "usage: render_offline [-o out.wav] [--seconds S] [--rate HZ] [--pcm16] "
+                                 "[--helpers 0-3] [--store FILE]\n");
             return false;
         }
     }
@@ -297,22 +310,40 @@ bool parse(int argc, char** argv, Options& o)
     return true;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The hub started from a store file, played through the offline harness.
+bool renderStore(const Options& opt, tv8::mix::ChainWorkers& workers, std::vector<float>& interleaved)
 {
-    Options opt;
-    if (!parse(argc, argv, opt))
-        return 2;
+    std::ifstream in(opt.store, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    tv8::model::Store check("");
+    if (!in || !check.fromJson(text.str())) {
+        std::fprintf(stderr, "%s is not a store file (a JSON object of texts)\n", opt.store.c_str());
+        return false;
+    }
+    tv8::app::OfflineHarness::Options h;
+    h.sampleRate = opt.rate;
+    h.storeText = text.str();
+    h.workers = &workers;
+    tv8::app::OfflineHarness harness(h);
+    harness.start();
+    const long totalQuanta = std::lround(std::ceil(opt.seconds * opt.rate / kQuantum));
+    float left[kQuantum], right[kQuantum];
+    interleaved.reserve(static_cast<std::size_t>(totalQuanta) * kQuantum * 2);
+    for (long q = 0; q < totalQuanta; ++q) {
+        harness.step(left, right);
+        for (int i = 0; i < kQuantum; ++i) {
+            interleaved.push_back(left[i]);
+            interleaved.push_back(right[i]);
+        }
+    }
+    return true;
+}
 
+// The fixed script straight into an engine; returns the number of drum hits.
+std::size_t renderScript(const Options& opt, tv8::mix::ChainWorkers& workers, std::vector<float>& interleaved)
+{
     AudioEngine engine(opt.rate, kBpm);
-    tv8::mix::ChainWorkers workers;
-    std::vector<std::thread> helpers;
-    for (int i = 0; i < opt.helpers; ++i)
-        helpers.emplace_back([&workers] { workers.helperLoop(); });
-    while (workers.helperCount() < opt.helpers)
-        std::this_thread::yield();
-
     const int barsTotal = static_cast<int>(std::ceil(opt.seconds / (kStep * kStepsPerBar)));
     std::vector<SlotPlayer> players;
     for (const SlotPart& part : slotScript(barsTotal))
@@ -335,7 +366,6 @@ int main(int argc, char** argv)
     const double lookAhead = 0.05; // hits are posted this far ahead, like the sequencer does
     const int tickEvery = std::max(1, static_cast<int>(opt.rate / kQuantum / 30.0)); // about 30 Hz
 
-    std::vector<float> interleaved;
     interleaved.reserve(static_cast<std::size_t>(totalQuanta) * kQuantum * 2);
     float left[kQuantum], right[kQuantum];
 
@@ -365,10 +395,36 @@ int main(int argc, char** argv)
         }
     }
 
+    return nextHit;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options opt;
+    if (!parse(argc, argv, opt))
+        return 2;
+
+    tv8::mix::ChainWorkers workers;
+    std::vector<std::thread> helpers;
+    for (int i = 0; i < opt.helpers; ++i)
+        helpers.emplace_back([&workers] { workers.helperLoop(); });
+    while (workers.helperCount() < opt.helpers)
+        std::this_thread::yield();
+
+    std::vector<float> interleaved;
+    std::size_t hits = 0;
+    const bool rendered = opt.store.empty() ? (hits = renderScript(opt, workers, interleaved), true)
+                                            : renderStore(opt, workers, interleaved);
+
     workers.stop();
     for (std::thread& t : helpers)
         t.join();
+    if (!rendered)
+        return 2;
 
+    const long frames = static_cast<long>(interleaved.size() / 2);
     double peak = 0.0, sum = 0.0;
     for (float x : interleaved) {
         peak = std::max(peak, std::fabs(static_cast<double>(x)));
@@ -379,8 +435,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot write %s\n", opt.out.c_str());
         return 1;
     }
-    std::printf("%s: %ld frames (%.3f s) at %.0f Hz, %zu drum hits, peak %.4f, rms %.4f\n", opt.out.c_str(),
-                totalQuanta * kQuantum, static_cast<double>(totalQuanta * kQuantum) / opt.rate, opt.rate, nextHit,
-                peak, rms);
+    std::printf("%s: %ld frames (%.3f s) at %.0f Hz, %zu drum hits, peak %.4f, rms %.4f\n", opt.out.c_str(), frames,
+                static_cast<double>(frames) / opt.rate, opt.rate, hits, peak, rms);
     return 0;
 }
