@@ -14,6 +14,7 @@
 #include "audio/DrumKit.h"
 #include "model/Json.h"
 #include "model/Pattern.h"
+#include "project/Meta.h"
 
 namespace tv8::project {
 
@@ -31,18 +32,6 @@ inline tv8::json::Value emptyArray()
     return v;
 }
 } // namespace detail
-
-// Who made the file and with which model versions.
-struct Meta {
-    std::string name = "Untitled";
-    std::string created;
-    std::string modified;
-    std::string app;
-    std::string migratedFrom; // never set here: read from a file and written back
-    // Also this system's model versions: the reader compares a file's against them.
-    std::int32_t engineDrums = 1;
-    std::int32_t engineSeq = 1;
-};
 
 // The song FORM that renders CAPTURED.
 struct Form {
