@@ -283,6 +283,8 @@ public:
     void sendModWheel(double value, bool persist);
     void setSustain(bool down, bool persist);
     void releaseVoice(std::optional<double> time, std::optional<int> note);
+    // One raw message of a MIDI input: notes, bend, controllers 1, 64, 120, 123, pressure.
+    void handleMIDIMessage(const unsigned char* bytes, int size);
 
     // ------ Drum machine (src/app/TavrinDrums.cpp)
     DrumState drums;

@@ -1,0 +1,95 @@
+#pragma once
+// The audio and MIDI device host: renders the current engine in quanta of 128 frames
+// whatever buffer size the device asks for, keeps the load statistics the meters and the
+// timing monitor read, runs the chain threads, and filters incoming MIDI before handing it
+// on. It takes no lock of the model: everything it shares with other threads is an atomic
+// or the atomically swapped engine pointer.
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "audio/AudioEngine.h"
+#include "audio/ChainWorkers.h"
+
+namespace tv8::gui {
+
+// A real-time thread that serves the chain workers until they are stopped.
+class ChainHelper : public juce::Thread {
+public:
+    explicit ChainHelper(mix::ChainWorkers* w) : juce::Thread("Tavrin chains"), workers(w) {}
+    void run() override { workers->helperLoop(); }
+
+private:
+    mix::ChainWorkers* workers;
+};
+
+class EngineHost : public juce::AudioIODeviceCallback, public juce::MidiInputCallback {
+public:
+    static constexpr int kQuantum = 128;
+
+    // The first engine, at 48000 Hz and 120 BPM.
+    EngineHost();
+    ~EngineHost() override;
+    EngineHost(const EngineHost&) = delete;
+    EngineHost& operator=(const EngineHost&) = delete;
+
+    // Chain threads for a machine with that many logical processors: one fewer than the
+    // processors, at most three, none on a single processor.
+    static int chainThreadCount(int processors);
+    // Packs a message of 1 to 3 bytes: status, data 1, data 2, length in the top byte.
+    static std::uint32_t packMidi(const std::uint8_t* bytes, int size);
+
+    // Audio thread.
+    void audioDeviceIOCallbackWithContext(const float* const* inputs, int numInputs,
+                                          float* const* outputs, int numOutputs, int numFrames,
+                                          const juce::AudioIODeviceCallbackContext& context) override;
+    // Device thread or message thread, before the first callback of a (re)started device.
+    void audioDeviceAboutToStart(juce::AudioIODevice* device) override;
+    void audioDeviceStopped() override;
+    // MIDI input thread.
+    void handleIncomingMidiMessage(juce::MidiInput* source, const juce::MidiMessage& message) override;
+
+    std::shared_ptr<mix::AudioEngine> currentEngine() const { return std::atomic_load(&engine); }
+    // Chain threads currently running.
+    int chainThreadsRunning() const;
+    mix::ChainWorkers& chainWorkers() { return workers; }
+
+    // Statistics; peak, worstMs and overruns are taken with an exchange by their readers.
+    std::atomic<double> cpuLoad{0};
+    std::atomic<float> peak{0};
+    // Message thread, with each newly made engine.
+    std::function<void(std::shared_ptr<mix::AudioEngine>)> onEngine;
+    // MIDI input thread, with each accepted message.
+    std::function<void(const std::uint8_t*, int)> onMidi;
+    std::atomic<std::uint32_t> lastMidi{0};
+    std::atomic<int> blockSize{0};
+    std::atomic<int> overruns{0};
+    std::atomic<double> worstMs{0};
+    std::atomic<int> midiCount{0};
+
+    // How chain threads are counted and started; tests replace them to model other
+    // machines and threads that are refused real-time scheduling.
+    std::function<int()> processorCount;
+    std::function<bool(juce::Thread&, const juce::Thread::RealtimeOptions&)> startThread;
+
+private:
+    void stopChainThreads();
+
+    // Loaded and replaced only with std::atomic_load and std::atomic_store.
+    std::shared_ptr<mix::AudioEngine> engine;
+    std::array<float, kQuantum> quantumLeft{};
+    std::array<float, kQuantum> quantumRight{};
+    int quantumPos = kQuantum; // audio thread; 128 means the quantum is used up
+    mix::ChainWorkers workers;
+    std::vector<std::unique_ptr<ChainHelper>> chainThreads; // device thread
+    std::vector<float> scratch;                              // the right channel of a mono device
+    // Lets a posted engine hand-over see whether the host still exists.
+    std::shared_ptr<int> alive = std::make_shared<int>(0);
+};
+
+} // namespace tv8::gui

@@ -1,0 +1,24 @@
+// The main window's settings and its close button.
+#include "gui/MainWindow.h"
+
+namespace tv8::gui {
+
+MainWindow::MainWindow(std::unique_ptr<ScaleHost> content)
+    : juce::DocumentWindow("Tavrin 8", juce::Colour(0xff1c1a17),
+                           juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton),
+      host(content.get())
+{
+    setUsingNativeTitleBar(true);
+    setContentOwned(content.release(), true);
+    setResizable(false, false);
+    centreWithSize(getWidth(), getHeight());
+    setVisible(true);
+}
+
+void MainWindow::closeButtonPressed()
+{
+    if (auto* app = juce::JUCEApplication::getInstance())
+        app->systemRequestedQuit();
+}
+
+} // namespace tv8::gui

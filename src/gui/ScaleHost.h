@@ -1,0 +1,45 @@
+#pragma once
+// The scale host: the main window's content, holding the main view. It shrinks the whole
+// view uniformly when the display is narrower than the view and picks the view's height so
+// that the view fills the display's height; the view scrolls its page inside it.
+// Message thread only.
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace tv8::gui {
+
+// How a view of a given width fits a display's user area less the window frame.
+struct ViewFit {
+    double scale = 1.0; // 0.4 .. 1.0
+    int viewHeight = 0; // 600 .. 1080, in view pixels
+    int width = 0;      // the host's size: the scaled view, rounded
+    int height = 0;
+};
+
+ViewFit fitView(int userWidth, int userHeight, const juce::BorderSize<int>& frame, int viewWidth);
+// The window's bounds of size w x h around centre, kept inside the user area.
+juce::Rectangle<int> placeAround(juce::Point<int> centre, int w, int h, juce::Rectangle<int> user);
+
+class ScaleHost : public juce::Component {
+public:
+    explicit ScaleHost(std::unique_ptr<juce::Component> view);
+    ~ScaleHost() override;
+
+    // Fits the view to the display that holds the window (the primary display before
+    // there is one) and resizes itself, and with it the window.
+    void refit();
+    double currentScale() const { return scale; }
+    juce::Component* view() const { return hostedView.get(); }
+
+    void parentHierarchyChanged() override { refit(); }
+    void childBoundsChanged(juce::Component* child) override;
+    void resized() override {}
+
+private:
+    std::unique_ptr<juce::Component> hostedView;
+    double scale = 1.0;
+    bool refitting = false;
+};
+
+} // namespace tv8::gui

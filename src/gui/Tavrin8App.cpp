@@ -1,0 +1,116 @@
+// The application's start-up, shutdown and MIDI input scan.
+#include "gui/Tavrin8App.h"
+
+#include "gui/CommandLine.h"
+#include "gui/ScaleHost.h"
+#include "gui/TavrinView.h"
+
+namespace tv8::gui {
+
+juce::String midiActivityText(std::uint32_t word, int count)
+{
+    const int size = static_cast<int>(word >> 24);
+    if (size < 1 || size > 3)
+        return {};
+    const juce::uint8 bytes[3] = {static_cast<juce::uint8>(word), static_cast<juce::uint8>(word >> 8),
+                                  static_cast<juce::uint8>(word >> 16)};
+    return juce::MidiMessage(bytes, size).getDescription() + "  (#" + juce::String(count) + ")";
+}
+
+bool Tavrin8App::moreThanOneInstanceAllowed()
+{
+    return getCommandLineParameters().contains("--selftest");
+}
+
+void Tavrin8App::initialise(const juce::String& commandLine)
+{
+    // Without a device the host just gets no callbacks; the text says nothing useful then.
+    devices.initialiseWithDefaultDevices(0, 2);
+
+    const juce::File appData = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory);
+    StartOptions options = readCommandLine(commandLine, juce::File::getCurrentWorkingDirectory(), appData,
+                                           selfTestStoreFolder());
+    appData.getChildFile("Tavrin8").createDirectory();
+    if (options.freshStore) {
+        options.store.getParentDirectory().createDirectory();
+        clearFreshStore(options.store);
+    }
+
+    runtime = std::make_unique<app::Runtime>(host.currentEngine(),
+                                             options.store.getFullPathName().toStdString(), &hooks);
+    host.onEngine = [this](std::shared_ptr<mix::AudioEngine> engine) {
+        if (runtime)
+            runtime->replaceEngine(std::move(engine));
+    };
+    {
+        std::lock_guard lock(runtime->hub().mutex);
+        runtime->hub().renderAll();
+    }
+
+    timingLog = options.store.getSiblingFile("timing.log");
+    timingLog.deleteFile();
+    liveRuntime = runtime.get();
+    timing = std::make_unique<TimingMonitor>(host, liveRuntime, timingLog);
+    monitor = std::thread([this] { timing->run(quitMonitor); });
+
+    host.onMidi = [this](const std::uint8_t* bytes, int size) {
+        app::Tavrin& hub = runtime->hub();
+        std::lock_guard lock(hub.mutex);
+        hub.handleMIDIMessage(bytes, size);
+    };
+    runtime->start();
+    devices.addAudioCallback(&host);
+    connectMidi();
+    // JUCE 7.0.5 has no device-list notification: the rescan alone finds new inputs.
+    every.fn = [this] { connectMidi(); };
+    every.startTimer(2000);
+
+    auto view = std::make_unique<TavrinView>(
+        *runtime, hooks, devices, [this] { return host.cpuLoad.load(); },
+        [this] { return host.peak.exchange(0.0f); },
+        [this] { return midiActivityText(host.lastMidi.load(), host.midiCount.load()); });
+    auto scaleHost = std::make_unique<ScaleHost>(std::move(view));
+    scaleHost->refit();
+    window = std::make_unique<MainWindow>(std::move(scaleHost));
+    window->scaleHost()->refit();
+}
+
+void Tavrin8App::shutdown()
+{
+    every.stopTimer();
+    quitMonitor = true;
+    if (monitor.joinable())
+        monitor.join();
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    window.reset();
+    for (const auto& id : openedMidi)
+        devices.removeMidiInputDeviceCallback(id, &host);
+    openedMidi.clear();
+    devices.removeAudioCallback(&host);
+    devices.closeAudioDevice();
+    liveRuntime = nullptr;
+    runtime.reset();
+}
+
+void Tavrin8App::connectMidi()
+{
+    std::set<juce::String> present;
+    for (const auto& input : juce::MidiInput::getAvailableDevices()) {
+        present.insert(input.identifier);
+        if (openedMidi.count(input.identifier) != 0)
+            continue;
+        devices.setMidiInputDeviceEnabled(input.identifier, true);
+        devices.addMidiInputDeviceCallback(input.identifier, &host);
+        openedMidi.insert(input.identifier);
+    }
+    for (auto it = openedMidi.begin(); it != openedMidi.end();) {
+        if (present.count(*it) == 0) {
+            devices.removeMidiInputDeviceCallback(*it, &host);
+            it = openedMidi.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+} // namespace tv8::gui
