@@ -1,0 +1,75 @@
+// The device host's own cost per frame beyond rendering (quantum chunking, copying, the
+// peak and the statistics), and the hold of the hub lock by the main view's refresh.
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <chrono>
+#include <vector>
+
+#include "app/Runtime.h"
+#include "gui/DirtyHooks.h"
+#include "gui/EngineHost.h"
+#include "gui/TavrinView.h"
+
+namespace {
+
+const juce::ScopedJuceInitialiser_GUI juceInit;
+
+using Clock = std::chrono::steady_clock;
+
+// Each round renders 4096 frames through the host with buffers of the given size, and the
+// same number of quanta straight from a second engine. The fastest round of each stands
+// for it (this machine is shared, so sums carry other programs' time); their difference is
+// the host's own cost.
+void AudioCallbackOwnCost(benchmark::State& state)
+{
+    const int block = static_cast<int>(state.range(0));
+    constexpr int kFrames = 4096;
+    tv8::gui::EngineHost host;
+    tv8::mix::AudioEngine direct(48000.0, 120.0);
+    std::vector<float> l(static_cast<size_t>(block)), r(static_cast<size_t>(block));
+    float* outs[] = {l.data(), r.data()};
+    float ql[128], qr[128];
+    const juce::AudioIODeviceCallbackContext context{};
+    double hostNs = 1e300, renderNs = 1e300;
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        for (int done = 0; done < kFrames; done += block)
+            host.audioDeviceIOCallbackWithContext(nullptr, 0, outs, 2, block, context);
+        const auto b = Clock::now();
+        for (int q = 0; q < kFrames / 128; ++q)
+            direct.renderQuantum(ql, qr, nullptr);
+        const auto c = Clock::now();
+        hostNs = std::min(hostNs, std::chrono::duration<double, std::nano>(b - a).count());
+        renderNs = std::min(renderNs, std::chrono::duration<double, std::nano>(c - b).count());
+        benchmark::DoNotOptimize(l.data());
+    }
+    state.counters["callback_ns_per_frame"] = hostNs / kFrames;
+    state.counters["render_ns_per_frame"] = renderNs / kFrames;
+    state.counters["own_ns_per_frame"] = (hostNs - renderNs) / kFrames;
+}
+BENCHMARK(AudioCallbackOwnCost)->Arg(64)->Arg(128)->Arg(1024)->Unit(benchmark::kMicrosecond);
+
+// One 30 Hz tick of the placeholder view; the counters are the holds of the hub lock the
+// view recorded for the timing monitor (the longest includes the machine's hiccups).
+void PlaceholderRefreshLockHold(benchmark::State& state)
+{
+    tv8::gui::DirtyHooks hooks;
+    tv8::app::Runtime runtime(std::make_unique<tv8::app::NullIo>(), "", &hooks, {});
+    juce::AudioDeviceManager devices;
+    tv8::gui::TavrinView view(runtime, hooks, devices, [] { return 0.05; }, [] { return 0.0f; },
+                              [] { return juce::String("Note on C3 Velocity 100 Channel 1  (#1)"); });
+    double worst = 0, sum = 0;
+    for (auto _ : state) {
+        hooks.dirty = true;
+        view.refresh();
+        const double hold = runtime.maxUiHoldMs.exchange(0);
+        worst = std::max(worst, hold);
+        sum += hold;
+    }
+    state.counters["mean_hold_us"] = sum * 1000.0 / static_cast<double>(state.iterations());
+    state.counters["max_hold_us"] = worst * 1000.0;
+}
+BENCHMARK(PlaceholderRefreshLockHold)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The program as a new user meets it: started on a fresh store under its own X server and a
+# dummy JACK server, it shows its window, offers two JACK outputs, plays the default beat
+# after Space, logs its timing, and ends cleanly on SIGINT with the session stored.
+# Usage: program_test.sh <Tavrin8 executable> <analysis script>. Exit 77: tools missing.
+set -uo pipefail
+exe=$1
+analyse=$2
+
+if [ -z "${TV8_PROGRAM_TEST_INNER:-}" ]; then
+  for t in xvfb-run jackd jack_lsp jack_rec xdotool xwininfo sox python3; do
+    command -v "$t" >/dev/null || { echo "skipped: $t is not installed (scripts/install-deps.sh)"; exit 77; }
+  done
+  export TV8_PROGRAM_TEST_INNER=1
+  exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
+fi
+
+start=$(date +%s%N)
+dir=$(mktemp -d)
+jack_pid=
+app_pid=
+cleanup() {
+  [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
+  [ -n "$jack_pid" ] && kill -TERM "$jack_pid" 2>/dev/null && wait "$jack_pid" 2>/dev/null
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+
+failures=0
+check() { # check <description> <command...>
+  local what=$1; shift
+  if "$@"; then echo "ok:   $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
+}
+
+# A server of our own, so that nothing else on the machine hears or disturbs the run.
+export JACK_DEFAULT_SERVER="tv8test-$$"
+jackd --no-realtime -d dummy -r 48000 -p 128 >"$dir/jackd.log" 2>&1 &
+jack_pid=$!
+for _ in $(seq 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
+
+echo "old run" >"$dir/timing.log"
+"$exe" --storage "$dir/storage.json" >"$dir/app.log" 2>&1 &
+app_pid=$!
+
+window=
+for _ in $(seq 100); do
+  window=$(xdotool search --name '^Tavrin 8$' 2>/dev/null | head -1)
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+check "the window \"Tavrin 8\" opens" test -n "$window"
+sleep 1 # the second fit runs once the window is on screen
+info=$(xwininfo -name "Tavrin 8" 2>/dev/null)
+width=$(sed -n 's/^ *Width: //p' <<<"$info")
+height=$(sed -n 's/^ *Height: //p' <<<"$info")
+# No window manager: the frame is 0, so the view fills the screen's 800 px.
+check "the window is 917 x 800 (got ${width}x${height})" test "$width" = 917 -a "$height" = 800
+check "an earlier timing.log is gone" bash -c "! grep -q 'old run' '$dir/timing.log' 2>/dev/null"
+
+ports=$(jack_lsp | grep -v '^system:')
+check "JACK shows two outputs of the program ($(echo $ports))" test "$(grep -c ':out_' <<<"$ports")" = 2
+
+xdotool key space
+sleep 0.3
+jack_rec -f "$dir/out.wav" -d 3 -b 16 $(grep ':out_' <<<"$ports") >/dev/null 2>&1
+check "the default beat plays: bass drum onsets 0.5 s apart" python3 "$analyse" "$dir/out.wav"
+
+check "timing.log has PLAY lines at 48000 Hz, 128 frames" grep -q "PLAY  sr 48000 block 128" "$dir/timing.log"
+
+kill -INT "$app_pid"
+code=timeout
+for _ in $(seq 50); do
+  if ! kill -0 "$app_pid" 2>/dev/null; then wait "$app_pid"; code=$?; break; fi
+  sleep 0.1
+done
+app_pid=
+check "SIGINT ends the program within 5 s with exit code 0 (got $code)" test "$code" = 0
+check "the store holds the session" grep -q '"v3-bench:tavrin8.session"' "$dir/storage.json"
+
+echo "run time $(( ($(date +%s%N) - start) / 1000000 )) ms"
+if [ "$failures" -ne 0 ]; then
+  echo "--- program output"; tail -20 "$dir/app.log"
+  echo "--- timing.log"; head -5 "$dir/timing.log" 2>/dev/null
+fi
+exit "$failures"
