@@ -18,7 +18,8 @@ int main(int argc, char** argv)
     std::string error;
     tv8gen::NamedTexts padmaps, data, presets;
     if (!tv8gen::padMapTexts(in + "/padmaps.txt", padmaps, error) ||
-        !tv8gen::drumTexts(in, data, error)) {
+        !tv8gen::drumTexts(in, data, error) ||
+        !tv8gen::soundTexts(in + "/sounds.txt", presets, error)) {
         std::fprintf(stderr, "tv8_factorygen: %s\n", error.c_str());
         return 1;
     }

@@ -14,4 +14,7 @@ bool padMapTexts(const std::string& path, NamedTexts& out, std::string& error);
 // "drum_beats" and "drum_kits" from beats.txt and kits.txt in dir.
 bool drumTexts(const std::string& dir, NamedTexts& out, std::string& error);
 
+// The factory sounds from sounds.txt, sorted by "Folder/Name".
+bool soundTexts(const std::string& path, NamedTexts& out, std::string& error);
+
 } // namespace tv8gen

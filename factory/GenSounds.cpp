@@ -1,0 +1,546 @@
+// The factory sounds: sounds.txt (archetypes with parameter ranges, word
+// lists, tag rules and seeds) expanded into the 768 sound texts. Each sound
+// draws its values from its own seeded stream, so one recipe's change moves
+// no other sound; "trim" comes from rendering the sound once.
+
+#include "FactoryGen.h"
+
+#include "sounds/SoundPreset.h"
+#include "synths/EngineFactory.h"
+#include "synths/SynthEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <thread>
+
+namespace tv8gen {
+
+namespace {
+
+using tv8::synths::ParamDesc;
+using tv8::synths::ParamKind;
+using tv8::synths::SoundPreset;
+
+// splitmix64: the same stream on every platform.
+struct Rng {
+    std::uint64_t s;
+    std::uint64_t next()
+    {
+        std::uint64_t z = (s += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    double unit() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); }
+    std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
+};
+
+std::uint64_t hashText(const std::string& s, std::uint64_t h = 1469598103934665603ull)
+{
+    for (const char c : s)
+        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h;
+}
+
+double round3(double v)
+{
+    return std::round(v * 1000.0) / 1000.0;
+}
+
+struct Spec {
+    double lo = 0.0;
+    double hi = 0.0;
+    std::vector<double> picks; // one of these when not empty
+};
+
+struct Arch {
+    std::string folder, engine, name;
+    double weight = 1.0;
+    std::vector<std::string> nouns;
+    std::vector<std::pair<std::string, Spec>> params;
+};
+
+struct Fixed {
+    std::string folder, engine, arch, name;
+    std::vector<std::string> tags; // empty: derived
+    bool isDefault = false;        // its folder's first sound: no other name may sort before it
+};
+
+struct Cond {
+    std::string id;
+    bool atLeast = true;
+    double value = 0.0;
+};
+
+struct TagRule {
+    std::string tag, engine;
+    std::vector<Cond> conds;
+};
+
+struct Carry {
+    std::string engine;
+    std::size_t count = 0;
+    std::vector<std::string> ids; // the first decides whether a sound needs them
+};
+
+struct PadRule {
+    std::string engine;
+    std::size_t count = 0;
+    std::vector<std::string> pads;
+};
+
+struct Folder {
+    std::string name;
+    int note = 60;
+    double hold = 1.0;
+    std::string role;
+};
+
+struct Description {
+    std::uint64_t seed = 1;
+    double minDistance = 0.0;
+    double targetDb = -18.0;
+    std::vector<Folder> folders;
+    std::map<std::pair<std::string, std::string>, std::size_t> counts;
+    std::map<std::string, std::vector<std::pair<std::string, Spec>>> base;
+    std::vector<Arch> archs;
+    std::vector<Fixed> fixed;
+    std::vector<TagRule> tags;
+    std::vector<Carry> carries;
+    std::vector<PadRule> pads;
+    std::map<std::string, std::vector<std::string>> omit;
+    std::vector<std::string> adjectives;
+};
+
+std::vector<std::string> splitOn(const std::string& s, char sep)
+{
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    for (;;) {
+        const auto p = s.find(sep, at);
+        std::string part = s.substr(at, p == std::string::npos ? std::string::npos : p - at);
+        const auto a = part.find_first_not_of(' ');
+        const auto b = part.find_last_not_of(' ');
+        out.push_back(a == std::string::npos ? std::string() : part.substr(a, b - a + 1));
+        if (p == std::string::npos)
+            return out;
+        at = p + 1;
+    }
+}
+
+bool parseNumber(const std::string& s, double& out)
+{
+    char* end = nullptr;
+    out = std::strtod(s.c_str(), &end);
+    return !s.empty() && *end == '\0';
+}
+
+bool parseSpec(const std::string& text, Spec& spec)
+{
+    const auto dots = text.find("..");
+    if (dots != std::string::npos)
+        return parseNumber(text.substr(0, dots), spec.lo) &&
+               parseNumber(text.substr(dots + 2), spec.hi);
+    if (text.find('/') != std::string::npos) {
+        for (const std::string& p : splitOn(text, '/')) {
+            double v = 0;
+            if (!parseNumber(p, v))
+                return false;
+            spec.picks.push_back(v);
+        }
+        return true;
+    }
+    if (!parseNumber(text, spec.lo))
+        return false;
+    spec.hi = spec.lo;
+    return true;
+}
+
+bool parseAssignments(const std::string& text, std::vector<std::pair<std::string, Spec>>& out)
+{
+    for (const std::string& w : words(text)) {
+        const auto eq = w.find('=');
+        Spec spec;
+        if (eq == std::string::npos || !parseSpec(w.substr(eq + 1), spec))
+            return false;
+        out.emplace_back(w.substr(0, eq), spec);
+    }
+    return true;
+}
+
+bool parse(const std::string& text, Description& d, std::string& error)
+{
+    for (const std::string& line : descriptionLines(text)) {
+        const auto w = words(line);
+        const std::string& k = w[0];
+        bool ok = true;
+        if (k == "seed" && w.size() == 2) {
+            d.seed = std::strtoull(w[1].c_str(), nullptr, 10);
+        } else if (k == "distance" && w.size() == 2) {
+            ok = parseNumber(w[1], d.minDistance);
+        } else if (k == "level" && w.size() == 2) {
+            ok = parseNumber(w[1], d.targetDb);
+        } else if (k == "folder" && w.size() == 5) {
+            Folder f{w[1], std::atoi(w[2].c_str()), 0.0, w[4]};
+            ok = parseNumber(w[3], f.hold);
+            d.folders.push_back(f);
+        } else if (k == "count" && w.size() == 4) {
+            d.counts[{w[1], w[2]}] = std::strtoul(w[3].c_str(), nullptr, 10);
+        } else if (k == "omit" && w.size() > 2) {
+            d.omit[w[1]].assign(w.begin() + 2, w.end());
+        } else if (k == "carry" && w.size() > 3) {
+            d.carries.push_back({w[1], std::strtoul(w[2].c_str(), nullptr, 10), {w.begin() + 3, w.end()}});
+        } else if (k == "pads" && w.size() > 3) {
+            d.pads.push_back({w[1], std::strtoul(w[2].c_str(), nullptr, 10), {w.begin() + 3, w.end()}});
+        } else if (k == "adjectives") {
+            d.adjectives.insert(d.adjectives.end(), w.begin() + 1, w.end());
+        } else if (k == "base" && w.size() > 1) {
+            ok = parseAssignments(line.substr(line.find(w[1]) + w[1].size()), d.base[w[1]]);
+        } else if (k == "tag" && w.size() > 3) {
+            TagRule r{w[1], w[2], {}};
+            for (std::size_t i = 3; i < w.size() && ok; ++i) {
+                const auto ge = w[i].find(">=");
+                const auto le = w[i].find("<=");
+                const auto at = ge != std::string::npos ? ge : le;
+                Cond c;
+                ok = at != std::string::npos && parseNumber(w[i].substr(at + 2), c.value);
+                if (ok) {
+                    c.id = w[i].substr(0, at);
+                    c.atLeast = ge != std::string::npos;
+                    r.conds.push_back(c);
+                }
+            }
+            d.tags.push_back(r);
+        } else if (k == "arch") {
+            // arch Folder engine name weight | nouns | assignments
+            const auto parts = splitOn(line.substr(5), '|');
+            const auto head = parts.empty() ? std::vector<std::string>() : words(parts[0]);
+            ok = parts.size() == 3 && head.size() == 4;
+            if (ok) {
+                Arch a{head[0], head[1], head[2], 1.0, splitOn(parts[1], ','), {}};
+                ok = parseNumber(head[3], a.weight) && parseAssignments(parts[2], a.params);
+                d.archs.push_back(a);
+            }
+        } else if (k == "fixed") {
+            // fixed Folder engine arch | Name | tags (or empty)
+            const auto parts = splitOn(line.substr(6), '|');
+            const auto head = parts.empty() ? std::vector<std::string>() : words(parts[0]);
+            ok = parts.size() == 3 && head.size() == 3;
+            if (ok) {
+                Fixed f{head[0], head[1], head[2], parts[1], words(parts[2]), false};
+                if (!f.tags.empty() && f.tags[0] == "default") {
+                    f.isDefault = true;
+                    f.tags.erase(f.tags.begin());
+                }
+                d.fixed.push_back(f);
+            }
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            error = "sounds.txt: bad line: " + line;
+            return false;
+        }
+    }
+    return true;
+}
+
+struct Made {
+    SoundPreset sound;
+    const Folder* folder = nullptr;
+    const Arch* arch = nullptr;
+    bool fixedTags = false;
+    bool fixedName = false;
+    std::uint64_t order = 0; // a stable shuffle key for carries and pads
+};
+
+double drawValue(const Spec& spec, Rng& rng)
+{
+    if (!spec.picks.empty())
+        return spec.picks[rng.below(spec.picks.size())];
+    if (spec.hi == spec.lo)
+        return spec.lo;
+    return round3(spec.lo + (spec.hi - spec.lo) * rng.unit());
+}
+
+void applySpecs(const std::vector<std::pair<std::string, Spec>>& specs,
+                const tv8::synths::SynthEngine& engine, std::map<std::string, double>& params,
+                Rng& rng, std::string& error)
+{
+    for (const auto& [id, spec] : specs) {
+        const int i = engine.indexOf(id);
+        const double v = drawValue(spec, rng);
+        if (i < 0) {
+            error = std::string("sounds.txt: ") + engine.id() + " has no parameter " + id;
+            continue;
+        }
+        params[id] = tv8::synths::snap(engine.params[i], v);
+    }
+}
+
+double distance(const tv8::synths::SynthEngine& engine, const std::map<std::string, double>& a,
+                const std::map<std::string, double>& b)
+{
+    double sum = 0.0;
+    for (const ParamDesc& row : engine.params) {
+        if (row.id == "trim")
+            continue;
+        const double d = a.at(row.id) - b.at(row.id);
+        sum += d * d;
+    }
+    return std::sqrt(sum);
+}
+
+bool matches(const TagRule& r, const SoundPreset& s)
+{
+    if (r.engine != "any" && r.engine != s.engine)
+        return false;
+    for (const Cond& c : r.conds) {
+        const auto it = s.params.find(c.id);
+        if (it == s.params.end())
+            return false;
+        if (c.atLeast ? !(it->second >= c.value) : !(it->second <= c.value))
+            return false;
+    }
+    return true;
+}
+
+// RMS and peak of the held part of one note, the measure the level is matched by.
+void measureHeld(const SoundPreset& s, const Folder& f, double& rms, double& peak)
+{
+    auto engine = tv8::synths::makeEngine(s.engine);
+    engine->prepare(48000.0, 128);
+    tv8::synths::applyParams(*engine, s);
+    engine->set("trim", 0.5);
+    engine->noteOn(f.note, 100);
+    float l[128], r[128];
+    const int blocks = static_cast<int>(f.hold * 48000.0 / 128.0);
+    double sum = 0.0;
+    peak = 0.0;
+    for (int b = 0; b < blocks; ++b) {
+        engine->render(l, r, 128);
+        for (int i = 0; i < 128; ++i) {
+            sum += double(l[i]) * l[i] + double(r[i]) * r[i];
+            peak = std::max(peak, double(std::max(std::fabs(l[i]), std::fabs(r[i]))));
+        }
+    }
+    rms = std::sqrt(sum / (2.0 * blocks * 128));
+}
+
+} // namespace
+
+bool soundTexts(const std::string& path, NamedTexts& out, std::string& error)
+{
+    std::string text;
+    if (!readFile(path, text)) {
+        error = "cannot read " + path;
+        return false;
+    }
+    Description d;
+    if (!parse(text, d, error))
+        return false;
+
+    std::vector<Made> made;
+    std::set<std::string> usedNames;
+    for (const Fixed& f : d.fixed)
+        usedNames.insert(f.name);
+    std::map<std::string, std::string> firstName; // folder -> the name that must sort first
+    for (const Fixed& f : d.fixed)
+        if (f.isDefault)
+            firstName[f.folder] = f.name;
+
+    for (const Folder& folder : d.folders) {
+        for (const std::string& engineId : tv8::synths::engineIds()) {
+            const std::size_t total = d.counts[{folder.name, engineId}];
+            std::vector<const Arch*> archs;
+            double weights = 0.0;
+            for (const Arch& a : d.archs)
+                if (a.folder == folder.name && a.engine == engineId) {
+                    archs.push_back(&a);
+                    weights += a.weight;
+                }
+            if (total == 0)
+                continue;
+            if (archs.empty()) {
+                error = "sounds.txt: no archetype for " + folder.name + " " + engineId;
+                return false;
+            }
+            // Largest remainder, ties to the earlier archetype.
+            std::vector<std::size_t> n(archs.size());
+            std::vector<std::pair<double, std::size_t>> rest;
+            std::size_t given = 0;
+            for (std::size_t i = 0; i < archs.size(); ++i) {
+                const double exact = total * archs[i]->weight / weights;
+                n[i] = static_cast<std::size_t>(std::floor(exact));
+                given += n[i];
+                rest.push_back({-(exact - n[i]), i});
+            }
+            std::sort(rest.begin(), rest.end());
+            for (std::size_t i = 0; given < total; ++i, ++given)
+                ++n[rest[i % rest.size()].second];
+
+            auto engine = tv8::synths::makeEngine(engineId);
+            std::vector<std::map<std::string, double>> group;
+            for (std::size_t ai = 0; ai < archs.size(); ++ai) {
+                const Arch& arch = *archs[ai];
+                std::vector<const Fixed*> fixedHere;
+                for (const Fixed& f : d.fixed)
+                    if (f.folder == folder.name && f.engine == engineId && f.arch == arch.name)
+                        fixedHere.push_back(&f);
+                if (fixedHere.size() > n[ai]) {
+                    error = "sounds.txt: more fixed names than sounds in " + arch.name;
+                    return false;
+                }
+                for (std::size_t k = 0; k < n[ai]; ++k) {
+                    const std::string key = folder.name + "/" + engineId + "/" + arch.name + "/" +
+                                            std::to_string(k);
+                    Made m;
+                    m.folder = &folder;
+                    m.arch = &arch;
+                    m.order = hashText(key, d.seed * 0x9E3779B97F4A7C15ull + 7);
+                    m.sound.engine = engineId;
+                    std::map<std::string, double> params;
+                    for (int attempt = 0; attempt < 64; ++attempt) {
+                        Rng rng{hashText(key + "#" + std::to_string(attempt), d.seed)};
+                        params.clear();
+                        for (const ParamDesc& row : engine->params)
+                            params[row.id] = row.defaultValue;
+                        applySpecs(d.base[engineId], *engine, params, rng, error);
+                        applySpecs(arch.params, *engine, params, rng, error);
+                        if (!error.empty())
+                            return false;
+                        bool farEnough = true;
+                        for (const auto& other : group)
+                            if (distance(*engine, params, other) < d.minDistance)
+                                farEnough = false;
+                        if (farEnough)
+                            break;
+                        if (attempt == 63) {
+                            error = "sounds.txt: no room for another " + arch.name + " in " + key;
+                            return false;
+                        }
+                    }
+                    group.push_back(params);
+                    m.sound.params = params;
+                    if (k < fixedHere.size()) {
+                        m.sound.name = fixedHere[k]->name;
+                        m.fixedName = true;
+                        if (!fixedHere[k]->tags.empty()) {
+                            m.sound.tags = fixedHere[k]->tags;
+                            m.fixedTags = true;
+                        }
+                    } else {
+                        Rng rng{hashText(key + "#name", d.seed)};
+                        for (int attempt = 0;; ++attempt) {
+                            const std::string name = d.adjectives[rng.below(d.adjectives.size())] +
+                                                     " " + arch.nouns[rng.below(arch.nouns.size())];
+                            const auto first = firstName.find(folder.name);
+                            const bool beforeFirst =
+                                first != firstName.end() && name <= first->second;
+                            if (!beforeFirst && usedNames.insert(name).second) {
+                                m.sound.name = name;
+                                break;
+                            }
+                            if (attempt > 10000) {
+                                error = "sounds.txt: too few words to name " + key;
+                                return false;
+                            }
+                        }
+                    }
+                    made.push_back(std::move(m));
+                }
+            }
+        }
+    }
+
+    // Optional ids: exactly count sounds of the engine carry them; a sound
+    // whose first id is off its default must be one of them.
+    for (const Carry& c : d.carries) {
+        auto engine = tv8::synths::makeEngine(c.engine);
+        const int key = engine->indexOf(c.ids[0]);
+        std::vector<Made*> needed, others;
+        for (Made& m : made)
+            if (m.sound.engine == c.engine)
+                (m.sound.params.at(c.ids[0]) != engine->params[key].defaultValue ? needed : others)
+                    .push_back(&m);
+        if (needed.size() > c.count) {
+            error = "sounds.txt: " + std::to_string(needed.size()) + " " + c.engine +
+                    " sounds need " + c.ids[0] + ", more than " + std::to_string(c.count);
+            return false;
+        }
+        std::sort(others.begin(), others.end(), [](Made* a, Made* b) { return a->order < b->order; });
+        for (std::size_t i = 0; i < others.size(); ++i) {
+            if (needed.size() + i < c.count)
+                continue;
+            for (const std::string& id : c.ids)
+                others[i]->sound.params.erase(id);
+        }
+    }
+    for (Made& m : made)
+        for (const std::string& id : d.omit[m.sound.engine])
+            m.sound.params.erase(id);
+
+    // Pads off centre for a few sounds, never the fixed ones.
+    for (const PadRule& p : d.pads) {
+        std::vector<Made*> pool;
+        for (Made& m : made)
+            if (m.sound.engine == p.engine && !m.fixedName)
+                pool.push_back(&m);
+        std::sort(pool.begin(), pool.end(), [](Made* a, Made* b) { return a->order < b->order; });
+        for (std::size_t i = 0; i < p.count && i < pool.size(); ++i) {
+            Rng rng{pool[i]->order ^ 0x5A5A5A5Aull};
+            int pad = 0;
+            while (pad < 3 && p.pads[i % p.pads.size()] != tv8::synths::kPadIds[pad])
+                ++pad;
+            const double sx = rng.below(2) ? 1.0 : -1.0;
+            const double x = sx * static_cast<double>(3 + rng.below(8)) * 0.05;
+            const bool withY = rng.below(2) != 0;
+            const double sy = rng.below(2) ? 1.0 : -1.0;
+            const double y = withY ? sy * static_cast<double>(2 + rng.below(5)) * 0.05 : 0.0;
+            pool[i]->sound.pads[pad] = {x, y};
+        }
+    }
+
+    // Tags: the folder's role tag, then up to three descriptive words.
+    for (Made& m : made) {
+        if (m.fixedTags)
+            continue;
+        m.sound.tags = {m.folder->role};
+        for (const TagRule& r : d.tags) {
+            if (m.sound.tags.size() >= 4)
+                break;
+            if (matches(r, m.sound) &&
+                std::find(m.sound.tags.begin(), m.sound.tags.end(), r.tag) == m.sound.tags.end())
+                m.sound.tags.push_back(r.tag);
+        }
+    }
+
+    // Level: trim brings the held part to the target, with the peak kept below 0.97.
+    std::vector<std::thread> workers;
+    const unsigned threads = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+    for (unsigned t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            for (std::size_t i = t; i < made.size(); i += threads) {
+                double rms = 0.0, peak = 0.0;
+                measureHeld(made[i].sound, *made[i].folder, rms, peak);
+                double gainDb = d.targetDb - 20.0 * std::log10(std::max(rms, 1e-9));
+                if (peak > 0.0)
+                    gainDb = std::min(gainDb, 20.0 * std::log10(0.97 / peak));
+                made[i].sound.params["trim"] =
+                    std::clamp(round3(0.5 + std::floor(gainDb * 10.0) / 10.0 / 48.0), 0.0, 1.0);
+            }
+        });
+    for (std::thread& w : workers)
+        w.join();
+
+    for (const Made& m : made)
+        out.emplace_back(m.folder->name + "/" + m.sound.name, tv8::synths::toJson(m.sound));
+    std::sort(out.begin(), out.end());
+    return true;
+}
+
+} // namespace tv8gen
