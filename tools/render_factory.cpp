@@ -80,7 +80,7 @@ int main(int argc, char** argv)
     const std::string filter = argc > 2 ? argv[2] : "";
     std::filesystem::create_directories(dir);
     std::ofstream csv(dir + "/measures.csv");
-    csv << "entry,engine,tags,held_rms_db,peak,attack_s,centroid_hz,pitch_cents,tail_s\n";
+    csv << "entry,engine,tags,held_rms_db,peak,attack_s,centroid_hz,pitch_cents,octaves,tail_s\n";
     for (const std::string& entry : tv8::presets::names()) {
         if (!filter.empty() && entry.find(filter) == std::string::npos)
             continue;
@@ -94,7 +94,7 @@ int main(int argc, char** argv)
         for (const auto& t : s.tags)
             tags += (tags.empty() ? "" : " ") + t;
         csv << '"' << entry << "\"," << s.engine << ',' << tags << ',' << m.heldRmsDb << ','
-            << m.peak << ',' << m.attack << ',' << m.centroid << ',' << m.pitchCents << ','
+            << m.peak << ',' << m.attack << ',' << m.centroid << ',' << m.pitchCents << ',' << m.octaves << ','
             << m.tail << '\n';
         std::filesystem::create_directories(dir + "/" + folder);
         const auto [l, r] = phrase(s, reg.note);

@@ -258,6 +258,18 @@ TEST(FactorySounds, EverySoundMeasuredAtTheEngineOutput)
         if (ns && nsh) {
             EXPECT_GT(soft / ns, sharp / nsh) << folder;
         }
+        // Octave shifts are allowed (sub-oscillators and a harmonic series read
+        // an octave low count alike); their counts are listed, the names are in
+        // the CSV of tools/render_factory.
+        std::map<int, int> shifts;
+        for (std::size_t i : in)
+            if (m[i].octaves != 0 && !has(i, "noise") && !has(i, "atonal"))
+                ++shifts[m[i].octaves];
+        std::string listed;
+        for (const auto& [octaves, count] : shifts)
+            listed += " " + std::to_string(count) + " at " + (octaves > 0 ? "+" : "") +
+                      std::to_string(octaves);
+        std::printf("%s pitch read in another octave:%s\n", folder, listed.c_str());
         std::sort(centroids.begin(), centroids.end());
         std::sort(attacks.begin(), attacks.end());
         std::printf("%-4s %3zu sounds: level median %.1f dBFS; centroid %.0f / %.0f / %.0f Hz; "

@@ -116,6 +116,7 @@ struct Measures {
     double attack = 0.0;       // seconds to 90 % of the held part's loudest 5 ms
     double centroid = 0.0;     // Hz, mean over the held part after the attack
     double pitchCents = 0.0;   // fundamental against the note's pitch class, -600..600
+    int octaves = 0;           // the fundamental's octave against the note's
     double tail = 0.0;         // seconds after the release until it stays below -60 dBFS
 };
 
@@ -223,6 +224,7 @@ inline Measures measure(const Rendered& r, const Register& reg)
             bestHz = estimates[estimates.size() / 2];
         }
         double cents = 1200.0 * std::log2(bestHz / noteHz);
+        m.octaves = static_cast<int>(std::floor((cents + 600.0) / 1200.0));
         cents = std::fmod(cents + 600.0 + 12000.0, 1200.0) - 600.0;
         m.pitchCents = cents;
     }
