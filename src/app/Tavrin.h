@@ -324,12 +324,36 @@ public:
     // ------ Random source: values in [0, 1)
     std::function<double()> random;
 
-    // ------ Slot sound settings (src/sounds/TavrinSound.cpp)
+    // ------ Slot sound settings (src/sounds/TavrinSound.cpp, src/sounds/TavrinPads.cpp)
+    // A slot index outside 0..3 makes every operation here do nothing.
     bool applyingSounds = false; // suppresses session saves while sounds are re-applied
+    // Puts a copy of the sound into the slot, without its non-finite parameters and with
+    // its pads made finite and clamped. resetVoice reads the voice from the sound but keeps
+    // the slot's delay sync and division.
+    void setSlotSound(int slot, const tv8::synths::SoundPreset& sound, bool resetVoice);
+    // Each stores only a change (and re-applies the sound only then); a number that is not
+    // finite keeps the stored one. A synced voice takes its time from the tempo.
+    void setSlotVoice(int slot, const tv8::synths::SlotVoice& voice);
+    void setSlotChip(int slot, const tv8::synths::SlotChip& chip);
+    // Reaches the host's reverb only: the sound is not applied again.
+    void setSlotReverb(int slot, const tv8::synths::SlotReverb& reverb);
+    // Sound, voice, CHIP, reverb, pads, tempo and engine choice into the slot's host, in that
+    // order; a port without hosts keeps only the stored values.
+    void slotSoundApply(int slot);
+    // Re-times the synced delays after a tempo change: only "dly_time" is sent.
+    void delaySyncFollow();
+    // The sound's engine as an index of engineIds(); 0 for an unknown id.
+    int engineIndexOf(const tv8::synths::SoundPreset& sound) const;
     void initSoundKnobs();
     void syncPadKnobs();
-    void delaySyncFollow();
-    void slotSoundApply(int slot);
+    // Moves one pad coordinate (clamped; not finite: nothing) and sets again only the
+    // parameters the pads reach, without resetting the engine.
+    void padMovedIn(int slot, int pad, bool yAxis, double value);
+    void padMoved(int pad, bool yAxis, double value);
+    bool padActive(int pad);
+    bool isPadKnob(const std::string& id) const;
+    // On a match sets pad and axis and gives true; otherwise leaves them untouched.
+    bool padOfKnob(const std::string& id, int& pad, bool& yAxis) const;
 
     // ------ Sound library (src/sounds/TavrinLibrary.cpp)
     std::string userSoundDir;

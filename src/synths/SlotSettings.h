@@ -38,6 +38,10 @@ struct SlotChip {
     double steps = 0.6;
     double width = 0.6;
     double era = 0.5;
+
+    // ERA sets bits, rate, steps and width together from one 0..1 value (clamped). A value
+    // that is not finite changes nothing: it would otherwise make all four NaN.
+    void setEra(double value);
 };
 
 } // namespace tv8::synths

@@ -1,6 +1,7 @@
 // The knob registry and the persistence helpers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -73,7 +74,12 @@ TEST(TavrinKnobs, ReRegisteringAnIdReplacesTheKnobInPlace)
     hub.setKnobById("knobA", 0.25);
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);
-    EXPECT_EQ(hub.knobOrder, (std::vector<std::string>{"knobTempo", "knobA", "knobB"}));
+    // The constructor's knobs come first; the replaced knob keeps its first place, once.
+    const auto& order = hub.knobOrder;
+    ASSERT_GE(order.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(order.end() - 2, order.end()),
+              (std::vector<std::string>{"knobA", "knobB"}));
+    EXPECT_EQ(std::count(order.begin(), order.end(), "knobA"), 1);
 }
 
 TEST(TavrinKnobs, SetAppliesUnlessSilentAndNeverNotifies)
