@@ -12,7 +12,7 @@ namespace tv8::synths {
 
 namespace {
 
-// e^3 - 1: the scale's span, so that time 1 lands on exactly 2000 ms.
+// e^3 - 1, the span of e^(3t) - 1 over the scale.
 constexpr double kScaleK = 19.085536923187668;
 constexpr double kMinMs = 2;
 constexpr double kMaxMs = 2000;
@@ -172,7 +172,8 @@ std::string chipArpName(int index)
 
 double delayMsOf(double time)
 {
-    return kMinMs + (kMaxMs - kMinMs) * (std::exp(3 * time) - 1) / kScaleK;
+    // The fraction first, so that time 1 gives exactly 2000 ms.
+    return kMinMs + (kMaxMs - kMinMs) * ((std::exp(3 * time) - 1) / kScaleK);
 }
 
 double delayTimeOfMs(double ms)
