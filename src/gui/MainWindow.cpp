@@ -11,6 +11,9 @@ MainWindow::MainWindow(std::unique_ptr<ScaleHost> content)
     setUsingNativeTitleBar(true);
     setContentOwned(content.release(), true);
     setResizable(false, false);
+    // When the platform gives the window the focus, it goes on to the main view, so the
+    // computer keyboard plays without a click first.
+    setWantsKeyboardFocus(false);
     centreWithSize(getWidth(), getHeight());
     setVisible(true);
 }

@@ -24,14 +24,6 @@ TavrinView::~TavrinView()
 
 void TavrinView::refresh()
 {
-    // Without a window manager the window gets its platform focus only after the view
-    // asked, and then hands it to itself; the view takes it back whenever it sits with
-    // the window or nowhere, so that the keyboard plays at once.
-    if (isShowing()) {
-        auto* focused = juce::Component::getCurrentlyFocusedComponent();
-        if (focused == nullptr || (focused != this && focused->isParentOf(this)))
-            grabKeyboardFocus();
-    }
     const bool dirty = ctx.hooks.dirty.exchange(false);
     app::Tavrin& hub = ctx.hub();
     std::lock_guard lock(hub.mutex);
