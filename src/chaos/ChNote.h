@@ -1,5 +1,7 @@
 #pragma once
 // The note of the variation engine and the pitch-class rule every part of it shares.
+#include <cmath>
+
 #include "model/ScriptNumber.h"
 
 namespace tv8::chaos {
@@ -17,6 +19,29 @@ struct ChNote {
 inline double pitchClass(double x)
 {
     return model::jsRem(model::jsRem(x, 12) + 12, 12);
+}
+
+// "While x < bound, add 12" and "while x > bound, subtract 12", for any input: absurd
+// distances (or values too large for 12 to change them) stop after a bounded number of
+// octaves and finish with one jump, so no loop can hang.
+inline constexpr int kOctaveSteps = 4096;
+
+inline double octavesUpTo(double x, double bound)
+{
+    for (int i = 0; x < bound && i < kOctaveSteps; ++i)
+        x += 12;
+    if (x < bound)
+        x += 12 * std::ceil((bound - x) / 12);
+    return x;
+}
+
+inline double octavesDownTo(double x, double bound)
+{
+    for (int i = 0; x > bound && i < kOctaveSteps; ++i)
+        x -= 12;
+    if (x > bound)
+        x -= 12 * std::ceil((x - bound) / 12);
+    return x;
 }
 
 } // namespace tv8::chaos

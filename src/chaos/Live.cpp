@@ -148,10 +148,10 @@ std::optional<LiveStep> attemptSeries(const RecipeTable& table, std::size_t posi
             for (Ev& e : E) {
                 if (!std::isfinite(e.p))
                     continue;
-                while (std::isfinite(a.lo) && a.lo > e.p)
-                    e.p += 12;
-                while (std::isfinite(a.hi) && e.p > a.hi)
-                    e.p -= 12;
+                if (std::isfinite(a.lo))
+                    e.p = octavesUpTo(e.p, a.lo);
+                if (std::isfinite(a.hi))
+                    e.p = octavesDownTo(e.p, a.hi);
                 if (a.lo > e.p)
                     e.p = a.lo;
             }
@@ -203,7 +203,9 @@ std::optional<LiveStep> attemptSeries(const RecipeTable& table, std::size_t posi
     return std::nullopt;
 }
 
-std::string failureSentence(const std::string& group, const LiveStep& step)
+} // namespace
+
+std::string chFailureSentence(const std::string& group, const LiveStep& step)
 {
     std::string reason;
     if (step.blocked) {
@@ -219,6 +221,8 @@ std::string failureSentence(const std::string& group, const LiveStep& step)
     }
     return upper(group) + ": " + reason;
 }
+
+namespace {
 
 bool holds(const std::vector<std::pair<std::string, std::string>>& used, const char* group, const char* id)
 {
@@ -334,7 +338,7 @@ Result chaosLive(const std::vector<ChNote>& notes, double len, const Options& op
                 a.keyFirm = keyFirm;
             }
         } else {
-            sentences.push_back(failureSentence(g, step));
+            sentences.push_back(chFailureSentence(g, step));
             if (!step.id.empty())
                 res.used.emplace_back(g, step.id);
         }
@@ -406,9 +410,11 @@ Result chaosLive(const std::vector<ChNote>& notes, double len, const Options& op
             if (!std::isfinite(n.p))
                 continue;
             const double before = n.p;
-            while (n.p < bounds.first && n.p + 12 <= bounds.second)
+            // Result pitches lie in 12..108, so these loops are short; the cap only guards
+            // bounds made of absurd input pitches.
+            for (int i = 0; i < kOctaveSteps && n.p < bounds.first && n.p + 12 <= bounds.second; ++i)
                 n.p += 12;
-            while (n.p > bounds.second && n.p - 12 >= bounds.first)
+            for (int i = 0; i < kOctaveSteps && n.p > bounds.second && n.p - 12 >= bounds.first; ++i)
                 n.p -= 12;
             folded += n.p != before ? 1 : 0;
         }

@@ -188,11 +188,9 @@ double foldInto(double x, double lowB, double highB)
     if (!std::isfinite(x))
         return jsMax(lowB, x);
     if (std::isfinite(lowB))
-        while (x < lowB)
-            x += 12;
+        x = octavesUpTo(x, lowB);
     if (std::isfinite(highB))
-        while (x > highB)
-            x -= 12;
+        x = octavesDownTo(x, highB);
     return jsMax(lowB, x);
 }
 

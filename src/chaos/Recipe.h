@@ -50,6 +50,9 @@ LiveStep chLiveStepWith(const RecipeTable& table, const Analysis& a, const std::
                         const std::string& algo, double amount, const Keep& keep, double seed,
                         const Corpus& corpus);
 
+// The sentence of a group that yielded no step: "RHYTHM: KEEP holds it back." and the like.
+std::string chFailureSentence(const std::string& group, const LiveStep& step);
+
 // ------ Pitch steps shared by the melody and motif recipes
 
 // The first of x, x - 1, x + 1, ..., x - 6, x + 6 whose pitch class is in vocab; x when none is.
@@ -64,6 +67,20 @@ std::string plural(double count);
 // Pitch classes 0..11 by name; other values name "undefined", as the sentences did.
 extern const char* const kPitchClassNames[12];
 std::string pitchClassName(double pc);
+
+// Note names of pitches joined by an en dash ("C–E–G"); "" for none, "undefined" for a
+// pitch whose class is not whole.
+std::string chNames(const std::vector<double>& pitches);
+
+// ------ Rhythm
+
+// A copy of a's events on new gaps from start: onset i = start + gaps 0..i-1; each length
+// keeps its share of its old gap, in quarter steps, at least a quarter step.
+std::vector<Ev> chFromGaps(const Analysis& a, const std::vector<double>& gaps, double start);
+
+// The Markov model's context key: order k, "|", and the k intervals before a position as
+// JSON numbers joined by "," ("2|2,-1"; -0 and 0 give one key).
+std::string markovContextKey(const double* before, int k);
 
 enum class IntervalsVariant { Scale = 0, Widen = 1, Mirror = 2 };
 std::optional<Recipe> intervalsRecipe(const Analysis& a, Rng& rng, double amount, const std::vector<double>& vocab,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chaos/LiveJson.h"
+#include "chaos/Recipe.h"
 #include "model/Json.h"
 
 using namespace tv8::chaos;
@@ -63,12 +64,20 @@ Context padContext(const char* role)
     return c;
 }
 
-// The recipes these goldens cover, by group and id.
+// Every recipe by group and id, and "auto" for each group.
 std::vector<std::pair<std::string, std::string>> covered()
 {
-    return {{"melody", "respace"}, {"melody", "colour"}, {"melody", "scale"},
-            {"melody", "neighbour"}, {"melody", "widen"}, {"melody", "mirror"}};
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const char* group : kGroups) {
+        for (const auto& [id, label] : algoNames(group))
+            out.emplace_back(group, id);
+        out.emplace_back(group, "auto");
+    }
+    return out;
 }
+
+// A small song corpus for the Markov recipe.
+const Corpus kSongLines = {{2, 2, -4, 5, -1}, {7, -5, -2, 0, 3}, {-12, 12, 2, -2}};
 
 std::vector<std::string> goldenLines()
 {
@@ -86,6 +95,7 @@ std::vector<std::string> goldenLines()
                         o.algo[group] = id;
                         o.amount = amount;
                         o.seed = seed;
+                        o.corpus = kSongLines;
                         o.role = li == 1 ? "BASS" : "LEAD";
                         if (withCtx)
                             o.context = padContext(o.role.c_str());

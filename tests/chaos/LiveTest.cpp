@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "chaos/ChRand.h"
 #include "chaos/ChaosTestUtil.h"
 #include "chaos/Identity.h"
 #include "chaos/Live.h"
@@ -174,24 +175,45 @@ TEST(ChVocab, AddsTheKeyFromAmountPoint34UnlessKeepPitch)
 
 TEST(ChaosLive, FailureSentences)
 {
+    auto step = [](bool blocked, bool kept, const char* id) {
+        LiveStep s;
+        s.blocked = blocked;
+        s.kept = kept;
+        s.id = id;
+        return s;
+    };
     struct Case {
+        const char* group;
+        LiveStep step;
+        const char* sentence;
+    };
+    const Case cases[] = {
+        {"rhythm", step(true, true, "swap"), "RHYTHM: KEEP holds it back."},
+        {"melody", step(true, false, ""), "MELODY: no room for it here."},
+        {"melody", step(false, false, "respace"), "MELODY: Respace has nothing to do here."},
+        {"motif", step(false, false, "retro"), "MOTIF: Backwards has nothing to do here."},
+        {"rhythm", step(false, false, "push"), "RHYTHM: Anticipate has nothing to do here."},
+        {"motif", step(false, false, ""), "MOTIF: nothing to do here."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(chFailureSentence(c.group, c.step), c.sentence);
+
+    // The same sentences out of whole runs.
+    Options widenHigh = melodyOnly("widen", 1);
+    Options widenHighKept = widenHigh;
+    widenHighKept.keep.ends = true;
+    struct Run {
         const char* name;
         Ds pitches;
         Options options;
         std::string desc;
     };
-    Options motifAuto;
-    motifAuto.groups = {false, false, true};
-    Options widenHigh = melodyOnly("widen", 1);
-    Options widenHighKept = widenHigh;
-    widenHighKept.keep.ends = true;
-    const Case cases[] = {
+    const Run runs[] = {
         {"a recipe that does not apply", {60, 60, 60}, melodyOnly("respace"), "MELODY: Respace has nothing to do here."},
-        {"no recipe produced", {60, 62, 64}, motifAuto, "MOTIF: nothing to do here."},
         {"above the playable range", {100, 108, 100, 108}, widenHigh, "MELODY: no room for it here."},
         {"above the playable range under KEEP", {100, 108, 100, 108}, widenHighKept, "MELODY: KEEP holds it back."},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : runs) {
         const Result r = chaosLive(lineNotes(c.pitches), 16, c.options);
         EXPECT_TRUE(r.same) << c.name;
         EXPECT_EQ(r.desc, c.desc) << c.name;
@@ -200,9 +222,18 @@ TEST(ChaosLive, FailureSentences)
 
 TEST(ChaosLive, SentencesJoinAndTheRegisterFolds)
 {
-    // Melody succeeds, motif finds nothing: both sentences, one space apart.
+    // Rhythm succeeds, melody finds nothing: both sentences, one space apart, and the
+    // rhythm change stays.
+    Options rm = melodyOnly("respace", 1);
+    rm.groups[0] = true;
+    rm.algo["rhythm"] = "retro";
+    const Result joined = chaosLive(lineNotes({60, 60, 60, 60}, {0, 2, 3, 8}), 16, rm);
+    ASSERT_TRUE(joined.hasNotes);
+    EXPECT_EQ(joined.desc, "Same notes; the rhythm played backwards. MELODY: Respace has nothing to do here.");
+    EXPECT_EQ(joined.used, (std::vector<std::pair<std::string, std::string>>{{"rhythm", "retro"}, {"melody", "respace"}}));
+    EXPECT_EQ(joined.notes[1].s, 8);
+
     Options o = melodyOnly("widen", 1);
-    o.groups[2] = true;
     o.role = "BASS";
     const auto notes = lineNotes({60, 72, 60, 72});
     const Result r = chaosLive(notes, 16, o);
@@ -210,8 +241,7 @@ TEST(ChaosLive, SentencesJoinAndTheRegisterFolds)
     EXPECT_EQ(r.used, (std::vector<std::pair<std::string, std::string>>{{"melody", "widen"}}));
     // Widened x1.5 gives 60 77 59 77 (snapped to the key); the BASS register, widened to
     // the source, is 24..72.
-    EXPECT_EQ(r.desc, "Rhythm kept; your intervals widened \xC3\x97" "1.5. MOTIF: nothing to do here."
-                      " 2 notes folded into the BASS register.");
+    EXPECT_EQ(r.desc, "Rhythm kept; your intervals widened \xC3\x97" "1.5. 2 notes folded into the BASS register.");
     EXPECT_EQ(r.notes[1].p, 65);
 
     // KEEP CONTOUR skips the fold.
@@ -282,7 +312,7 @@ TEST(ChaosLive, TheIdentityGroupNameAndHarmonising)
 TEST(ChaosLive, PropertiesOverRandomRuns)
 {
     std::mt19937 gen(37106);
-    const char* melodyIds[] = {"auto", "respace", "colour", "scale", "neighbour", "widen", "mirror"};
+    const Corpus song = {{2, 2, -4, 5, -1}, {7, -5, -2, 0, 3}};
     for (int round = 0; round < 1500; ++round) {
         const double len = round % 5 == 0 ? 12 : 16;
         std::vector<ChNote> notes(3 + gen() % 8);
@@ -290,8 +320,13 @@ TEST(ChaosLive, PropertiesOverRandomRuns)
             n = {static_cast<double>(gen() % static_cast<unsigned>(len * 2)) / 2, 0.5 + (gen() % 6) / 2.0,
                  40.0 + gen() % 40, 0.8};
         Options o;
-        o.groups = {gen() % 2 == 0, true, gen() % 3 == 0};
-        o.algo["melody"] = melodyIds[gen() % std::size(melodyIds)];
+        o.groups = {gen() % 2 == 0, gen() % 2 == 0, gen() % 2 == 0};
+        for (const char* g : kGroups) {
+            const auto& names = algoNames(g);
+            const std::size_t pick = gen() % (names.size() + 1);
+            o.algo[g] = pick == names.size() ? "auto" : names[pick].first;
+        }
+        o.corpus = song;
         o.amount = std::uniform_real_distribution<double>(0, 1)(gen);
         o.seed = 1 + gen() % 9999;
         o.keep.pitch = gen() % 5 == 0;
@@ -311,9 +346,17 @@ TEST(ChaosLive, PropertiesOverRandomRuns)
         EXPECT_FALSE(std::isnan(r.identity));
         if (!r.hasNotes)
             continue;
-        // Without a context the melody group never moves an onset or a length.
+        // Without a context the melody group never moves an onset or a length, and the rhythm
+        // group never changes a pitch (the register steps may move whole octaves).
         const auto a0 = chAnalyze(notes, len), af = chAnalyze(r.notes, len);
-        if (!o.groups[0] && !o.groups[2]) {
+        if (o.groups[0] && !o.groups[1] && !o.groups[2]) {
+            ASSERT_EQ(af.n, a0.n);
+            for (int i = 0; i < a0.n; ++i) {
+                const double d = af.pitch[static_cast<std::size_t>(i)] - a0.pitch[static_cast<std::size_t>(i)];
+                EXPECT_EQ(std::fmod(d, 12), 0) << "round " << round;
+            }
+        }
+        if (!o.groups[0] && o.groups[1] && !o.groups[2]) {
             ASSERT_EQ(af.n, a0.n);
             for (int i = 0; i < a0.n; ++i) {
                 const auto u = static_cast<std::size_t>(i);
@@ -330,6 +373,54 @@ TEST(ChaosLive, PropertiesOverRandomRuns)
             }
         }
         EXPECT_DOUBLE_EQ(chIdentity(a0, a0, ""), 1);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Not-a-number and infinite amounts, onsets, lengths and pitches: no exception and no hang,
+// through the driver and through every recipe on short analyses. Run under
+// -fsanitize=undefined to check that nothing non-finite reaches an integer conversion.
+TEST(ChaosLive, NonFiniteInputSweep)
+{
+    std::mt19937 gen(37111);
+    const double odd[] = {std::nan(""), INFINITY, -INFINITY, -0.0, 1e300, -7};
+    auto num = [&](double usual) { return gen() % 6 == 0 ? odd[gen() % std::size(odd)] : usual; };
+    for (int round = 0; round < 1500; ++round) {
+        std::vector<ChNote> notes(gen() % 9);
+        for (auto& n : notes)
+            n = {num(static_cast<double>(gen() % 32) / 2), num(1), num(40.0 + gen() % 40), 0.8};
+        Options o;
+        o.groups = {gen() % 2 == 0, gen() % 2 == 0, gen() % 2 == 0};
+        o.amount = num(std::uniform_real_distribution<double>(0, 1)(gen));
+        o.seed = num(1 + gen() % 100);
+        o.corpus = {{num(2), num(-1), 3}};
+        o.role = "BASS";
+        if (gen() % 2) {
+            Context c;
+            c.tones.push_back({num(0), num(4), num(48), 1, true});
+            c.keyPcs = {0, 2, 4, 5, 7, 9, 11};
+            c.kicks = {num(0), 4};
+            c.role = "BASS";
+            o.context = c;
+        }
+        const Result r = chaosLive(notes, num(16), o);
+        EXPECT_EQ(r.hasNotes, !r.notes.empty() || r.hasNotes);
+
+        const Analysis a = chAnalyze(std::vector<ChNote>(notes.begin(), notes.begin() + static_cast<long>(std::min<std::size_t>(notes.size(), gen() % 3))), num(16));
+        for (const RecipeTable* table : {&rhythmRecipes(), &melodyRecipes(), &motifRecipes()}) {
+            for (const auto& [id, fn] : *table) {
+                Rng rng = chRand(static_cast<double>(round));
+                // Recipes get what the driver passes: AMOUNT clamped to 0..1 (or NaN) times a factor.
+                const double amount = std::isnan(o.amount) ? o.amount : std::clamp(o.amount, 0.0, 1.0) * 0.66;
+                const auto out = fn(a, rng, amount, kCMajor, o.corpus, o.keep);
+                if (out && out->events) {
+                    EXPECT_EQ(out->events->size(), a.ev.size()) << id;
+                }
+            }
+        }
     }
 }
 
