@@ -274,17 +274,32 @@ public:
     // ------ Panel knobs and live input (src/app/TavrinPanel.cpp, src/app/TavrinInput.cpp)
     bool sustain = false;
     double pitchBend = 0;
-    double modWheelPercent = 0;
-    double instrumentMaster = 100;
+    double modWheelPercent = 0;     // 0..100, whole numbers
+    double instrumentMaster = 100;  // percent
     double drumVolume = 70;
-    std::set<int> highlightedKeys;
+    std::set<int> highlightedKeys;  // the pressed keys, 0..127
+    // Registers the bend, wheel and drum-echo knobs and restores the wheel, the pedal and
+    // the master level; no apply function runs.
     void initPanel();
     void applyEchoTimes();
-    void sendModWheel(double value, bool persist);
-    void setSustain(bool down, bool persist);
+    // A value that is not finite changes nothing.
+    void setInstrumentMaster(double v);
+    // One raw message of `length` bytes; at most the first three are read, and both data
+    // bytes are masked to 7 bits.
+    void handleMIDIMessage(const unsigned char* bytes, int length);
+    void midiAllNotesOff();
+    // Velocities are on the MIDI scale 0..127. The live notes always go to the selected
+    // slot; nothing is posted before startAudio, but keys and notifications still change.
+    void noteOn(int note, double velocity);
+    void noteOff(int note);
+    void highlightKey(int note, bool on);
+    void triggerVoice(int note, double velocity, std::optional<double> time);
+    // No note: all notes off. Either way the note display clears 320 ms later.
     void releaseVoice(std::optional<double> time, std::optional<int> note);
-    // One raw message of a MIDI input: notes, bend, controllers 1, 64, 120, 123, pressure.
-    void handleMIDIMessage(const unsigned char* bytes, int size);
+    void sendBendNorm(double x);
+    void releaseBend();
+    void sendModWheel(double value, bool noPersist);
+    void setSustain(bool down, bool noPersist);
 
     // ------ Drum machine (src/app/TavrinDrums.cpp)
     DrumState drums;
@@ -360,9 +375,12 @@ public:
     void setUserSoundDir(const std::string& folder);
 
     // ------ Preview player (src/app/TavrinPreview.cpp)
-    std::string previewName;
-    std::vector<std::int32_t> previewTimers;
-    std::vector<int> previewHeld;
+    std::string previewName;                 // "arp", "melody", "chord"; empty when idle
+    std::vector<std::int32_t> previewTimers; // the running phrase's timers
+    std::vector<int> previewHeld;            // pitches switched on and not yet off
+    void previewClick(const std::string& name);
+    void playPreview(const std::string& name, bool musical);
+    void setPreviewOctave(int octave);
     void stopPreview();
 
     // ------ Chain sleep (src/app/TavrinSlots.cpp)

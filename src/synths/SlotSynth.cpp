@@ -165,6 +165,9 @@ void SlotSynth::render(float* const* out, int channels, double time)
         engine.prepare(sampleRate, kQuantum);
         reverb.reset();
         engine.setTempo(appliedTempo);
+        // A fresh engine plays unbent, and a held bend would stay lost until the next
+        // bend event.
+        sendBend(engine, bend);
         // The chip stage's held sample and envelope saw the bad values too;
         // a NaN or infinity would stay in the envelope for good. Start them
         // afresh, as turning the stage on does.

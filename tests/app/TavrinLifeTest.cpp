@@ -175,10 +175,16 @@ std::vector<std::string> startTraffic()
     std::vector<std::string> expected = {"gain(2,0,0,1,0,0)", "gain(3,0,0,0.7,0,0)"};
     for (int v = 0; v < 11; ++v)
         expected.push_back("gain(4," + std::to_string(v) + ",0,0,0,0)");
+    // The fresh echo knobs, dry while the echo is off.
+    for (const char* e : {"drumEcho(0,4)", "drumEcho(1,0.3)", "drumEcho(2,0.5)", "drumEcho(3,0.35)", "drumEcho(4,0)"})
+        expected.push_back(e);
     for (int s = 0; s < 4; ++s) {
         expected.push_back("gain(0," + std::to_string(s) + ",0,1,0,0)");
         expected.push_back("slotSynth(" + std::to_string(s) + ")");
     }
+    // The wheel and the pedal to the selected slot.
+    expected.push_back("synthPost(0,6,0,0,0)");
+    expected.push_back("synthPost(0,7,0,0,0)");
     expected.push_back("drumChip(0,0.5,0.33,0.3)");
     return expected;
 }

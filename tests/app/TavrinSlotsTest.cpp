@@ -288,7 +288,10 @@ TEST(TavrinSlots, SelectingASlotReleasesThePedalOnTheOldOneAndWakesTheNewChain)
 
     hub.selectSlot(2);
     EXPECT_EQ(hub.activeSlot, 2);
-    EXPECT_EQ(rig.port.texts("synthPost"), std::vector<std::string>{"synthPost(0,7,0,0,0)"});
+    // The held keys released and the pedal lifted on the old slot; pedal and wheel to the new.
+    EXPECT_EQ(rig.port.texts("synthPost"),
+              (std::vector<std::string>{"synthPost(0,2,0,0,0)", "synthPost(0,7,0,0,0)", "synthPost(2,7,0,1,0)",
+                                        "synthPost(2,6,0,0,0)"}));
     EXPECT_EQ(rig.port.texts("chainAwake"), std::vector<std::string>{"chainAwake(2,1)"});
     EXPECT_FALSE(hub.asleep[2]);
     EXPECT_TRUE(hub.highlightedKeys.empty());
@@ -304,7 +307,8 @@ TEST(TavrinSlots, SelectingASlotReleasesThePedalOnTheOldOneAndWakesTheNewChain)
     hub.sustain = false;
     hub.selectSlot(1);
     EXPECT_TRUE(rig.port.of("chainAwake").empty());
-    EXPECT_TRUE(rig.port.of("synthPost").empty());
+    EXPECT_EQ(rig.port.texts("synthPost"),
+              (std::vector<std::string>{"synthPost(1,7,0,0,0)", "synthPost(1,6,0,0,0)"}));
 }
 
 TEST(TavrinSlots, HushAndPanicPostInOrderAndNothingBeforeAudio)
@@ -335,6 +339,7 @@ TEST(TavrinSlots, HushAndPanicPostInOrderAndNothingBeforeAudio)
     for (int s = 0; s < 3; ++s)
         for (int kind : {3, 7, 2, 4})
             want.push_back("synthPost(" + std::to_string(s) + "," + std::to_string(kind) + ",0,0,0)");
+    want.push_back("synthPost(0,7,0,0,0)"); // the pedal, lifted on the selected slot
     EXPECT_EQ(rig.port.texts(), want);
 }
 

@@ -103,7 +103,8 @@ TEST(TavrinTransport, StartStopRewindAndThePlayClick)
     EXPECT_FALSE(hub.playing.load());
     EXPECT_EQ(hub.schedulerTimer, 0);
     EXPECT_TRUE(hub.tickTimers.empty());
-    EXPECT_TRUE(rig.loop.timers.size() == 2u); // only the hub's own two repeating timers
+    // Only the hub's own two repeating timers, and the note display's after the release.
+    EXPECT_EQ(rig.loop.timers.size() - rig.loop.timers.count(hub.noteDisplayTimer), 2u);
     hub.seqPlayClick();
     EXPECT_TRUE(hub.seqRunning());
     EXPECT_TRUE(hub.playing.load());

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -216,13 +217,42 @@ TEST(SlotSynth, BadOutputSilencesOneQuantumAndReprepares)
             ASSERT_EQ(o.l[i], silent ? 0.0f : 0.5f) << bad << " " << i;
             ASSERT_EQ(o.r[i], silent ? 0.0f : -31.9f) << bad << " " << i;
         }
+        // Prepared, its tempo restored and the slot's (centred) bend sent again.
         const auto& c = rec.calls;
-        ASSERT_GE(c.size(), 2u);
-        EXPECT_EQ(c[c.size() - 2].kind, RecordingEngine::Prepare);
-        EXPECT_EQ(c[c.size() - 2].x, kRate);
-        EXPECT_EQ(c[c.size() - 2].frame, 3 * Q);
-        EXPECT_EQ(c.back().kind, RecordingEngine::Tempo);
-        EXPECT_EQ(c.back().x, 133.0);
+        ASSERT_GE(c.size(), 3u);
+        EXPECT_EQ(c[c.size() - 3].kind, RecordingEngine::Prepare);
+        EXPECT_EQ(c[c.size() - 3].x, kRate);
+        EXPECT_EQ(c[c.size() - 3].frame, 3 * Q);
+        EXPECT_EQ(c[c.size() - 2].kind, RecordingEngine::Tempo);
+        EXPECT_EQ(c[c.size() - 2].x, 133.0);
+        EXPECT_EQ(c.back().kind, RecordingEngine::Bend);
+        EXPECT_EQ(c.back().a, 8192);
+    }
+}
+
+// A bend held through the output guard still bends the notes played after it: the same
+// samples as a host that was sent the bend again after the guard, and not those of an
+// unbent one.
+TEST(SlotSynth, AHeldBendSurvivesTheOutputGuard)
+{
+    constexpr long kSpoiled = 8, kAfter = 30;
+    auto play = [](int index, std::optional<double> bendAgain) {
+        SlotSynth host(kRate);
+        tv8test::installSpoiler(host, index, kSpoiled * Q + 20, std::numeric_limits<float>::quiet_NaN());
+        host.selectEngine(index);
+        host.post(ev(SynthEvent::PitchBend, 0, 0.75, 3 * kFrame));
+        renderQuanta(host, 0, kSpoiled + 1);
+        if (bendAgain)
+            host.post(ev(SynthEvent::PitchBend, 0, *bendAgain, 0));
+        host.post(ev(SynthEvent::NoteOn, 57, 0.8, ((kSpoiled + 2) * Q) * kFrame));
+        return renderQuanta(host, kSpoiled + 1, kAfter).l;
+    };
+    for (int index = 0; index < 3; ++index) {
+        SCOPED_TRACE(engineIds()[static_cast<std::size_t>(index)]);
+        const std::vector<float> held = play(index, std::nullopt);
+        EXPECT_EQ(held, play(index, 0.75));
+        EXPECT_NE(held, play(index, 0.0));
+        EXPECT_GT(*std::max_element(held.begin(), held.end()), 0.01f);
     }
 }
 
