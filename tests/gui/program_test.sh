@@ -26,6 +26,16 @@ cleanup() {
 trap cleanup EXIT
 
 failures=0
+# Sends SIGINT to the program and waits up to 5 s; code = its exit code or "timeout".
+interrupt() {
+  kill -INT "$app_pid"
+  code=timeout
+  for _ in $(seq 50); do
+    if ! kill -0 "$app_pid" 2>/dev/null; then wait "$app_pid"; code=$?; break; fi
+    sleep 0.1
+  done
+  app_pid=
+}
 check() { # check <description> <command...>
   local what=$1; shift
   if "$@"; then echo "ok:   $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
@@ -64,15 +74,18 @@ sleep 3
 
 check "timing.log has PLAY lines at 48000 Hz, 128 frames" grep -q "PLAY  sr 48000 block 128" "$dir/timing.log"
 
-kill -INT "$app_pid"
-code=timeout
-for _ in $(seq 50); do
-  if ! kill -0 "$app_pid" 2>/dev/null; then wait "$app_pid"; code=$?; break; fi
-  sleep 0.1
-done
-app_pid=
+interrupt
 check "SIGINT ends the program within 5 s with exit code 0 (got $code)" test "$code" = 0
 check "the store holds the session" grep -q '"v3-bench:tavrin8.session"' "$dir/storage.json"
+
+# Without a JACK server there is no audio device: the program runs on silently all the same.
+mkdir -p "$dir/nojack"
+JACK_DEFAULT_SERVER="tv8test-none-$$" "$exe" --storage "$dir/nojack/storage.json" >"$dir/nojack.log" 2>&1 &
+app_pid=$!
+sleep 3
+check "without a JACK server the program runs" kill -0 "$app_pid"
+interrupt
+check "without a JACK server SIGINT still ends it with exit code 0 (got $code)" test "$code" = 0
 
 echo "run time $(( ($(date +%s%N) - start) / 1000000 )) ms"
 if [ "$failures" -ne 0 ]; then
