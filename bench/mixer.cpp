@@ -1,8 +1,19 @@
-// The whole mixer under load: all eleven drums hitting every eighth note (as
-// hybrid voices, so both the analog nodes and the FM processors run), the
-// tape echo on, and four slot synths playing chords. Reports the real-time factor,
-// seconds of audio rendered per second of wall-clock time, at 48 kHz on the
-// calling thread alone and with one or three helper threads.
+// The whole mixer in three scenes, each with the calling thread alone and with
+// three helper threads:
+//   typical    a groove on the analog kit, four slots at their factory
+//              defaults playing bass, stabs, a melody and a pad;
+//   busy       all eleven drums every eighth note as hybrid voices (analog
+//              nodes and FM processors), the tape echo on, and four-note
+//              chords struck on every slot each quarter note;
+//   busy-poly  the busy scene with brown and ulvara switched to poly, so the
+//              chords really sound four voices.
+// Each run renders 10,000 quanta and reports the per-quantum render time as a
+// share of the quantum's real-time budget (median, p99, p99.9). Back to back
+// it also reports the real-time factor (seconds of audio per second of wall
+// clock); paced, each quantum starts on the quantum period as in the program,
+// so helpers fall asleep between quanta and must be woken. Every run hashes
+// every output sample and says whether the hash is the pinned one: a change
+// that moves a sample shows here.
 #include "audio/AudioEngine.h"
 #include "audio/ChainWorkers.h"
 #include "synths/EngineFactory.h"
@@ -11,33 +22,69 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
 using tv8::mix::AudioEngine;
+using tv8::synths::SynthEvent;
 constexpr double kRate = 48000.0;
 constexpr int kQuantum = tv8::wa::kQuantum;
-constexpr int kQuantaPerRound = 375; // one second at 48 kHz
+constexpr long kQuanta = 10000;
+constexpr double kBudgetUs = 1e6 * kQuantum / kRate;
 
-// Four slot synth hosts, one per slot ("brown", "vudid", "ulvara", "ulvara"),
-// each playing a four-note chord that is struck again every half second.
+enum Scene { Typical = 0, Busy = 1, BusyPoly = 2 };
+const char* const kSceneNames[] = {"typical", "busy", "busy-poly"};
+
+// FNV-1a over the bits of every sample of the 10,000 quanta, left then right.
+// Pinned when the scenes were written; an optimisation must leave them as
+// they are.
+constexpr std::uint64_t kPinned[] = {0x9f7face237ea23b9ull, 0x7511d73a2aaf04b5ull, 0xa648179d9dd7cc0dull};
+
+struct Hash {
+    std::uint64_t h = 14695981039346656037ull;
+    void add(const float* x, int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &x[i], 4);
+            for (int b = 0; b < 4; ++b) {
+                h ^= (bits >> (8 * b)) & 0xFFu;
+                h *= 1099511628211ull;
+            }
+        }
+    }
+};
+
+// Four slot synths, one per slot, each feeding its chain.
 struct Slots {
     std::vector<std::unique_ptr<tv8::synths::SlotSynth>> synths;
-    std::vector<int> held;
 
-    void setUp(AudioEngine& e)
+    void setUp(AudioEngine& e, Scene scene)
     {
         const char* engines[AudioEngine::kSlots] = {"brown", "vudid", "ulvara", "ulvara"};
         const auto& ids = tv8::synths::engineIds();
         std::lock_guard<std::mutex> lock(e.graph.mutex());
         for (int s = 0; s < AudioEngine::kSlots; ++s) {
             auto synth = std::make_unique<tv8::synths::SlotSynth>(kRate);
-            synth->selectEngine(static_cast<int>(std::find(ids.begin(), ids.end(), engines[s]) - ids.begin()));
+            const int index = static_cast<int>(std::find(ids.begin(), ids.end(), engines[s]) - ids.begin());
+            synth->selectEngine(index);
+            if (scene == BusyPoly) {
+                auto& engine = *synth->engines[static_cast<std::size_t>(index)];
+                if (std::strcmp(engines[s], "brown") == 0)
+                    engine.set("poly", 1.0);
+                else if (std::strcmp(engines[s], "ulvara") == 0)
+                    engine.set("poly_mode", 1.0);
+            }
             tv8::synths::SlotSynth* raw = synth.get();
             tv8::wa::Graph* graph = &e.graph;
             e.setSlotSource(s, [raw, graph](float* const* ch, int channels) {
@@ -45,68 +92,168 @@ struct Slots {
             });
             synths.push_back(std::move(synth));
         }
-        for (int d = 0; d < 11; ++d)
-            e.kit->fm[static_cast<std::size_t>(d)].engine = static_cast<tv8::mix::DrumEngine>(2);
+        if (scene != Typical)
+            for (int d = 0; d < 11; ++d)
+                e.kit->fm[static_cast<std::size_t>(d)].engine = static_cast<tv8::mix::DrumEngine>(2);
     }
 
+    void note(int slot, SynthEvent::Type type, int key, double velocity, double time)
+    {
+        SynthEvent ev;
+        ev.type = type;
+        ev.note = key;
+        ev.value = velocity;
+        ev.time = time;
+        synths[static_cast<std::size_t>(slot)]->post(ev);
+    }
+
+    // busy: a four-note chord on every slot, struck again each quarter note.
     void strike(double time, int round)
     {
         const int root = 36 + 12 * (round % 3);
-        for (std::size_t s = 0; s < synths.size(); ++s) {
-            tv8::synths::SynthEvent ev;
-            ev.type = tv8::synths::SynthEvent::AllNotesOff;
-            ev.time = time;
-            synths[s]->post(ev);
-            for (int n : {0, 3, 7, 10}) {
-                ev.type = tv8::synths::SynthEvent::NoteOn;
-                ev.note = root + static_cast<int>(s) * 12 + n;
-                ev.value = 0.8;
-                synths[s]->post(ev);
-            }
+        for (int s = 0; s < static_cast<int>(synths.size()); ++s) {
+            note(s, SynthEvent::AllNotesOff, 0, 0.0, time);
+            for (int n : {0, 3, 7, 10})
+                note(s, SynthEvent::NoteOn, root + s * 12 + n, 0.8, time);
+        }
+    }
+
+    // typical, one sixteenth step of a bar of four chords: bass eighths,
+    // off-beat stabs, a melody on the quarters and a pad per bar.
+    void groove(int step, double time)
+    {
+        const int roots[4] = {57, 53, 48, 55};
+        const int melody[4] = {76, 72, 74, 71};
+        const int s = step % 16;
+        const int root = roots[(step / 16) % 4];
+        if (s % 2 == 0) {
+            note(0, SynthEvent::NoteOff, root - 24, 0.0, time);
+            note(0, SynthEvent::NoteOn, root - 24, 0.8, time + 0.001);
+        }
+        if (s % 4 == 2)
+            for (int n : {0, 4, 7})
+                note(1, SynthEvent::NoteOn, root + n, 0.7, time);
+        if (s % 4 == 3)
+            for (int n : {0, 4, 7})
+                note(1, SynthEvent::NoteOff, root + n, 0.0, time);
+        if (s % 4 == 0) {
+            note(2, SynthEvent::AllNotesOff, 0, 0.0, time);
+            note(2, SynthEvent::NoteOn, melody[s / 4], 0.75, time + 0.001);
+        }
+        if (s == 0) {
+            note(3, SynthEvent::AllNotesOff, 0, 0.0, time);
+            for (int n : {12, 16, 19})
+                note(3, SynthEvent::NoteOn, root + n, 0.5, time + 0.001);
         }
     }
 };
 
+// Kick on the beats, snare on two and four, closed hats on the eighths with an
+// open one at the end of the bar (drum order of the kit: BD SD LT MT HT RS HC
+// CH OH CY RD).
+void grooveDrums(AudioEngine& e, int step, double time)
+{
+    const int s = step % 16;
+    if (s % 4 == 0 || s == 10)
+        e.kit->trigger(0, time, 0.9);
+    if (s == 4 || s == 12)
+        e.kit->trigger(1, time, 0.8);
+    if (s % 2 == 0 && s != 14)
+        e.kit->trigger(7, time, 0.6);
+    if (s == 14)
+        e.kit->trigger(8, time, 0.6);
+}
+
+double percentile(std::vector<double>& sorted, double p)
+{
+    const std::size_t i = std::min(sorted.size() - 1, static_cast<std::size_t>(p * static_cast<double>(sorted.size())));
+    return sorted[i];
+}
+
 void BM_Mixer(benchmark::State& state)
 {
-    const int helpers = static_cast<int>(state.range(0));
-    AudioEngine engine(kRate, 120.0);
-    Slots slots;
-    slots.setUp(engine);
-    tv8::mix::ChainWorkers workers;
-    std::vector<std::thread> threads;
-    for (int i = 0; i < helpers; ++i)
-        threads.emplace_back([&workers] { workers.helperLoop(); });
-    while (workers.helperCount() < helpers)
-        std::this_thread::yield();
+    const Scene scene = static_cast<Scene>(state.range(0));
+    const int helpers = static_cast<int>(state.range(1));
+    const bool paced = state.range(2) != 0;
 
-    float left[kQuantum], right[kQuantum];
-    const int eighth = static_cast<int>(std::lround(0.25 * kRate / kQuantum));
-    long quantum = 0;
+    std::vector<double> times(static_cast<std::size_t>(kQuanta));
+    Hash hash;
+    double wall = 0.0;
     for (auto _ : state) {
-        for (int q = 0; q < kQuantaPerRound; ++q, ++quantum) {
-            if (quantum % eighth == 0) {
+        AudioEngine engine(kRate, 120.0);
+        Slots slots;
+        slots.setUp(engine, scene);
+        tv8::mix::ChainWorkers workers;
+        std::vector<std::thread> threads;
+        for (int i = 0; i < helpers; ++i)
+            threads.emplace_back([&workers] { workers.helperLoop(); });
+        while (workers.helperCount() < helpers)
+            std::this_thread::yield();
+
+        float left[kQuantum], right[kQuantum];
+        const long eighth = std::lround(0.25 * kRate / kQuantum);
+        const long sixteenth = std::lround(0.125 * kRate / kQuantum);
+        const auto period = std::chrono::nanoseconds(static_cast<long>(1e9 * kQuantum / kRate));
+        hash = Hash{};
+        const auto start = std::chrono::steady_clock::now();
+        for (long q = 0; q < kQuanta; ++q) {
+            if (paced)
+                std::this_thread::sleep_until(start + q * period);
+            {
                 std::lock_guard<std::mutex> lock(engine.graph.mutex());
                 const double now = engine.now();
-                for (int d = 0; d < 11; ++d)
-                    engine.kit->trigger(d, now + 0.01, 0.8);
-                if (quantum % (2 * eighth) == 0)
-                    slots.strike(now + 0.01, static_cast<int>(quantum / (2 * eighth)));
-                engine.tick(now);
+                if (scene == Typical && q % sixteenth == 0) {
+                    const int step = static_cast<int>(q / sixteenth);
+                    grooveDrums(engine, step, now + 0.01);
+                    slots.groove(step, now + 0.01);
+                    engine.tick(now);
+                } else if (scene != Typical && q % eighth == 0) {
+                    for (int d = 0; d < 11; ++d)
+                        engine.kit->trigger(d, now + 0.01, 0.8);
+                    if (q % (2 * eighth) == 0)
+                        slots.strike(now + 0.01, static_cast<int>(q / (2 * eighth)));
+                    engine.tick(now);
+                }
             }
+            const auto t0 = std::chrono::steady_clock::now();
             engine.renderQuantum(left, right, &workers);
+            const auto t1 = std::chrono::steady_clock::now();
+            times[static_cast<std::size_t>(q)] = std::chrono::duration<double, std::micro>(t1 - t0).count();
+            hash.add(left, kQuantum);
+            hash.add(right, kQuantum);
         }
-        benchmark::DoNotOptimize(left[0]);
+        wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        workers.stop();
+        for (std::thread& t : threads)
+            t.join();
     }
-    workers.stop();
-    for (std::thread& t : threads)
-        t.join();
-    state.counters["rtf"] = benchmark::Counter(static_cast<double>(state.iterations()) * kQuantaPerRound
-                                                   * kQuantum / kRate,
-                                               benchmark::Counter::kIsRate);
-    state.SetLabel(helpers == 0 ? "calling thread only" : std::to_string(helpers) + " helper(s)");
+
+    std::vector<double> sorted = times;
+    std::sort(sorted.begin(), sorted.end());
+    double total = 0.0;
+    for (double t : times)
+        total += t;
+    state.counters["median%"] = 100.0 * percentile(sorted, 0.5) / kBudgetUs;
+    state.counters["p99%"] = 100.0 * percentile(sorted, 0.99) / kBudgetUs;
+    state.counters["p99.9%"] = 100.0 * percentile(sorted, 0.999) / kBudgetUs;
+    // Render time alone, so paced runs give a factor too (their wall clock is
+    // the audio's own length).
+    state.counters["rtf"] = (static_cast<double>(kQuanta) * kBudgetUs) / total;
+    if (!paced)
+        state.counters["rtf_wall"] = static_cast<double>(kQuanta) * kQuantum / kRate / wall;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash.h));
+    const bool same = hash.h == kPinned[scene];
+    state.SetLabel(std::string(kSceneNames[scene]) + (paced ? " paced, " : " back to back, ")
+                   + std::to_string(helpers) + " helper(s), " + (same ? "samples as pinned" : "SAMPLES MOVED ")
+                   + (same ? "" : hex));
 }
 
 } // namespace
 
-BENCHMARK(BM_Mixer)->Arg(0)->Arg(1)->Arg(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mixer)
+    ->ArgNames({"scene", "helpers", "paced"})
+    ->ArgsProduct({{Typical, Busy, BusyPoly}, {0, 3}, {0, 1}})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
