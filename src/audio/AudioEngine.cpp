@@ -2,6 +2,7 @@
 
 #include "audio/FlushToZero.h"
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -144,6 +145,12 @@ void AudioEngine::renderQuantum(float* left, float* right, ChainWorkers* workers
     if (workers && workers->helperCount() > 0) {
         wa::Node* jobs[kMaxJobs];
         const int n = collectJobs(jobs);
+        // The drum bus is by far the longest job: claimed first, it starts at
+        // once and the short slot jobs fill in around it, instead of the audio
+        // thread finishing the slots and then waiting for the drums alone. The
+        // list order decides only who claims what; the master sums its inputs in
+        // connection order, so the samples are the same.
+        std::rotate(jobs, jobs + n - 1, jobs + n);
         workers->run(jobs, n);
     }
     graph.finishQuantum(left, right);

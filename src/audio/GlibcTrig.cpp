@@ -3,7 +3,7 @@
  * routines __sin and __cos (sysdeps/ieee754/dbl-64/s_sin.c, branred.c,
  * usncs.h, branred.h, sincostab.c), kept operation for operation so the results
  * equal glibc's as built for processors with FMA (x86-64 with FMA, AArch64):
- * the fused multiply-adds that build contains are written as std::fma, and
+ * the fused multiply-adds that build contains are written out as fma, and
  * branred, which glibc builds without contraction, has none. Only the data
  * access was changed (bit patterns through std::bit_cast instead of
  * endian-dependent unions); errno and the rounding-mode guard are dropped.
@@ -30,6 +30,7 @@
 
 #include <bit>
 #include <cmath>
+#include <atomic>
 #include <cstdint>
 
 namespace tv8 {
@@ -184,246 +185,67 @@ const std::uint64_t sincostab[440] = {
 
 inline double tab(int k) { return fromBits(sincostab[k]); }
 
-// glibc builds these routines with contraction on; wherever GCC fuses a product
-// into an addition there, the fusion is written out so every build rounds alike.
-// std::fma is exactly rounded everywhere, with or without an FMA unit.
-inline double fma(double a, double b, double c) { return std::fma(a, b, c); }
+// The routines twice: plain, and compiled for FMA and SSE4.1 (x86-64 only).
+// -ffp-contract=off holds in both, so the compiler fuses nothing the source
+// does not; the FMA build only turns each written fma into one instruction.
+namespace plain {
+#include "audio/GlibcTrigKernels.inc"
+} // namespace plain
 
-// Taylor series of sin(x + dx) for small x (TAYLOR_SIN).
-inline double taylorSin(double xx, double x, double dx)
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define TV8_TRIG_HARDWARE 1
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("fma,sse4.1"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("fma,sse4.1")
+#endif
+namespace hardware {
+#include "audio/GlibcTrigKernels.inc"
+} // namespace hardware
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
+
+bool processorHasFma()
 {
-    double poly = fma(xx, fma(xx, fma(xx, fma(xx, s5, s4), s3), s2), s1);
-    double t = fma(xx, fma(x, poly, -(0.5 * dx)), dx);
-    return x + t;
+#ifdef TV8_TRIG_HARDWARE
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("fma") && __builtin_cpu_supports("sse4.1");
+#else
+    return false;
+#endif
 }
 
-double do_cos(double x, double dx)
-{
-    if (x < 0)
-        dx = -dx;
-
-    double u = big + std::fabs(x);
-    x = std::fabs(x) - (u - big) + dx;
-
-    double xx, s, sn, ssn, c, cs, ccs, cor;
-    xx = x * x;
-    s = fma(x * xx, fma(xx, sn5, sn3), x);
-    c = xx * fma(fma(xx, cs6, cs4), xx, cs2);
-    int k = loWord(u) << 2;
-    sn = tab(k);
-    ssn = tab(k + 1);
-    cs = tab(k + 2);
-    ccs = tab(k + 3);
-    cor = fma(-sn, s, fma(-cs, c, fma(-s, ssn, ccs)));
-    return cs + cor;
-}
-
-double do_sin(double x, double dx)
-{
-    double xold = x;
-    if (std::fabs(x) < 0.126)
-        return taylorSin(x * x, x, dx);
-
-    if (x <= 0)
-        dx = -dx;
-    double u = big + std::fabs(x);
-    x = std::fabs(x) - (u - big);
-
-    double xx, s, sn, ssn, c, cs, ccs, cor;
-    xx = x * x;
-    s = x + fma(x * xx, fma(xx, sn5, sn3), dx);
-    c = fma(dx, x, xx * fma(fma(xx, cs6, cs4), xx, cs2));
-    int k = loWord(u) << 2;
-    sn = tab(k);
-    ssn = tab(k + 1);
-    cs = tab(k + 2);
-    ccs = tab(k + 3);
-    cor = fma(cs, s, fma(-sn, c, fma(s, ccs, ssn)));
-    return std::copysign(sn + cor, xold);
-}
-
-// Reduction for |x| < 105414350: x = n*pi/2 + (a + da).
-int reduce_sincos(double x, double* a, double* da)
-{
-    double t = fma(x, hpinv, toint);
-    double xn = t - toint;
-    double y = fma(-xn, mp2, fma(-xn, mp1, x));
-    int n = loWord(t) & 3;
-
-    double b, db, t2;
-    t2 = fma(-xn, pp3, y);
-    db = fma(-xn, pp3, y - t2);
-
-    b = fma(-xn, pp4, t2);
-    db += fma(-xn, pp4, t2 - b);
-
-    *a = b;
-    *da = db;
-    return n;
-}
-
-double do_sincos(double a, double da, int n)
-{
-    double retval;
-    if (n & 1)
-        retval = do_cos(a, da);
-    else
-        retval = do_sin(a, da);
-    return (n & 2) ? -retval : retval;
-}
-
-// branred.h
-const double toverp[75] = { /*  2/ PI base 24*/
-  10680707.0,  7228996.0,  1387004.0,  2578385.0, 16069853.0,
-  12639074.0,  9804092.0,  4427841.0, 16666979.0, 11263675.0,
-  12935607.0,  2387514.0,  4345298.0, 14681673.0,  3074569.0,
-  13734428.0, 16653803.0,  1880361.0, 10960616.0,  8533493.0,
-   3062596.0,  8710556.0,  7349940.0,  6258241.0,  3772886.0,
-   3769171.0,  3798172.0,  8675211.0, 12450088.0,  3874808.0,
-   9961438.0,   366607.0, 15675153.0,  9132554.0,  7151469.0,
-   3571407.0,  2607881.0, 12013382.0,  4155038.0,  6285869.0,
-   7677882.0, 13102053.0, 15825725.0,   473591.0,  9065106.0,
-  15363067.0,  6271263.0,  9264392.0,  5636912.0,  4652155.0,
-   7056368.0, 13614112.0, 10155062.0,  1944035.0,  9527646.0,
-  15080200.0,  6658437.0,  6231200.0,  6832269.0, 16767104.0,
-   5075751.0,  3212806.0,  1398474.0,  7579849.0,  6349435.0,
-  12618859.0,  4703257.0, 12806093.0, 14477321.0,  2786137.0,
-  12875403.0,  9837734.0, 14528324.0, 13719321.0,   343717.0 };
-
-const double br_t576 = fromBits(0x63f0000000000000ULL);  /* 2 ^ 576  */
-const double br_tm600 = fromBits(0x1a70000000000000ULL); /* 2 ^- 600 */
-const double br_tm24 = fromBits(0x3e70000000000000ULL);  /* 2 ^- 24  */
-const double br_big = fromBits(0x4338000000000000ULL);   /*  6755399441055744      */
-const double br_big1 = fromBits(0x4358000000000000ULL);  /* 27021597764222976      */
-const double br_hp0 = fromBits(0x3FF921FB54442D18ULL);   /* 1.5707963267948966     */
-const double br_hp1 = fromBits(0x3C91A62633145C07ULL);   /* 6.123233995736766e-17  */
-const double br_mp1 = fromBits(0x3FF921FB58000000ULL);   /* 1.5707963407039642     */
-const double br_mp2 = fromBits(0xBE4DDE9740000000ULL);   /*-1.3909067675399456e-08 */
-constexpr double split = 134217729.0;                    /* 2^27 + 1 */
-
-// One half of branred: the partial products of a 27-bit piece of x with 2/pi.
-void branredPart(double xp, double* outB, double* outBb, double* outSum)
-{
-    double r[6], s, t, sum = 0, b, bb;
-    int k = (hiWord(xp) >> 20) & 2047;
-    k = (k - 450) / 24;
-    if (k < 0)
-        k = 0;
-    double gor = withHiWord(br_t576, hiWord(br_t576) - ((k * 24) << 20));
-    for (int i = 0; i < 6; i++) {
-        r[i] = xp * toverp[k + i] * gor;
-        gor *= br_tm24;
-    }
-    for (int i = 0; i < 3; i++) {
-        s = (r[i] + br_big) - br_big;
-        sum += s;
-        r[i] -= s;
-    }
-    t = 0;
-    for (int i = 0; i < 6; i++)
-        t += r[5 - i];
-    bb = (((((r[0] - t) + r[1]) + r[2]) + r[3]) + r[4]) + r[5];
-    s = (t + br_big) - br_big;
-    sum += s;
-    t -= s;
-    b = t + bb;
-    bb = (t - b) + bb;
-    s = (sum + br_big1) - br_big1;
-    sum -= s;
-    *outB = b;
-    *outBb = bb;
-    *outSum = sum;
-}
-
-// Reduction for large |x|: x = n*pi/2 + (a + aa), returns n mod 4.
-int branred(double x, double* a, double* aa)
-{
-    double s, t, sum, b, bb, sum1, sum2, b1, bb1, b2, bb2, x1, x2, t1, t2;
-
-    x *= br_tm600;
-    t = x * split; /* split x to two numbers */
-    x1 = t - (t - x);
-    x2 = x - x1;
-
-    branredPart(x1, &b1, &bb1, &sum1);
-    branredPart(x2, &b2, &bb2, &sum2);
-
-    sum = sum1 + sum2;
-    b = b1 + b2;
-    bb = (std::fabs(b1) > std::fabs(b2)) ? (b1 - b) + b2 : (b2 - b) + b1;
-    if (b > 0.5) {
-        b -= 1.0;
-        sum += 1.0;
-    } else if (b < -0.5) {
-        b += 1.0;
-        sum -= 1.0;
-    }
-    s = b + (bb + bb1 + bb2);
-    t = ((b - s) + bb) + (bb1 + bb2);
-    b = s * split;
-    t1 = b - (b - s);
-    t2 = s - t1;
-    b = s * br_hp0;
-    bb = (((t1 * br_mp1 - b) + t1 * br_mp2) + t2 * br_mp1) + (t2 * br_mp2 + s * br_hp1 + t * br_hp0);
-    s = b + bb;
-    t = (b - s) + bb;
-    *a = s;
-    *aa = t;
-    return static_cast<int>(sum) & 3; /* return quarter of unit circle */
-}
+// Chosen once at start-up; a call made before then (zero-initialised: false)
+// simply takes the plain build, which gives the same bits.
+std::atomic<bool> useHardware{processorHasFma()};
 
 } // namespace
 
+bool glibcTrigUsesHardware() { return useHardware.load(std::memory_order_relaxed); }
+
+void glibcTrigForcePlain(bool plainOnly) { useHardware.store(!plainOnly && processorHasFma(), std::memory_order_relaxed); }
+
 double glibc_sin(double x)
 {
-    double t, a, da;
-    int k, n;
-    double retval = 0;
-
-    k = 0x7fffffff & hiWord(x);
-    if (k < 0x3e500000) /* if x->0 =>sin(x)=x */
-        retval = x;
-    else if (k < 0x3feb6000) /* 2^-26<|x|< 0.855469 */
-        retval = do_sin(x, 0);
-    else if (k < 0x400368fd) { /* 0.855469  <|x|<2.426265 */
-        t = hp0 - std::fabs(x);
-        retval = std::copysign(do_cos(t, hp1), x);
-    } else if (k < 0x419921FB) { /* 2.426265<|x|< 105414350 */
-        n = reduce_sincos(x, &a, &da);
-        retval = do_sincos(a, da, n);
-    } else if (k < 0x7ff00000) { /* 105414350 <|x| <2^1024 */
-        n = branred(x, &a, &da);
-        retval = do_sincos(a, da, n);
-    } else
-        retval = x / x; /* inf or NaN */
-    return retval;
+#ifdef TV8_TRIG_HARDWARE
+    if (useHardware.load(std::memory_order_relaxed))
+        return hardware::sinImpl(x);
+#endif
+    return plain::sinImpl(x);
 }
 
 double glibc_cos(double x)
 {
-    double y, a, da;
-    int k, n;
-    double retval = 0;
-
-    k = 0x7fffffff & hiWord(x);
-    if (k < 0x3e400000) /* |x|<2^-27 => cos(x)=1 */
-        retval = 1.0;
-    else if (k < 0x3feb6000) /* 2^-27 < |x| < 0.855469 */
-        retval = do_cos(x, 0);
-    else if (k < 0x400368fd) { /* 0.855469  <|x|<2.426265  */
-        y = hp0 - std::fabs(x);
-        a = y + hp1;
-        da = (y - a) + hp1;
-        retval = do_sin(a, da);
-    } else if (k < 0x419921FB) { /* 2.426265<|x|< 105414350 */
-        n = reduce_sincos(x, &a, &da);
-        retval = do_sincos(a, da, n + 1);
-    } else if (k < 0x7ff00000) { /* 105414350 <|x| <2^1024 */
-        n = branred(x, &a, &da);
-        retval = do_sincos(a, da, n + 1);
-    } else
-        retval = x / x; /* |x| > 2^1024 */
-    return retval;
+#ifdef TV8_TRIG_HARDWARE
+    if (useHardware.load(std::memory_order_relaxed))
+        return hardware::cosImpl(x);
+#endif
+    return plain::cosImpl(x);
 }
 
 } // namespace tv8

@@ -2,11 +2,18 @@
 
 // Sine and cosine of glibc's IBM accurate routines (the ones glibc 2.28 and later
 // use for sin and cos), carried here so the drum oscillators give the same
-// samples on every platform. Plain double arithmetic, no FMA, no libm calls.
+// samples on every platform. Double arithmetic with written-out fused
+// multiply-adds; no other libm calls.
 
 namespace tv8 {
 
 double glibc_sin(double x);
 double glibc_cos(double x);
+
+// Both are built twice, plain and for processors with FMA and SSE4.1; the
+// second runs where the processor has both. The two give the same bits, only
+// the speed differs. Forcing the plain build (tests) affects every thread.
+bool glibcTrigUsesHardware();
+void glibcTrigForcePlain(bool plainOnly);
 
 } // namespace tv8

@@ -91,3 +91,29 @@ TEST(GlibcTrig, EdgeValues)
     EXPECT_LT(tv8::glibc_cos(3.141592653589793 * 0.5), 0.001);
     EXPECT_EQ(tv8::glibc_sin(3.141592653589793 * 0.5), 1.0);
 }
+
+// The build for FMA and SSE4.1 and the plain one must agree bit for bit, NaN
+// payloads included: forcing the plain build is what a processor without them runs.
+TEST(GlibcTrig, PlainBuildGivesTheSameBits)
+{
+    if (!tv8::glibcTrigUsesHardware())
+        GTEST_SKIP() << "this processor runs the plain build only";
+    const std::vector<double> xs = sweepInputs();
+    std::vector<std::uint64_t> hardware;
+    hardware.reserve(2 * xs.size());
+    for (double x : xs) {
+        hardware.push_back(bits(tv8::glibc_sin(x)));
+        hardware.push_back(bits(tv8::glibc_cos(x)));
+    }
+    tv8::glibcTrigForcePlain(true);
+    ASSERT_FALSE(tv8::glibcTrigUsesHardware());
+    long bad = 0;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        const std::uint64_t s = bits(tv8::glibc_sin(xs[i])), c = bits(tv8::glibc_cos(xs[i]));
+        if ((s != hardware[2 * i] || c != hardware[2 * i + 1]) && bad++ < 5)
+            ADD_FAILURE() << std::hexfloat << "x = " << xs[i];
+    }
+    tv8::glibcTrigForcePlain(false);
+    EXPECT_TRUE(tv8::glibcTrigUsesHardware());
+    EXPECT_EQ(bad, 0);
+}

@@ -461,6 +461,8 @@ void Synth::process(float* left, float* right, int frames) {
         subLevel = params[pSubLevel];
         noiseLevel = params[pNoise];
     }
+    // The volume parameter holds still within one call.
+    const double volumeTarget = gainVolume(params[pVolume]);
     auto slewTo = [slew](double& level, double target) {
         const double d = target - level;
         level += std::clamp(d, -slew, slew);
@@ -471,7 +473,7 @@ void Synth::process(float* left, float* right, int frames) {
         if (lfoCycleStart && params[pAdsrMode] < 0.25)
             for (Voice& v : voices)
                 if (v.gate) triggerEnv(v);
-        volumeGain += (gainVolume(params[pVolume]) - volumeGain) * (1.0 - aVol);
+        volumeGain += (volumeTarget - volumeGain) * (1.0 - aVol);
         cutoffSmoothed += (params[pCutoff] - cutoffSmoothed) * (1.0 - aCut);
         slewTo(pulseLevel, params[pPulse]);
         slewTo(sawLevel, params[pSaw]);

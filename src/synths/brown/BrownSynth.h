@@ -97,6 +97,15 @@ public:
         double glideMid = 60;
         double vcaGain = 0;
         double velocityGain = 1;
+        // The pitch ratio and the filter coefficients of the last sample, with
+        // the inputs they came from; recomputed only when an input changes (bit
+        // for bit), so a held note skips its pow, log2 and tan calls.
+        bool pitchKnown = false;
+        double pitchExponent = 0;
+        double pitchRatio = 1;
+        bool filterKnown = false;
+        double filterExponent = 0, filterRes = 0, filterRate = 0, filterDtOs = 0, filterW = 0;
+        double filterFc = 0, filterK = 0, filterG = 0, filterHfGain = 0;
     };
 
     struct SeqStep {
@@ -226,6 +235,10 @@ private:
 
     double volumeGain = 0;
     double cutoffSmoothed = 0;
+    // log2 of cutoffHz(cutoffSmoothed), kept with the value it came from.
+    bool cutoffLog2Known = false;
+    double cutoffLog2For = 0;
+    double cutoffLog2 = 0;
     double pulseLevel = 0;
     double sawLevel = 0;
     double subLevel = 0;

@@ -6,7 +6,9 @@
 #include "synths/brown/BrownTables.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace brown {
 
@@ -71,6 +73,12 @@ inline double sat(double x, double v) {
 }
 
 inline double secant(double y, double v) { return std::fabs(y) <= 1e-15 ? 1.0 : sat(y, v) / y; }
+
+// pow(b, ±0) is exactly 1 for every base, NaN included, so the call can be skipped.
+inline double powUnlessZero(double b, double e) { return e == 0 ? 1.0 : std::pow(b, e); }
+
+// Equal bit patterns: a cached result stands only for the very same input.
+inline bool same(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 // Segment and fraction of x on ascending points, held to the first and last segment.
 inline void locate(const double* xs, int n, double x, int& seg, double& f) {
@@ -151,6 +159,7 @@ double Synth::ladderStep(Voice& v, double x, double g, double k, double hfGain, 
     double c[4] = {v.stageGain[0], v.stageGain[1], v.stageGain[2], v.stageGain[3]};
     double ci = v.inputGain;
     double y[4] = {0, 0, 0, 0};
+    double satY[4] = {0, 0, 0, 0};
     for (int pass = 0; pass < 2; ++pass) {
         double A[4], B[4];
         for (int n = 0; n < 4; ++n) {
@@ -166,7 +175,17 @@ double Synth::ladderStep(Voice& v, double x, double g, double k, double hfGain, 
         y[1] = A[1] * y[0] + B[1];
         y[2] = A[2] * y[1] + B[2];
         y[3] = A[3] * y[2] + B[3];
-        for (int n = 0; n < 4; ++n) c[n] = secant(y[n], V);
+        // The last pass keeps sat(y) of stages 2 and 4 for the outputs below
+        // (the same call on the same arguments, so the same bits).
+        for (int n = 0; n < 4; ++n) {
+            if (std::fabs(y[n]) <= 1e-15) {
+                c[n] = 1.0;
+                satY[n] = pass == 1 && (n & 1) ? sat(y[n], V) : 0.0;
+            } else {
+                satY[n] = sat(y[n], V);
+                c[n] = satY[n] / y[n];
+            }
+        }
         const double e = 0.3 * x - c4 * k * y[3];
         ci = secant(e, Vi);
     }
@@ -175,8 +194,8 @@ double Synth::ladderStep(Voice& v, double x, double g, double k, double hfGain, 
         v.stageGain[n] = c[n];
     }
     v.inputGain = ci;
-    y2out = sat(y[1], V) / 0.25;
-    return sat(y[3], V) / 0.25;
+    y2out = satY[1] / 0.25;
+    return satY[3] / 0.25;
 }
 
 double Synth::renderVoice(Voice& v, double lfo, double dt) {
@@ -193,8 +212,13 @@ double Synth::renderVoice(Voice& v, double lfo, double dt) {
     double vib = 1.097 * kVibCents(P[pDcoLfo]) * lfo + lfoSin * 1.013 * 1184 * P[pBenderMod] * modWheel;
     if (P[pDcoLfoSnap] > 0.5) vib = std::round(vib / 100.0) * 100.0;
     const double bend = P[pMpe] >= 0.5 ? 48.0 * channelBend[v.channel & 15] : 12.0 * P[pBenderDco] * bendSmoothed;
-    const double r =
-        std::pow(2.0, (vib / 100 + P[pFineTune] - 0.5 + 12 * (rangeOct + octShift) + v.pitch + bend - 69) / 12);
+    const double pitchExponent = (vib / 100 + P[pFineTune] - 0.5 + 12 * (rangeOct + octShift) + v.pitch + bend - 69) / 12;
+    if (!v.pitchKnown || !same(pitchExponent, v.pitchExponent)) {
+        v.pitchKnown = true;
+        v.pitchExponent = pitchExponent;
+        v.pitchRatio = std::pow(2.0, pitchExponent);
+    }
+    const double r = v.pitchRatio;
 
     const int os = sampleRate < 80000 ? 2 : 1;
     const double dtOs = dt / os;
@@ -211,26 +235,47 @@ double Synth::renderVoice(Voice& v, double lfo, double dt) {
     }
 
     // Cutoff.
-    const double c0 = std::log2(cutoffHz(cutoffSmoothed)) + (v.pitch - 48) * P[pKeyboard] / 12 * 1.00092;
+    if (!cutoffLog2Known || !same(cutoffSmoothed, cutoffLog2For)) {
+        cutoffLog2Known = true;
+        cutoffLog2For = cutoffSmoothed;
+        cutoffLog2 = std::log2(cutoffHz(cutoffSmoothed));
+    }
+    const double c0 = cutoffLog2 + (v.pitch - 48) * P[pKeyboard] / 12 * 1.00092;
     const double envDepth = P[pEnvFull] <= 0.5 ? kEnvAmt(P[pEnvelope]) : kEnvAmtFull(P[pEnvelope]);
-    double fc = std::pow(2.0, c0 + bendSmoothed * P[pBenderFilter] * 12.472 + 0.5 * kModPP(P[pModulation]) * lfoValue2 +
-                                  (0.0984 * P[pVelEnvelope] * v.velocity + envDepth) * fenv);
-    fc = std::clamp(fc, 1.0, std::min(20600.0, 0.47 / dtOs));
+    const double fcExponent = c0 + bendSmoothed * P[pBenderFilter] * 12.472 + 0.5 * kModPP(P[pModulation]) * lfoValue2 +
+                              (0.0984 * P[pVelEnvelope] * v.velocity + envDepth) * fenv;
     const double res = P[pResonance];
-    const double k = kOfRes(res);
-
-    double fcc = fc * std::pow(2.0, 1.2 / 1200);
-    const double a = kAdjAt(std::clamp(res, 0.0, 1.0));
-    if (a != 0 && a < k) fcc *= std::pow((k - a) / k, 0.25);
-    fcc *= std::pow(2.0, kFcMapC(std::log2(std::max(fcc, 1.0))) / 1200);
-    fcc *= std::pow(2.0, cutoffCorrectionCents(fcc, res) / 1200);
-
-    const double g0 = std::tan(kPi * std::min(fcc, 0.49 / dtOs) * dtOs);
     const double w = rc.w;
-    const double g = g0 / std::tan(std::atan(w / g0) / 4 + kPi / 4);
+    if (!v.filterKnown || !same(fcExponent, v.filterExponent) || !same(res, v.filterRes) ||
+        !same(sampleRate, v.filterRate) || !same(dtOs, v.filterDtOs) || !same(w, v.filterW)) {
+        double fc = std::pow(2.0, fcExponent);
+        fc = std::clamp(fc, 1.0, std::min(20600.0, 0.47 / dtOs));
+        const double k = kOfRes(res);
 
-    const double hfGain = std::pow(10.0, -kHfDrop(fc) / 20);
-    const double seedGain = std::pow(10.0, kSeedGainDb(std::log2(std::max(fc, 1.0))) / 20);
+        double fcc = fc * std::pow(2.0, 1.2 / 1200);
+        const double a = kAdjAt(std::clamp(res, 0.0, 1.0));
+        if (a != 0 && a < k) fcc *= std::pow((k - a) / k, 0.25);
+        fcc *= powUnlessZero(2.0, kFcMapC(std::log2(std::max(fcc, 1.0))) / 1200);
+        fcc *= powUnlessZero(2.0, cutoffCorrectionCents(fcc, res) / 1200);
+
+        const double g0 = std::tan(kPi * std::min(fcc, 0.49 / dtOs) * dtOs);
+        v.filterKnown = true;
+        v.filterExponent = fcExponent;
+        v.filterRes = res;
+        v.filterRate = sampleRate;
+        v.filterDtOs = dtOs;
+        v.filterW = w;
+        v.filterFc = fc;
+        v.filterK = k;
+        v.filterG = g0 / std::tan(std::atan(w / g0) / 4 + kPi / 4);
+        v.filterHfGain = powUnlessZero(10.0, -kHfDrop(fc) / 20);
+    }
+    const double fc = v.filterFc;
+    const double k = v.filterK;
+    const double g = v.filterG;
+    const double hfGain = v.filterHfGain;
+    // Only the first sample of a fresh voice uses the seed.
+    const double seedGain = v.fresh ? powUnlessZero(10.0, kSeedGainDb(std::log2(std::max(fc, 1.0))) / 20) : 0.0;
     const double volComp = P[pVolComp] > 0.5 ? 0.26 * k + 1 : 1.0;
     const double inGain = (0.274 * k + 1) * volComp;
 
