@@ -14,7 +14,7 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr double kLn1000 = 6.907755; // ln 1000: time constants here are times to fall by 60 dB
 constexpr double kQ707 = 1.4144271570014144;
 
-double roundHalfUp(double x) { return std::floor(x + 0.5); }
+inline double roundHalfUp(double x) { return std::floor(x + 0.5); }
 } // namespace
 
 void Processor::Svf::set(double cutoff, double q, double sr)
@@ -100,7 +100,37 @@ void Processor::Voice::start(const HitParams& p, double r)
         noiseState = 1;
 }
 
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define TV8_DRUM_HARDWARE 1
+#endif
+
+// The same loop twice: where the processor has FMA and SSE4.1 (the choice the
+// exact sine makes), floor becomes one rounding instruction instead of a
+// library call. -ffp-contract=off holds in both, so both give the same bits.
 void Processor::Voice::render(float* out, int from, int to)
+{
+#ifdef TV8_DRUM_HARDWARE
+    if (tv8::glibcTrigUsesHardware()) {
+        renderHardware(out, from, to);
+        return;
+    }
+#endif
+    renderSamples(out, from, to);
+}
+
+#ifdef TV8_DRUM_HARDWARE
+__attribute__((target("fma,sse4.1"))) void Processor::Voice::renderHardware(float* out, int from, int to)
+{
+    renderSamples(out, from, to);
+}
+#else
+void Processor::Voice::renderHardware(float* out, int from, int to)
+{
+    renderSamples(out, from, to);
+}
+#endif
+
+[[gnu::always_inline]] inline void Processor::Voice::renderSamples(float* out, int from, int to)
 {
     const double sr = sampleRate;
     const HitParams& p = params;

@@ -86,6 +86,9 @@ public:
         void start(const HitParams& p, double randomValue);
         void release(double seconds);
         void render(float* out, int from, int to);
+        // The sample loop of render, built plain and for FMA and SSE4.1.
+        void renderSamples(float* out, int from, int to);
+        void renderHardware(float* out, int from, int to);
     };
 
     Processor(double sampleRate, std::function<double()> random);

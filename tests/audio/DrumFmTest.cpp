@@ -1,10 +1,12 @@
 #include "audio/DrumFm.h"
 #include "audio/Fdlibm.h"
+#include "audio/GlibcTrig.h"
 #include "support/AllocCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -342,4 +344,40 @@ TEST(DrumFm, ConcurrentPostingWhileRendering)
     EXPECT_EQ(allocations, 0u);
     for (float x : out)
         ASSERT_TRUE(std::isfinite(x));
+}
+
+// A processor without FMA or SSE4.1 runs the plain build of the sample loop and
+// of the exact sine: every algorithm, with warp, crush and hand-clap bursts,
+// gives the same bits as the build for FMA and SSE4.1.
+TEST(DrumFm, PlainBuildGivesTheSameSamples)
+{
+    if (!tv8::glibcTrigUsesHardware())
+        GTEST_SKIP() << "this processor runs the plain build only";
+    auto renderAll = [] {
+        Processor p(kRate, [] { return 0.6180339887; });
+        for (int algo = 0; algo < 4; ++algo) {
+            HitParams h = longHit(90.0 + 70.0 * algo);
+            h.algo = algo;
+            h.warp = algo == 1 ? 0.6 : algo == 3 ? 0.5 : 0.0; // warp, then crush
+            h.fb = 0.4;
+            h.pEnv = 24;
+            h.drive = 0.7;
+            if (algo == 3) {
+                h.bursts = 3;
+                h.burstGap = 0.01;
+            }
+            p.post(hitAt(0.01 * algo, h));
+        }
+        return render(p, 60);
+    };
+    const std::vector<float> hardware = renderAll();
+    tv8::glibcTrigForcePlain(true);
+    const std::vector<float> plain = renderAll();
+    tv8::glibcTrigForcePlain(false);
+    ASSERT_EQ(hardware.size(), plain.size());
+    EXPECT_EQ(std::memcmp(hardware.data(), plain.data(), hardware.size() * sizeof(float)), 0);
+    double peak = 0;
+    for (float x : hardware)
+        peak = std::max(peak, static_cast<double>(std::fabs(x)));
+    EXPECT_GT(peak, 0.05);
 }
