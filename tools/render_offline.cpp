@@ -2,12 +2,15 @@
 // the whole engine can be listened to and measured outside the program:
 //
 //   render_offline [-o out.wav] [--seconds S] [--rate HZ] [--pcm16] [--helpers N]
-//                  [--store FILE]
+//                  [--store FILE] [--song]
 //
 // Bars at 120 bpm of all eleven drums (analog, then FM and hybrid, then chip
 // voices) over the four slots, which play notes on the three synth engines.
 // With --store, a hub starts from that store file (its session, slot mix and
 // settings) and plays through the offline harness instead of the script.
+// With --song, a small song of four chained patterns is written into the hub
+// (over the store's, when given) and its transport plays it: the path the
+// program's notes and drums take.
 // The same arguments give the same file; the number of helper threads does
 // not change a sample.
 #include "app/OfflineHarness.h"
@@ -256,6 +259,7 @@ struct Options {
     bool pcm16 = false;
     int helpers = 0;
     std::string store; // a store file to start the hub from; empty: the script
+    bool song = false; // the hub plays the small song of writeSong
 };
 
 bool parse(int argc, char** argv, Options& o)
@@ -291,6 +295,8 @@ bool parse(int argc, char** argv, Options& o)
             o.helpers = std::atoi(v);
         } else if (a == "--pcm16") {
             o.pcm16 = true;
+        } else if (a == "--song") {
+            o.song = true;
         } else if (a == "--store") {
             const char* v = next("--store");
             if (!v)
@@ -298,7 +304,7 @@ bool parse(int argc, char** argv, Options& o)
             o.store = v;
         } else {
             std::fprintf(stderr, "usage: render_offline [-o out.wav] [--seconds S] [--rate HZ] [--pcm16] "
-                                 "[--helpers 0-3] [--store FILE]\n");
+                                 "[--helpers 0-3] [--store FILE] [--song]\n");
             return false;
         }
     }
@@ -310,23 +316,76 @@ bool parse(int argc, char** argv, Options& o)
     return true;
 }
 
-// The hub started from a store file, played through the offline harness.
+tv8::model::Note songNote(double s, double p, double l, double v, double r = 0)
+{
+    tv8::model::Note n;
+    n.s = s;
+    n.p = p;
+    n.l = l;
+    n.v = v;
+    n.r = r;
+    return n;
+}
+
+// Four patterns chained in a LOOP: a bass line, chords, a lead with ratchets and timed
+// notes, a pad, and drums; each pattern moves the harmony to another root.
+void writeSong(tv8::app::Tavrin& hub)
+{
+    const double roots[] = {0, 5, 7, 3};
+    for (int pat = 1; pat <= 4; ++pat) {
+        const double root = roots[pat - 1];
+        for (int s = 0; s < 16; s += 2)
+            hub.putNote(0, pat, songNote(s, 36 + root + (s % 8 == 6 ? 7 : 0), 1, 0.9));
+        for (int s = 0; s < 16; s += 4)
+            for (double d : {0.0, 4.0, 7.0})
+                hub.putNote(1, pat, songNote(s, 60 + root + d, 3, 0.6));
+        for (int s = 0; s < 16; s += 3)
+            hub.putNote(2, pat, songNote(s + (s % 2 ? 0.5 : 0), 72 + root + (s % 5), 1, 0.7, s % 6 == 0 ? 3 : 0));
+        hub.putNote(3, pat, songNote(0, 48 + root, 16, 0.5));
+        auto& p = *hub.slots[0].song[static_cast<std::size_t>(pat - 1)];
+        p.part.scale = 1;
+        for (int s = 0; s < 16; ++s) {
+            const auto i = static_cast<std::size_t>(s);
+            if (s % 4 == 0)
+                tv8::model::ensureDrumLane(p.drums, 0).pattern[i] = true;
+            if (s % 8 == 4)
+                tv8::model::ensureDrumLane(p.drums, 1).pattern[i] = true;
+            if (s % 2 == 0)
+                tv8::model::ensureDrumLane(p.drums, 7).pattern[i] = true;
+        }
+    }
+    hub.nextChain = true;
+    hub.loopLo = 1;
+    hub.loopHi = 4;
+}
+
+// The hub started from a store file (or an empty store), played through the offline
+// harness; with --song its transport plays the small song.
 bool renderStore(const Options& opt, tv8::mix::ChainWorkers& workers, std::vector<float>& interleaved)
 {
-    std::ifstream in(opt.store, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    tv8::model::Store check("");
-    if (!in || !check.fromJson(text.str())) {
-        std::fprintf(stderr, "%s is not a store file (a JSON object of texts)\n", opt.store.c_str());
-        return false;
+    std::string storeText;
+    if (!opt.store.empty()) {
+        std::ifstream in(opt.store, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        tv8::model::Store check("");
+        if (!in || !check.fromJson(text.str())) {
+            std::fprintf(stderr, "%s is not a store file (a JSON object of texts)\n", opt.store.c_str());
+            return false;
+        }
+        storeText = text.str();
     }
     tv8::app::OfflineHarness::Options h;
     h.sampleRate = opt.rate;
-    h.storeText = text.str();
+    h.storeText = storeText;
     h.workers = &workers;
     tv8::app::OfflineHarness harness(h);
     harness.start();
+    if (opt.song) {
+        std::lock_guard lock(harness.hub->mutex);
+        writeSong(*harness.hub);
+        harness.hub->startSequencer();
+    }
     const long totalQuanta = std::lround(std::ceil(opt.seconds * opt.rate / kQuantum));
     float left[kQuantum], right[kQuantum];
     interleaved.reserve(static_cast<std::size_t>(totalQuanta) * kQuantum * 2);
@@ -415,7 +474,7 @@ int main(int argc, char** argv)
 
     std::vector<float> interleaved;
     std::size_t hits = 0;
-    const bool rendered = opt.store.empty() ? (hits = renderScript(opt, workers, interleaved), true)
+    const bool rendered = opt.store.empty() && !opt.song ? (hits = renderScript(opt, workers, interleaved), true)
                                             : renderStore(opt, workers, interleaved);
 
     workers.stop();
