@@ -6,6 +6,9 @@
 //   null port: the hub alone, on a port that posts nothing.
 //   live port: the offline harness's live port over a real engine; the quanta between
 //              two ticks render outside the timing, so the rings are emptied as live.
+//              range(1) = 0 leaves the drum lanes out: each drum hit makes the engine's
+//              kit build its voice's nodes under the graph mutex, which costs far more
+//              than the hub's own work and would hide it.
 
 #include "app/OfflineHarness.h"
 #include "app/Tavrin.h"
@@ -102,7 +105,7 @@ void tickLivePort(benchmark::State& state)
         // The harness's loop must not run ticks of its own: this loop calls them.
         hub.stopSequencer();
         hub.engineState->running = true;
-        hub.drumTransport = true;
+        hub.drumTransport = state.range(1) != 0;
     }
     const bool stepsOnly = state.range(0) != 0;
     float l[OfflineHarness::kQuantum], r[OfflineHarness::kQuantum];
@@ -127,4 +130,6 @@ void tickLivePort(benchmark::State& state)
 } // namespace
 
 BENCHMARK(tickNullPort)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(tickLivePort)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+// Fixed counts: every timed tick also renders its 21 ms of audio, untimed.
+BENCHMARK(tickLivePort)->Args({0, 0})->Args({0, 1})->Iterations(1200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(tickLivePort)->Args({1, 0})->Args({1, 1})->Iterations(200)->Unit(benchmark::kMicrosecond);
