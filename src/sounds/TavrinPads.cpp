@@ -28,6 +28,21 @@ constexpr const char* kPadKnobIds[8] = {
 // the pad already is does not touch the engine.
 constexpr double kSamePosition = 1e-12;
 
+// Sets again only the parameters some pad cell reaches (after the overrides), to their
+// values in the pad state. Setting every parameter, as a full apply does, would undo what
+// reached the engine since the sound was applied, such as a macro's values.
+void applyPadReach(synths::SynthEngine& engine, const std::map<std::string, double>& params,
+                   const synths::PadMap& map, const synths::PadOverrides& overrides,
+                   const synths::PadPositions& pads)
+{
+    const auto state = synths::padState(engine, params, map, overrides, pads);
+    for (int pad = 0; pad < 4; ++pad)
+        for (int dir = 0; dir < 4; ++dir)
+            for (const synths::PadAssign& a : synths::resolve(map, overrides, pad, dir))
+                if (const auto it = state.find(a.param); it != state.end())
+                    engine.set(a.param, it->second);
+}
+
 double& coordinate(synths::SoundPreset& sound, int pad, bool yAxis)
 {
     synths::PadPos& p = sound.pads[static_cast<std::size_t>(pad)];
@@ -127,8 +142,8 @@ void Tavrin::padMovedIn(int slot, int pad, bool yAxis, double value)
     synths::applyChip(params, s.sound.engine, s.chip);
     const auto e = static_cast<std::size_t>(engineIndexOf(s.sound));
     if (e < host->engines.size() && host->engines[e])
-        synths::applyPads(*host->engines[e], params, padMapOf(s.sound.engine),
-                          s.sound.padOverrides, s.sound.pads);
+        applyPadReach(*host->engines[e], params, padMapOf(s.sound.engine),
+                      s.sound.padOverrides, s.sound.pads);
 }
 
 void Tavrin::padMoved(int pad, bool yAxis, double value)
