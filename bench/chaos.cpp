@@ -9,6 +9,7 @@
 #include "chaos/Identity.h"
 #include "chaos/Key.h"
 #include "chaos/Live.h"
+#include "chaos/Recipe.h"
 
 namespace {
 
@@ -101,5 +102,23 @@ void live(benchmark::State& state)
     }
 }
 BENCHMARK(live)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+// The Markov recipe rebuilds its model on every call: 16 song lines of 63 intervals.
+void markov(benchmark::State& state)
+{
+    auto r = tv8::chaos::chRand(11);
+    tv8::chaos::Corpus corpus(16);
+    for (auto& line : corpus)
+        for (int i = 0; i < 63; ++i)
+            line.push_back(static_cast<int>(r() * 15) - 7);
+    const auto a = tv8::chaos::chAnalyze(notes(16), 16);
+    const auto& recipe = tv8::chaos::melodyRecipes()[3].second;
+    const auto vocab = tv8::chaos::chVocab(a, 0.8, {});
+    for (auto _ : state) {
+        tv8::chaos::Rng rng = tv8::chaos::chRand(3);
+        benchmark::DoNotOptimize(recipe(a, rng, 0.8, vocab, corpus, {}));
+    }
+}
+BENCHMARK(markov)->Unit(benchmark::kMicrosecond);
 
 } // namespace

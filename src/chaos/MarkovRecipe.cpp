@@ -29,9 +29,14 @@ std::size_t pick(double r, std::size_t n)
 
 std::string markovContextKey(const double* before, int k)
 {
-    std::string key = std::to_string(k) + "|";
-    for (int i = 0; i < k; ++i)
-        key += (i ? "," : "") + json::jsNumber(before[i]);
+    // Orders are 1 to 3, one digit.
+    std::string key(1, static_cast<char>('0' + k));
+    key += '|';
+    for (int i = 0; i < k; ++i) {
+        if (i > 0)
+            key += ',';
+        key += json::jsNumber(before[i]);
+    }
     return key;
 }
 
