@@ -1,0 +1,98 @@
+// Which list a slot plays, shows and the drums read; where a slot's playhead stands; the
+// bank refreshes' selection rule and drum view.
+#include <gtest/gtest.h>
+
+#include "app/TransportTestUtil.h"
+
+using tv8test::TransportRig;
+
+TEST(TavrinSongs, ListsFollowThePlayingAndShownSetsAndThePreview)
+{
+    TransportRig rig;
+    auto& hub = rig.make();
+    auto& slot = hub.slots[2];
+    EXPECT_EQ(&hub.tv8PlaySong(slot), &slot.song); // no sets yet: ORIGINAL everywhere
+    EXPECT_EQ(&hub.tv8SetArr(slot, "cap"), &slot.song);
+
+    auto& sets = hub.tv8Sets(slot);
+    struct Case {
+        const char* src;
+        const char* view;
+        const tv8::model::PatternRow* play;
+        const tv8::model::PatternRow* shown;
+    };
+    const Case cases[] = {
+        {"cap", "build", &sets.captured, &sets.build},
+        {"build", "orig", &sets.build, &slot.song},
+        {"orig", "cap", &slot.song, &sets.captured},
+        {"nonsense", "", &slot.song, &slot.song},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.src);
+        sets.src = c.src;
+        sets.view = c.view;
+        EXPECT_EQ(&hub.tv8PlaySong(slot), c.play);
+        EXPECT_EQ(&hub.tv8ViewSong(slot), c.shown);
+    }
+
+    hub.genPreview.emplace();
+    EXPECT_EQ(&hub.tv8PlaySong(slot), &hub.genPreview->songs[2]);
+    EXPECT_EQ(&hub.tv8ViewSong(slot), &slot.song); // the preview is heard, not shown
+    EXPECT_EQ(&hub.tv8DrumArr(), &hub.genPreview->drums);
+    hub.genPreview.reset();
+    EXPECT_EQ(&hub.tv8DrumArr(), &hub.slots[0].song);
+}
+
+TEST(TavrinSongs, PlayheadsFollowEachSlotsDirection)
+{
+    TransportRig rig;
+    auto& hub = rig.make();
+    rig.pattern(1, 1).direction = 0; // backward: follows the shared position
+    rig.pattern(2, 1).direction = 2; // random: keeps the slot's own step
+    rig.pattern(2, 1).start = 5;
+    hub.startSequencer();
+    rig.run(1000 * 0.125 * 2 + 1); // three steps: n = 2
+
+    EXPECT_EQ(hub.tv8SlotStepAt(0), 3);
+    EXPECT_EQ(hub.tv8SlotStepAt(1), 15); // 1, 16, 15
+    EXPECT_EQ(hub.tv8SlotStepAt(2), hub.slots[2].step);
+    EXPECT_EQ(hub.tv8SlotStepAt(3), 3);
+
+    hub.selectSlot(1);
+    EXPECT_EQ(hub.activeStepAtPlayhead(rig.pattern(1, 1)), 15);
+    hub.slots[2].step = 0;
+    hub.selectSlot(2);
+    EXPECT_EQ(hub.activeStepAtPlayhead(rig.pattern(2, 1)), 5); // no step yet: the start
+}
+
+TEST(TavrinSongs, BankRefreshesKeepTheSelectionAroundTheSelectedPattern)
+{
+    struct Case {
+        double selected, lo, hi, expectLo, expectHi;
+    };
+    const Case cases[] = {{5, 1, 1, 5, 5}, {3, 2, 6, 2, 6}, {1, 2, 6, 1, 1}, {7, 2, 6, 7, 7}};
+    for (const Case& c : cases) {
+        TransportRig rig;
+        auto& hub = rig.make();
+        hub.editingSeq = c.selected;
+        hub.selLo = c.lo;
+        hub.selHi = c.hi;
+        hub.renderBank();
+        EXPECT_EQ(hub.selLo, c.expectLo) << c.selected;
+        EXPECT_EQ(hub.selHi, c.expectHi) << c.selected;
+    }
+
+    TransportRig rig;
+    auto& hub = rig.make();
+    hub.editingSeq = 4;
+    hub.renderAll();
+    EXPECT_EQ(hub.drumViewNum, 4); // stopped and never started: the selected pattern
+    hub.editingSeq = 2;
+    hub.startSequencer();
+    hub.editingSeq = 9;
+    hub.renderAll();
+    EXPECT_EQ(hub.drumViewNum, 2); // following playback
+    hub.drumSync = false;
+    hub.renderAll();
+    EXPECT_EQ(hub.drumViewNum, 9);
+}
