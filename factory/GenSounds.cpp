@@ -436,8 +436,11 @@ bool soundTexts(const std::string& path, NamedTexts& out, std::string& error)
                     } else {
                         Rng rng{hashText(key + "#name", d.seed)};
                         for (int attempt = 0;; ++attempt) {
-                            const std::string name = d.adjectives[rng.below(d.adjectives.size())] +
-                                                     " " + arch.nouns[rng.below(arch.nouns.size())];
+                            // Two statements: the order of the draws must not be left
+                            // to the compiler.
+                            const std::string& adjective = d.adjectives[rng.below(d.adjectives.size())];
+                            const std::string& noun = arch.nouns[rng.below(arch.nouns.size())];
+                            const std::string name = adjective + " " + noun;
                             const auto first = firstName.find(folder.name);
                             const bool beforeFirst =
                                 first != firstName.end() && name <= first->second;
