@@ -23,25 +23,31 @@ inline void cpuPause()
 }
 
 constexpr auto kSpin = std::chrono::microseconds(60);
-constexpr auto kSleepSlice = std::chrono::milliseconds(100);
 
 } // namespace
 
-bool ChainWorkers::take(std::uint32_t generation)
+int ChainWorkers::claim(std::uint32_t generation)
 {
     std::uint64_t w = word.load(std::memory_order_acquire);
     for (;;) {
         if (generationOf(w) != generation)
-            return false;
+            return -1;
         const unsigned next = nextOf(w);
         if (countOf(w) <= next)
-            return false;
-        if (word.compare_exchange_weak(w, w + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
-            jobs[next]->processIfNecessary();
-            done.fetch_add(1, std::memory_order_release);
-            return true;
-        }
+            return -1;
+        if (word.compare_exchange_weak(w, w + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+            return static_cast<int>(next);
     }
+}
+
+bool ChainWorkers::take(std::uint32_t generation)
+{
+    const int index = claim(generation);
+    if (index < 0)
+        return false;
+    jobs[index]->processIfNecessary();
+    done.fetch_add(1, std::memory_order_release);
+    return true;
 }
 
 void ChainWorkers::run(wa::Node* const* jobList, int n)
@@ -61,9 +67,15 @@ void ChainWorkers::run(wa::Node* const* jobList, int n)
     word.store((std::uint64_t{g} << 32) | (std::uint64_t(static_cast<unsigned>(m)) << 16),
                std::memory_order_release);
 
-    if (mutex.try_lock())
-        mutex.unlock();
-    wake.notify_all();
+    // The first job is this thread's before any helper is woken: it starts at
+    // once, and waking costs a system call at most, never a wait.
+    const int first = claim(g);
+    bell.fetch_add(1, std::memory_order_seq_cst);
+    bell.notify_all();
+    if (first >= 0) {
+        jobs[first]->processIfNecessary();
+        done.fetch_add(1, std::memory_order_release);
+    }
 
     while (take(g)) {
     }
@@ -98,11 +110,12 @@ void ChainWorkers::helperLoop()
                     break;
             }
             if (!moved) {
-                std::unique_lock<std::mutex> lock(mutex);
-                const auto deadline = std::chrono::steady_clock::now() + kSleepSlice;
-                wake.wait_until(lock, deadline, [&] {
-                    return stopping.load(std::memory_order_acquire) || generationNow() != seen;
-                });
+                // The bell is read before the generation and stop flag are
+                // checked: a publication after the check rings a changed bell,
+                // so the wait returns at once and nothing is missed.
+                const std::uint32_t rung = bell.load(std::memory_order_seq_cst);
+                if (!stopping.load(std::memory_order_seq_cst) && generationNow() == seen)
+                    bell.wait(rung, std::memory_order_seq_cst);
             }
         }
         if (stopping.load(std::memory_order_acquire))
@@ -118,12 +131,9 @@ void ChainWorkers::helperLoop()
 
 void ChainWorkers::stop()
 {
-    stopping.store(true, std::memory_order_release);
-    {
-        // Taking the mutex once orders the flag before any waiter's next check.
-        std::lock_guard<std::mutex> lock(mutex);
-    }
-    wake.notify_all();
+    stopping.store(true, std::memory_order_seq_cst);
+    bell.fetch_add(1, std::memory_order_seq_cst);
+    bell.notify_all();
 }
 
 void ChainWorkers::restart()

@@ -3,13 +3,16 @@
 // threads. The audio thread publishes a list of nodes; it and every helper
 // then claim jobs one at a time with a compare-and-swap and process the
 // claimed node; the audio thread waits until every job is done and pulls the
-// rest of the graph itself. Idle helpers spin briefly, then sleep.
+// rest of the graph itself. Idle helpers spin briefly, then sleep on a futex
+// word (the bell), which the audio thread rings without ever blocking: a
+// condition variable's broadcast can wait for woken sleepers to be scheduled,
+// which on a busy machine cost the audio thread milliseconds. The audio thread
+// claims the first job (the engine lists the longest first) before it rings,
+// so it never waits for a job that no thread has started.
 #include "audio/Graph.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 
 namespace tv8::mix {
 
@@ -28,6 +31,9 @@ public:
     // Claims and processes one job of the generation; false when the
     // generation has moved on or no job is left.
     bool take(std::uint32_t generation);
+    // Claims one job of the generation without processing it: its index, or
+    // -1 when the generation has moved on or no job is left.
+    int claim(std::uint32_t generation);
     // The whole body of a helper thread; returns only after stop().
     void helperLoop();
     // Sends every helper out of its loop.
@@ -52,8 +58,9 @@ private:
     wa::Node* jobs[kMaxJobs] = {};
     std::atomic<bool> stopping{false};
     std::atomic<int> helpers{0};
-    std::mutex mutex; // guards only the condition-variable waits
-    std::condition_variable wake;
+    // Rung (incremented, then notified) by each publication and by stop();
+    // sleeping helpers wait for it to change. 32 bits, so the wait is a futex.
+    std::atomic<std::uint32_t> bell{0};
 };
 
 } // namespace tv8::mix
