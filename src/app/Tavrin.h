@@ -19,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/AutoParam.h"
@@ -301,14 +302,50 @@ public:
     void sendModWheel(double value, bool noPersist);
     void setSustain(bool down, bool noPersist);
 
-    // ------ Drum machine (src/app/TavrinDrums.cpp)
+    // ------ Drum machine (src/app/TavrinDrums.cpp, src/app/TavrinDrumSteps.cpp)
+    // Voices are 0..10 in kDrumKeys order, drum patterns 1..16 (slot 1's ORIGINAL list)
+    // and steps 0..15; every operation does nothing for a number outside these.
     DrumState drums;
     bool drumMuted = false;
     bool drumSolo = false;
+    // Reads the drum state from the store; sends nothing.
     void initDrums();
-    void efmApplyDrumMute();
+    // A name other than level, tune, tone, decay and send changes nothing.
+    void drumSetParam(int voice, const std::string& name, double value);
     void drumPushVoice(int voice);
-    void drumDispatch(int voice, double time, double velocity);
+    void drumToggleStep(int pattern, int voice, int step);      // present lanes only
+    void drumSetVelocity(int pattern, int voice, int step, double velocity); // likewise
+    void drumSetStep(int pattern, int voice, int step, bool on); // makes the lane present
+    void drumClearStep(int pattern, int voice, int step);       // likewise
+    // (hit, velocity); (false, 1.0) for an absent lane or a number out of range.
+    std::pair<bool, double> drumStepState(int pattern, int voice, int step);
+    void drumToggleMute(int voice);
+    void drumToggleSolo(int voice);
+    bool drumsSilenced() const;
+    void efmApplyDrumMute();
+    void efmToggleDrumMute();
+    void efmToggleDrumSolo();
+    // A volume that is not finite changes nothing.
+    void setDrumVolume(double volume);
+    double drumCopy();
+    void drumPaste();
+    void drumCopyToAll();
+    void drumCopyPattern(int from, int to);
+    int drumCopyToRange();
+
+    // ------ FM and chip drum settings (src/app/TavrinDrumFm.cpp)
+    std::int32_t drumFmSaveTimer = 0; // the pending debounced save; kept after it fires
+    // Only engine fm is taken.
+    void drumFmSetEngine(int voice, tv8::mix::DrumEngine engine);
+    // Truncated toward zero; NaN, an infinity or a value outside the int range changes
+    // nothing.
+    void drumFmSetAlgo(int voice, double algo);
+    // A name outside DRUM_FM_KNOBS changes nothing.
+    void drumFmSetKnob(int voice, const std::string& name, double value);
+    void drumFmReset(int voice);
+    // Writes "drumFm.v2" 300 ms of loop time after the last call.
+    void drumFmSave();
+    void setDrumChip(const tv8::mix::DrumChipState& state);
 
     // ------ Automation parameters and lanes (src/app/TavrinAutomation.cpp)
     std::map<std::string, AutoParam> autoParams;
@@ -402,8 +439,12 @@ public:
     // ------ Idea generator (src/app/TavrinGen.cpp)
     GenState genState;
 
-    // ------ Drum dispatch (src/app/TavrinDrums.cpp)
-    double primedSampleRate = 0;
+    // ------ Drum dispatch (src/app/TavrinDrumDispatch.cpp)
+    double primedSampleRate = 0; // the rate at which an analog BD, SD, RS or HC last drew
+    // An audition at the port's current time, only once audio has started.
+    void drumTrigger(int voice);
+    // Every drum hit: recorder, random priming, then the port.
+    void drumDispatch(int voice, double time, double velocity);
 
     // ------ Audio start (src/app/TavrinLife.cpp)
     bool audioStarted = false;

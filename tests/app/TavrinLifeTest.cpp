@@ -47,7 +47,8 @@ TEST(TavrinLife, ConstructionBuildsFourSlotsOfFreshPatternsAndTheDefaults)
     EXPECT_EQ(hub.meta.name, "Untitled");
     EXPECT_EQ(hub.devAmount, 25);
     EXPECT_EQ(hub.devEnergy[15], 50);
-    EXPECT_EQ(hub.drums.fm[10].fmAmt, 0.3);
+    EXPECT_EQ(hub.drums.fm[10].fmAmt, tv8::mix::drumFmDefaults(10).fmAmt);
+    EXPECT_EQ(hub.drums.fm[10].engine, tv8::mix::kDrumFm);
     EXPECT_FALSE(hub.hasPlayhead());
     EXPECT_FALSE(hub.playing.load());
 }
@@ -172,9 +173,10 @@ namespace {
 // still stand-ins: the gains, each slot's output gain and host, then the chip drums.
 std::vector<std::string> startTraffic()
 {
+    using tv8test::PortCall;
     std::vector<std::string> expected = {"gain(2,0,0,1,0,0)", "gain(3,0,0,0.7,0,0)"};
     for (int v = 0; v < 11; ++v)
-        expected.push_back("gain(4," + std::to_string(v) + ",0,0,0,0)");
+        expected.push_back(PortCall{"gain", {4, double(v), 0, tv8::mix::drumSendDefault(v), 0, 0}}.text());
     // The fresh echo knobs, dry while the echo is off.
     for (const char* e : {"drumEcho(0,4)", "drumEcho(1,0.3)", "drumEcho(2,0.5)", "drumEcho(3,0.35)", "drumEcho(4,0)"})
         expected.push_back(e);
@@ -185,6 +187,14 @@ std::vector<std::string> startTraffic()
     // The wheel and the pedal to the selected slot.
     expected.push_back("synthPost(0,6,0,0,0)");
     expected.push_back("synthPost(0,7,0,0,0)");
+    expected.push_back("gain(3,0,2,0.7,0,0.01)");
+    for (int v = 0; v < 11; ++v) {
+        expected.push_back(PortCall{"drumVoiceParams", {double(v), 1, 0, 0.5, 0.5, tv8::mix::drumSendDefault(v)}}.text());
+        const tv8::mix::DrumFmState f = tv8::mix::drumFmDefaults(v);
+        expected.push_back(PortCall{"drumFmState", {double(v), 1, double(f.algo), f.pEnv, f.pTime, f.ratio, f.fmAmt,
+                                                    f.fmDec, f.fb, f.warp, f.noise, f.dec, f.drive, f.blend}}
+                               .text());
+    }
     expected.push_back("drumChip(0,0.5,0.33,0.3)");
     return expected;
 }

@@ -238,7 +238,8 @@ TEST(TavrinSlots, BusGainsAreRoutedOncePerEngineAndGlideAfterwards)
     hub.setSlotGain(-1);
     EXPECT_EQ(rig.port.texts("gain"), (std::vector<std::string>{
                                           "gain(1,3,2,1.25,2.5,0.015)", "gain(1,0,2,0,2.5,0.015)",
-                                          "gain(1,1,2,1,2.5,0.015)",
+                                          "gain(3,0,2,0.7,2.5,0.01)", // the drum bus with the mutes
+                                          "gain(1,1,2,1,2.5,0.015)", "gain(3,0,2,0.7,2.5,0.01)",
                                           "gain(1,2,2,0.8,2.5,0.015)"}));
     EXPECT_EQ(hub.slots[0].volume, 0.5);
 

@@ -277,6 +277,7 @@ TEST(TavrinTransport, TheDrumStepRunsForwardOverSlotOnesOriginalList)
     auto& p = rig.pattern(0, 1);
     p.start = 3;
     p.length = 4;
+    p.drums = {}; // without the default beat
     auto& bd = tv8::model::ensureDrumLane(p.drums, 0);
     for (int i = 2; i < 6; ++i) {
         bd.pattern[static_cast<std::size_t>(i)] = true;
