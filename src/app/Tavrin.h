@@ -101,9 +101,18 @@ public:
     tv8::json::Value projectExtensions = emptyObject();
     tv8::json::Value projectRandom = emptyObject();
 
-    // ------ LOOP range (src/app/TavrinTransportSettings.cpp)
+    // ------ Transport settings: tempo, clock division, LOOP range, chain, bank click,
+    // pattern selection (src/app/TavrinTransportSettings.cpp)
     double loopLo = 1;
     double loopHi = 16;
+    void setTempo(double bpm);
+    // Only 24, 12, 6, 3, 8 and 4 are taken; any other value keeps the division.
+    void setClockDiv(double d);
+    // Rounded and clamped to 1..16; a value that is not a number keeps the range.
+    void setLoopRange(double a, double b);
+    void toggleChain();
+    // n outside 1..16 does nothing.
+    void bankClick(int n, bool queue);
 
     // ------ Preview player settings (src/app/TavrinPreview.cpp)
     bool previewMusical = false;
@@ -234,11 +243,29 @@ public:
     void tv8Ratchet(int slot, const Sounding& s, const tv8::model::Note& note, double velocity,
                     double time, std::vector<Sounding>& list);
 
-    // ------ KEY (src/app/TavrinFields.cpp)
+    // ------ Pattern field editing and the KEY (src/app/TavrinFields.cpp)
+    // The edited pattern is the selected pattern of the selected slot's shown list; when
+    // the selected pattern or step names none, the edits do nothing.
     double keyRoot = 0;
     double keyScale = 0;
+    // Field name -> {low, high} of stepping.
+    static const std::map<std::string, std::pair<double, double>>& BOUNDS();
+    static double getFieldValue(const tv8::model::Pattern& pattern, const std::string& name);
+    static void setFieldValue(tv8::model::Pattern& pattern, const std::string& name, double value);
+    void bumpField(const std::string& name, double delta);
+    bool keyOn() const;
+    std::vector<double> keyPcsOf(const tv8::model::Pattern& pattern) const;
+    double inKey(const tv8::model::Pattern& pattern, double pitch) const;
+    void setKey(double root, double scale);
+    void setScale(double scale);
+    void setSelectedStepValue(double value);
 
-    // ------ Recording and transport settings (src/app/TavrinRecord.cpp)
+    // ------ Live and step recording (src/app/TavrinRecord.cpp); the chain flag and the
+    // pattern selection (src/app/TavrinTransportSettings.cpp)
+    struct RecHeld {
+        std::shared_ptr<tv8::model::Note> note;
+        double tick = 0; // tickCount at the press
+    };
     bool recArmed = false;
     std::string recMode = "overdub";
     bool recQuantize = true;
@@ -246,12 +273,26 @@ public:
     bool nextChain = false;
     double selLo = 1;
     double selHi = 1;
+    std::map<int, RecHeld> recHeld;      // live notes by played note number
+    std::vector<RecHeld> recReplaceGroup; // the chord being recorded in "replace" mode
+    std::set<int> stepEntryKeys;          // keys held during step entry
     void setPatternSelection(double a, double b);
     std::vector<double> patternSelection();
+    // The computer and screen keyboards; velocity 100 when played, 1 when recorded.
+    void noteInputDown(int note);
+    void noteInputUp(int note);
     void recordNoteLive(int note, bool audition, double velocity);
     void enterNoteAtSelectedStep(int note, bool audition, double velocity);
+    void tv8RecStart(int note, double velocity);
     void tv8RecRelease(int note);
     void tv8StepEntryUp(int note);
+    void advanceSelectedStep();
+    double recTargetStepIndex(tv8::model::Pattern& pattern);
+    void setRecArmed(bool armed);
+    void toggleRecMode();
+    void toggleQuantize();
+    void toggleVelocityMode();
+    tv8::seq::Playback enterSequenceAtStart(double pattern);
 
     // ------ Knob registry and persisted values (src/app/TavrinKnobs.cpp)
     std::map<std::string, std::unique_ptr<Knob>> knobs;

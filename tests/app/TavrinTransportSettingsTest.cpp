@@ -1,0 +1,163 @@
+// Transport settings: the LOOP range's rounding and redraws, the clock division's refusal
+// of values the divider cannot complete, the pattern selection, the bank click while
+// running and stopped, and the chain toggle's dropped queue.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/RecordTestUtil.h"
+
+using tv8test::RecRig;
+
+TEST(TavrinTransportSettings, LoopRangeRoundsClampsOrdersAndRedrawsOnlyAChange)
+{
+    struct Case {
+        const char* name;
+        double a, b;
+        double lo, hi;
+        bool redraw;
+    };
+    // Run in order on one hub: each row starts from the range the row before left.
+    const Case cases[] = {
+        {"halves round up and the ends are ordered", 5.5, 2.2, 2, 6, true},
+        {"the same values again redraw nothing", 5.5, 2.2, 2, 6, false},
+        {"clamped to the bank", 0, 40, 1, 16, true},
+        {"a value that is not a number keeps the range", NAN, 3, 1, 16, false},
+        {"an infinity clamps", -INFINITY, INFINITY, 1, 16, false},
+        {"one pattern", 7.49, 6.5, 7, 7, true},
+    };
+    RecRig rig;
+    auto& hub = rig.make();
+    for (const Case& c : cases) {
+        rig.hooks.log.clear();
+        hub.setLoopRange(c.a, c.b);
+        EXPECT_EQ(hub.loopLo, c.lo) << c.name;
+        EXPECT_EQ(hub.loopHi, c.hi) << c.name;
+        EXPECT_EQ(rig.hooks.saw("renderRecUi"), c.redraw) << c.name;
+    }
+}
+
+TEST(TavrinTransportSettings, ClockDivisionTakesTheSixValuesAndRefusesTheRest)
+{
+    RecRig rig;
+    auto& hub = rig.make();
+    hub.setClockDiv(3);
+    hub.setClockDiv(6);
+    EXPECT_EQ(hub.clockDiv, 6);
+    EXPECT_EQ(rig.store.getItem("v3-bench:seqClockDiv"), "6");
+
+    for (const double bad : {5.0, 0.0, -6.0, 6.5, double(NAN), double(INFINITY)}) {
+        hub.setClockDiv(bad);
+        EXPECT_EQ(hub.clockDiv, 6) << bad;
+        EXPECT_EQ(rig.store.getItem("v3-bench:seqClockDiv"), "6") << bad;
+    }
+
+    // A refused value leaves a running transport completing its steps.
+    hub.startSequencer();
+    hub.setClockDiv(7);
+    rig.ticks(13);
+    EXPECT_EQ(hub.engineState->playback.currentStepIndex, 3);
+}
+
+TEST(TavrinTransportSettings, TempoGoesThroughTheKnobAndIsClamped)
+{
+    RecRig rig;
+    auto& hub = rig.make();
+    hub.setTempo(300);
+    EXPECT_EQ(hub.bpm, 220);
+    EXPECT_TRUE(rig.hooks.saw("knob knobTempo"));
+    hub.setTempo(NAN);
+    EXPECT_EQ(hub.bpm, 220);
+}
+
+TEST(TavrinTransportSettings, PatternSelectionIsOrderedAndListsItsPatterns)
+{
+    RecRig rig;
+    auto& hub = rig.make();
+    hub.setPatternSelection(9, 3);
+    EXPECT_EQ(hub.patternSelection(), (std::vector<double>{3, 4, 5, 6, 7, 8, 9}));
+    hub.setPatternSelection(NAN, 3);
+    EXPECT_TRUE(std::isnan(hub.selLo) && std::isnan(hub.selHi));
+    EXPECT_TRUE(hub.patternSelection().empty());
+    hub.setPatternSelection(1, INFINITY);
+    EXPECT_EQ(hub.patternSelection().size(), 65536u); // bounded, not endless
+}
+
+TEST(TavrinTransportSettings, BankClickWhileStoppedWithoutAnEngineStateOnlySelects)
+{
+    RecRig rig;
+    auto& hub = rig.make();
+    hub.selectedStep = 7;
+    hub.bankClick(4, true);
+    EXPECT_EQ(hub.editingSeq, 4);
+    EXPECT_EQ(hub.selectedStep, 1);
+    EXPECT_EQ(hub.patternSelection(), std::vector<double>{4});
+    EXPECT_FALSE(hub.engineState.has_value());
+    EXPECT_TRUE(rig.hooks.saw("renderAll"));
+
+    // The next start plays the selected pattern.
+    hub.startSequencer();
+    EXPECT_EQ(hub.engineState->playback.currentSequenceNumber, 4);
+
+    // A number outside the bank selects nothing.
+    hub.bankClick(0, false);
+    hub.bankClick(17, false);
+    EXPECT_EQ(hub.editingSeq, 4);
+}
+
+TEST(TavrinTransportSettings, BankClickQueuedPlaysTheCurrentPatternToItsEnd)
+{
+    RecRig rig;
+    auto& hub = rig.make();
+    rig.pattern(1).length = 2;
+    hub.startSequencer();
+    rig.ticks(1);
+    hub.bankClick(4, true);
+    EXPECT_EQ(hub.engineState->playback.queuedSequence, 4.0);
+    rig.ticks(6); // step 2 of pattern 1 begins
+    EXPECT_EQ(hub.engineState->playback.currentSequenceNumber, 1);
+    EXPECT_EQ(hub.engineState->playback.currentStepIndex, 2);
+    rig.ticks(6); // the pass is done: pattern 4
+    EXPECT_EQ(hub.engineState->playback.currentSequenceNumber, 4);
+    EXPECT_EQ(hub.engineState->playback.currentStepIndex, 1);
+}
+
+TEST(TavrinTransportSettings, BankClickAtOnceEntersThePatternAndGoesOnWithTheNextTick)
+{
+    RecRig rig;
+    auto& hub = rig.make();
+    rig.pattern(4).start = 3;
+    hub.startSequencer();
+    rig.ticks(8); // step 2, two ticks in
+    hub.bankClick(4, false);
+    EXPECT_EQ(hub.engineState->playback.currentSequenceNumber, 4);
+    EXPECT_EQ(hub.engineState->playback.n, -1);
+    rig.ticks(5); // the step's last four ticks, then the first tick of 4's first step
+    EXPECT_EQ(hub.engineState->playback.currentSequenceNumber, 4);
+    EXPECT_EQ(hub.engineState->playback.n, 0);
+    EXPECT_EQ(hub.engineState->playback.currentStepIndex, 3);
+}
+
+TEST(TavrinTransportSettings, ToggleChainDropsTheQueueAndTheNextTickQueuesUnderTheNewRule)
+{
+    RecRig rig;
+    auto& hub = rig.make();
+    hub.setLoopRange(1, 3);
+    hub.startSequencer();
+    rig.ticks(1);
+    hub.bankClick(5, true);
+    ASSERT_EQ(hub.engineState->playback.queuedSequence, 5.0);
+    rig.hooks.log.clear();
+    hub.toggleChain();
+    EXPECT_TRUE(hub.nextChain);
+    EXPECT_FALSE(hub.engineState->playback.queuedSequence.has_value());
+    EXPECT_TRUE(rig.hooks.saw("renderRecUi") && rig.hooks.saw("kbLabel"));
+    rig.ticks(1);
+    EXPECT_EQ(hub.engineState->playback.queuedSequence, 2.0);
+
+    // A changed LOOP range drops the queue too.
+    hub.setLoopRange(8, 9);
+    EXPECT_FALSE(hub.engineState->playback.queuedSequence.has_value());
+    rig.ticks(1);
+    EXPECT_EQ(hub.engineState->playback.queuedSequence, 8.0);
+}
