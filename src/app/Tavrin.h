@@ -396,6 +396,9 @@ public:
     void initAutomationParams();
     void applyAutomationForStep(double n, double step);
     void automationWriteTouched();
+    // A view starts (true) or ends (false) turning knob id: the knob counts as held in
+    // touched, and an automated parameter captures its values meanwhile.
+    void automationTouch(const std::string& id, bool touched);
     void tv8BackgroundAutomation(double n);
 
     // ------ Clipboards (src/app/TavrinClipboard.cpp)
