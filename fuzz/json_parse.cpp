@@ -1,5 +1,8 @@
 // Any byte string: the reader must neither crash nor throw, a parsed value must write out and
-// read back to the same text, and the store must take or refuse the text cleanly.
+// read back to the same text, and the store must take or refuse the text cleanly. The drum
+// settings readers take the same text: every voice comes back on engine fm with its values
+// inside the knob ranges, and the chip state inside 0..1.
+#include "app/DrumSettings.h"
 #include "model/Json.h"
 #include "model/Store.h"
 
@@ -35,5 +38,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!again.fromJson(store.toJson()) || again.toJson() != store.toJson())
             std::abort();
     }
+
+    const tv8::app::DrumFmVoices fm = tv8::app::drumFmFromText(&text);
+    for (tv8::mix::DrumFmState s : fm) {
+        if (s.engine != tv8::mix::kDrumFm || s.algo < 0 || s.algo > 3)
+            std::abort();
+        for (const tv8::app::DrumFmKnob& k : tv8::app::DRUM_FM_KNOBS) {
+            const double x = *tv8::app::fmField(s, k.name);
+            if (!(x >= k.min && x <= k.max))
+                std::abort();
+        }
+    }
+    const bool parsed = tv8::json::parse(text, v, nullptr);
+    const tv8::mix::DrumChipState chip = tv8::app::drumChipFromJson(parsed ? &v : nullptr);
+    for (const double x : {chip.era, chip.bits, chip.rate})
+        if (!(x >= 0 && x <= 1))
+            std::abort();
     return 0;
 }

@@ -360,7 +360,7 @@ void writeSong(tv8::app::Tavrin& hub)
 }
 
 // The hub started from a store file (or an empty store), played through the offline
-// harness; with --song its transport plays the small song.
+// harness with its transport running; with --song it plays the small song.
 bool renderStore(const Options& opt, tv8::mix::ChainWorkers& workers, std::vector<float>& interleaved)
 {
     std::string storeText;
@@ -381,9 +381,12 @@ bool renderStore(const Options& opt, tv8::mix::ChainWorkers& workers, std::vecto
     h.workers = &workers;
     tv8::app::OfflineHarness harness(h);
     harness.start();
-    if (opt.song) {
+    {
+        // The transport plays from the start, as a press of play would: the store's
+        // patterns and drum beat, or the small song written over them.
         std::lock_guard lock(harness.hub->mutex);
-        writeSong(*harness.hub);
+        if (opt.song)
+            writeSong(*harness.hub);
         harness.hub->startSequencer();
     }
     const long totalQuanta = std::lround(std::ceil(opt.seconds * opt.rate / kQuantum));
