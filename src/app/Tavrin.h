@@ -452,8 +452,35 @@ public:
     bool padOfKnob(const std::string& id, int& pad, bool& yAxis) const;
 
     // ------ Sound library (src/sounds/TavrinLibrary.cpp)
-    std::string userSoundDir;
+    // The result of keeping or importing a sound: the name it was kept under, or why not.
+    struct SoundImport {
+        bool ok = false;
+        std::string name;
+        std::string message;
+    };
+    std::string userSoundDir; // empty: kept sounds live in the library until the end
+    // Stores the folder and rebuilds the user's sounds from its ".json" files.
     void setUserSoundDir(const std::string& folder);
+    int userSoundCount();
+    // Puts the library sound into the selected slot; an index outside the library: nothing.
+    void loadLibrarySound(int index);
+    // The first library index of the slot sound's engine and name; -1 when none.
+    int librarySoundOf(int slot);
+    // Whether the slot's sound with its voice differs from its library entry; CHIP MODE and
+    // reverb take no part.
+    bool soundEdited(int slot);
+    // The slot's sound with its voice settings written into the parameters.
+    tv8::synths::SoundPreset soundPlayed(int slot);
+    std::string soundExportText();
+    SoundImport soundImportText(const std::string& text);
+    // Writes the sound into the folder (never over another sound's file), enters it into
+    // the library and puts it into the selected slot.
+    SoundImport keepUserSound(tv8::synths::SoundPreset sound);
+    // KEEP: the selected slot's sound as played, under a name no library sound has.
+    SoundImport soundKeep();
+    // Removes a user sound and deletes every file of it in the folder; false for a factory
+    // index, an index past the end, or a file that could not be deleted.
+    bool forgetUserSound(int index);
 
     // ------ Preview player (src/app/TavrinPreview.cpp)
     std::string previewName;                 // "arp", "melody", "chord"; empty when idle
