@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "app/InitSoundsTestUtil.h"
 #include "app/OfflineHarness.h"
 
 using tv8::app::OfflineHarness;
@@ -54,6 +55,7 @@ TEST(TavrinLiveRender, AMidiNoteIsHeardAtTheNextQuantumAndItsNoteOffReleasesIt)
     auto play = [](bool release, std::vector<float>& left) {
         OfflineHarness h;
         h.start();
+        tv8test::playInitSounds(*h.hub);
         {
             std::lock_guard lock(h.hub->mutex);
             h.hub->selectSlot(3);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "app/InitSoundsTestUtil.h"
 #include "app/OfflineHarness.h"
 #include "app/TransportTestUtil.h"
 
@@ -58,6 +59,7 @@ TEST(TransportRender, EachSlotsNoteIsHeardAtItsTickTimePlusTheLead)
         SCOPED_TRACE(testing::Message() << "slot " << c.slot << " start " << c.start);
         OfflineHarness h;
         h.start();
+        tv8test::playInitSounds(*h.hub);
         h.hub->putNote(c.slot, 1, note(c.start, 60, 1, 0.9));
         {
             std::lock_guard lock(h.hub->mutex);
