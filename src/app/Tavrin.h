@@ -496,13 +496,46 @@ public:
     std::array<double, 4> lastActive{};
 
     // ------ Sets and the shown pattern (src/app/TavrinSets.cpp)
+    // The roll gesture in progress (the piano roll fills it); while present, the shown
+    // pattern stays the one the gesture started on.
+    struct RollGesture {
+        double num = 1;
+        std::string mode;
+        std::shared_ptr<tv8::model::Note> note;
+        double s0 = 0;
+        double p0 = 0;
+    };
+    std::optional<RollGesture> rollGesture;
+    bool followPlay = true;  // the roll and the tools follow the playhead
+    std::string drumSig;     // EVOLVE's drum develop signature, carried by sets steps
+    // Makes the sets on first use.
     tv8::seq::Sets& tv8Sets(TavrinSlot& slot);
     bool tv8Filled(const tv8::model::Pattern* p);
+    // "src" gives the playing set, anything else the shown one; "orig" without sets.
+    std::string tv8SetName(TavrinSlot& slot, const std::string& which);
+    std::shared_ptr<tv8::model::Pattern> tv8CopyForBuild(const tv8::model::Pattern& source, int index);
+    tv8::seq::SetsSnap tv8SetsSnap(TavrinSlot& slot, bool withOrig);
+    // The caller points viewSong again afterwards.
+    void tv8SetsRestore(TavrinSlot& slot, tv8::seq::SetsSnap snap);
+    bool tv8SetsUndo(TavrinSlot& slot);
+    double tv8SetsUndoTop(TavrinSlot& slot);
+    // -1 without a lens step (or without a pattern), 0 for an unstamped one.
+    double tv8PatUndoTop(const tv8::model::Pattern* p);
     bool setView(const std::string& set);
-    void paintRecGate();
-    bool readOnlyView();
+    void bankAltPress();
     void doItHeard();
+    // Pattern numbers that are not whole in 1..16 do nothing.
+    void swapPatterns(double a, double b);
+    void dropToBuild(const std::string& name, double from, double to);
+    bool readOnlyView();
+    bool recLocked();
+    void paintRecGate();
+    void seqRecClick();
     double rollViewNum();
+    // No pattern when rollViewNum() is not a pattern number of the shown list.
+    std::shared_ptr<tv8::model::Pattern> rollSeqPtr();
+    // Only for callers that have checked rollSeqPtr().
+    tv8::model::Pattern& rollSeq();
 
     // ------ Lens undo stamps (src/app/TavrinLens.cpp)
     tv8::seq::XfStamp xfStamp;

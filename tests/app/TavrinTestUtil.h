@@ -20,6 +20,7 @@ public:
 
     void renderAll() override { ++count["renderAll"]; }
     void paintSlots() override { ++count["paintSlots"]; }
+    void roll() override { ++count["roll"]; }
     void drumFmPaintPanel() override { ++count["drumFmPaintPanel"]; }
     void soundChanged(int /*slot*/) override { ++count["soundChanged"]; }
     void knobChanged(const tv8::app::Knob& k) override
