@@ -75,13 +75,12 @@ struct Library {
         return sound;
     }
 
+    // The factory head of `all` never changes, so only the user tail is copied again: a
+    // KEEP under the hub lock then costs the user's sounds, not all 768 factory ones.
     void rebuild()
     {
-        std::vector<SoundPreset> next;
-        next.reserve(factory.size() + user.size());
-        next = factory;
-        next.insert(next.end(), user.begin(), user.end());
-        all.swap(next);
+        all.resize(factory.size());
+        all.insert(all.end(), user.begin(), user.end());
         ++version;
     }
 };

@@ -208,7 +208,7 @@ TEST(SoundLibrary, AnEmptyOrMissingFolderLeavesNoUserSoundsAndRaisesTheVersion)
 {
     LibraryRig r;
     r.hub->keepUserSound(LibraryRig::sound("vudid", "Mine"));
-    for (const std::string folder : {std::string(), (r.dir / "missing").string()}) {
+    for (const std::string& folder : {std::string(), (r.dir / "missing").string()}) {
         r.hub->keepUserSound(LibraryRig::sound("vudid", "Mine"));
         const int version = app::soundLibraryVersion();
         r.hub->setUserSoundDir(folder);
