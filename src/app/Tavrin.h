@@ -537,6 +537,29 @@ public:
     // Only for callers that have checked rollSeqPtr().
     tv8::model::Pattern& rollSeq();
 
+    // ------ Baking what a pattern plays (src/app/TavrinBake.cpp)
+    // Overrides of one bake (a FORM segment's own settings).
+    struct BakeOpts {
+        std::optional<double> seed;
+        std::optional<double> prob;
+        std::optional<double> dir;
+    };
+    // What successive bakes of one source carry from pass to pass.
+    struct BakeRun {
+        double step = 0;
+        std::optional<double> prev;
+        double draws = 0;
+        tv8::seq::ProbCount probCount;
+    };
+    std::vector<std::string> bakeReport; // one line per pattern tv8BakeDivAll changed
+    // One pass as plain notes, for position n (0..15); without a run, a fresh one.
+    std::shared_ptr<tv8::model::Pattern> tv8Bake(const tv8::model::Pattern& source, int n,
+                                                 BakeRun* run = nullptr, const BakeOpts& opts = {});
+    void tv8NoOverlap(std::vector<tv8::model::Note>& notes);
+    bool tv8BakeDiv(tv8::model::Pattern& pattern);
+    void tv8BakeDivAll();
+    bool tv8BakeXf(tv8::model::Pattern& pattern);
+
     // ------ Lens undo stamps (src/app/TavrinLens.cpp)
     tv8::seq::XfStamp xfStamp;
 
