@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The program as a new user meets it: started on a fresh store under its own X server and a
-# dummy JACK server, it shows its window, offers two JACK outputs, starts the transport on
-# Space, logs its timing, and ends cleanly on SIGINT with the session stored.
-# Usage: program_test.sh <Tavrin8 executable>. Exit 77: tools missing.
+# dummy JACK server, it shows its window, offers two JACK outputs, plays the default beat
+# after Space, logs its timing, and ends cleanly on SIGINT with the session stored.
+# Usage: program_test.sh <Tavrin8 executable> <analysis script>. Exit 77: tools missing.
 set -uo pipefail
 exe=$1
+analyse=$2
 
 if [ -z "${TV8_PROGRAM_TEST_INNER:-}" ]; then
-  for t in xvfb-run jackd jack_lsp xdotool xwininfo; do
+  for t in xvfb-run jackd jack_lsp jack_rec xdotool xwininfo python3; do
     command -v "$t" >/dev/null || { echo "skipped: $t is not installed (scripts/install-deps.sh)"; exit 77; }
   done
   export TV8_PROGRAM_TEST_INNER=1
@@ -41,9 +42,10 @@ check() { # check <description> <command...>
   if "$@"; then echo "ok:   $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
 }
 
-# A server of our own, so that nothing else on the machine hears or disturbs the run.
+# A server of our own, so that nothing else on the machine hears or disturbs the run; real-time
+# where allowed, so that a busy machine costs fewer dropped cycles.
 export JACK_DEFAULT_SERVER="tv8test-$$"
-jackd --no-realtime -d dummy -r 48000 -p 128 >"$dir/jackd.log" 2>&1 &
+jackd -d dummy -r 48000 -p 128 >"$dir/jackd.log" 2>&1 &
 jack_pid=$!
 for _ in $(seq 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
 
@@ -70,7 +72,9 @@ ports=$(jack_lsp | grep -v '^system:')
 check "JACK shows two outputs of the program ($(echo $ports))" test "$(grep -c ':out_' <<<"$ports")" = 2
 
 xdotool key space
-sleep 3
+sleep 0.3
+jack_rec -f "$dir/out.wav" -d 3 -b 16 $(grep ':out_' <<<"$ports") >/dev/null 2>&1
+check "the default beat plays: bass drum onsets 0.5 s apart" python3 "$analyse" "$dir/out.wav"
 
 check "timing.log has PLAY lines at 48000 Hz, 128 frames" grep -q "PLAY  sr 48000 block 128" "$dir/timing.log"
 
@@ -91,5 +95,6 @@ echo "run time $(( ($(date +%s%N) - start) / 1000000 )) ms"
 if [ "$failures" -ne 0 ]; then
   echo "--- program output"; tail -20 "$dir/app.log"
   echo "--- timing.log"; head -5 "$dir/timing.log" 2>/dev/null
+  echo "--- program output without JACK"; tail -5 "$dir/nojack.log" 2>/dev/null
 fi
 exit "$failures"
