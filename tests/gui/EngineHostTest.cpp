@@ -288,9 +288,15 @@ TEST(EngineHost, AMidiNoteSoundsOnTheSelectedSlotFromTheNextQuantum)
     EXPECT_EQ(host.midiCount.load(), 1);
     const auto out = drive(host, 4 * kQ, kQ, 2);
     int first = -1;
-    for (size_t i = 0; i < out.channels[0].size() && first < 0; ++i)
-        if (out.channels[0][i] != 0.0f || out.channels[1][i] != 0.0f)
+    float loudest = 0;
+    for (size_t i = 0; i < out.channels[0].size(); ++i) {
+        const float m = std::max(std::abs(out.channels[0][i]), std::abs(out.channels[1][i]));
+        if (m != 0.0f && first < 0)
             first = static_cast<int>(i);
-    // The sum limiter looks 6 ms ahead.
-    EXPECT_EQ(first, 288);
+        loudest = std::max(loudest, m);
+    }
+    // The sum limiter looks 6 ms ahead; a voice may begin on a zero sample.
+    EXPECT_GE(first, 288);
+    EXPECT_LE(first, 290);
+    EXPECT_GT(loudest, 0.01f);
 }
