@@ -138,6 +138,23 @@ inline bool anyInk(const juce::Image& img, juce::Rectangle<int> r, juce::Colour 
 }
 
 
+// Counts a component's own repaint requests (of its whole area; a child's repaint reaches
+// it as the child's area and is not counted), offscreen too: install with
+// c.setCachedComponentImage(new RepaintCounter(c, n)) on a visible component.
+struct RepaintCounter : juce::CachedComponentImage {
+    juce::Component& c;
+    int& count;
+    RepaintCounter(juce::Component& comp, int& n) : c(comp), count(n) {}
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override { ++count; return true; }
+    bool invalidate(const juce::Rectangle<int>& r) override
+    {
+        count += r == c.getLocalBounds();
+        return true;
+    }
+    void releaseResources() override {}
+};
+
 // ------ Glyph check
 
 // The characters of text that the font's face has no outline of its own for, as one string.

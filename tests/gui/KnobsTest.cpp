@@ -176,6 +176,34 @@ TEST(KnobView, CapTooltipIsLabelTwoSpacesValueAndADragClearsIt)
     EXPECT_EQ(k.view.slider.getTooltip(), "TEMPO  121");
 }
 
+TEST(KnobView, RefreshRepaintsOnlyWhenTheTextChangesAndTheTextIsShown)
+{
+    KnobRig k;
+    int repaints = 0;
+    k.view.setVisible(true);
+    k.view.setCachedComponentImage(new tv8test::RepaintCounter(k.view, repaints));
+    repaints = 0;
+    auto setTempo = [&](double v) {
+        std::lock_guard lock(k.rig.hub().mutex);
+        k.rig.hub().setKnobById("knobTempo", v);
+    };
+    k.refresh();
+    EXPECT_EQ(repaints, 0);
+    setTempo(120.2); // same whole-number text
+    k.refresh();
+    EXPECT_EQ(repaints, 0);
+    setTempo(125);
+    k.refresh();
+    EXPECT_EQ(repaints, 1);
+    // Capped without a value strip only the tooltip shows the text.
+    k.view.setCap(30, 30, Cap::Mid);
+    setTempo(126);
+    k.refresh();
+    EXPECT_EQ(k.view.text, "126");
+    EXPECT_EQ(k.view.slider.getTooltip(), "TEMPO  126");
+    k.view.setCachedComponentImage(nullptr);
+}
+
 TEST(KnobView, ANonFiniteModelValueLeavesTheKnobWhereItIs)
 {
     KnobRig k;
@@ -204,8 +232,15 @@ TEST(PlainKnob, ShowNeverNotifiesNorMovesAHeldKnob)
     std::vector<double> changes;
     PlainKnob knob("GAIN", 0, 1, 0.5, [&](double v) { changes.push_back(v); }, {}, false);
     knob.setBounds(0, 0, 60, 80);
+    int repaints = 0;
+    knob.setVisible(true);
+    knob.setCachedComponentImage(new tv8test::RepaintCounter(knob, repaints));
+    repaints = 0;
     knob.show(0.5);
+    EXPECT_EQ(repaints, 0);
     knob.show(0.25);
+    EXPECT_EQ(repaints, 1);
+    knob.setCachedComponentImage(nullptr);
     EXPECT_EQ(knob.slider.getValue(), 0.25);
     knob.show(std::nan(""));
     knob.show(INFINITY);
