@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/EngineBridge.h"
+#include "app/InitSoundsTestUtil.h"
 #include "app/Runtime.h"
 #include "gui/EngineHost.h"
 #include "gui/ShellTestUtil.h"
@@ -274,6 +275,8 @@ TEST(EngineHost, AMidiNoteSoundsOnTheSelectedSlotFromTheNextQuantum)
         std::lock_guard lock(hub.mutex);
         hub.startAudio();
     }
+    // An instant attack, so the first sample of the note is not a zero of its envelope.
+    tv8test::playInitSounds(hub);
     // What the application installs.
     host.onMidi = [&](const std::uint8_t* bytes, int size) {
         std::lock_guard lock(hub.mutex);
