@@ -179,7 +179,8 @@ TEST(Runtime, TheWriterReachesTheFileWhileTheHubStaysLocked)
     {
         std::lock_guard hub(rt->hub().mutex);
         rt->hub().sessionWriter(session(7));
-        const auto end = std::chrono::steady_clock::now() + 2s;
+        // Generous: the writer syncs the file and its folder, which a loaded CI machine can slow.
+        const auto end = std::chrono::steady_clock::now() + 10s;
         while (!written && std::chrono::steady_clock::now() < end) {
             written = fileItem(path, kSessionKey) == "{\"n\":7}";
             std::this_thread::sleep_for(10ms);

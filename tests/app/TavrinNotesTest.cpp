@@ -44,7 +44,7 @@ std::vector<Msg> noteMessages(const TransportRig& rig, int slot)
 {
     std::vector<Msg> out;
     for (const auto& m : rig.posts(slot))
-        if (m[0] == SlotMessage::NoteOn || m[0] == SlotMessage::NoteOff)
+        if (m[0] == static_cast<double>(SlotMessage::NoteOn) || m[0] == static_cast<double>(SlotMessage::NoteOff))
             out.push_back({m[0], m[1], m[2], m[3]});
     return out;
 }
@@ -132,7 +132,7 @@ TEST(TavrinNotes, AHugeRatchetIsCappedAt64Hits)
     rig.run(10);
     int ons = 0;
     for (const auto& m : noteMessages(rig, 2))
-        ons += m.kind == SlotMessage::NoteOn;
+        ons += m.kind == static_cast<double>(SlotMessage::NoteOn);
     EXPECT_EQ(ons, 64);
 }
 

@@ -98,8 +98,9 @@ TEST(TavrinPanel, StoredValuesAreRestored)
         EXPECT_EQ(hub.sustain, c.sustain);
         EXPECT_EQ(hub.instrumentMaster, c.master);
         EXPECT_EQ(std::signbit(hub.instrumentMaster), std::signbit(c.master));
-        if (c.knob)
+        if (c.knob) {
             EXPECT_EQ(hub.knob(c.knob)->value, c.knobValue);
+        }
     }
     LiveRig rig;
     auto& hub = rig.make({{"drumEchoDiv", "7"}});

@@ -80,7 +80,7 @@ TEST(TavrinTransport, ALateSchedulerPlansEveryMissedTickAtOnceAndRunsThemInOrder
 
     std::vector<double> onTimes;
     for (const auto& m : rig.posts(0))
-        if (m[0] == tv8::app::SlotMessage::NoteOn)
+        if (m[0] == static_cast<double>(tv8::app::SlotMessage::NoteOn))
             onTimes.push_back(m[3]);
     ASSERT_EQ(onTimes.size(), 3u); // steps 1, 2, 3 begin at 0, 0.125, 0.25
     for (std::size_t i = 0; i < onTimes.size(); ++i)
@@ -323,7 +323,7 @@ TEST(TavrinTransport, StopAndRewindClearTheDrumColumnDropPendingAndReleaseSoundi
     EXPECT_EQ(rig.hooks.log.back(), "drumColumn(-1)");
     int drops = 0;
     for (const auto& m : rig.port.of("synthPost"))
-        drops += m.args[1] == tv8::app::SlotMessage::DropPending && m.args[4] == 0;
+        drops += m.args[1] == static_cast<double>(tv8::app::SlotMessage::DropPending) && m.args[4] == 0;
     EXPECT_GE(drops, 4); // every ready slot, besides the hushes of the silence
     const auto offs = rig.posts(1);
     ASSERT_FALSE(offs.empty());

@@ -191,18 +191,27 @@ TEST(RecLockedBubble, TwoRefusalsShowTwoBubblesThatGoOnTheirOwn)
         EXPECT_TRUE(b->isOnDesktop());
         EXPECT_TRUE(b->isAlwaysOnTop());
     }
-    // Each leaves after its 2600 ms (its 300 ms fade runs on a picture of it), on its own.
-    auto pumpUntil = [](juce::uint32 t) {
+    // Each leaves after its 2600 ms (its 300 ms fade runs on a picture of it), on its own:
+    // the count goes 2, 1, 0. Times are read while pumping in small steps, with room for a
+    // loaded machine, rather than checked at fixed instants.
+    juce::uint32 firstGone = 0, secondGone = 0;
+    const auto deadline = t1 + 8000;
+    while (secondGone == 0 && juce::Time::getMillisecondCounter() < deadline) {
+        tv8test::pump(10);
+        const auto n = bubbles().size();
         const auto now = juce::Time::getMillisecondCounter();
-        if (t > now)
-            tv8test::pump(static_cast<int>(t - now));
-    };
-    pumpUntil(t0 + 2750);
-    EXPECT_EQ(bubbles().size(), 1u);
-    pumpUntil(t1 + 2750);
-    EXPECT_TRUE(bubbles().empty());
-    // Their fades end about 2900 ms after each showed; then nothing of them is left.
-    pumpUntil(t1 + 3100);
+        if (n <= 1 && firstGone == 0)
+            firstGone = now;
+        if (n == 0)
+            secondGone = now;
+    }
+    ASSERT_NE(secondGone, 0u) << "the bubbles never left";
+    EXPECT_GE(firstGone, t0 + 2600);
+    EXPECT_GE(secondGone, t1 + 2600);
+    EXPECT_LT(firstGone, secondGone) << "both left together";
+    // Their fades end about 300 ms later; then nothing of them is left.
+    while (juce::Desktop::getInstance().getAnimator().isAnimating() && juce::Time::getMillisecondCounter() < deadline + 2000)
+        tv8test::pump(10);
     EXPECT_FALSE(juce::Desktop::getInstance().getAnimator().isAnimating());
     target.removeFromDesktop();
 }
