@@ -51,7 +51,7 @@ double round3(double v)
     return std::round(v * 1000.0) / 1000.0;
 }
 
-struct Spec {
+struct ValueRange {
     double lo = 0.0;
     double hi = 0.0;
     std::vector<double> picks; // one of these when not empty
@@ -61,7 +61,7 @@ struct Arch {
     std::string folder, engine, name;
     double weight = 1.0;
     std::vector<std::string> nouns;
-    std::vector<std::pair<std::string, Spec>> params;
+    std::vector<std::pair<std::string, ValueRange>> params;
 };
 
 struct Fixed {
@@ -106,7 +106,7 @@ struct Description {
     double targetDb = -18.0;
     std::vector<Folder> folders;
     std::map<std::pair<std::string, std::string>, std::size_t> counts;
-    std::map<std::string, std::vector<std::pair<std::string, Spec>>> base;
+    std::map<std::string, std::vector<std::pair<std::string, ValueRange>>> base;
     std::vector<Arch> archs;
     std::vector<Fixed> fixed;
     std::vector<TagRule> tags;
@@ -139,35 +139,35 @@ bool parseNumber(const std::string& s, double& out)
     return !s.empty() && *end == '\0';
 }
 
-bool parseSpec(const std::string& text, Spec& spec)
+bool parseRange(const std::string& text, ValueRange& range)
 {
     const auto dots = text.find("..");
     if (dots != std::string::npos)
-        return parseNumber(text.substr(0, dots), spec.lo) &&
-               parseNumber(text.substr(dots + 2), spec.hi);
+        return parseNumber(text.substr(0, dots), range.lo) &&
+               parseNumber(text.substr(dots + 2), range.hi);
     if (text.find('/') != std::string::npos) {
         for (const std::string& p : splitOn(text, '/')) {
             double v = 0;
             if (!parseNumber(p, v))
                 return false;
-            spec.picks.push_back(v);
+            range.picks.push_back(v);
         }
         return true;
     }
-    if (!parseNumber(text, spec.lo))
+    if (!parseNumber(text, range.lo))
         return false;
-    spec.hi = spec.lo;
+    range.hi = range.lo;
     return true;
 }
 
-bool parseAssignments(const std::string& text, std::vector<std::pair<std::string, Spec>>& out)
+bool parseAssignments(const std::string& text, std::vector<std::pair<std::string, ValueRange>>& out)
 {
     for (const std::string& w : words(text)) {
         const auto eq = w.find('=');
-        Spec spec;
-        if (eq == std::string::npos || !parseSpec(w.substr(eq + 1), spec))
+        ValueRange range;
+        if (eq == std::string::npos || !parseRange(w.substr(eq + 1), range))
             return false;
-        out.emplace_back(w.substr(0, eq), spec);
+        out.emplace_back(w.substr(0, eq), range);
     }
     return true;
 }
@@ -258,22 +258,22 @@ struct Made {
     std::uint64_t order = 0; // a stable shuffle key for carries and pads
 };
 
-double drawValue(const Spec& spec, Rng& rng)
+double drawValue(const ValueRange& range, Rng& rng)
 {
-    if (!spec.picks.empty())
-        return spec.picks[rng.below(spec.picks.size())];
-    if (spec.hi == spec.lo)
-        return spec.lo;
-    return round3(spec.lo + (spec.hi - spec.lo) * rng.unit());
+    if (!range.picks.empty())
+        return range.picks[rng.below(range.picks.size())];
+    if (range.hi == range.lo)
+        return range.lo;
+    return round3(range.lo + (range.hi - range.lo) * rng.unit());
 }
 
-void applySpecs(const std::vector<std::pair<std::string, Spec>>& specs,
+void applyRanges(const std::vector<std::pair<std::string, ValueRange>>& ranges,
                 const tv8::synths::SynthEngine& engine, std::map<std::string, double>& params,
                 Rng& rng, std::string& error)
 {
-    for (const auto& [id, spec] : specs) {
+    for (const auto& [id, range] : ranges) {
         const int i = engine.indexOf(id);
-        const double v = drawValue(spec, rng);
+        const double v = drawValue(range, rng);
         if (i < 0) {
             error = std::string("sounds.txt: ") + engine.id() + " has no parameter " + id;
             continue;
@@ -409,8 +409,8 @@ bool soundTexts(const std::string& path, NamedTexts& out, std::string& error)
                         params.clear();
                         for (const ParamDesc& row : engine->params)
                             params[row.id] = row.defaultValue;
-                        applySpecs(d.base[engineId], *engine, params, rng, error);
-                        applySpecs(arch.params, *engine, params, rng, error);
+                        applyRanges(d.base[engineId], *engine, params, rng, error);
+                        applyRanges(arch.params, *engine, params, rng, error);
                         if (!error.empty())
                             return false;
                         bool farEnough = true;
