@@ -55,4 +55,26 @@ inline void add(json::Value& object, std::string key, json::Value member)
     object.obj.emplace_back(std::move(key), std::move(member));
 }
 
+// Opens a file text: it must parse, be an object and carry the given "format". On failure
+// `message` holds the reader's sentence ("not JSON: ..." or notFormat) and false comes back.
+inline bool openDocument(const std::string& text, const char* format, const char* notFormat,
+                         json::Value& doc, std::string& message)
+{
+    std::string parseError;
+    if (!json::parse(text, doc, &parseError)) {
+        message = "not JSON: " + parseError;
+        return false;
+    }
+    if (doc.kind != json::Kind::Object) {
+        message = "not JSON: ";
+        return false;
+    }
+    const json::Value* f = doc.get("format");
+    if (!isString(f) || f->str != format) {
+        message = notFormat;
+        return false;
+    }
+    return true;
+}
+
 } // namespace tv8::synths::jsonread

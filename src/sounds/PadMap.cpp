@@ -239,14 +239,9 @@ bool fromJson(const std::string& text, PadMap& map, std::string* error)
         return false;
     };
     json::Value doc;
-    std::string parseError;
-    if (!json::parse(text, doc, &parseError))
-        return fail("not JSON: " + parseError);
-    if (doc.kind != json::Kind::Object)
-        return fail("not JSON: ");
-    const json::Value* format = doc.get("format");
-    if (!jsonread::isString(format) || format->str != "tavrin8.padmap")
-        return fail("not a Tavrin 8 pad map");
+    std::string message;
+    if (!jsonread::openDocument(text, "tavrin8.padmap", "not a Tavrin 8 pad map", doc, message))
+        return fail(message);
     const json::Value* version = doc.get("version");
     if (!version || !(jsonread::numberOr(version, 0.0) <= 1.0))
         return fail("a pad map from a newer Tavrin");

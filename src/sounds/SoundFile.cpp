@@ -100,14 +100,9 @@ bool fromJson(const std::string& text, SoundPreset& out, std::string* error)
         return false;
     };
     json::Value doc;
-    std::string parseError;
-    if (!json::parse(text, doc, &parseError))
-        return fail("not JSON: " + parseError);
-    if (doc.kind != json::Kind::Object)
-        return fail("not JSON: ");
-    const json::Value* format = doc.get("format");
-    if (!isString(format) || format->str != "tavrin8.sound")
-        return fail("not a Tavrin 8 sound preset");
+    std::string message;
+    if (!openDocument(text, "tavrin8.sound", "not a Tavrin 8 sound preset", doc, message))
+        return fail(message);
     const json::Value* version = doc.get("version");
     const double versionNumber = numberOr(version, 0.0);
     if (!version || versionNumber > 2.0)

@@ -37,8 +37,9 @@ TEST(TavrinDrums, AFreshStoreGivesTheDefaultBeatInPatternOneAndEmptyLanesEverywh
                 ASSERT_TRUE(lane.has_value());
                 for (double vel : lane->velocity)
                     EXPECT_EQ(vel, 1.0);
-                if (s != 0 || p != hub.slots[0].song[0])
+                if (s != 0 || p != hub.slots[0].song[0]) {
                     EXPECT_TRUE(hits(p->drums, v).empty());
+                }
             }
     EXPECT_EQ(hub.drumVolume, 70);
     EXPECT_FALSE(hub.drumMuted);
