@@ -29,6 +29,7 @@
 #include "app/Knob.h"
 #include "app/TavrinSlot.h"
 #include "app/UiHooks.h"
+#include "app/gen/GenRecords.h"
 #include "model/Json.h"
 #include "model/LensPlay.h"
 #include "model/LensUndo.h"
@@ -74,8 +75,31 @@ public:
         tv8::model::PatternRow drums;
     };
 
-    // The idea generator's state (src/app/TavrinGen.cpp).
-    struct GenState {};
+    // ------ Idea generator: state and records (src/app/TavrinGenState.cpp)
+    using GenVariation = gen::GenVariation;
+
+    // The generator's state; made on demand by genEnsure.
+    struct GenState {
+        // What CONVERT leaves for UNDO CONVERT.
+        struct Undo {
+            std::array<tv8::model::PatternRow, 4> song; // JSON-level copies of ORIGINAL
+            std::array<std::optional<std::pair<std::string, std::string>>, 4> sets; // source, view
+        };
+        std::map<std::string, bool> dev; // part ticks; a missing key is unticked
+        std::vector<gen::VarPick> vars;
+        int selected = -1;
+        int playing = -1; // -1 nothing, -2 the idea itself, else a variation index
+        std::optional<Undo> undo;
+        double val = 0; // mood valence -1..1
+        double en = 0;  // mood energy -1..1
+        bool open = false;
+        std::string status;
+        bool nothing = false;
+        double key = 0;
+        bool minor = false;
+        bool keyKnown = false;
+        bool previewPlaying = false;
+    };
 
     // ------ Life cycle: construction, audio start, a new engine (src/app/TavrinLife.cpp)
 
@@ -563,8 +587,17 @@ public:
     // ------ Lens undo stamps (src/app/TavrinLens.cpp)
     tv8::seq::XfStamp xfStamp;
 
-    // ------ Idea generator (src/app/TavrinGen.cpp)
-    GenState genState;
+    // ------ Idea generator: state and mood settings (src/app/TavrinGenState.cpp)
+    std::shared_ptr<GenState> genState;          // empty until genEnsure
+    std::shared_ptr<const gen::Proj> genProj;    // the idea as last read
+    void genEnsure();
+    // Slider values -100..100, taken only while the generator is open.
+    void genSetVal(double value);
+    void genSetEn(double value);
+    // {"val","en"}; 0 and 0 without a state, and never makes one.
+    tv8::json::Value genSettingsJson() const;
+    // Numbers are clamped to -1..1; other members are ignored. Makes the state if missing.
+    void genSettingsFromJson(const tv8::json::Value& settings);
 
     // ------ Drum dispatch (src/app/TavrinDrumDispatch.cpp)
     double primedSampleRate = 0; // the rate at which an analog BD, SD, RS or HC last drew
