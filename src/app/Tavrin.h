@@ -142,8 +142,14 @@ public:
     bool previewMusical = false;
     int previewOctave = 1;
 
-    // ------ Drum kit name (src/app/TavrinKits.cpp)
-    std::string kitName = "Tavrin";
+    // ------ Drum kits and beats (src/app/TavrinKits.cpp; the tables in app/DrumTables.h)
+    std::string kitName = "Tavrin"; // the kit loaded last; "Tavrin" for the factory sound
+    // Kit n of the KIT menu into all eleven voices and the echo knobs; a negative n or one
+    // past the end gives every voice its factory sound.
+    void drumLoadKit(int n);
+    // Beat n of the BEATS menu into every selected drum pattern; an n outside the table
+    // does nothing.
+    void drumLoadBeat(int n);
 
     // ------ EVOLVE settings (src/app/TavrinEvolve.cpp)
     double devAmount = 25;

@@ -16,6 +16,8 @@ public:
     int fmPanel = 0;
     void renderDrumGrid() override { ++grid; }
     void drumFmPaintPanel() override { ++fmPanel; }
+    std::vector<std::string> knobIds;
+    void knobChanged(const tv8::app::Knob& k) override { knobIds.push_back(k.id); }
 };
 
 struct DrumRig {
