@@ -166,6 +166,34 @@ public:
     void sessionSave();
     bool sessionRestore();
 
+    // ------ Clearing and resets (src/project/TavrinClear.cpp)
+    // The parts of the work a partial reset takes back to the factory set-up; the slot
+    // parts apply to the active slot, or to all four with allSlots.
+    struct ClearWhat {
+        bool original = false;
+        bool captured = false;
+        bool build = false;
+        bool automation = false;
+        bool slotSound = false;
+        bool drumPatterns = false;
+        bool drumSound = false;
+        bool allSlots = false;
+    };
+    void clearSome(const ClearWhat& what);
+
+    // ------ MIDI import (src/midi/TavrinMidiImport.cpp)
+    struct MidiImportInfo {
+        bool ok = false;
+        std::string error;              // why nothing was imported
+        std::vector<std::string> lines; // what was placed, left out or changed
+        int patterns = 0;               // the highest pattern filled, at least 1
+        double tempo = 0;               // BPM after the import
+    };
+    // Replaces the music of the four slots and the drum patterns with the file's; sounds,
+    // automation lanes, drum sounds and the mix stay. A file that cannot be read or holds
+    // no notes changes nothing.
+    MidiImportInfo midiImport(const std::string& bytes);
+
     // ------ Slots, mix and chain sleep (src/app/TavrinSlots.cpp)
     // Slot indexes are 0..3; every operation ignores any other.
     std::array<TavrinSlot, 4> slots;
