@@ -595,6 +595,61 @@ public:
     // Only for callers that have checked rollSeqPtr().
     tv8::model::Pattern& rollSeq();
 
+    // ------ Piano roll and VEL strip (src/app/TavrinRoll.cpp); roll view and SCALE TO GRID
+    // (src/app/TavrinRollFit.cpp). All act on the shown pattern (rollSeqPtr).
+    // One note as the roll draws it: a copy of what the lens plays and the written note
+    // it comes from.
+    struct RollNote {
+        tv8::model::Note note;
+        std::shared_ptr<tv8::model::Note> source;
+        bool muted = false; // DENSITY leaves it out
+    };
+    // What UNDO SCALE needs; the pattern is held weakly so a replaced one is not kept alive.
+    struct FitUndo {
+        std::weak_ptr<tv8::model::Pattern> pattern;
+        std::vector<tv8::model::Note> before;
+        std::vector<tv8::model::Note> after;
+    };
+    struct VelGesture {
+        std::shared_ptr<tv8::model::Pattern> pattern;
+        bool active = false;
+    };
+    std::shared_ptr<tv8::model::Note> rollNote; // the selected note; may be empty
+    double newNoteLen = 1;                      // steps; a value that is not above 0 draws 1
+    std::optional<VelGesture> velGesture;
+    std::optional<FitUndo> fitUndo;
+    // 2: draw, move and stretch; 1: only move existing notes (ORIGINAL shown, REC off).
+    int rollMouseMay();
+    bool rollDivOn();
+    double rollGrid(const tv8::model::Note* note);
+    double rollSnapIn(const tv8::model::Pattern& pattern, double pitch, int direction);
+    // A press while a gesture runs ends that gesture first. A NaN time or pitch on empty
+    // space draws nothing.
+    void rollPress(double time, double pitch, std::shared_ptr<tv8::model::Note> note, bool stretch);
+    void rollMoveBy(double dt, double dp);
+    void rollSizeTo(double time);
+    void rollRelease();
+    void rollDeleteNote(const std::shared_ptr<tv8::model::Note>& note);
+    void rollClear();
+    // A pitch that is not finite or lies outside 0..127 after the offset plays nothing.
+    void rollAudition(double pitch);
+    void setEntryStep(double step);
+    void velBegin();
+    void velPaint(double step, double value);
+    void velEnd();
+    // Also shifts the pitches the pattern's lens and TWIST IT records hold, so that an undo
+    // or recall after it does not sound transposed.
+    void applyNoteOffset();
+    void rollEdited();
+    void setVoicing(bool single);
+    std::shared_ptr<tv8::model::Note> rollAddNote(double time, double pitch, double grid);
+    void rollRemoveNote(const std::shared_ptr<tv8::model::Note>& note);
+    std::vector<RollNote> rollShown();
+    int rollOffKey();
+    void rollFitKey();
+    bool rollFitUndoable();
+    void rollFitUndo();
+
     // ------ Baking what a pattern plays (src/app/TavrinBake.cpp)
     // Overrides of one bake (a FORM segment's own settings).
     struct BakeOpts {
