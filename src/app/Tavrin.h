@@ -451,12 +451,37 @@ public:
     std::vector<std::string> autoParamOrder;
     std::vector<AutoLane> lanes;
     std::set<std::string> touched;
+    // Registers the sixteen parameters whose knobs exist and wraps their apply functions
+    // so that every change is offered to captureAutomation.
     void initAutomationParams();
-    void applyAutomationForStep(double n, double step);
-    void automationWriteTouched();
+    AutoLane* findLane(const std::string& id);
+    // False for an id that is no parameter or already has a lane.
+    bool addAutomationLane(const std::string& id);
+    // Also erases the values from the edited list; other slots and sets keep theirs.
+    void removeAutomationLane(const std::string& id);
+    void toggleLaneMode(const std::string& id);
+    // Lane data of pattern n (1..16) of the edited list; null for any other n.
+    tv8::model::AutoLaneData* laneData(double n, const std::string& id);
+    tv8::model::AutoLaneData* ensureLaneData(double n, const std::string& id);
+    bool laneHasData(double n, const std::string& id);
+    // Pattern n 1..16 and step 0..15; anything else does nothing.
+    void paintLanePointIn(const std::string& id, double n, int step, double value);
+    void clearAutomationLaneIn(const std::string& id, double n);
+    // The same on the pattern autoViewNum() names.
+    void paintLanePoint(const std::string& id, int step, double value);
+    void clearAutomationLane(const std::string& id);
+    // The transport's pattern once it has started, else the selected pattern.
+    double autoViewNum();
     // A view starts (true) or ends (false) turning knob id: the knob counts as held in
     // touched, and an automated parameter captures its values meanwhile.
     void automationTouch(const std::string& id, bool touched);
+    void automationWriteTouched();
+    // Records v at the transport's pattern and step into the shown list, when REC is armed
+    // or the control is held; stamps the lane's last write even when stopped.
+    void captureAutomation(const std::string& id, Knob& knob, double v);
+    // Playback, once per step or pattern change: the selected slot's playing pattern sets
+    // the knobs; pad lanes also move the pads of the other slots.
+    void applyAutomationForStep(double n, double step);
     void tv8BackgroundAutomation(double n);
 
     // ------ Clipboards (src/app/TavrinClipboard.cpp)
