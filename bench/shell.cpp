@@ -10,6 +10,7 @@
 #include "gui/DirtyHooks.h"
 #include "gui/EngineHost.h"
 #include "gui/TavrinView.h"
+#include "gui/standin/StandinCalls.h"
 
 namespace {
 
@@ -50,10 +51,12 @@ void AudioCallbackOwnCost(benchmark::State& state)
 }
 BENCHMARK(AudioCallbackOwnCost)->Arg(64)->Arg(128)->Arg(1024)->Unit(benchmark::kMicrosecond);
 
-// One 30 Hz tick of the placeholder view; the counters are the holds of the hub lock the
-// view recorded for the timing monitor (the longest includes the machine's hiccups).
-void PlaceholderRefreshLockHold(benchmark::State& state)
+// One 30 Hz tick of the main view with every section (stand-ins where a section has not
+// landed), with the dirty flag down and raised; the counters are the holds of the hub lock
+// the view recorded for the timing monitor (the longest includes the machine's hiccups).
+void MainViewRefreshLockHold(benchmark::State& state)
 {
+    const bool dirty = state.range(0) != 0;
     tv8::gui::DirtyHooks hooks;
     tv8::app::Runtime runtime(std::make_unique<tv8::app::NullIo>(), "", &hooks, {});
     juce::AudioDeviceManager devices;
@@ -61,15 +64,54 @@ void PlaceholderRefreshLockHold(benchmark::State& state)
                               [] { return juce::String("Note on C3 Velocity 100 Channel 1  (#1)"); });
     double worst = 0, sum = 0;
     for (auto _ : state) {
-        hooks.dirty = true;
-        view.refresh();
+        hooks.dirty = dirty;
+        view.timerCallback();
         const double hold = runtime.maxUiHoldMs.exchange(0);
         worst = std::max(worst, hold);
         sum += hold;
+        state.PauseTiming();
+        tv8::gui::standin::calls().clear();
+        state.ResumeTiming();
     }
     state.counters["mean_hold_us"] = sum * 1000.0 / static_cast<double>(state.iterations());
     state.counters["max_hold_us"] = worst * 1000.0;
 }
-BENCHMARK(PlaceholderRefreshLockHold)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MainViewRefreshLockHold)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The page painted at 1:1 into an image, children included, as one frame: arg 0 the whole
+// page, 1 the part a 1080 px window shows, 2 the REC line after it changed, 3 the whole
+// page after TWIST IT opened or closed.
+void MainViewPagePaint(benchmark::State& state)
+{
+    tv8::gui::DirtyHooks hooks;
+    tv8::app::Runtime runtime(std::make_unique<tv8::app::NullIo>(), "", &hooks, {});
+    juce::AudioDeviceManager devices;
+    tv8::gui::TavrinView view(runtime, hooks, devices, [] { return 0.05; }, [] { return 0.0f; },
+                              [] { return juce::String(); });
+    view.timerCallback();
+    auto& page = view.pageComponent;
+    const int s = view.tavrinHeight();
+    const juce::Rectangle<int> areas[] = {page.getLocalBounds(), {0, s + 179 - 1080, 917, 1080}, {20, s + 8, 877, 30}};
+    const auto area = areas[state.range(0) % 3];
+    // A window's backing store is an opaque RGB image.
+    juce::Image image(juce::Image::RGB, page.getWidth(), page.getHeight(), true);
+    {
+        juce::Graphics g(image); // the pictures are decoded once per program, not per frame
+        page.paintEntireComponent(g, false);
+    }
+    const bool flipFold = state.range(0) == 3;
+    for (auto _ : state) {
+        if (flipFold) {
+            view.seq->twistOpen = !view.seq->twistOpen;
+            view.layoutStage();
+        }
+        juce::Graphics g(image);
+        g.reduceClipRegion(area);
+        page.paintEntireComponent(g, false);
+    }
+    state.counters["px"] = static_cast<double>(area.getWidth()) * area.getHeight();
+    tv8::gui::standin::calls().clear();
+}
+BENCHMARK(MainViewPagePaint)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 } // namespace

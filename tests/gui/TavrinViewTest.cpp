@@ -1,77 +1,757 @@
-// The placeholder main view on a hub with a silent port: its refresh under the hub lock,
-// Space through the lock, and the application's MIDI activity text.
+// The main view on the GUI rig with the view stand-ins: the page layout over the fold states
+// and the Automation panel, the one locked refresh per tick, the REC line, the mirrored keys,
+// both keyboards, the page painting and right-button drag scrolling.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
-#include "app/Runtime.h"
-#include "gui/DirtyHooks.h"
+#include "GuiRig.h"
+#include "Tv8Panels.h"
+#include "gui/Fonts.h"
+#include "gui/Palette.h"
+#include "gui/Pictures.h"
 #include "gui/Tavrin8App.h"
 #include "gui/TavrinView.h"
+#include "gui/standin/StandinCalls.h"
 
 using namespace tv8::gui;
+using tv8test::GuiRig;
 
 namespace {
 
 struct ViewRig {
-    DirtyHooks hooks;
-    tv8::app::Runtime runtime{std::make_unique<tv8::app::NullIo>(), "", &hooks, {}};
-    juce::AudioDeviceManager devices;
-    std::uint32_t midiWord = 0;
-    TavrinView view{runtime, hooks, devices, [] { return 0.123; }, [] { return 0.0f; },
-                    [this] { return midiActivityText(midiWord, 3); }};
+    GuiRig rig;
+    std::unique_ptr<TavrinView> view;
+
+    explicit ViewRig(std::optional<std::string> storedOctave = std::nullopt)
+    {
+        if (storedOctave)
+            rig.runtime.store().setItem(TavrinView::kOctaveKey, *storedOctave);
+        else
+            rig.runtime.store().removeItem(TavrinView::kOctaveKey);
+        standin::calls().clear();
+        view = std::make_unique<TavrinView>(rig.runtime, rig.hooks, rig.devices, [] { return 0.0; },
+                                            [] { return 0.0f; }, [] { return juce::String(); });
+    }
+
+    tv8::app::Tavrin& hub() { return rig.hub(); }
+    TavrinView& v() { return *view; }
+    std::optional<std::string> storedOctave() { return rig.runtime.store().getItem(TavrinView::kOctaveKey); }
+    void folds(bool tw, bool ca, bool vo, bool ch)
+    {
+        view->seq->twistOpen = tw;
+        view->seq->cauldronOpen = ca;
+        view->seq->voiceOpen = vo;
+        view->seq->chipOpen = ch;
+        view->layoutStage();
+    }
 };
+
+// Records the areas a component asks to repaint (offscreen too, while it is visible).
+struct RepaintLog : juce::CachedComponentImage {
+    std::vector<juce::Rectangle<int>> areas;
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        areas.push_back({0, 0, 1 << 20, 1 << 20});
+        return true;
+    }
+    bool invalidate(const juce::Rectangle<int>& r) override
+    {
+        areas.push_back(r);
+        return true;
+    }
+    void releaseResources() override {}
+};
+
+std::vector<std::string> takeCalls()
+{
+    auto c = standin::calls();
+    standin::calls().clear();
+    return c;
+}
+
+juce::KeyPress key(char c, juce::ModifierKeys mods = {})
+{
+    return juce::KeyPress(c, mods, static_cast<juce::juce_wchar>(c));
+}
+
+bool haveDisplay()
+{
+    return std::getenv("DISPLAY") != nullptr;
+}
 
 } // namespace
 
-TEST(TavrinView, RefreshTakesTheFlagHoldsTheLockAndRecordsTheHold)
-{
-    ViewRig rig;
-    EXPECT_EQ(rig.view.getWidth(), 917);
-    EXPECT_TRUE(rig.hooks.dirty.load());
-    rig.runtime.maxUiHoldMs = -1;
-    rig.view.refresh();
-    EXPECT_FALSE(rig.hooks.dirty.load());
-    EXPECT_GE(rig.runtime.maxUiHoldMs.load(), 0.0);
-    EXPECT_EQ(rig.view.transportText(), "STOPPED  120 BPM");
-    EXPECT_EQ(rig.view.loadText(), "CPU 12.3 %");
-    EXPECT_EQ(rig.view.midiText(), "no MIDI yet");
+// ------ Layout
 
-    // A refresh waits while another thread holds the hub.
+TEST(TavrinView, LaysThePageOutForEveryFoldState)
+{
+    struct Case {
+        const char* name;
+        bool tw, ca, vo, ch;
+        int stageHeight, pageHeight, drumsY, seqHeight, voiceH;
+    };
+    const Case cases[] = {
+        {"all closed", false, false, false, false, 1752, 1931, 1024, 1359, 40},
+        {"all open", true, true, true, true, 2287, 2466, 1559, 1894, 294},
+        {"VOICE & DELAY and CHIP MODE open", false, false, true, true, 2006, 2185, 1278, 1613, 294},
+        {"TWIST IT open", true, false, false, false, 1892, 2071, 1164, 1499, 40},
+        {"MAGIC CAULDRON open", false, true, false, false, 1893, 2072, 1165, 1500, 40},
+    };
+    ViewRig r;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        r.folds(c.tw, c.ca, c.vo, c.ch);
+        auto& v = r.v();
+        EXPECT_EQ(v.tavrinHeight(), c.stageHeight);
+        EXPECT_EQ(v.kbY(), c.stageHeight + 8);
+        EXPECT_EQ(v.pageComponent.getHeight(), c.pageHeight);
+        EXPECT_EQ(v.pageComponent.getWidth(), 917);
+        // The column ends 18 px under the drum section.
+        EXPECT_EQ(v.drums->getBounds(), juce::Rectangle<int>(20, c.drumsY, 877, 710));
+        EXPECT_EQ(v.column.getHeight(), v.drums->getBottom() + 18);
+        EXPECT_EQ(v.seq->getBounds(), juce::Rectangle<int>(29, 384, 842, c.seqHeight));
+        EXPECT_EQ(v.seq->getBottom(), v.drums->getBottom() + 9);
+        EXPECT_EQ(v.voiceHost->getBounds(), juce::Rectangle<int>(20, 634, 877, c.voiceH));
+        EXPECT_EQ(v.twistHost->getY(), v.voiceHost->getBottom());
+        EXPECT_EQ(v.cauldronHost->getY(), v.twistHost->getBottom());
+        EXPECT_EQ(v.drums->getY(), v.cauldronHost->getBottom() + 310);
+    }
+}
+
+TEST(TavrinView, PlacesEveryComponentOfThePlacesTable)
+{
+    ViewRig r;
+    r.folds(false, false, false, false);
+    auto& v = r.v();
+    const int s = 1752;
+    const std::pair<const char*, std::pair<juce::Component*, juce::Rectangle<int>>> rows[] = {
+        {"topBar", {v.topBar.get(), {29, 9, 842, 128}}},
+        {"browser", {v.browser.get(), {36, 138, 268, 246}}},
+        {"player", {v.player.get(), {308, 140, 224, 248}}},
+        {"pads", {v.pads.get(), {540, 138, 341, 246}}},
+        {"setsHost", {v.setsHost.get(), {40, 410, 840, 232}}},
+        {"automationButton", {&v.automationButton, {762, 9, 79, 19}}},
+        {"voiceHost", {v.voiceHost.get(), {20, 634, 877, 40}}},
+        {"twistHost", {v.twistHost.get(), {20, 674, 877, 20}}},
+        {"cauldronHost", {v.cauldronHost.get(), {20, 694, 877, 20}}},
+        {"octDown", {&v.octDown, {31, s + 12, 40, 16}}},
+        {"octUp", {&v.octUp, {123, s + 12, 40, 16}}},
+        {"keyboard", {&v.keyboard, {30, s + 32, 857, 82}}},
+        {"mod-wheel slider", {&v.globals->modWheel, {90, s + 108, 105, 44}}},
+        {"pitch-bend slider", {&v.globals->pitchBend, {360, s + 108, 105, 44}}},
+    };
+    for (const auto& [name, place] : rows) {
+        EXPECT_EQ(place.first->getBounds(), place.second) << name;
+        EXPECT_TRUE(place.first->isVisible()) << name;
+    }
+    EXPECT_EQ(v.automationButton.getParentComponent(), v.setsHost.get());
+    EXPECT_EQ(v.modLabel, juce::Rectangle<int>(31, s + 116, 70, 20));
+    EXPECT_EQ(v.modValue, juce::Rectangle<int>(185, s + 116, 46, 20));
+    EXPECT_EQ(v.pitchLabel, juce::Rectangle<int>(301, s + 116, 70, 20));
+    EXPECT_EQ(v.pitchValue, juce::Rectangle<int>(455, s + 116, 46, 20));
+    EXPECT_FLOAT_EQ(v.keyboard.getKeyWidth(), 857.0f / 22);
+    EXPECT_EQ(v.bandX(), 20);
+    EXPECT_EQ(v.bandWidth(), 877);
+    EXPECT_EQ(v.windowWidth(), 917);
+    EXPECT_FALSE(v.autoPanel->isVisible());
+    EXPECT_TRUE(v.autoPanel->name.isEmpty());
+    EXPECT_EQ(v.viewport.getBounds(), v.getLocalBounds());
+    // The hosts lie over the sequencer section, in front of it, and the adopt calls ran in order.
+    const auto& kids = v.pageComponent.getChildren();
+    EXPECT_GT(kids.indexOf(v.voiceHost.get()), kids.indexOf(v.seq.get()));
+    EXPECT_GT(kids.indexOf(v.setsHost.get()), kids.indexOf(v.drums.get()));
+}
+
+TEST(TavrinView, AdoptsTheHostsAndNamesTheWindowFromTheFiles)
+{
+    standin::calls().clear();
+    ViewRig r;
+    EXPECT_EQ(r.v().title, "Tavrin 8 - Untitled");
+    EXPECT_EQ(r.v().topBar->clear, &r.v().globals->clear);
+    EXPECT_EQ(r.v().clearMenu->opener, &r.v().globals->clear);
+    EXPECT_EQ(r.v().files->recoveryDir.getFileName(), r.rig.store.getFile().getFileNameWithoutExtension() + ".recovery");
+    const std::vector<std::string> built = {"adoptSets", "adoptTwist", "adoptVoice", "adoptCauldron", "startUp"};
+    // The stand-in log was cleared before the view was made.
+    EXPECT_EQ(standin::calls(), built);
+}
+
+TEST(TavrinView, TheAutomationPanelWidensTheViewBesideTheStage)
+{
+    ViewRig r;
+    auto& v = r.v();
+    v.automationButton.triggerClick();
+    tv8test::pump(5);
+    EXPECT_TRUE(v.autoOpen);
+    EXPECT_TRUE(v.automationButton.getToggleState());
+    EXPECT_EQ(v.getWidth(), 1427);
+    EXPECT_EQ(v.windowWidth(), 1427);
+    EXPECT_EQ(v.bandX(), 20);
+    EXPECT_EQ(v.autoPanel->getBounds(), juce::Rectangle<int>(905, 0, 502, 1669));
+    EXPECT_TRUE(v.autoPanel->isVisible());
+    EXPECT_EQ(v.autoArea(), juce::Rectangle<int>(905, 0, 502, 1080));
+
+    // A short view scrolled below the panel shows none of it.
+    v.setSize(1427, 200);
+    v.viewport.setViewPosition(0, 1700);
+    EXPECT_TRUE(v.autoArea().isEmpty());
+    v.viewport.setViewPosition(0, 1600);
+    EXPECT_EQ(v.autoArea(), juce::Rectangle<int>(905, 0, 502, 69));
+
+    // Its close button closes it and leaves arm mode.
+    v.setArmed(true);
+    EXPECT_TRUE(v.armLayer->isVisible());
+    v.autoPanel->onClose();
+    EXPECT_FALSE(v.autoOpen);
+    EXPECT_FALSE(v.armed);
+    EXPECT_FALSE(v.armLayer->isVisible());
+    EXPECT_FALSE(v.automationButton.getToggleState());
+    EXPECT_EQ(v.getWidth(), 917);
+    EXPECT_TRUE(v.autoArea().isEmpty());
+
+    // A wrong width is put right by the layout.
+    v.setSize(1000, 700);
+    EXPECT_EQ(v.getWidth(), 917);
+    EXPECT_EQ(v.getHeight(), 700);
+    EXPECT_EQ(v.bandX(), 20);
+    EXPECT_EQ(v.viewport.getBounds(), juce::Rectangle<int>(0, 0, 917, 700));
+}
+
+TEST(TavrinView, ArmModeFollowsTheStripAndEscape)
+{
+    ViewRig r;
+    auto& v = r.v();
+    EXPECT_FALSE(v.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
+    takeCalls();
+    v.autoPanel->onArm();
+    EXPECT_TRUE(v.armed);
+    EXPECT_TRUE(v.armLayer->isVisible());
+    EXPECT_EQ(v.getChildren().getLast(), v.armLayer.get());
+    EXPECT_TRUE(v.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
+    EXPECT_FALSE(v.armed);
+    EXPECT_FALSE(v.armLayer->isVisible());
+    v.autoPanel->onArm();
+    v.autoPanel->onArm();
+    EXPECT_FALSE(v.armed);
+    const std::vector<std::string> strip = {"setArmed 1", "setArmed 0", "setArmed 1", "setArmed 0"};
+    EXPECT_EQ(takeCalls(), strip);
+}
+
+// ------ Refresh
+
+TEST(TavrinView, OneTickRefreshesTheTopBarThenEverySectionWithTheTakenFlag)
+{
+    ViewRig r;
+    auto& v = r.v();
+    auto order = [](const char* flag) {
+        std::vector<std::string> names;
+        for (const char* n : {"topBar", "globals", "player", "browser", "pads", "seq", "drums", "autoPanel"})
+            names.push_back(std::string(n) + " " + flag);
+        return names;
+    };
+    takeCalls();
+    EXPECT_TRUE(r.rig.hooks.dirty.load()); // raised at start: the first tick draws everything
+    v.timerCallback();
+    EXPECT_EQ(takeCalls(), order("1"));
+    EXPECT_FALSE(r.rig.hooks.dirty.load());
+    v.timerCallback();
+    EXPECT_EQ(takeCalls(), order("0"));
+
+    // A MIDI note on the input thread while the window is idle: REC armed and stopped, it
+    // writes into the selected step and raises the flag.
+    {
+        std::lock_guard lock(r.hub().mutex);
+        r.hub().setRecArmed(true);
+    }
+    v.timerCallback();
+    takeCalls();
+    std::thread midi([&] {
+        const unsigned char on[] = {0x90, 60, 100};
+        std::lock_guard lock(r.hub().mutex);
+        r.hub().handleMIDIMessage(on, 3);
+    });
+    midi.join();
+    EXPECT_TRUE(r.rig.hooks.dirty.load());
+    v.timerCallback();
+    EXPECT_EQ(takeCalls(), order("1"));
+    EXPECT_FALSE(r.rig.hooks.dirty.load());
+}
+
+TEST(TavrinView, TheTickHoldsTheHubLockAndReportsItsHold)
+{
+    ViewRig r;
+    r.rig.runtime.maxUiHoldMs = -1;
+    r.v().timerCallback();
+    EXPECT_GE(r.rig.runtime.maxUiHoldMs.load(), 0.0);
+
     std::atomic<bool> held{false};
     std::thread holder([&] {
-        std::lock_guard lock(rig.runtime.hub().mutex);
+        std::lock_guard lock(r.hub().mutex);
         held = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
     });
     while (!held)
         std::this_thread::yield();
     const auto start = std::chrono::steady_clock::now();
-    rig.view.refresh();
+    r.v().timerCallback();
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(40));
     holder.join();
-
-    rig.midiWord = 0x03643C90u;
-    rig.view.refresh();
-    EXPECT_EQ(rig.view.midiText(), "Note on C3 Velocity 100 Channel 1  (#3)");
 }
 
-TEST(TavrinView, SpacePlaysAndStopsThroughTheHubLock)
+TEST(TavrinView, WheelValuesAndTheRecLineRepaintOnlyWhenTheyChange)
 {
-    ViewRig rig;
-    rig.view.refresh();
-    EXPECT_FALSE(rig.view.keyPressed(juce::KeyPress('a')));
-    EXPECT_FALSE(rig.hooks.dirty.load());
+    ViewRig r;
+    auto& v = r.v();
+    auto* log = new RepaintLog;
+    v.pageComponent.setCachedComponentImage(log);
+    const auto wheels = v.modValue.getUnion(v.pitchValue);
+    const juce::Rectangle<int> recRow(20, 1760, 877, 30);
+    auto count = [&](juce::Rectangle<int> area) {
+        return std::count(log->areas.begin(), log->areas.end(), area);
+    };
 
-    EXPECT_TRUE(rig.view.keyPressed(juce::KeyPress(juce::KeyPress::spaceKey)));
-    EXPECT_TRUE(rig.runtime.hub().playing.load());
-    EXPECT_TRUE(rig.hooks.dirty.load());
-    rig.view.refresh();
-    EXPECT_EQ(rig.view.transportText(), "PLAYING  120 BPM");
+    v.timerCallback(); // the first tick repaints both: they start at -9 and empty
+    EXPECT_EQ(count(wheels), 1);
+    EXPECT_EQ(count(recRow), 1);
+    log->areas.clear();
+    v.timerCallback();
+    EXPECT_TRUE(log->areas.empty());
 
-    EXPECT_TRUE(rig.view.keyPressed(juce::KeyPress(juce::KeyPress::spaceKey)));
-    EXPECT_FALSE(rig.runtime.hub().playing.load());
+    v.globals->modWheel.setValue(0.5, juce::dontSendNotification);
+    v.timerCallback();
+    EXPECT_EQ(count(wheels), 1);
+    EXPECT_EQ(v.lastMod, 0.5);
+    log->areas.clear();
+    {
+        std::lock_guard lock(r.hub().mutex);
+        r.hub().setRecArmed(true);
+    }
+    v.timerCallback();
+    EXPECT_EQ(count(wheels), 0);
+    EXPECT_EQ(count(recRow), 1);
+    v.pageComponent.setCachedComponentImage(nullptr);
+}
+
+TEST(TavrinView, TheRecLineSaysWhatTheKeyboardDoes)
+{
+    GuiRig rig;
+    auto& hub = rig.hub();
+    std::lock_guard lock(hub.mutex);
+    const juce::String off = juce::CharPointer_UTF8(
+        "REC off \xe2\x80\x94 the keyboard just plays the instrument, nothing is written. Press REC to record into steps.");
+    EXPECT_EQ(recStatusText(hub), off);
+
+    hub.setRecArmed(true);
+    hub.editingSeq = 2;
+    hub.selectedStep = 5.75;
+    EXPECT_EQ(recStatusText(hub),
+              juce::String(juce::CharPointer_UTF8("\xe2\x97\x8f REC step \xe2\x80\x94 seq 2 \xc2\xb7 step 5 selected; "
+                                                  "play a key (or type Z-row / Q-row) to write it and advance")));
+
+    struct Case {
+        const char* mode;
+        bool quantize, chain;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"overdub", true, false, "OVERDUB \xc2\xb7 quantized"},
+        {"overdub", false, true, "OVERDUB \xc2\xb7 unquantized \xc2\xb7 chain"},
+        {"replace", false, true, "REPLACE"},
+    };
+    hub.startSequencer();
+    hub.engineState->playback.currentSequenceNumber = 3;
+    for (const auto& c : cases) {
+        hub.recMode = c.mode;
+        hub.recQuantize = c.quantize;
+        hub.nextChain = c.chain;
+        const juce::String want = juce::String(juce::CharPointer_UTF8("\xe2\x97\x8f REC "))
+                                  + juce::String(juce::CharPointer_UTF8(c.words))
+                                  + juce::String(juce::CharPointer_UTF8(
+                                      " \xe2\x80\x94 notes land on the step the transport is on, in seq 3"));
+        EXPECT_EQ(recStatusText(hub), want) << c.words;
+    }
+    hub.stopSequencer();
+}
+
+// ------ Keys
+
+TEST(TavrinView, MirrorsTheHubsKeysWithoutSendingThemBack)
+{
+    ViewRig r;
+    auto& v = r.v();
+    {
+        std::lock_guard lock(r.hub().mutex);
+        r.hub().setRecArmed(true); // a note that reached the hub would be written and advance the step
+        r.hub().highlightKey(40, true);
+    }
+    const double step = r.hub().selectedStep;
+    v.timerCallback();
+    EXPECT_TRUE(v.keyboardState.isNoteOn(1, 40));
+    EXPECT_TRUE(r.hub().stepEntryKeys.empty());
+    {
+        std::lock_guard lock(r.hub().mutex);
+        r.hub().highlightKey(40, false);
+    }
+    v.timerCallback();
+    EXPECT_FALSE(v.keyboardState.isNoteOn(1, 40));
+    EXPECT_FALSE(v.mirroring);
+
+    // The on-screen keys do reach the hub.
+    v.keyboardState.noteOn(1, 30, 1.0f);
+    EXPECT_EQ(r.hub().highlightedKeys.count(30), 1u);
+    EXPECT_EQ(r.hub().stepEntryKeys, std::set<int>{30});
+    EXPECT_TRUE(r.rig.hooks.dirty.load());
+    v.keyboardState.noteOff(1, 30, 0.0f);
+    EXPECT_EQ(r.hub().highlightedKeys.count(30), 0u);
+    EXPECT_EQ(r.hub().selectedStep, step + 1); // written and advanced
+}
+
+TEST(TavrinView, TheOctaveComesFromTheStoreAndGoesBackToIt)
+{
+    struct Case {
+        std::optional<std::string> stored;
+        int octave;
+        const char* written;
+    };
+    const Case cases[] = {
+        {std::nullopt, 0, "0"}, {"abc", 0, "0"},      {"2", 2, "2"},       {"2abc", 2, "2"}, {"Infinity", 0, "0"},
+        {"NaN", 0, "0"},        {"1e309", 0, "0"},    {"-7", -1, "-1"},    {"2.9", 2, "2"},  {"-0.5", 0, "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.value_or("(none)"));
+        ViewRig r(c.stored);
+        EXPECT_EQ(r.v().kbOctave, c.octave);
+        EXPECT_EQ(r.storedOctave(), std::optional<std::string>(c.written));
+    }
+
+    ViewRig r(std::string("2"));
+    auto& v = r.v();
+    EXPECT_EQ(v.kbRangeText(), juce::String(juce::CharPointer_UTF8("C3\xe2\x80\x93" "C6")));
+    EXPECT_EQ(v.keyboard.getRangeStart(), 48);
+    EXPECT_EQ(v.keyboard.getRangeEnd(), 84);
+    EXPECT_EQ(v.keyboard.getLowestVisibleKey(), 48);
+    v.setKbOctave(7);
+    EXPECT_EQ(v.kbOctave, 3);
+    EXPECT_FALSE(v.octUp.isEnabled());
+    EXPECT_TRUE(v.octDown.isEnabled());
+    v.octDown.triggerClick();
+    tv8test::pump(5);
+    EXPECT_EQ(v.kbOctave, 2);
+    v.setKbOctave(-5);
+    EXPECT_EQ(v.kbOctave, -1);
+    EXPECT_FALSE(v.octDown.isEnabled());
+    EXPECT_TRUE(v.octUp.isEnabled());
+    EXPECT_EQ(r.storedOctave(), std::optional<std::string>("-1"));
+    v.setKbOctave(0);
+    EXPECT_EQ(v.kbRangeText(), juce::String(juce::CharPointer_UTF8("C1\xe2\x80\x93" "C4")));
+}
+
+TEST(TavrinView, TheComputerKeyboardPlaysTwoRowsAtTheOctave)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "key states are read from the X server";
+    struct Case {
+        int octave;
+        char key;
+        int note;
+    };
+    const Case cases[] = {
+        {0, 'z', 24}, {0, '/', 40}, {0, 'q', 36}, {0, 'i', 48}, {0, ',', 36}, {0, ';', 39},
+        {3, 'z', 60}, {3, 'i', 84}, {-1, 'z', 12}, {1, 'e', 52},
+    };
+    ViewRig r;
+    auto& v = r.v();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(1, c.key) + " at octave " + std::to_string(c.octave));
+        v.setKbOctave(c.octave);
+        EXPECT_TRUE(v.keyPressed(key(c.key)));
+        EXPECT_EQ(v.heldKeys.at(c.key), c.note);
+        EXPECT_EQ(r.hub().highlightedKeys, std::set<int>{c.note});
+        EXPECT_TRUE(v.keyStateChanged(false)); // no key is down on the X server
+        EXPECT_TRUE(r.hub().highlightedKeys.empty());
+        EXPECT_TRUE(v.heldKeys.empty());
+    }
+
+    // A held key repeats: one note only. The octave moving under a held key ends the note it started.
+    v.setKbOctave(0);
+    EXPECT_TRUE(v.keyPressed(key('z')));
+    EXPECT_TRUE(v.keyPressed(key('z')));
+    EXPECT_EQ(v.heldKeys.size(), 1u);
+    v.octUp.triggerClick();
+    tv8test::pump(5);
+    EXPECT_EQ(v.kbOctave, 1);
+    EXPECT_TRUE(v.keyStateChanged(false));
+    EXPECT_TRUE(r.hub().highlightedKeys.empty());
+    EXPECT_FALSE(v.keyStateChanged(false));
+
+    // Keys outside the map are not used.
+    EXPECT_FALSE(v.keyPressed(key('a')));
+    EXPECT_FALSE(v.keyPressed(key('1')));
+}
+
+TEST(TavrinView, ShortcutsGoToTheProjectFilesAndControlNeverPlays)
+{
+    ViewRig r;
+    auto& v = r.v();
+    const auto ctrl = juce::ModifierKeys::ctrlModifier;
+    const auto shift = juce::ModifierKeys::shiftModifier;
+    const auto alt = juce::ModifierKeys::altModifier;
+    struct Case {
+        char code;
+        int mods;
+        bool used;
+        const char* call;
+    };
+    const Case cases[] = {
+        {'n', ctrl, true, "newProject"},     {'o', ctrl, true, "openDialog"}, {'s', ctrl, true, "save"},
+        {'s', ctrl | shift, true, "saveAs"}, {'S', ctrl | shift, true, "saveAs"},
+        {'n', ctrl | shift, false, nullptr}, {'o', ctrl | shift, false, nullptr},
+        {'s', ctrl | alt, false, nullptr},   {'z', ctrl, false, nullptr},    {'q', ctrl, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(1, c.code) + " mods " + std::to_string(c.mods));
+        takeCalls();
+        EXPECT_EQ(v.keyPressed(juce::KeyPress(c.code, juce::ModifierKeys(c.mods), 0)), c.used);
+        if (c.call != nullptr)
+            EXPECT_EQ(takeCalls(), std::vector<std::string>{c.call});
+        else
+            EXPECT_TRUE(takeCalls().empty());
+        EXPECT_TRUE(v.heldKeys.empty());
+        EXPECT_TRUE(r.hub().highlightedKeys.empty());
+    }
+
+    // Space plays and stops through the lock.
+    r.rig.takeDirty();
+    EXPECT_TRUE(v.keyPressed(juce::KeyPress(juce::KeyPress::spaceKey)));
+    EXPECT_TRUE(r.hub().seqRunning());
+    EXPECT_TRUE(r.rig.hooks.dirty.load());
+    EXPECT_TRUE(v.keyPressed(juce::KeyPress(juce::KeyPress::spaceKey)));
+    EXPECT_FALSE(r.hub().seqRunning());
+}
+
+TEST(TavrinView, ATextEditorWithTheFocusGetsEveryKey)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "keyboard focus needs a window";
+    ViewRig r;
+    juce::TextEditor editor;
+    editor.setBounds(0, 0, 200, 30);
+    editor.addToDesktop(0);
+    editor.setVisible(true);
+    editor.grabKeyboardFocus();
+    tv8test::pump(50);
+    if (juce::Component::getCurrentlyFocusedComponent() != &editor)
+        GTEST_SKIP() << "the X server gave the editor no focus";
+    EXPECT_FALSE(r.v().keyPressed(key('z')));
+    EXPECT_FALSE(r.v().keyPressed(juce::KeyPress(juce::KeyPress::spaceKey)));
+    EXPECT_TRUE(r.hub().highlightedKeys.empty());
+    EXPECT_FALSE(r.hub().seqRunning());
+    editor.removeFromDesktop();
+}
+
+// ------ Page painting
+
+TEST(TavrinView, PaintsThePageTheKeyboardPanelAndItsTexts)
+{
+    ViewRig r;
+    auto& v = r.v();
+    v.timerCallback();
+    const int s = v.tavrinHeight();
+    const auto img = tv8test::snapshot(v.pageComponent);
+    EXPECT_EQ(img.getPixelAt(5, 300), juce::Colour(0xff3e3e3e));
+    EXPECT_EQ(img.getPixelAt(910, 300), juce::Colour(0xff3e3e3e));
+    EXPECT_EQ(img.getPixelAt(5, s + 100), juce::Colour(0xff3e3e3e));
+    EXPECT_EQ(img.getPixelAt(20 + 600, s + 125), juce::Colour(0xffe8e4dc));
+    EXPECT_EQ(img.getPixelAt(20 + 860, s + 140), juce::Colour(0xffe8e4dc));
+    EXPECT_EQ(img.getPixelAt(20, s + 90), pal().rule);
+    EXPECT_EQ(img.getPixelAt(20 + 876, s + 90), pal().rule);
+    EXPECT_EQ(img.getPixelAt(20 + 400, s + 8), pal().rule);
+    // The texts: REC line, range, help line and wheel labels carry ink.
+    const juce::Colour panel(0xffe8e4dc);
+    EXPECT_TRUE(tv8test::anyInk(img, {20 + 200, s + 17, 400, 11}, panel));
+    EXPECT_TRUE(tv8test::anyInk(img, {20 + 51, s + 12, 52, 16}, panel));
+    EXPECT_TRUE(tv8test::anyInk(img, {20 + 11, s + 150, 855, 20}, panel));
+    EXPECT_TRUE(tv8test::anyInk(img, {20 + 11, s + 116, 50, 20}, panel));
+    // The pressed key is lit in the accent colour.
+    {
+        std::lock_guard lock(r.hub().mutex);
+        r.hub().highlightKey(24, true);
+    }
+    v.timerCallback();
+    const auto lit = tv8test::snapshot(v.pageComponent);
+    auto near = [](juce::Colour a, juce::Colour b) {
+        return std::abs(a.getRed() - b.getRed()) < 20 && std::abs(a.getGreen() - b.getGreen()) < 20
+               && std::abs(a.getBlue() - b.getBlue()) < 20;
+    };
+    EXPECT_TRUE(near(lit.getPixelAt(30 + 19, s + 32 + 75), col::accent)) << lit.getPixelAt(30 + 19, s + 107).toString();
+    EXPECT_FALSE(near(img.getPixelAt(30 + 19, s + 32 + 75), col::accent));
+    EXPECT_FALSE(near(lit.getPixelAt(30 + 58, s + 32 + 75), col::accent)); // the next white key
+}
+
+TEST(TavrinView, TheColumnPicturesLieWhereTheFoldsLeaveThem)
+{
+    // Picture 4 drawn alone at the page's scale, for comparing rows.
+    const auto roll = decodePicture(Tv8Panels::Panel_Pianlo_Roll_png, Tv8Panels::Panel_Pianlo_Roll_pngSize);
+    ASSERT_TRUE(roll.isValid());
+    juce::Image alone(juce::Image::RGB, 877, 1038, true);
+    {
+        juce::Graphics g(alone);
+        g.setColour(pal().page);
+        g.fillAll();
+        g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+        g.drawImageTransformed(roll, juce::AffineTransform::scale(0.5f));
+    }
+    auto sameRow = [](const juce::Image& a, int ya, const juce::Image& b, int yb) {
+        for (int x = 0; x < 877; ++x)
+            if (a.getPixelAt(x, ya) != b.getPixelAt(x, yb))
+                return false;
+        return true;
+    };
+    // A row of the piano-roll picture that has ink in it.
+    int inked = -1;
+    for (int y = 0; y < alone.getHeight() && inked < 0; ++y)
+        if (tv8test::anyInk(alone, {0, y, 877, 1}, pal().page))
+            inked = y;
+    ASSERT_GE(inked, 0);
+
+    struct Case {
+        const char* name;
+        bool vo, ch;
+        int bare;
+    };
+    for (const auto& c : {Case{"folds closed", false, false, 40}, Case{"VOICE & DELAY and CHIP MODE open", true, true, 294}}) {
+        SCOPED_TRACE(c.name);
+        const int v = (c.vo ? 124 : 40) + (c.ch ? 170 : 0);
+        EXPECT_EQ(v, c.bare);
+        const int height = 1712 + v;
+        juce::Image page(juce::Image::RGB, 877, height, true);
+        {
+            juce::Graphics g(page);
+            TavrinView::paintPanelBackground(g, {0, 0, 877, height}, false, false, v);
+        }
+        for (int y = 634; y < 634 + v + 40; ++y)
+            ASSERT_FALSE(tv8test::anyInk(page, {0, y, 877, 1}, pal().page)) << "row " << y;
+        const int rollTop = 634 + v + 40;
+        EXPECT_TRUE(sameRow(page, rollTop + inked, alone, inked));
+        EXPECT_TRUE(sameRow(page, rollTop + 500, alone, 500));
+        EXPECT_TRUE(sameRow(page, height - 1, alone, 1037));
+    }
+}
+
+TEST(TavrinView, WheelValuesAndLongLinesReadAsTheyShould)
+{
+    EXPECT_EQ(TavrinView::pitchValueText(-0.5), "-100 ct");
+    EXPECT_EQ(TavrinView::pitchValueText(1), "200 ct");
+    EXPECT_EQ(TavrinView::modValueText(0.333), "33 %");
+    EXPECT_EQ(TavrinView::modValueText(0.005), "1 %");
+    EXPECT_EQ(TavrinView::modValueText(std::nan("")), "0 %");
+
+    const auto font = monoFont(9, false);
+    const juce::String longLine = juce::String::repeatedString("REC OVERDUB quantized chain ", 12);
+    ASSERT_GT(font.getStringWidthFloat(longLine), 855.0f);
+    const auto shown = TavrinView::curtailed(font, longLine, 855);
+    EXPECT_TRUE(shown.endsWith("...")) << shown;
+    EXPECT_LE(font.getStringWidthFloat(shown), 855.0f);
+    EXPECT_EQ(TavrinView::curtailed(font, "REC off", 855), "REC off");
+
+    // Every text the panel draws exists in the face it is drawn with, but the bullet, which is
+    // drawn as a disc.
+    GuiRig rig;
+    ViewRig r;
+    EXPECT_EQ(tv8test::missingGlyphs(font, r.v().helpText()), "");
+    EXPECT_EQ(tv8test::missingGlyphs(font, recStatusText(rig.hub())), "");
+    EXPECT_EQ(tv8test::missingGlyphs(labelFont(11, true), r.v().kbRangeText()), "");
+    EXPECT_EQ(tv8test::missingGlyphs(font, juce::CharPointer_UTF8("\xe2\x80\x94\xc2\xb7")), "");
+}
+
+TEST(TavrinView, TheHelpLineFollowsTheOctave)
+{
+    ViewRig r(std::string("1"));
+    const auto help = r.v().helpText();
+    EXPECT_TRUE(help.startsWith(juce::CharPointer_UTF8("3 octaves, C2\xe2\x80\x93" "C5 (or type: Z S X D C V G B H N J M = C2 "
+                                                       "octave, Q 2 W 3 E R 5 T 6 Y 7 U = C3 octave; OCT - / OCT + move them)")))
+        << help;
+    EXPECT_TRUE(help.endsWith("always plays the instrument live"));
+}
+
+// ------ Scrolling and destruction
+
+TEST(TavrinView, ARightButtonDragScrollsThePage)
+{
+    ViewRig r;
+    auto& v = r.v();
+    v.stopTimer();
+    auto& target = *v.drums;
+    // The pointer at a screen y; the component moves under it as the page scrolls.
+    auto event = [&](juce::ModifierKeys mods, float screenY) {
+        const auto at = target.getLocalPoint(nullptr, juce::Point<float>(100, screenY));
+        return tv8test::mouseEvent(target, at, at, 1, true, mods);
+    };
+    v.viewport.setViewPosition(0, 100);
+    const auto right = juce::ModifierKeys::rightButtonModifier;
+    v.middleDrag.mouseDown(event(right, 300));
+    v.middleDrag.mouseDrag(event(right, 250));
+    EXPECT_EQ(v.viewport.getViewPositionY(), 150);
+    v.middleDrag.mouseDrag(event(right, 400));
+    EXPECT_EQ(v.viewport.getViewPositionY(), 0); // held at the top
+    v.middleDrag.mouseUp(event({}, 400));
+    v.middleDrag.mouseDrag(event(right, 100));
+    EXPECT_EQ(v.viewport.getViewPositionY(), 0);
+
+    const auto middle = juce::ModifierKeys::middleButtonModifier;
+    v.middleDrag.mouseDown(event(middle, 300));
+    v.middleDrag.mouseDrag(event(middle, 100));
+    EXPECT_EQ(v.viewport.getViewPositionY(), 0);
+    v.middleDrag.mouseUp(event({}, 100));
+
+    // A drag that starts on the page itself scrolls the same way.
+    v.viewport.setViewPosition(0, 0);
+    auto& page = v.pageComponent;
+    auto inPage = [&](juce::ModifierKeys mods, float screenY) {
+        const auto at = page.getLocalPoint(nullptr, juce::Point<float>(100, screenY));
+        return tv8test::mouseEvent(page, at, at, 1, true, mods);
+    };
+    v.middleDrag.mouseDown(inPage(right, 900));
+    v.middleDrag.mouseDrag(inPage(right, 600));
+    EXPECT_EQ(v.viewport.getViewPositionY(), 300);
+    v.middleDrag.mouseUp(inPage({}, 600));
+}
+
+TEST(TavrinView, DestructionFlushesTheFilesFirstAndDropsTheLook)
+{
+    {
+        ViewRig r;
+        EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), &r.v().look);
+        EXPECT_EQ(&r.v().getLookAndFeel(), &r.v().look);
+        takeCalls();
+        r.view.reset();
+        ASSERT_FALSE(standin::calls().empty());
+        EXPECT_EQ(standin::calls().front(), "flush");
+    }
+    EXPECT_EQ(dynamic_cast<TavrinLook*>(&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+}
+
+TEST(TavrinView, TheClearAndFileHooksOpenTheirMenus)
+{
+    ViewRig r;
+    auto& v = r.v();
+    v.stopTimer();
+    takeCalls();
+    v.globals->clear.triggerClick();
+    tv8test::pump(5);
+    EXPECT_TRUE(v.clearMenu->isVisible());
+    EXPECT_EQ(v.clearMenu->getParentComponent(), &v.pageComponent);
+    EXPECT_TRUE(v.globals->clear.getToggleState());
+    v.globals->clear.triggerClick();
+    tv8test::pump(5);
+    EXPECT_FALSE(v.clearMenu->isVisible());
+    v.globals->file.triggerClick();
+    tv8test::pump(5);
+    v.topBar->onDragMidi(4, *v.drums);
+    const std::vector<std::string> want = {"clearMenu.open", "clearMenu.close", "showMenu", "dragMidi 4"};
+    EXPECT_EQ(takeCalls(), want);
 }
 
 TEST(Tavrin8App, MidiActivityTextDescribesTheLastMessage)
