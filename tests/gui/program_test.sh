@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # The program as a new user meets it: started on a fresh store under its own X server and a
-# dummy JACK server, it shows its window, offers two JACK outputs, plays the default beat
-# after Space, logs its timing, and ends cleanly on SIGINT with the session stored.
+# dummy JACK server, it shows its window with the dark page around the column, scrolls to the
+# keyboard panel on a right-button drag, plays and lights a key for z, offers two JACK
+# outputs, plays the default beat after Space, logs its timing, and ends cleanly on SIGINT
+# with the session stored.
 # Usage: program_test.sh <Tavrin8 executable> <analysis script>. Exit 77: tools missing.
 set -uo pipefail
 exe=$1
 analyse=$2
 
 if [ -z "${TV8_PROGRAM_TEST_INNER:-}" ]; then
-  for t in xvfb-run jackd jack_lsp jack_rec xdotool xwininfo python3; do
+  for t in xvfb-run jackd jack_lsp jack_rec xdotool xwininfo python3 import convert; do
     command -v "$t" >/dev/null || { echo "skipped: $t is not installed (scripts/install-deps.sh)"; exit 77; }
   done
   export TV8_PROGRAM_TEST_INNER=1
@@ -55,11 +57,11 @@ app_pid=$!
 
 window=
 for _ in $(seq 100); do
-  window=$(xdotool search --name '^Tavrin 8$' 2>/dev/null | head -1)
+  window=$(xdotool search --name '^Tavrin 8( - |$)' 2>/dev/null | head -1)
   [ -n "$window" ] && break
   sleep 0.1
 done
-check "the window \"Tavrin 8\" opens" test -n "$window"
+check "the window \"Tavrin 8 - Untitled\" opens" test -n "$window"
 sleep 1 # the second fit runs once the window is on screen
 info=$(xwininfo -id "$window" 2>/dev/null)
 width=$(sed -n 's/^ *Width: //p' <<<"$info")
@@ -70,6 +72,45 @@ check "an earlier timing.log is gone" bash -c "! grep -q 'old run' '$dir/timing.
 
 ports=$(jack_lsp | grep -v '^system:')
 check "JACK shows two outputs of the program ($(echo $ports))" test "$(grep -c ':out_' <<<"$ports")" = 2
+
+# Pixels of the screen at window coordinates, as RRGGBB.
+wx=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+wy=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+shot() { import -window root "$dir/shot.png" 2>/dev/null; }
+pixel() { convert "$dir/shot.png" -format "%[hex:p{$((wx + $1)),$((wy + $2))}]" info: 2>/dev/null | cut -c1-6; }
+# Red channel at least 0xc0 and blue at most 0x70: the accent of a lit key.
+orange() { local p; p=$(pixel "$1" "$2"); [ $((16#${p:0:2})) -ge 192 ] && [ $((16#${p:4:2})) -le 112 ]; }
+shot
+check "the page left of the stage is 3e3e3e (got $(pixel 8 300))" test "$(pixel 8 300)" = 3E3E3E
+
+# The page is 1931 px high in an 800 px window: two drags of 700 px reach its end, so the
+# keyboard panel (from y 1760) sits at window y 629.
+for _ in 1 2; do
+  xdotool mousemove $((wx + 450)) $((wy + 750)) mousedown 3 sleep 0.05 \
+    mousemove $((wx + 450)) $((wy + 500)) sleep 0.05 mousemove $((wx + 450)) $((wy + 50)) sleep 0.05 mouseup 3
+  sleep 0.2
+done
+sleep 0.3
+shot
+check "a right-button drag scrolls to the keyboard panel, e8e4dc (got $(pixel 620 746))" test "$(pixel 620 746)" = E8E4DC
+
+# z plays C1 on the instrument: its key lights while held and the outputs carry it.
+xdotool keydown z
+jack_rec -f "$dir/key.wav" -d 1 -b 16 $(grep ':out_' <<<"$ports") >/dev/null 2>&1 &
+rec_pid=$!
+sleep 0.4
+shot
+check "z lights the first white key (got $(pixel 49 728))" orange 49 728
+wait "$rec_pid"
+xdotool keyup z
+sleep 0.3
+shot
+check "releasing z darkens it again (got $(pixel 49 728))" bash -c "! [ $((16#$(pixel 49 728 | cut -c1-2))) -ge 192 -a $((16#$(pixel 49 728 | cut -c5-6))) -le 112 ]"
+check "the note of z is heard at the outputs" python3 -c "
+import sys, wave
+w = wave.open('$dir/key.wav', 'rb'); raw = w.readframes(w.getnframes())
+s = memoryview(raw).cast('h'); peak = max((abs(v) for v in s), default=0)
+print('  peak', peak); sys.exit(0 if peak > 300 else 1)"
 
 xdotool key space
 sleep 0.3
