@@ -80,7 +80,17 @@ shot() { import -window root "$dir/shot.png" 2>/dev/null; }
 pixel() { convert "$dir/shot.png" -format "%[hex:p{$((wx + $1)),$((wy + $2))}]" info: 2>/dev/null | cut -c1-6; }
 # Red channel at least 0xc0 and blue at most 0x70: the accent of a lit key.
 orange() { local p; p=$(pixel "$1" "$2"); [ $((16#${p:0:2})) -ge 192 ] && [ $((16#${p:4:2})) -le 112 ]; }
-shot
+# Takes screenshots for up to 10 s until the pixel has the colour: the first paint decodes
+# the panel pictures, which takes a while on a loaded machine.
+until_pixel() {
+  for _ in $(seq 50); do
+    shot
+    [ "$(pixel "$1" "$2")" = "$3" ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+until_pixel 8 300 3E3E3E
 check "the page left of the stage is 3e3e3e (got $(pixel 8 300))" test "$(pixel 8 300)" = 3E3E3E
 
 # The page is 1931 px high in an 800 px window: two drags of 700 px reach its end, so the
@@ -90,20 +100,23 @@ for _ in 1 2; do
     mousemove $((wx + 450)) $((wy + 500)) sleep 0.05 mousemove $((wx + 450)) $((wy + 50)) sleep 0.05 mouseup 3
   sleep 0.2
 done
-sleep 0.3
-shot
+until_pixel 620 746 E8E4DC
 check "a right-button drag scrolls to the keyboard panel, e8e4dc (got $(pixel 620 746))" test "$(pixel 620 746)" = E8E4DC
 
 # z plays C1 on the instrument: its key lights while held and the outputs carry it.
 xdotool keydown z
 jack_rec -f "$dir/key.wav" -d 1 -b 16 $(grep ':out_' <<<"$ports") >/dev/null 2>&1 &
 rec_pid=$!
-sleep 0.4
-shot
-check "z lights the first white key (got $(pixel 49 728))" orange 49 728
+lit=1
+for _ in $(seq 15); do
+  sleep 0.2
+  shot
+  orange 49 728 && { lit=0; break; }
+done
+check "z lights the first white key (got $(pixel 49 728))" test "$lit" = 0
 wait "$rec_pid"
 xdotool keyup z
-sleep 0.3
+sleep 0.5
 shot
 check "releasing z darkens it again (got $(pixel 49 728))" bash -c "! [ $((16#$(pixel 49 728 | cut -c1-2))) -ge 192 -a $((16#$(pixel 49 728 | cut -c5-6))) -le 112 ]"
 check "the note of z is heard at the outputs" python3 -c "
