@@ -713,6 +713,10 @@ public:
     // Numbers are clamped to -1..1; other members are ignored. Makes the state if missing.
     void genSettingsFromJson(const tv8::json::Value& settings);
 
+    // ------ Idea generator: reading the idea (src/app/TavrinGenRead.cpp)
+    // The slots as they play and the drums, as a new Proj; changes nothing.
+    std::unique_ptr<gen::Proj> genReadImpl();
+
     // ------ Drum dispatch (src/app/TavrinDrumDispatch.cpp)
     double primedSampleRate = 0; // the rate at which an analog BD, SD, RS or HC last drew
     // An audition at the port's current time, only once audio has started.
