@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "chaos/ChNote.h"
 #include "chaos/ChRand.h"
 #include "chaos/Key.h"
 #include "model/Pattern.h"
@@ -30,7 +31,7 @@ double roleWeight(const std::string& role)
 // A whole pitch class 0..11 as an index, or -1; checked before any conversion.
 int pcIndex(double pitch)
 {
-    const double pc = jsRem(jsRem(pitch, 12) + 12, 12);
+    const double pc = chaos::pitchClass(pitch);
     if (!(pc >= 0 && pc < 12) || pc != std::floor(pc))
         return -1;
     return static_cast<int>(pc);

@@ -1,0 +1,43 @@
+// Sweeps over seeded random ideas, ordinary and with non-finite and huge note values:
+// every stage of the generator keeps its invariants and never hangs. Run clean under
+// UBSan (a build with -fsanitize=undefined).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "app/gen/GenAnalysis.h"
+#include "app/gen/GenSweepTestUtil.h"
+
+TEST(GenSweep, AnalysisOfRandomIdeasKeepsItsInvariants)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    for (std::uint64_t seed = 1; seed <= 400; ++seed) {
+        SCOPED_TRACE(seed);
+        const bool bad = seed % 2 == 0;
+        const auto proj = tv8test::sweepIdea(seed, bad);
+        ASSERT_GE(proj.nBars, 0);
+        ASSERT_LE(proj.nBars, 16);
+        for (double l : proj.len)
+            ASSERT_TRUE(l >= 1 && l <= 16) << l;
+        for (const auto& [key, c] : proj.cats)
+            ASSERT_TRUE(c.first >= 0 && c.first <= c.last && c.last <= proj.nBars) << key;
+        const auto a = tv8::app::gen::genAnalyze(proj, {bad ? -0.5 : 0.5, 0});
+        ASSERT_TRUE(a.key >= 0 && a.key < 12 && a.key == std::floor(a.key));
+        ASSERT_EQ(a.bars.size(), static_cast<std::size_t>(proj.nBars));
+        for (std::size_t b = 0; b < a.bars.size(); ++b) {
+            ASSERT_FALSE(a.bars[b].empty());
+            ASSERT_LE(a.bars[b].size(), 2u);
+            for (const auto& s : a.bars[b])
+                ASSERT_TRUE(s.root >= 0 && s.root < 12 && s.root == std::floor(s.root));
+            ASSERT_FALSE(a.kicks[b].empty());
+            for (double k : a.kicks[b])
+                ASSERT_TRUE(k >= 0 && k < 16);
+        }
+        for (double x : a.accent)
+            ASSERT_TRUE(x >= 0 && x <= 1.0 + 1e-12) << x;
+    }
+    std::printf("analysis sweep: %.0f ms\n",
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+}
