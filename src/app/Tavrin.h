@@ -39,6 +39,11 @@
 #include "model/Store.h"
 #include "project/Meta.h"
 
+namespace tv8::project {
+struct Project;
+struct Report;
+} // namespace tv8::project
+
 namespace tv8::app {
 
 class Tavrin {
@@ -193,6 +198,32 @@ public:
     // automation lanes, drum sounds and the mix stay. A file that cannot be read or holds
     // no notes changes nothing.
     MidiImportInfo midiImport(const std::string& bytes);
+
+    // ------ Project capture and apply (src/project/TavrinProject.cpp)
+    // The live state as a project record; changes nothing.
+    tv8::project::Project projectCapture();
+    // Puts a record in place; the report says what was changed or left out.
+    tv8::project::Report projectApply(const tv8::project::Project& project);
+
+    // ------ MIDI export (src/midi/TavrinMidiExport.cpp)
+    struct MidiExportInfo {
+        double seconds = 0;            // the exported pass, from its first step
+        double bars = 0;               // song ticks / 480 / 4
+        std::array<int, 4> notes{};    // notes written per slot
+        int drumHits = 0;
+        int ccEvents = 0;              // control changes and pitch bends, all tracks
+        std::vector<std::string> lines; // which controller each knob was given
+        std::string error;             // why nothing was exported
+    };
+    // One pass of the song, played on a private hub in virtual time, as the bytes of a
+    // Standard MIDI File; empty bytes with info->error set when nothing could be played.
+    // `info` may be null. Capture and render in one call.
+    std::string midiExport(MidiExportInfo* info);
+    // The render alone: a function of the captured record that touches no live hub and
+    // takes no lock but its private hub's, so the caller holds the live lock only for the
+    // capture. An empty `random` gives the private hub its default source.
+    static std::string midiRender(const tv8::project::Project& project, MidiExportInfo* info,
+                                  std::function<double()> random = {});
 
     // ------ Slots, mix and chain sleep (src/app/TavrinSlots.cpp)
     // Slot indexes are 0..3; every operation ignores any other.
