@@ -353,11 +353,12 @@ TEST(MidiImport, DamagedFilesNeverCrashAndFailuresLeaveTheWork)
     tv8test::HubRig rig;
     Tavrin& hub = rig.make();
     int imported = 0;
+    std::string before = workDigest(hub);
     for (std::size_t i = 0; i < corpus.size(); ++i) {
-        const std::string before = workDigest(hub);
         const auto info = hub.midiImport(corpus[i]);
         if (info.ok) {
             ++imported;
+            before = workDigest(hub);
             EXPECT_GE(info.patterns, 1) << i;
             EXPECT_LE(info.patterns, 16) << i;
             EXPECT_GE(info.tempo, 40) << i;
