@@ -30,6 +30,7 @@
 #include "app/TavrinSlot.h"
 #include "app/UiHooks.h"
 #include "app/gen/GenRecords.h"
+#include "chaos/Context.h"
 #include "model/Json.h"
 #include "model/LensPlay.h"
 #include "model/LensUndo.h"
@@ -728,6 +729,30 @@ public:
     bool tv8BakeDiv(tv8::model::Pattern& pattern);
     void tv8BakeDivAll();
     bool tv8BakeXf(tv8::model::Pattern& pattern);
+
+    // ------ TWIST IT on a pattern: its state, the run, the pending result and the fresh
+    // marks (src/chaos/TavrinTwist.cpp)
+    std::string twistMessage;     // the sentence under TWIST IT
+    std::int32_t freshTimer = 0;  // clears the fresh marks; shared with the lens clicks
+    bool twistOpen = false;       // the TWIST IT panel is unfolded
+    int lastPreset = -1;          // the index of the last preset picked
+    // Made with the controls at rest on first use.
+    tv8::model::ChaosState& chState(tv8::model::Pattern& pattern);
+    // Every TWIST IT control: on the shown, filled CAPTURED pattern only.
+    void chChange(const std::function<void(tv8::model::ChaosState&)>& change);
+    void chAdopt(tv8::model::Pattern& pattern, tv8::model::ChaosState& state);
+    void chApply(tv8::model::Pattern& pattern);
+    void chSettle(tv8::model::Pattern& pattern, tv8::model::ChaosState& state,
+                  const std::vector<tv8::model::Note>& notes);
+    void chResync(tv8::model::Pattern& pattern);
+    void chRest(tv8::model::ChaosSet& set);
+    void chPushUndo(tv8::model::Pattern& pattern, tv8::model::ChaosState& state);
+    void chMarkFresh(const std::vector<std::shared_ptr<tv8::model::Note>>& before,
+                     const std::vector<std::shared_ptr<tv8::model::Note>>& after);
+    // Empty for a slot outside 0..3 or a pattern index outside 0..15.
+    tv8::chaos::Context chContextOf(int slot, int index, const tv8::model::Pattern& pattern);
+    std::vector<std::vector<double>> chCorpus();
+    void chaosToggleListen();
 
     // ------ Lens undo stamps (src/app/TavrinLens.cpp)
     tv8::seq::XfStamp xfStamp;

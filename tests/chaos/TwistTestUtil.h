@@ -1,0 +1,47 @@
+#pragma once
+// A hub on the clock port (TransportRig) whose active slot shows CAPTURED, with helpers to
+// fill the shown pattern and to switch TWIST IT on with chosen groups, AMOUNT and seed.
+#include <memory>
+#include <vector>
+
+#include "app/TransportTestUtil.h"
+#include "app/TwistRun.h"
+
+namespace tv8test {
+
+inline std::vector<tv8::model::Note> melody8()
+{
+    return {note(0, 60), note(2, 62), note(4, 64), note(6, 65),
+            note(8, 67), note(10, 69), note(12, 71), note(14, 72)};
+}
+
+struct TwistRig : TransportRig {
+    // Shows CAPTURED on the active slot with pattern n holding the notes, and views n.
+    tv8::model::Pattern& show(const std::vector<tv8::model::Note>& notes, int n = 1)
+    {
+        tv8::app::Tavrin& h = *hub;
+        tv8::app::TavrinSlot& slot = h.slots[static_cast<std::size_t>(h.activeSlot)];
+        h.tv8Sets(slot).view = "cap";
+        h.viewSong = &h.tv8ViewSong(slot);
+        tv8::model::Pattern& p = *slot.sets->captured[static_cast<std::size_t>(n - 1)];
+        p.part.notes = tv8::app::toPtrs(notes);
+        p.part.usesNotes = true;
+        p.tv8Filled = true;
+        h.editingSeq = n;
+        return p;
+    }
+
+    // One control that sets the groups, AMOUNT and seed.
+    void twist(std::array<bool, 3> groups, double amount, double seed = 1)
+    {
+        hub->chChange([&](tv8::model::ChaosState& s) {
+            s.set.groups = groups;
+            s.set.amount = amount;
+            s.seed = seed;
+        });
+    }
+
+    std::vector<tv8::model::Note> shownNotes() { return tv8::app::notesVal(hub->rollSeqPtr()->part.notes); }
+};
+
+} // namespace tv8test
