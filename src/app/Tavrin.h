@@ -517,7 +517,27 @@ public:
     void tv8BackgroundAutomation(double n);
 
     // ------ Clipboards (src/app/TavrinClipboard.cpp)
+    // The edited pattern is pattern editingSeq of the shown list; when that names none, the
+    // operations on it do nothing.
     std::optional<PatternClip> clipboard;
+    PatternClip clipOf(tv8::model::Pattern& pattern);
+    // One lens undo step, then the clip's automation; direction forward and PROB 100.
+    void pasteClipInto(const PatternClip& clip, tv8::model::Pattern& pattern);
+    // Pattern numbers outside 1..16 of the shown list do nothing.
+    void pasteClipInto(const PatternClip& clip, double patternNumber);
+    void seqCopy();
+    // Into every pattern 1..16 of the selection; nothing while CAPTURED is shown.
+    void seqPaste();
+    // False when there is no edited pattern.
+    bool copyPatternToAll();
+    // Within the selected slot; rows "orig", "cap", "build" (any other name is ORIGINAL).
+    void copyPatternBetween(const std::string& fromSet, int from, const std::string& toSet, int to);
+    void copyPatternInSet(const std::string& set, int from, int to);
+    void tfInvert();
+    void tfRetro();
+    void tfRandomize();
+    // Empties the present drum lanes of the edited pattern number in slot 1's ORIGINAL.
+    void tfClearDrums();
     std::optional<std::array<tv8::model::DrumLane, 11>> drumClipboard;
     double drumClipboardFrom = 1;
 
