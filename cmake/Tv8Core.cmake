@@ -28,8 +28,9 @@ endfunction()
 tv8_core_lib(tv8_model  DIRS model)
 tv8_core_lib(tv8_audio  DIRS audio DEPS tv8_model)
 tv8_core_lib(tv8_synths DIRS synths DEPS tv8_audio tv8_model)
+# The style files under src/sounds/styles need juce_core; they build apart (cmake/Tv8Styles.cmake).
 tv8_core_lib(tv8_app    DIRS app chaos project midi sounds DEPS tv8_synths tv8_audio tv8_model
-             EXCLUDE "/src/app/standin/")
+             EXCLUDE "/src/app/standin/" "/src/sounds/styles/")
 
 # Stand-in bodies for hub operations and helpers whose features have not landed yet, one
 # file per feature, each deleted when its real code arrives. Linked after the real

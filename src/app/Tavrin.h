@@ -605,7 +605,7 @@ public:
     // reverb take no part.
     bool soundEdited(int slot);
     // The slot's sound with its voice settings written into the parameters.
-    tv8::synths::SoundPreset soundPlayed(int slot);
+    tv8::synths::SoundPreset soundPlayed(int slot) const;
     std::string soundExportText();
     SoundImport soundImportText(const std::string& text);
     // Writes the sound into the folder (never over another sound's file), enters it into

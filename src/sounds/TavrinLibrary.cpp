@@ -128,7 +128,7 @@ bool Tavrin::soundEdited(int slot)
     return synths::toJson(reference) != synths::toJson(soundPlayed(slot));
 }
 
-SoundPreset Tavrin::soundPlayed(int slot)
+SoundPreset Tavrin::soundPlayed(int slot) const
 {
     if (!validSlot(slot))
         return {};
