@@ -727,6 +727,11 @@ public:
     bool rollFitUndoable();
     void rollFitUndo();
 
+    // ------ FORM commands (src/app/TavrinFormCommands.cpp)
+    // Per CAPTURED position of the active slot: -1 no sets or never rendered, 0 as its
+    // recipe, 1 differs without hand work, 2 differs and holds hand work.
+    std::array<int, 16> formStatus();
+
     // ------ Baking what a pattern plays (src/app/TavrinBake.cpp)
     // Overrides of one bake (a FORM segment's own settings).
     struct BakeOpts {
