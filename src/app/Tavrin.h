@@ -169,7 +169,15 @@ public:
     // The runtime's hand-over to its writer thread; empty in private hubs.
     std::function<void(tv8::json::Value)> sessionWriter;
     static std::string sessionStoreKey();
+    // The whole working state as one document; changes nothing.
+    tv8::json::Value sessionToJson();
+    // Nothing while applyingSounds; else to the writer, or to the store without one.
     void sessionSave();
+    // False, nothing changed, unless an object with "v" >= 1 and four "slots". Members that
+    // are missing or of the wrong kind keep the current value or take a stated default.
+    bool sessionFromJson(const tv8::json::Value& doc);
+    // The sound, voice, CHIP MODE and reverb of one slot object; slot outside 0..3: nothing.
+    void slotSoundFromJson(int slot, const tv8::json::Value& element);
     bool sessionRestore();
 
     // ------ Clearing and resets (src/project/TavrinClear.cpp)
@@ -781,6 +789,12 @@ public:
 
     // ------ Lens undo stamps (src/app/TavrinLens.cpp)
     tv8::seq::XfStamp xfStamp;
+    // Raises the counter to the largest stamp found in the lenses of every set.
+    void tv8StampCatchUp();
+
+    // ------ Song FORM render: signatures and work on a pattern (src/app/TavrinRender.cpp)
+    std::string tv8RenderSig(const tv8::model::Pattern& pattern);
+    bool tv8Worked(const tv8::model::Pattern* pattern);
 
     // ------ Idea generator: state and mood settings (src/app/TavrinGenState.cpp)
     std::shared_ptr<GenState> genState;          // empty until genEnsure

@@ -137,15 +137,35 @@ TEST(Runtime, DestructionSavesTheSessionAndFlushesStartedOrNot)
         SCOPED_TRACE(started);
         TempDir dir;
         const std::string path = dir.file("storage.json");
+        std::string last;
         {
             auto rt = makeRuntime(path);
             if (started) {
                 rt->start();
                 std::this_thread::sleep_for(30ms);
             }
+            std::lock_guard lock(rt->hub().mutex);
+            rt->hub().keyRoot = 7;
+            last = tv8::json::stringify(rt->hub().sessionToJson(), 0);
         }
-        EXPECT_EQ(fileItem(path, kSessionKey), "{\"v\":1}");
+        EXPECT_EQ(fileItem(path, kSessionKey), last);
+        EXPECT_NE(last.find("\"keyRoot\":7"), std::string::npos);
     }
+}
+
+TEST(Runtime, TheRunThreadSavesTheSessionEveryFiveSeconds)
+{
+    TempDir dir;
+    const std::string path = dir.file("storage.json");
+    auto rt = makeRuntime(path);
+    std::string want;
+    {
+        std::lock_guard lock(rt->hub().mutex);
+        rt->hub().keyRoot = 4;
+        want = tv8::json::stringify(rt->hub().sessionToJson(), 0);
+    }
+    rt->start();
+    EXPECT_TRUE(waitFor([&] { return fileItem(path, kSessionKey) == want; }, 12s));
 }
 
 TEST(Runtime, TwoSessionsPostedWithinOneWriterWaitGiveOneWriteOfTheSecond)
