@@ -1,15 +1,39 @@
 // Any byte string: the reader must neither crash nor throw, a parsed value must write out and
 // read back to the same text, and the store must take or refuse the text cleanly. The drum
 // settings readers take the same text: every voice comes back on engine fm with its values
-// inside the knob ranges, and the chip state inside 0..1.
+// inside the knob ranges, and the chip state inside 0..1. The session reader takes the parsed
+// value: it never throws, and the numbers the transport indexes with stay in their ranges.
 #include "app/DrumSettings.h"
+#include "app/EngineIo.h"
+#include "app/EventLoop.h"
+#include "app/Tavrin.h"
 #include "model/Json.h"
 #include "model/Store.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
+
+namespace {
+
+// One hub for the whole run: building one per input would drown the reader in set-up.
+tv8::app::Tavrin& sessionHub()
+{
+    static tv8::app::NullIo port;
+    static tv8::app::EventLoop loop;
+    static tv8::model::Store store("");
+    static tv8::app::Tavrin hub(port, loop, store, nullptr, [] { return 0.5; });
+    return hub;
+}
+
+bool inPatterns(double x)
+{
+    return x >= 1 && x <= 16;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -54,5 +78,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const double x : {chip.era, chip.bits, chip.rate})
         if (!(x >= 0 && x <= 1))
             std::abort();
+
+    if (parsed) {
+        tv8::app::Tavrin& hub = sessionHub();
+        std::lock_guard lock(hub.mutex);
+        hub.sessionFromJson(v);
+        if (hub.activeSlot < 0 || hub.activeSlot > 3 || !(hub.keyRoot >= 0 && hub.keyRoot < 12))
+            std::abort();
+        for (double x : {hub.editingSeq, hub.selectedStep, hub.selLo, hub.selHi, hub.loopLo, hub.loopHi})
+            if (!inPatterns(x))
+                std::abort();
+        tv8::json::Value back;
+        if (!tv8::json::parse(tv8::json::stringify(hub.sessionToJson(), 0), back, nullptr) ||
+            !hub.sessionFromJson(back))
+            std::abort();
+    }
     return 0;
 }
