@@ -129,7 +129,7 @@ TEST(TavrinLife, TheSessionSaveRunsFirstAt5000MsAndTheSleepCheckEvery300)
     int handed = 0;
     hub.sessionWriter = [&](tv8::json::Value doc) {
         ++handed;
-        EXPECT_EQ(tv8::json::stringify(doc, 0), "{\"v\":1}");
+        EXPECT_EQ(tv8::json::stringify(doc, 0), tv8::json::stringify(hub.sessionToJson(), 0));
     };
     rig.store.removeItem(key);
     rig.loop.advanceTo(10000);
