@@ -72,8 +72,9 @@ long deviceSeedCount() noexcept
 
 std::function<double()> defaultRandomSource()
 {
-    auto rng = std::make_shared<Random>(deviceSeed());
-    return [rng] { return rng->next(); };
+    // The state is held by value: a copy of the source (a throw-away hub's) continues on its
+    // own and never moves the original on.
+    return [rng = Random(deviceSeed())]() mutable { return rng.next(); };
 }
 
 } // namespace tv8

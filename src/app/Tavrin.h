@@ -194,6 +194,13 @@ public:
         bool allSlots = false;
     };
     void clearSome(const ClearWhat& what);
+    // The whole work to the factory set-up, read from a throw-away hub; saves the session.
+    void clearAll();
+    // The kit's volume, voices, FM, chip and echo knobs from the source hub (read only).
+    void clearDrumSoundFrom(Tavrin& source);
+    // Drops the transient state of the work in hand: transport, recording, previews, sets,
+    // the generator's state, clipboards, gestures and the stamp counter.
+    void projectForget();
 
     // ------ MIDI import (src/midi/TavrinMidiImport.cpp)
     struct MidiImportInfo {
@@ -800,6 +807,8 @@ public:
     std::shared_ptr<GenState> genState;          // empty until genEnsure
     std::shared_ptr<const gen::Proj> genProj;    // the idea as last read
     void genEnsure();
+    // CLOSE: when open, stops any preview and marks the generator closed.
+    void genClose();
     // Slider values -100..100, taken only while the generator is open.
     void genSetVal(double value);
     void genSetEn(double value);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/Random.h"
 #include "model/Json.h"
@@ -93,4 +94,16 @@ TEST(Random, DefaultSourceSeedsFromTheDeviceOncePerSource)
         EXPECT_TRUE(x >= 0 && x < 1);
     }
     EXPECT_EQ(tv8::deviceSeedCount(), before + 1);
+}
+
+TEST(Random, ACopyOfTheDefaultSourceContinuesOnItsOwn)
+{
+    auto source = tv8::defaultRandomSource();
+    source();
+    auto twin = source; // what a throw-away hub gets
+    std::vector<double> fromTwin;
+    for (int i = 0; i < 5; ++i)
+        fromTwin.push_back(twin());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(source(), fromTwin[static_cast<std::size_t>(i)]) << i;
 }

@@ -1,0 +1,400 @@
+// Clearing and resets: CLEAR ALL against a freshly built hub, each partial reset touching
+// only its own part of the session, the transient state projectForget drops, and the
+// throw-away hub's isolation from the live port, store and random source.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/BusyHubTestUtil.h"
+#include "app/TavrinTestUtil.h"
+#include "model/Json.h"
+#include "model/PatternJson.h"
+
+using tv8::app::Tavrin;
+using tv8::json::Value;
+using ClearWhat = tv8::app::Tavrin::ClearWhat;
+
+namespace {
+
+std::string str(const Value& v)
+{
+    return tv8::json::stringify(v, 0);
+}
+
+std::string text(Tavrin& hub)
+{
+    return str(hub.sessionToJson());
+}
+
+// A random source that keeps its state by value: a copy continues on its own.
+std::function<double()> countingSource()
+{
+    return [n = 0]() mutable { return static_cast<double>(n++ % 97) / 97.0; };
+}
+
+// A hub in the middle of work: busy, playing, recording armed, slot 3 active, clipboards
+// full, the kit and the mix changed.
+struct Dirty : tv8test::HubRig {
+    explicit Dirty(bool startAudio = true)
+    {
+        hub = std::make_unique<Tavrin>(port, loop, store, &hooks, countingSource());
+        Tavrin& h = *hub;
+        if (startAudio)
+            h.startAudio();
+        tv8test::makeBusy(h);
+        h.startSequencer();
+        loop.advanceTo(200);
+        h.setRecArmed(true);
+        h.activeSlot = 2;
+        h.viewSong = &h.tv8ViewSong(h.slots[2]);
+        h.clipboard.emplace();
+        h.drumClipboard.emplace();
+        h.setDrumVolume(33);
+        h.efmToggleDrumMute();
+        h.drumSetParam(4, "tune", 5);
+        h.drumToggleMute(3);
+        h.drums.selectedVoice = 6;
+        h.setInstrumentMaster(40);
+        h.setSlotVol(1, 0.3);
+        h.sendModWheel(0.7, false);
+        h.setSustain(true, false);
+        if (auto* k = h.knob("knobDrumEchoFb"))
+            k->set(0.9, false);
+        h.xfStamp.count = 40;
+    }
+    Tavrin& h() { return *hub; }
+};
+
+Value member(const Value& doc, const std::string& key)
+{
+    const Value* v = doc.get(key);
+    return v ? *v : Value{};
+}
+
+} // namespace
+
+TEST(Clear, ClearAllGivesWhatAFreshHubHolds)
+{
+    Dirty d;
+    Tavrin& h = d.h();
+    d.store.removeItem(Tavrin::sessionStoreKey());
+    h.clearAll();
+
+    tv8test::HubRig freshRig;
+    freshRig.hub = std::make_unique<Tavrin>(freshRig.port, freshRig.loop, freshRig.store, nullptr,
+                                           countingSource());
+    Tavrin& f = *freshRig.hub;
+    EXPECT_EQ(text(h), text(f));
+    EXPECT_FALSE(h.seqRunning());
+    EXPECT_FALSE(h.recArmed);
+    EXPECT_EQ(h.activeSlot, 0);
+    EXPECT_EQ(h.editingSeq, 1);
+    EXPECT_EQ(h.selectedStep, 1);
+    EXPECT_EQ(h.selLo, 1);
+    EXPECT_EQ(h.selHi, 1);
+    EXPECT_EQ(h.drumVolume, f.drumVolume);
+    EXPECT_EQ(h.drumMuted, f.drumMuted);
+    EXPECT_EQ(h.drumSolo, f.drumSolo);
+    EXPECT_EQ(h.drums.selectedVoice, 0);
+    EXPECT_EQ(h.drums.mute, f.drums.mute);
+    for (int v = 0; v < 11; ++v) {
+        const auto& a = h.drums.params[v];
+        const auto& b = f.drums.params[v];
+        EXPECT_TRUE(a.level == b.level && a.tune == b.tune && a.tone == b.tone && a.decay == b.decay &&
+                    a.send == b.send) << v;
+        EXPECT_EQ(h.drums.fm[v].fmAmt, f.drums.fm[v].fmAmt) << v;
+        EXPECT_EQ(h.drums.fm[v].engine, f.drums.fm[v].engine) << v;
+    }
+    EXPECT_EQ(h.drums.chip.on, f.drums.chip.on);
+    for (const char* id : {"knobDrumEchoDiv", "knobDrumEchoFb", "knobDrumEchoTone", "knobDrumEchoWow",
+                           "knobDrumEchoWet", "knobDrumEchoOn"}) {
+        ASSERT_TRUE(h.knob(id) && f.knob(id)) << id;
+        EXPECT_EQ(h.knob(id)->value, f.knob(id)->value) << id;
+    }
+    EXPECT_EQ(h.instrumentMaster, f.instrumentMaster);
+    EXPECT_EQ(h.modWheelPercent, f.modWheelPercent);
+    EXPECT_EQ(h.sustain, f.sustain);
+    EXPECT_EQ(d.store.getItem(Tavrin::sessionStoreKey()).value_or(""), text(h));
+}
+
+TEST(Clear, EachPartialResetChangesOnlyItsPart)
+{
+    struct Case {
+        const char* name;
+        ClearWhat what;
+        std::set<std::string> mayChange; // top-level session members besides "slots"
+        std::set<int> slotsMayChange;
+    };
+    ClearWhat original, captured, build, automation, automationAll, slotSound, drumPatterns, drumSound;
+    original.original = true;
+    captured.captured = true;
+    build.build = true;
+    automation.automation = true;
+    automationAll.automation = automationAll.allSlots = true;
+    slotSound.slotSound = true;
+    drumPatterns.drumPatterns = true;
+    drumSound.drumSound = true;
+    const std::vector<Case> cases = {
+        {"original", original, {}, {2}},
+        {"captured", captured, {}, {2}},
+        {"build", build, {}, {2}},
+        {"automation", automation, {}, {2}},
+        {"automation, all slots", automationAll, {"lanes"}, {0, 1, 2, 3}},
+        {"slot sound", slotSound, {}, {2}},
+        {"drum patterns", drumPatterns, {}, {0}},
+        {"drum sound", drumSound, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dirty d;
+        Tavrin& h = d.h();
+        h.stopSequencer();
+        const Value before = h.sessionToJson();
+        h.clearSome(c.what);
+        const Value after = h.sessionToJson();
+        for (const auto& [k, v] : after.obj) {
+            if (k == "slots" || c.mayChange.count(k))
+                continue;
+            EXPECT_TRUE(str(v) == str(member(before, k))) << k;
+        }
+        for (int i = 0; i < 4; ++i) {
+            if (c.slotsMayChange.count(i))
+                continue;
+            EXPECT_TRUE(str(after.get("slots")->arr[i]) == str(before.get("slots")->arr[i])) << "slot " << i;
+        }
+        EXPECT_EQ(d.store.getItem(Tavrin::sessionStoreKey()).value_or(""), str(after));
+    }
+}
+
+TEST(Clear, AllSlotsAloneDoesNothingAtAll)
+{
+    Dirty d;
+    Tavrin& h = d.h();
+    const std::string before = text(h);
+    const std::string storeBefore = d.store.toJson();
+    const auto calls = d.port.calls.size();
+    d.hooks.count.clear();
+    ClearWhat w;
+    w.allSlots = true;
+    h.clearSome(w);
+    EXPECT_EQ(text(h), before);
+    EXPECT_EQ(d.store.toJson(), storeBefore);
+    EXPECT_EQ(d.port.calls.size(), calls);
+    EXPECT_TRUE(d.hooks.count.empty());
+    EXPECT_TRUE(h.seqRunning());
+}
+
+TEST(Clear, OriginalKeepsThePatternObjectsTheirDrumsAndAutomation)
+{
+    Dirty d;
+    Tavrin& h = d.h();
+    const tv8::model::PatternRow before = h.slots[2].song;
+    const std::string cap = str(*h.sessionToJson().get("slots")->arr[2].get("sets"));
+    // Each pattern's drums and automation, as its JSON shows them.
+    auto kept = [](const tv8::model::Pattern& p) {
+        const Value j = tv8::model::toJson(p, false);
+        return str(member(j, "drums")) + str(member(j, "automation"));
+    };
+    std::vector<std::string> keptBefore;
+    for (const auto& p : before)
+        keptBefore.push_back(kept(*p));
+    ClearWhat w;
+    w.original = true;
+    h.clearSome(w);
+    EXPECT_EQ(h.slots[2].song, before);
+    for (std::size_t j = 0; j < 16; ++j) {
+        const tv8::model::Pattern& p = *h.slots[2].song[j];
+        EXPECT_TRUE(p.part.notes.empty());
+        EXPECT_EQ(p.next, tv8::model::makeDefaultSequence(static_cast<int>(j))->next);
+        EXPECT_EQ(kept(p), keptBefore[j]) << j;
+    }
+    EXPECT_EQ(str(*h.sessionToJson().get("slots")->arr[2].get("sets")), cap);
+}
+
+TEST(Clear, CapturedWhileShownAndPlayedReturnsToOriginal)
+{
+    Dirty d;
+    Tavrin& h = d.h();
+    h.slots[2].sets->src = "cap";
+    h.slots[2].sets->view = "cap";
+    ClearWhat w;
+    w.captured = true;
+    h.clearSome(w);
+    const tv8::seq::Sets& s = *h.slots[2].sets;
+    EXPECT_EQ(s.src, "orig");
+    EXPECT_EQ(s.view, "orig");
+    EXPECT_TRUE(s.segments.empty());
+    EXPECT_TRUE(s.undo.empty());
+    for (const auto& p : s.captured)
+        EXPECT_TRUE(p->part.notes.empty());
+    EXPECT_EQ(h.viewSong, &h.slots[2].song);
+
+    // A slot without sets keeps having none.
+    h.slots[2].sets.reset();
+    h.clearSome(w);
+    EXPECT_FALSE(h.slots[2].sets);
+}
+
+TEST(Clear, AutomationDrumPatternsSlotSoundAndDrumSound)
+{
+    {
+        SCOPED_TRACE("automation without all slots keeps the lanes");
+        Dirty d;
+        ClearWhat w;
+        w.automation = true;
+        const auto lanes = d.h().lanes.size();
+        d.h().clearSome(w);
+        for (const auto& p : d.h().slots[2].song)
+            EXPECT_TRUE(p->automation.empty());
+        EXPECT_FALSE(d.h().slots[1].song[1]->automation.empty());
+        EXPECT_EQ(d.h().lanes.size(), lanes);
+    }
+    {
+        SCOPED_TRACE("drum patterns with slot 2 active");
+        Dirty d;
+        d.h().activeSlot = 1;
+        ClearWhat w;
+        w.drumPatterns = true;
+        d.h().clearSome(w);
+        for (const auto& p : d.h().slots[0].song)
+            for (const auto& lane : p->drums)
+                if (lane) {
+                    for (int s = 0; s < 16; ++s) {
+                        EXPECT_FALSE(lane->pattern[s]);
+                        EXPECT_EQ(lane->velocity[s], 1.0);
+                    }
+                }
+        EXPECT_TRUE(d.h().slots[0].song[0]->drums[0].has_value());
+    }
+    {
+        SCOPED_TRACE("slot sound");
+        Dirty d;
+        tv8test::HubRig fresh;
+        fresh.make();
+        const std::string song = str(*d.h().sessionToJson().get("slots")->arr[2].get("song"));
+        ClearWhat w;
+        w.slotSound = true;
+        d.h().clearSome(w);
+        const Value s = d.h().sessionToJson().get("slots")->arr[2];
+        const Value f = fresh.hub->sessionToJson().get("slots")->arr[2];
+        for (const char* k : {"sound", "voice", "chip", "reverb"})
+            EXPECT_EQ(str(*s.get(k)), str(*f.get(k))) << k;
+        EXPECT_EQ(str(*s.get("song")), song);
+    }
+    {
+        SCOPED_TRACE("drum sound while the kit is muted");
+        Dirty d;
+        ASSERT_TRUE(d.h().drumMuted);
+        ClearWhat w;
+        w.drumSound = true;
+        d.h().clearSome(w);
+        EXPECT_FALSE(d.h().drumMuted);
+        EXPECT_EQ(d.h().drumVolume, 70);
+        EXPECT_EQ(d.store.getItem("v3-bench:drumMuted").value_or(""), "0");
+        EXPECT_EQ(d.store.getItem("v3-bench:drumSolo").value_or(""), "0");
+    }
+}
+
+TEST(Clear, ProjectForgetDropsTheTransientState)
+{
+    Dirty d;
+    Tavrin& h = d.h();
+    h.genEnsure();
+    h.genPreview.emplace();
+    h.genState->val = 0.5;
+    h.projectForget();
+    for (const auto& s : h.slots) {
+        EXPECT_FALSE(s.sets);
+        EXPECT_TRUE(s.sounding.empty());
+        EXPECT_FALSE(s.prob);
+        EXPECT_EQ(s.step, 0);
+    }
+    EXPECT_FALSE(h.genPreview);
+    ASSERT_TRUE(h.genState);
+    EXPECT_EQ(h.genState->val, 0); // a new, empty state
+    EXPECT_FALSE(h.clipboard);
+    EXPECT_FALSE(h.drumClipboard);
+    EXPECT_FALSE(h.rollNote);
+    EXPECT_FALSE(h.velGesture);
+    EXPECT_EQ(h.xfStamp.count, 0);
+    EXPECT_EQ(h.activeSlot, 0);
+    EXPECT_EQ(h.viewSong, &h.slots[0].song);
+    EXPECT_FALSE(h.seqRunning());
+    EXPECT_FALSE(h.recArmed);
+}
+
+TEST(Clear, TheThrowAwayHubTouchesNothingOfTheLiveOne)
+{
+    for (bool all : {true, false}) {
+        SCOPED_TRACE(all ? "clearAll" : "clearSome with both sounds");
+        Dirty d;
+        Tavrin& h = d.h();
+        std::function<double()> twin = h.random;
+        const auto callsBefore = d.port.calls.size();
+        if (all) {
+            h.clearAll();
+        } else {
+            ClearWhat w;
+            w.slotSound = w.drumSound = true;
+            h.clearSome(w);
+        }
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(h.random(), twin());
+        // The live port saw only the live hub's own calls: no call came before the reset's
+        // own panic.
+        EXPECT_GT(d.port.calls.size(), callsBefore);
+        // Nothing of the factory hub's own start reaches the live store: its restored
+        // settings would be stored under keys the live hub never writes.
+        for (const std::string& key : d.store.keys())
+            EXPECT_EQ(key.rfind("v3-bench:", 0), 0u) << key;
+    }
+}
+
+TEST(Clear, DrumSoundFromSetsTheEchoKnobsVoiceZeroAndSavesFmLater)
+{
+    Dirty d;
+    Tavrin& h = d.h();
+    tv8test::HubRig src;
+    Tavrin& s = src.make();
+    if (auto* k = s.knob("knobDrumEchoFb"))
+        k->set(0.12, false);
+    d.store.removeItem("v3-bench:drumFm.v2");
+    h.drums.selectedVoice = 5;
+    const double t0 = d.loop.now;
+    h.clearDrumSoundFrom(s);
+    EXPECT_EQ(h.drums.selectedVoice, 0);
+    EXPECT_EQ(h.knob("knobDrumEchoFb")->value, 0.12);
+    EXPECT_FALSE(d.store.getItem("v3-bench:drumFm.v2"));
+    d.loop.advanceTo(t0 + 299);
+    EXPECT_FALSE(d.store.getItem("v3-bench:drumFm.v2"));
+    d.loop.advanceTo(t0 + 300);
+    EXPECT_TRUE(d.store.getItem("v3-bench:drumFm.v2"));
+}
+
+TEST(Clear, EveryCombinationLeavesASessionThatReadsBackUnchanged)
+{
+    Dirty d(false);
+    Tavrin& h = d.h();
+    h.stopSequencer();
+    const Value dirty = h.sessionToJson();
+    for (int m = 0; m < 256; ++m) {
+        SCOPED_TRACE(m);
+        ASSERT_TRUE(h.sessionFromJson(dirty));
+        ClearWhat w;
+        w.original = m & 1;
+        w.captured = m & 2;
+        w.build = m & 4;
+        w.automation = m & 8;
+        w.slotSound = m & 16;
+        w.drumPatterns = m & 32;
+        w.drumSound = m & 64;
+        w.allSlots = m & 128;
+        h.clearSome(w);
+        const std::string after = text(h);
+        ASSERT_TRUE(h.sessionFromJson(h.sessionToJson()));
+        EXPECT_EQ(text(h), after);
+    }
+}
