@@ -10,6 +10,7 @@
 #include "app/EngineIo.h"
 #include "app/Tavrin.h"
 #include "app/gen/GenAnalysis.h"
+#include "app/gen/GenFrame.h"
 
 namespace {
 
@@ -58,5 +59,25 @@ void BM_ReadAndAnalyse(benchmark::State& state)
     std::printf("generator read (64 bakes) + analysis: worst hub lock hold %.0f us\n", worst);
 }
 BENCHMARK(BM_ReadAndAnalyse)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace {
+
+// One candidate with drums and percussion ticked on a 16-bar idea; GENERATE makes up to 48.
+void BM_Variation(benchmark::State& state)
+{
+    Rig rig;
+    std::lock_guard lock(rig.hub.mutex);
+    const auto proj = rig.hub.genReadImpl();
+    const auto a = tv8::app::gen::genAnalyze(*proj, {0.2, 0.1});
+    const std::map<std::string, bool> ticks = {{"drums", true}, {"perc", true}};
+    double seed = 1;
+    for (auto _ : state) {
+        auto v = tv8::app::gen::genVariation(*proj, a, ticks, 0.2, 0.1, 3, seed++);
+        benchmark::DoNotOptimize(v.get());
+    }
+}
+BENCHMARK(BM_Variation)->Unit(benchmark::kMicrosecond);
 
 } // namespace

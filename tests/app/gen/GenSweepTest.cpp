@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "app/gen/GenAnalysis.h"
+#include "app/gen/GenFrame.h"
 #include "app/gen/GenSweepTestUtil.h"
 
 TEST(GenSweep, AnalysisOfRandomIdeasKeepsItsInvariants)
@@ -39,5 +40,37 @@ TEST(GenSweep, AnalysisOfRandomIdeasKeepsItsInvariants)
             ASSERT_TRUE(x >= 0 && x <= 1.0 + 1e-12) << x;
     }
     std::printf("analysis sweep: %.0f ms\n",
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+}
+
+TEST(GenSweep, VariationsOfRandomIdeasKeepTheirInvariants)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::map<std::string, bool> drumsOnly = {{"drums", true}, {"perc", true}};
+    const std::map<std::string, bool> all = {{"bass", true}, {"chords", true}, {"pad", true},
+                                             {"melody", true}, {"drums", true}, {"perc", true}};
+    for (std::uint64_t seed = 1; seed <= 300; ++seed) {
+        SCOPED_TRACE(seed);
+        const bool bad = seed % 2 == 0;
+        const auto proj = tv8test::sweepIdea(seed, bad);
+        const auto a = tv8::app::gen::genAnalyze(proj, {0, 0});
+        const double mood = static_cast<double>(seed % 21) / 10 - 1;
+        const int i = static_cast<int>(seed % 8);
+        for (const auto* ticks : {&drumsOnly, &all}) {
+            const auto v = tv8::app::gen::genVariation(proj, a, *ticks, mood, -mood, i, static_cast<double>(seed));
+            ASSERT_TRUE(v);
+            for (const auto& song : v->songs)
+                ASSERT_EQ(song.size(), 16u);
+            ASSERT_EQ(v->drums.size(), 16u);
+            for (const auto& p : v->drums)
+                for (const auto& lane : p->drums) {
+                    ASSERT_TRUE(lane.has_value());
+                    for (std::size_t st = 0; st < 16; ++st)
+                        if (lane->pattern[st])
+                            ASSERT_TRUE(lane->velocity[st] >= 0.2 && lane->velocity[st] <= 1) << lane->velocity[st];
+                }
+        }
+    }
+    std::printf("variation sweep: %.0f ms\n",
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
 }

@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstdint>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,6 +37,30 @@ inline std::vector<std::vector<std::string>> genRows(const std::string& name)
             rows.push_back(row);
     }
     return rows;
+}
+
+// A draw source that returns the given values in order, then `rest` forever, and counts
+// every draw (the number and order of draws are part of the builders' behaviour).
+struct Scripted {
+    std::shared_ptr<std::vector<double>> values = std::make_shared<std::vector<double>>();
+    std::shared_ptr<std::size_t> draws = std::make_shared<std::size_t>(0);
+    double rest = 0.99;
+
+    std::function<double()> fn() const
+    {
+        return [v = values, d = draws, r = rest] {
+            const std::size_t i = (*d)++;
+            return i < v->size() ? (*v)[i] : r;
+        };
+    }
+};
+
+inline Scripted scripted(std::vector<double> values, double rest = 0.99)
+{
+    Scripted s;
+    *s.values = std::move(values);
+    s.rest = rest;
+    return s;
 }
 
 } // namespace tv8test
