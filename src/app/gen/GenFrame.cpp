@@ -2,6 +2,8 @@
 // the small functions the part builders share.
 #include "app/gen/GenFrame.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "app/NotePitch.h"
@@ -40,6 +42,37 @@ bool onBeat(double t)
 {
     const double r = R(t);
     return std::fabs(t - r) < 0.01 && jsRem(r, 4) == 0;
+}
+
+double noteVel(double base, double t)
+{
+    return jsMax(0.25, jsMin(1.0, round3(base + (onBeat(t) ? 0.1 : 0))));
+}
+
+const Seg& chordAt(const std::vector<Seg>& segs, double t)
+{
+    assert(!segs.empty());
+    for (const auto& s : segs)
+        if (s.end > t)
+            return s;
+    return segs.back();
+}
+
+GLine lenTo(GLine line, double end, double factor)
+{
+    // Starts read from files may be NaN, which no order can place: such notes go last,
+    // in their order, so the sort stays well defined.
+    std::stable_partition(line.begin(), line.end(), [](const GNote& n) { return !std::isnan(n.start); });
+    const auto firstNaN = std::find_if(line.begin(), line.end(), [](const GNote& n) { return std::isnan(n.start); });
+    std::stable_sort(line.begin(), firstNaN, [](const GNote& a, const GNote& b) { return a.start < b.start; });
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        GNote& n = line[i];
+        const double next = i + 1 < line.size() ? line[i + 1].start : end;
+        const double cap = n.length == 0 || std::isnan(n.length) ? 99 : n.length;
+        if (next > n.start)
+            n.length = round3(jsMax(0.5, jsMin(cap, (next - n.start) * factor)));
+    }
+    return line;
 }
 
 std::string gLabel(const std::string& category)
@@ -110,13 +143,8 @@ GLine fitLine(const Analysis& analysis, int bar, const GLine& line, double lo, d
     GLine out;
     out.reserve(line.size());
     for (const GNote& n : line) {
-        const Seg* chord = &segs.back();
-        for (const auto& s : segs)
-            if (s.end > n.start) {
-                chord = &s;
-                break;
-            }
-        double pitch = onBeat(n.start) ? snapTo(n.pitch, chordPcs(*chord)) : snapTo(n.pitch, scale);
+        const Seg& chord = chordAt(segs, n.start);
+        double pitch = onBeat(n.start) ? snapTo(n.pitch, chordPcs(chord)) : snapTo(n.pitch, scale);
         // Pitches come from files: only a finite pitch of sane size folds, so that the
         // loops end (±Infinity never would, and beyond 2^53 adding 12 changes nothing).
         if (std::isfinite(pitch) && std::fabs(pitch) <= 1e6) {

@@ -23,6 +23,13 @@ double R(double x);
 double round3(double x);
 // On a beat: |t − R(t)| < 0.01 and R(t) a multiple of 4.
 bool onBeat(double t);
+// clamp(round3(base + 0.1 on a beat), 0.25, 1.0)
+double noteVel(double base, double t);
+// The first Seg whose end is after t, else the last; a bar always has one.
+const Seg& chordAt(const std::vector<Seg>& segs, double t);
+// The line sorted by start (stably) with every note cut to the next onset (or `end`)
+// times `factor`, at least 0.5 steps; a note whose next onset is not later keeps its length.
+GLine lenTo(GLine line, double end, double factor);
 
 inline const std::array<std::string, 4> CATS4 = {"bass", "chords", "pad", "melody"};
 // The chance of keeping the idea's material, per variation index.

@@ -56,8 +56,9 @@ TEST(GenDrums, NewFourOnTheFloorAtEnergyHalf)
     for (int s = 0; s < 16; ++s) {
         const bool open = s % 4 == 2;
         EXPECT_EQ(laneOf(bar, "CH").on[static_cast<std::size_t>(s)], !open) << s;
-        if (!open)
+        if (!open) {
             EXPECT_EQ(laneOf(bar, "CH").vel[static_cast<std::size_t>(s)], s % 4 == 0 ? 0.77 : 0.47) << s;
+        }
     }
 }
 

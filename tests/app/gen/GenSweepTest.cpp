@@ -66,8 +66,9 @@ TEST(GenSweep, VariationsOfRandomIdeasKeepTheirInvariants)
                 for (const auto& lane : p->drums) {
                     ASSERT_TRUE(lane.has_value());
                     for (std::size_t st = 0; st < 16; ++st)
-                        if (lane->pattern[st])
+                        if (lane->pattern[st]) {
                             ASSERT_TRUE(lane->velocity[st] >= 0.2 && lane->velocity[st] <= 1) << lane->velocity[st];
+                        }
                 }
         }
     }
