@@ -8,14 +8,22 @@
 #include <cstdlib>
 
 #include "Tv8Panels.h"
+#include "gui/DrumGrid.h"
+#include "gui/DrumPatternRow.h"
 #include "gui/Fonts.h"
+#include "gui/GuiRig.h"
 #include "gui/LookGallery.h"
 #include "gui/Pictures.h"
 
 namespace {
 
-// JUCE wants its initialiser before any font or image work.
-const juce::ScopedJuceInitialiser_GUI juceInit;
+// JUCE wants its initialiser before any font or image work. The desktop is made with it, so
+// that JUCE's list of objects deleted at shutdown outlives the initialiser's shutdown.
+struct JuceInit {
+    juce::ScopedJuceInitialiser_GUI init;
+    JuceInit() { juce::Desktop::getInstance(); }
+};
+const JuceInit juceInit;
 
 // The looks as the program installs them: the dark one as JUCE's default, so
 // fonts resolve to the embedded faces.
@@ -152,5 +160,63 @@ void ArtGeneratorRun(benchmark::State& state)
     out.deleteRecursively();
 }
 BENCHMARK(ArtGeneratorRun)->UseManualTime()->Iterations(3)->Unit(benchmark::kSecond);
+
+// A busy hub for the drum views: every step of every lane set, the transport playing.
+struct BusyDrums {
+    tv8test::GuiRig rig;
+    int voice = 0;
+    tv8::gui::DrumGrid grid{rig.ctx, voice};
+    tv8::gui::DrumPatternRow row{rig.ctx};
+    BusyDrums()
+    {
+        looks();
+        grid.setSize(830, 290);
+        row.setSize(431, 26);
+        auto& hub = rig.hub();
+        std::lock_guard lock(hub.mutex);
+        for (int p = 1; p <= 16; ++p)
+            for (int lane = 0; lane < 11; ++lane)
+                for (int step = 0; step < 16; ++step) {
+                    hub.drumSetStep(p, lane, step, true);
+                    hub.drumSetVelocity(p, lane, step, 0.25 + 0.05 * step);
+                }
+        hub.startSequencer();
+        grid.refresh(hub, true);
+        row.refresh(hub);
+    }
+};
+
+// DrumGrid::refresh per frame on the busy hub, its share of the main view's hold of the hub
+// lock: arg 0 without the dirty flag (the playhead moving every frame), 1 with it.
+void DrumGridRefresh(benchmark::State& state)
+{
+    BusyDrums d;
+    const bool dirty = state.range(0) != 0;
+    auto& hub = d.rig.hub();
+    double n = 0;
+    for (auto _ : state) {
+        std::lock_guard lock(hub.mutex);
+        hub.engineState->playback.n = n;
+        n = n < 15 ? n + 1 : 0;
+        d.grid.refresh(hub, dirty);
+        d.row.refresh(hub);
+    }
+}
+BENCHMARK(DrumGridRefresh)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The paint of the grid (arg 0) and of the row (arg 1) at scale 1 into an image.
+void DrumViewsPaint(benchmark::State& state)
+{
+    BusyDrums d;
+    juce::Component& c = state.range(0) == 0 ? static_cast<juce::Component&>(d.grid) : d.row;
+    juce::Image image(juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
+    for (auto _ : state) {
+        juce::Graphics g(image);
+        c.paintEntireComponent(g, false);
+    }
+    std::lock_guard lock(d.rig.hub().mutex);
+    d.rig.hub().stopSequencer();
+}
+BENCHMARK(DrumViewsPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace

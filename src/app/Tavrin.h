@@ -687,6 +687,11 @@ public:
     // Only for callers that have checked rollSeqPtr().
     tv8::model::Pattern& rollSeq();
 
+    // ------ Set row clicks of the song FORM (src/app/TavrinForm.cpp)
+    // A click on pattern n of a set row ("orig", "cap", "build"): the set becomes the
+    // selected slot's playing and shown set, then bankClick(n, queue) keeps it.
+    void setRowClick(const std::string& set, int n, bool queue);
+
     // ------ Piano roll and VEL strip (src/app/TavrinRoll.cpp); roll view and SCALE TO GRID
     // (src/app/TavrinRollFit.cpp). All act on the shown pattern (rollSeqPtr).
     // One note as the roll draws it: a copy of what the lens plays and the written note

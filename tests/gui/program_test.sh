@@ -2,8 +2,8 @@
 # The program as a new user meets it: started on a fresh store under its own X server and a
 # dummy JACK server, it shows its window with the dark page around the column, scrolls to the
 # keyboard panel on a right-button drag, plays and lights a key for z, offers two JACK
-# outputs, plays the default beat after Space, logs its timing, and ends cleanly on SIGINT
-# with the session stored.
+# outputs, sets a drum step on a click, plays the default beat after Space, logs its timing,
+# and ends cleanly on SIGINT with the session stored.
 # Usage: program_test.sh <Tavrin8 executable> <analysis script>. Exit 77: tools missing.
 set -uo pipefail
 exe=$1
@@ -95,11 +95,18 @@ check "the page left of the stage is 3e3e3e (got $(pixel 8 300))" test "$(pixel 
 
 # The page is 1931 px high in an 800 px window: two drags of 700 px reach its end, so the
 # keyboard panel (from y 1760) sits at window y 629.
-for _ in 1 2; do
+scroll700() {
   xdotool mousemove $((wx + 450)) $((wy + 750)) mousedown 3 sleep 0.05 \
     mousemove $((wx + 450)) $((wy + 500)) sleep 0.05 mousemove $((wx + 450)) $((wy + 50)) sleep 0.05 mouseup 3
   sleep 0.2
-done
+}
+scroll700
+# After one drag the drum grid is in view: a click on OH's second step (page 228, 1291) sets
+# it, amber at the next refresh.
+xdotool mousemove $((wx + 228)) $((wy + 591)) click 1
+until_pixel 228 591 E7A23A
+check "a click on an empty drum step sets it, amber (got $(pixel 228 591))" test "$(pixel 228 591)" = E7A23A
+scroll700
 until_pixel 620 746 E8E4DC
 check "a right-button drag scrolls to the keyboard panel, e8e4dc (got $(pixel 620 746))" test "$(pixel 620 746)" = E8E4DC
 
