@@ -158,6 +158,33 @@ TEST(MidiExport, MutedSoloedAwayAndOffSlotsAndMutedDrumsStillExport)
     EXPECT_TRUE(hub.drums.mute[0]);
 }
 
+TEST(MidiExport, TheModWheelIsController1AndTheBendKnobPitchBend)
+{
+    tv8test::HubRig rig;
+    Tavrin& hub = emptyHub(rig);
+    ASSERT_TRUE(hub.addAutomationLane("knobModWheel"));
+    ASSERT_TRUE(hub.addAutomationLane("knobPitchBend"));
+    for (int st = 0; st < 16; ++st)
+        hub.paintLanePointIn("knobModWheel", 1, st, 0.5);
+    hub.paintLanePointIn("knobPitchBend", 1, 0, 0.5);
+    hub.paintLanePointIn("knobPitchBend", 1, 8, 1.0);
+    const Exported e = exportOf(hub);
+    ASSERT_TRUE(e.info.error.empty()) << e.info.error;
+    const std::vector<std::string> lines = {"SLOT 1:  pitch bend  PERF BEND", "SLOT 1:  CC   1  PERF MOD WHEEL"};
+    EXPECT_EQ(e.info.lines, lines);
+    const auto& t = e.file.tracks[1];
+    ASSERT_EQ(t.ccs.size(), 1u); // a constant lane writes one event
+    EXPECT_EQ(t.ccs[0].tick, 0);
+    EXPECT_EQ(t.ccs[0].controller, 1);
+    EXPECT_EQ(t.ccs[0].value, 64);
+    ASSERT_EQ(t.bends.size(), 2u);
+    EXPECT_EQ(t.bends[0].tick, 0);
+    EXPECT_EQ(t.bends[0].value, 8192);
+    EXPECT_EQ(t.bends[1].tick, 960);
+    EXPECT_EQ(t.bends[1].value, 16383);
+    EXPECT_EQ(e.info.ccEvents, 3);
+}
+
 TEST(MidiExport, EmptyPatternsExportEmptyTracks)
 {
     tv8test::HubRig rig;
