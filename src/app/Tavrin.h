@@ -799,6 +799,69 @@ public:
     std::vector<std::vector<double>> chCorpus();
     void chaosToggleListen();
 
+    // ------ Song FORM render and signatures (src/app/TavrinRender.cpp)
+    struct RecipeSigs {
+        std::string key;                  // the text of everything the recipe read
+        std::array<std::string, 16> sigs;
+    };
+    std::array<RecipeSigs, 4> recipeSigCache; // by slot id - 1
+    std::string tv8RenderSig(const tv8::model::Pattern& pattern);
+    // Work a render would lose: a pending result, or notes moved away from the lens original.
+    bool tv8Worked(const tv8::model::Pattern* pattern);
+    bool tv8Touched(const tv8::model::Pattern* pattern);
+    void tv8CarryLens(const tv8::model::Pattern& old, tv8::model::Pattern& neu);
+    // 16 new patterns; changes nothing.
+    tv8::model::PatternRow tv8RenderRecipe(TavrinSlot& slot);
+    std::array<std::string, 16> tv8RecipeSigs(TavrinSlot& slot);
+    // lo..hi are 0-based positions replaced whatever they hold; (0, -1) forces none.
+    bool tv8Render(TavrinSlot& slot, bool force, bool push, int lo, int hi);
+
+    // ------ Set clicks and ACCEPT BUILD (src/app/TavrinSetClicks.cpp)
+    void tv8CapUpToDate(TavrinSlot& slot);
+    void setLabelClick(const std::string& name);
+    // A pattern number that is not whole in 1..16 does nothing.
+    void setRowClick(const std::string& name, double n, bool queue);
+    bool tv8AcceptBuild(TavrinSlot& slot);
+    void acceptClick();
+
+    // ------ TRANSFORM commands and MEM memories (src/app/TavrinTransform.cpp)
+    struct XfGesture {
+        std::string name;                            // the slider's value name
+        std::shared_ptr<tv8::model::Pattern> pattern;
+    };
+    struct XfHold {
+        std::shared_ptr<tv8::model::Pattern> pattern; // the shown pattern at the press
+        int index = 0;                                // the memory, 0..5
+        bool shift = false;                           // the release stores instead of recalling
+        bool heard = false;                           // the memory plays for listening
+        std::int32_t timer = 0;                       // the 320 ms hear timer; 0 when none
+        tv8::model::XfSnap saved;                     // what played before listening
+    };
+    std::optional<XfGesture> xfGesture;
+    std::optional<XfHold> xfHold;
+    // The TRANSFORM guard: CAPTURED shown and its shown pattern filled.
+    bool chaosActive();
+    // No pattern for a viewed number that is not whole in 1..16.
+    std::shared_ptr<tv8::model::Pattern> origEditSeq();
+    void xfDo(const std::function<void(tv8::model::Pattern&)>& edit);
+    void xfDivClick(double n);
+    void xfRatchetClick(double n);
+    void xfReseedClick();
+    void xfSliderInput(const std::string& name, double value);
+    void xfSliderChange(const std::string& name);
+    void xfOrigClick();
+    // An index outside 0..5 does nothing.
+    void xfDumpPress(int index, bool shift);
+    void xfDumpRelease(bool cancelled);
+
+    // ------ The one UNDO and the stamp catch-up (src/app/TavrinUndo.cpp)
+    // True exactly when a press of UNDO takes something back.
+    bool twistCanUndo();
+    void twistUndoClick();
+    void xfUndoClick();
+    // Raises xfStamp to the largest finite stamp (at most 2^53) of any loaded lens step.
+    void tv8StampCatchUp();
+
     // ------ Lens undo stamps (src/app/TavrinLens.cpp)
     tv8::seq::XfStamp xfStamp;
     // Raises the counter to the largest stamp found in the lenses of every set.

@@ -1,0 +1,171 @@
+// Hold of the hub lock by the song FORM render and the FORM status signatures, and by the
+// lens clicks and the one UNDO; each figure is printed beside the 50 ms at which a hold
+// becomes a problem.
+//   render: a RANDOM segment over 15 positions with SLOTS on and 64-note patterns in every
+//           slot (the worst case); forced, so every call runs the whole recipe and writes.
+//   recipeSigs hit: the key text built and compared, no recipe (the FORM status on refresh).
+//   recipeSigs miss: an ORIGINAL edit before every call, so the recipe runs each time.
+//   divClick: DIV 2 on 64 notes with a lens DIV 3 that must be baked first.
+//   undoSetsStep: UNDO taking back a sets step of a full slot (the cloned lists moved back).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <mutex>
+
+#include "app/EngineIo.h"
+#include "app/EventLoop.h"
+#include "app/Tavrin.h"
+#include "app/TwistRun.h"
+#include "model/LensUndo.h"
+#include "model/Store.h"
+
+namespace {
+
+using namespace tv8::app;
+
+constexpr double kProblemMs = 50;
+
+std::vector<tv8::model::Note> busyNotes(int slot, int pat)
+{
+    std::vector<tv8::model::Note> out;
+    for (int s = 0; s < 16; ++s)
+        for (int k = 0; k < 4; ++k) {
+            tv8::model::Note n;
+            n.s = k < 3 ? s : s + 0.5;
+            n.l = k < 3 ? 1 : 0.5;
+            n.p = 36 + 12 * slot + (s * 7 + pat + 4 * k) % 24;
+            n.v = 0.6 + 0.1 * k;
+            out.push_back(n);
+        }
+    return out;
+}
+
+struct Hub {
+    NullIo port;
+    EventLoop loop;
+    tv8::model::Store store{""};
+    Tavrin hub{port, loop, store, nullptr, [] { return 0.5; }};
+
+    Hub()
+    {
+        for (int slot = 0; slot < 4; ++slot)
+            for (int pat = 0; pat < 16; ++pat) {
+                auto& p = *hub.slots[static_cast<std::size_t>(slot)].song[static_cast<std::size_t>(pat)];
+                p.part.notes = toPtrs(busyNotes(slot, pat));
+                p.part.usesNotes = true;
+            }
+        tv8::seq::Segment plain;
+        tv8::seq::Segment random;
+        random.at = 2;
+        random.vary.emplace();
+        random.vary->set.groups = {true, true, true};
+        random.vary->set.amount = 80;
+        random.vary->seed = 321;
+        random.vary->walk = true;
+        random.vary->energy.assign(15, 0.5);
+        random.vary->groove.assign(15, 0.4);
+        hub.tv8Sets(hub.slots[0]).segments = {plain, random};
+    }
+};
+
+void ms(benchmark::State& state, double worst)
+{
+    state.counters["worst_ms"] = worst;
+    state.counters["problem_ms"] = kProblemMs;
+}
+
+template <class F>
+double timed(F&& f)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void render(benchmark::State& state)
+{
+    Hub h;
+    std::lock_guard lock(h.hub.mutex);
+    double worst = 0;
+    for (auto _ : state)
+        worst = std::max(worst, timed([&] { h.hub.tv8Render(h.hub.slots[0], true, true, 0, -1); }));
+    ms(state, worst);
+}
+BENCHMARK(render)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void recipeSigsHit(benchmark::State& state)
+{
+    Hub h;
+    std::lock_guard lock(h.hub.mutex);
+    h.hub.tv8RecipeSigs(h.hub.slots[0]);
+    double worst = 0;
+    for (auto _ : state)
+        worst = std::max(worst, timed([&] { benchmark::DoNotOptimize(h.hub.tv8RecipeSigs(h.hub.slots[0])); }));
+    ms(state, worst);
+}
+BENCHMARK(recipeSigsHit)->Iterations(100)->Unit(benchmark::kMicrosecond);
+
+void recipeSigsMiss(benchmark::State& state)
+{
+    Hub h;
+    std::lock_guard lock(h.hub.mutex);
+    double worst = 0;
+    double v = 0.5;
+    for (auto _ : state) {
+        v = v == 0.5 ? 0.25 : 0.5;
+        h.hub.slots[0].song[3]->part.notes[0]->v = v;
+        worst = std::max(worst, timed([&] { benchmark::DoNotOptimize(h.hub.tv8RecipeSigs(h.hub.slots[0])); }));
+    }
+    ms(state, worst);
+}
+BENCHMARK(recipeSigsMiss)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void showCaptured(Tavrin& hub)
+{
+    TavrinSlot& slot = hub.slots[0];
+    hub.tv8Sets(slot).view = "cap";
+    hub.viewSong = &hub.tv8ViewSong(slot);
+    hub.editingSeq = 1;
+}
+
+void divClick(benchmark::State& state)
+{
+    Hub h;
+    std::lock_guard lock(h.hub.mutex);
+    showCaptured(h.hub);
+    auto& p = *h.hub.slots[0].sets->captured[0];
+    double worst = 0;
+    for (auto _ : state) {
+        p.part.notes = toPtrs(busyNotes(0, 0));
+        p.tv8Filled = true;
+        tv8::seq::xfOf(p).div = 3;
+        worst = std::max(worst, timed([&] { h.hub.xfDivClick(2); }));
+    }
+    state.counters["worst_us"] = worst * 1000;
+    state.counters["problem_ms"] = kProblemMs;
+}
+BENCHMARK(divClick)->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+void undoSetsStep(benchmark::State& state)
+{
+    Hub h;
+    std::lock_guard lock(h.hub.mutex);
+    TavrinSlot& slot = h.hub.slots[0];
+    h.hub.tv8Render(slot, true, false, 0, -1);
+    for (auto& p : slot.sets->build)
+        p->part.notes = toPtrs(busyNotes(1, 0));
+    double worst = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        tv8::seq::pushSetsStep(*slot.sets, h.hub.tv8SetsSnap(slot, true));
+        state.ResumeTiming();
+        worst = std::max(worst, timed([&] { h.hub.twistUndoClick(); }));
+    }
+    state.counters["worst_us"] = worst * 1000;
+    state.counters["problem_ms"] = kProblemMs;
+}
+BENCHMARK(undoSetsStep)->Iterations(100)->Unit(benchmark::kMicrosecond);
+
+} // namespace

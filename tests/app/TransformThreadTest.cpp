@@ -1,0 +1,57 @@
+// The lens timers on a running runtime: its run thread advances the loop and fires the 700 ms
+// fresh timer and the 320 ms MEM timer under the hub's lock, while this thread clicks DIV,
+// presses and releases MEM buttons, drags the DENSITY slider and presses UNDO. Meant for the
+// TSan and ASan builds: any unlocked touch of the hub shows up there.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "app/EngineIo.h"
+#include "app/Runtime.h"
+#include "app/TwistRun.h"
+
+TEST(TransformThreads, CommandsAndTimersShareTheHubUnderItsLock)
+{
+    tv8::app::Runtime rt(std::make_unique<tv8::app::NullIo>(), "", nullptr, [] { return 0.5; });
+    auto& hub = rt.hub();
+    {
+        std::lock_guard lock(hub.mutex);
+        auto& slot = hub.slots[0];
+        hub.tv8Sets(slot).view = "cap";
+        hub.viewSong = &hub.tv8ViewSong(slot);
+        auto& p = *slot.sets->captured[0];
+        tv8::model::Note a, b;
+        a.s = 0;
+        a.p = 60;
+        b.s = 8;
+        b.p = 64;
+        p.part.notes = tv8::app::toPtrs({a, b});
+        p.tv8Filled = true;
+        hub.editingSeq = 1;
+    }
+    rt.start();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    int round = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        {
+            std::lock_guard lock(hub.mutex);
+            switch (round % 6) {
+            case 0: hub.xfDivClick(2); break;
+            case 1: hub.xfDumpPress(round % 6 == 1 ? 1 : 2, false); break;
+            case 2: hub.xfSliderInput("density", 40 + round % 50); break;
+            case 3: hub.xfSliderChange("density"); break;
+            case 4: hub.xfDumpRelease(round % 4 == 0); break;
+            default: hub.twistUndoClick(); break;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(round % 7 == 0 ? 340 : 60));
+        ++round;
+    }
+    rt.stop();
+    std::lock_guard lock(hub.mutex);
+    EXPECT_FALSE(hub.xfGesture.has_value());
+    EXPECT_GT(round, 10);
+}
