@@ -799,6 +799,39 @@ public:
     std::vector<std::vector<double>> chCorpus();
     void chaosToggleListen();
 
+    // ------ TWIST IT commands, presets and stored variations (src/chaos/TavrinTwistCommands.cpp,
+    // src/chaos/TavrinPresets.cpp); twistOpen and lastPreset are declared with TWIST IT above
+    struct ChPreset {
+        std::string name;
+        std::string desc;
+        std::array<std::optional<std::string>, 3> algo; // none: the group stays off
+        double amount = 0;
+        std::array<bool, 4> keep{};                     // added to the user's flags
+        double div = 0;                                 // above 1: every note cut
+        double ratchet = 0;
+    };
+    static const std::vector<ChPreset>& chPresets();
+    void doItToggle();
+    void chaosOpen();
+    void chaosSurprise();
+    void chSurprisePick(tv8::model::ChaosSet& set, const std::vector<tv8::model::Note>& notes,
+                        const tv8::model::Pattern& pattern, double seed);
+    void chaosAgain();
+    void chaosReseed();
+    void chaosSetSeed(double x);
+    // Groups outside 0..2, KEEP flags outside 0..3 and places outside 0..3 do nothing.
+    void chaosToggleGroup(int g);
+    void chaosSetAlgo(int g, const std::string& id);
+    void chaosSetAmount(double x);
+    void chaosToggleKeep(int k);
+    bool chaosCanKeep();
+    void chaosKeepClick();
+    void chaosResetClick();
+    void chaosUndoClick();
+    void chaosVarClick(int i, bool overwrite);
+    // An index outside 0..20 does nothing.
+    void chaosPreset(int n);
+
     // ------ Song FORM render and signatures (src/app/TavrinRender.cpp)
     struct RecipeSigs {
         std::string key;                  // the text of everything the recipe read

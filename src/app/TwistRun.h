@@ -4,7 +4,9 @@
 // options; the song corpus; ratchets carried onto varied notes; and one driver run inside a
 // pattern's play window. No hub state is read, so the FORM render and the cauldron reuse them.
 // Callers hold the hub's lock, because the patterns they read belong to the hub.
+#include <functional>
 #include <memory>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -57,5 +59,10 @@ struct PlayWindow {
     bool inside(double x) const { return pos(x) < n; }
 };
 PlayWindow playWindowOf(const tv8::model::Pattern& pattern);
+
+// A new visible seed: floor(draw x 9999) + 1, drawn until it differs from `current`.
+double twistNewSeed(const std::function<double()>& random, double current);
+// "zero" .. "nine" for 0..9, any other number in digits.
+std::string cutWord(double n);
 
 } // namespace tv8::app

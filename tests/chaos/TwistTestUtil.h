@@ -31,6 +31,20 @@ struct TwistRig : TransportRig {
         return p;
     }
 
+    // As the user gets there: ORIGINAL pattern n holds the notes, CAPTURED is rendered from
+    // it and shown, pattern n viewed. Opening TWIST IT then finds CAPTURED up to date.
+    tv8::model::Pattern& showRendered(const std::vector<tv8::model::Note>& notes, int n = 1)
+    {
+        tv8::app::Tavrin& h = *hub;
+        tv8::app::TavrinSlot& slot = h.slots[static_cast<std::size_t>(h.activeSlot)];
+        tv8::model::Pattern& o = *slot.song[static_cast<std::size_t>(n - 1)];
+        o.part.notes = tv8::app::toPtrs(notes);
+        o.part.usesNotes = true;
+        h.editingSeq = n;
+        h.setLabelClick("cap");
+        return *h.rollSeqPtr();
+    }
+
     // One control that sets the groups, AMOUNT and seed.
     void twist(std::array<bool, 3> groups, double amount, double seed = 1)
     {
