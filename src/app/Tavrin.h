@@ -897,12 +897,6 @@ public:
 
     // ------ Lens undo stamps (src/app/TavrinLens.cpp)
     tv8::seq::XfStamp xfStamp;
-    // Raises the counter to the largest stamp found in the lenses of every set.
-    void tv8StampCatchUp();
-
-    // ------ Song FORM render: signatures and work on a pattern (src/app/TavrinRender.cpp)
-    std::string tv8RenderSig(const tv8::model::Pattern& pattern);
-    bool tv8Worked(const tv8::model::Pattern* pattern);
 
     // ------ Idea generator: state and mood settings (src/app/TavrinGenState.cpp)
     std::shared_ptr<GenState> genState;          // empty until genEnsure
