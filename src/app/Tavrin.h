@@ -220,6 +220,12 @@ public:
     tv8::project::Project projectCapture();
     // Puts a record in place; the report says what was changed or left out.
     tv8::project::Report projectApply(const tv8::project::Project& project);
+    // The default project: a capture of a fresh private hub, with the untitled meta.
+    tv8::project::Project projectFactory();
+    // Reads the text over the factory record and applies it; the reader's failures apply
+    // nothing, and its warnings come before the apply's.
+    tv8::project::Report projectOpen(const std::string& text);
+    std::string projectText();
 
     // ------ MIDI export (src/midi/TavrinMidiExport.cpp)
     struct MidiExportInfo {

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "app/SilentIo.h"
+#include "app/PrivateHub.h"
 #include "model/Json.h"
 
 namespace tv8::app {
@@ -18,20 +18,6 @@ namespace {
 const char* const kEchoKnobIds[] = {"knobDrumEchoDiv", "knobDrumEchoFb", "knobDrumEchoTone",
                                     "knobDrumEchoWow", "knobDrumEchoWet", "knobDrumEchoOn"};
 
-// A complete hub in the factory set-up that reaches neither the audio device, the user's
-// store nor the live random source's state.
-struct ThrowAwayHub {
-    SilentIo port;
-    EventLoop loop; // wall-clock base 1,700,000,000,000 ms; nobody advances it
-    model::Store store{""};
-    Tavrin hub;
-
-    explicit ThrowAwayHub(const std::function<double()>& random)
-        : hub(port, loop, store, nullptr, random)
-    {
-    }
-};
-
 // The gestures and the selection of the work in hand.
 void dropGestures(Tavrin& hub)
 {
@@ -39,12 +25,12 @@ void dropGestures(Tavrin& hub)
     hub.rollGesture.reset();
     hub.velGesture.reset();
     hub.keepSetOnBankClick = false;
+    hub.twistMessage.clear();
 }
 
 } // namespace
 
 // ------ Transient state
-
 
 void Tavrin::projectForget()
 {
@@ -86,6 +72,7 @@ void Tavrin::projectForget()
 
     dropGestures(*this);
     xfStamp.count = 0;
+    twistOpen = false;
 }
 
 // ------ The whole work
@@ -93,7 +80,7 @@ void Tavrin::projectForget()
 void Tavrin::clearAll()
 {
     projectForget();
-    ThrowAwayHub fresh(random);
+    PrivateHub fresh(random);
     sessionFromJson(fresh.hub.sessionToJson());
 
     tv8SyncChains({true, true, true, true});
@@ -138,10 +125,10 @@ void Tavrin::clearSome(const ClearWhat& what)
     }
     tv8Panic();
 
-    std::unique_ptr<ThrowAwayHub> fresh;
+    std::unique_ptr<PrivateHub> fresh;
     json::Value freshSlots;
     if (what.slotSound || what.drumSound) {
-        fresh = std::make_unique<ThrowAwayHub>(random);
+        fresh = std::make_unique<PrivateHub>(random);
         if (what.slotSound)
             freshSlots = *fresh->hub.sessionToJson().get("slots");
     }
@@ -175,6 +162,8 @@ void Tavrin::clearSome(const ClearWhat& what)
                     sets.src = "orig";
                 if (sets.view == "cap")
                     sets.view = "orig";
+                if (i == activeSlot)
+                    twistOpen = false;
             }
             if (what.build) {
                 sets.build = model::freshSet();
