@@ -4,18 +4,7 @@ set(TV8_JUCE_MODULES
     juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
     juce_audio_basics juce_audio_devices juce_audio_formats juce_audio_processors juce_audio_utils)
 
-set(TV8_JUCE_DEFINES
-    JUCE_STANDALONE_APPLICATION=1
-    JUCE_DISPLAY_SPLASH_SCREEN=0 JUCE_REPORT_APP_USAGE=0
-    JUCE_WEB_BROWSER=0 JUCE_USE_CURL=0
-    JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0
-    JUCE_ALSA=1 JUCE_JACK=1
-    JUCE_PLUGINHOST_VST3=0 JUCE_PLUGINHOST_LV2=0 JUCE_PLUGINHOST_LADSPA=0
-    JUCE_MODAL_LOOPS_PERMITTED=1)
-
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(TV8_ZLIB REQUIRED IMPORTED_TARGET zlib)
-find_package(JUCE 7.0.5 CONFIG REQUIRED)
+include(${CMAKE_CURRENT_LIST_DIR}/Tv8JuceSetup.cmake)
 
 add_library(juce_bundle STATIC)
 set_target_properties(juce_bundle PROPERTIES POSITION_INDEPENDENT_CODE ON)

@@ -3,6 +3,8 @@
 # carries no JUCE code of its own: the program gets JUCE from juce_bundle, and the style
 # tests from tv8_juce_core, which compiles juce_core alone. Two archives holding juce_core
 # would put two copies of its statics into the program.
+include(${CMAKE_CURRENT_LIST_DIR}/Tv8JuceSetup.cmake)
+
 add_library(tv8_juce_core STATIC)
 set_target_properties(tv8_juce_core PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_link_libraries(tv8_juce_core

@@ -1,6 +1,6 @@
 // The style reader on damaged files: seeded random mutations of real style files. The
 // reader must never crash, and whatever it accepts must write, read back and apply.
-// (The libFuzzer build has no JUCE, so this test stands in for a fuzz target.)
+// fuzz/juce/style_read.cpp searches further in the fuzz build; this runs with every test run.
 #include <gtest/gtest.h>
 
 #include <cstdint>
