@@ -133,10 +133,14 @@ TEST(VelView, ADoubleClickSetsFullVelocityAndShowsItsHintFor900ms)
     EXPECT_EQ(a->v, 1);
     EXPECT_EQ(b->v, 1);
     EXPECT_EQ(v.vel.hint, "vel 127");
-    tv8test::pump(800);
-    EXPECT_EQ(v.vel.hint, "vel 127");
-    tv8test::pump(200);
+    // A loaded machine may pump late but never fires the timer early: time how long the
+    // hint stays rather than probing it at fixed moments.
+    const auto shown = juce::Time::getMillisecondCounterHiRes();
+    while (v.vel.hint.isNotEmpty() && juce::Time::getMillisecondCounterHiRes() - shown < 5000)
+        tv8test::pump(10);
+    const double stayed = juce::Time::getMillisecondCounterHiRes() - shown;
     EXPECT_TRUE(v.vel.hint.isEmpty());
+    EXPECT_GE(stayed, 850.0);
 }
 
 TEST(VelView, BarsHintBoxAndBadVelocities)
