@@ -25,6 +25,9 @@ namespace tv8::gui {
 // the message count; empty before the first message.
 juce::String midiActivityText(std::uint32_t lastMidi, int count);
 
+// The version the About window and the application report.
+inline constexpr const char* kAppVersion = "1.0.0";
+
 class Tavrin8App : public juce::JUCEApplication {
 public:
     // A juce::Timer that calls one function.
@@ -41,7 +44,7 @@ public:
     Tavrin8App() = default;
 
     const juce::String getApplicationName() override { return "Tavrin8"; }
-    const juce::String getApplicationVersion() override { return "1.0.0"; }
+    const juce::String getApplicationVersion() override { return kAppVersion; }
     bool moreThanOneInstanceAllowed() override;
     void initialise(const juce::String& commandLine) override;
     void shutdown() override;

@@ -44,6 +44,10 @@ void TavrinView::timerCallback()
 
     topBar->refresh(hub, dirty);
 
+    for (auto* s : sections)
+        s->refresh(hub, dirty);
+
+    // After the global controls' refresh, which moves the wheel sliders to the hub's knobs.
     const double mod = globals->modWheel.getValue();
     const double pitch = globals->pitchBend.getValue();
     if (mod != lastMod || pitch != lastPitch) {
@@ -51,9 +55,6 @@ void TavrinView::timerCallback()
         lastPitch = pitch;
         pageComponent.repaint(modValue.getUnion(pitchValue));
     }
-
-    for (auto* s : sections)
-        s->refresh(hub, dirty);
 
     if (dirty && armed)
         armLayer->update(hub);

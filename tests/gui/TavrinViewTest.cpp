@@ -247,7 +247,8 @@ TEST(TavrinView, OneTickRefreshesTheTopBarThenEverySectionWithTheTakenFlag)
     auto& v = r.v();
     auto order = [](const char* flag) {
         std::vector<std::string> names;
-        for (const char* n : {"topBar", "globals", "player", "browser", "pads", "seq", "drums", "autoPanel"})
+        // The top bar and the global controls are real views and record nothing.
+        for (const char* n : {"player", "browser", "pads", "seq", "drums", "autoPanel"})
             names.push_back(std::string(n) + " " + flag);
         return names;
     };
@@ -319,7 +320,11 @@ TEST(TavrinView, WheelValuesAndTheRecLineRepaintOnlyWhenTheyChange)
     v.timerCallback();
     EXPECT_TRUE(log->areas.empty());
 
-    v.globals->modWheel.setValue(0.5, juce::dontSendNotification);
+    // The global controls move the slider from the hub's knob on the same tick.
+    {
+        std::lock_guard lock(r.hub().mutex);
+        r.hub().setKnobById("knobModWheel", 0.5);
+    }
     v.timerCallback();
     EXPECT_EQ(count(wheels), 1);
     EXPECT_EQ(v.lastMod, 0.5);
