@@ -247,8 +247,9 @@ TEST(TavrinView, OneTickRefreshesTheTopBarThenEverySectionWithTheTakenFlag)
     auto& v = r.v();
     auto order = [](const char* flag) {
         std::vector<std::string> names;
-        // The top bar and the global controls are real views and record nothing.
-        for (const char* n : {"player", "browser", "pads", "seq", "drums", "autoPanel"})
+        // The top bar, the global controls, the player row and the browser are real views
+        // and record nothing.
+        for (const char* n : {"pads", "seq", "drums", "autoPanel"})
             names.push_back(std::string(n) + " " + flag);
         return names;
     };
