@@ -55,7 +55,8 @@ SoundBrowser::SoundBrowser(Ctx& context)
     list.setRowHeight(kRowHeight);
     list.setColour(juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
     list.setColour(juce::ListBox::outlineColourId, juce::Colours::transparentBlack);
-    list.getViewport()->setScrollBarThickness(0);
+    // No scroll bars, yet the wheel still scrolls (a thickness of 0 would mean JUCE's default).
+    list.getViewport()->setScrollBarsShown(false, false, true, false);
     {
         app::Tavrin& hub = ctx.hub();
         std::lock_guard lock(hub.mutex); // the library is read under the hub's lock
