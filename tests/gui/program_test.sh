@@ -100,6 +100,15 @@ scroll700() {
     mousemove $((wx + 450)) $((wy + 500)) sleep 0.05 mousemove $((wx + 450)) $((wy + 50)) sleep 0.05 mouseup 3
   sleep 0.2
 }
+# The top bar: a click on the KEYS pill makes slot 2 the active one, its plate dark 65635f;
+# a click on BASS gives the first slot back.
+xdotool mousemove $((wx + 380)) $((wy + 78)) click 1
+until_pixel 380 78 65635F
+check "a click on the KEYS pill selects it, dark (got $(pixel 380 78))" test "$(pixel 380 78)" = 65635F
+xdotool mousemove $((wx + 265)) $((wy + 78)) click 1
+until_pixel 265 78 65635F
+check "a click on the BASS pill selects it again (got $(pixel 265 78))" test "$(pixel 265 78)" = 65635F
+
 scroll700
 # After one drag the drum grid is in view: a click on OH's second step (page 228, 1291) sets
 # it, amber at the next refresh.
