@@ -514,6 +514,33 @@ TEST(TavrinRoll, ApplyMovesTheStoredPitchesToo)
     EXPECT_EQ(after, heard);
 }
 
+// APPLY between a DIV click and the one UNDO: the pattern sounds as it did before the click,
+// because APPLY moved the pitches of the lens step too.
+TEST(TavrinRoll, UndoAfterApplySoundsAsBeforeTheDivClick)
+{
+    tv8test::RollRig rig;
+    auto& hub = rig.make();
+    rig.showCaptured();
+    rig.add(0, 2, 60);
+    rig.add(4, 1, 67);
+    rig.add(8, 4, 120);
+    rig.shown().tv8Filled = true;
+    rig.shown().part.noteOffset = 5;
+    const auto heard = [&] {
+        std::vector<double> out;
+        for (const auto& n : rig.shown().part.notes)
+            out.push_back(tv8::app::soundPitch(rig.shown(), n->p));
+        return out;
+    };
+    const std::vector<double> before = heard();
+    hub.xfDivClick(3);
+    ASSERT_GT(rig.shown().part.notes.size(), 3u);
+    hub.applyNoteOffset();
+    EXPECT_EQ(rig.shown().part.noteOffset, 0);
+    hub.twistUndoClick();
+    EXPECT_EQ(heard(), before);
+}
+
 TEST(TavrinRoll, APreviewEndsOnItsOwnTimer170msLater)
 {
     tv8test::RollRig rig;

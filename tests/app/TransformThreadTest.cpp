@@ -1,6 +1,7 @@
 // The lens timers on a running runtime: its run thread advances the loop and fires the 700 ms
-// fresh timer and the 320 ms MEM timer under the hub's lock, while this thread clicks DIV,
-// presses and releases MEM buttons, drags the DENSITY slider and presses UNDO. Meant for the
+// fresh timer, the 320 ms MEM timer and the 170 ms roll preview timers under the hub's lock,
+// while this thread clicks DIV, presses and releases MEM buttons, drags the DENSITY slider,
+// draws and auditions notes in the roll and presses UNDO. Meant for the
 // TSan and ASan builds: any unlocked touch of the hub shows up there.
 #include <gtest/gtest.h>
 
@@ -38,12 +39,15 @@ TEST(TransformThreads, CommandsAndTimersShareTheHubUnderItsLock)
     while (std::chrono::steady_clock::now() < end) {
         {
             std::lock_guard lock(hub.mutex);
-            switch (round % 6) {
+            switch (round % 8) {
             case 0: hub.xfDivClick(2); break;
             case 1: hub.xfDumpPress(round % 6 == 1 ? 1 : 2, false); break;
             case 2: hub.xfSliderInput("density", 40 + round % 50); break;
             case 3: hub.xfSliderChange("density"); break;
             case 4: hub.xfDumpRelease(round % 4 == 0); break;
+            // Roll previews: each leaves a 170 ms note-off timer for the run thread.
+            case 5: hub.rollAudition(60 + round % 12); break;
+            case 6: hub.rollAddNote(round % 16, 48 + round % 24, 0.5); break;
             default: hub.twistUndoClick(); break;
             }
         }

@@ -482,3 +482,30 @@ TEST(RollView, NotesWithBadNumbersAreNeitherDrawnNorHit)
               juce::Colour(0xffcdcdcd))
         << "nothing drawn at step 0";
 }
+
+TEST(RollView, OnCapturedOneUndoTakesBackAWholeDrawAndDrag)
+{
+    RollRig r;
+    r.roll.top = 74;
+    {
+        std::lock_guard lock(r.hub().mutex);
+        auto& slot = r.hub().slots[0];
+        r.hub().tv8Sets(slot);
+        r.hub().setView("cap");
+        r.hub().putNote(0, 1, Note{0, 1, 60, 1, 0, false, false}); // ORIGINAL, not shown
+        r.shown().tv8Filled = true;
+    }
+    r.refresh(true);
+    tv8test::Gesture draw(r.roll);
+    draw.press(r.at(2, 70));
+    draw.drag(r.at(5.5, 70));
+    draw.drag(r.at(7.5, 70));
+    draw.release(r.at(7.5, 70));
+    ASSERT_EQ(r.shown().part.notes.size(), 1u);
+    EXPECT_EQ(r.shown().part.notes[0]->l, 6);
+    {
+        std::lock_guard lock(r.hub().mutex);
+        r.hub().twistUndoClick();
+    }
+    EXPECT_TRUE(r.shown().part.notes.empty());
+}
