@@ -696,7 +696,6 @@ public:
     // ------ Set row clicks of the song FORM (src/app/TavrinForm.cpp)
     // A click on pattern n of a set row ("orig", "cap", "build"): the set becomes the
     // selected slot's playing and shown set, then bankClick(n, queue) keeps it.
-    void setRowClick(const std::string& set, int n, bool queue);
 
     // ------ Piano roll and VEL strip (src/app/TavrinRoll.cpp); roll view and SCALE TO GRID
     // (src/app/TavrinRollFit.cpp). All act on the shown pattern (rollSeqPtr).
@@ -757,6 +756,17 @@ public:
     // Per CAPTURED position of the active slot: -1 no sets or never rendered, 0 as its
     // recipe, 1 differs without hand work, 2 differs and holds hand work.
     std::array<int, 16> formStatus();
+    // An empty list when the slot has no sets.
+    const std::vector<tv8::seq::Segment>& formSegments();
+    // Stores the list in its normal form as one sets step and renders; false when it is
+    // the list already stored.
+    bool tv8FormCommit(TavrinSlot& slot, std::vector<tv8::seq::Segment> list);
+    // A kind other than "plain" or "playback" is refused; positions, sources, AMOUNT and
+    // seed are brought into range and unknown recipe ids become "auto".
+    bool formSetSegment(tv8::seq::Segment seg);
+    bool formRemoveSegment(int at);
+    bool formUndoAvailable();
+    bool formUndo();
 
     // ------ Baking what a pattern plays (src/app/TavrinBake.cpp)
     // Overrides of one bake (a FORM segment's own settings).

@@ -41,6 +41,17 @@ bool Vary::operator==(const Vary& o) const
         && set.keep == o.set.keep && set.listen == o.set.listen;
 }
 
+bool Segment::operator==(const Segment& o) const
+{
+    const auto sameOpt = [](const std::optional<double>& a, const std::optional<double>& b) {
+        return a.has_value() == b.has_value() && (!a || *a == *b);
+    };
+    const auto source = [](const Segment& s) { return s.src >= 1 ? s.src : s.at; };
+    return at == o.at && kind == o.kind && source(*this) == source(o) && sameOpt(seed, o.seed) &&
+           sameOpt(prob, o.prob) && sameOpt(dir, o.dir) && vary.has_value() == o.vary.has_value() &&
+           (!vary || *vary == *o.vary);
+}
+
 Value toJson(const Segment& s)
 {
     Value o;

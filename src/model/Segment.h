@@ -30,6 +30,10 @@ struct Segment {
     std::optional<double> prob;
     std::optional<double> dir;
     std::optional<Vary> vary;
+
+    // Kind and position equal, the same source (0 meaning `at`), the same overrides and the
+    // same vary; NaN equals nothing.
+    bool operator==(const Segment& other) const;
 };
 
 tv8::json::Value toJson(const Segment& segment);
