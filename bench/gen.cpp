@@ -81,3 +81,31 @@ void BM_Variation(benchmark::State& state)
 BENCHMARK(BM_Variation)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+namespace {
+
+// One GENERATE's work: the read and genAllImpl with every part ticked, worst over seeds.
+void BM_Generate(benchmark::State& state)
+{
+    double r = 0.01;
+    Rig rig;
+    double worst = 0;
+    for (auto _ : state) {
+        std::lock_guard lock(rig.hub.mutex);
+        rig.hub.random = [&r] { return r; };
+        r = r + 0.137 >= 1 ? r + 0.137 - 1 : r + 0.137;
+        const auto t0 = std::chrono::steady_clock::now();
+        rig.hub.genEnsure();
+        rig.hub.genState->dev = {{"bass", true}, {"chords", true}, {"pad", true},
+                                 {"melody", true}, {"drums", true}, {"perc", true}};
+        rig.hub.genProj = rig.hub.genReadImpl();
+        rig.hub.genAllImpl();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        worst = ms > worst ? ms : worst;
+        benchmark::DoNotOptimize(rig.hub.genState->vars.size());
+    }
+    std::printf("GENERATE (read + search, 16 bars, all parts): worst hub lock hold %.1f ms\n", worst);
+}
+BENCHMARK(BM_Generate)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+} // namespace

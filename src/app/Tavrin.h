@@ -79,6 +79,7 @@ public:
     struct GenPreview {
         std::array<tv8::model::PatternRow, 4> songs;
         tv8::model::PatternRow drums;
+        int bars = 1; // patterns 1..bars play, then it wraps
     };
 
     // ------ Idea generator: state and records (src/app/TavrinGenState.cpp)
@@ -564,7 +565,6 @@ public:
 
     // ------ Generator preview (src/app/TavrinGen.cpp)
     std::optional<GenPreview> genPreview;
-    int genPreviewCount = 16;
 
     // ------ The hub's references
     UiHooks ownHooks; // the do-nothing hooks behind a null pointer
@@ -931,6 +931,22 @@ public:
     // ------ Idea generator: reading the idea (src/app/TavrinGenRead.cpp)
     // The slots as they play and the drums, as a new Proj; changes nothing.
     std::unique_ptr<gen::Proj> genReadImpl();
+
+    // ------ Idea generator: candidate search (src/app/TavrinGenSearch.cpp)
+    // One run over genProj: eight picks into genState, the key with them. Needs both.
+    void genAllImpl();
+
+    // ------ Idea generator: preview overlay and CONVERT (src/app/TavrinGenPreview.cpp)
+    // Plays the variation in place of the slots from pattern 1; `index` becomes `playing`.
+    void genPlayPreview(std::shared_ptr<GenVariation> variation, int index);
+    void genStopPreview();
+    // The overlay takes another variation's lists without touching the transport.
+    void genSwapPreview(const GenVariation& variation);
+    bool genPaint(bool stopped);
+    // The idea itself as a variation: clones of what each slot plays, the drums as read.
+    std::shared_ptr<GenVariation> genSeedPreview();
+    void genConvert(const GenVariation& variation);
+    void genUndoConvert();
 
     // ------ Drum dispatch (src/app/TavrinDrumDispatch.cpp)
     double primedSampleRate = 0; // the rate at which an analog BD, SD, RS or HC last drew

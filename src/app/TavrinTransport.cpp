@@ -226,7 +226,7 @@ void Tavrin::runEngineTick(double tickTime)
     if (!pb.queuedSequence && (!pb.pendingEnter || *pb.pendingEnter == 0)) {
         double next;
         if (genPreview)
-            next = cur < genPreviewCount ? cur + 1 : 1;
+            next = cur < genPreview->bars ? cur + 1 : 1;
         else if (nextChain)
             next = cur < loopLo || cur >= loopHi ? loopLo : cur + 1;
         else

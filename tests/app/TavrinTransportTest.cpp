@@ -190,8 +190,8 @@ TEST(TavrinTransport, TheNextPatternFollowsTheChainTheSelectionOrThePreview)
                 oneStepPatterns(song);
             }
             pv.drums = tv8::model::freshSet();
+            pv.bars = 8;
             hub.genPreview = pv;
-            hub.genPreviewCount = 8;
         }
         hub.nextChain = c.chain;
         hub.loopLo = c.lo;

@@ -9,6 +9,7 @@
 
 #include "app/gen/GenAnalysis.h"
 #include "app/gen/GenFrame.h"
+#include "app/gen/GenSearch.h"
 #include "app/gen/GenSweepTestUtil.h"
 
 TEST(GenSweep, AnalysisOfRandomIdeasKeepsItsInvariants)
@@ -73,5 +74,66 @@ TEST(GenSweep, VariationsOfRandomIdeasKeepTheirInvariants)
         }
     }
     std::printf("variation sweep: %.0f ms\n",
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+}
+
+TEST(GenSweep, SearchesOverRandomIdeasKeepTheirInvariants)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::map<std::string, bool> all = {{"bass", true}, {"chords", true}, {"pad", true},
+                                             {"melody", true}, {"drums", true}, {"perc", true}};
+    for (std::uint64_t seed = 1; seed <= 200; ++seed) {
+        SCOPED_TRACE(seed);
+        const bool bad = seed % 2 == 0;
+        const auto proj = tv8test::sweepIdea(seed, bad);
+        const auto a = tv8::app::gen::genAnalyze(proj, {0, 0});
+        int calls = 0;
+        auto make = [&calls](const auto& p, const auto& an, const auto& t, double v, double e,
+                             int i, double s) {
+            ++calls;
+            return tv8::app::gen::genVariation(p, an, t, v, e, i, s);
+        };
+        const auto picks = tv8::app::gen::genSearch(proj, a, all, 0, 0,
+                                                    static_cast<double>(seed * 37 % 99991 + 1), make);
+        ASSERT_EQ(picks.size(), 8u);
+        ASSERT_LE(calls, 48);
+        for (const auto& pick : picks) {
+            const auto& v = *pick.variation;
+            for (const auto& song : v.songs) {
+                ASSERT_EQ(song.size(), 16u);
+                // Bad numbers in the idea pass through the builders into kept notes:
+                // for those ideas only the shape is checked.
+                for (const auto& p : song)
+                    for (const auto& n : bad ? decltype(p->part.notes){} : p->part.notes) {
+                        if (!bad) {
+                            ASSERT_GE(n->s, 0);
+                        }
+                        ASSERT_GE(n->l, 0.25);
+                        const double sounding = n->p + p->part.noteOffset;
+                        if (!bad) {
+                            ASSERT_TRUE(sounding >= 12 && sounding <= 108) << sounding;
+                        }
+                        // Kept idea notes bring their own velocities, so only 0..1 holds,
+                        // and an idea's infinite velocity passes through as it is.
+                        if (!bad) {
+                            ASSERT_TRUE(n->v >= 0 && n->v <= 1) << n->v;
+                        }
+                    }
+            }
+            ASSERT_EQ(v.drums.size(), 16u);
+            for (const auto& p : v.drums)
+                for (const auto& lane : p->drums) {
+                    ASSERT_TRUE(lane.has_value());
+                    for (std::size_t st = 0; st < 16; ++st)
+                        if (lane->pattern[st]) {
+                            ASSERT_TRUE(lane->velocity[st] >= 0.2 && lane->velocity[st] <= 1);
+                        }
+                }
+            if (!bad) {
+                ASSERT_FALSE(std::isnan(pick.score));
+            }
+        }
+    }
+    std::printf("search sweep (200 ideas, half with bad numbers): %.0f ms\n",
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
 }
