@@ -948,6 +948,10 @@ public:
     void genConvert(const GenVariation& variation);
     void genUndoConvert();
 
+    // ------ Idea generator: snapshot (src/app/TavrinGenSnapshot.cpp)
+    // The kept variations with notes and drum steps; makes the state if missing.
+    tv8::json::Value genSnapshot();
+
     // ------ Drum dispatch (src/app/TavrinDrumDispatch.cpp)
     double primedSampleRate = 0; // the rate at which an analog BD, SD, RS or HC last drew
     // An audition at the port's current time, only once audio has started.

@@ -1,0 +1,71 @@
+// The generator's read-out: the empty form, "playing" during the previews, "dna" when the
+// idea has nothing to compare, the drum lanes a pattern lacks, and the members' order.
+#include <gtest/gtest.h>
+
+#include "app/TavrinTestUtil.h"
+#include "app/gen/GenIdeaTestUtil.h"
+
+namespace {
+
+using tv8::app::Tavrin;
+
+std::string text(const tv8::json::Value& v)
+{
+    return tv8::json::stringify(v, 0);
+}
+
+// One kept variation of one bar: a note in slot 0, BD on step 0, no RD lane.
+std::shared_ptr<tv8::app::gen::GenVariation> oneBar()
+{
+    auto v = std::make_shared<tv8::app::gen::GenVariation>();
+    for (auto& row : v->songs)
+        row = tv8::model::freshSet();
+    v->songs[0][0]->part.notes.push_back(
+        std::make_shared<tv8::model::Note>(tv8::model::Note{0, 2, 60, 0.5}));
+    v->drums = tv8::model::freshSet();
+    tv8::model::ensureDrumLane(v->drums[0]->drums, 0).pattern[0] = true;
+    v->words = {"Bass: walking"};
+    v->valence = 0.25;
+    v->energy = -0.5;
+    v->minor = true;
+    v->bars = 1;
+    return v;
+}
+
+} // namespace
+
+TEST(GenSnapshot, EmptyPlayingDnaAndOrder)
+{
+    tv8test::HubRig rig;
+    Tavrin& hub = rig.make();
+    EXPECT_FALSE(hub.genState);
+    EXPECT_EQ(text(hub.genSnapshot()), R"({"n":0,"sel":-1,"playing":-1,"vars":[]})");
+    EXPECT_TRUE(hub.genState);
+
+    // No read idea: the song lists and the drums are empty.
+    hub.genState->vars.push_back({-0.5, oneBar(), {}, std::nullopt, 0.25});
+    EXPECT_EQ(text(hub.genSnapshot()),
+              R"({"n":0,"sel":-1,"playing":-1,"vars":[{"dna":null,"maxSim":0.25,"score":-0.5,)"
+              R"("words":["Bass: walking"],"flipped":false,"minor":true,"mood":{"val":0.25,"en":-0.5},)"
+              R"("song":[[],[],[],[]],"drum":[]}]})");
+
+    tv8test::clearIdea(hub);
+    tv8test::addNote(hub, 0, 0, 0, 1, 48);
+    hub.genProj = hub.genReadImpl();
+    hub.genState->vars[0].toIdea = 0.75;
+    hub.genState->playing = -2;
+    hub.genState->selected = 0;
+    const std::string t = text(hub.genSnapshot());
+    const std::string off = R"({"pattern":[false,false,false,false,false,false,false,false,false,false,false,false,false,false,false,false],"velocity":[1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1]})";
+    const std::string bd = R"({"pattern":[true,false,false,false,false,false,false,false,false,false,false,false,false,false,false,false],"velocity":[1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1]})";
+    std::string drum = R"({"BD":)" + bd;
+    for (const char* k : {"SD", "CH", "OH", "LT", "MT", "HT", "RS", "HC", "CY", "RD"})
+        drum += std::string(",\"") + k + "\":" + off;
+    drum += "}";
+    EXPECT_EQ(t, R"({"n":1,"sel":0,"playing":"seed","vars":[{"dna":0.75,"maxSim":0.25,"score":-0.5,)"
+                 R"("words":["Bass: walking"],"flipped":false,"minor":true,"mood":{"val":0.25,"en":-0.5},)"
+                 R"("song":[[[1,16,3,1,0,[{"s":0,"l":2,"p":60,"v":0.5}]]],[[1,16,3,1,0,[]]],)"
+                 R"([[1,16,3,1,0,[]]],[[1,16,3,1,0,[]]]],"drum":[)" + drum + "]}]}");
+    hub.genState->playing = 3;
+    EXPECT_NE(text(hub.genSnapshot()).find(R"("playing":3,)"), std::string::npos);
+}
