@@ -209,6 +209,7 @@ TEST(MidiExport, TheLiveHubIsOnlyReadAndTheRenderIsRepeatable)
     hub.startAudio();
     hub.editingSeq = 1;
     const std::string store = rig.store.toJson();
+    const std::string session = tv8::json::stringify(hub.sessionToJson(), 0);
     std::string songs;
     for (const auto& s : hub.slots)
         for (const auto& p : s.song)
@@ -223,6 +224,7 @@ TEST(MidiExport, TheLiveHubIsOnlyReadAndTheRenderIsRepeatable)
     EXPECT_EQ(Tavrin::midiRender(hub.projectCapture(), nullptr), bytes);
 
     EXPECT_EQ(rig.store.toJson(), store);
+    EXPECT_EQ(tv8::json::stringify(hub.sessionToJson(), 0), session);
     std::string after;
     for (const auto& s : hub.slots)
         for (const auto& p : s.song)

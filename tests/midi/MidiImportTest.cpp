@@ -54,11 +54,11 @@ std::vector<std::string> describe(Tavrin& hub, const Tavrin::MidiImportInfo& inf
     return out;
 }
 
-// Everything an import could change: the store, every pattern of every set, the transport,
+// Everything an import could change: the store, the session, every pattern of every set, the transport,
 // tempo, loop and selection.
 std::string workDigest(Tavrin& hub)
 {
-    std::string d = hub.store.toJson();
+    std::string d = hub.store.toJson() + tv8::json::stringify(hub.sessionToJson(), 0);
     for (const auto& slot : hub.slots) {
         for (const auto& p : slot.song)
             d += tv8::json::stringify(tv8::model::toJson(*p, false), 0);
