@@ -26,6 +26,12 @@ void dropGestures(Tavrin& hub)
     hub.velGesture.reset();
     hub.keepSetOnBankClick = false;
     hub.twistMessage.clear();
+    hub.xfGesture.reset();
+    if (hub.xfHold) {
+        // A held MEM key's hear timer would otherwise play a memory into the next work.
+        hub.loop.cancel(hub.xfHold->timer);
+        hub.xfHold.reset();
+    }
 }
 
 } // namespace

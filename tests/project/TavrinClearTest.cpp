@@ -305,7 +305,15 @@ TEST(Clear, ProjectForgetDropsTheTransientState)
     h.genEnsure();
     h.genPreview.emplace();
     h.genState->val = 0.5;
+    h.xfGesture.emplace();
+    bool heard = false;
+    h.xfHold.emplace();
+    h.xfHold->timer = d.loop.add([&heard] { heard = true; }, 320, false);
     h.projectForget();
+    d.loop.advanceTo(d.loop.now + 1000);
+    EXPECT_FALSE(h.xfGesture);
+    EXPECT_FALSE(h.xfHold);
+    EXPECT_FALSE(heard) << "the MEM hold's hear timer is cancelled";
     for (const auto& s : h.slots) {
         EXPECT_FALSE(s.sets);
         EXPECT_TRUE(s.sounding.empty());
