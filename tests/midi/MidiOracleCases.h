@@ -73,7 +73,7 @@ inline std::vector<OracleCase> oracleCases()
     song.tracks.resize(4);
     for (std::size_t t = 0; t < song.tracks.size(); ++t) {
         Track& tr = song.tracks[t];
-        tr.name = "Part " + std::to_string(t + 1);
+        tr.name = "Voice " + std::to_string(t + 1);
         const int ch = t == 3 ? 9 : static_cast<int>(t);
         for (int step = 0; step < 64; ++step)
             if (in(0, 2))

@@ -47,10 +47,10 @@ def track(name, events):
     return out
 
 
-def notes(ch, spec):
-    """spec: (start, length, pitch, velocity) -> note on/off events."""
+def notes(ch, hits):
+    """hits: (start, length, pitch, velocity) -> note on/off events."""
     ev = []
-    for start, length, pitch, vel in spec:
+    for start, length, pitch, vel in hits:
         ev.append((start, on(0, ch, pitch, vel)))
         ev.append((start + length, off(0, ch, pitch)))
     return ev
@@ -93,7 +93,7 @@ def write_files():
                                              (240, 60, 54, 90)]))]).save(
         os.path.join(HERE, 'drums-named.mid'))
     # Five melodic tracks: the fifth finds no slot.
-    smf([conductor] + [track('Part %d' % (i + 1), notes(i, [(i * 120, 120, 48 + i, 100)]))
+    smf([conductor] + [track('Voice %d' % (i + 1), notes(i, [(i * 120, 120, 48 + i, 100)]))
                        for i in range(5)]).save(os.path.join(HERE, 'five-parts.mid'))
     # Every timing edge in one file, with drums at ticks 59 and 60.
     smf([conductor,
@@ -286,7 +286,7 @@ def main():
     assert 'hit 1 BD 0 1' in edges and 'hit 1 SD 1 1' in edges  # ticks 59 and 60
     assert 'line DRUMS: 4 hits' in edges                      # the replaced SD hit counts twice
     assert results['trio-type0.mid'] == results['trio-type0.rmi']
-    assert 'line "Part 5" left out (Tavrin has 4 slots)' in results['five-parts.mid']
+    assert 'line "Voice 5" left out (Tavrin has 4 slots)' in results['five-parts.mid']
     assert 'hit 1 BD 0 0.945' in results['drums-named.mid']
     assert 'line 1 drum notes with no Tavrin voice left out' in results['drums-named.mid']
     assert 'tempo 90' in results['tempos-controls.mid']
