@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 
+#include "BusyNotes.h"
 #include "app/EngineIo.h"
 #include "app/EventLoop.h"
 #include "app/Tavrin.h"
@@ -20,21 +21,7 @@ using namespace tv8::app;
 
 constexpr double kProblemMs = 50;
 
-// 64 notes: four per step, a chord on the beats and passing notes between.
-std::vector<tv8::model::Note> busyNotes(int slot, int pat)
-{
-    std::vector<tv8::model::Note> out;
-    for (int s = 0; s < 16; ++s)
-        for (int k = 0; k < 4; ++k) {
-            tv8::model::Note n;
-            n.s = k < 3 ? s : s + 0.5;
-            n.l = k < 3 ? 1 : 0.5;
-            n.p = 36 + 12 * slot + (s * 7 + pat + 4 * k) % 24;
-            n.v = 0.6 + 0.1 * k;
-            out.push_back(n);
-        }
-    return out;
-}
+using tv8bench::busyNotes;
 
 void fill(Tavrin& hub)
 {
