@@ -108,6 +108,39 @@ public:
         bool previewPlaying = false;
     };
 
+    // ------ Idea generator: the view model (src/app/TavrinGenView.cpp)
+    // A plain copy of what the generator panel shows, built under the hub lock.
+    struct GenView {
+        struct Cat {
+            std::string key;
+            std::string label;
+            bool has = false;      // the idea has this part
+            bool ticked = false;
+            bool enabled = false;  // the tick box can be used
+            int slot = -1;         // -1 none; 0 for drums and perc
+            int first = 0;         // 1-based bars, 0 none
+            int last = 0;
+            std::vector<int> slots;
+        };
+        struct Var {
+            bool simKnown = false;
+            double sim = -1;       // similarity to the idea, -1 when not known
+            std::vector<std::string> words;
+            bool flipped = false;
+            bool minor = false;
+        };
+        bool open = false;
+        bool nothing = false;
+        bool canGo = false;
+        bool undoable = false;
+        std::string status;
+        int bars = 0;
+        int selected = -1;
+        int playing = -1;
+        std::vector<Cat> cats; // empty until the idea was read
+        std::vector<Var> vars;
+    };
+
     // ------ Life cycle: construction, audio start, a new engine (src/app/TavrinLife.cpp)
 
     // Builds the whole state; posts nothing to the port. A null `hooks` gives hooks that do
@@ -918,8 +951,6 @@ public:
     std::shared_ptr<GenState> genState;          // empty until genEnsure
     std::shared_ptr<const gen::Proj> genProj;    // the idea as last read
     void genEnsure();
-    // CLOSE: when open, stops any preview and marks the generator closed.
-    void genClose();
     // Slider values -100..100, taken only while the generator is open.
     void genSetVal(double value);
     void genSetEn(double value);
@@ -947,6 +978,39 @@ public:
     std::shared_ptr<GenVariation> genSeedPreview();
     void genConvert(const GenVariation& variation);
     void genUndoConvert();
+
+    // ------ Idea generator: commands (src/app/TavrinGenCommands.cpp)
+    // Each makes the state first; the panel commands act only while the generator is open.
+    // Reads the idea into genProj.
+    void genSetProj();
+    // OPEN: stops any preview, disarms REC, reads the idea and ticks the parts it lacks.
+    void genOpen();
+    // CLOSE: when open, stops any preview, marks the generator closed and redraws.
+    void genClose();
+    // Ticks one category; refused for a part with neither content nor slot, for an idea
+    // without bars, and for a key that names no category.
+    void genSetDev(const std::string& key, bool on);
+    // GENERATE may run; never makes the state.
+    bool genCanGo() const;
+    // GENERATE: reads the idea again and keeps eight variations; a variation that was
+    // previewing restarts on the selected one of the new list.
+    void genGo();
+    // PLAY SEED: the idea as last read plays through the overlay.
+    void genSeed();
+    // STOP: only while previewPlaying is set.
+    void genStop();
+    // A click on a variation: selects it, and takes over a running variation preview in place.
+    void genSelect(int index);
+    // A double-click: selects and plays the variation from the top.
+    void genPlayVar(int index);
+    void genPlay();
+    // CONVERT of the selected variation, and its one level of undo.
+    void genConvertClick();
+    void genUndoClick();
+
+    // ------ Idea generator: view model (src/app/TavrinGenView.cpp)
+    // Makes the state when missing; otherwise changes nothing.
+    GenView genView();
 
     // ------ Idea generator: snapshot (src/app/TavrinGenSnapshot.cpp)
     // The kept variations with notes and drum steps; makes the state if missing.
