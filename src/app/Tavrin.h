@@ -881,6 +881,45 @@ public:
     // An index outside 0..20 does nothing.
     void chaosPreset(int n);
 
+    // ------ MAGIC CAULDRON (src/chaos/TavrinCauldron.cpp). The dish is a pending TWIST IT
+    // result, so KEEP, UNDO and the fresh marks are TWIST IT's. Nothing here is saved.
+    struct Ingredient {
+        struct Step {
+            std::optional<std::string> id; // none: skipped
+            double amount = 0;
+        };
+        std::string name;
+        std::string description;
+        std::array<Step, 3> steps;
+        std::array<bool, 4> keep{}; // KEEP pitch, contour, range, ends
+    };
+    static const std::vector<Ingredient>& cauldronIngredients();
+    // A step id's readable name ("the cut", a recipe's label, or the id itself).
+    static std::string cauldronStepName(const std::string& id);
+    std::vector<int> cauldron;   // ingredient indices in the order thrown in, at most five
+    double cauldronSeed = 1;     // changes only by STIR
+    bool cauldronOpen = false;   // the panel is unfolded
+    std::string cauldronMsg;     // the report on the panel
+    // The pattern of the last brew, held weakly: a new pattern made where a freed one lived
+    // must never count as the brewed one.
+    std::weak_ptr<tv8::model::Pattern> cauldronPattern;
+    // The mix applied once to notes; changes nothing but its outputs. lines gets one text
+    // per ingredient (empty unless a step had nothing to do); skips gets the steps' refusals.
+    std::vector<tv8::model::Note> cauldronCook(const std::vector<tv8::model::Note>& notes,
+                                               const tv8::model::Pattern& pattern, std::string& desc,
+                                               std::vector<std::string>* skips, std::vector<std::string>* lines);
+    void cauldronBrew();
+    void cauldronToggle();
+    // An index outside 0..15 does nothing.
+    void cauldronAdd(int index);
+    void cauldronSync();
+    // A position outside the list does nothing.
+    void cauldronTake(int position);
+    void cauldronEmpty();
+    void cauldronStir();
+    void cauldronKeep();
+    void cauldronUndo();
+
     // ------ Song FORM render and signatures (src/app/TavrinRender.cpp)
     struct RecipeSigs {
         std::string key;                  // the text of everything the recipe read
