@@ -7,6 +7,10 @@
 //   recipeSigs miss: an ORIGINAL edit before every call, so the recipe runs each time.
 //   divClick: DIV 2 on 64 notes with a lens DIV 3 that must be baked first.
 //   undoSetsStep: UNDO taking back a sets step of a full slot (the cloned lists moved back).
+//   formStatus hit / miss: the FORM status of the sets grid, with the recipe signatures
+//           cached, and after an ORIGINAL edit that makes the recipe run again.
+//   evolve: EVOLVE over 1..16 on slot 1 with drums and curves: 16 bakes, 15 variation runs
+//           and the drum development, all under the hub lock.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -155,5 +159,63 @@ void undoSetsStep(benchmark::State& state)
     state.counters["problem_ms"] = kProblemMs;
 }
 BENCHMARK(undoSetsStep)->Iterations(100)->Unit(benchmark::kMicrosecond);
+
+void formStatusHit(benchmark::State& state)
+{
+    Hub h;
+    std::lock_guard lock(h.hub.mutex);
+    h.hub.tv8Render(h.hub.slots[0], true, false, 0, -1);
+    h.hub.formStatus();
+    double worst = 0;
+    for (auto _ : state)
+        worst = std::max(worst, timed([&] { benchmark::DoNotOptimize(h.hub.formStatus()); }));
+    state.counters["worst_us"] = worst * 1000;
+    state.counters["problem_ms"] = kProblemMs;
+}
+BENCHMARK(formStatusHit)->Iterations(100)->Unit(benchmark::kMicrosecond);
+
+void formStatusMiss(benchmark::State& state)
+{
+    Hub h;
+    std::lock_guard lock(h.hub.mutex);
+    h.hub.tv8Render(h.hub.slots[0], true, false, 0, -1);
+    double worst = 0;
+    double v = 0.5;
+    for (auto _ : state) {
+        v = v == 0.5 ? 0.25 : 0.5;
+        h.hub.slots[0].song[3]->part.notes[0]->v = v;
+        worst = std::max(worst, timed([&] { benchmark::DoNotOptimize(h.hub.formStatus()); }));
+    }
+    ms(state, worst);
+}
+BENCHMARK(formStatusMiss)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void evolve(benchmark::State& state)
+{
+    Hub h;
+    std::lock_guard lock(h.hub.mutex);
+    Tavrin& hub = h.hub;
+    for (int pat = 1; pat <= 16; ++pat)
+        for (int s = 0; s < 16; s += pat % 3 + 1)
+            hub.drumSetStep(pat, (pat + s) % 11, s, true);
+    hub.loopLo = 1;
+    hub.loopHi = 16;
+    hub.devAmount = 60;
+    hub.developEnergyShape("arch");
+    hub.developGrooveShape("rise");
+    double worst = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        hub.devSeed = hub.chNewSeed(hub.devSeed);
+        hub.drumSig = hub.drumSigOf(2, 16); // the drums count as written: no SURE? press
+        hub.sureTimer = 0;
+        state.ResumeTiming();
+        worst = std::max(worst, timed([&] { hub.developRangeClick(); }));
+    }
+    ms(state, worst);
+    // Each press must have developed: one sets step per iteration, none asked.
+    state.counters["steps"] = static_cast<double>(hub.slots[0].sets->undo.size());
+}
+BENCHMARK(evolve)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 } // namespace

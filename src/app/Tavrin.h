@@ -191,13 +191,39 @@ public:
     // does nothing.
     void drumLoadBeat(int n);
 
-    // ------ EVOLVE settings (src/app/TavrinEvolve.cpp)
-    double devAmount = 25;
-    double devSeed = 0;
-    std::array<double, 16> devEnergy = flatCurve();
+    // ------ EVOLVE and CAPTURE (src/app/TavrinEvolve.cpp; tv8FormRange with the FORM
+    // commands). The range is the LOOP range; the drum pattern list is slot 1's ORIGINAL,
+    // also while a generator preview plays. drumSig is declared with the sets.
+    double devAmount = 25;                          // percent, 5..100 in steps of 5
+    double devSeed = 0;                             // below 1: none chosen yet
+    std::array<double, 16> devEnergy = flatCurve(); // 0..100 in steps of 5; 50 as the motif
     std::array<double, 16> devGroove = flatCurve();
     bool devDrums = true;
     bool devPattern = true;
+    std::int32_t sureTimer = 0; // the armed confirmation's 2500 ms timer; 0 when none
+    bool sureEvolve = false;    // the armed one: EVOLVE (true) or CAPTURE
+    // Values go to the step of 5 and into range; a NaN value changes nothing.
+    void setDevelopAmount(double x);
+    void developReseed();
+    // A new seed 1..9999 other than x; stores nothing.
+    double chNewSeed(double x);
+    // A point outside 1..16 does nothing.
+    void setDevelopEnergy(int point, double x);
+    void setDevelopGroove(int point, double x);
+    // "rise", "fall", "arch"; any other name is flat. Only the range's points change.
+    void developEnergyShape(const std::string& name);
+    void developGrooveShape(const std::string& name);
+    void setDevelopDrums(bool on);
+    void setDevelopPattern(bool on);
+    // The two-press confirmation: true when this press only asked.
+    bool armSure(bool evolve);
+    void developRangeClick();
+    void captureClick();
+    std::vector<tv8::seq::Segment> tv8FormRange(TavrinSlot& slot, int from, int to);
+    // Empty when to < from or no lane of patterns from..to has a hit.
+    std::string drumSigOf(int from, int to);
+    // Develops patterns from + 1..to of the drum list from pattern from's kit.
+    void tv8EvolveDrums(int from, int to);
 
     // ------ Session (src/project/TavrinSession.cpp)
     // The runtime's hand-over to its writer thread; empty in private hubs.

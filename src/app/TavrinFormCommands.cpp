@@ -1,7 +1,7 @@
 // FORM commands on the active slot: setting and removing PLAYBACK, PLAIN and RANDOM segments
 // as undoable commits that render, the FORM status of every CAPTURED position, and the FORM
-// undo. Segment lists are kept in one normal form: sorted by position, one segment per
-// position, no PLAIN at the start or after a PLAIN.
+// undo; and the FORM that EVOLVE writes over a range. Segment lists are kept in one normal
+// form: sorted by position, one segment per position, no PLAIN at the start or after a PLAIN.
 // Every function here runs with the hub's lock held.
 #include "app/Tavrin.h"
 
@@ -9,6 +9,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/TwistRun.h"
 #include "chaos/Live.h"
 #include "model/ScriptNumber.h"
 
@@ -113,6 +114,79 @@ bool Tavrin::formRemoveSegment(int at)
     std::vector<seq::Segment> list = slot.sets->segments;
     list.erase(std::remove_if(list.begin(), list.end(), [at](const seq::Segment& s) { return s.at == at; }), list.end());
     return tv8FormCommit(slot, std::move(list));
+}
+
+// ------ The FORM of an EVOLVE range
+
+std::vector<seq::Segment> Tavrin::tv8FormRange(TavrinSlot& slot, int from, int to)
+{
+    from = std::clamp(from, 1, 16);
+    to = std::clamp(to, from, 16);
+    const std::vector<seq::Segment> existing =
+        slot.sets ? normalise(slot.sets->segments) : std::vector<seq::Segment>{};
+    const std::size_t mi = static_cast<std::size_t>(from) - 1;
+    const model::Pattern none;
+    const model::Pattern& motif = mi < slot.song.size() && slot.song[mi] ? *slot.song[mi] : none;
+
+    std::vector<seq::Segment> out;
+    for (const auto& s : existing)
+        if (s.at < from)
+            out.push_back(s);
+    seq::Segment head;
+    head.at = from;
+    head.kind = "playback";
+    head.src = from;
+    out.push_back(head);
+
+    if (from < to) {
+        seq::Segment random;
+        random.at = from + 1;
+        random.kind = "playback";
+        random.src = from;
+        seq::Vary& v = random.vary.emplace();
+        if (motif.chaos)
+            v.set.keep = motif.chaos->set.keep;
+        v.set.listen = true;
+        v.seed = devSeed;
+        chSurprisePick(v.set, notesVal(motif.part.notes), motif, v.seed);
+        v.set.amount = devAmount;
+        v.walk = true;
+        // Entry i belongs to pattern from + 1 + i; a curve left at 50 throughout stays empty.
+        bool energyFlat = true, grooveFlat = true;
+        for (int i = 0; i < to - from; ++i) {
+            const auto k = static_cast<std::size_t>(from + i);
+            v.energy.push_back((devEnergy[k] - 50) / 50);
+            v.groove.push_back((devGroove[k] - 50) / 50);
+            energyFlat = energyFlat && v.energy.back() == 0;
+            grooveFlat = grooveFlat && v.groove.back() == 0;
+        }
+        if (energyFlat)
+            v.energy.clear();
+        if (grooveFlat)
+            v.groove.clear();
+        out.push_back(std::move(random));
+    }
+
+    // After the range the FORM carries on with what was in force at to + 1.
+    const bool taken = std::any_of(existing.begin(), existing.end(), [to](const seq::Segment& s) { return s.at == to + 1; });
+    if (to < 16 && !taken) {
+        const seq::Segment* last = nullptr;
+        for (const auto& s : existing)
+            if (s.at <= to + 1)
+                last = &s;
+        seq::Segment next;
+        if (last) {
+            next = *last;
+            if (next.kind == "playback")
+                next.src = next.src >= 1 ? next.src : next.at;
+        }
+        next.at = to + 1;
+        out.push_back(std::move(next));
+    }
+    for (const auto& s : existing)
+        if (s.at > to)
+            out.push_back(s);
+    return normalise(std::move(out));
 }
 
 // ------ Status, segments, undo

@@ -32,6 +32,9 @@ void dropGestures(Tavrin& hub)
         hub.loop.cancel(hub.xfHold->timer);
         hub.xfHold.reset();
     }
+    // An armed SURE? would let one press develop or capture over the next work unasked.
+    hub.loop.cancel(hub.sureTimer);
+    hub.sureTimer = 0;
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The lens timers on a running runtime: its run thread advances the loop and fires the 700 ms
-// fresh timer, the 320 ms MEM timer and the 170 ms roll preview timers under the hub's lock,
-// while this thread clicks DIV, presses and releases MEM buttons, drags the DENSITY slider,
-// draws and auditions notes in the roll and presses UNDO. Meant for the
+// fresh timer, the 320 ms MEM timer, the 170 ms roll preview timers and the 2500 ms SURE?
+// timer of EVOLVE and CAPTURE under the hub's lock, while this thread clicks DIV, presses and
+// releases MEM buttons, drags the DENSITY slider, draws and auditions notes in the roll,
+// presses EVOLVE and CAPTURE and presses UNDO. Meant for the
 // TSan and ASan builds: any unlocked touch of the hub shows up there.
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@ TEST(TransformThreads, CommandsAndTimersShareTheHubUnderItsLock)
         b.p = 64;
         p.part.notes = tv8::app::toPtrs({a, b});
         p.tv8Filled = true;
+        slot.song[0]->part.notes = tv8::app::toPtrs({a, b}); // what EVOLVE and CAPTURE render
         hub.editingSeq = 1;
     }
     rt.start();
@@ -39,7 +41,7 @@ TEST(TransformThreads, CommandsAndTimersShareTheHubUnderItsLock)
     while (std::chrono::steady_clock::now() < end) {
         {
             std::lock_guard lock(hub.mutex);
-            switch (round % 8) {
+            switch (round % 10) {
             case 0: hub.xfDivClick(2); break;
             case 1: hub.xfDumpPress(round % 6 == 1 ? 1 : 2, false); break;
             case 2: hub.xfSliderInput("density", 40 + round % 50); break;
@@ -48,14 +50,31 @@ TEST(TransformThreads, CommandsAndTimersShareTheHubUnderItsLock)
             // Roll previews: each leaves a 170 ms note-off timer for the run thread.
             case 5: hub.rollAudition(60 + round % 12); break;
             case 6: hub.rollAddNote(round % 16, 48 + round % 24, 0.5); break;
+            // Work in CAPTURED makes these ask first; a second press in time goes ahead.
+            case 7: hub.developRangeClick(); break;
+            case 8: hub.captureClick(); break;
             default: hub.twistUndoClick(); break;
             }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(round % 7 == 0 ? 340 : 60));
         ++round;
     }
+    // An armed SURE? left alone: the run thread withdraws it after 2500 ms.
+    {
+        std::lock_guard lock(hub.mutex);
+        if (hub.sureTimer == 0) {
+            auto& p = *hub.slots[0].sets->captured[0];
+            tv8::model::Note n;
+            p.part.notes.push_back(std::make_shared<tv8::model::Note>(n));
+            hub.chState(p).live = true;
+            hub.captureClick();
+        }
+        ASSERT_NE(hub.sureTimer, 0);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2800));
     rt.stop();
     std::lock_guard lock(hub.mutex);
+    EXPECT_EQ(hub.sureTimer, 0);
     EXPECT_FALSE(hub.xfGesture.has_value());
     EXPECT_GT(round, 10);
 }
