@@ -1,5 +1,7 @@
-// A random step direction on the private hub: the render draws from the source it is
-// given, so the same seed gives the same bytes.
+// A random step direction and the private hub's random source. The export plays a captured
+// project, and the pattern reader never reads a direction (every pattern read back plays
+// forward) nor a PROB (read as 100), so no draw of the private hub reaches the file: the
+// same song gives the same bytes whatever the seed, and the bytes of a forward song.
 #include "app/Random.h"
 #include "app/TavrinTestUtil.h"
 #include "project/Project.h"
@@ -19,18 +21,24 @@ std::function<double()> seeded(std::uint64_t seed)
     return [rng] { return rng->next(); };
 }
 
-TEST(MidiExportRandom, TheSameSeedGivesTheSameBytes)
+TEST(MidiExportRandom, TheSeedDoesNotReachTheBytesOfARandomDirection)
 {
     tv8test::HubRig rig;
     Tavrin& hub = rig.make();
     auto& p = *hub.slots[0].song[0];
-    p.direction = 2; // random steps
     for (int s = 0; s < 16; ++s)
         hub.putNote(0, 1, {static_cast<double>(s), 1, 40.0 + s, 0.8, 0, false, false});
+    p.direction = 3;
+    const std::string forward = Tavrin::midiRender(hub.projectCapture(), nullptr, seeded(7));
+    ASSERT_FALSE(forward.empty());
+
+    p.direction = 2; // random steps
     const tv8::project::Project captured = hub.projectCapture();
     const std::string a = Tavrin::midiRender(captured, nullptr, seeded(7));
-    ASSERT_FALSE(a.empty());
     EXPECT_EQ(Tavrin::midiRender(captured, nullptr, seeded(7)), a);
+    for (std::uint64_t seed : {8u, 12345u})
+        EXPECT_EQ(Tavrin::midiRender(captured, nullptr, seeded(seed)), a) << seed;
+    EXPECT_EQ(a, forward);
 }
 
 } // namespace
