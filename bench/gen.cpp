@@ -3,14 +3,18 @@
 // GENERATE, CONVERT and UNDO CONVERT, so the figure is also printed as a hold of that lock.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 #include "app/EngineIo.h"
 #include "app/Tavrin.h"
 #include "app/gen/GenAnalysis.h"
 #include "app/gen/GenFrame.h"
+#include "app/gen/GenSearch.h"
 
 namespace {
 
@@ -85,26 +89,69 @@ BENCHMARK(BM_Variation)->Unit(benchmark::kMicrosecond);
 namespace {
 
 // One GENERATE's work: the read and genAllImpl with every part ticked, worst over seeds.
+// Both run under the hub lock on the message thread while the scheduler needs the same lock
+// every 25 ms, so the figure is that hold: wall time, and the thread's own CPU time, which a
+// busy machine does not inflate. The candidates the same runs make are counted afterwards.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double nextDraw(double r)
+{
+    return r + 0.137 >= 1 ? r + 0.137 - 1 : r + 0.137;
+}
+
 void BM_Generate(benchmark::State& state)
 {
-    double r = 0.01;
     Rig rig;
-    double worst = 0;
+    double r = 0.01;
+    double worst = 0, worstCpu = 0, totalCpu = 0;
+    int runs = 0;
     for (auto _ : state) {
         std::lock_guard lock(rig.hub.mutex);
         rig.hub.random = [&r] { return r; };
-        r = r + 0.137 >= 1 ? r + 0.137 - 1 : r + 0.137;
         const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = threadCpuMs();
         rig.hub.genEnsure();
         rig.hub.genState->dev = {{"bass", true}, {"chords", true}, {"pad", true},
                                  {"melody", true}, {"drums", true}, {"perc", true}};
         rig.hub.genProj = rig.hub.genReadImpl();
         rig.hub.genAllImpl();
+        const double cpu = threadCpuMs() - c0;
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        worst = ms > worst ? ms : worst;
+        worst = std::max(worst, ms);
+        worstCpu = std::max(worstCpu, cpu);
+        totalCpu += cpu;
+        ++runs;
+        r = nextDraw(r);
         benchmark::DoNotOptimize(rig.hub.genState->vars.size());
     }
-    std::printf("GENERATE (read + search, 16 bars, all parts): worst hub lock hold %.1f ms\n", worst);
+    // The same runs again with a counting maker.
+    int least = 48, most = 0;
+    {
+        std::lock_guard lock(rig.hub.mutex);
+        const auto& proj = *rig.hub.genProj;
+        const auto a = tv8::app::gen::genAnalyze(proj, {rig.hub.genState->val, rig.hub.genState->en});
+        double draw = 0.01;
+        for (int k = 0; k < runs; ++k, draw = nextDraw(draw)) {
+            int made = 0;
+            tv8::app::gen::genSearch(proj, a, rig.hub.genState->dev, rig.hub.genState->val, rig.hub.genState->en,
+                                     std::floor(draw * 99991) + 1,
+                                     [&made](const auto& p, const auto& an, const auto& t, double v, double e,
+                                             int i, double seed) {
+                                         ++made;
+                                         return tv8::app::gen::genVariation(p, an, t, v, e, i, seed);
+                                     });
+            least = std::min(least, made);
+            most = std::max(most, made);
+        }
+    }
+    std::printf("GENERATE (read + search, 16 bars, all parts): hub lock hold worst %.1f ms wall, %.1f ms CPU "
+                "(mean %.1f ms CPU); %d..%d candidates per run\n",
+                worst, worstCpu, totalCpu / std::max(runs, 1), least, most);
 }
 BENCHMARK(BM_Generate)->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -17,6 +17,9 @@ void Tavrin::genAllImpl()
     const gen::Proj& proj = *genProj;
     const gen::Analysis analysis = gen::genAnalyze(proj, gen::Mood{genState->val, genState->en});
     const double base = std::floor(random() * 99991) + 1;
+    // The last run's picks go first, so the new run reuses their memory instead of holding
+    // both under the lock (first-touched memory is much of a run's cost).
+    genState->vars.clear();
     genState->vars = gen::genSearch(proj, analysis, genState->dev, genState->val, genState->en,
                                     base, gen::genVariation);
     genState->key = analysis.key;

@@ -3,6 +3,7 @@
 #include "model/CLocale.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -135,6 +136,18 @@ std::int32_t toInt32(double x) noexcept
 
 double jsRem(double a, double b) noexcept
 {
+    // Whole numbers within 2^53, by far the common case (pitch classes, steps), by integer
+    // division: the value fmod gives, the sign of a kept also on a zero result, at a small
+    // fraction of fmod's cost in the generator's and the recipes' inner loops.
+    constexpr double kWhole = 9007199254740992.0;
+    if (a >= -kWhole && a <= kWhole && b >= -kWhole && b <= kWhole && b != 0) {
+        const auto ia = static_cast<std::int64_t>(a);
+        const auto ib = static_cast<std::int64_t>(b);
+        if (static_cast<double>(ia) == a && static_cast<double>(ib) == b) {
+            const std::int64_t r = ia % ib;
+            return r == 0 ? std::copysign(0.0, a) : static_cast<double>(r);
+        }
+    }
     return std::fmod(a, b); // fmod keeps the dividend's sign and is exact, as % is
 }
 

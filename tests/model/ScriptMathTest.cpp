@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -51,4 +53,20 @@ TEST(ScriptMath, AgreesWithNodeBitForBit)
         ++rows;
     }
     EXPECT_GT(rows, 4000);
+}
+
+// Whole numbers take a faster road through %; it must give fmod's bits, zero signs included.
+TEST(ScriptMath, RemainderOfWholeNumbersMatchesFmodBitForBit)
+{
+    std::vector<double> as;
+    for (int a = -300; a <= 300; ++a)
+        as.push_back(a);
+    for (double a : {-0.0, 9007199254740992.0, -9007199254740992.0, 9007199254740991.0, 9007199254740994.0,
+                     4503599627370497.0, -1e15, 1e300, -36.0, 127.5, -12.000000000000002})
+        as.push_back(a);
+    for (double a : as)
+        for (double b : {1.0, -1.0, 2.0, 3.0, -3.0, 4.0, 7.0, 12.0, -12.0, 16.0, 9007199254740992.0, 0.0, -0.0}) {
+            SCOPED_TRACE(std::to_string(a) + " % " + std::to_string(b));
+            EXPECT_EQ(bits(tv8::model::jsRem(a, b)), bits(std::fmod(a, b)));
+        }
 }

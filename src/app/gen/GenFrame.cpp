@@ -162,7 +162,9 @@ std::shared_ptr<model::Pattern> developedPattern(const model::Pattern& own, int 
                                                  const GLine& notes)
 {
     auto p = model::makeDefaultSequence(b);
-    model::assignMelodic(*p, *model::melodicClone(own));
+    // The same as taking a melodicClone of own first (assignMelodic keeps none of what the
+    // clone changes), without a second copy of the pattern per candidate.
+    model::assignMelodic(*p, own);
     p->xf.reset();
     p->chaos.reset();
     p->tv8Filled = false;
@@ -175,9 +177,19 @@ std::shared_ptr<model::Pattern> developedPattern(const model::Pattern& own, int 
     for (const GNote& n : notes) {
         model::Note m;
         m.s = round3(n.start);
+        // The builders keep idea notes as the idea gave them, and an idea can come from a
+        // file: a note that starts outside the pattern (or at no time) would never play, and
+        // a pitch that is not a number sounds nothing, so neither is written.
+        if (!(m.s >= 0 && m.s < len) || std::isnan(n.pitch))
+            continue;
         m.l = round3(jsMax(0.25, n.length));
+        if (std::isnan(m.l))
+            m.l = 0.25;
+        else if (std::isinf(m.l))
+            m.l = jsMax(0.25, round3(len - m.s)); // held to the pattern's end
         m.p = jsMax(12, jsMin(108, R(n.pitch))) - off;
-        m.v = std::isnan(n.velocity) ? 1 : n.velocity;
+        // Kept velocities, too, stay in the range every built note has.
+        m.v = std::isnan(n.velocity) ? 1 : jsMax(0.25, jsMin(1, n.velocity));
         out.push_back(std::make_shared<model::Note>(m));
     }
     p->part.notes = std::move(out);

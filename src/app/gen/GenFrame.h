@@ -68,7 +68,8 @@ std::vector<GLine> devMelody(const Analysis& analysis, const Mood& mood, const P
 
 // Pattern b of a developed slot: the slot's own pattern b with its notes replaced by
 // `notes` (rounded, clamped, the part's note offset taken off), no lens, no variation
-// state, length `len`; a scale that would bend a note is dropped.
+// state, length `len`; a scale that would bend a note is dropped. Notes that start outside
+// 0..len or have no pitch are left out; velocities end up in 0.25..1.
 std::shared_ptr<tv8::model::Pattern> developedPattern(const tv8::model::Pattern& own, int b,
                                                       double len, const GLine& notes);
 

@@ -5,15 +5,11 @@
 #include <cmath>
 
 #include "app/gen/GenFrame.h"
+#include "chaos/ChNote.h"
 
 namespace tv8::app::gen {
 
 namespace {
-
-double pitchClass(double p)
-{
-    return std::fmod(std::fmod(p, 12.0) + 12.0, 12.0);
-}
 
 bool isTicked(const std::map<std::string, bool>& ticked, const std::string& cat)
 {
@@ -68,7 +64,7 @@ double sim(const Lanes& a, const Lanes& b)
                     continue;
                 taken[j] = 1;
                 matched += 1;
-                if (pitchClass(B[j].second) == pitchClass(p))
+                if (chaos::pitchClass(B[j].second) == chaos::pitchClass(p))
                     same += 1;
                 break;
             }

@@ -226,6 +226,47 @@ TEST(GenFrame, NotesBecomePatternNotes)
     EXPECT_TRUE(p->part.usesNotes);
 }
 
+// Idea notes kept by a builder arrive as the idea held them, also from a damaged file.
+TEST(GenFrame, KeptNotesThatCouldNeverPlayAreLeftOutAndVelocitiesStayInRange)
+{
+    const tv8::model::Pattern own = *tv8::model::makeDefaultSequence(0);
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        double len;
+        GNote in;
+        bool kept;
+        double s, l, v;
+    };
+    const Case cases[] = {
+        {"a start past a one-step pattern", 1, {9.3, 1, 60, 0.8}, false, 0, 0, 0},
+        {"a start that rounds onto the end", 4, {3.9996, 1, 60, 0.8}, false, 0, 0, 0},
+        {"a negative start", 16, {-0.5, 1, 60, 0.8}, false, 0, 0, 0},
+        {"no start", 16, {nan, 1, 60, 0.8}, false, 0, 0, 0},
+        {"an infinite start", 16, {inf, 1, 60, 0.8}, false, 0, 0, 0},
+        {"no pitch", 16, {2, 1, nan, 0.8}, false, 0, 0, 0},
+        {"a quiet idea note", 16, {2, 1, 60, 0.02}, true, 2, 1, 0.25},
+        {"a velocity above full", 16, {2, 1, 60, 1.5}, true, 2, 1, 1},
+        {"a velocity of minus infinity", 16, {2, 1, 60, -inf}, true, 2, 1, 0.25},
+        {"no length", 16, {2, nan, 60, 0.8}, true, 2, 0.25, 0.8},
+        {"an endless note is held to the end", 12, {2.5, inf, 60, 0.8}, true, 2.5, 9.5, 0.8},
+        {"the last moment of the pattern", 1, {0.9994, 1, 60, 0.8}, true, 0.999, 1, 0.8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto p = developedPattern(own, 0, c.len, {c.in});
+        ASSERT_EQ(p->part.notes.size(), c.kept ? 1u : 0u);
+        if (!c.kept)
+            continue;
+        const auto& n = *p->part.notes[0];
+        EXPECT_EQ(n.s, c.s);
+        EXPECT_EQ(n.l, c.l);
+        EXPECT_EQ(n.v, c.v);
+        EXPECT_EQ(n.p, 60);
+    }
+}
+
 TEST(GenFrame, AScaleThatWouldBendANoteIsDropped)
 {
     tv8::model::Pattern own = *tv8::model::makeDefaultSequence(0);

@@ -74,6 +74,10 @@ TEST(GenSim, LanesCompareAsTheRunSeesThem)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_DOUBLE_EQ(sim(c.a, c.b), c.expect);
+        // The first-free rule in list order pairs the same entries whichever side leads
+        // (each entry takes its earliest partner that no earlier entry took), so swapping
+        // the sides gives the same value, even where a nearer entry is passed over.
+        EXPECT_DOUBLE_EQ(sim(c.b, c.a), c.expect) << "the other side as reference";
     }
 }
 

@@ -101,23 +101,15 @@ TEST(GenSweep, SearchesOverRandomIdeasKeepTheirInvariants)
             const auto& v = *pick.variation;
             for (const auto& song : v.songs) {
                 ASSERT_EQ(song.size(), 16u);
-                // Bad numbers in the idea pass through the builders into kept notes:
-                // for those ideas only the shape is checked.
+                // Also for ideas with bad numbers: what a builder keeps of them is written
+                // only where it can play, at a velocity every built note could have.
                 for (const auto& p : song)
-                    for (const auto& n : bad ? decltype(p->part.notes){} : p->part.notes) {
-                        if (!bad) {
-                            ASSERT_GE(n->s, 0);
-                        }
+                    for (const auto& n : p->part.notes) {
+                        ASSERT_TRUE(n->s >= 0 && n->s < p->length) << n->s << " in " << p->length;
                         ASSERT_GE(n->l, 0.25);
                         const double sounding = n->p + p->part.noteOffset;
-                        if (!bad) {
-                            ASSERT_TRUE(sounding >= 12 && sounding <= 108) << sounding;
-                        }
-                        // Kept idea notes bring their own velocities, so only 0..1 holds,
-                        // and an idea's infinite velocity passes through as it is.
-                        if (!bad) {
-                            ASSERT_TRUE(n->v >= 0 && n->v <= 1) << n->v;
-                        }
+                        ASSERT_TRUE(sounding >= 12 && sounding <= 108) << sounding;
+                        ASSERT_TRUE(n->v >= 0.25 && n->v <= 1) << n->v;
                     }
             }
             ASSERT_EQ(v.drums.size(), 16u);
@@ -129,9 +121,7 @@ TEST(GenSweep, SearchesOverRandomIdeasKeepTheirInvariants)
                             ASSERT_TRUE(lane->velocity[st] >= 0.2 && lane->velocity[st] <= 1);
                         }
                 }
-            if (!bad) {
-                ASSERT_FALSE(std::isnan(pick.score));
-            }
+            ASSERT_TRUE(std::isfinite(pick.score)) << pick.score;
         }
     }
     std::printf("search sweep (200 ideas, half with bad numbers): %.0f ms\n",
