@@ -463,8 +463,9 @@ TEST(TavrinEvolve, AGeneratorPreviewDoesNotTakeTheDrums)
 {
     Rig rig;
     auto& hub = rig.hub;
-    hub.genPreview.emplace();
-    hub.genPreview->drums = tv8::model::freshSet();
+    tv8::app::Tavrin::GenPreview overlay;
+    overlay.drums = tv8::model::freshSet();
+    hub.genPreview = overlay;
     hub.developRangeClick();
     for (const auto& p : hub.genPreview->drums)
         for (const auto& lane : p->drums)

@@ -119,7 +119,7 @@ TEST(TavrinSets, SnapshotSharesNothingAndUndoMovesItsPatternsBack)
     EXPECT_EQ(jsonOf(snap), before);
 
     // The generator preview must not receive the restored drum lanes.
-    hub.genPreview.emplace();
+    hub.genPreview = tv8::app::Tavrin::GenPreview{}; // clang rejects emplace() here
     hub.genPreview->drums = tv8::model::freshSet();
     tv8::seq::pushSetsStep(sets, std::move(snap));
     ASSERT_TRUE(hub.tv8SetsUndo(slot));

@@ -35,7 +35,7 @@ TEST(TavrinSongs, ListsFollowThePlayingAndShownSetsAndThePreview)
         EXPECT_EQ(&hub.tv8ViewSong(slot), c.shown);
     }
 
-    hub.genPreview.emplace();
+    hub.genPreview = tv8::app::Tavrin::GenPreview{}; // clang rejects emplace() here
     EXPECT_EQ(&hub.tv8PlaySong(slot), &hub.genPreview->songs[2]);
     EXPECT_EQ(&hub.tv8ViewSong(slot), &slot.song); // the preview is heard, not shown
     EXPECT_EQ(&hub.tv8DrumArr(), &hub.genPreview->drums);

@@ -50,7 +50,7 @@ struct Dirty : tv8test::HubRig {
         h.setRecArmed(true);
         h.activeSlot = 2;
         h.viewSong = &h.tv8ViewSong(h.slots[2]);
-        h.clipboard.emplace();
+        h.clipboard = tv8::app::Tavrin::PatternClip{}; // clang rejects emplace() here
         h.drumClipboard.emplace();
         h.setDrumVolume(33);
         h.efmToggleDrumMute();
@@ -303,11 +303,11 @@ TEST(Clear, ProjectForgetDropsTheTransientState)
     Dirty d;
     Tavrin& h = d.h();
     h.genEnsure();
-    h.genPreview.emplace();
+    h.genPreview = tv8::app::Tavrin::GenPreview{}; // clang rejects emplace() here
     h.genState->val = 0.5;
     h.xfGesture.emplace();
     bool heard = false;
-    h.xfHold.emplace();
+    h.xfHold = tv8::app::Tavrin::XfHold{}; // clang rejects emplace() here
     h.xfHold->timer = d.loop.add([&heard] { heard = true; }, 320, false);
     h.projectForget();
     d.loop.advanceTo(d.loop.now + 1000);
