@@ -79,11 +79,17 @@ std::vector<double> voicing(const Seg& seg, const std::vector<double>* previous,
     std::optional<std::vector<double>> best;
     double bestCost = 0;
     if (lo <= hi - 7) {
+        // One pair of lists for all the bass notes tried: this runs for every chord of every
+        // candidate of a generation run.
+        std::vector<double> cand;
+        std::vector<double> used;
+        cand.reserve(pcs.size());
+        used.reserve(pcs.size());
         for (double b = lo; b <= hi - 7; ++b) {
             if (!has(pcs, chaos::pitchClass(b)))
                 continue;
-            std::vector<double> cand = {b};
-            std::vector<double> used = {chaos::pitchClass(b)};
+            cand.assign(1, b);
+            used.assign(1, chaos::pitchClass(b));
             for (double x = b + 1; x <= hi + 12 && cand.size() < pcs.size(); ++x) {
                 const double pc = chaos::pitchClass(x);
                 if (has(pcs, pc) && !has(used, pc)) {
@@ -101,7 +107,7 @@ std::vector<double> voicing(const Seg& seg, const std::vector<double>* previous,
                 cost = std::fabs(cand[0] - ((lo + hi) / 2 - 6));
             }
             if (!best || cost < bestCost) {
-                best = std::move(cand);
+                best = cand;
                 bestCost = cost;
             }
         }
