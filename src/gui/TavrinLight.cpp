@@ -102,11 +102,31 @@ void TavrinLight::drawButtonText(juce::Graphics& g, juce::TextButton& b, bool, b
     if (!b.isEnabled())
         c = c.withMultipliedAlpha(0.4f);
     g.setColour(c);
-    g.setFont(getTextButtonFont(b, b.getHeight()));
+    const juce::Font font = getTextButtonFont(b, b.getHeight());
+    g.setFont(font);
     const int inset = b.getHeight() / 3;
-    g.drawFittedText(b.getButtonText(),
-                     {inset, 1, std::max(b.getWidth() - 2 * inset, 0), std::max(b.getHeight() - 2, 0)},
-                     juce::Justification::centred, 2, 0.7f);
+    const juce::Rectangle<int> area{inset, 1, std::max(b.getWidth() - 2 * inset, 0), std::max(b.getHeight() - 2, 0)};
+    const juce::String text = b.getButtonText();
+    const juce::String tick(juce::CharPointer_UTF8("\xe2\x9c\x93"));
+    if (text.startsWith(tick)) {
+        // The embedded faces have no check mark (and JUCE 7 no fallback font): the mark is
+        // stroked in front of the rest of the text, the pair centred.
+        const juce::String rest = text.substring(tick.length()).trimStart();
+        const float mark = font.getHeight() * 0.6f, gap = font.getHeight() * 0.4f;
+        const float width = std::min(static_cast<float>(area.getWidth()), mark + gap + font.getStringWidthFloat(rest));
+        const float x0 = static_cast<float>(area.getCentreX()) - width / 2;
+        const float cy = static_cast<float>(area.getCentreY());
+        juce::Path p;
+        p.startNewSubPath(x0, cy);
+        p.lineTo(x0 + mark * 0.35f, cy + mark * 0.35f);
+        p.lineTo(x0 + mark, cy - mark * 0.45f);
+        g.strokePath(p, juce::PathStrokeType(1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.drawText(rest, juce::Rectangle<float>(x0 + mark + gap, static_cast<float>(area.getY()),
+                                                std::max(0.0f, width - mark - gap), static_cast<float>(area.getHeight())),
+                   juce::Justification::centredLeft, true);
+        return;
+    }
+    g.drawFittedText(text, area, juce::Justification::centred, 2, 0.7f);
 }
 
 void TavrinLight::drawTickBox(juce::Graphics& g, juce::Component&, float x, float y, float w, float h, bool ticked,

@@ -232,11 +232,14 @@ TEST(TavrinView, ArmModeFollowsTheStripAndEscape)
     EXPECT_TRUE(v.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
     EXPECT_FALSE(v.armed);
     EXPECT_FALSE(v.armLayer->isVisible());
+    EXPECT_FALSE(v.autoPanel->armed);
     v.autoPanel->onArm();
+    EXPECT_TRUE(v.autoPanel->armed);
+    EXPECT_EQ(v.autoPanel->addStrip.getButtonText(), juce::String(juce::CharPointer_UTF8("drag a knob here \xc2\xb7 click to cancel")));
     v.autoPanel->onArm();
     EXPECT_FALSE(v.armed);
-    const std::vector<std::string> strip = {"setArmed 1", "setArmed 0", "setArmed 1", "setArmed 0"};
-    EXPECT_EQ(takeCalls(), strip);
+    EXPECT_FALSE(v.autoPanel->armed);
+    EXPECT_EQ(v.autoPanel->addStrip.getButtonText(), "+ ADD");
 }
 
 // ------ Refresh
@@ -247,9 +250,9 @@ TEST(TavrinView, OneTickRefreshesTheTopBarThenEverySectionWithTheTakenFlag)
     auto& v = r.v();
     auto order = [](const char* flag) {
         std::vector<std::string> names;
-        // The top bar, the global controls, the player row and the browser are real views
-        // and record nothing.
-        for (const char* n : {"pads", "seq", "drums", "autoPanel"})
+        // The top bar, the global controls, the player row, the browser, the pads and the
+        // Automation panel are real views and record nothing.
+        for (const char* n : {"seq", "drums"})
             names.push_back(std::string(n) + " " + flag);
         return names;
     };
@@ -756,7 +759,10 @@ TEST(TavrinView, TheClearAndFileHooksOpenTheirMenus)
     v.globals->file.triggerClick();
     tv8test::pump(5);
     v.topBar->onDragMidi(4, *v.drums);
-    const std::vector<std::string> want = {"clearMenu.open", "clearMenu.close", "showMenu", "dragMidi 4"};
+    // The menu sits 4 px under the CLEAR button, in the page's coordinates.
+    const auto button = v.pageComponent.getLocalArea(&v.globals->clear, v.globals->clear.getLocalBounds());
+    EXPECT_EQ(v.clearMenu->getBounds(), juce::Rectangle<int>(button.getX(), button.getBottom() + 4, 312, 262));
+    const std::vector<std::string> want = {"showMenu", "dragMidi 4"};
     EXPECT_EQ(takeCalls(), want);
 }
 

@@ -1,0 +1,187 @@
+// Per-frame costs of the character pads, the Automation panel and the CLEAR menu: the
+// refreshes (their share of the main view's hold of the hub lock) and the paints at
+// scale 1. The panel carries 16 lanes over a LOOP range of 16 patterns, every step set:
+// a dirty tick rebuilds its 256 rows, a clean tick only moves the playhead.
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <mutex>
+
+#include "app/Tavrin.h"
+#include "gui/AutoSection.h"
+#include "gui/ClearMenu.h"
+#include "gui/GuiRig.h"
+#include "gui/PadCard.h"
+#include "gui/TavrinLook.h"
+
+namespace {
+
+// The look every benchmark draws with; main makes it after JUCE's initialiser and drops
+// it before, so that nothing of ours is left when JUCE deletes its singletons.
+struct Look {
+    tv8::gui::TavrinLook dark;
+    Look()
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel(&dark);
+        juce::Typeface::clearTypefaceCache();
+    }
+    ~Look() { juce::LookAndFeel::setDefaultLookAndFeel(nullptr); }
+};
+
+// Every registered parameter gets a lane with a point on every step of every pattern,
+// half of them in smooth mode; the transport runs.
+void fillLanes(tv8::app::Tavrin& hub)
+{
+    hub.setLoopRange(1, 16);
+    const auto ids = hub.autoParamOrder;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        hub.addAutomationLane(ids[i]);
+        if (i % 2 == 1)
+            hub.toggleLaneMode(ids[i]);
+        for (int n = 1; n <= 16; ++n)
+            for (int s = 0; s < 16; ++s)
+                hub.paintLanePointIn(ids[i], n, s, ((s * 7 + n + static_cast<int>(i)) % 16) / 15.0);
+    }
+    hub.seqPlayClick();
+}
+
+void AutoPanelRefresh(benchmark::State& state)
+{
+    tv8test::GuiRig rig;
+    tv8::gui::AutoSection panel(rig.ctx);
+    panel.setBounds(0, 0, 502, 1669);
+    const bool dirty = state.range(0) != 0;
+    std::lock_guard lock(rig.hub().mutex);
+    auto& hub = rig.hub();
+    fillLanes(hub);
+    panel.refresh(hub, true);
+    state.counters["rows"] = static_cast<double>(panel.lanes->rows.size());
+    int step = 1;
+    for (auto _ : state) {
+        hub.engineState->playback.currentStepIndex = step;
+        step = step % 16 + 1;
+        panel.refresh(hub, dirty);
+    }
+}
+BENCHMARK(AutoPanelRefresh)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void AutoPanelPaint(benchmark::State& state)
+{
+    tv8test::GuiRig rig;
+    tv8::gui::AutoSection panel(rig.ctx);
+    panel.setBounds(0, 0, 502, 1669);
+    {
+        std::lock_guard lock(rig.hub().mutex);
+        fillLanes(rig.hub());
+        panel.refresh(rig.hub(), true);
+    }
+    // The part of the panel a window shows at once.
+    juce::Image img(juce::Image::ARGB, 502, 1080, true, juce::SoftwareImageType());
+    juce::Graphics g(img);
+    for (auto _ : state)
+        panel.paintEntireComponent(g, true);
+}
+BENCHMARK(AutoPanelPaint)->Unit(benchmark::kMicrosecond);
+
+void PadCardRefresh(benchmark::State& state)
+{
+    tv8test::GuiRig rig;
+    tv8::gui::PadCard card(rig.ctx);
+    card.setBounds(0, 0, 341, 246);
+    const bool moving = state.range(0) != 0;
+    std::lock_guard lock(rig.hub().mutex);
+    auto& hub = rig.hub();
+    card.refresh(hub, true);
+    double x = 0;
+    for (auto _ : state) {
+        if (moving) {
+            x = x > 0.9 ? -1 : x + 0.01; // automation moving one pad every tick
+            hub.setKnobById("knobPadToneX", x);
+        }
+        card.refresh(hub, moving);
+    }
+}
+BENCHMARK(PadCardRefresh)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void PadCardPaint(benchmark::State& state)
+{
+    tv8test::GuiRig rig;
+    tv8::gui::PadCard card(rig.ctx);
+    card.setBounds(0, 0, 341, 246);
+    {
+        std::lock_guard lock(rig.hub().mutex);
+        card.refresh(rig.hub(), true);
+    }
+    juce::Image img(juce::Image::ARGB, 341, 246, true, juce::SoftwareImageType());
+    juce::Graphics g(img);
+    for (auto _ : state)
+        card.paintEntireComponent(g, true);
+}
+BENCHMARK(PadCardPaint)->Unit(benchmark::kMicrosecond);
+
+void ClearMenuUpdate(benchmark::State& state)
+{
+    tv8test::GuiRig rig;
+    tv8::gui::ClearMenu menu(rig.ctx);
+    {
+        std::lock_guard lock(rig.hub().mutex);
+        menu.open(rig.hub(), {0, 0, 57, 20});
+    }
+    for (auto _ : state) {
+        menu.origBtn.onClick(); // a tick flips and the menu updates
+    }
+    menu.close();
+}
+BENCHMARK(ClearMenuUpdate)->Unit(benchmark::kMicrosecond);
+
+void ClearMenuPaint(benchmark::State& state)
+{
+    tv8test::GuiRig rig;
+    tv8::gui::ClearMenu menu(rig.ctx);
+    {
+        std::lock_guard lock(rig.hub().mutex);
+        menu.open(rig.hub(), {0, 0, 57, 20});
+    }
+    menu.origBtn.onClick();
+    menu.clearBtn.onClick();
+    juce::Image img(juce::Image::ARGB, 312, 262, true, juce::SoftwareImageType());
+    juce::Graphics g(img);
+    for (auto _ : state)
+        menu.paintEntireComponent(g, true);
+    menu.close();
+}
+BENCHMARK(ClearMenuPaint)->Unit(benchmark::kMicrosecond);
+
+// The lanes view alone, without the panel's frame and strip.
+void LanesOnlyPaint(benchmark::State& state)
+{
+    tv8test::GuiRig rig;
+    tv8::gui::AutoSection panel(rig.ctx);
+    panel.setBounds(0, 0, 502, 1669);
+    {
+        std::lock_guard lock(rig.hub().mutex);
+        fillLanes(rig.hub());
+        panel.refresh(rig.hub(), true);
+    }
+    juce::Image img(juce::Image::ARGB, 448, 1080, true, juce::SoftwareImageType());
+    juce::Graphics g(img);
+    for (auto _ : state)
+        panel.lanes->paintEntireComponent(g, true);
+}
+BENCHMARK(LanesOnlyPaint)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+// JUCE shut down inside main: a namespace-scope initialiser would run its shutdown after
+// the static list of JUCE's own singletons is gone.
+int main(int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juceInit;
+    {
+        const Look look;
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+    return 0;
+}
