@@ -37,15 +37,16 @@ struct ArmRig {
     juce::Component panel;
     std::unique_ptr<KnobView> feedback, wet;
     juce::Component nested, inner, hidden, unknown;
-    // Pads stand-in: one pad with both axes.
-    juce::Component pad;
+    // The pad card's TONE pad, with both axes.
+    juce::Component& pad;
     const std::string padX = tv8::app::padKnobId(0, false);
     const std::string padY = tv8::app::padKnobId(0, true);
 
     ArmRig()
+        : view(std::make_unique<TavrinView>(rig.runtime, rig.hooks, rig.devices, [] { return 0.0; },
+                                            [] { return 0.0f; }, [] { return juce::String(); })),
+          pad(*view->pads->pads[0])
     {
-        view = std::make_unique<TavrinView>(rig.runtime, rig.hooks, rig.devices, [] { return 0.0; },
-                                            [] { return 0.0f; }, [] { return juce::String(); });
         feedback = std::make_unique<KnobView>(rig.ctx, "knobDrumEchoFb", "FB", [](double v) { return juce::String(v); });
         wet = std::make_unique<KnobView>(rig.ctx, "knobDrumEchoWet", "WET", [](double v) { return juce::String(v); });
         panel.setSize(400, 50);
@@ -70,9 +71,6 @@ struct ArmRig {
         withId(unknown, "knobNoSuchThing");
         unknown.setBounds(600, 10, 20, 20);
         top.addAndMakeVisible(unknown);
-        withId(pad, padX, padY);
-        pad.setBounds(20, 20, 120, 120);
-        view->pads->addAndMakeVisible(pad);
 
         view->setVisible(true);
         view->addToDesktop(0);
@@ -152,8 +150,10 @@ TEST(ArmLayer, LitControlsTheirVisibleAreasAndHitAreas)
         GTEST_SKIP() << "needs a display for a window";
     ArmRig r;
     ArmLayer& layer = r.layer();
-    const std::vector<juce::Component*> want = {r.feedback.get(), r.wet.get(), &r.nested, &r.pad,
-                                                &r.view->globals->pitchBend, &r.view->globals->modWheel};
+    const auto& pads = r.view->pads->pads;
+    const std::vector<juce::Component*> want = {r.feedback.get(), r.wet.get(), &r.nested,     pads[0].get(),
+                                                pads[1].get(),    pads[2].get(), pads[3].get(),
+                                                &r.view->globals->pitchBend,    &r.view->globals->modWheel};
     EXPECT_EQ(layer.knobs(), want) << "top bar, pads, bend, wheel; not the id inside an id, the hidden control or "
                                       "the id no parameter has";
     // The second knob is lit but scrolled out of its viewport.
