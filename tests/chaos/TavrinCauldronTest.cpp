@@ -2,6 +2,7 @@
 // pot's limits, STIR, EMPTY, KEEP and UNDO, which pattern a mix belongs to, and goldens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -232,6 +233,25 @@ TEST(TavrinCauldron, TheReportNamesWhatHadNothingToDo)
     const std::string tail = "  (Chili: too many notes to cut (64 at most).)";
     ASSERT_GE(big.cauldronMsg.size(), tail.size());
     EXPECT_EQ(big.cauldronMsg.substr(big.cauldronMsg.size() - tail.size()), tail);
+}
+
+TEST(TavrinCauldron, TwistItsKeepFlagsJoinTheIngredients)
+{
+    // Thunder on two notes: with ENDS kept in TWIST IT the last note gets no echo (its
+    // "even" may then move onsets, never the count or the pitches).
+    for (bool ends : {false, true}) {
+        SCOPED_TRACE(ends);
+        TwistRig rig;
+        auto& hub = rig.make();
+        rig.showRendered({note(0, 60, 2), note(8, 64, 2)});
+        if (ends)
+            hub.chaosToggleKeep(3);
+        hub.cauldronAdd(indexOf("Thunder"));
+        const auto dish = rig.shownNotes();
+        const auto last = std::count_if(dish.begin(), dish.end(), [](const Note& n) { return n.p == 64; });
+        EXPECT_EQ(dish.size(), ends ? 3u : 4u);
+        EXPECT_EQ(last, ends ? 1 : 2);
+    }
 }
 
 TEST(TavrinCauldron, ASixthIngredientIsRefusedAndTheDishStays)
