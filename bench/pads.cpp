@@ -1,6 +1,6 @@
-// Per-frame costs of the character pads, the Automation panel and the CLEAR menu: the
-// refreshes (their share of the main view's hold of the hub lock) and the paints at
-// scale 1. The panel carries 16 lanes over a LOOP range of 16 patterns, every step set:
+// Per-frame costs of the character pads, the Automation panel, the CLEAR menu and the
+// VOICE & DELAY and CHIP MODE panels: the refreshes (their share of the main view's hold
+// of the hub lock) and the paints at scale 1. The panel carries 16 lanes over a LOOP range of 16 patterns, every step set:
 // a dirty tick rebuilds its 256 rows, a clean tick only moves the playhead.
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -9,10 +9,12 @@
 
 #include "app/Tavrin.h"
 #include "gui/AutoSection.h"
+#include "gui/ChipPanel.h"
 #include "gui/ClearMenu.h"
 #include "gui/GuiRig.h"
 #include "gui/PadCard.h"
 #include "gui/TavrinLook.h"
+#include "gui/VoicePanel.h"
 
 namespace {
 
@@ -151,6 +153,40 @@ void ClearMenuPaint(benchmark::State& state)
     menu.close();
 }
 BENCHMARK(ClearMenuPaint)->Unit(benchmark::kMicrosecond);
+
+// The VOICE & DELAY and CHIP MODE panels as their open folds refresh and paint them.
+template <typename Panel>
+void SoundPanelRefresh(benchmark::State& state)
+{
+    tv8test::GuiRig rig;
+    Panel panel(rig.ctx);
+    panel.setBounds(0, 0, 877, 170);
+    std::lock_guard lock(rig.hub().mutex);
+    panel.refresh(rig.hub());
+    for (auto _ : state)
+        panel.refresh(rig.hub());
+}
+BENCHMARK_TEMPLATE(SoundPanelRefresh, tv8::gui::VoicePanel)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(SoundPanelRefresh, tv8::gui::ChipPanel)->Unit(benchmark::kMicrosecond);
+
+template <typename Panel>
+void SoundPanelPaint(benchmark::State& state)
+{
+    tv8test::GuiRig rig;
+    Panel panel(rig.ctx);
+    const int h = std::is_same_v<Panel, tv8::gui::VoicePanel> ? 84 : 170;
+    panel.setBounds(0, 0, 877, h);
+    {
+        std::lock_guard lock(rig.hub().mutex);
+        panel.refresh(rig.hub());
+    }
+    juce::Image img(juce::Image::ARGB, 877, h, true, juce::SoftwareImageType());
+    juce::Graphics g(img);
+    for (auto _ : state)
+        panel.paintEntireComponent(g, true);
+}
+BENCHMARK_TEMPLATE(SoundPanelPaint, tv8::gui::VoicePanel)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(SoundPanelPaint, tv8::gui::ChipPanel)->Unit(benchmark::kMicrosecond);
 
 // The lanes view alone, without the panel's frame and strip.
 void LanesOnlyPaint(benchmark::State& state)
