@@ -2,6 +2,9 @@
 // idea has nothing to compare, the drum lanes a pattern lacks, and the members' order.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "app/TavrinTestUtil.h"
 #include "app/gen/GenIdeaTestUtil.h"
 
@@ -68,4 +71,68 @@ TEST(GenSnapshot, EmptyPlayingDnaAndOrder)
                  R"([[1,16,3,1,0,[]]],[[1,16,3,1,0,[]]]],"drum":[)" + drum + "]}]}");
     hub.genState->playing = 3;
     EXPECT_NE(text(hub.genSnapshot()).find(R"("playing":3,)"), std::string::npos);
+}
+
+namespace {
+
+// A two-bar variation: notes in every slot's bars, BD in bar 1, bar 2 with every lane but RD.
+std::shared_ptr<tv8::app::gen::GenVariation> twoBars(double pitch)
+{
+    auto v = std::make_shared<tv8::app::gen::GenVariation>();
+    for (std::size_t k = 0; k < 4; ++k) {
+        v->songs[k] = tv8::model::freshSet();
+        for (std::size_t b = 0; b < 2; ++b) {
+            auto& p = *v->songs[k][b];
+            p.part.usesNotes = true;
+            p.part.notes.push_back(std::make_shared<tv8::model::Note>(
+                tv8::model::Note{4.0 * static_cast<double>(b), 1.5, pitch + 12 * static_cast<double>(k), 0.625}));
+        }
+    }
+    v->drums = tv8::model::freshSet();
+    tv8::model::ensureDrumLane(v->drums[0]->drums, tv8::model::drumKeyIndex("BD")).pattern[0] = true;
+    for (const char* k : {"BD", "SD", "CH", "OH", "LT", "MT", "HT", "RS", "HC", "CY"}) {
+        auto& lane = tv8::model::ensureDrumLane(v->drums[1]->drums, tv8::model::drumKeyIndex(k));
+        lane.pattern[4] = true;
+        lane.velocity[4] = 0.5;
+    }
+    v->bars = 2;
+    return v;
+}
+
+} // namespace
+
+// The committed reference, whose member orders tests/data/gen/check_snapshot.mjs checks
+// with node. On a difference the text is written to gen-snapshot.json in the working folder.
+TEST(GenSnapshot, MatchesTheCommittedReference)
+{
+    tv8test::HubRig rig;
+    Tavrin& hub = rig.make();
+    tv8test::clearIdea(hub);
+    tv8test::addNote(hub, 0, 0, 0, 4, 36);
+    tv8test::addNote(hub, 0, 1, 0, 4, 43);
+    hub.genEnsure();
+    hub.genProj = hub.genReadImpl();
+    ASSERT_EQ(hub.genProj->nBars, 2);
+
+    auto a = twoBars(48);
+    a->words = {"Bass: octaves", "Drums: four on the floor"};
+    a->valence = 0.125;
+    a->energy = -0.25;
+    a->minor = true;
+    auto b = twoBars(50);
+    b->words = {"Melody: call & answer"};
+    b->flipped = true;
+    hub.genState->vars.push_back({0.5, a, {}, 0.8125, 0});
+    hub.genState->vars.push_back({-0.25, b, {}, std::nullopt, 0.375});
+    hub.genState->selected = 1;
+    hub.genState->playing = 1;
+
+    const std::string got = text(hub.genSnapshot());
+    std::ifstream in(std::string(TV8_TEST_DATA_DIR) + "/gen/snapshot.json", std::ios::binary);
+    std::string want((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    while (!want.empty() && (want.back() == '\n' || want.back() == '\r'))
+        want.pop_back();
+    if (got != want)
+        std::ofstream("gen-snapshot.json", std::ios::binary) << got;
+    EXPECT_EQ(got, want);
 }
