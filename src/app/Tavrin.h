@@ -1077,6 +1077,12 @@ public:
     // Makes the state when missing; otherwise changes nothing.
     GenView genView();
 
+    // ------ State snapshot (src/project/TavrinSnapshot.cpp)
+    // One area of the state as JSON for inspection: "transport", "song", "song0".."song3",
+    // "sets0".."sets3", "gen", "roll", "editor", "drums" or "storage"; null for any other.
+    // Reading "roll" may switch the roll's pattern to its note list; nothing else changes.
+    tv8::json::Value snapshot(const std::string& area);
+
     // ------ Idea generator: snapshot (src/app/TavrinGenSnapshot.cpp)
     // The kept variations with notes and drum steps; makes the state if missing.
     tv8::json::Value genSnapshot();
