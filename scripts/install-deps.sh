@@ -12,7 +12,7 @@ PACKAGES=(
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev
   fonts-dejavu-core locales
   xvfb xauth jackd2 xdotool x11-utils sox imagemagick
-  python3-mido midicsv
+  python3-mido midicsv nodejs strace
 )
 
 missing=()

@@ -34,6 +34,16 @@ struct ViewRig {
         view = std::make_unique<TavrinView>(rig.runtime, rig.hooks, rig.devices, [] { return 0.0; },
                                             [] { return 0.0f; }, [] { return juce::String(); });
     }
+    ~ViewRig()
+    {
+        view.reset(); // writes the recovery pair beside the rig's store
+        recovery().deleteRecursively();
+    }
+    juce::File recovery() const
+    {
+        const juce::File store = rig.store.getFile();
+        return store.getSiblingFile(store.getFileNameWithoutExtension() + ".recovery");
+    }
 
     tv8::app::Tavrin& hub() { return rig.hub(); }
     TavrinView& v() { return *view; }
@@ -172,8 +182,8 @@ TEST(TavrinView, AdoptsTheHostsAndNamesTheWindowFromTheFiles)
     EXPECT_EQ(r.v().title, "Tavrin 8 - Untitled");
     EXPECT_EQ(r.v().topBar->clear, &r.v().globals->clear);
     EXPECT_EQ(r.v().clearMenu->opener, &r.v().globals->clear);
-    EXPECT_EQ(r.v().files->recoveryDir.getFileName(), r.rig.store.getFile().getFileNameWithoutExtension() + ".recovery");
-    const std::vector<std::string> built = {"adoptSets", "adoptTwist", "adoptVoice", "adoptCauldron", "startUp"};
+    EXPECT_EQ(r.v().files->recoveryDir, r.recovery());
+    const std::vector<std::string> built = {"adoptSets", "adoptTwist", "adoptVoice", "adoptCauldron"};
     // The stand-in log was cleared before the view was made.
     EXPECT_EQ(standin::calls(), built);
 }
@@ -504,29 +514,48 @@ TEST(TavrinView, ShortcutsGoToTheProjectFilesAndControlNeverPlays)
 {
     ViewRig r;
     auto& v = r.v();
+    // What the file commands ask and choose, answered with "Continue" at once.
+    std::vector<std::string> log;
+    v.files->ask = [&](juce::MessageBoxIconType, const juce::String& title, const juce::String&, const juce::String&,
+                       const juce::String&, std::function<void()> onYes) {
+        log.push_back("ask " + title.toStdString());
+        onYes();
+    };
+    v.files->choose = [&](const juce::String& title, const juce::File&, const juce::String&, int,
+                          std::function<void(const juce::File&)>) { log.push_back("choose " + title.toStdString()); };
     const auto ctrl = juce::ModifierKeys::ctrlModifier;
     const auto shift = juce::ModifierKeys::shiftModifier;
     const auto alt = juce::ModifierKeys::altModifier;
+    using Log = std::vector<std::string>;
+    const Log saveAs = {"choose Save the project as"};
     struct Case {
         char code;
         int mods;
         bool used;
-        const char* call;
+        Log log;
     };
+    // Each key is pressed on changed untitled work.
     const Case cases[] = {
-        {'n', ctrl, true, "newProject"},     {'o', ctrl, true, "openDialog"}, {'s', ctrl, true, "save"},
-        {'s', ctrl | shift, true, "saveAs"}, {'S', ctrl | shift, true, "saveAs"},
-        {'n', ctrl | shift, false, nullptr}, {'o', ctrl | shift, false, nullptr},
-        {'s', ctrl | alt, false, nullptr},   {'z', ctrl, false, nullptr},    {'q', ctrl, false, nullptr},
+        {'n', ctrl, true, {"ask Start over?"}},
+        {'o', ctrl, true, {"ask Start over?", "choose Open a project"}},
+        {'s', ctrl, true, saveAs},
+        {'s', ctrl | shift, true, saveAs},
+        {'S', ctrl | shift, true, saveAs},
+        {'n', ctrl | shift, false, {}},
+        {'o', ctrl | shift, false, {}},
+        {'s', ctrl | alt, false, {}},
+        {'z', ctrl, false, {}},
+        {'q', ctrl, false, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(1, c.code) + " mods " + std::to_string(c.mods));
-        takeCalls();
+        {
+            std::lock_guard lock(r.hub().mutex);
+            r.hub().setTempo(133);
+        }
+        log.clear();
         EXPECT_EQ(v.keyPressed(juce::KeyPress(c.code, juce::ModifierKeys(c.mods), 0)), c.used);
-        if (c.call != nullptr)
-            EXPECT_EQ(takeCalls(), std::vector<std::string>{c.call});
-        else
-            EXPECT_TRUE(takeCalls().empty());
+        EXPECT_EQ(log, c.log);
         EXPECT_TRUE(v.heldKeys.empty());
         EXPECT_TRUE(r.hub().highlightedKeys.empty());
     }
@@ -734,10 +763,10 @@ TEST(TavrinView, DestructionFlushesTheFilesFirstAndDropsTheLook)
         ViewRig r;
         EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), &r.v().look);
         EXPECT_EQ(&r.v().getLookAndFeel(), &r.v().look);
-        takeCalls();
+        r.recovery().deleteRecursively();
         r.view.reset();
-        ASSERT_FALSE(standin::calls().empty());
-        EXPECT_EQ(standin::calls().front(), "flush");
+        // The pair is written even though no tick came since the start.
+        EXPECT_TRUE(r.recovery().getChildFile("current.tavrin").existsAsFile());
     }
     EXPECT_EQ(dynamic_cast<TavrinLook*>(&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
 }
