@@ -3,7 +3,8 @@
 # dummy JACK server, it shows its window with the dark page around the column, scrolls to the
 # keyboard panel on a right-button drag, plays and lights a key for z, offers two JACK
 # outputs, sets a drum step on a click, plays the default beat after Space, logs its timing,
-# and ends cleanly on SIGINT with the session stored.
+# shows an edit in its title, and ends cleanly on SIGINT with the session stored; started
+# again on the same store, it brings the changed work back.
 # Usage: program_test.sh <Tavrin8 executable> <analysis script>. Exit 77: tools missing.
 set -uo pipefail
 exe=$1
@@ -115,6 +116,16 @@ scroll700
 xdotool mousemove $((wx + 228)) $((wy + 591)) click 1
 until_pixel 228 591 E7A23A
 check "a click on an empty drum step sets it, amber (got $(pixel 228 591))" test "$(pixel 228 591)" = E7A23A
+# The window's title, as the X server has it.
+title_of() { xwininfo -id "$1" 2>/dev/null | sed -n 's/^xwininfo: Window id: [^ ]* "\(.*\)"$/\1/p'; }
+# The edit shows in the title by the next 5 s tick of the recovery autosave.
+until_title() {
+  for _ in $(seq 80); do [ "$(title_of "$1")" = "$2" ] && return 0; sleep 0.1; done
+  return 1
+}
+until_title "$window" "Tavrin 8 - Untitled *"
+check "the edit shows as \"Tavrin 8 - Untitled *\" within 8 s (got $(title_of "$window"))" \
+  test "$(title_of "$window")" = "Tavrin 8 - Untitled *"
 scroll700
 until_pixel 620 746 E8E4DC
 check "a right-button drag scrolls to the keyboard panel, e8e4dc (got $(pixel 620 746))" test "$(pixel 620 746)" = E8E4DC
@@ -151,6 +162,22 @@ check "timing.log has PLAY lines at 48000 Hz, 128 frames" grep -q "PLAY  sr 4800
 interrupt
 check "SIGINT ends the program within 5 s with exit code 0 (got $code)" test "$code" = 0
 check "the store holds the session" grep -q '"v3-bench:tavrin8.session"' "$dir/storage.json"
+check "the recovery pair is beside the store" test -f "$dir/Recovery/current.tavrin" -a -f "$dir/Recovery/state.json"
+
+# Started again on the same store, the changed untitled work comes back as changed.
+"$exe" --storage "$dir/storage.json" >"$dir/app2.log" 2>&1 &
+app_pid=$!
+window=
+for _ in $(seq 100); do
+  window=$(xdotool search --name '^Tavrin 8( - |$)' 2>/dev/null | head -1)
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+until_title "$window" "Tavrin 8 - Untitled *"
+check "started again, the title still reads \"Tavrin 8 - Untitled *\" (got $(title_of "$window"))" \
+  test "$(title_of "$window")" = "Tavrin 8 - Untitled *"
+interrupt
+check "the second run ends on SIGINT with exit code 0 (got $code)" test "$code" = 0
 
 # Without a JACK server there is no audio device: the program runs on silently all the same.
 mkdir -p "$dir/nojack"
