@@ -92,16 +92,17 @@ ProjectFiles::ProjectFiles(Ctx& context, const juce::File& recoveryFolder) : ctx
     showBox = [](juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message) {
         juce::AlertWindow::showMessageBoxAsync(icon, title, message);
     };
-    ask = [](juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
-             const juce::String& yes, const juce::String& no, std::function<void()> onYes) {
+    ask = [life = std::weak_ptr<bool>(alive)](juce::MessageBoxIconType icon, const juce::String& title,
+                                              const juce::String& message, const juce::String& yes,
+                                              const juce::String& no, std::function<void()> onYes) {
         juce::AlertWindow::showAsync(juce::MessageBoxOptions()
                                          .withIconType(icon)
                                          .withTitle(title)
                                          .withMessage(message)
                                          .withButton(yes)
                                          .withButton(no),
-                                     [onYes](int result) {
-                                         if (result == 1 && onYes)
+                                     [onYes, life](int result) {
+                                         if (result == 1 && onYes && !life.expired())
                                              onYes();
                                      });
     };

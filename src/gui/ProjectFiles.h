@@ -74,8 +74,12 @@ public:
     void overwriteStyleAsk(const juce::String& name);
     void saveStyleDialog();
     juce::String nextStyleName() const;
+    // The Save style window's answer: saves, or says why not.
+    void saveStyleNamed(const juce::String& name);
     // Moves the user's file of that name to the trash and loads the factory style.
     void restoreStyle(const juce::String& name);
+    // styles::all of the styles folder.
+    std::vector<styles::Style> styleList();
 
     // ------ File menu (src/gui/FileMenu.cpp)
     juce::PopupMenu menu();
@@ -117,6 +121,10 @@ public:
     juce::StringArray menuStyles;
 
 private:
+    // Gone with the object: callbacks of boxes and menus that may outlive it test it first.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    // The song captured under the hub lock and rendered after it is released.
+    std::string renderSong(app::Tavrin::MidiExportInfo& info);
     // The folder of the current file, or the user's documents folder for untitled work.
     juce::File startFolder() const;
     // Writes the pair from the live text, forced (after New, Open and Save).
@@ -128,6 +136,10 @@ private:
 bool writeTextSafely(const juce::File& target, const std::string& text);
 // Text written straight into the file (truncated first); "\r\n" line ends.
 bool writeTextDirectly(const juce::File& target, const std::string& text);
+// The export report's numbers: bars with two decimals less trailing zeros and dot, seconds
+// with one decimal.
+juce::String barsText(double bars);
+juce::String secondsText(double seconds);
 // A time as the file commands write it: local time with milliseconds, then the offset from
 // UTC, or Z; isoNow is the current time.
 juce::String isoAt(juce::Time t);

@@ -1,7 +1,8 @@
 // The files the file commands write, checked by outside programs: node reads the recovery
 // pair and the stored recent list back to the same text, Python formats the same instants
-// as the file times under two time zones, and strace sees the project and "current.tavrin"
-// written through a temporary file renamed onto them and "state.json" written in place.
+// as the file times under two time zones, and strace sees the project, "current.tavrin" and
+// a style written through a temporary file renamed onto them, and "state.json" and a MIDI
+// export written in place.
 // Each check is skipped when its program is missing.
 #include <gtest/gtest.h>
 
@@ -128,6 +129,9 @@ TEST(FilesOracles, WritesForTheTrace)
     FilesRig r{juce::File(dir)};
     r.setTempo(99);
     ASSERT_TRUE(r.files->writeTo(juce::File(dir).getChildFile("song.tavrin")));
+    r.files->quiet = true;
+    ASSERT_TRUE(r.files->saveStyle("Traced"));
+    ASSERT_TRUE(r.files->exportMidi(juce::File(dir).getChildFile("song.mid")));
 }
 
 TEST(FilesOracles, StraceSeesTemporaryFilesRenamedOntoTheTargets)
@@ -169,4 +173,9 @@ TEST(FilesOracles, StraceSeesTemporaryFilesRenamedOntoTheTargets)
     EXPECT_FALSE(openedForWriting(recovery.getChildFile("current.tavrin")));
     EXPECT_TRUE(openedForWriting(recovery.getChildFile("state.json")));
     EXPECT_FALSE(renamedOnto(recovery.getChildFile("state.json")));
+    const juce::File style = work.getChildFile("Styles/Traced.json");
+    EXPECT_TRUE(renamedOnto(style));
+    EXPECT_FALSE(openedForWriting(style));
+    EXPECT_TRUE(openedForWriting(work.getChildFile("song.mid")));
+    EXPECT_FALSE(renamedOnto(work.getChildFile("song.mid")));
 }

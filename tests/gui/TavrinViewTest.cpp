@@ -785,14 +785,26 @@ TEST(TavrinView, TheClearAndFileHooksOpenTheirMenus)
     v.globals->clear.triggerClick();
     tv8test::pump(5);
     EXPECT_FALSE(v.clearMenu->isVisible());
-    v.globals->file.triggerClick();
-    tv8test::pump(5);
-    v.topBar->onDragMidi(4, *v.drums);
     // The menu sits 4 px under the CLEAR button, in the page's coordinates.
     const auto button = v.pageComponent.getLocalArea(&v.globals->clear, v.globals->clear.getLocalBounds());
     EXPECT_EQ(v.clearMenu->getBounds(), juce::Rectangle<int>(button.getX(), button.getBottom() + 4, 312, 262));
-    const std::vector<std::string> want = {"showMenu", "dragMidi 4"};
-    EXPECT_EQ(takeCalls(), want);
+    EXPECT_TRUE(takeCalls().empty());
+
+    // The drums pill drags the drums' part file out.
+    std::vector<juce::File> dragged;
+    v.files->startDrag = [&](const juce::File& f, juce::Component& source) {
+        dragged.push_back(f);
+        EXPECT_EQ(&source, v.drums.get());
+    };
+    v.topBar->onDragMidi(4, *v.drums);
+    ASSERT_EQ(dragged.size(), 1u);
+    EXPECT_TRUE(dragged[0].getFileName().endsWith("DRUMS.mid"));
+    dragged[0].deleteFile();
+    if (haveDisplay()) {
+        v.globals->file.triggerClick();
+        tv8test::pump(5);
+        EXPECT_TRUE(juce::PopupMenu::dismissAllActiveMenus()); // FILE opened the File menu
+    }
 }
 
 TEST(Tavrin8App, MidiActivityTextDescribesTheLastMessage)
