@@ -1,7 +1,8 @@
-// The texts the file commands compare, on a busy project (four slots of 48 patterns with
-// notes): the live text (every 5 s tick and every command) and the factory text (start, New
-// and the dirty guard). Counters: the hub-lock hold of the capture or factory record, and the
-// time of serializing and comparing after the lock is released, in µs.
+// The file commands on a busy project (four slots of 48 patterns with notes): the live text
+// (every 5 s tick and every command) and the factory text (start, New and the dirty guard),
+// with the hub-lock hold of the record and the time of serializing and comparing after the
+// lock is released, in µs; a drag-out part file of the 16-pattern song with the capture's
+// hold; and the File menu built over 300 user styles.
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
@@ -98,5 +99,51 @@ void FilesTextWhole(benchmark::State& state)
         benchmark::DoNotOptimize(state.range(0) != 0 ? files.factoryText() : files.textNow());
 }
 BENCHMARK(FilesTextWhole)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A drag-out part file of a 16-pattern song: the whole export runs for every drag. The
+// counter is the live lock's hold, which covers only the capture.
+void FilesPartFileOfASixteenPatternSong(benchmark::State& state)
+{
+    tv8::app::Tavrin& hub = busy().rig.hub();
+    {
+        std::lock_guard lock(hub.mutex);
+        if (!hub.nextChain)
+            hub.toggleChain(); // the whole song of 16 patterns plays once
+        hub.setLoopRange(1, 16);
+    }
+    tv8::gui::ProjectFiles files(busy().rig.ctx, {});
+    files.stopTimer();
+    files.quiet = true;
+    double hold = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        {
+            std::lock_guard lock(hub.mutex);
+            benchmark::DoNotOptimize(hub.projectCapture());
+        }
+        hold += usSince(t0);
+        const juce::File f = files.midiPartFile(0);
+        benchmark::DoNotOptimize(f);
+    }
+    state.counters["capture_hold_us"] = hold / static_cast<double>(state.iterations());
+    files.midiPartFile(0).deleteFile();
+}
+BENCHMARK(FilesPartFileOfASixteenPatternSong)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The File menu with 300 user styles on disk (read again on every build).
+void FilesMenuWithThreeHundredStyles(benchmark::State& state)
+{
+    const juce::File dir = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                               .getNonexistentChildFile("tv8-bench-styles", "", false);
+    tv8::gui::ProjectFiles files(busy().rig.ctx, dir.getChildFile("x.recovery"));
+    files.stopTimer();
+    files.quiet = true;
+    for (int i = 0; i < 300; ++i)
+        files.saveStyle("Style " + juce::String(i));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(files.menu());
+    dir.deleteRecursively();
+}
+BENCHMARK(FilesMenuWithThreeHundredStyles)->Unit(benchmark::kMillisecond);
 
 } // namespace
