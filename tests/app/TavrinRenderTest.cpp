@@ -198,8 +198,9 @@ TEST(TavrinRender, RandomPassesUseTheirSeedsAndAWalkStartsFromThePassBeforeItsSh
         if (k == 1)
             notes = tv8::seq::energy::apply(notes, -0.8, "BASS", 16, tv8::chaos::chSeedOf(77, 2, 59366));
         EXPECT_EQ(valuesOf(*recipe[static_cast<std::size_t>(p)]), notes) << "pass " << k + 1;
-        if (k < 2)
+        if (k < 2) {
             EXPECT_NE(notes, walked) << "pass " << k + 1 << " is shaped";
+        }
     }
     EXPECT_EQ(jsonOf(*recipe[4]), rig.plain(4));
 }

@@ -123,11 +123,13 @@ TEST(GenSearch, RetriesPenaltiesOrderAndBudget)
             for (int i = 0; i < 8; ++i)
                 if (std::fabs(p.variation->target - T[static_cast<std::size_t>(i)]) == 0)
                     order.push_back(i);
-        if (!c.sorted)
+        if (!c.sorted) {
             EXPECT_EQ(order, c.order);
+        }
         EXPECT_EQ(seeds[0], 17);
-        if (seeds.size() > 1 && calls[0] > 1)
+        if (seeds.size() > 1 && calls[0] > 1) {
             EXPECT_EQ(seeds[1], 17 + 7919);
+        }
         if (c.ticks.empty())
             for (const auto& p : picks) {
                 EXPECT_EQ(p.score, 0);
