@@ -174,7 +174,7 @@ TEST(ProjectMidi, PartFilesHoldOneTrackOfThePart)
 
     // Outside readers see format 0 with one track.
     const std::string path = drums.getFullPathName().toStdString();
-    const std::string mido = output("python3 -c \"import mido, sys; f = mido.MidiFile(sys.argv[1]); "
+    const std::string mido = output("/usr/bin/python3 -c \"import mido, sys; f = mido.MidiFile(sys.argv[1]); "
                                     "print(f.type, len(f.tracks))\" '" + path + "' 2>/dev/null");
     if (!mido.empty())
         EXPECT_EQ(mido, "0 1\n");
