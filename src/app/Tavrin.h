@@ -354,6 +354,7 @@ public:
     bool seqRunning() const { return engineState && engineState->running; }
     bool drumSync = true; // the drum view follows the playing pattern
     double drumViewNum = 1;
+    double drumSyncView = 1; // the drum pattern shown when SYNC was last switched
     // Raised by a click on a set row so that the bank click it makes keeps that set.
     bool keepSetOnBankClick = false;
     std::int32_t schedulerTimer = 0;      // the repeating 25 ms timer; 0 when none

@@ -183,9 +183,13 @@ TEST(TavrinView, AdoptsTheHostsAndNamesTheWindowFromTheFiles)
     EXPECT_EQ(r.v().topBar->clear, &r.v().globals->clear);
     EXPECT_EQ(r.v().clearMenu->opener, &r.v().globals->clear);
     EXPECT_EQ(r.v().files->recoveryDir, r.recovery());
-    const std::vector<std::string> built = {"adoptSets", "adoptTwist", "adoptVoice", "adoptCauldron"};
     // The stand-in log was cleared before the view was made.
-    EXPECT_EQ(standin::calls(), built);
+    EXPECT_TRUE(standin::calls().empty());
+    // The sequencer section moved its groups into the hosts.
+    EXPECT_NE(tv8test::findChild(*r.v().setsHost, "PLAY"), nullptr);
+    EXPECT_NE(tv8test::findChild(*r.v().twistHost, "TWIST IT"), nullptr);
+    EXPECT_NE(tv8test::findChild(*r.v().voiceHost, "CHIP MODE"), nullptr);
+    EXPECT_NE(tv8test::findChild(*r.v().cauldronHost, "MAGIC CAULDRON"), nullptr);
 }
 
 TEST(TavrinView, TheAutomationPanelWidensTheViewBesideTheStage)
@@ -260,9 +264,9 @@ TEST(TavrinView, OneTickRefreshesTheTopBarThenEverySectionWithTheTakenFlag)
     auto& v = r.v();
     auto order = [](const char* flag) {
         std::vector<std::string> names;
-        // The top bar, the global controls, the player row, the browser, the pads and the
-        // Automation panel are real views and record nothing.
-        for (const char* n : {"seq", "drums"})
+        // The top bar, the global controls, the player row, the browser, the pads, the
+        // sequencer section and the Automation panel are real views and record nothing.
+        for (const char* n : {"drums"})
             names.push_back(std::string(n) + " " + flag);
         return names;
     };
