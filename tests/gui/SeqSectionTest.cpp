@@ -20,7 +20,6 @@
 #include "gui/TwistHost.h"
 #include "gui/VelView.h"
 #include "gui/VoicePanel.h"
-#include "gui/standin/StandinCalls.h"
 
 using namespace tv8::gui;
 using tv8::model::Note;
