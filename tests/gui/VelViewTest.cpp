@@ -129,13 +129,14 @@ TEST(VelView, ADoubleClickSetsFullVelocityAndShowsItsHintFor900ms)
     const auto b = v.add(5, 1, 64, 0.3);
     v.refresh();
     v.vel.open = true;
+    // A loaded machine may pump late but never fires the timer early: time how long the
+    // hint stays rather than probing it at fixed moments, from before the click, since the
+    // click and the checks after it can take a while on a loaded machine.
+    const auto shown = juce::Time::getMillisecondCounterHiRes();
     tv8test::doubleClick(v.vel, {v.xOf(5.5), 50});
     EXPECT_EQ(a->v, 1);
     EXPECT_EQ(b->v, 1);
     EXPECT_EQ(v.vel.hint, "vel 127");
-    // A loaded machine may pump late but never fires the timer early: time how long the
-    // hint stays rather than probing it at fixed moments.
-    const auto shown = juce::Time::getMillisecondCounterHiRes();
     while (v.vel.hint.isNotEmpty() && juce::Time::getMillisecondCounterHiRes() - shown < 5000)
         tv8test::pump(10);
     const double stayed = juce::Time::getMillisecondCounterHiRes() - shown;
