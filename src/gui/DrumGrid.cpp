@@ -63,7 +63,8 @@ void DrumGrid::refresh(app::Tavrin& hub, bool dirty)
         // A window that yields no step (length 0) shows no playhead.
         column = std::isfinite(c) && c >= 0 && c < 16 ? c : -1;
     }
-    bool changed = column != playColumn || voice != shownVoice;
+    const double oldColumn = playColumn;
+    bool changed = voice != shownVoice;
     playColumn = column;
     shownVoice = voice;
     for (size_t i = 0; i < sends.size(); ++i) {
@@ -74,8 +75,13 @@ void DrumGrid::refresh(app::Tavrin& hub, bool dirty)
         }
     }
     if (!dirty) {
-        if (changed)
+        if (changed) {
             repaint();
+        } else if (column != oldColumn) {
+            // Only the two playhead columns: the rest of the grid is as it was.
+            repaintColumn(oldColumn);
+            repaintColumn(column);
+        }
         return;
     }
     for (size_t i = 0; i < cells.size(); ++i) {
@@ -87,6 +93,14 @@ void DrumGrid::refresh(app::Tavrin& hub, bool dirty)
     laneSolo = hub.drums.solo;
     window = pattern != nullptr ? Window{pattern->start, pattern->length} : Window{};
     repaint();
+}
+
+void DrumGrid::repaintColumn(double column)
+{
+    if (column >= 0)
+        repaint(juce::Rectangle<float>(kStepX + columnPitch() * static_cast<float>(column) - 2, 8, 42, 275)
+                    .getSmallestIntegerContainer()
+                    .expanded(1));
 }
 
 // ------ Gestures
@@ -190,12 +204,60 @@ void DrumGrid::mouseDoubleClick(const juce::MouseEvent& e)
 
 // ------ Painting
 
+namespace {
+
+// Equal, or both not a number: a NaN in the model must not redraw the picture every frame.
+bool same(double a, double b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+} // namespace
+
+bool DrumGrid::Backdrop::operator==(const Backdrop& o) const
+{
+    for (size_t i = 0; i < cells.size(); ++i)
+        for (size_t j = 0; j < 16; ++j)
+            if (cells[i][j].on != o.cells[i][j].on || !same(cells[i][j].velocity, o.cells[i][j].velocity))
+                return false;
+    for (size_t i = 0; i < sends.size(); ++i)
+        if (!same(sends[i], o.sends[i]))
+            return false;
+    return mute == o.mute && solo == o.solo && same(window.start, o.window.start) && same(window.length, o.window.length)
+           && width == o.width && height == o.height && scale == o.scale;
+}
+
 void DrumGrid::paint(juce::Graphics& g)
+{
+    // The buttons, cells, shading and knobs change only when the model does, while the
+    // playhead repaints the grid on every step: they are drawn once into a picture at the
+    // context's pixel scale and blitted until what they show changes.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const Backdrop now{cells, laneMute, laneSolo, sends, window, getWidth(), getHeight(), scale};
+    if (backdropImage.isNull() || !(now == backdropKey)) {
+        backdropKey = now;
+        const int w = std::max(1, juce::roundToInt(static_cast<float>(getWidth()) * scale));
+        const int h = std::max(1, juce::roundToInt(static_cast<float>(getHeight()) * scale));
+        backdropImage = juce::Image(juce::Image::ARGB, w, h, true);
+        juce::Graphics bg(backdropImage);
+        bg.addTransform(juce::AffineTransform::scale(scale));
+        paintBackdrop(bg);
+    }
+    if (scale == 1.0f)
+        g.drawImageAt(backdropImage, 0, 0);
+    else
+        g.drawImageTransformed(backdropImage, juce::AffineTransform::scale(1.0f / scale));
+
+    if (playColumn >= 0) {
+        g.setColour(juce::Colour(kAmber).withAlpha(0.3f));
+        g.fillRect(juce::Rectangle<float>(kStepX + columnPitch() * static_cast<float>(playColumn) - 2, 8, 42, 275));
+    }
+}
+
+void DrumGrid::paintBackdrop(juce::Graphics& g) const
 {
     const float c = columnPitch();
     const juce::Font font = labelFont(11, true);
-    const juce::Image& knob = capPicture(Cap::DrumLow);
-    const auto disc = knob.isValid() ? discBounds(knob) : juce::Rectangle<float>();
     bool inWindow[16] = {};
     const double length = std::isfinite(window.length) ? std::clamp(std::trunc(window.length), 0.0, 16.0) : 0.0;
     for (int k = 0; k < static_cast<int>(length); ++k) {
@@ -244,8 +306,13 @@ void DrumGrid::paint(juce::Graphics& g)
                 g.fillRoundedRectangle(cell, 4);
             }
         }
+    }
 
-        if (knob.isValid() && !disc.isEmpty()) {
+    const juce::Image& knob = capPicture(Cap::DrumLow);
+    const auto disc = knob.isValid() ? discBounds(knob) : juce::Rectangle<float>();
+    if (knob.isValid() && !disc.isEmpty())
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const float r = kLaneTop + kLaneHeight * static_cast<float>(i);
             const double send = clampShown(sends[i], 0.0, 1.0);
             const auto t = juce::AffineTransform::translation(-disc.getCentreX(), -disc.getCentreY())
                                .scaled(0.5f)
@@ -253,12 +320,6 @@ void DrumGrid::paint(juce::Graphics& g)
                                .translated(kKnobX, r + 11.75f);
             g.drawImageTransformed(knob, t);
         }
-    }
-
-    if (playColumn >= 0) {
-        g.setColour(juce::Colour(kAmber).withAlpha(0.3f));
-        g.fillRect(juce::Rectangle<float>(kStepX + c * static_cast<float>(playColumn) - 2, 8, 42, 275));
-    }
 }
 
 } // namespace tv8::gui

@@ -54,7 +54,22 @@ public:
     bool stepOn = false;
     bool dragged = false;
 
+    // What the cached picture of the buttons, cells, shading and knobs was drawn from.
+    struct Backdrop {
+        std::array<std::array<Cell, 16>, 11> cells{};
+        std::array<bool, 11> mute{}, solo{};
+        std::array<double, 11> sends{};
+        Window window;
+        int width = 0, height = 0;
+        float scale = 0;
+        bool operator==(const Backdrop& o) const;
+    };
+    Backdrop backdropKey;
+    juce::Image backdropImage;
+
 private:
+    void paintBackdrop(juce::Graphics& g) const;
+    void repaintColumn(double column);
     // Lane and step under a point of the step area, or false outside it.
     bool stepAt(juce::Point<float> p, int& lane, int& step, float slack) const;
 };

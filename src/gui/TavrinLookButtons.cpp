@@ -24,6 +24,23 @@ juce::Rectangle<float> textArea(const juce::Button& b)
     return {3.0f, 0.0f, float(std::max(b.getWidth() - 6, 0)), float(std::max(b.getHeight(), 0))};
 }
 
+// The embedded face has no "◀" or "▶": a text that is one of them alone is drawn as a
+// triangle of the font's size, centred in the area, in the current colour.
+bool drawArrowText(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, const juce::Font& font)
+{
+    if (text.length() != 1 || (text[0] != 0x25C0 && text[0] != 0x25B6))
+        return false;
+    const float h = font.getHeight() * 0.7f, w = h * 0.87f;
+    const auto c = area.getCentre();
+    juce::Path tri;
+    if (text[0] == 0x25B6)
+        tri.addTriangle(c.x - w / 2, c.y - h / 2, c.x - w / 2, c.y + h / 2, c.x + w / 2, c.y);
+    else
+        tri.addTriangle(c.x + w / 2, c.y - h / 2, c.x + w / 2, c.y + h / 2, c.x - w / 2, c.y);
+    g.fillPath(tri);
+    return true;
+}
+
 // ------ Role buttons
 
 struct RoleStyle {
@@ -119,7 +136,8 @@ void drawRoleButton(juce::Graphics& g, juce::Button& b, bool highlighted, bool d
     const juce::String text = b.getButtonText();
     if (!s.led) {
         g.setColour(s.text.withMultipliedAlpha(alpha));
-        g.drawText(text, textArea(b), kCentred, true);
+        if (!drawArrowText(g, text, textArea(b), font))
+            g.drawText(text, textArea(b), kCentred, true);
         return;
     }
     const float tw = font.getStringWidthFloat(text);

@@ -298,6 +298,64 @@ TEST(DrumGrid, ThePlayheadShowsOnlyOnTheShownPatternWhilePlaying)
     }
 }
 
+// Records the areas the grid asks to repaint, offscreen too.
+struct AreaLog : juce::CachedComponentImage {
+    std::vector<juce::Rectangle<int>>& areas;
+    explicit AreaLog(std::vector<juce::Rectangle<int>>& a) : areas(a) {}
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        areas.push_back({0, 0, 1 << 20, 1 << 20});
+        return true;
+    }
+    bool invalidate(const juce::Rectangle<int>& r) override
+    {
+        areas.push_back(r);
+        return true;
+    }
+    void releaseResources() override {}
+};
+
+TEST(DrumGrid, AMovingPlayheadRepaintsOnlyItsTwoColumns)
+{
+    GridRig r;
+    auto& hub = r.hub();
+    {
+        std::lock_guard lock(hub.mutex);
+        hub.startSequencer();
+        hub.engineState->playback.currentSequenceNumber = kPattern;
+        hub.engineState->playback.n = 2;
+        hub.renderAll();
+    }
+    r.refresh(true);
+    std::vector<juce::Rectangle<int>> areas;
+    r.grid.setCachedComponentImage(new AreaLog(areas));
+    areas.clear();
+    {
+        std::lock_guard lock(hub.mutex);
+        hub.engineState->playback.n = 3;
+    }
+    r.refresh(false);
+    const float c = r.grid.columnPitch();
+    ASSERT_EQ(areas.size(), 2u);
+    for (int k = 0; k < 2; ++k) {
+        const float x = 125 + c * static_cast<float>(2 + k) - 2;
+        EXPECT_TRUE(areas[static_cast<size_t>(k)].contains(juce::Rectangle<float>(x, 8, 42, 275).getSmallestIntegerContainer()))
+            << areas[static_cast<size_t>(k)].toString();
+        EXPECT_LT(areas[static_cast<size_t>(k)].getWidth(), 50);
+    }
+    r.grid.setCachedComponentImage(nullptr);
+    // The cached picture follows the model: a step set while playing is painted amber.
+    {
+        std::lock_guard lock(hub.mutex);
+        hub.drumSetStep(kPattern, 4, 9, true);
+        hub.stopSequencer();
+    }
+    r.refresh(true);
+    const auto at = r.stepPoint(4, 9).toInt();
+    EXPECT_EQ(tv8test::snapshot(r.grid).getPixelAt(at.x, at.y - 4), juce::Colour(0xffe7a23a));
+}
+
 TEST(DrumGrid, PaintsCellsShadingButtonsAndThePlayhead)
 {
     GridRig r;

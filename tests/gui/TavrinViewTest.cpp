@@ -264,10 +264,8 @@ TEST(TavrinView, OneTickRefreshesTheTopBarThenEverySectionWithTheTakenFlag)
     auto& v = r.v();
     auto order = [](const char* flag) {
         std::vector<std::string> names;
-        // The top bar, the global controls, the player row, the browser, the pads, the
-        // sequencer section and the Automation panel are real views and record nothing.
-        for (const char* n : {"drums"})
-            names.push_back(std::string(n) + " " + flag);
+        // Every section is a real view now: none records its refresh.
+        (void)flag;
         return names;
     };
     takeCalls();
