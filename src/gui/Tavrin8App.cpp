@@ -73,6 +73,9 @@ void Tavrin8App::initialise(const juce::String& commandLine)
     scaleHost->refit();
     window = std::make_unique<MainWindow>(std::move(scaleHost));
     window->scaleHost()->refit();
+    if (options.selfTest)
+        if (auto* main = dynamic_cast<TavrinView*>(window->scaleHost()->view()))
+            main->runSelfTest(options.selfTestFolder);
 }
 
 void Tavrin8App::shutdown()

@@ -87,6 +87,8 @@ public:
     juce::Rectangle<int> autoArea() const;
 
     void setAutoOpen(bool open);
+    // Starts the self-test on this view, writing into dir (src/selftest/SelfTest.cpp).
+    void runSelfTest(const juce::File& dir);
     void setArmed(bool on);
     void layoutStage();
 

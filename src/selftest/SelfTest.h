@@ -1,0 +1,72 @@
+#pragma once
+// The self-test run: named steps, each after its delay, drive the live main view; each
+// step's result becomes a PASS, DEFR or FAIL line in the report "selftest.txt" (rewritten
+// after every line, UTF-8, "\r\n" line ends) and on standard output; RESULT ends the report
+// and the program quits 300 ms later. Everything runs on the message thread from one-shot
+// timers, between the main view's refreshes; steps take the hub lock themselves. The run
+// object is never destroyed: timers may still hold it while the program shuts down.
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gui/Ctx.h"
+
+namespace tv8::gui {
+
+class TavrinView;
+
+class SelfTest {
+public:
+    struct Step {
+        juce::String name;
+        int delayMs = 0;
+        // Empty: passed. "DEFERRED: <note>": deferred. Anything else: the failure text.
+        std::function<juce::String()> action;
+    };
+
+    // view may be null for a run of steps that drive no view; ctx reaches the hub.
+    SelfTest(TavrinView* view, Ctx& ctx, const juce::File& dir);
+
+    // Registers the steps written so far, in run order; nothing else.
+    void build();
+    void add(const juce::String& name, int delayMs, std::function<juce::String()> action);
+    // Prints the start line and schedules the first step 1500 ms from now.
+    void start();
+    // Runs the next step, writes its line and schedules the one after; finish once none is left.
+    void next();
+    void finish();
+    // One report line: standard output, the log, and the whole report file again.
+    void say(const juce::String& line);
+
+    // Harness shorthands on this run's view and folder.
+    juce::String snap(const juce::String& fileName, juce::Component& c, juce::Rectangle<int> area);
+
+    TavrinView* view;
+    Ctx& ctx;
+    juce::File dir;
+    std::vector<Step> steps;
+    size_t nextIndex = 0;
+    int passed = 0, failed = 0, deferred = 0;
+    juce::String log; // every report line so far, each followed by "\n"
+
+    // Seams for the runner's tests: the one-shot timer, standard output and the quit.
+    std::function<void(int ms, std::function<void()>)> after;
+    std::function<void(const juce::String&)> print;
+    std::function<void()> quit;
+
+    static constexpr int kFirstDelayMs = 1500;
+    static constexpr int kResultDelayMs = 200;
+    static constexpr int kQuitDelayMs = 300;
+
+private:
+    // The steps, by group (SelfTestSteps*.cpp).
+    void addStartSteps();
+};
+
+// The verdict line of a step's result: "PASS  <name>", "DEFR  <name>  -- <note>" (the note
+// after the first ": ") or "FAIL  <name>  -- <result>". kind is 0 pass, 1 deferred, 2 fail.
+juce::String verdictLine(const juce::String& name, const juce::String& result, int& kind);
+
+} // namespace tv8::gui

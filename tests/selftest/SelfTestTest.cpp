@@ -1,0 +1,212 @@
+// The self-test runner on test steps: verdict lines, the delays it asks for, the report file
+// after every line, standard output, exceptions, an unwritable folder, real timers, and the
+// steps the start group registers on a real main view.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "gui/GuiRig.h"
+#include "gui/TavrinView.h"
+#include "selftest/SelfTest.h"
+
+using tv8::gui::SelfTest;
+using tv8test::GuiRig;
+
+namespace {
+
+// A run whose timers are recorded and run at once, whose output is kept, and whose quit is
+// counted.
+struct RunRig {
+    GuiRig rig;
+    juce::TemporaryFile folder{"selftest"};
+    SelfTest run{nullptr, rig.ctx, folder.getFile()};
+    std::vector<int> delays;
+    std::vector<std::function<void()>> pending;
+    juce::StringArray out;
+    int quits = 0;
+
+    RunRig()
+    {
+        run.after = [this](int ms, std::function<void()> f) {
+            delays.push_back(ms);
+            pending.push_back(std::move(f));
+        };
+        run.print = [this](const juce::String& line) { out.add(line); };
+        run.quit = [this] { ++quits; };
+    }
+    ~RunRig() { folder.getFile().deleteRecursively(); }
+
+    // Runs the scheduled calls in order until none is left.
+    void drain()
+    {
+        while (!pending.empty()) {
+            auto f = std::move(pending.front());
+            pending.erase(pending.begin());
+            f();
+        }
+    }
+    juce::String report() const { return folder.getFile().getChildFile("selftest.txt").loadFileAsString(); }
+};
+
+} // namespace
+
+TEST(SelfTest, VerdictLinesFollowTheResult)
+{
+    struct Case {
+        const char* result;
+        const char* line;
+        int kind;
+    };
+    const Case cases[] = {
+        {"", "PASS  step", 0},
+        {"DEFERRED: no device", "DEFR  step  -- no device", 1},
+        {"DEFERRED: a: b: c", "DEFR  step  -- a: b: c", 1},
+        {"DEFERRED:no space", "FAIL  step  -- DEFERRED:no space", 2},
+        {"deferred: lower case", "FAIL  step  -- deferred: lower case", 2},
+        {"window 1427 tavrin x 20", "FAIL  step  -- window 1427 tavrin x 20", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.result);
+        int kind = -1;
+        EXPECT_EQ(tv8::gui::verdictLine("step", c.result, kind), c.line);
+        EXPECT_EQ(kind, c.kind);
+    }
+}
+
+TEST(SelfTest, RunsEveryStepAfterItsDelayAndWritesTheReportAfterEachLine)
+{
+    RunRig r;
+    std::vector<juce::String> fileBefore;
+    r.run.add("one", 100, [&] { return juce::String(); });
+    r.run.add("two", 250, [&] {
+        fileBefore.push_back(r.report());
+        return juce::String("DEFERRED: later: maybe");
+    });
+    r.run.add("three", 400, [&] {
+        fileBefore.push_back(r.report());
+        return juce::String("bad");
+    });
+    r.run.add("four", 150, []() -> juce::String { throw 7; });
+    r.run.add("five", 120, []() -> juce::String { throw std::runtime_error("x"); });
+    std::function<void()> empty;
+    r.run.add("six", 110, [&empty] {
+        empty();
+        return juce::String();
+    });
+    r.run.start();
+    ASSERT_EQ(r.out.size(), 1);
+    EXPECT_TRUE(r.out[0].startsWith("INFO  session at start: slot 1, 120 BPM, ")) << r.out[0];
+    EXPECT_TRUE(r.report().isEmpty()) << "the start line is on standard output only";
+    r.drain();
+
+    // The first step after 1500 ms, each next after its own delay, RESULT after 200, the quit 300.
+    EXPECT_EQ(r.delays, (std::vector<int>{1500, 250, 400, 150, 120, 110, 200, 300}));
+    EXPECT_EQ(r.quits, 1);
+    const juce::StringArray lines = {"PASS  one",
+                                     "DEFR  two  -- later: maybe",
+                                     "FAIL  three  -- bad",
+                                     "FAIL  four  -- exception",
+                                     "FAIL  five  -- exception",
+                                     "FAIL  six  -- exception",
+                                     "RESULT  1 passed, 4 failed, 1 deferred"};
+    juce::StringArray shown = r.out;
+    shown.remove(0);
+    EXPECT_EQ(shown, lines);
+    EXPECT_EQ(r.report(), lines.joinIntoString("\r\n") + "\r\n");
+    EXPECT_EQ(r.run.log, lines.joinIntoString("\n") + "\n");
+    ASSERT_EQ(fileBefore.size(), 2u);
+    EXPECT_EQ(fileBefore[0], "PASS  one\r\n");
+    EXPECT_EQ(fileBefore[1], "PASS  one\r\nDEFR  two  -- later: maybe\r\n");
+    juce::MemoryBlock bytes;
+    r.folder.getFile().getChildFile("selftest.txt").loadFileAsData(bytes);
+    ASSERT_GT(bytes.getSize(), 3u);
+    EXPECT_EQ(static_cast<const char*>(bytes.getData())[0], 'P') << "no byte-order mark";
+}
+
+TEST(SelfTest, WithNoStepsTheFirstCallWritesTheResult)
+{
+    RunRig r;
+    r.run.start();
+    r.drain();
+    EXPECT_EQ(r.delays, (std::vector<int>{1500, 300}));
+    EXPECT_EQ(r.out[1], "RESULT  0 passed, 0 failed, 0 deferred");
+}
+
+TEST(SelfTest, AnUnwritableFolderStillPrintsEveryLine)
+{
+    RunRig r;
+    juce::TemporaryFile blocker;
+    ASSERT_TRUE(blocker.getFile().replaceWithText("a file, not a folder"));
+    r.run.dir = blocker.getFile().getChildFile("report");
+    r.run.add("one", 100, [] { return juce::String(); });
+    r.run.start();
+    r.drain();
+    EXPECT_EQ(r.out.size(), 3);
+    EXPECT_EQ(r.out[1], "PASS  one");
+    EXPECT_FALSE(r.run.dir.exists());
+}
+
+TEST(SelfTest, RealTimersKeepTheDelaysBetweenSteps)
+{
+    GuiRig rig;
+    juce::TemporaryFile folder{"selftest"};
+    // Kept alive past the pumping: a late timer must still find it.
+    static std::unique_ptr<SelfTest> run;
+    run = std::make_unique<SelfTest>(nullptr, rig.ctx, folder.getFile());
+    run->print = [](const juce::String&) {};
+    std::vector<double> at;
+    double quitAt = -1;
+    run->quit = [&] { quitAt = juce::Time::getMillisecondCounterHiRes(); };
+    const double t0 = juce::Time::getMillisecondCounterHiRes();
+    run->add("one", 999, [&] {
+        at.push_back(juce::Time::getMillisecondCounterHiRes());
+        return juce::String();
+    });
+    run->add("two", 150, [&] {
+        at.push_back(juce::Time::getMillisecondCounterHiRes());
+        return juce::String();
+    });
+    run->start();
+    for (int i = 0; i < 60 && quitAt < 0; ++i)
+        tv8test::pump(50);
+    ASSERT_EQ(at.size(), 2u);
+    ASSERT_GE(quitAt, 0);
+    EXPECT_GE(at[0] - t0, 1500 - 1);
+    EXPECT_GE(at[1] - at[0], 150 - 1);
+    EXPECT_GE(quitAt - at[1], 200 + 300 - 1);
+    folder.getFile().deleteRecursively();
+}
+
+TEST(SelfTest, TheStartGroupRegistersItsStepsInOrderWithTheirDelays)
+{
+    GuiRig rig;
+    tv8::gui::TavrinView view(rig.runtime, rig.hooks, rig.devices, [] { return 0.0; }, [] { return 0.0f; },
+                              [] { return juce::String(); });
+    SelfTest run(&view, rig.ctx, juce::File());
+    run.build();
+    const std::vector<std::pair<const char*, int>> expected = {
+        {"start: Tavrin alone, the window as wide as it (no strips beside it)", 100},
+        {"the Automation panel open", 300},
+        {"controller up", 100},
+        {"PLAY", 100},
+        {"transport runs", 700},
+        {"STOP", 100},
+        {"transport stopped", 300},
+        {"slot 2 selects CHORDS", 100},
+        {"slot buttons: the orange lamp mutes, the green one switches the slot off, a click selects", 300},
+        {"slot buttons: the state", 300},
+        {"slot buttons: undone, slot 3 selected", 300},
+        {"back to slot 1", 300},
+        {"drum grid toggles a step", 300},
+        {"drums: FM only; LEVEL / TUNE / TONE in DRUM FM VOICE", 300},
+        {"drums: the Delay's lamp -- off at first, a click switches it, the knobs keep their values", 300},
+        {"the Automation panel open: the stage", 200},
+        {"computer keyboard plays (Z = C1) and lets go", 200},
+        {"drum grid: click puts a note, a drag sets its loudness, a double click takes it away", 300},
+    };
+    ASSERT_EQ(run.steps.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(run.steps[i].name, expected[i].first);
+        EXPECT_EQ(run.steps[i].delayMs, expected[i].second);
+    }
+}
