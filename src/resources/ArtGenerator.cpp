@@ -226,6 +226,53 @@ std::vector<Mark> readMarks(const juce::File& file)
     return marks;
 }
 
+// Nunito has no arrows: a caption's "→" and "↔" are drawn as lines with heads, the words
+// around them in the font, the whole line centred in r.
+void drawCaption(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> r)
+{
+    const juce::juce_wchar right = 0x2192, both = 0x2194;
+    if (!text.containsChar(right) && !text.containsChar(both)) {
+        g.drawText(text, r, juce::Justification::centred, false);
+        return;
+    }
+    const juce::Font font = g.getCurrentFont();
+    const float arrowW = font.getHeight() * 1.1f;
+    float total = 0;
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p) {
+        const juce::juce_wchar c = *p;
+        total += c == right || c == both ? arrowW : font.getStringWidthFloat(juce::String::charToString(c));
+    }
+    float x = r.getCentreX() - total / 2;
+    const float y = r.getCentreY();
+    const float head = font.getHeight() * 0.28f, stroke = std::max(1.0f, font.getHeight() * 0.11f);
+    juce::String run;
+    auto flush = [&] {
+        if (run.isEmpty())
+            return;
+        const float w = font.getStringWidthFloat(run);
+        g.drawText(run, juce::Rectangle<float>(x, r.getY(), w + 1, r.getHeight()), juce::Justification::centredLeft, false);
+        x += w;
+        run.clear();
+    };
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p) {
+        const juce::juce_wchar c = *p;
+        if (c != right && c != both) {
+            run += juce::String::charToString(c);
+            continue;
+        }
+        flush();
+        const float x0 = x + arrowW * 0.12f, x1 = x + arrowW * 0.88f;
+        g.drawLine(x0, y, x1, y, stroke);
+        juce::Path heads;
+        heads.addTriangle(x1 + stroke, y, x1 - head, y - head, x1 - head, y + head);
+        if (c == both)
+            heads.addTriangle(x0 - stroke, y, x0 + head, y - head, x0 + head, y + head);
+        g.fillPath(heads);
+        x += arrowW;
+    }
+    flush();
+}
+
 void drawMark(juce::Graphics& g, const Mark& m)
 {
     const juce::Rectangle<float> r = m.r;
@@ -237,7 +284,7 @@ void drawMark(juce::Graphics& g, const Mark& m)
     } else if (m.kind == "caption") {
         g.setColour(pal().label);
         g.setFont(boldFont(r.getHeight() * 0.9f));
-        g.drawText(m.text, r, juce::Justification::centred, false);
+        drawCaption(g, m.text, r);
     } else if (m.kind == "field") {
         g.setColour(pal().field);
         g.fillRoundedRectangle(r.reduced(1.0f), 10.0f);

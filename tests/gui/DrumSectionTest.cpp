@@ -605,15 +605,19 @@ TEST(DrumSection, TheDrawnGlyphsExistInTheirFaces)
     // The face lacks "◀" and "▶", so the look draws the arrow buttons' text as triangles:
     // ink on the button, symmetric about its middle for the two directions.
     const juce::String arrows = juce::CharPointer_UTF8("\xe2\x97\x80\xe2\x96\xb6");
-    EXPECT_EQ(tv8test::missingGlyphs(labelFont(9, true), arrows).length(), 2) << "the face gained them: draw text";
+    // The embedded bold face itself, whatever look is the default in this test program.
+    const juce::Font bold = juce::Font(faces().bold).withHeight(9);
+    EXPECT_EQ(tv8test::missingGlyphs(bold, arrows).length(), 2) << "the face gained them: draw text";
     const juce::Image img = tv8test::snapshot(r.s());
     for (Btn* b : {&r.s().prevBeatButton, &r.s().nextBeatButton}) {
         const auto at = b->getBounds();
         const juce::Colour ground = img.getPixelAt(at.getX() + 4, at.getY() + 3);
         EXPECT_TRUE(tv8test::anyInk(img, at.withSizeKeepingCentre(6, 6), ground)) << b->getButtonText();
     }
-    // The captions with arrows are baked into the panel in the bold face.
-    EXPECT_EQ(tv8test::missingGlyphs(labelFont(9, true), juce::CharPointer_UTF8("\xe2\x86\x92\xe2\x86\x94")), "");
+    // Nor "→" and "↔": the art generator draws the captions' arrows as lines (checked by the
+    // picture sums); the words around them are all in the face.
+    EXPECT_EQ(tv8test::missingGlyphs(bold, juce::CharPointer_UTF8("\xe2\x86\x92\xe2\x86\x94")).length(), 2);
+    EXPECT_EQ(tv8test::missingGlyphs(bold, "grit noise hybrid A FM"), "");
     // Nunito has no "▾": once refreshed, no button keeps it.
     for (auto* c : r.s().getChildren()) {
         if (auto* b = dynamic_cast<juce::Button*>(c)) {
