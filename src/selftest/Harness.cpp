@@ -82,4 +82,25 @@ void snap(const juce::File& dir, const juce::String& fileName, juce::Component& 
     juce::PNGImageFormat().writeImageToStream(image, out);
 }
 
+bool press(juce::Component& root, const juce::String& text)
+{
+    juce::TextButton* b = findButton(root, text);
+    if (b == nullptr)
+        return false;
+    if (b->onClick)
+        b->onClick();
+    return true;
+}
+
+juce::String flag(bool b)
+{
+    return b ? "1" : "0";
+}
+
+juce::String rectText(juce::Rectangle<int> r)
+{
+    return juce::String(r.getX()) + " " + juce::String(r.getY()) + " " + juce::String(r.getWidth()) + " "
+           + juce::String(r.getHeight());
+}
+
 } // namespace tv8::selftest

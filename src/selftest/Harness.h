@@ -31,6 +31,15 @@ gui::KnobView* findKnob(juce::Component& root, const std::string& id);
 // The first component with exactly that name, showing or not.
 juce::Component* findNamed(juce::Component& root, const juce::String& name);
 
+// Presses the first showing text button with that text: its onClick, called directly. False
+// when there is none.
+bool press(juce::Component& root, const juce::String& text);
+
+// "1" or "0", as the step texts show flags.
+juce::String flag(bool b);
+// "x y w h".
+juce::String rectText(juce::Rectangle<int> r);
+
 // area of c (all of c when it is empty) at scale 1 into dir/fileName as PNG. A file that
 // cannot be opened leaves nothing and fails nothing.
 void snap(const juce::File& dir, const juce::String& fileName, juce::Component& c, juce::Rectangle<int> area);

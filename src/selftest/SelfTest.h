@@ -61,8 +61,14 @@ public:
     static constexpr int kQuitDelayMs = 300;
 
 private:
-    // The steps, by group (SelfTestSteps*.cpp).
-    void addStartSteps();
+    // The steps, by group (SelfTestStart.cpp, SelfTestDevelop.cpp, ...).
+    void addStartSteps();      // 1 to 22
+    void addDevelopSteps();    // 23 to 44
+    void addTwistSteps();      // 45 to 67
+    void addSoundSteps();      // 68 to 81
+    void addAutomationSteps(); // 82 to 95
+    void addFileSteps();       // 96 to 104
+    void addAuditSteps();      // 105 to 115 and the audits
 };
 
 // The verdict line of a step's result: "PASS  <name>", "DEFR  <name>  -- <note>" (the note

@@ -17,29 +17,10 @@ namespace {
 
 using selftest::findButton;
 using selftest::findNamed;
+using selftest::flag;
 using selftest::mouse;
-
-juce::String flag(bool b)
-{
-    return b ? "1" : "0";
-}
-
-juce::String rectText(juce::Rectangle<int> r)
-{
-    return juce::String(r.getX()) + " " + juce::String(r.getY()) + " " + juce::String(r.getWidth()) + " "
-           + juce::String(r.getHeight());
-}
-
-// Presses the showing text button with that text: its onClick, called directly.
-bool press(juce::Component& root, const juce::String& text)
-{
-    juce::TextButton* b = findButton(root, text);
-    if (b == nullptr)
-        return false;
-    if (b->onClick)
-        b->onClick();
-    return true;
-}
+using selftest::press;
+using selftest::rectText;
 
 // Step 6 of the BD lane in the drum pattern shown; a pattern without the lane is not hit.
 bool bdStepSix(app::Tavrin& hub)
@@ -57,6 +38,12 @@ bool bdStepSix(app::Tavrin& hub)
 void SelfTest::build()
 {
     addStartSteps();
+    addDevelopSteps();
+    addTwistSteps();
+    addSoundSteps();
+    addAutomationSteps();
+    addFileSteps();
+    addAuditSteps();
 }
 
 void SelfTest::addStartSteps()
