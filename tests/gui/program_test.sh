@@ -10,63 +10,15 @@ set -uo pipefail
 exe=$1
 analyse=$2
 
-if [ -z "${TV8_PROGRAM_TEST_INNER:-}" ]; then
-  for t in xvfb-run jackd jack_lsp jack_rec xdotool xwininfo python3 import convert; do
-    command -v "$t" >/dev/null || { echo "skipped: $t is not installed (scripts/install-deps.sh)"; exit 77; }
-  done
-  export TV8_PROGRAM_TEST_INNER=1
-  exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
-fi
-
-start=$(date +%s%N)
-dir=$(mktemp -d)
-jack_pid=
-app_pid=
-cleanup() {
-  [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
-  [ -n "$jack_pid" ] && kill -TERM "$jack_pid" 2>/dev/null && wait "$jack_pid" 2>/dev/null
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-
-failures=0
-# Sends SIGINT to the program and waits up to 5 s; code = its exit code or "timeout".
-interrupt() {
-  kill -INT "$app_pid"
-  code=timeout
-  for _ in $(seq 50); do
-    if ! kill -0 "$app_pid" 2>/dev/null; then wait "$app_pid"; code=$?; break; fi
-    sleep 0.1
-  done
-  app_pid=
-}
-check() { # check <description> <command...>
-  local what=$1; shift
-  if "$@"; then echo "ok:   $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
-}
-
-# A server of our own, so that nothing else on the machine hears or disturbs the run; real-time
-# where allowed, so that a busy machine costs fewer dropped cycles.
-export JACK_DEFAULT_SERVER="tv8test-$$"
-jackd -d dummy -r 48000 -p 128 >"$dir/jackd.log" 2>&1 &
-jack_pid=$!
-for _ in $(seq 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
+here=$(dirname "$(readlink -f "$0")")
+. "$here/program_lib.sh"
+start_jack
 
 echo "old run" >"$dir/timing.log"
-"$exe" --storage "$dir/storage.json" >"$dir/app.log" 2>&1 &
-app_pid=$!
-
-window=
-for _ in $(seq 100); do
-  window=$(xdotool search --name '^Tavrin 8( - |$)' 2>/dev/null | head -1)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
+open_program "$dir/app.log"
 check "the window \"Tavrin 8 - Untitled\" opens" test -n "$window"
 sleep 1 # the second fit runs once the window is on screen
-info=$(xwininfo -id "$window" 2>/dev/null)
-width=$(sed -n 's/^ *Width: //p' <<<"$info")
-height=$(sed -n 's/^ *Height: //p' <<<"$info")
+window_geometry
 # No window manager: the frame is 0, so the view fills the screen's 800 px.
 check "the window is 917 x 800 (got ${width}x${height})" test "$width" = 917 -a "$height" = 800
 check "an earlier timing.log is gone" bash -c "! grep -q 'old run' '$dir/timing.log' 2>/dev/null"
@@ -74,33 +26,11 @@ check "an earlier timing.log is gone" bash -c "! grep -q 'old run' '$dir/timing.
 ports=$(jack_lsp | grep -v '^system:')
 check "JACK shows two outputs of the program ($(echo $ports))" test "$(grep -c ':out_' <<<"$ports")" = 2
 
-# Pixels of the screen at window coordinates, as RRGGBB.
-wx=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
-wy=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
-shot() { import -window root "$dir/shot.png" 2>/dev/null; }
-pixel() { convert "$dir/shot.png" -format "%[hex:p{$((wx + $1)),$((wy + $2))}]" info: 2>/dev/null | cut -c1-6; }
-# Red channel at least 0xc0 and blue at most 0x70: the accent of a lit key.
-orange() { local p; p=$(pixel "$1" "$2"); [ $((16#${p:0:2})) -ge 192 ] && [ $((16#${p:4:2})) -le 112 ]; }
-# Takes screenshots for up to 10 s until the pixel has the colour: the first paint decodes
-# the panel pictures, which takes a while on a loaded machine.
-until_pixel() {
-  for _ in $(seq 50); do
-    shot
-    [ "$(pixel "$1" "$2")" = "$3" ] && return 0
-    sleep 0.2
-  done
-  return 1
-}
 until_pixel 8 300 3E3E3E
 check "the page left of the stage is 3e3e3e (got $(pixel 8 300))" test "$(pixel 8 300)" = 3E3E3E
 
 # The page is 1931 px high in an 800 px window: two drags of 700 px reach its end, so the
 # keyboard panel (from y 1760) sits at window y 629.
-scroll700() {
-  xdotool mousemove $((wx + 450)) $((wy + 750)) mousedown 3 sleep 0.05 \
-    mousemove $((wx + 450)) $((wy + 500)) sleep 0.05 mousemove $((wx + 450)) $((wy + 50)) sleep 0.05 mouseup 3
-  sleep 0.2
-}
 # The top bar: a click on the KEYS pill makes slot 2 the active one, its plate dark 65635f;
 # a click on BASS gives the first slot back.
 xdotool mousemove $((wx + 380)) $((wy + 78)) click 1
@@ -116,13 +46,7 @@ scroll700
 xdotool mousemove $((wx + 228)) $((wy + 591)) click 1
 until_pixel 228 591 E7A23A
 check "a click on an empty drum step sets it, amber (got $(pixel 228 591))" test "$(pixel 228 591)" = E7A23A
-# The window's title, as the X server has it.
-title_of() { xwininfo -id "$1" 2>/dev/null | sed -n 's/^xwininfo: Window id: [^ ]* "\(.*\)"$/\1/p'; }
 # The edit shows in the title by the next 5 s tick of the recovery autosave.
-until_title() {
-  for _ in $(seq 80); do [ "$(title_of "$1")" = "$2" ] && return 0; sleep 0.1; done
-  return 1
-}
 until_title "$window" "Tavrin 8 - Untitled *"
 check "the edit shows as \"Tavrin 8 - Untitled *\" within 8 s (got $(title_of "$window"))" \
   test "$(title_of "$window")" = "Tavrin 8 - Untitled *"
@@ -165,14 +89,7 @@ check "the store holds the session" grep -q '"v3-bench:tavrin8.session"' "$dir/s
 check "the recovery pair is beside the store" test -f "$dir/Recovery/current.tavrin" -a -f "$dir/Recovery/state.json"
 
 # Started again on the same store, the changed untitled work comes back as changed.
-"$exe" --storage "$dir/storage.json" >"$dir/app2.log" 2>&1 &
-app_pid=$!
-window=
-for _ in $(seq 100); do
-  window=$(xdotool search --name '^Tavrin 8( - |$)' 2>/dev/null | head -1)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
+open_program "$dir/app2.log"
 until_title "$window" "Tavrin 8 - Untitled *"
 check "started again, the title still reads \"Tavrin 8 - Untitled *\" (got $(title_of "$window"))" \
   test "$(title_of "$window")" = "Tavrin 8 - Untitled *"
@@ -188,10 +105,9 @@ check "without a JACK server the program runs" kill -0 "$app_pid"
 interrupt
 check "without a JACK server SIGINT still ends it with exit code 0 (got $code)" test "$code" = 0
 
-echo "run time $(( ($(date +%s%N) - start) / 1000000 )) ms"
 if [ "$failures" -ne 0 ]; then
   echo "--- program output"; tail -20 "$dir/app.log"
   echo "--- timing.log"; head -5 "$dir/timing.log" 2>/dev/null
   echo "--- program output without JACK"; tail -5 "$dir/nojack.log" 2>/dev/null
 fi
-exit "$failures"
+finish

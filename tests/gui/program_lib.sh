@@ -1,0 +1,168 @@
+# The shared parts of the program tests, sourced by each script after it has set `exe`:
+# the run under its own X server and dummy JACK server, starting and ending the program,
+# screenshots and pixels at window coordinates, scrolling the page and the window's title.
+# Every helper prints nothing unless it says so; `check` counts failures in `failures`.
+# Usage: `. program_lib.sh` (no arguments) near the script's top.
+
+# Sourced without arguments, so "$@" is the script's own: it re-runs the script under its own X
+# server (1280 x 800 unless TV8_SCREEN is set, e.g. "1600x1000") once the tools are there, and
+# exits 77 when one is missing. The search for a free display starts at a number of its own,
+# so that scripts started together do not race for the same one.
+if [ -z "${TV8_PROGRAM_TEST_INNER:-}" ]; then
+  for t in xvfb-run jackd jack_lsp jack_rec xdotool xwininfo python3 import convert; do
+    command -v "$t" >/dev/null || { echo "skipped: $t is not installed (scripts/install-deps.sh)"; exit 77; }
+  done
+  export TV8_PROGRAM_TEST_INNER=1
+  exec xvfb-run -a -n $((100 + $$ % 800)) -s "-screen 0 ${TV8_SCREEN:-1280x800}x24" "$0" "$@"
+fi
+
+start=$(date +%s%N)
+dir=$(mktemp -d)
+jack_pid=
+app_pid=
+cleanup() {
+  [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
+  [ -n "$jack_pid" ] && kill -TERM "$jack_pid" 2>/dev/null && wait "$jack_pid" 2>/dev/null
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+
+failures=0
+# Sends SIGINT to the program and waits up to 5 s; code = its exit code or "timeout".
+interrupt() {
+  kill -INT "$app_pid"
+  code=timeout
+  for _ in $(seq 50); do
+    if ! kill -0 "$app_pid" 2>/dev/null; then wait "$app_pid"; code=$?; break; fi
+    sleep 0.1
+  done
+  app_pid=
+}
+check() { # check <description> <command...>; returns the command's success
+  local what=$1; shift
+  local at="($(( ($(date +%s%N) - start) / 100000000 )) ds)"
+  if "$@"; then echo "ok:   $what $at"; else echo "FAIL: $what $at"; failures=$((failures + 1)); return 1; fi
+}
+
+# A server of our own, so that nothing else on the machine hears or disturbs the run; real-time
+# where allowed, so that a busy machine costs fewer dropped cycles.
+start_jack() {
+  export JACK_DEFAULT_SERVER="tv8test-$$"
+  jackd -d dummy -r 48000 -p 128 >"$dir/jackd.log" 2>&1 &
+  jack_pid=$!
+  for _ in $(seq 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
+}
+
+# Starts the program on the store in $dir with its output in the given log; app_pid is its id.
+start_program() { # start_program <log file>
+  "$exe" --storage "$dir/storage.json" >"$1" 2>&1 &
+  app_pid=$!
+}
+
+# Waits up to 10 s for the program's window; window = its id, or empty.
+find_window() {
+  window=
+  for _ in $(seq 100); do
+    window=$(xdotool search --name '^Tavrin 8( - |$)' 2>/dev/null | head -1)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+}
+
+# Starts the program and waits for its window, like start_program and find_window. The program
+# allows one instance per machine (a lock in /var/tmp), and a second one ends at once: while
+# another program test holds it, this starts again every second for up to 3 minutes.
+open_program() { # open_program <log file>
+  for _ in $(seq 180); do
+    start_program "$1"
+    find_window
+    [ -n "$window" ] && return 0
+    # Still running without a window: a slow start on a loaded machine.
+    kill -0 "$app_pid" 2>/dev/null && { find_window; [ -n "$window" ]; return; }
+    wait "$app_pid" 2>/dev/null
+    app_pid=
+    sleep 1
+  done
+  return 1
+}
+
+# The window's size and place on the screen: width, height, wx, wy.
+window_geometry() {
+  info=$(xwininfo -id "$window" 2>/dev/null)
+  width=$(sed -n 's/^ *Width: //p' <<<"$info")
+  height=$(sed -n 's/^ *Height: //p' <<<"$info")
+  wx=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+  wy=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+}
+
+# The program's two JACK outputs, one a line.
+jack_outputs() { jack_lsp | grep -v '^system:' | grep ':out_'; }
+
+# A left click at window coordinates; the pointer then rests on the dark page left of the
+# stage, so that no hover colours the next screenshot.
+click() { # click <x> <y>
+  xdotool mousemove $((wx + $1)) $((wy + $2)) click 1 sleep 0.05 mousemove $((wx + 8)) $((wy + 300))
+}
+
+# Pixels of the screen at window coordinates, as RRGGBB.
+shot() { import -window root "$dir/shot.png" 2>/dev/null; }
+pixel() { convert "$dir/shot.png" -format "%[hex:p{$((wx + $1)),$((wy + $2))}]" info: 2>/dev/null | cut -c1-6; }
+# Red channel at least 0xc0 and blue at most 0x70: the accent of a lit key.
+orange() { local p; p=$(pixel "$1" "$2"); [ $((16#${p:0:2})) -ge 192 ] && [ $((16#${p:4:2})) -le 112 ]; }
+# Takes screenshots for up to 10 s until the pixel has the colour: the first paint decodes
+# the panel pictures, which takes a while on a loaded machine.
+until_pixel() {
+  for _ in $(seq 50); do
+    shot
+    [ "$(pixel "$1" "$2")" = "$3" ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+# Takes screenshots for up to 10 s until the command succeeds (it reads the latest shot).
+until_shot() { # until_shot <command...>
+  for _ in $(seq 50); do
+    shot
+    "$@" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+# Keeps a copy of the latest screenshot in TV8_PROGRAM_SHOTS, when set, to look at.
+keep_shot() { # keep_shot <name>
+  [ -n "${TV8_PROGRAM_SHOTS:-}" ] && mkdir -p "$TV8_PROGRAM_SHOTS" && cp "$dir/shot.png" "$TV8_PROGRAM_SHOTS/$1.png"
+  return 0
+}
+
+# The page is 1931 px high in an 800 px window: one right-button drag scrolls it 700 px down.
+scroll700() {
+  xdotool mousemove $((wx + 450)) $((wy + 750)) mousedown 3 sleep 0.05 \
+    mousemove $((wx + 450)) $((wy + 500)) sleep 0.05 mousemove $((wx + 450)) $((wy + 50)) sleep 0.05 mouseup 3
+  sleep 0.2
+}
+
+# The window's title, as the X server has it.
+title_of() { xwininfo -id "$1" 2>/dev/null | sed -n 's/^xwininfo: Window id: [^ ]* "\(.*\)"$/\1/p'; }
+# Waits up to 8 s for the window's title.
+until_title() {
+  for _ in $(seq 80); do [ "$(title_of "$1")" = "$2" ] && return 0; sleep 0.1; done
+  return 1
+}
+
+# Records the program's outputs for the given seconds into a 16-bit WAV file.
+record() { # record <file> <seconds>
+  jack_rec -f "$1" -d "$2" -b 16 $(jack_outputs) >/dev/null 2>&1
+}
+# The largest sample of a 16-bit WAV file, printed.
+wav_peak() { # wav_peak <file>
+  python3 -c "
+import sys, wave
+w = wave.open(sys.argv[1], 'rb'); raw = w.readframes(w.getnframes())
+s = memoryview(raw).cast('h'); print(max((abs(v) for v in s), default=0))" "$1"
+}
+
+# Prints the run time; exits with the number of failures.
+finish() {
+  echo "run time $(( ($(date +%s%N) - start) / 1000000 )) ms"
+  exit "$failures"
+}
