@@ -2,6 +2,8 @@
 #include "selftest/Harness.h"
 
 #include "gui/Knobs.h"
+#include "model/Json.h"
+#include "model/PatternJson.h"
 
 namespace tv8::selftest {
 
@@ -101,6 +103,11 @@ juce::String rectText(juce::Rectangle<int> r)
 {
     return juce::String(r.getX()) + " " + juce::String(r.getY()) + " " + juce::String(r.getWidth()) + " "
            + juce::String(r.getHeight());
+}
+
+std::string patternJson(const model::Pattern& pattern)
+{
+    return json::stringify(model::toJson(pattern, false), 0);
 }
 
 } // namespace tv8::selftest

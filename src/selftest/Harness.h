@@ -13,6 +13,9 @@
 namespace tv8::gui {
 class KnobView;
 }
+namespace tv8::model {
+struct Pattern;
+}
 
 namespace tv8::selftest {
 
@@ -43,6 +46,9 @@ juce::String rectText(juce::Rectangle<int> r);
 // area of c (all of c when it is empty) at scale 1 into dir/fileName as PNG. A file that
 // cannot be opened leaves nothing and fails nothing.
 void snap(const juce::File& dir, const juce::String& fileName, juce::Component& c, juce::Rectangle<int> area);
+
+// The model's JSON of the pattern, written compactly: what the steps compare patterns by.
+std::string patternJson(const model::Pattern& pattern);
 
 // f on the hub with its lock held; returns what f returns. Unlike Ctx::act it raises no
 // dirty flag.

@@ -49,6 +49,14 @@ public:
     std::vector<Step> steps;
     size_t nextIndex = 0;
     int passed = 0, failed = 0, deferred = 0;
+    // Baselines one step records for a later one to compare against.
+    int stageHeight = 0;                              // step 36: the view's stage height
+    juce::Rectangle<int> rollBounds;                  // step 36: the piano roll
+    juce::Rectangle<int> drumBounds;                  // step 36: the drum section
+    juce::Rectangle<int> keyboardBounds;              // step 36: the on-screen keyboard
+    juce::Rectangle<int> rollBoundsBeforeCauldron;    // step 76: the roll before the cauldron opens
+    std::string originalJson;                         // step 36: the shown ORIGINAL pattern, compact
+    int rollNotesBefore = 0;                          // step 44: the roll's notes before DIV 2
     juce::String log; // every report line so far, each followed by "\n"
 
     // Seams for the runner's tests: the one-shot timer, standard output and the quit.

@@ -204,7 +204,8 @@ TEST(SelfTest, TheStartGroupRegistersItsStepsInOrderWithTheirDelays)
         {"computer keyboard plays (Z = C1) and lets go", 200},
         {"drum grid: click puts a note, a drag sets its loudness, a double click takes it away", 300},
     };
-    ASSERT_EQ(run.steps.size(), expected.size());
+    // The later groups follow; the start group comes first.
+    ASSERT_GE(run.steps.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(run.steps[i].name, expected[i].first);
         EXPECT_EQ(run.steps[i].delayMs, expected[i].second);
