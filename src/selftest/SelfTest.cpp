@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/Tavrin.h"
+#include "gui/SeqSection.h"
 #include "gui/TavrinView.h"
 #include "selftest/Harness.h"
 
@@ -115,6 +116,9 @@ void TavrinView::runSelfTest(const juce::File& dir)
 {
     // Lives until the process ends: its timers may still be pending when the window goes.
     auto* run = new SelfTest(this, ctx, dir);
+    // Later steps open the curve editor and drive it across several steps: its box must stay
+    // open while the program is not in front, as under a display without a window manager.
+    SeqSection::calloutsKeepInBackground = true;
     run->build();
     run->start();
 }

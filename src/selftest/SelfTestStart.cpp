@@ -1,13 +1,14 @@
 // Self-test steps of the start group: the window as it starts, the Automation panel widening
 // it, PLAY and STOP, the slot pills, the drum grid and the drum knobs, the DRUM DELAY lamp,
 // the stage with the panel open, the computer keyboard and the grid's velocity gestures.
-// The tempo knob (step 8) and the piano roll with its velocity strip (steps 14 to 16) are
-// registered once the sequencer section shows them. Message thread.
+// The tempo knob and the piano roll with its velocity strip come from the sequencer section.
+// Message thread.
 #include <cmath>
 #include <sstream>
 
 #include "app/Tavrin.h"
 #include "gui/TavrinView.h"
+#include "gui/Knobs.h"
 #include "selftest/Harness.h"
 #include "selftest/SelfTest.h"
 
@@ -16,6 +17,7 @@ namespace tv8::gui {
 namespace {
 
 using selftest::findButton;
+using selftest::findKnob;
 using selftest::findNamed;
 using selftest::flag;
 using selftest::mouse;
@@ -31,6 +33,20 @@ bool bdStepSix(app::Tavrin& hub)
         return false;
     const auto& lane = list[static_cast<size_t>(n) - 1]->drums[0];
     return lane.has_value() && lane->pattern[5];
+}
+
+// Notes of the pattern the roll shows; 0 when it shows none.
+int rollNoteCount(app::Tavrin& hub)
+{
+    const auto pattern = hub.rollSeqPtr();
+    return pattern ? static_cast<int>(pattern->part.notes.size()) : 0;
+}
+
+// The x of the middle of a step (0-based, plus a fraction) on a view whose step area starts at
+// left: the step width is taken in whole pixels first, as the views lay their columns out.
+float stepX(int width, int left, float step)
+{
+    return static_cast<float>(width - left) / 16.0f * step + static_cast<float>(left);
 }
 
 } // namespace
@@ -97,6 +113,16 @@ void SelfTest::addStartSteps()
         return running ? juce::String("still running") : juce::String();
     });
 
+    add("tempo knob sets the BPM", 100, [vp, lockedHub] {
+        KnobView* knob = findKnob(*vp, "knobTempo");
+        if (knob == nullptr)
+            return juce::String("no tempo knob");
+        // Synchronous, so that the model holds the new tempo when the call returns.
+        knob->slider.setValue(140, juce::sendNotificationSync);
+        const double bpm = lockedHub([](app::Tavrin& hub) { return hub.bpm; });
+        return std::abs(bpm - 140) < 0.01 ? juce::String() : "bpm " + juce::String(bpm);
+    });
+
     add("slot 2 selects CHORDS", 100, [pp, lockedHub] {
         auto& pills = *pp;
         if (pills[1].onSelect)
@@ -140,6 +166,53 @@ void SelfTest::addStartSteps()
             pills[0].onSelect();
         const int a = lockedHub([](app::Tavrin& hub) { return hub.activeSlot; });
         return a == 0 ? juce::String() : juce::String("slot");
+    });
+
+    add("roll: click adds a note", 300, [vp, lockedHub] {
+        juce::Component* roll = findNamed(*vp, "roll");
+        if (roll == nullptr)
+            return juce::String("no roll");
+        lockedHub([](app::Tavrin& hub) { hub.setRecArmed(true); });
+        const int before = lockedHub(rollNoteCount);
+        mouse(*roll, {stepX(roll->getWidth(), 44, 3.5f), 60.0f}, false, false);
+        mouse(*roll, {stepX(roll->getWidth(), 44, 7.5f), 84.0f}, false, false);
+        const int after = lockedHub(rollNoteCount);
+        return after == before + 2 ? juce::String() : juce::String(before) + " -> " + juce::String(after);
+    });
+
+    add("roll: right-click deletes it", 300, [vp, lockedHub] {
+        juce::Component* roll = findNamed(*vp, "roll");
+        if (roll == nullptr)
+            return juce::String("no roll");
+        const int before = lockedHub(rollNoteCount);
+        mouse(*roll, {stepX(roll->getWidth(), 44, 7.5f), 84.0f}, true, false);
+        const int after = lockedHub(rollNoteCount);
+        return after == before - 1 ? juce::String() : juce::String(before) + " -> " + juce::String(after);
+    });
+
+    add("velocity strip paints", 300, [vp, lockedHub] {
+        juce::Component* vel = findNamed(*vp, "vel");
+        if (vel == nullptr)
+            return juce::String("no velocity strip");
+        // The first click opens the strip, the second sets the fourth step's note near 0. The
+        // point is taken anew for each: the strip grows when it opens.
+        auto low = [vel] {
+            return juce::Point<float>(stepX(vel->getWidth(), 34, 3.5f), static_cast<float>(vel->getHeight() - 4));
+        };
+        mouse(*vel, low(), false, false);
+        mouse(*vel, low(), false, false);
+        const double velocity = lockedHub([](app::Tavrin& hub) {
+            const auto pattern = hub.rollSeqPtr();
+            if (pattern)
+                for (const auto& note : pattern->part.notes)
+                    if (note && std::trunc(note->s) == 3)
+                        return note->v;
+            return -1.0;
+        });
+        // A click in the left margin closes it again.
+        mouse(*vel, {10.0f, 8.0f}, false, false);
+        lockedHub([](app::Tavrin& hub) { hub.setRecArmed(false); });
+        return velocity >= 0 && velocity < 0.5 ? juce::String() : "vel " + juce::String(velocity);
     });
 
     add("drum grid toggles a step", 300, [vp, lockedHub] {
