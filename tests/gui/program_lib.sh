@@ -104,6 +104,17 @@ click() { # click <x> <y>
   xdotool mousemove $((wx + $1)) $((wy + $2)) click 1 sleep 0.05 mousemove $((wx + 8)) $((wy + 300))
 }
 
+# A short signature of a rectangle of the latest screenshot, at window coordinates.
+region() { # region <x> <y> <w> <h>
+  convert "$dir/shot.png" -crop "$3x$4+$((wx + $1))+$((wy + $2))" +repage -format "%#" info: 2>/dev/null | cut -c1-16
+}
+# The page scrolled back up by the given pixels (a right-button drag downwards).
+scroll_up() { # scroll_up <pixels, up to 700>
+  xdotool mousemove $((wx + 450)) $((wy + 50)) mousedown 3 sleep 0.05 \
+    mousemove $((wx + 450)) $((wy + 50 + $1 / 2)) sleep 0.05 mousemove $((wx + 450)) $((wy + 50 + $1)) sleep 0.05 mouseup 3
+  sleep 0.2
+}
+
 # Pixels of the screen at window coordinates, as RRGGBB.
 shot() { import -window root "$dir/shot.png" 2>/dev/null; }
 pixel() { convert "$dir/shot.png" -format "%[hex:p{$((wx + $1)),$((wy + $2))}]" info: 2>/dev/null | cut -c1-6; }
@@ -153,6 +164,17 @@ until_title() {
 record() { # record <file> <seconds>
   jack_rec -f "$1" -d "$2" -b 16 $(jack_outputs) >/dev/null 2>&1
 }
+# Starts recording in the background and returns once the recorder is connected, so that a
+# sound started next is caught from its beginning; record_wait waits for the end.
+record_start() { # record_start <file> <seconds>
+  jack_rec -f "$1" -d "$2" -b 16 $(jack_outputs) >/dev/null 2>&1 &
+  rec_pid=$!
+  for _ in $(seq 50); do
+    jack_lsp -c 2>/dev/null | grep -A2 '^jackrec:input1' | grep -q ':out_' && break
+    sleep 0.1
+  done
+}
+record_wait() { wait "$rec_pid"; }
 # The largest sample of a 16-bit WAV file, printed.
 wav_peak() { # wav_peak <file>
   python3 -c "

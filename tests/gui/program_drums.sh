@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The drum section as a new user meets it, one page down and at the page's end: a click on
+# CP in the FM voice row lights it and its lane button, Hit sounds it; picking "Club" in the
+# KIT menu renames the Kit button and makes the clap ring longer; picking the factory kit
+# gives the button its first name back.
+# Usage: program_drums.sh <Tavrin8 executable> <length analysis script>. Exit 77: tools missing.
+set -uo pipefail
+exe=$1
+lengths=$2
+here=$(dirname "$(readlink -f "$0")")
+. "$here/program_lib.sh"
+start_jack
+
+open_program "$dir/app.log"
+check "the window opens" test -n "$window" || finish
+sleep 1 # the second fit runs once the window is on screen
+window_geometry
+until_pixel 8 300 3E3E3E
+
+# One drag down (scroll 700): the Kit button at (533, 357), its menu's items 17 px apart
+# from y 377, the factory kit first and Club third. At the page's end (scroll 1131): the FM
+# voice row at y 403 (BD x 75, CP x 253), HIT (187, 455), CP's lane button (130, 115).
+# The selected voice's lane button is lit at x 128: BD's at y 396 and CP's at 546 one page down.
+scroll700
+until_pixel 128 396 65635F
+kit_sig() { region 495 347 80 20; }
+first=$(kit_sig)
+keep_shot drums_start
+# Opens the KIT menu, waits for it and picks the item at the given y.
+pick_kit() { # pick_kit <item y>
+  local under
+  under=$(region 495 370 300 50)
+  click 533 357
+  for _ in $(seq 50); do shot; [ "$(region 495 370 300 50)" != "$under" ] && break; sleep 0.2; done
+  sleep 0.3
+  click 560 "$1"
+}
+# Records a HIT of the selected voice.
+hit() { # hit <file>
+  record_start "$1" 1.5
+  click 187 455
+  record_wait
+}
+
+scroll700
+click 253 403
+until_pixel 244 396 65635F
+check "a click on CP in the voice row lights it (got $(pixel 244 396))" test "$(pixel 244 396)" = 65635F
+check "BD in the voice row is no longer lit (got $(pixel 66 396))" test "$(pixel 66 396)" = F4F2EF
+check "CP's lane button lights with it (got $(pixel 130 115))" test "$(pixel 130 115)" = 65635F
+keep_shot drums_cp
+hit "$dir/factory.wav"
+check "HIT sounds the clap: peak $(wav_peak "$dir/factory.wav")" test "$(wav_peak "$dir/factory.wav")" -gt 300
+
+scroll_up 431
+until_pixel 128 546 65635F
+pick_kit 411
+until_shot bash -c "[ \"\$(convert '$dir/shot.png' -crop 80x20+$((wx + 495))+$((wy + 347)) +repage -format %# info: | cut -c1-16)\" != '$first' ]"
+check "picking Club renames the Kit button" test "$(kit_sig)" != "$first"
+keep_shot drums_club
+scroll700
+until_pixel 244 396 65635F
+hit "$dir/club.wav"
+check "with the Club kit the clap rings longer" python3 "$lengths" "$dir/factory.wav" "$dir/club.wav" 1.25
+
+scroll_up 431
+until_pixel 128 546 65635F
+pick_kit 377
+until_shot bash -c "[ \"\$(convert '$dir/shot.png' -crop 80x20+$((wx + 495))+$((wy + 347)) +repage -format %# info: | cut -c1-16)\" = '$first' ]"
+check "picking the factory kit gives the Kit button its first name back" test "$(kit_sig)" = "$first"
+
+interrupt
+check "SIGINT ends the program with exit code 0 (got $code)" test "$code" = 0
+[ "$failures" -ne 0 ] && { echo "--- program output"; tail -20 "$dir/app.log"; }
+finish
