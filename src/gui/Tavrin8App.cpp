@@ -31,6 +31,10 @@ void Tavrin8App::initialise(const juce::String& commandLine)
     StartOptions options = readCommandLine(commandLine, juce::File::getCurrentWorkingDirectory(), appData,
                                            selfTestStoreFolder());
     appData.getChildFile("Tavrin8").createDirectory();
+    // The self-test writes its files into this folder, with "--storage" too; the fresh store
+    // lives there as well.
+    if (options.selfTest)
+        makePrivateFolder(selfTestStoreFolder());
     if (options.freshStore) {
         options.store.getParentDirectory().createDirectory();
         clearFreshStore(options.store);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/Tavrin.h"
+#include "gui/CommandLine.h"
 #include "gui/SeqSection.h"
 #include "gui/TavrinView.h"
 #include "selftest/Harness.h"
@@ -32,7 +33,8 @@ juce::String verdictLine(const juce::String& name, const juce::String& result, i
     return "FAIL  " + name + "  -- " + result;
 }
 
-SelfTest::SelfTest(TavrinView* v, Ctx& context, const juce::File& folder) : view(v), ctx(context), dir(folder)
+SelfTest::SelfTest(TavrinView* v, Ctx& context, const juce::File& folder)
+    : view(v), ctx(context), dir(folder), runFolder(selfTestStoreFolder())
 {
     after = [](int ms, std::function<void()> f) { juce::Timer::callAfterDelay(ms, std::move(f)); };
     print = [](const juce::String& line) { std::cout << line << "\n" << std::flush; };
@@ -108,6 +110,13 @@ juce::String SelfTest::snap(const juce::String& fileName, juce::Component& c, ju
 {
     selftest::snap(dir, fileName, c, area);
     return {};
+}
+
+juce::File SelfTest::runFile(const juce::String& name) const
+{
+    if (!makePrivateFolder(runFolder))
+        return {};
+    return runFolder.getChildFile(name);
 }
 
 // ------ The entry on the main view

@@ -42,10 +42,18 @@ public:
 
     // Harness shorthands on this run's view and folder.
     juce::String snap(const juce::String& fileName, juce::Component& c, juce::Rectangle<int> area);
+    // The file of that name in the folder private to this run (made here when missing), for
+    // the files the steps write and read back: two runs side by side never share one, and
+    // nobody else can plant a link under the name. The empty File when the folder cannot be
+    // made private; writing to it then fails and so does the step's check.
+    juce::File runFile(const juce::String& name) const;
 
     TavrinView* view;
     Ctx& ctx;
     juce::File dir;
+    // The folder private to this run: the one per process that holds the self-test's fresh
+    // store.
+    juce::File runFolder;
     std::vector<Step> steps;
     size_t nextIndex = 0;
     int passed = 0, failed = 0, deferred = 0;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <stdexcept>
 
@@ -76,6 +77,50 @@ TEST(CommandLine, TheFreshStoreIsClearedWithoutFollowingLinks)
     // One folder per process: two self-tests side by side keep their own stores.
     EXPECT_TRUE(selfTestStoreFolder().getFileName().startsWith("Tavrin8-selftest-"));
     EXPECT_EQ(selfTestStoreFolder(), selfTestStoreFolder());
+}
+
+TEST(CommandLine, ThePrivateFolderIsARealDirectoryOfOursWhateverSatUnderItsName)
+{
+    namespace fs = std::filesystem;
+    juce::TemporaryFile tempDir;
+    const fs::path root(tempDir.getFile().getFullPathName().toStdString());
+    fs::create_directories(root / "elsewhere");
+    std::ofstream(root / "elsewhere" / "precious.txt") << "keep";
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> plant;
+    };
+    const Case cases[] = {
+        {"nothing", [](const fs::path&) {}},
+        {"a link to a folder elsewhere", [&](const fs::path& p) { fs::create_directory_symlink(root / "elsewhere", p); }},
+        {"a link to nowhere", [&](const fs::path& p) { fs::create_symlink(root / "missing", p); }},
+        {"a file", [](const fs::path& p) { std::ofstream(p) << "x"; }},
+        {"our folder open to all, with a file in it",
+         [](const fs::path& p) {
+             fs::create_directory(p);
+             std::ofstream(p / "kept.txt") << "x";
+             fs::permissions(p, fs::perms::all);
+         }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const fs::path p = root / ("run" + std::to_string(n++));
+        c.plant(p);
+        ASSERT_TRUE(makePrivateFolder(juce::File(p.string()))) << c.name;
+        EXPECT_FALSE(fs::is_symlink(p)) << c.name;
+        EXPECT_TRUE(fs::is_directory(p)) << c.name;
+        EXPECT_EQ(fs::status(p).permissions() & fs::perms::all, fs::perms::owner_all) << c.name;
+        // Made twice is the same folder.
+        EXPECT_TRUE(makePrivateFolder(juce::File(p.string()))) << c.name;
+        std::ofstream(p / "tv8_selftest.mid") << "written";
+    }
+    EXPECT_TRUE(fs::exists(root / "run4" / "kept.txt"));
+    EXPECT_FALSE(fs::exists(root / "missing"));
+    ASSERT_EQ(std::distance(fs::directory_iterator(root / "elsewhere"), fs::directory_iterator()), 1);
+    EXPECT_TRUE(fs::exists(root / "elsewhere" / "precious.txt"));
+    // A folder whose parent is missing cannot be made.
+    EXPECT_FALSE(makePrivateFolder(juce::File((root / "no" / "such").string())));
+    fs::remove_all(root);
 }
 
 TEST(ScaleHost, FitsTheViewToTheUserArea)

@@ -5,6 +5,11 @@
 
 #include <stdexcept>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "gui/CommandLine.h"
 #include "gui/GuiRig.h"
 #include "gui/TavrinView.h"
 #include "selftest/SelfTest.h"
@@ -214,4 +219,62 @@ TEST(SelfTest, TheStartGroupRegistersItsStepsInOrderWithTheirDelays)
         EXPECT_EQ(run.steps[i].name, expected[i].first);
         EXPECT_EQ(run.steps[i].delayMs, expected[i].second);
     }
+}
+
+TEST(SelfTest, EachRunWritesItsFilesInAFolderOfItsOwn)
+{
+    GuiRig rig;
+    SelfTest run(nullptr, rig.ctx, juce::File());
+
+    // Another process (another run) names another folder.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SelfTest other(nullptr, rig.ctx, juce::File());
+        const std::string path = other.runFile("tv8_selftest.mid").getFullPathName().toStdString();
+        other.runFolder.deleteRecursively();
+        const bool written = write(fds[1], path.data(), path.size()) == static_cast<ssize_t>(path.size());
+        _exit(written ? 0 : 1);
+    }
+    close(fds[1]);
+    std::string theirs;
+    char buffer[512];
+    for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;)
+        theirs.append(buffer, static_cast<size_t>(got));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    const juce::File ours = run.runFile("tv8_selftest.mid");
+    EXPECT_EQ(ours.getParentDirectory(), tv8::gui::selfTestStoreFolder());
+    EXPECT_EQ(ours.getFileName(), "tv8_selftest.mid");
+    EXPECT_FALSE(theirs.empty());
+    EXPECT_NE(juce::String(theirs), ours.getFullPathName());
+    EXPECT_EQ(juce::File(theirs).getFileName(), "tv8_selftest.mid");
+    struct stat st {};
+    ASSERT_EQ(lstat(ours.getParentDirectory().getFullPathName().toRawUTF8(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // A link planted where the run's folder belongs is replaced, not written through.
+    juce::TemporaryFile temp;
+    const juce::File root = temp.getFile();
+    root.getChildFile("elsewhere").createDirectory();
+    run.runFolder = root.getChildFile("run");
+    ASSERT_EQ(symlink(root.getChildFile("elsewhere").getFullPathName().toRawUTF8(),
+                      run.runFolder.getFullPathName().toRawUTF8()),
+              0);
+    const juce::File f = run.runFile("tv8_selftest_broken.tavrin");
+    EXPECT_TRUE(f.replaceWithText("x"));
+    EXPECT_FALSE(run.runFolder.isSymbolicLink());
+    EXPECT_FALSE(root.getChildFile("elsewhere").getChildFile("tv8_selftest_broken.tavrin").exists());
+
+    // A folder that cannot be made gives no file.
+    run.runFolder = root.getChildFile("no").getChildFile("such");
+    EXPECT_EQ(run.runFile("x"), juce::File());
+    root.deleteRecursively();
+    tv8::gui::selfTestStoreFolder().deleteRecursively();
 }
