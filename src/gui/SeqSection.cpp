@@ -120,6 +120,9 @@ SeqSection::SeqSection(Ctx& context) : Section(context, "")
     caption.setFont(labelFont(14.5f, true).italicised());
 
     wireTransport();
+    wireTwist();
+    wireRollTools();
+    wireEvolve();
 
     setsGrid = std::make_unique<SetsGrid>(ctx);
     loopBar = std::make_unique<LoopBar>(ctx);

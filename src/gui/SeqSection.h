@@ -213,6 +213,7 @@ private:
     void refreshKey(app::Tavrin& hub);
     void refreshSets(app::Tavrin& hub);
     void refreshEvolve(app::Tavrin& hub);
+    void refreshEvolveButton(app::Tavrin& hub);
     void refreshMarker(app::Tavrin& hub);
     void refreshCaption(app::Tavrin& hub);
     void refreshFolds(app::Tavrin& hub);

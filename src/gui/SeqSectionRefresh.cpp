@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "app/Tavrin.h"
-#include "gui/EnergyEditor.h"
 #include "gui/LoopBar.h"
 #include "gui/RollView.h"
 #include "gui/SeqSection.h"
@@ -31,12 +30,6 @@ void setText(juce::Label& l, const juce::String& t)
         l.setText(t, juce::dontSendNotification);
 }
 
-// The whole part of a value in 1..16, clamped; lo for a value that is not a number.
-int patternOf(double v, int fallback)
-{
-    return std::isfinite(v) ? static_cast<int>(std::clamp(std::trunc(v), -1e6, 1e6)) : fallback;
-}
-
 } // namespace
 
 juce::String SeqSection::captionText(int set, double pattern, const std::string& role)
@@ -53,6 +46,7 @@ void SeqSection::refresh(app::Tavrin& hub, bool dirty)
     setsGrid->refresh(hub, dirty);
     loopBar->refresh(hub);
     refreshSets(hub);
+    refreshEvolveButton(hub);
     btn[Sync].setToggleState(hub.followPlay, juce::dontSendNotification);
     refreshMarker(hub);
     refreshTransport(hub);
@@ -63,8 +57,11 @@ void SeqSection::refresh(app::Tavrin& hub, bool dirty)
     if (dirty)
         vel->repaint();
     refreshCaption(hub);
-    clear.setEnabled(true);
+    refreshRollTools(hub);
     refreshFolds(hub);
+    const bool active = hub.chaosActive();
+    refreshTwist(hub, active);
+    refreshLens(hub, active);
 }
 
 void SeqSection::refreshSets(app::Tavrin& hub)
@@ -115,20 +112,6 @@ void SeqSection::refreshMarker(app::Tavrin& hub)
         return;
     stepMarker = marker;
     repaint(22, rollTop + 40, 816, 13);
-}
-
-void SeqSection::refreshEvolve(app::Tavrin& hub)
-{
-    setText(tempoLabel, tempo->text);
-
-    const int first = std::min(std::max(1, patternOf(hub.loopLo, 1)), 16);
-    const int last = std::min(patternOf(hub.loopHi, 16), 16);
-    bool shaped = false;
-    for (int i = first; i < last; ++i)
-        shaped = shaped || hub.devEnergy[static_cast<std::size_t>(i)] != 50 || hub.devGroove[static_cast<std::size_t>(i)] != 50;
-    curvesShaped = shaped;
-    if (curves != nullptr)
-        curves->show(hub.devEnergy, hub.devGroove, first, std::max(last, first));
 }
 
 void SeqSection::refreshCaption(app::Tavrin& hub)
