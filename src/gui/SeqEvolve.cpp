@@ -8,6 +8,7 @@
 #include "gui/EnergyEditor.h"
 #include "gui/SeqSection.h"
 #include "gui/TavrinLight.h"
+#include "model/ScriptNumber.h"
 
 namespace tv8::gui {
 
@@ -22,6 +23,11 @@ void setText(juce::Label& l, const juce::String& t)
 {
     if (l.getText() != t)
         l.setText(t, juce::dontSendNotification);
+}
+
+juce::String percentText(double v)
+{
+    return juce::String(static_cast<juce::int64>(model::jsRound(v))) + " %";
 }
 
 int patternOf(double v, int fallback)
@@ -89,7 +95,7 @@ void SeqSection::wireEvolve()
     evolveAmount.setTooltip("AMOUNT: how much each step of EVOLVE changes the one before (at the next press)");
     evolveAmount.onValueChange = [this] {
         const double v = evolveAmount.getValue();
-        setText(evolveAmountLabel, juce::String(static_cast<juce::int64>(std::llround(v))) + " %");
+        setText(evolveAmountLabel, percentText(v));
         ctx.act([v](app::Tavrin& hub) { hub.setDevelopAmount(v); });
     };
     evolveMenu.setTooltip("EVOLVE: what it develops (PATTERN, DRUMS) and the ENERGY / GROOVE curves");
@@ -106,9 +112,12 @@ void SeqSection::refreshEvolveButton(app::Tavrin& hub)
 
 void SeqSection::refreshEvolve(app::Tavrin& hub)
 {
-    if (!sliderHeld(evolveAmount) && std::isfinite(hub.devAmount) && evolveAmount.getValue() != hub.devAmount) {
-        evolveAmount.setValue(hub.devAmount, juce::dontSendNotification);
-        setText(evolveAmountLabel, juce::String(static_cast<juce::int64>(std::llround(hub.devAmount))) + " %");
+    // The label is written on every refresh, not only when the value moves, so that an
+    // amount equal to the slider's first value (5) still shows.
+    if (!sliderHeld(evolveAmount) && std::isfinite(hub.devAmount)) {
+        if (evolveAmount.getValue() != hub.devAmount)
+            evolveAmount.setValue(hub.devAmount, juce::dontSendNotification);
+        setText(evolveAmountLabel, percentText(std::clamp(hub.devAmount, 0.0, 100.0)));
     }
     setText(tempoLabel, tempo->text);
 

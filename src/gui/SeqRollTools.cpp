@@ -40,7 +40,7 @@ void SeqSection::focusRoll()
 {
     std::vector<int> pitches;
     for (const auto& n : roll->notes)
-        if (RollView::drawable(n))
+        if (std::isfinite(n.note.p))
             pitches.push_back(static_cast<int>(std::trunc(std::clamp(n.note.p, -1e6, 1e6))));
     const int top = focusTop(pitches, roll->getHeight());
     if (top < 0)
@@ -102,7 +102,9 @@ void SeqSection::memChanged(int i)
         const bool shift = shiftDown();
         ctx.act([i, shift](app::Tavrin& hub) { hub.xfDumpPress(i, shift); });
     } else {
-        const bool outside = !b.isMouseOver(true);
+        // JUCE leaves a button released over it in its "over" state; released elsewhere, or
+        // dragged off while held, it goes back to normal.
+        const bool outside = b.getState() != juce::Button::buttonOver;
         ctx.act([outside](app::Tavrin& hub) { hub.xfDumpRelease(outside); });
     }
 }

@@ -6,6 +6,7 @@
 
 #include "app/Tavrin.h"
 #include "chaos/Live.h"
+#include "model/ScriptNumber.h"
 #include "gui/SeqSection.h"
 
 namespace tv8::gui {
@@ -14,7 +15,7 @@ namespace {
 
 juce::String percentText(double v)
 {
-    return juce::String(static_cast<juce::int64>(std::llround(std::isfinite(v) ? v : 0))) + " %";
+    return juce::String(static_cast<juce::int64>(model::jsRound(std::isfinite(v) ? v : 0))) + " %";
 }
 
 void setText(juce::Label& l, const juce::String& t)
@@ -59,8 +60,8 @@ juce::String SeqSection::surpriseTip(app::Tavrin& hub, bool active)
     const model::ChaosState* s = p && p->chaos ? &*p->chaos : nullptr;
     if (s != nullptr && s->res) {
         if (s->live) {
-            const double id = std::isfinite(s->res->identity) ? s->res->identity : 0;
-            return utf8(s->res->desc) + "  -  identity " + juce::String(static_cast<juce::int64>(std::llround(id * 100))) + "%";
+            const double id = std::isfinite(s->res->identity) ? std::clamp(s->res->identity, -1e6, 1e6) : 0;
+            return utf8(s->res->desc) + "  -  identity " + juce::String(static_cast<juce::int64>(model::jsRound(id * 100))) + "%";
         }
         if (!s->res->desc.empty())
             return utf8(s->res->desc);

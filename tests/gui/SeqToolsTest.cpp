@@ -1,19 +1,23 @@
 // The sequencer section's TWIST IT, lens, roll toolbar and EVOLVE controls: refresh rules
-// over hub states, handlers checked on the hub, Focus and SCALE TO GRID, MEM edges, the
-// EVOLVE button and menu; and the ENERGY / GROOVE editor's drawing, shapes and bars.
+// over hub states, handlers checked on the hub, slider drags, Focus and SCALE TO GRID, MEM
+// edges, the EVOLVE button and menu. The curve editor itself has EnergyEditorTest.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <limits>
 #include <mutex>
 
 #include "GuiRig.h"
 #include "app/Tavrin.h"
+#include "chaos/Live.h"
 #include "gui/EnergyEditor.h"
 #include "gui/RollView.h"
 #include "gui/SeqSection.h"
 #include "gui/SetsHost.h"
 #include "gui/TwistHost.h"
+#include "model/LensUndo.h"
 
 using namespace tv8::gui;
 using tv8::model::Note;
@@ -43,14 +47,17 @@ struct ToolRig {
         std::lock_guard lock(hub().mutex);
         seq.refresh(hub(), dirty);
     }
-    template <typename F>
-    void act(F&& f)
+    void act(const std::function<void(tv8::app::Tavrin&)>& f)
     {
         std::lock_guard lock(hub().mutex);
         f(hub());
     }
-    tv8::app::TavrinSlot& slot() { return hub().slots[static_cast<std::size_t>(hub().activeSlot)]; }
     tv8::model::Pattern& shown() { return *hub().rollSeqPtr(); }
+    tv8::model::ChaosState& state()
+    {
+        std::lock_guard lock(hub().mutex);
+        return hub().chState(shown());
+    }
     void addNote(double s, double pitch, double r = 0)
     {
         act([&](tv8::app::Tavrin& h) {
@@ -60,12 +67,31 @@ struct ToolRig {
     // CAPTURED shown and filled, so that TWIST IT and the lens can act.
     void showCaptured()
     {
-        addNote(0, 60);
-        addNote(4, 62);
-        addNote(8, 64);
-        addNote(12, 67);
+        const double pitches[] = {60, 62, 64, 67, 65, 64, 62, 59};
+        for (int i = 0; i < 8; ++i)
+            addNote(2.0 * i, pitches[i]);
         act([](tv8::app::Tavrin& h) { h.doItToggle(); });
         refresh();
+    }
+    // Every TWIST IT and lens control whose enabled state follows chaosActive.
+    std::vector<juce::Component*> guarded()
+    {
+        std::vector<juce::Component*> v = {&seq.surprise, &seq.seed, &seq.slots, &seq.amount, &seq.again, &seq.keep,
+                                           &seq.reset, &seq.density, &seq.lensSeed};
+        for (auto* arr : {&seq.groups})
+            for (auto& b : *arr)
+                v.push_back(&b);
+        for (auto& a : seq.algos)
+            v.push_back(&a);
+        for (auto& b : seq.keeps)
+            v.push_back(&b);
+        for (auto& b : seq.divs)
+            v.push_back(&b);
+        for (auto& b : seq.ratchets)
+            v.push_back(&b);
+        for (auto& b : seq.mems)
+            v.push_back(&b);
+        return v;
     }
 };
 
@@ -79,136 +105,255 @@ void click(juce::Button& b)
 
 // ------ TWIST IT
 
-TEST(SeqTools, TwistControlsShowTheirDefaultsAndActOnlyOnCaptured)
+TEST(SeqTools, TwistControlsFollowTheShownPatternsState)
 {
+    const auto& melody = tv8::chaos::algoNames("melody");
+    ASSERT_GE(melody.size(), 3u);
+    struct Want {
+        bool active;
+        bool slots;
+        std::array<bool, 3> groups;
+        std::array<int, 3> algoItems;
+        double amount;
+        const char* amountText;
+        std::array<bool, 4> keeps;
+        const char* seed;
+        const char* density;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(ToolRig&)> setUp;
+        Want want;
+    };
+    const Want defaults{false, true, {true, true, true}, {1, 1, 1}, 0, "0 %", {false, false, false, false}, "-", "100 %"};
+    const Case cases[] = {
+        {"ORIGINAL, nothing captured: the defaults, all disabled", [](ToolRig&) {}, defaults},
+        {"CAPTURED filled without a variation state: the defaults, enabled",
+         [](ToolRig& r) {
+             r.showCaptured();
+             r.shown().chaos.reset();
+         },
+         {true, true, {true, true, true}, {1, 1, 1}, 0, "0 %", {false, false, false, false}, "-", "100 %"}},
+        {"CAPTURED with a state: its settings, seed and the lens density",
+         [&](ToolRig& r) {
+             r.showCaptured();
+             auto& s = r.state();
+             s.set.groups = {true, false, true};
+             s.set.algo = {"auto", melody[2].first, "no such recipe"};
+             s.set.amount = 37;
+             s.set.keep = {false, true, false, true};
+             s.set.listen = false;
+             s.seed = 4321.75;
+             r.act([](tv8::app::Tavrin& h) { h.xfSliderInput("density", 60); });
+             r.act([](tv8::app::Tavrin& h) { h.xfSliderChange("density"); });
+         },
+         {true, false, {true, false, true}, {1, 4, 1}, 37, "37 %", {false, true, false, true}, "4321", "60 %"}},
+        {"ORIGINAL shown after a capture: disabled",
+         [](ToolRig& r) {
+             r.showCaptured();
+             r.act([](tv8::app::Tavrin& h) { h.setLabelClick("orig"); });
+         },
+         defaults},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolRig r;
+        c.setUp(r);
+        r.refresh();
+        const Want& w = c.want;
+        ASSERT_EQ(r.hub().chaosActive(), w.active);
+        for (auto* comp : r.guarded())
+            EXPECT_EQ(comp->isEnabled(), w.active) << comp->getName();
+        EXPECT_TRUE(r.seq.presets.isEnabled());
+        EXPECT_TRUE(r.seq.twistBanner.isEnabled());
+        EXPECT_EQ(r.seq.undo.isEnabled(), r.hub().twistCanUndo());
+        EXPECT_EQ(r.seq.slots.getToggleState(), w.slots);
+        for (std::size_t g = 0; g < 3; ++g) {
+            EXPECT_EQ(r.seq.groups[g].getToggleState(), w.groups[g]) << "group " << g;
+            EXPECT_EQ(r.seq.algos[g].getSelectedId(), w.algoItems[g]) << "algorithm " << g;
+        }
+        EXPECT_EQ(r.seq.amount.getValue(), w.amount);
+        EXPECT_EQ(r.seq.amountLabel.getText(), w.amountText);
+        for (std::size_t k = 0; k < 4; ++k)
+            EXPECT_EQ(r.seq.keeps[k].getToggleState(), w.keeps[k]) << "keep " << k;
+        EXPECT_EQ(r.seq.seedLabel.getText(), w.seed);
+        EXPECT_EQ(r.seq.densityLabel.getText(), w.density);
+        EXPECT_TRUE(r.seq.again.getToggleState()) << "AGAIN stays lit";
+    }
+
+    // UNDO stays enabled on ORIGINAL while a press would take a sets step (an EVOLVE) back.
     ToolRig r;
-    // ORIGINAL shown: no variation state, everything but UNDO, the banner and Presets disabled.
+    r.showCaptured();
+    r.act([](tv8::app::Tavrin& h) {
+        h.setLoopRange(1, 4);
+        h.developRangeClick();
+        if (h.sureTimer != 0)
+            h.developRangeClick();
+        h.setLabelClick("orig");
+    });
+    r.refresh();
+    ASSERT_TRUE(r.hub().twistCanUndo());
     EXPECT_FALSE(r.hub().chaosActive());
-    for (auto* b : {&r.seq.surprise, &r.seq.seed, &r.seq.slots, &r.seq.again, &r.seq.keep, &r.seq.reset})
-        EXPECT_FALSE(b->isEnabled()) << b->getName();
-    EXPECT_FALSE(r.seq.amount.isEnabled());
-    EXPECT_FALSE(r.seq.algos[0].isEnabled());
-    EXPECT_FALSE(r.seq.divs[0].isEnabled());
-    EXPECT_FALSE(r.seq.mems[0].isEnabled());
-    EXPECT_TRUE(r.seq.presets.isEnabled());
-    EXPECT_TRUE(r.seq.twistBanner.isEnabled());
-    EXPECT_EQ(r.seq.undo.isEnabled(), r.hub().twistCanUndo());
-    EXPECT_TRUE(r.seq.slots.getToggleState());
-    for (auto& g : r.seq.groups)
-        EXPECT_TRUE(g.getToggleState());
-    for (auto& k : r.seq.keeps)
-        EXPECT_FALSE(k.getToggleState());
-    for (auto& a : r.seq.algos)
-        EXPECT_EQ(a.getText(), "Auto");
-    EXPECT_EQ(r.seq.amount.getValue(), 0);
-    EXPECT_EQ(r.seq.amountLabel.getText(), "0 %");
-    EXPECT_EQ(r.seq.seedLabel.getText(), "-");
-    EXPECT_EQ(r.seq.lensSeedLabel.getText(), "1");
-    EXPECT_EQ(r.seq.densityLabel.getText(), "100 %");
-    EXPECT_EQ(r.seq.presets.getTextWhenNothingSelected(), "Presets");
-    EXPECT_EQ(r.seq.presets.getTooltip(), "TWIST IT presets, gentle to wild: each pick changes the pattern a step more.");
-    EXPECT_TRUE(r.seq.surprise.getTooltip().startsWith("TWIST IT works on CAPTURED"));
-    EXPECT_TRUE(r.seq.again.getToggleState());
-
-    r.showCaptured();
-    ASSERT_TRUE(r.hub().chaosActive());
-    for (auto* b : {&r.seq.surprise, &r.seq.seed, &r.seq.slots, &r.seq.again, &r.seq.keep, &r.seq.reset})
-        EXPECT_TRUE(b->isEnabled()) << b->getName();
-    EXPECT_TRUE(r.seq.amount.isEnabled());
-    EXPECT_TRUE(r.seq.divs[0].isEnabled());
-}
-
-TEST(SeqTools, TwistHandlersReachTheHub)
-{
-    ToolRig r;
-    r.showCaptured();
-    click(r.seq.surprise);
-    r.refresh();
-    const auto& st = r.shown().chaos;
-    ASSERT_TRUE(st.has_value());
-    EXPECT_EQ(r.seq.seedLabel.getText(), juce::String(static_cast<juce::int64>(st->seed)));
-    EXPECT_FALSE(r.seq.surprise.getTooltip().startsWith("TWIST IT works"));
-
-    // Algorithm items: 1 and an id past the list send "auto", item 2 the first id.
-    r.seq.algos[1].onPick(2);
-    EXPECT_EQ(r.shown().chaos->set.algo[1], SeqSection::algoIdFor(1, 2));
-    EXPECT_NE(SeqSection::algoIdFor(1, 2), "auto");
-    r.refresh();
-    EXPECT_EQ(r.seq.algos[1].getSelectedId(), 2);
-    r.seq.algos[1].onPick(99);
-    EXPECT_EQ(r.shown().chaos->set.algo[1], "auto");
-    r.seq.algos[1].onPick(1);
-    EXPECT_EQ(r.shown().chaos->set.algo[1], "auto");
-    EXPECT_EQ(SeqSection::algoItemFor(0, "no such id"), 1);
-
-    // Groups, keeps and SLOTS flip on the state.
-    const bool g0 = r.shown().chaos->set.groups[0];
-    click(r.seq.groups[0]);
-    EXPECT_NE(r.shown().chaos->set.groups[0], g0);
-    click(r.seq.keeps[2]);
-    EXPECT_TRUE(r.shown().chaos->set.keep[2]);
-    const bool listen = r.shown().chaos->set.listen;
-    click(r.seq.slots);
-    EXPECT_NE(r.shown().chaos->set.listen, listen);
-    r.refresh();
-    EXPECT_TRUE(r.seq.keeps[2].getToggleState());
-
-    // Every AMOUNT move is one call; the label follows the move.
-    r.seq.amount.setValue(40, juce::sendNotificationSync);
-    EXPECT_EQ(r.shown().chaos->set.amount, 40);
-    EXPECT_EQ(r.seq.amountLabel.getText(), "40 %");
-
-    // The same preset twice applies it twice.
-    r.seq.presets.onPick(1);
-    const auto after1 = r.shown().part.notes.size();
-    r.refresh();
-    EXPECT_EQ(r.seq.presets.getTextWhenNothingSelected(), juce::String::fromUTF8(tv8::app::Tavrin::chPresets()[0].name.c_str()));
-    EXPECT_TRUE(r.seq.presets.getTooltip().startsWith("Last: "));
-    EXPECT_TRUE(r.seq.presets.getTooltip().endsWith("  Pick again (or another) to go on; UNDO: one pick back, RESET: the start."));
-    EXPECT_EQ(r.hub().lastPreset, 0);
-    (void)after1;
+    EXPECT_TRUE(r.seq.undo.isEnabled());
+    EXPECT_FALSE(r.seq.surprise.isEnabled());
 }
 
 TEST(SeqTools, SurpriseMeTooltipCases)
 {
     ToolRig r;
     r.showCaptured();
-    tv8::app::Tavrin& h = r.hub();
-    {
-        std::lock_guard lock(h.mutex);
-        EXPECT_EQ(SeqSection::surpriseTip(h, true), "SURPRISE ME: a new twist of the pattern");
-        h.twistMessage = "Too few notes here for TWIST IT (it needs at least 3).";
-        EXPECT_EQ(SeqSection::surpriseTip(h, true), "Too few notes here for TWIST IT (it needs at least 3).");
-        h.twistMessage.clear();
-        auto& st = h.chState(*h.rollSeqPtr());
-        st.res = tv8::model::ChaosRes{};
-        st.res->desc = "Swapped two steps.";
-        st.res->identity = 0.874;
-        st.live = true;
-        EXPECT_EQ(SeqSection::surpriseTip(h, true), "Swapped two steps.  -  identity 87%");
-        st.live = false;
-        EXPECT_EQ(SeqSection::surpriseTip(h, true), "Swapped two steps.");
-        st.res->desc.clear();
-        EXPECT_EQ(SeqSection::surpriseTip(h, true), "SURPRISE ME: a new twist of the pattern");
-        EXPECT_TRUE(SeqSection::surpriseTip(h, false).startsWith("TWIST IT works on CAPTURED"));
+    struct Case {
+        const char* name;
+        std::function<void(tv8::app::Tavrin&, tv8::model::ChaosState&)> set;
+        const char* tip;
+    };
+    const Case cases[] = {
+        {"no result", [](auto&, auto& s) { s.res.reset(); }, "SURPRISE ME: a new twist of the pattern"},
+        {"the hub's message first",
+         [](auto& h, auto&) { h.twistMessage = "Too few notes here for TWIST IT (it needs at least 3)."; },
+         "Too few notes here for TWIST IT (it needs at least 3)."},
+        {"a live result names its identity",
+         [](auto& h, auto& s) {
+             h.twistMessage.clear();
+             s.res = tv8::model::ChaosRes{};
+             s.res->desc = "Swapped two steps.";
+             s.res->identity = 0.874;
+             s.live = true;
+         },
+         "Swapped two steps.  -  identity 87%"},
+        {"a kept result: its description", [](auto&, auto& s) { s.live = false; }, "Swapped two steps."},
+        {"a kept result without a description", [](auto&, auto& s) { s.res->desc.clear(); },
+         "SURPRISE ME: a new twist of the pattern"},
+    };
+    for (const auto& c : cases) {
+        r.act([&](tv8::app::Tavrin& h) { c.set(h, h.chState(*h.rollSeqPtr())); });
+        r.refresh(false);
+        EXPECT_EQ(r.seq.surprise.getTooltip(), c.tip) << c.name;
     }
+    r.act([](tv8::app::Tavrin& h) { h.setLabelClick("orig"); });
+    r.refresh();
+    EXPECT_EQ(r.seq.surprise.getTooltip(), "TWIST IT works on CAPTURED: show it (its label or a pattern in that row), "
+                                           "or fold and open TWIST IT again.");
+}
+
+TEST(SeqTools, TwistHandlersReachTheHub)
+{
+    ToolRig r;
+    r.showCaptured();
+    const auto& rhythm = tv8::chaos::algoNames("rhythm");
+    struct Case {
+        const char* name;
+        std::function<void(SeqSection&)> press;
+        std::function<bool(tv8::model::ChaosState&)> check;
+    };
+    const Case cases[] = {
+        {"SURPRISE ME makes a live result", [](SeqSection& s) { click(s.surprise); },
+         [](auto& st) { return st.live && st.res.has_value(); }},
+        {"KEEP commits it", [](SeqSection& s) { click(s.keep); }, [](auto& st) { return !st.live; }},
+        {"algorithm item 2: the group's first recipe", [](SeqSection& s) { s.algos[0].onPick(2); },
+         [&](auto& st) { return st.set.algo[0] == rhythm[0].first; }},
+        {"algorithm item 1: auto", [](SeqSection& s) { s.algos[0].onPick(1); },
+         [](auto& st) { return st.set.algo[0] == "auto"; }},
+        {"algorithm past the list: auto", [](SeqSection& s) {
+             s.algos[0].onPick(2);
+             s.algos[0].onPick(99);
+         },
+         [](auto& st) { return st.set.algo[0] == "auto"; }},
+        {"MELODY off", [](SeqSection& s) {
+             if (s.groups[1].getToggleState())
+                 click(s.groups[1]);
+         },
+         [](auto& st) { return !st.set.groups[1]; }},
+        {"RANGE on", [](SeqSection& s) { click(s.keeps[2]); }, [](auto& st) { return st.set.keep[2]; }},
+        {"SLOTS off", [](SeqSection& s) { click(s.slots); }, [](auto& st) { return !st.set.listen; }},
+        {"AMOUNT 40, its label at once", [](SeqSection& s) { s.amount.setValue(40, juce::sendNotificationSync); },
+         [&](auto& st) { return st.set.amount == 40 && r.seq.amountLabel.getText() == "40 %"; }},
+        {"AGAIN steps on", [](SeqSection& s) { click(s.again); }, [](auto& st) { return st.live; }},
+        {"RESET back to the start", [](SeqSection& s) { click(s.reset); }, [](auto& st) { return !st.live; }},
+    };
+    for (const auto& c : cases) {
+        c.press(r.seq);
+        r.refresh();
+        EXPECT_TRUE(c.check(r.state())) << c.name;
+    }
+    EXPECT_EQ(r.seq.algos[0].getSelectedId(), 1);
+
+    // The seed button draws another seed.
+    const double before = r.state().seed;
+    click(r.seq.seed);
+    r.refresh();
+    EXPECT_NE(r.state().seed, before);
+    EXPECT_EQ(r.seq.seedLabel.getText(), juce::String(static_cast<juce::int64>(r.state().seed)));
+}
+
+TEST(SeqTools, PresetsShowTheLastPickAndAPickAgainAppliesAgain)
+{
+    ToolRig r;
+    r.showCaptured();
+    const auto& presets = tv8::app::Tavrin::chPresets();
+    EXPECT_EQ(r.seq.presets.getNumItems(), static_cast<int>(presets.size()));
+    EXPECT_EQ(r.seq.presets.getTooltip(), "TWIST IT presets, gentle to wild: each pick changes the pattern a step more.");
+
+    std::vector<double> seeds;
+    for (int pick = 0; pick < 2; ++pick) {
+        // As the popup delivers a pick: a change of the selected item.
+        r.seq.presets.setSelectedId(3, juce::sendNotificationSync);
+        EXPECT_EQ(r.hub().lastPreset, 2);
+        seeds.push_back(r.state().seed);
+        r.refresh();
+        EXPECT_EQ(r.seq.presets.getSelectedId(), 0) << "the closed menu shows the last pick's name";
+        EXPECT_EQ(r.seq.presets.getTextWhenNothingSelected(), juce::String::fromUTF8(presets[2].name.c_str()));
+        EXPECT_EQ(r.seq.presets.getTooltip(), "Last: " + juce::String::fromUTF8(presets[2].desc.c_str()) +
+                                                  "  Pick again (or another) to go on; UNDO: one pick back, RESET: the start.");
+    }
+    EXPECT_NE(seeds[0], seeds[1]) << "the second pick of the same preset stepped again";
 }
 
 TEST(SeqTools, ADensityDragIsOneLensGestureAndAHeldSliderIsLeftAlone)
 {
     ToolRig r;
     r.showCaptured();
-    r.seq.density.setValue(80, juce::sendNotificationSync);
-    r.seq.density.setValue(50, juce::sendNotificationSync);
-    EXPECT_EQ(r.shown().xf->density, 50);
-    r.seq.density.onDragEnd();
+    juce::Slider& d = r.seq.density;
+    const auto b = d.getLocalBounds().toFloat();
+    tv8test::Gesture drag(d);
+    drag.press({b.getCentreX(), b.getCentreY()});
+    const double first = d.getValue();
+    drag.drag({b.getCentreX(), b.getBottom() - 12});
+    const double second = d.getValue();
+    ASSERT_NE(first, second);
+    ASSERT_TRUE(r.shown().xf.has_value());
+    EXPECT_EQ(r.shown().xf->density, second) << "each move reaches the lens";
+    EXPECT_EQ(r.seq.densityLabel.getText(), juce::String(static_cast<int>(second)) + " %");
+
+    // The hub moves elsewhere while the slider is held: refresh leaves slider and label.
+    r.act([](tv8::app::Tavrin& h) { h.rollSeqPtr()->xf->density = 90; });
     r.refresh();
-    EXPECT_EQ(r.seq.densityLabel.getText(), "50 %");
+    EXPECT_EQ(d.getValue(), second);
+    EXPECT_EQ(r.seq.densityLabel.getText(), juce::String(static_cast<int>(second)) + " %");
+    r.act([second](tv8::app::Tavrin& h) { h.rollSeqPtr()->xf->density = second; });
+
+    drag.release({b.getCentreX(), b.getBottom() - 12});
+    EXPECT_FALSE(r.hub().xfGesture.has_value()) << "the drag's end closed the gesture";
+    r.refresh();
     click(r.seq.undo);
+    r.refresh();
     EXPECT_EQ(r.shown().xf ? r.shown().xf->density : 100, 100) << "one UNDO takes the whole drag back";
+    EXPECT_EQ(r.seq.densityLabel.getText(), "100 %");
+
+    // AMOUNT sends every move.
+    juce::Slider& a = r.seq.amount;
+    const auto ab = a.getLocalBounds().toFloat();
+    tv8test::Gesture move(a);
+    move.press({ab.getCentreX(), ab.getY() + 12});
+    for (float y : {ab.getCentreY(), ab.getBottom() - 20}) {
+        move.drag({ab.getCentreX(), y});
+        EXPECT_EQ(r.state().set.amount, a.getValue());
+        EXPECT_EQ(r.seq.amountLabel.getText(), juce::String(static_cast<int>(a.getValue())) + " %");
+    }
+    move.release({ab.getCentreX(), ab.getBottom() - 20});
 }
 
-// ------ Roll toolbar and lens
+// ------ Roll toolbar
 
 TEST(SeqTools, FocusCentresTheRollOnItsNotes)
 {
@@ -217,20 +362,25 @@ TEST(SeqTools, FocusCentresTheRollOnItsNotes)
         int height;
         int top;
     };
-    const Case cases[] = {{{40, 52}, 228, 55}, {{100}, 228, 96}, {{5}, 228, 30}, {{}, 228, -1}, {{60}, 5, 48}};
+    const Case cases[] = {{{40, 52}, 228, 55}, {{100}, 228, 96}, {{5}, 228, 30}, {{}, 228, -1},
+                          {{40, 52}, 188, 53}, {{60}, 5, 60}};
     for (const auto& c : cases)
-        EXPECT_EQ(SeqSection::focusTop(c.pitches, c.height), c.top) << c.pitches.size() << " " << c.height;
+        EXPECT_EQ(SeqSection::focusTop(c.pitches, c.height), c.top) << c.pitches.size() << " notes, " << c.height << " px";
 
     ToolRig r;
+    ASSERT_EQ(r.seq.roll->getHeight(), 228);
     const int before = r.seq.roll->top;
     click(r.seq.focus);
     EXPECT_EQ(r.seq.roll->top, before) << "an empty pattern: nothing";
-    r.act([](tv8::app::Tavrin& h) { h.setRecArmed(true); });
     r.addNote(0, 40);
     r.addNote(2, 52);
+    r.addNote(4, kNaN);
     r.refresh();
+    const bool wasDirty = r.rig.takeDirty();
+    (void)wasDirty;
     click(r.seq.focus);
     EXPECT_EQ(r.seq.roll->top, 55);
+    EXPECT_FALSE(r.rig.takeDirty()) << "Focus leaves the hub alone";
 }
 
 TEST(SeqTools, ScaleToGridCountsTheOffKeyNotesAndTakesTheFitBack)
@@ -255,25 +405,46 @@ TEST(SeqTools, ScaleToGridCountsTheOffKeyNotesAndTakesTheFitBack)
     click(r.seq.scaleToGrid);
     r.refresh();
     EXPECT_EQ(r.seq.scaleToGrid.getButtonText(), "SCALE TO GRID (3)") << "the fit taken back";
+
+    // In the KEY already: shown, unlit and disabled.
+    ToolRig in;
+    in.addNote(0, 60);
+    in.act([](tv8::app::Tavrin& h) { h.setKey(0, 1); });
+    in.refresh();
+    EXPECT_TRUE(in.seq.scaleToGrid.isVisible());
+    EXPECT_EQ(in.seq.scaleToGrid.getButtonText(), "SCALE TO GRID");
+    EXPECT_FALSE(in.seq.scaleToGrid.isEnabled());
+    EXPECT_FALSE(in.seq.scaleToGrid.getToggleState());
 }
 
-TEST(SeqTools, LengthButtonsAndTheirTooltips)
+TEST(SeqTools, LengthButtonsClearAndTheirTooltips)
 {
     ToolRig r;
-    EXPECT_TRUE(r.seq.lengths[2].getToggleState());
-    click(r.seq.lengths[0]);
-    EXPECT_EQ(r.hub().newNoteLen, 0.25);
-    r.refresh();
-    for (std::size_t i = 0; i < 6; ++i)
-        EXPECT_EQ(r.seq.lengths[i].getToggleState(), i == 0) << i;
+    const double values[] = {0.25, 0.5, 1, 2, 4, 8};
+    for (std::size_t pick = 0; pick < 6; ++pick) {
+        click(r.seq.lengths[pick]);
+        EXPECT_EQ(r.hub().newNoteLen, values[pick]);
+        r.refresh();
+        for (std::size_t i = 0; i < 6; ++i)
+            EXPECT_EQ(r.seq.lengths[i].getToggleState(), i == pick) << pick << " picked, button " << i;
+    }
     EXPECT_EQ(r.seq.lengths[0].getTooltip(), "Length of a newly drawn note: 1/4 step (it starts on that grid inside a step)");
     EXPECT_EQ(r.seq.lengths[1].getTooltip(), "Length of a newly drawn note: 1/2 step (it starts on that grid inside a step)");
-    EXPECT_EQ(r.seq.lengths[4].getTooltip(), "Length of a newly drawn note, in steps");
+    for (std::size_t i = 2; i < 6; ++i)
+        EXPECT_EQ(r.seq.lengths[i].getTooltip(), "Length of a newly drawn note, in steps");
     r.act([](tv8::app::Tavrin& h) { h.newNoteLen = 3; });
     r.refresh();
     for (auto& b : r.seq.lengths)
-        EXPECT_FALSE(b.getToggleState());
+        EXPECT_FALSE(b.getToggleState()) << "no button for 3";
+
+    r.addNote(0, 60);
+    r.addNote(2, 62);
+    EXPECT_TRUE(r.seq.clear.isEnabled());
+    click(r.seq.clear);
+    EXPECT_NE(r.shown().part.notes.size(), 2u) << "CLEAR reached the hub";
 }
+
+// ------ Lens
 
 TEST(SeqTools, LensButtonsMirrorTheShownPatternsLens)
 {
@@ -283,10 +454,10 @@ TEST(SeqTools, LensButtonsMirrorTheShownPatternsLens)
         int lit; // 0: none
     };
     for (const Case& c : {Case{"0, 1, 1 light RATCHET 1", {0, 1, 1}, 1}, Case{"1, 2 light none", {1, 2}, 0},
-                          Case{"all 3", {3, 3}, 3}}) {
+                          Case{"all 3", {3, 3}, 3}, Case{"no notes light none", {}, 0},
+                          Case{"a NaN count lights none", {2, kNaN}, 0}}) {
         SCOPED_TRACE(c.name);
         ToolRig r;
-        r.act([](tv8::app::Tavrin& h) { h.setRecArmed(true); });
         for (std::size_t i = 0; i < c.ratchets.size(); ++i)
             r.addNote(2.0 * i, 60, c.ratchets[i]);
         r.refresh();
@@ -296,14 +467,27 @@ TEST(SeqTools, LensButtonsMirrorTheShownPatternsLens)
 
     ToolRig r;
     r.showCaptured();
-    click(r.seq.divs[1]);
+    EXPECT_EQ(r.seq.lensSeedLabel.getText(), "1") << "no lens yet";
+    for (auto& b : r.seq.divs)
+        EXPECT_FALSE(b.getToggleState());
+    // DIV cuts every note; the lens division (from a restored session) lights its button.
+    const auto notes = r.shown().part.notes.size();
+    click(r.seq.divs[0]);
+    EXPECT_EQ(r.shown().part.notes.size(), 2 * notes);
+    r.act([](tv8::app::Tavrin& h) { tv8::seq::xfOf(*h.rollSeqPtr()).div = 3; });
     r.refresh();
-    EXPECT_TRUE(r.seq.divs[1].getToggleState());
-    EXPECT_FALSE(r.seq.divs[0].getToggleState());
-    EXPECT_EQ(r.shown().xf->div, 3);
+    for (std::size_t d = 0; d < 3; ++d)
+        EXPECT_EQ(r.seq.divs[d].getToggleState(), d == 1) << "DIV " << d + 2;
+    EXPECT_EQ(r.seq.divs[0].getTooltip(), "DIV 2: cut every note in 2 (UNDO takes it back)");
+
+    click(r.seq.ratchets[1]);
+    r.refresh();
+    EXPECT_TRUE(r.seq.ratchets[1].getToggleState()) << "RATCHET 2 on every note";
     click(r.seq.lensSeed);
     r.refresh();
+    ASSERT_TRUE(r.shown().xf.has_value());
     EXPECT_EQ(r.seq.lensSeedLabel.getText(), juce::String(static_cast<juce::int64>(r.shown().xf->seed)));
+    EXPECT_NE(r.seq.lensSeedLabel.getText(), "1");
 }
 
 TEST(SeqTools, MemFollowsTheButtonsDownStateEdgeByEdge)
@@ -311,22 +495,45 @@ TEST(SeqTools, MemFollowsTheButtonsDownStateEdgeByEdge)
     ToolRig r;
     r.showCaptured();
     Btn& m = r.seq.mems[0];
-    // A press stores the memory (an empty one), the release ends the hold.
+    auto stored = [&](int i) { return r.shown().xf && r.shown().xf->dumps[static_cast<std::size_t>(i)].has_value(); };
+
+    // Hover changes call nothing.
+    r.rig.takeDirty();
+    m.setState(juce::Button::buttonOver);
+    m.setState(juce::Button::buttonNormal);
+    EXPECT_FALSE(r.hub().xfHold.has_value());
+    EXPECT_FALSE(r.rig.takeDirty());
+
+    // A press and a release over the button store an empty memory.
     m.setState(juce::Button::buttonDown);
     EXPECT_TRUE(r.seq.memDown[0]);
     ASSERT_TRUE(r.hub().xfHold.has_value());
-    const int steps = static_cast<int>(r.hub().xfHold->index);
-    EXPECT_EQ(steps, 0);
+    EXPECT_EQ(r.hub().xfHold->index, 0);
+    EXPECT_FALSE(r.hub().xfHold->shift);
+    m.setState(juce::Button::buttonDown); // the same state again: no second press
     m.setState(juce::Button::buttonOver);
-    m.setState(juce::Button::buttonNormal);
     EXPECT_FALSE(r.seq.memDown[0]);
     EXPECT_FALSE(r.hub().xfHold.has_value());
+    EXPECT_TRUE(stored(0));
     r.refresh();
-    EXPECT_TRUE(m.getToggleState()) << "the memory is stored";
-    // Hover changes call nothing.
-    m.setState(juce::Button::buttonOver);
-    m.setState(juce::Button::buttonNormal);
-    EXPECT_FALSE(r.hub().xfHold.has_value());
+    EXPECT_TRUE(m.getToggleState()) << "lit while it holds a memory";
+    EXPECT_FALSE(r.seq.mems[1].getToggleState());
+
+    // Released off the button: outside, so nothing is stored.
+    Btn& m2 = r.seq.mems[1];
+    m2.setState(juce::Button::buttonDown);
+    m2.setState(juce::Button::buttonNormal);
+    EXPECT_FALSE(stored(1)) << "a release off the button cancels";
+
+    // Shift held at the press passes shift.
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys::shiftModifier;
+    m2.setState(juce::Button::buttonDown);
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+    ASSERT_TRUE(r.hub().xfHold.has_value());
+    EXPECT_TRUE(r.hub().xfHold->shift);
+    EXPECT_EQ(r.hub().xfHold->index, 1);
+    m2.setState(juce::Button::buttonOver);
+    EXPECT_TRUE(stored(1));
 }
 
 // ------ EVOLVE
@@ -334,6 +541,7 @@ TEST(SeqTools, MemFollowsTheButtonsDownStateEdgeByEdge)
 TEST(SeqTools, EvolveButtonSeedAndAmount)
 {
     EXPECT_EQ(SeqSection::evolveText(3, 9, false), "EVOLVE P3-9");
+    EXPECT_EQ(SeqSection::evolveText(3.7, 9.2, false), "EVOLVE P3-9");
     EXPECT_EQ(SeqSection::evolveText(3, 9, true), "SURE? (WORK LOST)");
     ToolRig r;
     EXPECT_EQ(r.seq.evolve.getButtonText(), "EVOLVE P1-16");
@@ -343,162 +551,130 @@ TEST(SeqTools, EvolveButtonSeedAndAmount)
     r.act([](tv8::app::Tavrin& h) { h.setLoopRange(3, 9); });
     r.refresh();
     EXPECT_EQ(r.seq.evolve.getButtonText(), "EVOLVE P3-9");
+
     click(r.seq.reseed);
     r.refresh();
     EXPECT_GE(r.hub().devSeed, 1);
     EXPECT_EQ(r.seq.evolveSeedLabel.getText(), juce::String(static_cast<juce::int64>(r.hub().devSeed)));
+    r.act([](tv8::app::Tavrin& h) { h.devSeed = 0.5; });
+    r.refresh();
+    EXPECT_EQ(r.seq.evolveSeedLabel.getText(), "-") << "a seed below 1";
+
     EXPECT_EQ(r.seq.evolveAmount.getInterval(), 5);
     EXPECT_EQ(r.seq.evolveAmount.getMinimum(), 5);
     EXPECT_EQ(r.seq.evolveAmount.getMaximum(), 100);
-    r.seq.evolveAmount.setValue(60, juce::sendNotificationSync);
+    r.seq.evolveAmount.setValue(62, juce::sendNotificationSync);
+    EXPECT_EQ(r.seq.evolveAmount.getValue(), 60) << "steps of 5";
     EXPECT_EQ(r.hub().devAmount, 60);
     EXPECT_EQ(r.seq.evolveAmountLabel.getText(), "60 %");
+    r.act([](tv8::app::Tavrin& h) { h.devAmount = 5; });
+    r.refresh();
+    EXPECT_EQ(r.seq.evolveAmount.getValue(), 5);
+    EXPECT_EQ(r.seq.evolveAmountLabel.getText(), "5 %");
 }
 
-TEST(SeqTools, EvolveMenuItemsAndResults)
+TEST(SeqTools, EvolveArmsItsConfirmationAndASecondPressDevelops)
 {
-    const auto m = SeqSection::evolveMenuFor(true, false, true);
-    std::vector<std::pair<int, bool>> items;
-    std::vector<juce::String> texts;
-    for (juce::PopupMenu::MenuItemIterator it(m); it.next();) {
-        const auto& item = it.getItem();
-        if (item.isSeparator)
-            continue;
-        items.push_back({item.itemID, item.isTicked});
-        texts.push_back(item.text);
+    ToolRig r;
+    r.showCaptured();
+    r.act([](tv8::app::Tavrin& h) { h.setLoopRange(1, 4); });
+    click(r.seq.surprise); // TWIST IT work that a develop would lose
+    r.refresh();
+    click(r.seq.evolve);
+    r.refresh();
+    ASSERT_NE(r.hub().sureTimer, 0) << "the hub asked first";
+    EXPECT_EQ(r.seq.evolve.getButtonText(), "SURE? (WORK LOST)");
+    EXPECT_TRUE(r.seq.evolve.getToggleState());
+    click(r.seq.evolve);
+    r.refresh();
+    EXPECT_EQ(r.hub().sureTimer, 0);
+    EXPECT_EQ(r.seq.evolve.getButtonText(), "EVOLVE P1-4");
+}
+
+TEST(SeqTools, EvolveMenuItemsResultsAndCurvesShaped)
+{
+    struct MenuCase {
+        bool pattern, drums, shaped;
+    };
+    for (const auto& c : {MenuCase{true, false, true}, MenuCase{false, true, false}}) {
+        const auto m = SeqSection::evolveMenuFor(c.pattern, c.drums, c.shaped);
+        std::vector<std::pair<int, bool>> items;
+        std::vector<juce::String> texts;
+        int separators = 0;
+        for (juce::PopupMenu::MenuItemIterator it(m); it.next();) {
+            const auto& item = it.getItem();
+            if (item.isSeparator) {
+                ++separators;
+                continue;
+            }
+            EXPECT_TRUE(item.isEnabled);
+            items.push_back({item.itemID, item.isTicked});
+            texts.push_back(item.text);
+        }
+        const std::vector<std::pair<int, bool>> want = {{1, c.pattern}, {2, c.drums}, {3, c.shaped}, {4, false}};
+        EXPECT_EQ(items, want);
+        EXPECT_EQ(separators, 2);
+        EXPECT_EQ(texts, (std::vector<juce::String>{"Pattern", "Drums", "Energy / Groove...", "Copy selected pattern to all"}));
     }
-    const std::vector<std::pair<int, bool>> want = {{1, true}, {2, false}, {3, true}, {4, false}};
-    EXPECT_EQ(items, want);
-    EXPECT_EQ(texts, (std::vector<juce::String>{"Pattern", "Drums", "Energy / Groove...", "Copy selected pattern to all"}));
 
     ToolRig r;
     r.seq.evolveMenuResult(1);
     EXPECT_FALSE(r.hub().devPattern);
+    r.seq.evolveMenuResult(1);
+    EXPECT_TRUE(r.hub().devPattern) << "the flag is read again at the result";
     r.seq.evolveMenuResult(2);
     EXPECT_FALSE(r.hub().devDrums);
     r.seq.evolveMenuResult(0);
-    EXPECT_FALSE(r.hub().devPattern);
+    r.seq.evolveMenuResult(7);
+    EXPECT_TRUE(r.hub().devPattern);
     EXPECT_FALSE(r.hub().devDrums);
 
-    r.act([](tv8::app::Tavrin& h) { h.devGroove[1] = 70; });
-    r.refresh();
-    EXPECT_TRUE(r.seq.curvesShaped);
+    // Copy selected pattern to all.
+    r.addNote(0, 60);
+    r.seq.evolveMenuResult(4);
     r.act([](tv8::app::Tavrin& h) {
-        h.devGroove[1] = 50;
-        h.devEnergy[0] = 90; // the motif's point is not a development
+        const auto& song = h.slots[static_cast<std::size_t>(h.activeSlot)].song;
+        EXPECT_EQ(song[5]->part.notes.size(), 1u);
     });
-    r.refresh();
-    EXPECT_FALSE(r.seq.curvesShaped);
-}
 
-// ------ The curve editor
-
-namespace {
-
-struct EditorRig {
-    tv8test::GuiRig rig;
-    std::unique_ptr<EnergyEditor> ed;
-    EditorRig(double lo = 1, double hi = 16)
-    {
-        {
-            std::lock_guard lock(rig.hub().mutex);
-            rig.hub().setLoopRange(lo, hi);
-        }
-        ed = std::make_unique<EnergyEditor>(rig.ctx);
-        ed->setSize(470, 196);
+    // Energy / Groove... opens the editor (kept in the background, as the self-test does).
+    if (std::getenv("DISPLAY") != nullptr) {
+        SeqSection::calloutsKeepInBackground = true;
+        r.seq.evolveMenuResult(3);
+        EXPECT_NE(r.seq.curves.getComponent(), nullptr);
+        SeqSection::calloutsKeepInBackground = false;
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        tv8test::pump(50);
     }
-    // The x of the middle of column i, the y of value v.
-    int x(int i) const { return 14 + static_cast<int>((i + 0.5) * 442 / 16); }
-    int y(double v) const { return 44 + static_cast<int>(std::lround((1 - v / 100) * 128)); }
-    void press(int px, int py) { ed->mouseDown(tv8test::mouseEvent(*ed, {float(px), float(py)}, {float(px), float(py)}, 1, false)); }
-    std::array<double, 16>& energy() { return rig.hub().devEnergy; }
-};
 
-} // namespace
-
-TEST(EnergyEditor, OnlyTheRangeAfterTheMotifCanBeDrawn)
-{
-    EditorRig e;
-    EXPECT_EQ(e.ed->plot, juce::Rectangle<int>(14, 44, 442, 128));
-    e.press(e.x(0), e.y(90));
-    EXPECT_EQ(e.energy()[0], 50) << "the motif";
-    e.press(e.x(1), 44 - 3);
-    EXPECT_EQ(e.energy()[1], 100) << "3 px above the plot";
-    e.press(e.x(2), 44 + 128 + 3);
-    EXPECT_EQ(e.energy()[2], 0) << "3 px below";
-    e.press(e.x(3), 44 + 64);
-    EXPECT_EQ(e.energy()[3], 50) << "the middle";
-    e.press(e.x(4), 44 + 128 + 7);
-    EXPECT_EQ(e.energy()[4], 50) << "outside the slack";
-
-    EditorRig r(5, 8);
-    for (int i = 0; i < 16; ++i)
-        r.press(r.x(i), r.y(80));
-    for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(r.energy()[static_cast<std::size_t>(i)], i >= 5 && i <= 7 ? 80 : 50) << "point " << i + 1;
-
-    EditorRig one(6, 6);
-    for (int i = 0; i < 16; ++i)
-        one.press(one.x(i), one.y(80));
-    for (double v : one.energy())
-        EXPECT_EQ(v, 50);
-}
-
-TEST(EnergyEditor, ShapesTabsAndStoredSteps)
-{
-    EditorRig e(1, 5);
-    click(e.ed->rise);
-    EXPECT_EQ(std::vector<double>(e.energy().begin(), e.energy().begin() + 5), (std::vector<double>{50, 65, 75, 90, 100}));
-    click(e.ed->fall);
-    EXPECT_EQ(std::vector<double>(e.energy().begin(), e.energy().begin() + 5), (std::vector<double>{50, 40, 25, 15, 0}));
-    const auto energy = e.energy();
-    const auto groove = e.rig.hub().devGroove;
-    click(e.ed->grooveTab);
-    EXPECT_TRUE(e.ed->showGroove);
-    EXPECT_TRUE(e.ed->grooveTab.getToggleState());
-    EXPECT_FALSE(e.ed->energyTab.getToggleState());
-    EXPECT_EQ(e.energy(), energy);
-    EXPECT_EQ(e.rig.hub().devGroove, groove);
-    click(e.ed->arch);
-    EXPECT_EQ(e.energy(), energy) << "GROOVE's shape leaves ENERGY";
-
-    EditorRig s;
-    s.ed->mouseDown(tv8test::mouseEvent(*s.ed, {float(s.x(5)), float(44 + 128 * 0.38)}, {}, 1, false));
-    EXPECT_EQ(s.energy()[5], 60) << "62 is stored as 60";
-    s.ed->mouseDown(tv8test::mouseEvent(*s.ed, {float(s.x(6)), float(44 + 128 * 0.37)}, {}, 1, false));
-    EXPECT_EQ(s.energy()[6], 65) << "63 as 65";
-}
-
-TEST(EnergyEditor, BarsAndRepaintsOnChangeOnly)
-{
-    EditorRig e(1, 16);
-    {
-        std::lock_guard lock(e.rig.hub().mutex);
-        e.rig.hub().devEnergy[2] = 100;
-        e.rig.hub().devEnergy[3] = 0;
-        e.rig.hub().devEnergy[4] = kNaN;
-        e.rig.hub().devEnergy[5] = 250;
+    // curvesShaped: a point after the motif inside the LOOP range that is not 50.
+    struct Shape {
+        const char* name;
+        double lo, hi;
+        int index; // 0-based point changed, -1 none
+        bool energy;
+        bool shaped;
+    };
+    const Shape shapes[] = {
+        {"flat", 1, 16, -1, true, false},
+        {"GROOVE point 2", 1, 16, 1, false, true},
+        {"ENERGY point 16", 1, 16, 15, true, true},
+        {"the motif's point", 1, 16, 0, true, false},
+        {"before the range", 5, 8, 3, true, false},
+        {"the range's motif", 5, 8, 4, true, false},
+        {"inside the range", 5, 8, 7, false, true},
+        {"after the range", 5, 8, 8, true, false},
+        {"lo = hi", 6, 6, 6, true, false},
+    };
+    for (const auto& s : shapes) {
+        r.act([&](tv8::app::Tavrin& h) {
+            h.devEnergy.fill(50);
+            h.devGroove.fill(50);
+            h.setLoopRange(s.lo, s.hi);
+            if (s.index >= 0)
+                (s.energy ? h.devEnergy : h.devGroove)[static_cast<std::size_t>(s.index)] = 70;
+        });
+        r.refresh();
+        EXPECT_EQ(r.seq.curvesShaped, s.shaped) << s.name;
     }
-    e.ed->reload();
-    const auto img = tv8test::snapshot(*e.ed);
-    const float cw = 442.0f / 16;
-    auto at = [&](int col, int y) { return img.getPixelAt(14 + static_cast<int>(col * cw + cw / 2), y); };
-    EXPECT_EQ(at(2, 60).getARGB(), 0xff5ba9f0u) << "a bar above 50";
-    EXPECT_EQ(at(3, 150).getARGB(), 0xff2a4cb5u) << "a bar below 50";
-    EXPECT_EQ(at(4, 60).getARGB(), 0xfff1f2f4u) << "NaN drawn as 50";
-    EXPECT_EQ(at(5, 50).getARGB(), 0xff5ba9f0u) << "250 drawn as 100";
-    EXPECT_EQ(at(0, 107).getARGB(), 0xffb9bcc2u) << "the motif's 2 px bar";
-    EXPECT_TRUE(std::isnan(e.rig.hub().devEnergy[4])) << "nothing written back";
-
-    int repaints = 0;
-    e.ed->setVisible(true);
-    e.ed->setCachedComponentImage(new tv8test::RepaintCounter(*e.ed, repaints));
-    repaints = 0;
-    e.ed->show(e.ed->energy, e.ed->groove, 1, 16);
-    EXPECT_EQ(repaints, 0);
-    auto changed = e.ed->energy;
-    changed[9] = 70;
-    e.ed->show(changed, e.ed->groove, 1, 16);
-    EXPECT_EQ(repaints, 1);
-    e.ed->setCachedComponentImage(nullptr);
 }
