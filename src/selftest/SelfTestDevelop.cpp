@@ -3,8 +3,11 @@
 // opening, ratchets, UNDO, DENSITY and DIV.
 // Message thread.
 #include <cmath>
+#include <utility>
 
 #include "app/Tavrin.h"
+#include "gui/EnergyEditor.h"
+#include "gui/RollView.h"
 #include "gui/TavrinView.h"
 #include "selftest/Harness.h"
 #include "selftest/SelfTest.h"
@@ -22,6 +25,9 @@ void pressButton(juce::Button& b)
     if (b.onClick)
         b.onClick();
 }
+
+// The phrase of step 36: (step, pitch) of each note.
+constexpr std::pair<double, double> kPhrase[] = {{2, 51}, {4, 54}, {6, 57}, {8, 48}, {10, 51}, {12, 54}, {14, 57}};
 
 // The first dialog window among the desktop's top-level components whose name begins with
 // prefix (any name for an empty prefix); null when there is none.
@@ -59,6 +65,14 @@ void SelfTest::addDevelopSteps()
     // Captured by value: the steps run long after this function returned.
     TavrinView* vp = view;
     auto lockedHub = [this](auto&& f) { return selftest::locked(ctx, f); };
+    // The sequencer section's controls sit in hosts on the page, above the section: its
+    // snapshots are taken of the page where the section lies (all of it for an empty area).
+    auto snapSection = [this](const juce::String& name, TavrinView& v, juce::Rectangle<int> area) {
+        SeqSection& s = *v.seq;
+        if (area.isEmpty())
+            area = s.getLocalBounds();
+        snap(name, v.pageComponent, v.pageComponent.getLocalArea(&s, area));
+    };
 
     add("OCT + / OCT -: the keyboard and the computer keyboard an octave up / down, kept as a setting", 200,
         [this, vp, lockedHub] {
@@ -152,6 +166,194 @@ void SelfTest::addDevelopSteps()
         if (!v.autoPanel->isVisible() && v.getWidth() == 917 && centre == 917 / 2 && v.bandWidth() == 877)
             return juce::String();
         return "x " + juce::String(v.column.getX()) + " window " + juce::String(v.getWidth());
+    });
+
+    add("the params row: DEVELOP RANGE with its AMOUNT, SEED, RESEED (no direction / PROB)", 300,
+        [this, vp, lockedHub, snapSection] {
+        TavrinView& v = *vp;
+        SeqSection& s = *v.seq;
+        s.evolveAmount.setValue(40, juce::sendNotificationSync);
+        const double amount = lockedHub([](app::Tavrin& hub) { return hub.devAmount; });
+        snapSection("random_params.png", v, {0, 130, 842, 165});
+        s.evolveAmount.setValue(25, juce::sendNotificationSync);
+        const bool controls = s.evolve.isVisible() && s.evolve.getButtonText().startsWith("EVOLVE P")
+                              && s.evolveAmount.isVisible() && s.reseed.isVisible() && s.evolveMenu.isVisible();
+        return amount == 40 && controls ? juce::String() : juce::String("EVOLVE");
+    });
+
+    add("DEVELOP: ENERGY opens its curve", 300, [this, vp] {
+        ctx.act([](app::Tavrin& hub) { hub.setLoopRange(1, 6); });
+        vp->seq->openEnergyCurves();
+        return vp->seq->curves != nullptr ? juce::String() : juce::String("the curves");
+    });
+
+    add("ENERGY: RISE pressed", 300, [vp] {
+        EnergyEditor* e = vp->seq->curves.getComponent();
+        if (e == nullptr)
+            return juce::String("the ENERGY curve opened");
+        e->rise.triggerClick();
+        return juce::String();
+    });
+
+    add("ENERGY: RISE over the range P1-6, the motif held at 50, ENERGY lit", 400, [this, vp, lockedHub] {
+        const auto energy = lockedHub([](app::Tavrin& hub) { return hub.devEnergy; });
+        const bool curve = energy[0] == 50 && energy[1] > 50 && energy[5] == 100 && energy[6] == 50;
+        SeqSection& s = *vp->seq;
+        bool lit = false;
+        if (EnergyEditor* e = s.curves.getComponent()) {
+            snap("develop_energy.png", *e, {});
+            lit = s.curvesShaped;
+            e->flat.triggerClick();
+        } else {
+            lit = s.curvesShaped;
+        }
+        return curve && lit ? juce::String() : juce::String("RISE");
+    });
+
+    add("GROOVE tab: RISE pressed", 300, [vp] {
+        EnergyEditor* e = vp->seq->curves.getComponent();
+        if (e == nullptr)
+            return juce::String("the curves opened");
+        e->showGroove = true;
+        e->energyTab.setToggleState(false, juce::dontSendNotification);
+        e->grooveTab.setToggleState(true, juce::dontSendNotification);
+        e->repaint();
+        e->rise.triggerClick();
+        return juce::String();
+    });
+
+    add("GROOVE: RISE over the range P1-6, ENERGY left flat", 400, [this, vp, lockedHub] {
+        const bool curve = lockedHub([](app::Tavrin& hub) {
+            return hub.devGroove[5] == 100 && hub.devGroove[0] == 50 && hub.devEnergy[5] == 50;
+        });
+        if (EnergyEditor* e = vp->seq->curves.getComponent()) {
+            snap("develop_groove.png", *e, {});
+            e->flat.triggerClick();
+        }
+        return curve ? juce::String() : juce::String("GROOVE");
+    });
+
+    add("ENERGY closed; the curve flat, the range 1-16 again", 300, [this, vp, lockedHub] {
+        const bool flat = lockedHub([](app::Tavrin& hub) {
+            for (std::size_t i = 0; i < 16; ++i)
+                if (hub.devEnergy[i] != 50 || hub.devGroove[i] != 50)
+                    return false;
+            return true;
+        });
+        if (EnergyEditor* e = vp->seq->curves.getComponent())
+            if (auto* box = e->findParentComponentOfClass<juce::CallOutBox>())
+                box->dismiss();
+        ctx.act([](app::Tavrin& hub) { hub.setLoopRange(1, 16); });
+        return flat ? juce::String() : juce::String("flat");
+    });
+
+    add("a phrase of 8 notes (ORIGINAL)", 200, [this, vp, lockedHub] {
+        TavrinView& v = *vp;
+        ctx.act([](app::Tavrin& hub) {
+            // A pattern number outside 1..16 (0 here) puts nothing.
+            const double n = std::trunc(hub.editingSeq);
+            const int pattern = n >= 1 && n <= 16 ? static_cast<int>(n) : 0;
+            for (const auto& [step, pitch] : kPhrase) {
+                model::Note n;
+                n.s = step;
+                n.l = 1;
+                n.p = pitch;
+                n.v = 1.0;
+                n.r = 0;
+                hub.putNote(hub.activeSlot, pattern, n);
+            }
+            hub.hooks.roll();
+        });
+        rollBounds = v.seq->rollComponent().getBounds();
+        drumBounds = v.drums->getBounds();
+        keyboardBounds = v.keyboard.getBounds();
+        stageHeight = v.tavrinHeight();
+        originalJson = lockedHub([](app::Tavrin& hub) {
+            const double n = std::trunc(hub.editingSeq);
+            if (hub.activeSlot < 0 || hub.activeSlot > 3 || !(n >= 1 && n <= 16))
+                return std::string();
+            const auto& p = hub.slots[static_cast<std::size_t>(hub.activeSlot)].song[static_cast<std::size_t>(n) - 1];
+            return p ? selftest::patternJson(*p) : std::string();
+        });
+        return juce::String();
+    });
+
+    add("TWIST IT out: captures, shows CAPTURED", 300, [vp, lockedHub] {
+        pressButton(vp->seq->twistBanner);
+        const bool captured =
+            lockedHub([](app::Tavrin& hub) { return hub.twistOpen && hub.readOnlyView() && hub.chaosActive(); });
+        return captured ? juce::String() : juce::String("not on CAPTURED");
+    });
+
+    add("TWIST IT out: the panel pushes the roll and all below it down, the roll keeps its size", 300,
+        [this, vp, snapSection] {
+        TavrinView& v = *vp;
+        SeqSection& s = *v.seq;
+        snapSection("doit_open.png", v, {});
+        const int grow = v.tavrinHeight() - stageHeight;
+        const auto roll = s.rollComponent().getBounds();
+        const auto drums = v.drums->getBounds();
+        if (roll.getY() == rollBounds.getY() + 140 && roll.getHeight() == rollBounds.getHeight()
+            && drums.getY() == drumBounds.getY() + 140 && v.keyboard.getY() == keyboardBounds.getY() + grow
+            && s.surprise.isVisible() && s.divs[0].isVisible())
+            return juce::String();
+        return "roll " + rectText(roll) + " drums " + rectText(drums);
+    });
+
+    add("TRANSFORM ratchet 2 (on CAPTURED)", 200, [vp, lockedHub] {
+        pressButton(vp->seq->ratchets[1]);
+        const bool all = lockedHub([](app::Tavrin& hub) {
+            const auto p = hub.rollSeqPtr();
+            if (!p || p->part.notes.empty())
+                return false;
+            for (const auto& n : p->part.notes)
+                if (!n || n->r != 2)
+                    return false;
+            return true;
+        });
+        return all ? juce::String() : juce::String("ratchet");
+    });
+
+    add("TRANSFORM undo", 200, [vp, lockedHub] {
+        pressButton(vp->seq->undo);
+        const bool ratcheted = lockedHub([](app::Tavrin& hub) {
+            const auto p = hub.rollSeqPtr();
+            if (p)
+                for (const auto& n : p->part.notes)
+                    if (n && n->r > 1)
+                        return true;
+            return false;
+        });
+        return ratcheted ? juce::String("undo") : juce::String();
+    });
+
+    add("TRANSFORM DENSITY 50%", 200, [vp] {
+        SeqSection& s = *vp->seq;
+        s.density.setValue(50, juce::sendNotificationSync);
+        // Called whether set or not: an empty handler fails the step as an exception.
+        s.density.onDragEnd();
+        return juce::String();
+    });
+
+    add("DENSITY: the notes left out show as outlines", 300, [this, vp] {
+        SeqSection& s = *vp->seq;
+        const int muted = s.rollNotes(true), playing = s.rollNotes(false);
+        snap("roll_density50.png", s.rollComponent(), {});
+        s.density.setValue(100, juce::sendNotificationSync);
+        s.density.onDragEnd();
+        if (muted > 0 && playing > 0)
+            return juce::String();
+        return "muted " + juce::String(muted) + ", playing " + juce::String(playing);
+    });
+
+    add("DENSITY back to 100%: no outlines", 300, [vp] {
+        return vp->seq->rollNotes(true) != 0 ? juce::String("still muted") : juce::String();
+    });
+
+    add("DIV 2", 300, [this, vp] {
+        rollNotesBefore = vp->seq->rollNotes(false);
+        pressButton(vp->seq->divs[0]);
+        return juce::String();
     });
 }
 
