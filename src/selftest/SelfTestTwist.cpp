@@ -28,13 +28,49 @@ namespace tv8::gui {
 namespace {
 
 using selftest::flag;
+using selftest::mouse;
 using selftest::patternJson;
+using selftest::rectText;
 
 // A press as the steps make it: the click handler called directly, nothing when it is empty.
 void tap(juce::Button& b)
 {
     if (b.onClick)
         b.onClick();
+}
+
+// The JSON text of the pattern the roll shows; empty when it shows none. Hub locked.
+std::string rollJson(app::Tavrin& hub)
+{
+    const auto p = hub.rollSeqPtr();
+    return p ? patternJson(*p) : std::string();
+}
+
+// Every note of the roll's pattern has that ratchet (0 counting as 1), and there is one.
+// Hub locked.
+bool allRatchet(app::Tavrin& hub, double n)
+{
+    const auto p = hub.rollSeqPtr();
+    if (!p || p->part.notes.empty())
+        return false;
+    for (const auto& note : p->part.notes)
+        if (std::max(note->r, 1.0) != n)
+            return false;
+    return true;
+}
+
+// The roll's pattern listens to the other slots: no variation state yet, or SLOTS on.
+bool listening(app::Tavrin& hub)
+{
+    const auto p = hub.rollSeqPtr();
+    return p && (!p->chaos || p->chaos->set.listen);
+}
+
+// The first note of the roll's pattern; null when there is none. Hub locked.
+const model::Note* firstNote(app::Tavrin& hub)
+{
+    const auto p = hub.rollSeqPtr();
+    return p && !p->part.notes.empty() ? p->part.notes.front().get() : nullptr;
 }
 
 // The shown drum pattern's hits, lane by lane in kDrumKeys order: "-" for a lane the pattern
@@ -57,6 +93,15 @@ std::string drumSignature(app::Tavrin& hub)
     return sig;
 }
 
+// A double click's second half alone, as the strip receives it: the left button held.
+juce::MouseEvent doubleClickAt(juce::Component& c, juce::Point<float> at)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at,
+                            juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                            &c, &c, now, at, now, 2, false);
+}
+
 // An area of the sequencer section as the page shows it: the section's own controls sit in
 // the page's hosts over it, so a snapshot of the section alone would leave them out.
 juce::Rectangle<int> seqArea(TavrinView& v, juce::Rectangle<int> area)
@@ -72,6 +117,155 @@ void SelfTest::addTwistSteps()
         return;
     TavrinView* vp = view;
     auto lockedHub = [this](auto&& f) { return selftest::locked(ctx, f); };
+
+    // ------ The DIV cut and the shared UNDO
+
+    add("DIV 2: the notes cut in pieces (a move, not a switch)", 300, [this, vp] {
+        SeqSection& s = *vp->seq;
+        snap("roll_div2.png", s.rollComponent(), {});
+        const int after = s.rollNotes(false);
+        tap(s.undo);
+        if (rollNotesBefore < after && !s.divs[0].getToggleState())
+            return juce::String();
+        return juce::String(rollNotesBefore) + " -> " + juce::String(after);
+    });
+
+    add("UNDO: the copy as it was", 300, [this, vp] {
+        const int now = vp->seq->rollNotes(false);
+        return now == rollNotesBefore ? juce::String() : juce::String(now);
+    });
+
+    // ------ The TWIST IT controls at rest and in use
+
+    add("CHAOS at rest: every group on, AMOUNT 0", 200, [vp, lockedHub] {
+        SeqSection& s = *vp->seq;
+        for (const Btn& g : s.groups)
+            if (!g.getToggleState())
+                return juce::String("not at rest");
+        const bool rest = lockedHub([](app::Tavrin& hub) {
+            const auto p = hub.rollSeqPtr();
+            if (!p)
+                return false;
+            return !p->chaos || (p->chaos->set.amount == 0 && !p->chaos->live);
+        });
+        return rest ? juce::String() : juce::String("not at rest");
+    });
+
+    add("CHAOS AMOUNT 60 + AGAIN", 400, [vp, lockedHub] {
+        SeqSection& s = *vp->seq;
+        s.amount.setValue(60, juce::sendNotificationSync);
+        tap(s.again);
+        const bool took = lockedHub([](app::Tavrin& hub) {
+            const auto p = hub.rollSeqPtr();
+            return p && p->chaos && p->chaos->set.groups[1] && p->chaos->set.amount == 60;
+        });
+        return took ? juce::String() : juce::String("AMOUNT did not take");
+    });
+
+    add("SLOTS: on by itself, a press turns listening off and on", 300, [vp, lockedHub] {
+        SeqSection& s = *vp->seq;
+        if (!s.slots.isVisible() || !s.slots.getToggleState() || !lockedHub(listening))
+            return juce::String("not on at the start");
+        tap(s.slots);
+        const bool off = lockedHub([](app::Tavrin& hub) {
+            const auto p = hub.rollSeqPtr();
+            return p && p->chaos && !p->chaos->set.listen;
+        });
+        tap(s.slots);
+        const bool on = lockedHub(listening);
+        return off && on ? juce::String() : juce::String("the toggle");
+    });
+
+    add("MELODY's algorithm picked: a refresh before the pick arrives does not undo it", 400, [vp, lockedHub] {
+        SeqSection& s = *vp->seq;
+        Select& melody = s.algos[1];
+        melody.showPopup();
+        melody.hidePopup();
+        melody.setSelectedId(3, juce::sendNotificationAsync);
+        lockedHub([&s](app::Tavrin& hub) { s.refresh(hub, true); });
+        return juce::String();
+    });
+
+    add("MELODY's algorithm: taken on the first pick", 200, [vp, lockedHub] {
+        SeqSection& s = *vp->seq;
+        const auto& names = chaos::algoNames("melody");
+        const std::string wanted = names.size() >= 2 ? names[1].first : std::string();
+        const bool model = lockedHub([&wanted](app::Tavrin& hub) {
+            const auto p = hub.rollSeqPtr();
+            return !wanted.empty() && p && p->chaos && p->chaos->set.algo[1] == wanted;
+        });
+        const bool menu = s.algos[1].getSelectedId() == 3;
+        lockedHub([](app::Tavrin& hub) { hub.chaosSetAlgo(1, "auto"); });
+        if (model && menu)
+            return juce::String();
+        return juce::String("model ") + (model ? "ok" : "lost the pick") + ", menu " + (menu ? "ok" : "shows another item");
+    });
+
+    add("TRANSFORM after CHAOS: RATCHET 3, and the next CHAOS move keeps it", 400, [vp, lockedHub] {
+        SeqSection& s = *vp->seq;
+        tap(s.ratchets[2]);
+        if (!lockedHub([](app::Tavrin& hub) { return allRatchet(hub, 3); }))
+            return juce::String("RATCHET did not apply on CAPTURED");
+        tap(s.again);
+        if (!lockedHub([](app::Tavrin& hub) { return allRatchet(hub, 3); }))
+            return juce::String("CHAOS dropped the ratchets");
+        return juce::String();
+    });
+
+    add("TWIST IT left ORIGINAL as it was", 200, [this, lockedHub] {
+        const std::string now = lockedHub([](app::Tavrin& hub) {
+            const auto& song = hub.slots[static_cast<size_t>(std::clamp(hub.activeSlot, 0, 3))].song;
+            const double n = std::trunc(hub.editingSeq);
+            if (!(n >= 1 && n <= static_cast<double>(song.size())) || !song[static_cast<size_t>(n) - 1])
+                return std::string();
+            return patternJson(*song[static_cast<size_t>(n) - 1]);
+        });
+        return now == originalJson ? juce::String() : juce::String("ORIGINAL changed");
+    });
+
+    // ------ The velocity strip
+
+    add("VEL: a click opens the strip", 300, [this, vp] {
+        SeqSection& s = *vp->seq;
+        VelView& strip = s.velComponent();
+        mouse(strip, {60, 8}, false, false);
+        const auto rollArea = s.rollComponent().getBounds();
+        const auto both = strip.getBounds().isEmpty() ? rollArea : rollArea.getUnion(strip.getBounds());
+        snap("vel_open.png", s,
+             {std::max(0, both.getX() - 4), std::max(0, both.getY() - 4), std::max(0, both.getWidth() + 8),
+              std::max(0, both.getHeight() + 8)});
+        if (s.velExpanded() && strip.getHeight() == 57)
+            return juce::String();
+        return "vel " + rectText(strip.getBounds());
+    });
+
+    add("VEL open: a velocity set on CAPTURED, VEL folds it", 300, [vp, lockedHub] {
+        SeqSection& s = *vp->seq;
+        VelView& strip = s.velComponent();
+        const double column = lockedHub([](app::Tavrin& hub) {
+            const model::Note* n = firstNote(hub);
+            return n != nullptr ? std::floor(n->s) + 0.5 : 0.5;
+        });
+        const float x = static_cast<float>(strip.getWidth() - 34) * 0.0625f * static_cast<float>(column) + 34.0f;
+        const float y = static_cast<float>(strip.getHeight() - 2) * 0.75f + 1.0f;
+        auto velocity = [&] {
+            return lockedHub([](app::Tavrin& hub) {
+                const model::Note* n = firstNote(hub);
+                return n != nullptr ? n->v : -1.0;
+            });
+        };
+        mouse(strip, {x, y}, false, false);
+        const double first = velocity();
+        strip.mouseDoubleClick(doubleClickAt(strip, {x, 20.0f}));
+        const double second = velocity();
+        const juce::String tag = s.velTag();
+        mouse(strip, {10, 8}, false, false);
+        if (std::abs(first - 0.25) > 0.05)
+            return "velocity " + juce::String(first);
+        if (second == 1.0 && tag == "vel 127")
+            return strip.getHeight() == 17 && !s.velExpanded() ? juce::String() : juce::String("not folded");
+        return "double click: " + juce::String(second) + " / " + tag;
+    });
 
     // ------ FORM segments and their undo
 
@@ -149,6 +343,52 @@ void SelfTest::addTwistSteps()
         snap("colours_build.png", vp->pageComponent, seqArea(*vp, {0, 0, 842, 780}));
         tap(vp->seq->btn[SeqSection::Original]);
         return lockedHub([](app::Tavrin& hub) { return hub.readOnlyView(); }) ? juce::String("view") : juce::String();
+    });
+
+    add("TWIST IT in", 300, [vp, lockedHub] {
+        tap(vp->seq->twistBanner);
+        return lockedHub([](app::Tavrin& hub) { return hub.twistOpen; }) ? juce::String("still out") : juce::String();
+    });
+
+    add("TWIST IT in: the roll and all below it back where they were", 300, [this, vp] {
+        SeqSection& s = *vp->seq;
+        const auto roll = s.rollComponent().getBounds();
+        if (roll == rollBounds && vp->drums->getBounds() == drumBounds && vp->keyboard.getBounds() == keyboardBounds
+            && !s.surprise.isVisible() && !s.divs[0].isVisible())
+            return juce::String();
+        return "roll " + rectText(roll);
+    });
+
+    // ------ The presets menu
+
+    add("PRESET menu: a pick brings TWIST IT out and changes the pattern", 300, [this, vp, lockedHub] {
+        SeqSection& s = *vp->seq;
+        ctx.act([](app::Tavrin& hub) {
+            if (!hub.twistOpen)
+                hub.doItToggle();
+        });
+        const std::string before = lockedHub(rollJson);
+        // Unchecked on purpose: an empty handler throws and fails the step.
+        s.presets.onPick(13);
+        const bool picked = lockedHub([&before](app::Tavrin& hub) {
+            return hub.twistOpen && hub.chaosActive() && hub.lastPreset == 12 && rollJson(hub) != before;
+        });
+        return picked ? juce::String() : juce::String("not picked");
+    });
+
+    add("PRESET menu: nothing stays picked -- the same one again is one more step", 300, [this, vp, lockedHub] {
+        SeqSection& s = *vp->seq;
+        const bool free = s.presets.getSelectedId() == 0 && s.presets.getTextWhenNothingSelected() == "Upside Down";
+        snap("twist_preset.png", vp->pageComponent, seqArea(*vp, {0, 240, 842, 400}));
+        const std::string before = lockedHub(rollJson);
+        s.presets.onPick(13);
+        const bool again = lockedHub(rollJson) != before;
+        ctx.act([](app::Tavrin& hub) { hub.chaosResetClick(); });
+        tap(s.twistBanner);
+        const bool folded = !lockedHub([](app::Tavrin& hub) { return hub.twistOpen; });
+        if (again && free && folded)
+            return juce::String();
+        return "free " + flag(free) + " again " + flag(again);
     });
 
     // ------ The BEATS arrows
