@@ -278,3 +278,47 @@ TEST(SelfTest, EachRunWritesItsFilesInAFolderOfItsOwn)
     root.deleteRecursively();
     tv8::gui::selfTestStoreFolder().deleteRecursively();
 }
+
+TEST(SelfTest, TheTwistGroupFollowsTheDivStepInOrderWithItsDelays)
+{
+    GuiRig rig;
+    tv8::gui::TavrinView view(rig.runtime, rig.hooks, rig.devices, [] { return 0.0; }, [] { return 0.0f; },
+                              [] { return juce::String(); });
+    SelfTest run(&view, rig.ctx, juce::File());
+    run.build();
+    const std::vector<std::pair<const char*, int>> expected = {
+        {"DIV 2: the notes cut in pieces (a move, not a switch)", 300},
+        {"UNDO: the copy as it was", 300},
+        {"CHAOS at rest: every group on, AMOUNT 0", 200},
+        {"CHAOS AMOUNT 60 + AGAIN", 400},
+        {"SLOTS: on by itself, a press turns listening off and on", 300},
+        {"MELODY's algorithm picked: a refresh before the pick arrives does not undo it", 400},
+        {"MELODY's algorithm: taken on the first pick", 200},
+        {"TRANSFORM after CHAOS: RATCHET 3, and the next CHAOS move keeps it", 400},
+        {"TWIST IT left ORIGINAL as it was", 200},
+        {"VEL: a click opens the strip", 300},
+        {"VEL open: a velocity set on CAPTURED, VEL folds it", 300},
+        {"FORM: a PLAYBACK segment at P5 of CAPTURED", 300},
+        {"FORM: RANDOM from P9 (the passes of P9, each varied), PLAIN at P13 stops it", 300},
+        {"FORM: the CAPTURED row shows it; UNDO takes it back", 300},
+        {"back to ORIGINAL", 300},
+        {"BUILD shown: its row and its notes violet", 300},
+        {"BUILD snapshot, back to ORIGINAL", 300},
+        {"TWIST IT in", 300},
+        {"TWIST IT in: the roll and all below it back where they were", 300},
+        {"PRESET menu: a pick brings TWIST IT out and changes the pattern", 300},
+        {"PRESET menu: nothing stays picked -- the same one again is one more step", 300},
+        {"BEATS arrows: next, next, previous is the first again; previous from the first is the last", 300},
+        {"PRESETS BROWSER: IMPORT / EXPORT, FACTORY or USER on each row, USER shows only your own, \"*\" when the "
+         "sound is changed live",
+         400},
+    };
+    size_t first = 0;
+    while (first < run.steps.size() && run.steps[first].name != expected[0].first)
+        ++first;
+    ASSERT_LE(first + expected.size(), run.steps.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(run.steps[first + i].name, expected[i].first) << i;
+        EXPECT_EQ(run.steps[first + i].delayMs, expected[i].second) << i;
+    }
+}
