@@ -23,6 +23,8 @@ app_pid=
 cleanup() {
   [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
   [ -n "$jack_pid" ] && kill -TERM "$jack_pid" 2>/dev/null && wait "$jack_pid" 2>/dev/null
+  # The recordings too, beside the kept screenshots.
+  [ -n "${TV8_PROGRAM_SHOTS:-}" ] && mkdir -p "$TV8_PROGRAM_SHOTS" && cp "$dir"/*.wav "$TV8_PROGRAM_SHOTS/" 2>/dev/null
   rm -rf "$dir"
 }
 trap cleanup EXIT
@@ -107,6 +109,12 @@ click() { # click <x> <y>
 # A short signature of a rectangle of the latest screenshot, at window coordinates.
 region() { # region <x> <y> <w> <h>
   convert "$dir/shot.png" -crop "$3x$4+$((wx + $1))+$((wy + $2))" +repage -format "%#" info: 2>/dev/null | cut -c1-16
+}
+# The page scrolled down by the given pixels (a right-button drag upwards).
+scroll_down() { # scroll_down <pixels, up to 700>
+  xdotool mousemove $((wx + 450)) $((wy + 750)) mousedown 3 sleep 0.05 \
+    mousemove $((wx + 450)) $((wy + 750 - $1 / 2)) sleep 0.05 mousemove $((wx + 450)) $((wy + 750 - $1)) sleep 0.05 mouseup 3
+  sleep 0.2
 }
 # The page scrolled back up by the given pixels (a right-button drag downwards).
 scroll_up() { # scroll_up <pixels, up to 700>
