@@ -89,6 +89,9 @@ void Tavrin8App::shutdown()
     if (monitor.joinable())
         monitor.join();
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    // A fade still running (the REC bubble's) owns a window of its own; left to the end, it
+    // would be deleted after the display connection is gone and crash the exit.
+    juce::Desktop::getInstance().getAnimator().cancelAllAnimations(false);
     window.reset();
     for (const auto& id : openedMidi)
         devices.removeMidiInputDeviceCallback(id, &host);
