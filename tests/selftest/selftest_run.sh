@@ -63,6 +63,10 @@ check "every step passed" test "$p" = "$want"
 check "the report holds INFO  stage:" grep -q '^INFO  stage: ' "$work/report.lf"
 check "playback.n is on standard output only" bash -c "grep -q 'playback.n = ' '$plain' && ! grep -q 'playback.n' '$work/report.lf'"
 check "the start line is on standard output only" bash -c "grep -q '^INFO  session at start: ' '$plain' && ! grep -q 'session at start' '$work/report.lf'"
+# The run's private store lies under its TMPDIR; the sounds it kept or imported must be gone.
+presets=$(find "$work/tmp" -maxdepth 2 -type d -path '*/Tavrin8-selftest-*/presets' 2>/dev/null | head -1)
+check "the private user sound folder holds no sound file" \
+  bash -c "[ -z \"\$(find '${presets:-$work/none}' -maxdepth 1 -name '*.json' 2>/dev/null)\" ]"
 
 echo "--- slowest gaps between step lines (a gap holds the step's delay and its run)"
 grep -E '^ *[0-9]+ ms  (PASS|DEFR|FAIL|RESULT)' "$work/stdout.log" |
