@@ -34,8 +34,12 @@ struct CleanUp {
     std::function<void()> run;
     ~CleanUp()
     {
-        if (run)
-            run();
+        // A throw out of a destructor would end the program, not just fail the step.
+        try {
+            if (run)
+                run();
+        } catch (...) {
+        }
     }
     void now()
     {
@@ -212,7 +216,8 @@ void SelfTest::addSoundSteps()
             for (size_t p = 0; p < 4; ++p) {
                 const auto& pad = *v.pads->pads[p];
                 dots += "(" + juce::String(pad.padX, 2) + "," + juce::String(pad.padY, 2) + ") ";
-                placed = placed && std::abs(pad.padX - kPadSpots[p][0]) <= 1e-9 && std::abs(pad.padY - kPadSpots[p][1]) <= 1e-9;
+                placed = placed && std::abs(pad.padX - kPadSpots[p][0]) <= 1e-9
+                         && std::abs(pad.padY - kPadSpots[p][1]) <= 1e-9;
             }
             const bool star = b.edited;
             snap("presets_keep_pads.png", v, {});
@@ -275,8 +280,10 @@ void SelfTest::addSoundSteps()
             refreshBrowser();
             const bool lit = b.clearBtn.isEnabled();
 
-            const juce::String dirText = lockedHub([](app::Tavrin& hub) { return juce::String::fromUTF8(hub.userSoundDir.c_str()); });
-            const juce::File folder = dirText.isEmpty() ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile(dirText);
+            const juce::String dirText =
+                lockedHub([](app::Tavrin& hub) { return juce::String::fromUTF8(hub.userSoundDir.c_str()); });
+            const juce::File folder =
+                dirText.isEmpty() ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile(dirText);
             const bool files = dirText.isEmpty() || (someFileMentions(folder, a) && someFileMentions(folder, bName));
 
             pressButton(b.clearBtn);
@@ -332,7 +339,8 @@ void SelfTest::addSoundSteps()
                             const std::string name = index >= 0 && index < static_cast<int>(library.size())
                                                          ? library[static_cast<size_t>(index)].name
                                                          : std::string();
-                            message = juce::String::fromUTF8(role.c_str()) + " lists " + juce::String::fromUTF8(name.c_str());
+                            message = juce::String::fromUTF8(role.c_str()) + " lists "
+                                      + juce::String::fromUTF8(name.c_str());
                             ok = false;
                         }
                     }
@@ -380,7 +388,8 @@ void SelfTest::addSoundSteps()
         s.algos[2].onPick(itemId(s.algos[2], "Line backwards"));
         const bool inModel = lockedHub([](app::Tavrin& hub) {
             const auto shown = hub.rollSeqPtr();
-            return shown && shown->chaos && shown->chaos->set.algo[1] == "mirror" && shown->chaos->set.algo[2] == "reverse";
+            return shown && shown->chaos && shown->chaos->set.algo[1] == "mirror"
+                   && shown->chaos->set.algo[2] == "reverse";
         });
         lockedHub([](app::Tavrin& hub) {
             hub.chaosSetAlgo(1, "auto");
