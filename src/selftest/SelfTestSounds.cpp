@@ -220,6 +220,8 @@ void SelfTest::addSoundSteps()
                          && std::abs(pad.padY - kPadSpots[p][1]) <= 1e-9;
             }
             const bool star = b.edited;
+            // The player row too, so that the picture names the kept sound the list shows.
+            lockedHub([&v](app::Tavrin& hub) { v.player->refresh(hub, true); });
             snap("presets_keep_pads.png", v, {});
             cleanUp.now();
 
