@@ -14,7 +14,6 @@
 #include "gui/RollView.h"
 #include "gui/TavrinView.h"
 #include "model/Json.h"
-#include "model/PatternJson.h"
 #include "selftest/Harness.h"
 #include "selftest/SelfTest.h"
 #include "sounds/Roles.h"
@@ -71,7 +70,7 @@ juce::String patternText(const model::Pattern* pattern)
 {
     if (pattern == nullptr)
         return {};
-    return juce::String::fromUTF8(json::stringify(model::toJson(*pattern, false), 0).c_str());
+    return juce::String::fromUTF8(selftest::patternJson(*pattern).c_str());
 }
 
 // Hub locked. The active slot's ORIGINAL pattern numbered editingSeq.
