@@ -416,6 +416,11 @@ void SelfTest::addAuditSteps()
             TopSection& top = *vp->topBar;
             synths::SlotChip k;
             mix::DrumChipState e;
+            lockedHub([&](app::Tavrin& hub) {
+                k = hub.slots[1].chip;
+                e = hub.drums.chip;
+                return 0;
+            });
             // Both as they were, whatever happens in between.
             PutBack putBack{[&] {
                 lockedHub([&](app::Tavrin& hub) {
@@ -426,8 +431,6 @@ void SelfTest::addAuditSteps()
                 });
             }};
             lockedHub([&](app::Tavrin& hub) {
-                k = hub.slots[1].chip;
-                e = hub.drums.chip;
                 synths::SlotChip kOn = k;
                 kOn.on = true;
                 hub.setSlotChip(1, kOn);
