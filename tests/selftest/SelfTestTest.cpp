@@ -221,6 +221,43 @@ TEST(SelfTest, TheStartGroupRegistersItsStepsInOrderWithTheirDelays)
     }
 }
 
+// The whole list of steps with their delays, one "<delay>\t<name>" a line, in run order.
+static std::vector<std::pair<int, juce::String>> stepList()
+{
+    std::vector<std::pair<int, juce::String>> list;
+    juce::StringArray lines;
+    lines.addLines(juce::File(TV8_TEST_DATA_DIR "/selftest/steps.txt").loadFileAsString());
+    for (const auto& line : lines)
+        if (line.isNotEmpty())
+            list.emplace_back(line.upToFirstOccurrenceOf("\t", false, false).getIntValue(),
+                              line.fromFirstOccurrenceOf("\t", false, false));
+    return list;
+}
+
+// Groups land one by one: what is registered must be steps of the list, in its order, each
+// with its delay; the audits end it.
+TEST(SelfTest, RegisteredStepsFollowTheListInOrderWithTheirDelays)
+{
+    GuiRig rig;
+    tv8::gui::TavrinView view(rig.runtime, rig.hooks, rig.devices, [] { return 0.0; }, [] { return 0.0f; },
+                              [] { return juce::String(); });
+    SelfTest run(&view, rig.ctx, juce::File());
+    run.build();
+    const auto list = stepList();
+    ASSERT_EQ(list.size(), 115u);
+    size_t at = 0;
+    for (const auto& step : run.steps) {
+        while (at < list.size() && list[at].second != step.name)
+            ++at;
+        ASSERT_LT(at, list.size()) << "not in the list, or out of its order: " << step.name;
+        EXPECT_EQ(step.delayMs, list[at].first) << step.name;
+        ++at;
+    }
+    ASSERT_GE(run.steps.size(), 11u);
+    for (size_t i = 0; i < 11; ++i)
+        EXPECT_EQ(run.steps[run.steps.size() - 11 + i].name, list[list.size() - 11 + i].second);
+}
+
 TEST(SelfTest, EachRunWritesItsFilesInAFolderOfItsOwn)
 {
     GuiRig rig;

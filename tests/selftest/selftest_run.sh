@@ -76,7 +76,8 @@ check "the report is UTF-8 without a byte-order mark" /usr/bin/python3 -c "
 import sys; b = open(sys.argv[1], 'rb').read(); b.decode('utf-8'); sys.exit(b.startswith(b'\xef\xbb\xbf'))" "$report"
 
 # ------ The step list: every step line names a step of the list, in the list's order.
-names="$(dirname "$(readlink -f "$0")")/step_names.txt"
+names="$work/list.names"
+cut -f2 "$(dirname "$(readlink -f "$0")")/../data/selftest/steps.txt" >"$names"
 sed -E 's/^(PASS|DEFR|FAIL)  //; s/  -- .*$//' "$work/steps.report" >"$work/steps.names"
 check "the step lines follow the list's names and order" awk '
   NR == FNR { list[NR] = $0; n = NR; next }
