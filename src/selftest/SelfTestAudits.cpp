@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/Tavrin.h"
-#include "gui/CommandLine.h"
 #include "gui/TavrinView.h"
 #include "midi/MidiFile.h"
 #include "selftest/Audits.h"
@@ -37,15 +36,6 @@ struct PutBack {
         }
     }
 };
-
-// A file of the run in the folder private to this process, so that two runs side by side
-// never share it.
-juce::File runFile(const juce::String& name)
-{
-    const juce::File folder = selfTestStoreFolder();
-    folder.createDirectory();
-    return folder.getChildFile(name);
-}
 
 // Pattern n (1-16) of the first slot's ORIGINAL, or null.
 model::Pattern* originalPattern(app::Tavrin& hub, int n)
@@ -130,10 +120,11 @@ void SelfTest::addAuditSteps()
     };
     auto raiseDirty = [this] { ctx.hooks.dirty.exchange(true); };
 
-    add("FILE: Export MIDI writes a type 1 file of 4 slots + drums; Import MIDI takes it in", 300, [vp] {
+    add("FILE: Export MIDI writes a type 1 file of 4 slots + drums; Import MIDI takes it in", 300, [this, vp] {
         ProjectFiles& files = *vp->files;
         // Set since the Save step; set here too so that no box can open over the run.
         files.quiet = true;
+        // The empty file when the run's folder cannot be made: export, read and import then fail.
         const juce::File m = runFile("tv8_selftest.mid");
         const bool exported = files.exportMidi(m);
         juce::MemoryBlock data;
