@@ -68,10 +68,6 @@ check "every step passed" test "$p" = "$want"
 check "the report holds INFO  stage:" grep -q '^INFO  stage: ' "$work/report.lf"
 check "playback.n is on standard output only" bash -c "grep -q 'playback.n = ' '$plain' && ! grep -q 'playback.n' '$work/report.lf'"
 check "the start line is on standard output only" bash -c "grep -q '^INFO  session at start: ' '$plain' && ! grep -q 'session at start' '$work/report.lf'"
-# The run's private store lies under its TMPDIR; the sounds it kept or imported must be gone.
-presets=$(find "$work/tmp" -maxdepth 2 -type d -path '*/Tavrin8-selftest-*/presets' 2>/dev/null | head -1)
-check "the private user sound folder holds no sound file" \
-  bash -c "[ -z \"\$(find '${presets:-$work/none}' -maxdepth 1 -name '*.json' 2>/dev/null)\" ]"
 check "the report is UTF-8 without a byte-order mark" /usr/bin/python3 -c "
 import sys; b = open(sys.argv[1], 'rb').read(); b.decode('utf-8'); sys.exit(b.startswith(b'\xef\xbb\xbf'))" "$report"
 
@@ -138,6 +134,15 @@ EOF
 png_size() { # "<width> <height>" from the PNG header, or nothing
   [ -f "$1" ] && od -An -tu1 -j16 -N8 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4, $5 * 16777216 + $6 * 65536 + $7 * 256 + $8 }'
 }
+
+# The run's private store lies under its TMPDIR; the sounds it kept or imported must be gone.
+# The button audit presses KEEP, which keeps sounds: only files written before it began count.
+presets=$(find "$work/tmp" -maxdepth 2 -type d -path '*/Tavrin8-selftest-*/presets' 2>/dev/null | head -1)
+t_audit=$(grep -F "  $(sed -n 114p "$names")" "$work/stdout.log" | awk '{print $1}' | head -1)
+before_audit=()
+[ -n "$t_audit" ] && before_audit=(! -newermt "@$(( (start / 1000000 + t_audit) / 1000 )).$(printf '%03d' $(( (start / 1000000 + t_audit) % 1000 )))")
+check "the private user sound folder holds no sound file${t_audit:+ written before the button audit}" \
+  bash -c '[ -z "$(find "$1" -maxdepth 1 -name "*.json" "${@:2}" 2>/dev/null)" ]' _ "${presets:-$work/none}" "${before_audit[@]}"
 
 song="$run_dir/tv8_selftest.mid"
 fcheck 105 "midicsv reads the exported song's header as Header, 1, 6, 480" \
