@@ -291,6 +291,7 @@ void SelfTest::addSoundSteps()
             bool sure = b.clearArmed != 0 && b.clearBtn.getButtonText() == "SURE?";
             if (sure)
                 sure = lockedHub([users0](app::Tavrin& hub) { return hub.userSoundCount() == users0 + 2; });
+            lockedHub([&v](app::Tavrin& hub) { v.player->refresh(hub, true); }); // the picture names the sound
             snap("presets_clear_sure.png", v, {});
 
             pressButton(b.clearBtn);
