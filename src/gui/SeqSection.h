@@ -106,6 +106,10 @@ public:
     void evolveMenuResult(int result);
     void showEvolveMenu();
     void focusRoll();
+    // Refresh steps 16: the TWIST IT controls, then the lens controls, for chaosActive().
+    // Hub locked. Public so that their share of the refresh can be timed apart.
+    void refreshTwist(app::Tavrin& hub, bool active);
+    void refreshLens(app::Tavrin& hub, bool active);
 
     // ------ Members, in construction order
     std::function<void()> onLayout;
@@ -204,9 +208,7 @@ private:
     void wireRollTools();
     void wireEvolve();
     void memChanged(int index);
-    void refreshTwist(app::Tavrin& hub, bool active);
     void refreshRollTools(app::Tavrin& hub);
-    void refreshLens(app::Tavrin& hub, bool active);
     void bumpNoteOffset(int d);
     void refreshTransport(app::Tavrin& hub);
     void refreshTempo(app::Tavrin& hub);
