@@ -2,7 +2,8 @@
 # The drum section as a new user meets it, one page down and at the page's end: a click on
 # CP in the FM voice row lights it and its lane button, Hit sounds it; picking "Club" in the
 # KIT menu renames the Kit button and makes the clap ring longer; picking the factory kit
-# gives the button its first name back.
+# gives the button its first name back; a held knob is not moved by refresh; the beat arrow
+# loads the next beat.
 # Usage: program_drums.sh <Tavrin8 executable> <length analysis script>. Exit 77: tools missing.
 set -uo pipefail
 exe=$1
@@ -52,6 +53,23 @@ keep_shot drums_cp
 hit "$dir/factory.wav"
 check "HIT sounds the clap: peak $(wav_peak "$dir/factory.wav")" test "$(wav_peak "$dir/factory.wav")" -gt 300
 
+# The TUNE knob (150, 530) dragged up and held: its value text (120, 496) changes and stays
+# while 30 Hz refreshes pass, and after the release.
+tune() { region 120 496 60 14; }
+shot
+before=$(tune)
+xdotool mousemove $((wx + 150)) $((wy + 530)) mousedown 1 sleep 0.1 mousemove $((wx + 150)) $((wy + 515)) \
+  sleep 0.1 mousemove $((wx + 150)) $((wy + 490))
+until_shot bash -c "[ \"\$(convert '$dir/shot.png' -crop 60x14+$((wx + 120))+$((wy + 496)) +repage -format %# info: | cut -c1-16)\" != '$before' ]"
+held=$(tune)
+sleep 1.5
+shot
+check "a held TUNE knob keeps its dragged value through refreshes" test "$(tune)" = "$held" -a "$held" != "$before"
+xdotool mouseup 1 sleep 0.05 mousemove $((wx + 8)) $((wy + 300))
+sleep 0.5
+shot
+check "released, it keeps the value" test "$(tune)" = "$held"
+
 scroll_up 431
 until_pixel 128 546 65635F
 pick_kit 411
@@ -68,6 +86,13 @@ until_pixel 128 546 65635F
 pick_kit 377
 until_shot bash -c "[ \"\$(convert '$dir/shot.png' -crop 80x20+$((wx + 495))+$((wy + 347)) +repage -format %# info: | cut -c1-16)\" = '$first' ]"
 check "picking the factory kit gives the Kit button its first name back" test "$(kit_sig)" = "$first"
+
+# The beat arrow ▶ (378, 357) steps to the next beat: the first beat's bass drum on step 5
+# (359, 396) is gone from the grid.
+click 378 357
+until_shot bash -c "[ \"\$(convert '$dir/shot.png' -format '%[hex:p{$((wx + 359)),$((wy + 396))}]' info: | cut -c1-6)\" != E7A23A ]"
+check "the beat arrow loads the next beat (step 5 of BD now $(pixel 359 396))" test "$(pixel 359 396)" != E7A23A
+keep_shot drums_next_beat
 
 interrupt
 check "SIGINT ends the program with exit code 0 (got $code)" test "$code" = 0

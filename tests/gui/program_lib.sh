@@ -61,21 +61,24 @@ start_program() { # start_program <log file>
   app_pid=$!
 }
 
-# Waits up to 10 s for the program's window; window = its id, or empty.
+# Waits up to 10 s for the program's window, less when the program ends; window = its id,
+# or empty.
 find_window() {
   window=
   for _ in $(seq 100); do
     window=$(xdotool search --name '^Tavrin 8( - |$)' 2>/dev/null | head -1)
     [ -n "$window" ] && break
+    kill -0 "$app_pid" 2>/dev/null || break
     sleep 0.1
   done
 }
 
 # Starts the program and waits for its window, like start_program and find_window. The program
 # allows one instance per machine (a lock in /var/tmp), and a second one ends at once: while
-# another program test holds it, this starts again every second for up to 3 minutes.
+# another program test holds it, this starts again every second for up to 150 s.
 open_program() { # open_program <log file>
-  for _ in $(seq 180); do
+  local until=$(($(date +%s) + 150))
+  while [ "$(date +%s)" -lt "$until" ]; do
     start_program "$1"
     find_window
     [ -n "$window" ] && return 0

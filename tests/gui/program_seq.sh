@@ -2,7 +2,7 @@
 # The sequencer section and its piano roll as a new user meets them, at the page's top: PLAY
 # starts the default beat and lights; the ruler band is plain until REC is armed while
 # playing, when a marker walks along it; with the drums muted, REC and three clicks on the
-# roll draw three notes that then play at their steps.
+# roll draw three notes that then play at their steps; a KEY they are not in rings them red.
 # Usage: program_seq.sh <Tavrin8 executable> <beat analysis script> <note analysis script>.
 # Exit 77: tools missing.
 set -uo pipefail
@@ -94,6 +94,18 @@ until_pixel 60 585 CB471D
 record "$dir/notes.wav" 4
 check "the three drawn notes play at their steps" python3 "$notes" "$dir/notes.wav" 0.5 0.75 0.75
 click 92 585
+until_pixel 60 585 FFFFFF
+
+# KEY's scale select (576, 570) opens its list, "Major" 37 px below it: in C major the F#
+# notes of the top row are off the KEY and get a red ring (e53935), left of the first at x 83.
+check "no ring around the notes while the KEY is Chromatic (got $(pixel 83 775))" test "$(pixel 83 775)" != E53935
+list=$(region 540 590 80 30)
+click 576 570
+until_shot bash -c "[ \"\$(convert '$dir/shot.png' -crop 80x30+$((wx + 540))+$((wy + 590)) +repage -format %# info: | cut -c1-16)\" != '$list' ]"
+click 560 607
+until_pixel 83 775 E53935
+check "with the KEY C Major the off-key notes get a red ring (got $(pixel 83 775))" test "$(pixel 83 775)" = E53935
+keep_shot seq_key
 
 interrupt
 check "SIGINT ends the program with exit code 0 (got $code)" test "$code" = 0
