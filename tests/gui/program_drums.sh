@@ -27,7 +27,7 @@ until_pixel 128 396 65635F
 kit_sig() { region 495 347 80 20; }
 first=$(kit_sig)
 keep_shot drums_start
-# Opens the KIT menu, waits for it and picks the item at the given y.
+# Opens the KIT menu, waits for it, picks the item at the given y and waits for it to go.
 pick_kit() { # pick_kit <item y>
   local under
   under=$(region 495 370 300 50)
@@ -35,6 +35,8 @@ pick_kit() { # pick_kit <item y>
   for _ in $(seq 50); do shot; [ "$(region 495 370 300 50)" != "$under" ] && break; sleep 0.2; done
   sleep 0.3
   click 560 "$1"
+  # The menu fades out and takes the next presses until it is gone.
+  for _ in $(seq 50); do shot; [ "$(region 495 370 300 50)" = "$under" ] && break; sleep 0.2; done
 }
 # Records a HIT of the selected voice.
 hit() { # hit <file>
@@ -61,13 +63,17 @@ before=$(tune)
 xdotool mousemove $((wx + 150)) $((wy + 530)) mousedown 1 sleep 0.1 mousemove $((wx + 150)) $((wy + 515)) \
   sleep 0.1 mousemove $((wx + 150)) $((wy + 490))
 until_shot bash -c "[ \"\$(convert '$dir/shot.png' -crop 60x14+$((wx + 120))+$((wy + 496)) +repage -format %# info: | cut -c1-16)\" != '$before' ]"
+sleep 0.5 # the last move may still be on its way on a loaded machine
+shot
 held=$(tune)
+keep_shot drums_knob_held
 sleep 1.5
 shot
 check "a held TUNE knob keeps its dragged value through refreshes" test "$(tune)" = "$held" -a "$held" != "$before"
 xdotool mouseup 1 sleep 0.05 mousemove $((wx + 8)) $((wy + 300))
 sleep 0.5
 shot
+keep_shot drums_knob_released
 check "released, it keeps the value" test "$(tune)" = "$held"
 
 scroll_up 431
