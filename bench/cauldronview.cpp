@@ -6,13 +6,12 @@
 
 #include <mutex>
 
+#include "GuiInit.h"
 #include "app/Tavrin.h"
 #include "gui/CauldronView.h"
 #include "gui/GuiRig.h"
 
 namespace {
-
-const juce::ScopedJuceInitialiser_GUI juceInit;
 
 struct Rig {
     tv8test::GuiRig rig;

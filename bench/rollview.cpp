@@ -7,6 +7,7 @@
 
 #include <mutex>
 
+#include "GuiInit.h"
 #include "app/Tavrin.h"
 #include "gui/GuiRig.h"
 #include "gui/RollView.h"
@@ -14,8 +15,6 @@
 #include "model/LensUndo.h"
 
 namespace {
-
-const juce::ScopedJuceInitialiser_GUI juceInit;
 
 struct Rig {
     tv8test::GuiRig rig;

@@ -9,6 +9,7 @@
 
 #include <mutex>
 
+#include "GuiInit.h"
 #include "app/Runtime.h"
 #include "app/Tavrin.h"
 #include "gui/DirtyHooks.h"
@@ -21,8 +22,6 @@
 #include "gui/standin/StandinCalls.h"
 
 namespace {
-
-const juce::ScopedJuceInitialiser_GUI juceInit;
 
 // Made after the initialiser and gone before it, leaving JUCE no look of ours at shutdown.
 struct Look {

@@ -7,14 +7,13 @@
 
 #include <mutex>
 
+#include "GuiInit.h"
 #include "app/Tavrin.h"
 #include "gui/GuiRig.h"
 #include "gui/LoopBar.h"
 #include "gui/SetsGrid.h"
 
 namespace {
-
-const juce::ScopedJuceInitialiser_GUI juceInit;
 
 struct Rig {
     tv8test::GuiRig rig;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <vector>
 
+#include "GuiInit.h"
 #include "app/Runtime.h"
 #include "gui/DirtyHooks.h"
 #include "gui/EngineHost.h"
@@ -13,8 +14,6 @@
 #include "gui/standin/StandinCalls.h"
 
 namespace {
-
-const juce::ScopedJuceInitialiser_GUI juceInit;
 
 using Clock = std::chrono::steady_clock;
 
