@@ -131,6 +131,17 @@ shot() { import -window root "$dir/shot.png" 2>/dev/null; }
 pixel() { convert "$dir/shot.png" -format "%[hex:p{$((wx + $1)),$((wy + $2))}]" info: 2>/dev/null | cut -c1-6; }
 # Red channel at least 0xc0 and blue at most 0x70: the accent of a lit key.
 orange() { local p; p=$(pixel "$1" "$2"); [ $((16#${p:0:2})) -ge 192 ] && [ $((16#${p:4:2})) -le 112 ]; }
+# True when the pixel is within 3 of the colour in each channel: a drag that loses a motion
+# event on a loaded machine leaves the page a pixel or two off, where the panel picture's
+# shading differs by one step.
+pixel_near() { # pixel_near <x> <y> <RRGGBB>
+  local p c i; p=$(pixel "$1" "$2"); c=$3
+  [ ${#p} -eq 6 ] || return 1
+  for i in 0 2 4; do
+    local d=$(( 16#${p:$i:2} - 16#${c:$i:2} ))
+    [ "${d#-}" -le 3 ] || return 1
+  done
+}
 # Takes screenshots for up to 10 s until the pixel has the colour: the first paint decodes
 # the panel pictures, which takes a while on a loaded machine.
 until_pixel() {

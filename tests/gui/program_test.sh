@@ -51,8 +51,8 @@ until_title "$window" "Tavrin 8 - Untitled *"
 check "the edit shows as \"Tavrin 8 - Untitled *\" within 8 s (got $(title_of "$window"))" \
   test "$(title_of "$window")" = "Tavrin 8 - Untitled *"
 scroll700
-until_pixel 620 746 E8E4DC
-check "a right-button drag scrolls to the keyboard panel, e8e4dc (got $(pixel 620 746))" test "$(pixel 620 746)" = E8E4DC
+until_shot pixel_near 620 746 E8E4DC
+check "a right-button drag scrolls to the keyboard panel, e8e4dc (got $(pixel 620 746))" pixel_near 620 746 E8E4DC
 
 # z plays C1 on the instrument: its key lights while held and the outputs carry it.
 xdotool keydown z
