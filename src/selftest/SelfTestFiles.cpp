@@ -99,6 +99,28 @@ void SelfTest::addFileSteps()
     TavrinView* vp = view;
     auto lockedHub = [this](auto&& f) { return selftest::locked(ctx, f); };
 
+    add("SCALE TO GRID: the notes off the KEY onto it; UNDO SCALE takes it back", 300, [this, vp, lockedHub] {
+        SeqSection& seq = *vp->seq;
+        auto refresh = [&] { lockedHub([&](app::Tavrin& hub) { seq.refresh(hub, true); }); };
+        if (seq.scaleToGrid.onClick)
+            seq.scaleToGrid.onClick();
+        refresh();
+        snap("roll_key_fitted.png", seq.rollComponent(), {});
+        const int offAfterFit = lockedHub([](app::Tavrin& hub) { return hub.rollOffKey(); });
+        const bool fit = offAfterFit == 0 && seq.scaleToGrid.getButtonText() == "UNDO SCALE";
+        if (seq.scaleToGrid.onClick)
+            seq.scaleToGrid.onClick();
+        refresh();
+        const bool undo = lockedHub([](app::Tavrin& hub) { return hub.rollOffKey(); }) == 2;
+        // Synchronous, so that the pick handler has run when the call returns.
+        seq.keyScale.setSelectedId(1, juce::sendNotificationSync);
+        refresh();
+        const bool keyOff = !lockedHub([](app::Tavrin& hub) { return hub.keyOn(); });
+        if (fit && undo && keyOff && !seq.scaleToGrid.isVisible())
+            return juce::String();
+        return "fit " + juce::String(fit ? "ok" : "no") + ", undo " + juce::String(undo ? "ok" : "no");
+    });
+
     add("drag ORIGINAL P1 onto BUILD P9: the drag shows what it carries and where it lands", 300, [this, vp, lockedHub] {
         lockedHub([](app::Tavrin& hub) {
             model::Note note;
