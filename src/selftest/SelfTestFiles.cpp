@@ -82,12 +82,11 @@ void setTempo(Ctx& ctx, double bpm)
     ctx.hooks.dirty.exchange(true);
 }
 
-// The area of the page that the CLEAR menu snapshots show: the menu with 8 px around it, from
-// the top of the page's controls at y 60.
+// The area of the page that the CLEAR menu snapshots show: the menu with 8 px around it. The
+// menu opens 4 px under the CLEAR button, near the page's top, so a fixed top would cut it.
 juce::Rectangle<int> clearMenuArea(const ClearMenu& menu)
 {
-    const auto b = menu.getBounds();
-    return {b.getX() - 8, 60, b.getWidth() + 16, std::max(0, b.getBottom() - 52)};
+    return menu.getBounds().expanded(8);
 }
 
 } // namespace
