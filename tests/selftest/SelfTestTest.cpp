@@ -172,7 +172,7 @@ TEST(SelfTest, RealTimersKeepTheDelaysBetweenSteps)
         return juce::String();
     });
     run->start();
-    for (int i = 0; i < 60 && quitAt < 0; ++i)
+    for (int i = 0; i < 200 && quitAt < 0; ++i) // up to 10 s: timers run late on a loaded machine
         tv8test::pump(50);
     ASSERT_EQ(at.size(), 2u);
     ASSERT_GE(quitAt, 0);
