@@ -588,9 +588,12 @@ void SeqSection::openEnergyCurves()
         box.setLookAndFeel(lightLook());
         return;
     }
+    // Inside the window rather than on the desktop: a box of its own window is dismissed by
+    // the window system whenever the main window is configured, which a run cannot steer.
+    auto* top = getTopLevelComponent();
     auto* holder = new CurvesHolder();
     holder->editor = std::move(editor);
-    holder->box = std::make_unique<juce::CallOutBox>(*holder->editor, target, nullptr);
+    holder->box = std::make_unique<juce::CallOutBox>(*holder->editor, top->getLocalArea(nullptr, target), top);
     holder->box->setLookAndFeel(lightLook());
     holder->box->setVisible(true);
     // The modal manager deletes the holder, and with it the box, when the box leaves its
