@@ -11,11 +11,7 @@ here=$(dirname "$(readlink -f "$0")")
 . "$here/program_lib.sh"
 start_jack
 
-open_program "$dir/app.log"
-check "the window opens" test -n "$window" || finish
-sleep 1 # the second fit runs once the window is on screen
-window_geometry
-until_pixel 8 300 3E3E3E
+open_ready
 
 # At scroll 0: PLAY (92, 585), REC (288, 585), the CAPTURED pill
 # (145, 458) and its first cell (200, 458), the MAGIC CAULDRON banner (458, 703), the roll's

@@ -12,11 +12,7 @@ here=$(dirname "$(readlink -f "$0")")
 . "$here/program_lib.sh"
 start_jack
 
-open_program "$dir/app.log"
-check "the window opens" test -n "$window" || finish
-sleep 1 # the second fit runs once the window is on screen
-window_geometry
-until_pixel 8 300 3E3E3E
+open_ready
 
 # One drag down (scroll 700): the Kit button at (533, 357), its menu's items 17 px apart
 # from y 377, the factory kit first and Club third. At the page's end (scroll 1131): the FM

@@ -100,6 +100,16 @@ window_geometry() {
   wy=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
 }
 
+# The opening most scripts share: the program on a fresh store, its window found and measured,
+# and the first paint of the page seen; ends the script when no window comes.
+open_ready() {
+  open_program "$dir/app.log"
+  check "the window opens" test -n "$window" || finish
+  sleep 1 # the second fit runs once the window is on screen
+  window_geometry
+  until_pixel 8 300 3E3E3E
+}
+
 # The program's two JACK outputs, one a line.
 jack_outputs() { jack_lsp | grep -v '^system:' | grep ':out_'; }
 

@@ -13,11 +13,7 @@ here=$(dirname "$(readlink -f "$0")")
 . "$here/program_lib.sh"
 start_jack
 
-open_program "$dir/app.log"
-check "the window opens" test -n "$window" || finish
-sleep 1 # the second fit runs once the window is on screen
-window_geometry
-until_pixel 8 300 3E3E3E
+open_ready
 
 # Window coordinates at scroll 0: PLAY (92, 585), its lit plate at (60, 585); REC (288, 585),
 # its disc lit at (288, 568); the ruler's band at y 763, its 16 cells from x 85, 48.875 wide,

@@ -9,11 +9,7 @@ here=$(dirname "$(readlink -f "$0")")
 . "$here/program_lib.sh"
 start_jack
 
-open_program "$dir/app.log"
-check "the window opens" test -n "$window" || finish
-sleep 1 # the second fit runs once the window is on screen
-window_geometry
-until_pixel 8 300 3E3E3E
+open_ready
 
 # Window coordinates at scroll 0: the grid's ORIGINAL row at y 428, cell n centred at
 # x 209 + (n - 1) * 37.2, its outline's top at y 414 and its playing dot at (x + 9.7, 418);

@@ -11,11 +11,7 @@ here=$(dirname "$(readlink -f "$0")")
 . "$here/program_lib.sh"
 start_jack
 
-open_program "$dir/app.log"
-check "the window opens" test -n "$window" || finish
-sleep 1 # the second fit runs once the window is on screen
-window_geometry
-until_pixel 8 300 3E3E3E
+open_ready
 
 # The page scrolled down by the given pixels (a right-button drag upwards).
 scroll_down() { # scroll_down <pixels, up to 700>

@@ -12,11 +12,7 @@ here=$(dirname "$(readlink -f "$0")")
 . "$here/program_lib.sh"
 start_jack
 
-open_program "$dir/app.log"
-check "the window opens" test -n "$window" || finish
-sleep 1 # the second fit runs once the window is on screen
-window_geometry
-until_pixel 8 300 3E3E3E
+open_ready
 
 # Plays z for 0.7 s into a recording.
 z_note() { # z_note <file>
