@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "gui/CommandLine.h"
 #include "midi/MidiFile.h"
 
 namespace tv8::gui {
@@ -179,7 +180,9 @@ juce::File ProjectFiles::midiPartFile(int part)
     const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("Tavrin 8 MIDI");
     const juce::File file =
         folder.getChildFile(juce::File::createLegalFileName(name() + " - " + fromUtf8(one.tracks[0].name)) + ".mid");
-    if (!makeParent(file) || !writeBytesDirectly(file, midi::write(one))) {
+    // The folder has a known name in the shared temporary folder: it must be ours alone, or
+    // a link planted there by someone else would steer the write.
+    if (!makePrivateFolder(folder) || !writeBytesDirectly(file, midi::write(one))) {
         status = "could not write " + file.getFullPathName();
         return {};
     }

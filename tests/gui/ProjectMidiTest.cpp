@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "FilesTestUtil.h"
 #include "midi/MidiFile.h"
@@ -204,6 +205,32 @@ TEST(ProjectMidi, PartFilesHoldOneTrackOfThePart)
     EXPECT_EQ(r.drags[0], slot);
     drums.deleteFile();
     slot.deleteFile();
+}
+
+TEST(ProjectMidi, PartFilesNeverFollowALinkPlantedUnderTheFolderName)
+{
+    // The folder's name in the temporary folder is known to everyone: a link planted there
+    // must not steer the part file elsewhere. A scratch TMPDIR keeps this away from the
+    // machine's own temporary folder (each test runs in its own process).
+    juce::TemporaryFile scratch{"midi-link"};
+    const juce::File tmp = scratch.getFile();
+    ASSERT_TRUE(tmp.createDirectory());
+    const juce::File target = tmp.getChildFile("elsewhere");
+    ASSERT_TRUE(target.createDirectory());
+    const juce::File folder = tmp.getChildFile("Tavrin 8 MIDI");
+    ASSERT_TRUE(target.createSymbolicLink(folder, true));
+    ::setenv("TMPDIR", tmp.getFullPathName().toRawUTF8(), 1);
+
+    FilesRig r;
+    r.files->quiet = true;
+    const juce::File drums = r.files->midiPartFile(4);
+    ::unsetenv("TMPDIR");
+    ASSERT_NE(drums, juce::File()) << r.files->status;
+    EXPECT_EQ(drums.getParentDirectory(), folder);
+    EXPECT_FALSE(folder.isSymbolicLink());
+    EXPECT_TRUE(drums.existsAsFile());
+    EXPECT_EQ(target.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+    tmp.deleteRecursively();
 }
 
 TEST(ProjectMidi, ImportReportsPatternsAndTempoAndRejectsWhatIsNoMidi)
