@@ -178,7 +178,9 @@ TEST(SelfTest, RealTimersKeepTheDelaysBetweenSteps)
     ASSERT_GE(quitAt, 0);
     EXPECT_GE(at[0] - t0, 1500 - 1);
     EXPECT_GE(at[1] - at[0], 150 - 1);
-    EXPECT_GE(quitAt - at[1], 200 + 300 - 1);
+    // Two timers in a row, each counted in whole milliseconds: each may end up to 1 ms early
+    // on the high-resolution clock.
+    EXPECT_GE(quitAt - at[1], 200 + 300 - 2);
     folder.getFile().deleteRecursively();
 }
 
