@@ -177,11 +177,13 @@ TEST(ProjectMidi, PartFilesHoldOneTrackOfThePart)
     const std::string path = drums.getFullPathName().toStdString();
     const std::string mido = output("/usr/bin/python3 -c \"import mido, sys; f = mido.MidiFile(sys.argv[1]); "
                                     "print(f.type, len(f.tracks))\" '" + path + "' 2>/dev/null");
-    if (!mido.empty())
+    if (!mido.empty()) {
         EXPECT_EQ(mido, "0 1\n");
+    }
     const std::string csv = output("midicsv '" + path + "' 2>/dev/null | head -1");
-    if (!csv.empty())
+    if (!csv.empty()) {
         EXPECT_EQ(csv.substr(0, csv.find('\n')), "0, 0, Header, 0, 1, 480");
+    }
 
     // A slot named with characters no file name may hold, in a titled project.
     note(r, 0, 0, 40);

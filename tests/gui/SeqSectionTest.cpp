@@ -143,8 +143,9 @@ TEST(SeqSection, EachHostHoldsItsControlsAtTheirBounds)
     auto names = childNames(r.setsHost);
     ASSERT_EQ(names.size(), sets.size());
     for (std::size_t i = 0; i < sets.size(); ++i)
-        if (sets[i].isNotEmpty())
+        if (sets[i].isNotEmpty()) {
             EXPECT_EQ(names[i], sets[i]) << i;
+        }
     EXPECT_EQ(r.setsHost.getChildren().size(), 27);
     EXPECT_EQ(r.twistHost.getChildren().size(), 42);
     EXPECT_EQ(childNames(r.voiceHost).size(), 4u);
@@ -552,8 +553,9 @@ TEST(SeqSection, TheRecordMarkerFollowsTheEntryStepOrThePlayhead)
         h.followPlay = false;
     });
     r.refresh();
-    if (r.hub().rollViewNum() != 2)
+    if (r.hub().rollViewNum() != 2) {
         EXPECT_EQ(r.seq.stepMarker, -1) << "the roll shows another pattern";
+    }
     r.act([](tv8::app::Tavrin& h) {
         h.editingSeq = 1;
         h.seqPlayClick();
@@ -706,8 +708,9 @@ TEST(SeqSection, OpeningTheCurveEditorTwiceKeepsTheNewestAndRefreshFeedsIt)
     EXPECT_EQ(second->lo, 3);
     EXPECT_EQ(second->hi, 9);
     EXPECT_TRUE(r.seq.curvesShaped);
-    if (first != nullptr)
+    if (first != nullptr) {
         EXPECT_NE(first->energy[4], 80) << "the older editor is not fed";
+    }
     SeqSection::calloutsKeepInBackground = false;
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     tv8test::pump(50);
