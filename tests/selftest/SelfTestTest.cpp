@@ -176,11 +176,11 @@ TEST(SelfTest, RealTimersKeepTheDelaysBetweenSteps)
         tv8test::pump(50);
     ASSERT_EQ(at.size(), 2u);
     ASSERT_GE(quitAt, 0);
-    EXPECT_GE(at[0] - t0, 1500 - 1);
-    EXPECT_GE(at[1] - at[0], 150 - 1);
-    // Two timers in a row, each counted in whole milliseconds: each may end up to 1 ms early
-    // on the high-resolution clock.
-    EXPECT_GE(quitAt - at[1], 200 + 300 - 2);
+    // JUCE's timers count whole milliseconds on a clock read apart from the high-resolution
+    // stamps taken here: each delay may look up to 2 ms short.
+    EXPECT_GE(at[0] - t0, 1500 - 2);
+    EXPECT_GE(at[1] - at[0], 150 - 2);
+    EXPECT_GE(quitAt - at[1], 200 + 300 - 4);
     folder.getFile().deleteRecursively();
 }
 
