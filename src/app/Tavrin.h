@@ -1111,12 +1111,7 @@ private:
         c.fill(50);
         return c;
     }
-    static tv8::json::Value emptyObject()
-    {
-        tv8::json::Value v;
-        v.kind = tv8::json::Kind::Object;
-        return v;
-    }
+    static tv8::json::Value emptyObject() { return tv8::json::objectValue(); }
 };
 
 } // namespace tv8::app

@@ -38,13 +38,6 @@ std::shared_ptr<model::Pattern> originalAt(const TavrinSlot& slot, int p)
     return model::makeDefaultSequence(p);
 }
 
-json::Value emptyArray()
-{
-    json::Value v;
-    v.kind = json::Kind::Array;
-    return v;
-}
-
 double effectiveRatchet(const model::Note& n)
 {
     return n.r > 1 ? n.r : 0;
@@ -224,10 +217,10 @@ model::PatternRow Tavrin::tv8RenderRecipe(TavrinSlot& slot)
 
 std::array<std::string, 16> Tavrin::tv8RecipeSigs(TavrinSlot& slot)
 {
-    json::Value key = emptyArray();
+    json::Value key = json::arrayValue();
     for (int p = 0; p < 16; ++p)
         key.arr.push_back(model::toJson(*originalAt(slot, p), false));
-    json::Value segs = emptyArray();
+    json::Value segs = json::arrayValue();
     bool listens = false;
     if (slot.sets)
         for (const auto& s : slot.sets->segments) {
@@ -239,7 +232,7 @@ std::array<std::string, 16> Tavrin::tv8RecipeSigs(TavrinSlot& slot)
         for (const TavrinSlot& other : slots) {
             if (other.id == slot.id)
                 continue;
-            json::Value o = emptyArray();
+            json::Value o = json::arrayValue();
             o.arr.push_back(json::boolValue(other.off));
             o.arr.push_back(json::stringValue(other.name));
             for (const auto& p : other.song)

@@ -544,6 +544,20 @@ std::string jsNumber(double x)
     return out;
 }
 
+Value arrayValue()
+{
+    Value v;
+    v.kind = Kind::Array;
+    return v;
+}
+
+Value objectValue()
+{
+    Value v;
+    v.kind = Kind::Object;
+    return v;
+}
+
 Value numberValue(double x)
 {
     Value v;

@@ -36,6 +36,8 @@ struct Value {
 Value numberValue(double x);
 Value boolValue(bool b);
 Value stringValue(std::string s);
+Value arrayValue();  // empty
+Value objectValue(); // empty
 
 // Returns false with the first error message; `out` is only touched on success.
 bool parse(const std::string& text, Value& out, std::string* error);

@@ -19,23 +19,13 @@
 namespace tv8::project {
 
 namespace detail {
-inline tv8::json::Value emptyObject()
-{
-    tv8::json::Value v;
-    v.kind = tv8::json::Kind::Object;
-    return v;
-}
-inline tv8::json::Value emptyArray()
-{
-    tv8::json::Value v;
-    v.kind = tv8::json::Kind::Array;
-    return v;
-}
+using tv8::json::arrayValue;
+using tv8::json::objectValue;
 } // namespace detail
 
 // The song FORM that renders CAPTURED.
 struct Form {
-    tv8::json::Value segments = detail::emptyArray(); // segment objects, kept as they are
+    tv8::json::Value segments = detail::arrayValue(); // segment objects, kept as they are
     std::array<std::string, 16> renderSig;
     bool from16 = false;
 };
@@ -127,7 +117,7 @@ struct Music {
     std::array<Slot, 4> slots;
     Drums drums;
     std::vector<Lane> lanes;
-    tv8::json::Value random = detail::emptyObject(); // carried unchanged between hub and file
+    tv8::json::Value random = detail::objectValue(); // carried unchanged between hub and file
 };
 
 // The set each slot's editor shows.
@@ -152,7 +142,7 @@ struct Project {
     Meta meta;
     Music music;
     Editor editor;
-    tv8::json::Value extensions = detail::emptyObject(); // unknown members, written back
+    tv8::json::Value extensions = detail::objectValue(); // unknown members, written back
 };
 
 } // namespace tv8::project

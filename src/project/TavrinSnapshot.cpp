@@ -14,19 +14,8 @@ namespace tv8::app {
 
 namespace {
 
-json::Value arrayValue()
-{
-    json::Value v;
-    v.kind = json::Kind::Array;
-    return v;
-}
-
-json::Value objectValue()
-{
-    json::Value v;
-    v.kind = json::Kind::Object;
-    return v;
-}
+using json::arrayValue;
+using json::objectValue;
 
 json::Value lensValue(const model::Xf& xf, bool inSets)
 {

@@ -35,19 +35,8 @@ inline bool isString(const json::Value* v)
     return v && v->kind == json::Kind::String;
 }
 
-inline json::Value arrayValue()
-{
-    json::Value v;
-    v.kind = json::Kind::Array;
-    return v;
-}
-
-inline json::Value objectValue()
-{
-    json::Value v;
-    v.kind = json::Kind::Object;
-    return v;
-}
+using json::arrayValue;
+using json::objectValue;
 
 // Appends without looking for an earlier key: the writers never repeat one.
 inline void add(json::Value& object, std::string key, json::Value member)
