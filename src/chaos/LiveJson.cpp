@@ -6,23 +6,9 @@ namespace {
 using json::Kind;
 using json::Value;
 
-Value array()
-{
-    Value v;
-    v.kind = Kind::Array;
-    return v;
-}
-
-Value object()
-{
-    Value v;
-    v.kind = Kind::Object;
-    return v;
-}
-
 Value numbers(const std::vector<double>& xs)
 {
-    Value v = array();
+    Value v = json::arrayValue();
     for (double x : xs)
         v.arr.push_back(json::numberValue(x));
     return v;
@@ -68,9 +54,9 @@ bool* keepFlag(Keep& k, int i)
 
 Value notesToJson(const std::vector<ChNote>& notes)
 {
-    Value v = array();
+    Value v = json::arrayValue();
     for (const ChNote& n : notes) {
-        Value o = object();
+        Value o = json::objectValue();
         o.set("s", json::numberValue(n.s));
         o.set("l", json::numberValue(n.l));
         o.set("p", json::numberValue(n.p));
@@ -82,32 +68,32 @@ Value notesToJson(const std::vector<ChNote>& notes)
 
 Value optionsToJson(const Options& o)
 {
-    Value v = object();
-    Value groups = array();
+    Value v = json::objectValue();
+    Value groups = json::arrayValue();
     for (bool g : o.groups)
         groups.arr.push_back(json::boolValue(g));
     v.set("groups", std::move(groups));
-    Value algo = object();
+    Value algo = json::objectValue();
     for (const auto& [g, id] : o.algo)
         algo.set(g, json::stringValue(id));
     v.set("algo", std::move(algo));
     v.set("amount", json::numberValue(o.amount));
-    Value keep = object();
+    Value keep = json::objectValue();
     Keep k = o.keep;
     for (int i = 0; i < 6; ++i)
         keep.set(kKeepNames[i], json::boolValue(*keepFlag(k, i)));
     v.set("keep", std::move(keep));
     v.set("seed", json::numberValue(o.seed));
-    Value corpus = array();
+    Value corpus = json::arrayValue();
     for (const auto& line : o.corpus)
         corpus.arr.push_back(numbers(line));
     v.set("corpus", std::move(corpus));
     if (o.context) {
         const Context& c = *o.context;
-        Value ctx = object();
-        Value tones = array();
+        Value ctx = json::objectValue();
+        Value tones = json::arrayValue();
         for (const Context::Tone& t : c.tones) {
-            Value x = object();
+            Value x = json::objectValue();
             x.set("s", json::numberValue(t.s));
             x.set("l", json::numberValue(t.l));
             x.set("p", json::numberValue(t.p));
@@ -129,7 +115,7 @@ Value optionsToJson(const Options& o)
 
 Value resultToJson(const Result& r)
 {
-    Value v = object();
+    Value v = json::objectValue();
     v.set("same", json::boolValue(r.same));
     v.set("failed", json::boolValue(r.failed));
     v.set("hasNotes", json::boolValue(r.hasNotes));
@@ -137,9 +123,9 @@ Value resultToJson(const Result& r)
     v.set("desc", json::stringValue(r.desc));
     v.set("notes", notesToJson(r.notes));
     v.set("identity", json::numberValue(r.identity));
-    Value used = array();
+    Value used = json::arrayValue();
     for (const auto& [g, id] : r.used) {
-        Value pair = array();
+        Value pair = json::arrayValue();
         pair.arr.push_back(json::stringValue(g));
         pair.arr.push_back(json::stringValue(id));
         used.arr.push_back(std::move(pair));
