@@ -13,6 +13,8 @@
 
 #include "FilesTestUtil.h"
 
+using tv8test::output;
+
 using tv8test::FilesRig;
 
 namespace {
@@ -20,20 +22,6 @@ namespace {
 bool have(const char* tool)
 {
     return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// The command's standard output (the test's own fixed arguments only).
-std::string output(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        pclose(p);
-    }
-    return out;
 }
 
 std::string quoted(const juce::File& f)

@@ -2,9 +2,11 @@
 // The rig of the file command tests: ProjectFiles on the GUI rig with a scratch folder, its
 // recovery folder inside it, and every box, question, chooser and drag recorded instead of
 // shown. Questions wait in `questions` until the test answers them.
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -108,5 +110,19 @@ struct FilesRig {
 private:
     bool owner = true;
 };
+
+// The command's standard output (the test's own fixed arguments only).
+inline std::string output(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
 
 } // namespace tv8test

@@ -6,24 +6,13 @@
 #include <cstdlib>
 
 #include "FilesTestUtil.h"
+
+using tv8test::output;
 #include "midi/MidiFile.h"
 
 using tv8test::FilesRig;
 
 namespace {
-
-std::string output(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
 
 void note(FilesRig& r, int slot, double step, int pitch, int pattern = 1)
 {
