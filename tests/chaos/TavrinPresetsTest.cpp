@@ -88,8 +88,9 @@ TEST(TavrinPresets, CutMessages)
         rig.showRendered(c.notes == 2 ? std::vector<Note>{note(0, 60, 2), note(8, 64, 2)} : spread(c.notes));
         hub.chaosPreset(presetIndex(c.preset));
         EXPECT_EQ(hub.twistMessage, c.message);
-        if (c.after)
+        if (c.after) {
             EXPECT_EQ(rig.shownNotes().size(), c.after);
+        }
         EXPECT_EQ(hub.lastPreset, presetIndex(c.preset));
     }
 }

@@ -26,14 +26,6 @@ constexpr std::array<bool, 3> kMelody = {false, true, false};
 constexpr std::array<bool, 3> kAll = {true, true, true};
 constexpr std::array<bool, 3> kNone = {false, false, false};
 
-std::vector<double> onsets(const std::vector<Note>& notes)
-{
-    std::vector<double> out;
-    for (const auto& n : notes)
-        out.push_back(n.s);
-    return out;
-}
-
 } // namespace
 
 // ------ The state and the run

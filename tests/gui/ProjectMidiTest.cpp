@@ -17,7 +17,7 @@ namespace {
 void note(FilesRig& r, int slot, double step, int pitch, int pattern = 1)
 {
     std::lock_guard lock(r.hub().mutex);
-    r.hub().putNote(slot, pattern, {step, 1, pitch, 0.8, 0, false, false});
+    r.hub().putNote(slot, pattern, {step, 1, static_cast<double>(pitch), 0.8, 0, false, false});
 }
 
 // A MIDI file of one track with notes at the given quarter notes (480 ticks each).

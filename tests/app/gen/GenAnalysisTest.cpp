@@ -175,8 +175,9 @@ TEST(GenAnalysis, WindowChords)
             continue;
         EXPECT_EQ(w->root, c.root) << c.name;
         EXPECT_EQ(w->quality, c.quality) << c.name;
-        if (!std::isnan(c.score))
+        if (!std::isnan(c.score)) {
             EXPECT_EQ(w->score, c.score) << c.name;
+        }
     }
 }
 
