@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "GuiInit.h"
 #include "gui/GuiRig.h"
 #include "gui/ProjectFiles.h"
 #include "project/ProjectWriter.h"
@@ -24,7 +25,6 @@ double usSince(Clock::time_point t)
 }
 
 struct Busy {
-    juce::ScopedJuceInitialiser_GUI juce;
     tv8test::GuiRig rig;
     Busy()
     {
