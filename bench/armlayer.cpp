@@ -3,11 +3,11 @@
 // frame and a drag label. Fixture controls stand in for the pads: 4 pads with two ids each
 // and 12 knobs. Needs a display (run under xvfb-run). The aim is below 2 ms for each.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <mutex>
 
+#include "GuiInit.h"
 #include "app/Tavrin.h"
 #include "gui/ArmLayer.h"
 #include "gui/GuiRig.h"
@@ -17,25 +17,7 @@
 
 namespace {
 
-// Outside a JUCEApplication, Xlib's default handler would end the program on the first
-// harmless error a window raises without a window manager; ignore them as JUCE does.
-void initJuce()
-{
-    static const bool once = [] {
-        if (void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL)) {
-            using Handler = int (*)(void*, void*);
-            using SetHandler = Handler (*)(Handler);
-            if (auto set = reinterpret_cast<SetHandler>(dlsym(x11, "XSetErrorHandler")))
-                set([](void*, void*) { return 0; });
-        }
-        return true;
-    }();
-    static const juce::ScopedJuceInitialiser_GUI init;
-    (void)once;
-}
-
 struct Rig {
-    bool juceReady = (initJuce(), true);
     tv8test::GuiRig rig;
     std::unique_ptr<tv8::gui::TavrinView> view;
     std::vector<std::unique_ptr<juce::Component>> controls;

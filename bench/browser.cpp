@@ -7,6 +7,7 @@
 
 #include <mutex>
 
+#include "GuiInit.h"
 #include "gui/GuiRig.h"
 #include "gui/PlayerSection.h"
 #include "gui/SoundBrowser.h"
@@ -14,14 +15,6 @@
 #include "sounds/SoundLibrary.h"
 
 namespace {
-
-// The desktop is made with the initialiser, so that JUCE's list of objects deleted at
-// shutdown outlives the initialiser's shutdown.
-struct JuceInit {
-    juce::ScopedJuceInitialiser_GUI init;
-    JuceInit() { juce::Desktop::getInstance(); }
-};
-const JuceInit juceInit;
 
 // Made after the initialiser and gone before it, leaving JUCE no look of ours at shutdown.
 struct Look {

@@ -7,6 +7,7 @@
 
 #include <mutex>
 
+#include "GuiInit.h"
 #include "app/Tavrin.h"
 #include "gui/DrumSection.h"
 #include "gui/GuiRig.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-const juce::ScopedJuceInitialiser_GUI juceInit;
 
 // Made after the initialiser and gone before it, leaving JUCE no look of ours at shutdown.
 struct Look {

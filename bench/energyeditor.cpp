@@ -6,13 +6,13 @@
 
 #include <mutex>
 
+#include "GuiInit.h"
 #include "app/Tavrin.h"
 #include "gui/EnergyEditor.h"
 #include "gui/GuiRig.h"
 
 namespace {
 
-const juce::ScopedJuceInitialiser_GUI juceInit;
 
 struct Rig {
     tv8test::GuiRig rig;

@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <mutex>
 
+#include "GuiInit.h"
 #include "app/Tavrin.h"
 #include "gui/GenOverlay.h"
 #include "gui/GuiRig.h"
 
 namespace {
 
-const juce::ScopedJuceInitialiser_GUI juceInit;
 
 struct Rig {
     tv8test::GuiRig rig;

@@ -7,6 +7,7 @@
 
 #include <mutex>
 
+#include "GuiInit.h"
 #include "app/Tavrin.h"
 #include "gui/AutoSection.h"
 #include "gui/ChipPanel.h"
@@ -208,11 +209,9 @@ BENCHMARK(LanesOnlyPaint)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-// JUCE shut down inside main: a namespace-scope initialiser would run its shutdown after
-// the static list of JUCE's own singletons is gone.
+// The look is made after JUCE's initialiser and gone before its shutdown.
 int main(int argc, char** argv)
 {
-    const juce::ScopedJuceInitialiser_GUI juceInit;
     {
         const Look look;
         benchmark::Initialize(&argc, argv);

@@ -6,6 +6,7 @@
 
 #include <mutex>
 
+#include "GuiInit.h"
 #include "gui/GlobalControls.h"
 #include "gui/GuiRig.h"
 #include "gui/MidiSetup.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-const juce::ScopedJuceInitialiser_GUI juceInit;
 
 // Made after the initialiser and gone before it, leaving JUCE no look of ours at shutdown.
 struct Look {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "GuiInit.h"
 #include "Tv8Panels.h"
 #include "gui/DrumGrid.h"
 #include "gui/DrumPatternRow.h"
@@ -16,14 +17,6 @@
 #include "gui/Pictures.h"
 
 namespace {
-
-// JUCE wants its initialiser before any font or image work. The desktop is made with it, so
-// that JUCE's list of objects deleted at shutdown outlives the initialiser's shutdown.
-struct JuceInit {
-    juce::ScopedJuceInitialiser_GUI init;
-    JuceInit() { juce::Desktop::getInstance(); }
-};
-const JuceInit juceInit;
 
 // The looks as the program installs them: the dark one as JUCE's default, so
 // fonts resolve to the embedded faces.

@@ -6,6 +6,7 @@
 
 #include <mutex>
 
+#include "GuiInit.h"
 #include "gui/GuiRig.h"
 #include "gui/HSlider.h"
 #include "gui/Knobs.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-const juce::ScopedJuceInitialiser_GUI juceInit;
 
 struct Look {
     tv8::gui::TavrinLook dark;
