@@ -77,6 +77,7 @@ void Tavrin8App::initialise(const juce::String& commandLine)
     scaleHost->refit();
     window = std::make_unique<MainWindow>(std::move(scaleHost));
     window->scaleHost()->refit();
+    inputWake.start();
     if (options.selfTest)
         if (auto* main = dynamic_cast<TavrinView*>(window->scaleHost()->view()))
             main->runSelfTest(options.selfTestFolder);
@@ -85,6 +86,7 @@ void Tavrin8App::initialise(const juce::String& commandLine)
 void Tavrin8App::shutdown()
 {
     every.stopTimer();
+    inputWake.stop();
     quitMonitor = true;
     if (monitor.joinable())
         monitor.join();

@@ -18,6 +18,7 @@
 #include "gui/EngineHost.h"
 #include "gui/MainWindow.h"
 #include "gui/TimingMonitor.h"
+#include "gui/XInputWake.h"
 
 namespace tv8::gui {
 
@@ -66,6 +67,7 @@ private:
     std::atomic<app::Runtime*> liveRuntime{nullptr}; // what the monitor reads
     std::unique_ptr<TimingMonitor> timing;
     std::unique_ptr<MainWindow> window;
+    XInputWake inputWake;
 };
 
 } // namespace tv8::gui

@@ -68,9 +68,7 @@ shot
 check "a held TUNE knob keeps its dragged value through refreshes" test "$(tune)" = "$held" -a "$held" != "$before"
 xdotool mouseup 1 sleep 0.05 mousemove $((wx + 8)) $((wy + 300))
 sleep 0.5
-# Looked at again for a while: a repaint may still be on its way on a loaded machine. A value
-# that really changed stays changed.
-until_shot bash -c "[ \"\$(convert '$dir/shot.png' -crop 60x14+$((wx + 120))+$((wy + 496)) +repage -format %# info: | cut -c1-16)\" = '$held' ]"
+shot
 keep_shot drums_knob_released
 check "released, it keeps the value (held $held, now $(tune))" test "$(tune)" = "$held"
 

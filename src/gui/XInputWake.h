@@ -1,0 +1,28 @@
+#pragma once
+// JUCE 7's X11 code reads the socket while it checks whether its last paint has reached the
+// screen, and leaves the input events it read on the way in Xlib's queue. Its event callback
+// only runs when the socket has more to read, so a click, a key or the last move of a drag
+// that came in with the last paint of a still window waits for the next event: for a
+// musician holding still, a knob that stops short or a key press heard only with its
+// release. A look at the queue on a timer sends the window an empty message of our own
+// whenever events sit there; its arrival wakes the callback, which handles them in order.
+// Message thread.
+#include <juce_events/juce_events.h>
+
+namespace tv8::gui {
+
+class XInputWake : private juce::Timer {
+public:
+    // Looks 60 times a second, so that a stranded event waits at most about 17 ms.
+    void start() { startTimerHz(60); }
+    void stop() { stopTimer(); }
+
+    // One look: when Xlib's queue holds events and a window is on screen, sends the wake and
+    // returns true. Without an X display it does nothing.
+    static bool wakeNow();
+
+private:
+    void timerCallback() override { wakeNow(); }
+};
+
+} // namespace tv8::gui
