@@ -35,10 +35,15 @@ pick_kit() { # pick_kit <item y>
   for _ in $(seq 50); do shot; [ "$(region 495 370 300 50)" = "$under" ] && break; sleep 0.2; done
 }
 # Records a HIT of the selected voice.
+# HIT pressed while recording. A second take when the first came out silent: a JACK tool that
+# hangs on a loaded machine (see program_lib.sh) can make the recorder miss the sound.
 hit() { # hit <file>
-  record_start "$1" 1.5
-  click 187 455
-  record_wait
+  for _ in 1 2; do
+    record_start "$1" 1.5
+    click 187 455
+    record_wait
+    [ "$(wav_peak "$1" 2>/dev/null)" -gt 0 ] 2>/dev/null && return
+  done
 }
 
 scroll700

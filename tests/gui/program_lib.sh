@@ -46,9 +46,9 @@ check() { # check <description> <command...>; returns the command's success
   if "$@"; then echo "ok:   $what $at"; else echo "FAIL: $what $at"; failures=$((failures + 1)); return 1; fi
 }
 
-# libjack's client close can deadlock now and then (seen once: jack_lsp stuck in
+# libjack's client close can deadlock now and then on a loaded machine (seen: jack_lsp stuck in
 # jack_client_close for minutes, the run with it), so every JACK tool gets a time limit.
-jack_lsp() { timeout -k 1 10 jack_lsp "$@"; }
+jack_lsp() { timeout -k 1 3 jack_lsp "$@"; }
 jack_rec() { timeout -k 1 30 jack_rec "$@"; }
 
 # A server of our own, so that nothing else on the machine hears or disturbs the run; real-time

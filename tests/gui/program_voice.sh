@@ -14,11 +14,15 @@ start_jack
 
 open_ready
 
-# Plays z for 0.7 s into a recording.
+# Plays z for 0.7 s into a recording; a second take when the first came out silent (a JACK
+# tool that hangs on a loaded machine can make the recorder miss it, see program_lib.sh).
 z_note() { # z_note <file>
-  record_start "$1" 1.5
-  xdotool keydown z sleep 0.7 keyup z
-  record_wait
+  for _ in 1 2; do
+    record_start "$1" 1.5
+    xdotool keydown z sleep 0.7 keyup z
+    record_wait
+    [ "$(wav_peak "$1" 2>/dev/null)" -gt 0 ] 2>/dev/null && return
+  done
 }
 
 # At scroll 0 the folded banners are 20 px apart from y 643 (VOICE & DELAY, CHIP MODE, TWIST
