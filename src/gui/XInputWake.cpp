@@ -7,6 +7,26 @@
 
 namespace tv8::gui {
 
+XInputWake::~XInputWake()
+{
+    stop();
+}
+
+void XInputWake::start()
+{
+    startTimerHz(60);
+}
+
+void XInputWake::stop()
+{
+    stopTimer();
+#if JUCE_LINUX || JUCE_BSD
+    if (sender != nullptr)
+        juce::X11Symbols::getInstance()->xCloseDisplay(static_cast<::Display*>(sender));
+#endif
+    sender = nullptr;
+}
+
 bool XInputWake::wakeNow()
 {
 #if JUCE_LINUX || JUCE_BSD
@@ -16,21 +36,26 @@ bool XInputWake::wakeNow()
     ::Display* display = system->getDisplay();
     auto* x = juce::X11Symbols::getInstance();
     const auto window = reinterpret_cast<::Window>(juce::ComponentPeer::getPeer(0)->getNativeHandle());
-
-    juce::XWindowSystemUtilities::ScopedXLock lock;
-    // QueuedAlready: what Xlib holds, without reading the socket.
-    if (window == 0 || x->xEventsQueued(display, QueuedAlready) == 0)
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        // QueuedAlready: what Xlib holds, without reading the socket.
+        if (window == 0 || x->xEventsQueued(display, QueuedAlready) == 0)
+            return false;
+    }
+    if (sender == nullptr)
+        sender = x->xOpenDisplay(nullptr);
+    auto* out = static_cast<::Display*>(sender);
+    if (out == nullptr)
         return false;
-    // A message type of our own, which JUCE's window handling ignores.
-    const ::Atom type = x->xInternAtom(display, "TAVRIN8_INPUT_WAKE", False);
+    // With no event mask the server hands the message to the window's own client. Its type
+    // is one of ours, which JUCE's window handling ignores.
     XEvent event{};
     event.xclient.type = ClientMessage;
-    event.xclient.display = display;
     event.xclient.window = window;
-    event.xclient.message_type = type;
+    event.xclient.message_type = x->xInternAtom(out, "TAVRIN8_INPUT_WAKE", False);
     event.xclient.format = 32;
-    x->xSendEvent(display, window, False, NoEventMask, &event);
-    x->xFlush(display);
+    x->xSendEvent(out, window, False, NoEventMask, &event);
+    x->xFlush(out);
     return true;
 #else
     return false;

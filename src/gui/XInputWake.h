@@ -5,7 +5,8 @@
 // that came in with the last paint of a still window waits for the next event: for a
 // musician holding still, a knob that stops short or a key press heard only with its
 // release. A look at the queue on a timer sends the window an empty message of our own
-// whenever events sit there; its arrival wakes the callback, which handles them in order.
+// whenever events sit there, from a second connection, so that nothing on JUCE's side reads
+// it on the way: its arrival wakes the callback, which handles the queue in order.
 // Message thread.
 #include <juce_events/juce_events.h>
 
@@ -13,16 +14,20 @@ namespace tv8::gui {
 
 class XInputWake : private juce::Timer {
 public:
-    // Looks 60 times a second, so that a stranded event waits at most about 17 ms.
-    void start() { startTimerHz(60); }
-    void stop() { stopTimer(); }
+    ~XInputWake() override;
+
+    // Looks 60 times a second, so that a stranded event waits about 17 ms.
+    void start();
+    void stop();
 
     // One look: when Xlib's queue holds events and a window is on screen, sends the wake and
     // returns true. Without an X display it does nothing.
-    static bool wakeNow();
+    bool wakeNow();
 
 private:
     void timerCallback() override { wakeNow(); }
+
+    void* sender = nullptr; // the second connection (::Display*), opened on first need
 };
 
 } // namespace tv8::gui
