@@ -9,6 +9,7 @@
 // - the initialiser itself.
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "gui/TavrinLook.h"
 #include "gui/XErrors.h"
 
 namespace tv8bench {
@@ -24,5 +25,23 @@ struct ShutdownListFirst {
 
 inline const ShutdownListFirst shutdownListFirst;
 inline const juce::ScopedJuceInitialiser_GUI juceInit;
+
+// The dark look as the program installs it: JUCE's default, with the typefaces resolved
+// afresh so that fonts come from the embedded faces. Made after the initialiser and gone
+// before its shutdown, leaving JUCE no look of ours then.
+struct Look {
+    tv8::gui::TavrinLook dark;
+    Look()
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel(&dark);
+        juce::Typeface::clearTypefaceCache();
+    }
+    ~Look() { juce::LookAndFeel::setDefaultLookAndFeel(nullptr); }
+};
+
+inline void lookOnce()
+{
+    static Look look;
+}
 
 } // namespace tv8bench

@@ -11,33 +11,16 @@
 #include "gui/GuiRig.h"
 #include "gui/PlayerSection.h"
 #include "gui/SoundBrowser.h"
-#include "gui/TavrinLook.h"
 #include "sounds/SoundLibrary.h"
 
 namespace {
 
-// Made after the initialiser and gone before it, leaving JUCE no look of ours at shutdown.
-struct Look {
-    tv8::gui::TavrinLook dark;
-    Look()
-    {
-        juce::LookAndFeel::setDefaultLookAndFeel(&dark);
-        juce::Typeface::clearTypefaceCache();
-    }
-    ~Look() { juce::LookAndFeel::setDefaultLookAndFeel(nullptr); }
-};
-
 // A rig whose library holds 50 user sounds besides the factory ones.
 struct Rig {
-    Look& look()
-    {
-        static Look l;
-        return l;
-    }
     tv8test::GuiRig rig;
     Rig()
     {
-        look();
+        tv8bench::lookOnce();
         std::lock_guard lock(rig.hub().mutex);
         std::vector<tv8::synths::SoundPreset> users;
         for (int i = 0; i < 50; ++i) {

@@ -11,22 +11,8 @@
 #include "app/Tavrin.h"
 #include "gui/DrumSection.h"
 #include "gui/GuiRig.h"
-#include "gui/TavrinLook.h"
 
 namespace {
-
-
-// Made after the initialiser and gone before it, leaving JUCE no look of ours at shutdown.
-struct Look {
-    tv8::gui::TavrinLook dark;
-    Look() { juce::LookAndFeel::setDefaultLookAndFeel(&dark); }
-    ~Look() { juce::LookAndFeel::setDefaultLookAndFeel(nullptr); }
-};
-
-void lookOnce()
-{
-    static Look look;
-}
 
 struct Busy {
     tv8test::GuiRig rig;
@@ -34,7 +20,7 @@ struct Busy {
 
     Busy()
     {
-        lookOnce();
+        tv8bench::lookOnce();
         section.setBounds(0, 0, 877, 710);
         section.setVisible(true);
         auto& hub = rig.hub();

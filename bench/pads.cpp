@@ -14,22 +14,9 @@
 #include "gui/ClearMenu.h"
 #include "gui/GuiRig.h"
 #include "gui/PadCard.h"
-#include "gui/TavrinLook.h"
 #include "gui/VoicePanel.h"
 
 namespace {
-
-// The look every benchmark draws with; main makes it after JUCE's initialiser and drops
-// it before, so that nothing of ours is left when JUCE deletes its singletons.
-struct Look {
-    tv8::gui::TavrinLook dark;
-    Look()
-    {
-        juce::LookAndFeel::setDefaultLookAndFeel(&dark);
-        juce::Typeface::clearTypefaceCache();
-    }
-    ~Look() { juce::LookAndFeel::setDefaultLookAndFeel(nullptr); }
-};
 
 // Every registered parameter gets a lane with a point on every step of every pattern,
 // half of them in smooth mode; the transport runs.
@@ -213,7 +200,7 @@ BENCHMARK(LanesOnlyPaint)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     {
-        const Look look;
+        const tv8bench::Look look;
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();

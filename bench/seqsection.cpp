@@ -16,24 +16,11 @@
 #include "gui/GuiRig.h"
 #include "gui/SeqSection.h"
 #include "gui/SetsHost.h"
-#include "gui/TavrinLook.h"
 #include "gui/TavrinView.h"
 #include "gui/TwistHost.h"
 #include "gui/standin/StandinCalls.h"
 
 namespace {
-
-// Made after the initialiser and gone before it, leaving JUCE no look of ours at shutdown.
-struct Look {
-    tv8::gui::TavrinLook dark;
-    Look() { juce::LookAndFeel::setDefaultLookAndFeel(&dark); }
-    ~Look() { juce::LookAndFeel::setDefaultLookAndFeel(nullptr); }
-};
-
-void lookOnce()
-{
-    static Look look;
-}
 
 // CAPTURED shown with TWIST IT open: 16 notes with ratchets, a SURPRISE ME result, a preset
 // picked, DENSITY 60, memory 1 stored and a KEY that leaves some notes off it.
@@ -64,7 +51,7 @@ struct Section {
 
     Section()
     {
-        lookOnce();
+        tv8bench::lookOnce();
         seq.adoptSets(setsHost);
         seq.adoptTwist(twistHost);
         seq.adoptVoice(voiceHost);

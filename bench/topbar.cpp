@@ -10,31 +10,13 @@
 #include "gui/GlobalControls.h"
 #include "gui/GuiRig.h"
 #include "gui/MidiSetup.h"
-#include "gui/TavrinLook.h"
 #include "gui/TopSection.h"
 
 namespace {
 
-
-// Made after the initialiser and gone before it, leaving JUCE no look of ours at shutdown.
-struct Look {
-    tv8::gui::TavrinLook dark;
-    Look()
-    {
-        juce::LookAndFeel::setDefaultLookAndFeel(&dark);
-        juce::Typeface::clearTypefaceCache();
-    }
-    ~Look() { juce::LookAndFeel::setDefaultLookAndFeel(nullptr); }
-};
-
-void lookOnce()
-{
-    static Look look;
-}
-
 void TopBarRefresh(benchmark::State& state)
 {
-    lookOnce();
+    tv8bench::lookOnce();
     tv8test::GuiRig rig;
     tv8::gui::TopSection top(rig.ctx);
     top.stopTimer();
@@ -75,7 +57,7 @@ BENCHMARK(MeterTick)->Unit(benchmark::kMicrosecond);
 
 void TopBarPaint(benchmark::State& state)
 {
-    lookOnce();
+    tv8bench::lookOnce();
     tv8test::GuiRig rig;
     tv8::gui::TopSection top(rig.ctx);
     tv8::gui::GlobalControls globals(rig.ctx);
@@ -98,7 +80,7 @@ BENCHMARK(TopBarPaint)->Unit(benchmark::kMicrosecond);
 
 void MidiDialogRebuild16(benchmark::State& state)
 {
-    lookOnce();
+    tv8bench::lookOnce();
     tv8test::GuiRig rig;
     juce::Array<juce::MidiDeviceInfo> inputs;
     for (int i = 0; i < 16; ++i)

@@ -11,30 +11,12 @@
 #include "gui/HSlider.h"
 #include "gui/Knobs.h"
 #include "gui/Stepper.h"
-#include "gui/TavrinLook.h"
 
 namespace {
 
-
-struct Look {
-    tv8::gui::TavrinLook dark;
-    Look()
-    {
-        juce::LookAndFeel::setDefaultLookAndFeel(&dark);
-        juce::Typeface::clearTypefaceCache();
-    }
-    ~Look() { juce::LookAndFeel::setDefaultLookAndFeel(nullptr); }
-};
-
-Look& look()
-{
-    static Look l;
-    return l;
-}
-
 void KnobViewRefreshUnchanged(benchmark::State& state)
 {
-    look();
+    tv8bench::lookOnce();
     tv8test::GuiRig rig;
     tv8::gui::KnobView view(rig.ctx, "knobTempo", "TEMPO", {});
     view.setBounds(0, 0, 90, 105);
@@ -57,7 +39,7 @@ void paintLoop(benchmark::State& state, juce::Component& c)
 
 void PaintCapKnob(benchmark::State& state)
 {
-    look();
+    tv8bench::lookOnce();
     tv8::gui::PlainKnob k("MID", 0, 1, 0.5, {}, {}, false);
     k.setBounds(0, 0, 60, 75);
     k.setCap(tv8::gui::Cap::DrumMid);
@@ -67,7 +49,7 @@ BENCHMARK(PaintCapKnob)->Unit(benchmark::kMicrosecond);
 
 void PaintCaptionedKnob(benchmark::State& state)
 {
-    look();
+    tv8bench::lookOnce();
     tv8::gui::PlainKnob k("Cutoff", 20, 20000, 632, {}, {}, true);
     k.size = 40;
     k.hint = "filter";
@@ -78,7 +60,7 @@ BENCHMARK(PaintCaptionedKnob)->Unit(benchmark::kMicrosecond);
 
 void PaintBakedStepper(benchmark::State& state)
 {
-    look();
+    tv8bench::lookOnce();
     tv8::gui::Stepper s("NOTE OFFSET", {});
     s.text = "+3";
     s.setBounds(0, 0, 110, 30);
@@ -89,7 +71,7 @@ BENCHMARK(PaintBakedStepper)->Unit(benchmark::kMicrosecond);
 
 void PaintHSlider(benchmark::State& state)
 {
-    look();
+    tv8bench::lookOnce();
     tv8::gui::HSlider s("DENSITY", 0, 100, 1, {}, {});
     s.slider.setValue(62, juce::dontSendNotification);
     s.setBounds(0, 0, 260, 20);
