@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "GuiInit.h"
+#include "TickHolds.h"
 #include "app/Runtime.h"
 #include "app/Tavrin.h"
 #include "gui/DirtyHooks.h"
@@ -128,19 +129,7 @@ void TwistTickLockHold(benchmark::State& state)
 {
     View v;
     const bool dirty = state.range(0) != 0;
-    double worst = 0, sum = 0;
-    for (auto _ : state) {
-        v.hooks.dirty = dirty;
-        v.view.timerCallback();
-        const double hold = v.runtime.maxUiHoldMs.exchange(0);
-        worst = std::max(worst, hold);
-        sum += hold;
-        state.PauseTiming();
-        tv8::gui::standin::calls().clear();
-        state.ResumeTiming();
-    }
-    state.counters["mean_hold_us"] = sum * 1000.0 / static_cast<double>(state.iterations());
-    state.counters["max_hold_us"] = worst * 1000.0;
+    tv8bench::measureTickHolds(state, v.view, v.runtime, v.hooks, dirty);
 }
 BENCHMARK(TwistTickLockHold)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

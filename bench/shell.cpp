@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "GuiInit.h"
+#include "TickHolds.h"
 #include "app/Runtime.h"
 #include "gui/DirtyHooks.h"
 #include "gui/EngineHost.h"
@@ -61,19 +62,7 @@ void MainViewRefreshLockHold(benchmark::State& state)
     juce::AudioDeviceManager devices;
     tv8::gui::TavrinView view(runtime, hooks, devices, [] { return 0.05; }, [] { return 0.0f; },
                               [] { return juce::String("Note on C3 Velocity 100 Channel 1  (#1)"); });
-    double worst = 0, sum = 0;
-    for (auto _ : state) {
-        hooks.dirty = dirty;
-        view.timerCallback();
-        const double hold = runtime.maxUiHoldMs.exchange(0);
-        worst = std::max(worst, hold);
-        sum += hold;
-        state.PauseTiming();
-        tv8::gui::standin::calls().clear();
-        state.ResumeTiming();
-    }
-    state.counters["mean_hold_us"] = sum * 1000.0 / static_cast<double>(state.iterations());
-    state.counters["max_hold_us"] = worst * 1000.0;
+    tv8bench::measureTickHolds(state, view, runtime, hooks, dirty);
 }
 BENCHMARK(MainViewRefreshLockHold)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
