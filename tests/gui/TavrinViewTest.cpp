@@ -512,6 +512,31 @@ TEST(TavrinView, TheComputerKeyboardPlaysTwoRowsAtTheOctave)
     EXPECT_FALSE(v.keyPressed(key('1')));
 }
 
+// Every key of the two rows, as the README's table lists them: each climbs one semitone
+// from its row's C (C1 and C2 at octave 0), so a key missing or out of order shows here.
+TEST(TavrinView, EveryKeyOfTheTwoRowsPlaysTheNextSemitone)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "key states are read from the X server";
+    struct Row {
+        const char* keys;
+        int first;
+    };
+    const Row rows[] = {{"zsxdcvgbhnjm,l.;/", 24}, {"q2w3er5t6y7ui", 36}};
+    ViewRig r;
+    auto& v = r.v();
+    v.setKbOctave(0);
+    for (const auto& row : rows) {
+        int note = row.first;
+        for (const char* k = row.keys; *k != 0; ++k, ++note) {
+            SCOPED_TRACE(std::string(1, *k));
+            EXPECT_TRUE(v.keyPressed(key(*k)));
+            EXPECT_EQ(r.hub().highlightedKeys, std::set<int>{note});
+            EXPECT_TRUE(v.keyStateChanged(false));
+        }
+    }
+}
+
 TEST(TavrinView, ShortcutsGoToTheProjectFilesAndControlNeverPlays)
 {
     ViewRig r;
