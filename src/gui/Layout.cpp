@@ -1,4 +1,4 @@
-// The row layout and the REC-locked bubble.
+// The row layout and the bubble of a refused action.
 #include "gui/Layout.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -37,7 +37,11 @@ void layoutRow(juce::Rectangle<int> area, std::initializer_list<std::pair<juce::
 
 void showRecLockedBubble(juce::Component& target)
 {
-    const juce::String message("REC records into ORIGINAL: click Original first");
+    showLockedBubble(target, "REC records into ORIGINAL: click Original first");
+}
+
+void showLockedBubble(juce::Component& target, const juce::String& message, juce::Rectangle<int> area)
+{
     auto* bubble = new juce::BubbleMessageComponent(300);
     bubble->setColour(juce::BubbleComponent::backgroundColourId, juce::Colours::white);
     bubble->setColour(juce::BubbleComponent::outlineColourId, pal().accent);
@@ -47,7 +51,10 @@ void showRecLockedBubble(juce::Component& target)
     juce::AttributedString text;
     text.append(message, juce::Font(13.0f, juce::Font::bold), pal().ink);
     // Deletes itself once faded out.
-    bubble->showAt(&target, text, 2600, true, true);
+    if (area.isEmpty())
+        bubble->showAt(&target, text, 2600, true, true);
+    else
+        bubble->showAt(target.localAreaToGlobal(area), text, 2600, true, true);
 }
 
 } // namespace tv8::gui

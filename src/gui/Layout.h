@@ -1,5 +1,6 @@
 #pragma once
-// Placing a row of controls, and the bubble that explains why REC cannot arm. Message thread.
+// Placing a row of controls, and the bubble that explains a refused action (REC cannot arm,
+// the roll draws nothing). Message thread.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <initializer_list>
@@ -15,5 +16,8 @@ void layoutRow(juce::Rectangle<int> area, std::initializer_list<std::pair<juce::
 // A bubble on the desktop pointing at target, gone after 2600 ms (or on a click) plus its
 // 300 ms fade; it deletes itself and nobody keeps it.
 void showRecLockedBubble(juce::Component& target);
+// The same bubble with another message, pointing at area (target's own coordinates), or at
+// the whole target when area is empty.
+void showLockedBubble(juce::Component& target, const juce::String& message, juce::Rectangle<int> area = {});
 
 } // namespace tv8::gui

@@ -7,6 +7,7 @@
 #include "app/NumberText.h"
 #include "app/Tavrin.h"
 #include "gui/Fonts.h"
+#include "gui/Layout.h"
 #include "gui/Palette.h"
 #include "model/Json.h"
 #include "model/ScriptNumber.h"
@@ -72,6 +73,8 @@ juce::Colour setColourOf(int row)
 }
 
 } // namespace
+
+const char* const RollView::kRecOffText = "REC is off: arm REC to draw notes here";
 
 RollView::RollView(Ctx& context) : ctx(context)
 {
@@ -165,6 +168,11 @@ void RollView::refresh(app::Tavrin& hub, bool dirty)
     lensSeed = seed;
     lensDiv = div;
     noteCount = count;
+    std::vector<std::pair<double, double>> before; // (row pitch, start) of every drawn note
+    for (const N& n : notes)
+        if (drawable(n))
+            before.emplace_back(std::floor(n.drawPitch), n.note.s);
+    std::sort(before.begin(), before.end());
     notes.clear();
     if (pattern) {
         for (const auto& r : hub.rollShown())
@@ -202,8 +210,44 @@ void RollView::refresh(app::Tavrin& hub, bool dirty)
         if (g < 0)
             g = kEmptyTop;
         setTop(static_cast<int>(std::clamp(g, double(bound()), double(kTopPitch))));
+    } else if (!dragging) {
+        // A note entered or moved out of sight (REC, the keyboard, MIDI, the tools, paste) would
+        // look lost: scroll the least that shows it. Not during a drag, where the hand leads.
+        revealNewNotes(std::move(before));
     }
     repaint();
+}
+
+void RollView::revealNewNotes(std::vector<std::pair<double, double>> before)
+{
+    std::vector<double> fresh;
+    for (const N& n : notes) {
+        if (!drawable(n))
+            continue;
+        const std::pair<double, double> at{std::floor(n.drawPitch), n.note.s};
+        const auto match = std::lower_bound(before.begin(), before.end(), at);
+        if (match != before.end() && *match == at)
+            before.erase(match); // each old note accounts for one new one
+        else
+            fresh.push_back(at.first);
+    }
+    if (fresh.empty())
+        return;
+    const auto [lo, hi] = std::minmax_element(fresh.begin(), fresh.end());
+    const int span = rows() - 1;
+    // The tops that show pitch q are q .. q + span; take the one nearest the current top.
+    auto nearest = [this, span](double q) { return std::clamp(double(top), q, q + span); };
+    double t = top;
+    if (*hi - *lo <= span) {
+        t = std::clamp(double(top), *hi, *lo + span); // all of them
+    } else {
+        // Too far apart for one view: the least scroll that shows one of them.
+        t = nearest(fresh.front());
+        for (const double q : fresh)
+            if (std::fabs(nearest(q) - top) < std::fabs(t - top))
+                t = nearest(q);
+    }
+    setTop(static_cast<int>(t));
 }
 
 // ------ Paint
@@ -359,16 +403,21 @@ void RollView::mouseDown(const juce::MouseEvent& e)
     pressY = e.getPosition().y;
     pressT = std::clamp(stepAt(e.position.x), 0.0, kLastT);
     const bool resize = inResizeZone(hit, e.position);
+    bool refused = false;
     ctx.act([&](app::Tavrin& hub) {
         if (hub.rollMouseMay() == 1) {
             // ORIGINAL shown and REC off: only a move of an existing note.
             if (src)
                 hub.rollPress(pressT, pitch, src, false);
+            refused = !src;
         } else {
             hub.rollPress(pressT, pitch, src, src && resize);
         }
     });
     dragging = true;
+    // A click that draws nothing says why, after the lock is released.
+    if (refused)
+        showLockedBubble(*this, kRecOffText, juce::Rectangle<int>(e.getPosition(), e.getPosition()).expanded(2));
 }
 
 void RollView::mouseDrag(const juce::MouseEvent& e)

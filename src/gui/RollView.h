@@ -9,6 +9,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gui/Ctx.h"
@@ -45,6 +46,8 @@ public:
     // Geometry for the current size.
     static constexpr int kKeyStrip = 34; // the step grid starts here
     static constexpr int kRow = 12;
+    // What a click on empty grid says while it may not draw (ORIGINAL shown, REC off).
+    static const char* const kRecOffText;
     double stepWidth() const;
     int rows() const;
     int bound() const; // the lowest top row that keeps pitch 12 visible
@@ -78,6 +81,9 @@ public:
 
 private:
     void setTop(int t);
+    // Scrolls to the notes of the snapshot that are not among before, the (row pitch, start)
+    // pairs of the previous one, sorted.
+    void revealNewNotes(std::vector<std::pair<double, double>> before);
 };
 
 } // namespace tv8::gui

@@ -2,12 +2,14 @@
 // hit test and cursor, the mouse and key gestures checked on the hub, and notes with bad
 // numbers from a file.
 #include <gtest/gtest.h>
+#include <juce_gui_extra/juce_gui_extra.h>
 
 #include <cmath>
 #include <limits>
 #include <mutex>
 
 #include "GuiRig.h"
+#include "LookTestUtil.h"
 #include "app/Tavrin.h"
 #include "gui/Palette.h"
 #include "gui/RollView.h"
@@ -65,6 +67,24 @@ struct RollRig {
     juce::Colour pixel(int x, int y) { return tv8test::snapshot(roll).getPixelAt(x, y); }
 };
 
+// The refusal bubbles on the desktop; each stays 2.6 s unless closed.
+std::vector<juce::BubbleMessageComponent*> bubbles()
+{
+    std::vector<juce::BubbleMessageComponent*> found;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* b = dynamic_cast<juce::BubbleMessageComponent*>(desktop.getComponent(i)))
+            found.push_back(b);
+    return found;
+}
+
+// So that no other test counts them.
+void closeBubbles()
+{
+    for (auto* b : bubbles())
+        delete b;
+}
+
 } // namespace
 
 TEST(RollView, GeometryRowsAndBounds)
@@ -114,6 +134,67 @@ TEST(RollView, ANewSlotOrPatternScrollsToItsHighestNote)
         r.refresh(true);
         EXPECT_EQ(r.roll.top, 80) << "the same pattern again does not scroll";
     }
+}
+
+TEST(RollView, ANoteEnteredOrMovedOutOfSightScrollsTheLeastThatShowsIt)
+{
+    // The roll starts empty at top 66: 19 rows show pitches 48..66. A note at 60 is there.
+    struct Case {
+        const char* name;
+        std::vector<double> added;
+        double moveTo; // the note at 60 moves to this pitch; NaN: it stays
+        int top;
+    };
+    const Case cases[] = {
+        {"typed below the view: it becomes the bottom row", {40}, kNaN, 58},
+        {"above the view: it becomes the top row", {80}, kNaN, 80},
+        {"in view: no scroll", {50, 66}, kNaN, 66},
+        {"two below: both shown", {36, 44}, kNaN, 54},
+        {"moved out of sight by a tool", {}, 90, 90},
+        {"too far apart for one view: the nearer one", {20, 70}, kNaN, 70},
+        {"below pitch 12: as low as the roll goes", {5}, kNaN, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RollRig r;
+        const auto kept = r.add(0, 1, 60);
+        r.refresh(true);
+        ASSERT_EQ(r.roll.top, 66);
+        for (const double p : c.added)
+            r.add(4, 1, p);
+        if (!std::isnan(c.moveTo)) {
+            std::lock_guard lock(r.hub().mutex);
+            kept->p = c.moveTo;
+        }
+        r.refresh(true);
+        EXPECT_EQ(r.roll.top, c.top);
+    }
+
+    // The same pitch and start again (another note object, as UNDO puts back) is no news; a
+    // note that only changes length or velocity neither.
+    RollRig r;
+    r.add(0, 1, 60);
+    const auto moved = r.add(2, 1, 62);
+    r.refresh(true);
+    r.roll.top = 80;
+    {
+        std::lock_guard lock(r.hub().mutex);
+        auto& notes = r.shown().part.notes;
+        notes[0] = std::make_shared<Note>(*notes[0]);
+        moved->l = 3;
+        moved->v = 0.2;
+    }
+    r.refresh(true);
+    EXPECT_EQ(r.roll.top, 80) << "nothing new, the user's scroll stays";
+
+    // While the hand drags in the roll the view holds still, and after it too.
+    r.roll.dragging = true;
+    r.add(6, 1, 40);
+    r.refresh(true);
+    EXPECT_EQ(r.roll.top, 80);
+    r.roll.dragging = false;
+    r.refresh(true);
+    EXPECT_EQ(r.roll.top, 80);
 }
 
 TEST(RollView, TheWheelMovesTheTopByTwoWithinItsBounds)
@@ -437,6 +518,7 @@ TEST(RollView, OriginalWithoutRecDrawsNothingAndDoubleClickAndDeleteRemove)
     EXPECT_TRUE(r.roll.dragging) << "the press still counts until its release";
     empty.drag(r.at(12, 58));
     empty.release(r.at(12, 58));
+    closeBubbles(); // the press explains itself (a test of its own)
     EXPECT_EQ(r.shown().part.notes.size(), 2u);
     EXPECT_EQ(r.steps(), 0u);
 
@@ -455,6 +537,47 @@ TEST(RollView, OriginalWithoutRecDrawsNothingAndDoubleClickAndDeleteRemove)
     EXPECT_TRUE(r.shown().part.notes.empty());
     EXPECT_FALSE(r.roll.keyPressed(juce::KeyPress('a')));
     EXPECT_FALSE(r.roll.keyPressed(juce::KeyPress(juce::KeyPress::deleteKey, juce::ModifierKeys::shiftModifier, 0)));
+}
+
+TEST(RollView, AClickThatMayNotDrawSaysWhyAndChangesNothingElse)
+{
+    if (!tv8test::haveDisplay())
+        GTEST_SKIP() << "the bubble needs a display (Xvfb)";
+    struct Case {
+        const char* name;
+        bool rec;
+        double t, pitch;
+        bool says;
+        std::size_t notesAfter;
+    };
+    const Case cases[] = {
+        {"REC off, an empty cell", false, 10, 60, true, 1},
+        {"REC off, on a note: it moves, nothing to say", false, 1, 70, false, 1},
+        {"REC off, the key strip auditions", false, -0.5, 60, false, 1},
+        {"REC on, an empty cell draws", true, 10, 60, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RollRig r;
+        r.roll.top = 74;
+        r.add(0, 2, 70);
+        {
+            std::lock_guard lock(r.hub().mutex);
+            r.hub().recArmed = c.rec;
+        }
+        r.refresh(true);
+        closeBubbles();
+        tv8test::Gesture g(r.roll);
+        g.press(r.at(c.t, c.pitch));
+        const auto shown = bubbles();
+        EXPECT_EQ(r.roll.dragging, c.t >= 0) << "the press counts as before";
+        g.release(r.at(c.t, c.pitch));
+        EXPECT_EQ(r.shown().part.notes.size(), c.notesAfter);
+        ASSERT_EQ(shown.size(), c.says ? 1u : 0u);
+        for (auto* b : shown)
+            EXPECT_EQ(b->getTitle(), RollView::kRecOffText);
+        closeBubbles();
+    }
 }
 
 TEST(RollView, NotesWithBadNumbersAreNeitherDrawnNorHit)
