@@ -5,6 +5,7 @@
 
 #include <mutex>
 
+#include "gui/ChooserDress.h"
 #include "model/Json.h"
 #include "project/ProjectWriter.h"
 
@@ -115,6 +116,7 @@ ProjectFiles::ProjectFiles(Ctx& context, const juce::File& recoveryFolder) : ctx
             if (result != juce::File() && done)
                 done(result);
         });
+        dressOpenChooser((flags & juce::FileBrowserComponent::saveMode) != 0);
     };
     startDrag = [](const juce::File& file, juce::Component& source) {
         juce::DragAndDropContainer::performExternalDragDropOfFiles({file.getFullPathName()}, false, &source, nullptr);

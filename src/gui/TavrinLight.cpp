@@ -53,6 +53,20 @@ TavrinLight::TavrinLight()
         {juce::Slider::trackColourId, p.accentWash},
         {juce::Slider::backgroundColourId, p.accentWash},
         {juce::ScrollBar::thumbColourId, blue.withAlpha(0.5f)},
+        // JUCE's own file chooser, where the platform has none.
+        {juce::TextEditor::highlightColourId, p.accentWash},
+        {juce::TextEditor::highlightedTextColourId, p.ink},
+        {juce::CaretComponent::caretColourId, p.ink},
+        {juce::ListBox::outlineColourId, p.rule},
+        {juce::DirectoryContentsDisplayComponent::textColourId, p.ink},
+        {juce::DirectoryContentsDisplayComponent::highlightColourId, p.accentWash},
+        {juce::DirectoryContentsDisplayComponent::highlightedTextColourId, p.ink},
+        {juce::FileBrowserComponent::currentPathBoxBackgroundColourId, p.field},
+        {juce::FileBrowserComponent::currentPathBoxTextColourId, p.ink},
+        {juce::FileBrowserComponent::currentPathBoxArrowColourId, p.inkSoft},
+        {juce::FileBrowserComponent::filenameBoxBackgroundColourId, p.field},
+        {juce::FileBrowserComponent::filenameBoxTextColourId, p.ink},
+        {juce::FileChooserDialogBox::titleTextColourId, p.ink},
     };
     for (const auto& c : colours)
         setColour(c.id, c.colour);

@@ -1,0 +1,70 @@
+// JUCE's own file chooser as the file commands open it: in the light look, and for a save
+// with the keyboard in the name field and the proposed name selected, so that typing names
+// the file instead of going nowhere.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "GuiRig.h"
+#include "LookTestUtil.h"
+#include "gui/ChooserDress.h"
+#include "gui/Palette.h"
+#include "gui/ProjectFiles.h"
+#include "gui/TavrinLight.h"
+
+using namespace tv8::gui;
+
+TEST(ChooserDress, SaveAndExportTakeTypingInTheNameFieldAndEveryChooserIsLight)
+{
+    if (!tv8test::haveDisplay())
+        GTEST_SKIP() << "the chooser is a window: it needs a display (Xvfb)";
+    struct Case {
+        const char* name;
+        void (ProjectFiles::*command)();
+        const char* proposed; // empty: not a save, the field is left alone
+    };
+    const Case cases[] = {
+        {"Save As", &ProjectFiles::saveAs, "Untitled.tavrin"},
+        {"Export MIDI", &ProjectFiles::exportMidiDialog, "Untitled.mid"},
+        {"Open", &ProjectFiles::openDialog, ""},
+    };
+    tv8test::GuiRig rig;
+    const juce::File scratch =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("tv8-chooser", "", false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectFiles files(rig.ctx, scratch);
+        files.stopTimer();
+        (files.*c.command)();
+        auto* box = dynamic_cast<juce::FileChooserDialogBox*>(juce::Component::getCurrentlyModalComponent());
+        if (box == nullptr)
+            GTEST_SKIP() << "the platform's own chooser opened";
+
+        EXPECT_EQ(&box->getLookAndFeel(), lightLook());
+        const juce::Image shot = box->createComponentSnapshot(box->getLocalBounds());
+        EXPECT_GT(shot.getPixelAt(4, shot.getHeight() - 4).getBrightness(), 0.8f) << "a light window";
+        float darkestTitle = 1;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < shot.getWidth(); ++x)
+                darkestTitle = std::min(darkestTitle, shot.getPixelAt(x, y).getBrightness());
+        EXPECT_LT(darkestTitle, 0.5f) << "the title in dark ink";
+        juce::TextEditor* field = chooserNameField(*box);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->findColour(juce::TextEditor::textColourId), pal().ink);
+
+        if (*c.proposed == 0)
+            continue;
+        EXPECT_EQ(field->getText(), c.proposed);
+        // The window becomes active when the window system gets round to it; a loaded
+        // machine may take a while.
+        for (int i = 0; i < 200 && !field->hasKeyboardFocus(false); ++i)
+            tv8test::pump(25);
+        ASSERT_TRUE(field->hasKeyboardFocus(false));
+        tv8test::pump(300);
+        EXPECT_TRUE(field->hasKeyboardFocus(false)) << "the window's own activation does not take it back";
+        EXPECT_EQ(field->getHighlightedRegion(), juce::Range<int>(0, field->getTotalNumChars()));
+        field->insertTextAtCaret("Song"); // typing replaces the proposed name
+        EXPECT_EQ(field->getText(), "Song");
+    }
+    scratch.deleteRecursively();
+}
