@@ -16,6 +16,7 @@ namespace {
 constexpr juce::uint32 kPageBackground = 0xff3e3e3e;
 constexpr juce::uint32 kPanelFill = 0xffe8e4dc;
 constexpr int kPanelTop = 634; // the extent of picture 1 above the voice and chip area
+constexpr float kHelpFontSize = 10;
 
 // The four column pictures, decoded on first use and kept for the program's life.
 const std::array<juce::Image, 4>& panelPictures()
@@ -172,10 +173,13 @@ void TavrinView::paintPage(juce::Graphics& g)
     g.setFont(labelFont(11, true));
     g.drawText(kbRangeText(), x + 51, s + 12, 52, 16, juce::Justification::centred, true);
 
-    g.setColour(pal().inkSoft);
-    g.setFont(valueFont);
+    // The help is read, not glanced at: the labels' ink (over 4.5:1 on the panel) and the
+    // largest size that still sets two lines in the 20 px under the keyboard.
+    g.setColour(pal().label);
+    g.setFont(monoFont(kHelpFontSize, false));
     g.drawFittedText(helpText(), x + 11, s + 150, 855, 20, juce::Justification::centred, 2);
 
+    g.setColour(pal().inkSoft);
     g.setFont(labelFont(12, false).italicised());
     g.drawText("Modulation", modLabel, juce::Justification::centredLeft, true);
     g.drawText("Pitch Bend", pitchLabel, juce::Justification::centredLeft, true);

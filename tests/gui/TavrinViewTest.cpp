@@ -3,7 +3,9 @@
 // both keyboards, the page painting and right-button drag scrolling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "GuiRig.h"
@@ -653,6 +655,39 @@ TEST(TavrinView, PaintsThePageTheKeyboardPanelAndItsTexts)
     EXPECT_TRUE(near(lit.getPixelAt(30 + 19, s + 32 + 75), col::accent)) << lit.getPixelAt(30 + 19, s + 107).toString();
     EXPECT_FALSE(near(img.getPixelAt(30 + 19, s + 32 + 75), col::accent));
     EXPECT_FALSE(near(lit.getPixelAt(30 + 58, s + 32 + 75), col::accent)); // the next white key
+}
+
+TEST(TavrinView, TheHelpLineIsDarkEnoughAndLargeEnoughToRead)
+{
+    // Contrast as the web's accessibility guidelines define it: 4.5:1 for body text.
+    auto luminance = [](juce::Colour c) {
+        auto lin = [](juce::uint8 v) {
+            const double x = v / 255.0;
+            return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * lin(c.getRed()) + 0.7152 * lin(c.getGreen()) + 0.0722 * lin(c.getBlue());
+    };
+    ViewRig r;
+    auto& v = r.v();
+    v.timerCallback();
+    const int s = v.tavrinHeight();
+    const auto img = tv8test::snapshot(v.pageComponent);
+    const juce::Colour panel(0xffe8e4dc);
+    const juce::Rectangle<int> help{20 + 11, s + 150, 855, 20};
+    double darkest = 1;
+    int firstRow = -1, lastRow = -1;
+    for (int y = help.getY(); y < help.getBottom(); ++y)
+        for (int x = help.getX(); x < help.getRight(); ++x) {
+            const juce::Colour c = img.getPixelAt(x, y);
+            darkest = std::min(darkest, luminance(c));
+            if (c != panel) {
+                firstRow = firstRow < 0 ? y : firstRow;
+                lastRow = y;
+            }
+        }
+    EXPECT_GE((luminance(panel) + 0.05) / (darkest + 0.05), 4.5);
+    // Two lines of 10 px: from the first line's capitals to the second one's descenders.
+    EXPECT_GE(lastRow - firstRow + 1, 18);
 }
 
 TEST(TavrinView, TheColumnPicturesLieWhereTheFoldsLeaveThem)
