@@ -18,7 +18,7 @@ const juce::Rectangle<int> kList{17, 62, 224, 137}, kHeader{15, 32, 200, 14}, kU
 const juce::Point<float> kOrigin{16, 138};
 const juce::Point<float> kImportAt{62, 703.5f}, kExportAt{228, 703.5f}, kClearAt{394, 703.5f};
 // The scroll thumb shows the list's position between these two heights.
-constexpr float kThumbX = 256, kThumbTop = 71, kThumbTravel = 118.5f, kThumbSize = 11;
+constexpr float kThumbX = 256, kThumbTop = 71, kThumbTravel = 118.5f, kThumbSize = 11, kTrackWidth = 3;
 constexpr int kClearWaitMs = 3000;
 
 const char* const kDot = "\xc2\xb7";
@@ -238,6 +238,13 @@ void SoundBrowser::paint(juce::Graphics& g)
     }
     const int travel = getNumRows() * kRowHeight - list.getHeight();
     const float f = travel > 0 ? static_cast<float>(list.getViewport()->getViewPositionY()) / static_cast<float>(travel) : 0.0f;
+    // A list longer than its box lays the thumb on a track, the way the other sliders of the
+    // page look: alone, the dot reads as a mark on the selected row, not as "more below".
+    if (travel > 0) {
+        g.setColour(pal().stoneLine);
+        g.fillRoundedRectangle(kThumbX - kTrackWidth / 2, kThumbTop - kThumbSize / 2, kTrackWidth,
+                               kThumbTravel + kThumbSize, kTrackWidth / 2);
+    }
     drawFigmaThumb(g, {kThumbX, kThumbTop + kThumbTravel * f}, kThumbSize);
 }
 

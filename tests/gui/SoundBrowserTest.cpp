@@ -221,14 +221,39 @@ TEST(SoundBrowser, PixelsOfTheSelectedRowAndTheScrollThumb)
     EXPECT_NEAR(tint.getGreen(), 0x47, 6);
     EXPECT_NEAR(tint.getBlue(), 0x1d, 6);
 
-    // The thumb's centre moves from y 71 to 189.5 over the scroll range.
+    // The thumb's centre moves from y 71 to 189.5 over the scroll range, on its track.
+    const juce::Colour track = pal().stoneLine;
     EXPECT_GT(pic.getPixelAt(256, 71).getAlpha(), 200);
-    EXPECT_EQ(pic.getPixelAt(256, 189).getAlpha(), 0);
+    EXPECT_NE(pic.getPixelAt(256, 71), track);
+    EXPECT_EQ(pic.getPixelAt(256, 189), track) << "the bare track, no thumb";
     b.list.getViewport()->setViewPosition(0, b.getNumRows() * 22);
     r.refresh();
     pic = tv8test::snapshot(b);
     EXPECT_GT(pic.getPixelAt(256, 189).getAlpha(), 200);
-    EXPECT_EQ(pic.getPixelAt(256, 71).getAlpha(), 0);
+    EXPECT_NE(pic.getPixelAt(256, 189), track);
+    EXPECT_EQ(pic.getPixelAt(256, 71), track) << "the bare track, no thumb";
+}
+
+TEST(SoundBrowser, AListLongerThanItsBoxShowsTheThumbOnATrack)
+{
+    BrowserRig r;
+    auto& b = *r.browser;
+    // Six rows fit in the box; the track runs the thumb's whole way, only when there is more.
+    struct Case {
+        const char* name;
+        bool userOnly;
+        bool track;
+    };
+    for (const Case& c : {Case{"every BASS sound", false, true}, Case{"USER: none of the user's own yet", true, false}}) {
+        SCOPED_TRACE(c.name);
+        b.userOnly = c.userOnly;
+        b.role.clear();
+        r.refresh();
+        ASSERT_EQ(b.getNumRows() * 22 > b.list.getHeight(), c.track) << b.getNumRows();
+        const auto pic = tv8test::snapshot(b);
+        for (const int y : {80, 130, 185})
+            EXPECT_EQ(pic.getPixelAt(256, y) == pal().stoneLine, c.track) << "y " << y;
+    }
 }
 
 // ------ CLEAR
