@@ -410,6 +410,30 @@ TEST(SeqSection, RecLockedDimsRecAndAClickShowsTheBubbleWithoutArming)
     }
 }
 
+TEST(SeqSection, AfterARestartCapturedStaysShownAndTheDimRecSaysWhatToClick)
+{
+    tv8::json::Value session;
+    {
+        SeqRig before;
+        before.showCaptured();
+        before.act([&](tv8::app::Tavrin& h) { session = h.sessionToJson(); });
+    }
+    SeqRig r;
+    r.act([&](tv8::app::Tavrin& h) { ASSERT_TRUE(h.sessionFromJson(session)); });
+    r.refresh();
+    ASSERT_TRUE(r.hub().recLocked()) << "the session brings back the set that was shown";
+    Btn& rec = r.b(SeqSection::Rec);
+    EXPECT_NEAR(rec.getAlpha(), 0.45f, 0.01f);
+    const juce::String why = "REC records into ORIGINAL: click Original first";
+    EXPECT_EQ(rec.getTooltip(), why);
+
+    click(r.b(SeqSection::Original));
+    r.refresh();
+    EXPECT_FALSE(r.hub().recLocked());
+    EXPECT_NEAR(rec.getAlpha(), 1.0f, 0.01f);
+    EXPECT_EQ(rec.getTooltip(), "REC: record into ORIGINAL");
+}
+
 TEST(SeqSection, TheShownSetsPillCarriesTheHighlight)
 {
     SeqRig r;
