@@ -7,6 +7,7 @@
 
 #include "gui/ChooserDress.h"
 #include "model/Json.h"
+#include "model/SafeWrite.h"
 #include "project/ProjectWriter.h"
 
 namespace tv8::gui {
@@ -47,33 +48,7 @@ std::optional<std::string> readText(const juce::File& file)
 
 bool writeTextSafely(const juce::File& target, const std::string& text)
 {
-    // A folder of that name would be removed by the rename when empty: never write over one.
-    if (target.isDirectory())
-        return false;
-    juce::TemporaryFile temp(target, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out(temp.getFile());
-        if (!out.openedOk())
-            return false;
-        out.writeText(fromUtf8(text), false, false, "\r\n");
-        // flush syncs the file: the data must be on disk before the rename makes it the file.
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return temp.overwriteTargetFileWithTemporary();
-}
-
-bool writeTextDirectly(const juce::File& target, const std::string& text)
-{
-    if (target.isDirectory())
-        return false;
-    juce::FileOutputStream out(target);
-    if (!out.openedOk() || !out.setPosition(0) || out.truncate().failed())
-        return false;
-    out.writeText(fromUtf8(text), false, false, "\r\n");
-    out.flush();
-    return out.getStatus().wasOk();
+    return model::writeFileSafely(target.getFullPathName().toStdString(), model::withCrLf(text));
 }
 
 juce::String isoAt(juce::Time t)

@@ -131,11 +131,10 @@ private:
     void forceRecovery() { writeRecoveryText(textNow(), true); }
 };
 
-// Text written through a temporary file beside the target, synced, then renamed onto it: a
-// failure at any step leaves the old file whole. "\r\n" line ends, no byte-order mark.
+// Text written through a temporary file beside the target, every write checked, synced and
+// its size compared, then renamed onto it: a failure at any step (a full disk among them)
+// leaves the old file whole. "\r\n" line ends, no byte-order mark.
 bool writeTextSafely(const juce::File& target, const std::string& text);
-// Text written straight into the file (truncated first); "\r\n" line ends.
-bool writeTextDirectly(const juce::File& target, const std::string& text);
 // The export report's numbers: bars with two decimals less trailing zeros and dot, seconds
 // with one decimal.
 juce::String barsText(double bars);

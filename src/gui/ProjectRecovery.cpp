@@ -42,7 +42,9 @@ void ProjectFiles::writeRecoveryText(const std::string& text, bool force)
     state.set("file", json::stringValue(currentFile == juce::File() ? std::string()
                                                                      : currentFile.getFullPathName().toStdString()));
     state.set("written", json::stringValue(isoNow().toStdString()));
-    writeTextDirectly(stateIn(recoveryDir), json::stringify(state, 0));
+    // Replaced whole like "current.tavrin": written in place, a kill between the truncation and
+    // the write would leave it empty and the work would come back untitled.
+    writeTextSafely(stateIn(recoveryDir), json::stringify(state, 0));
 }
 
 void ProjectFiles::writeRecovery(bool force)

@@ -5,6 +5,7 @@
 #include "gui/Fonts.h"
 #include "gui/Palette.h"
 #include "gui/Styling.h"
+#include "model/SafeWrite.h"
 #include "sounds/Roles.h"
 #include "sounds/SoundLibrary.h"
 #include "sounds/UserSoundFolder.h"
@@ -300,18 +301,17 @@ void SoundBrowser::exportTo(const juce::File& chosen)
 {
     if (chosen == juce::File())
         return;
-    juce::String text;
+    std::string text;
     {
         app::Tavrin& hub = ctx.hub();
         std::lock_guard lock(hub.mutex);
-        text = juce::String::fromUTF8(hub.soundExportText().c_str());
+        text = model::withCrLf(hub.soundExportText());
     }
     const juce::File target = chosen.withFileExtension("json");
-    // Through a temporary file that then replaces the target: a failed write never leaves
-    // half a preset where a good one was.
+    // Through a temporary file that then replaces the target: a failed or short write (a full
+    // disk) never leaves half a preset where a good one was.
     auto write = [this, target, text] {
-        juce::TemporaryFile temp(target);
-        const bool ok = temp.getFile().replaceWithText(text, false, false, "\r\n") && temp.overwriteTargetFileWithTemporary();
+        const bool ok = model::writeFileSafely(target.getFullPathName().toStdString(), text);
         if (!ok && warn)
             warn("Export", "The preset could not be written.");
     };

@@ -1,6 +1,7 @@
 #include "model/Store.h"
 
 #include "model/Json.h"
+#include "model/SafeWrite.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -33,45 +34,6 @@ ReadResult readFile(const std::string& path, std::string& text)
     }
     ::close(fd);
     return ReadResult::Ok;
-}
-
-bool writeAll(int fd, const std::string& text)
-{
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// fsync, where "this kind of file cannot be synced" (EINVAL) counts as nothing to do.
-bool syncFd(int fd)
-{
-    while (::fsync(fd) != 0) {
-        if (errno == EINVAL)
-            return true;
-        if (errno != EINTR)
-            return false;
-    }
-    return true;
-}
-
-std::string folderOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
 }
 
 std::string fileText(const std::vector<std::pair<std::string, std::string>>& items)
@@ -196,33 +158,19 @@ bool Store::flush()
         seen = changeCount;
     }
     const std::string text = fileText(copy);
-    const std::string tmp = path + ".tmp";
-
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    // The data must be on disk before the rename makes it the file, or a power loss could
-    // leave an empty file where the old settings were.
-    const bool written = writeAll(fd, text) && syncFd(fd);
-    if (::close(fd) != 0 || !written)
-        return false;
-
-    if (keepBadFile_) {
+    // The temporary keeps its fixed name beside the file, so a kill leaves at most one.
+    SafeWriteOptions options;
+    options.tempPath = path + ".tmp";
+    options.beforeReplace = [this] {
+        if (!keepBadFile_)
+            return true;
         if (::rename(path.c_str(), (path + ".bad").c_str()) != 0 && errno != ENOENT)
             return false;
         keepBadFile_ = false;
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0)
+        return true;
+    };
+    if (!writeFileSafely(path, text, options))
         return false;
-    // Make the rename itself durable. A folder that cannot be opened for reading cannot be
-    // synced; the new file is in place all the same.
-    const int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        const bool synced = syncFd(dir);
-        ::close(dir);
-        if (!synced)
-            return false;
-    }
 
     std::lock_guard lock(mutex);
     if (changeCount == seen)

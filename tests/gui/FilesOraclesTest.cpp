@@ -159,8 +159,9 @@ TEST(FilesOracles, StraceSeesTemporaryFilesRenamedOntoTheTargets)
     EXPECT_FALSE(openedForWriting(song));
     EXPECT_TRUE(renamedOnto(recovery.getChildFile("current.tavrin")));
     EXPECT_FALSE(openedForWriting(recovery.getChildFile("current.tavrin")));
-    EXPECT_TRUE(openedForWriting(recovery.getChildFile("state.json")));
-    EXPECT_FALSE(renamedOnto(recovery.getChildFile("state.json")));
+    // "state.json" too: written in place, a kill could leave it empty.
+    EXPECT_TRUE(renamedOnto(recovery.getChildFile("state.json")));
+    EXPECT_FALSE(openedForWriting(recovery.getChildFile("state.json")));
     const juce::File style = work.getChildFile("Styles/Traced.json");
     EXPECT_TRUE(renamedOnto(style));
     EXPECT_FALSE(openedForWriting(style));

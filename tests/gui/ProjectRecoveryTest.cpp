@@ -2,6 +2,9 @@
 // Open and Save; the work and its file brought back at a restart, whatever the pair holds.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "FilesTestUtil.h"
 #include "model/Json.h"
 
@@ -172,6 +175,26 @@ TEST(ProjectRecovery, AFolderThatCannotBeWrittenIsTriedAgainOnTheNextTick)
     r.tick();
     EXPECT_TRUE(currentOf(r).existsAsFile());
     EXPECT_EQ(r.files->recoveryText, r.files->textNow());
+}
+
+TEST(ProjectRecovery, TheStateIsReplacedWholeNotRewrittenInPlace)
+{
+    FilesRig r;
+    r.files->flush();
+    const std::string path = stateOf(r).getFullPathName().toStdString();
+    std::ifstream holder(path, std::ios::binary); // a reader that opened the old file
+    ASSERT_TRUE(holder.is_open());
+    const std::string old = stateOf(r).loadFileAsString().toStdString();
+    const juce::File song = r.dir.getChildFile("song.tavrin");
+    ASSERT_TRUE(r.files->writeTo(song));
+    ASSERT_EQ(stateFile(r), song.getFullPathName().toStdString());
+    // The old file is still whole under the reader: the new text came in a file of its own,
+    // so at no moment was "state.json" empty or half written.
+    std::ostringstream seen;
+    seen << holder.rdbuf();
+    EXPECT_EQ(seen.str(), old);
+    for (const auto& f : r.recovery().findChildFiles(juce::File::findFiles, false))
+        EXPECT_TRUE(f.getFileName() == "current.tavrin" || f.getFileName() == "state.json") << f.getFileName();
 }
 
 TEST(ProjectRecovery, BusyTicksDoNothing)

@@ -6,6 +6,7 @@
 
 #include "app/DrumSettings.h"
 #include "model/Json.h"
+#include "model/SafeWrite.h"
 #include "sounds/SlotSound.h"
 #include "sounds/SoundLibrary.h"
 
@@ -212,16 +213,8 @@ bool write(const Style& style, const juce::File& file)
             text += '\r';
         text += c;
     }
-    const juce::TemporaryFile temp(file);
-    {
-        juce::FileOutputStream out(temp.getFile());
-        if (out.failedToOpen() || !out.write(text.data(), text.size()))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return temp.overwriteTargetFileWithTemporary();
+    // A full disk or a read-only folder must not leave half a style where a whole one was.
+    return model::writeFileSafely(file.getFullPathName().toStdString(), text);
 }
 
 } // namespace tv8::gui::styles
