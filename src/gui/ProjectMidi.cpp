@@ -9,6 +9,7 @@
 
 #include "gui/CommandLine.h"
 #include "midi/MidiFile.h"
+#include "model/SafeWrite.h"
 
 namespace tv8::gui {
 
@@ -24,16 +25,10 @@ juce::String partLabel(int part)
     return part == 4 ? juce::String("DRUMS") : "SLOT " + juce::String(part + 1);
 }
 
+// Every write checked: on a full disk the stream's buffered write fails unseen.
 bool writeBytesDirectly(const juce::File& target, const std::string& bytes)
 {
-    if (target.isDirectory())
-        return false;
-    juce::FileOutputStream out(target);
-    if (!out.openedOk() || !out.setPosition(0) || out.truncate().failed())
-        return false;
-    out.write(bytes.data(), bytes.size());
-    out.flush();
-    return out.getStatus().wasOk();
+    return model::writeFileDirectly(target.getFullPathName().toStdString(), bytes);
 }
 
 bool makeParent(const juce::File& file)

@@ -248,4 +248,31 @@ bool writeFileSafely(const std::string& path, const std::string& bytes, const Sa
     return true;
 }
 
+bool writeFileDirectly(const std::string& path, const std::string& bytes, std::string* why)
+{
+    struct stat target {};
+    if (::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode))
+        return failed(why, "a folder has that name", EISDIR);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return failed(why, "cannot create " + path, errno);
+    bool ok = writeAll(fd, bytes) && syncFd(fd);
+    int error = ok ? 0 : errno;
+    struct stat written {};
+    if (ok && (::fstat(fd, &written) != 0 ||
+               (S_ISREG(written.st_mode) && static_cast<unsigned long long>(written.st_size) != bytes.size()))) {
+        ok = false;
+        error = EIO;
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok)
+        return failed(why, "cannot write " + path, error);
+    if (why)
+        why->clear();
+    return true;
+}
+
 } // namespace tv8::model

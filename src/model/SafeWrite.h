@@ -24,6 +24,11 @@ struct SafeWriteOptions {
 bool writeFileSafely(const std::string& path, const std::string& bytes, const SafeWriteOptions& options = {},
                      std::string* why = nullptr);
 
+// For files written in place (MIDI exports): `bytes` straight into the file at `path`, created
+// or emptied first, every write's count checked, synced and the size compared. False on any
+// shortfall, which then leaves the file short or empty: it is reported, never taken for success.
+bool writeFileDirectly(const std::string& path, const std::string& bytes, std::string* why = nullptr);
+
 // Text with every line feed not already after a carriage return written as "\r\n".
 std::string withCrLf(const std::string& text);
 

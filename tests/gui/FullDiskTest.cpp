@@ -158,3 +158,23 @@ TEST(FullDisk, APresetExportKeepsTheOldFileAndWarns)
         EXPECT_TRUE(noTemporaryIn(folder));
     }
 }
+
+// A MIDI export is written in place, so only a write that cannot start is tried here (the
+// file is smaller than one page of free space); the model's tests cut one short.
+TEST(FullDisk, AMidiExportThatCannotBeWrittenSaysSo)
+{
+    for (const auto trouble : {tv8test::DiskTrouble::NothingFree, tv8test::DiskTrouble::ReadOnly}) {
+        SCOPED_TRACE(static_cast<int>(trouble));
+        SmallDisk disk;
+        if (!disk.mounted)
+            GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+        FilesRig r;
+        const juce::File song = juce::File(disk.dir).getChildFile("song.mid");
+        ASSERT_TRUE(tv8test::makeTrouble(disk, trouble));
+        EXPECT_FALSE(r.files->exportMidi(song));
+        EXPECT_EQ(r.files->status, "could not write " + song.getFullPathName());
+        ASSERT_EQ(r.boxes.size(), 1u);
+        EXPECT_EQ(r.boxes[0].title, "MIDI not exported");
+        EXPECT_EQ(r.boxes[0].message, "Could not write " + song.getFullPathName());
+    }
+}

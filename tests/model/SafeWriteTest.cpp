@@ -257,6 +257,41 @@ TEST(SafeWrite, AWriteCutShortByAFileSizeLimitKeepsTheOldFile)
     }
 }
 
+// Files written in place (MIDI exports) cannot keep the old file, but a shortfall must still
+// be reported: 0 bytes or a few KB left, a folder in the way, a missing folder.
+TEST(SafeWrite, ADirectWriteReportsEveryShortfall)
+{
+    Folder f;
+    const std::string target = f.dir + "/song.mid";
+    std::string why = "unset";
+    ASSERT_TRUE(tv8::model::writeFileDirectly(target, kNewText, &why)) << why;
+    EXPECT_TRUE(why.empty());
+    ASSERT_TRUE(tv8::model::writeFileDirectly(target, kOldText)); // shorter: no tail of the old
+    EXPECT_EQ(slurp(target), kOldText);
+    EXPECT_EQ(namesIn(f.dir), std::vector<std::string>{"song.mid"});
+    fs::create_directory(f.dir + "/folder.mid");
+    EXPECT_FALSE(tv8::model::writeFileDirectly(f.dir + "/folder.mid", kNewText, &why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_FALSE(tv8::model::writeFileDirectly(f.dir + "/missing/song.mid", kNewText));
+
+    for (const rlim_t limit : {rlim_t{0}, rlim_t{4096}}) {
+        SCOPED_TRACE(limit);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit lim{limit, limit};
+            if (::setrlimit(RLIMIT_FSIZE, &lim) != 0)
+                ::_exit(3);
+            ::_exit(tv8::model::writeFileDirectly(target, kNewText) ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the write was taken for success";
+    }
+}
+
 TEST(SafeWrite, LineFeedsBecomeCrLfOnce)
 {
     const std::pair<std::string, std::string> cases[] = {
