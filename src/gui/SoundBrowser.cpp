@@ -2,6 +2,7 @@
 #include "gui/SoundBrowser.h"
 
 #include "app/Tavrin.h"
+#include "gui/ChooserDress.h"
 #include "gui/Fonts.h"
 #include "gui/Palette.h"
 #include "gui/Styling.h"
@@ -257,6 +258,7 @@ void SoundBrowser::importSounds()
     chooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles |
                              juce::FileBrowserComponent::canSelectMultipleItems,
                          [this](const juce::FileChooser& fc) { importFiles(fc.getResults()); });
+    dressOpenChooser(false);
 }
 
 void SoundBrowser::importFiles(const juce::Array<juce::File>& files)
@@ -295,6 +297,7 @@ void SoundBrowser::exportSound()
                              if (f != juce::File())
                                  exportTo(f);
                          });
+    dressOpenChooser(true);
 }
 
 void SoundBrowser::exportTo(const juce::File& chosen)

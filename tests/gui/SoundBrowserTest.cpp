@@ -6,10 +6,13 @@
 #include <mutex>
 
 #include "GuiRig.h"
+#include "LookTestUtil.h"
 #include "app/Tavrin.h"
+#include "gui/ChooserDress.h"
 #include "gui/Palette.h"
 #include "gui/PlayerSection.h"
 #include "gui/SoundBrowser.h"
+#include "gui/TavrinLight.h"
 #include "sounds/Roles.h"
 #include "sounds/SoundLibrary.h"
 
@@ -474,4 +477,30 @@ TEST(PlayerSection, PreviewButtonsAndKeep)
     p.keep.onClick();
     EXPECT_TRUE(p.keepHint.getText().startsWith("Not kept: ")) << p.keepHint.getText();
     EXPECT_GT(p.keepHint.getText().length(), 10);
+}
+
+TEST(SoundBrowser, ImportAndExportChoosersAreLightAndExportTakesTypingInTheNameField)
+{
+    if (!tv8test::haveDisplay())
+        GTEST_SKIP() << "the chooser is a window: it needs a display (Xvfb)";
+    BrowserRig r;
+    r.browser->importSounds();
+    auto* box = dynamic_cast<juce::FileChooserDialogBox*>(juce::Component::getCurrentlyModalComponent());
+    if (box == nullptr)
+        GTEST_SKIP() << "the platform's own chooser opened";
+    EXPECT_EQ(&box->getLookAndFeel(), lightLook());
+
+    r.browser->exportSound(); // the new chooser replaces the import one
+    box = dynamic_cast<juce::FileChooserDialogBox*>(juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(&box->getLookAndFeel(), lightLook());
+    juce::TextEditor* field = chooserNameField(*box);
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->getText().endsWith(".json")) << field->getText();
+    // The window becomes active when the window system gets round to it.
+    for (int i = 0; i < 200 && !field->hasKeyboardFocus(false); ++i)
+        tv8test::pump(25);
+    EXPECT_TRUE(field->hasKeyboardFocus(false));
+    EXPECT_EQ(field->getHighlightedRegion(), juce::Range<int>(0, field->getTotalNumChars()));
+    r.browser.reset(); // its chooser goes with it
 }
