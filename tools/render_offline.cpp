@@ -468,7 +468,9 @@ int main(int argc, char** argv)
     if (!parse(argc, argv, opt))
         return 2;
 
-    tv8::mix::ChainWorkers workers;
+    // Every quantum shared, so that a render with helpers puts the shared path
+    // to work rather than the program's choice of when sharing pays off.
+    tv8::mix::ChainWorkers workers(0);
     std::vector<std::thread> helpers;
     for (int i = 0; i < opt.helpers; ++i)
         helpers.emplace_back([&workers] { workers.helperLoop(); });

@@ -4,6 +4,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+
+#if defined(__linux__)
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
 #include <immintrin.h>
@@ -13,6 +20,8 @@ namespace tv8::mix {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 inline void cpuPause()
 {
 #if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
@@ -20,6 +29,11 @@ inline void cpuPause()
 #elif defined(__aarch64__)
     __asm__ __volatile__("yield");
 #endif
+}
+
+inline std::int64_t nanosSince(Clock::time_point t0)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
 }
 
 constexpr auto kSpin = std::chrono::microseconds(60);
@@ -40,22 +54,51 @@ int ChainWorkers::claim(std::uint32_t generation)
     }
 }
 
+void ChainWorkers::process(int index)
+{
+    const auto t0 = Clock::now();
+    jobs[index]->processIfNecessary();
+    jobNs[index] = nanosSince(t0);
+    done.fetch_add(1, std::memory_order_release);
+}
+
 bool ChainWorkers::take(std::uint32_t generation)
 {
     const int index = claim(generation);
     if (index < 0)
         return false;
-    jobs[index]->processIfNecessary();
-    done.fetch_add(1, std::memory_order_release);
+    process(index);
     return true;
+}
+
+void ChainWorkers::learn(std::int64_t totalNs, std::int64_t longestNs)
+{
+    // With a helper for every other job the quantum takes about as long as its
+    // longest job, so the rest is what sharing saves.
+    gainNs = std::max(totalNs - longestNs, gainNs - gainNs / 8);
 }
 
 void ChainWorkers::run(wa::Node* const* jobList, int n)
 {
     const int m = std::min(n, kMaxJobs);
-    if (n < 2 || helpers.load(std::memory_order_acquire) == 0) {
+    const bool anyHelper = helpers.load(std::memory_order_acquire) > 0;
+    if (n < 2 || !anyHelper) {
         for (int i = 0; i < m; ++i)
             jobList[i]->processIfNecessary();
+        return;
+    }
+    if (!sharing()) {
+        // In order on this thread, timed, so that a heavier scene calls the
+        // helpers in from its next quantum.
+        std::int64_t total = 0, longest = 0;
+        for (int i = 0; i < m; ++i) {
+            const auto t0 = Clock::now();
+            jobList[i]->processIfNecessary();
+            const std::int64_t ns = nanosSince(t0);
+            total += ns;
+            longest = std::max(longest, ns);
+        }
+        learn(total, longest);
         return;
     }
 
@@ -65,23 +108,58 @@ void ChainWorkers::run(wa::Node* const* jobList, int n)
     // them), so its word can be replaced; the release store publishes the list.
     const std::uint32_t g = generationOf(word.load(std::memory_order_relaxed)) + 1;
     word.store((std::uint64_t{g} << 32) | (std::uint64_t(static_cast<unsigned>(m)) << 16),
-               std::memory_order_release);
+               std::memory_order_seq_cst);
+    shared.fetch_add(1, std::memory_order_relaxed);
 
     // The first job is this thread's before any helper is woken: it starts at
-    // once, and waking costs a system call at most, never a wait.
+    // once, and waking costs a system call at most, never a wait. One helper
+    // per job left is enough.
     const int first = claim(g);
-    bell.fetch_add(1, std::memory_order_seq_cst);
-    bell.notify_all();
-    if (first >= 0) {
-        jobs[first]->processIfNecessary();
-        done.fetch_add(1, std::memory_order_release);
-    }
+    ring(m - 1);
+    if (first >= 0)
+        process(first);
 
     while (take(g)) {
     }
     // No time-out: every claimed job is being processed by some thread.
     while (done.load(std::memory_order_acquire) < m)
         cpuPause();
+
+    std::int64_t total = 0, longest = 0;
+    for (int i = 0; i < m; ++i) {
+        total += jobNs[i];
+        longest = std::max(longest, jobNs[i]);
+    }
+    learn(total, longest);
+}
+
+void ChainWorkers::ring(int n)
+{
+    bell.fetch_add(1, std::memory_order_seq_cst);
+    // A helper counts itself a sleeper before it reads the bell, so one that is
+    // not counted here reads the new bell and does not sleep.
+    const int asleep = sleepers.load(std::memory_order_seq_cst);
+    if (asleep == 0)
+        return;
+#if defined(__linux__)
+    const int count = n < 0 ? INT_MAX : std::min(n, asleep);
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&bell), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+#else
+    (void)n;
+    bell.notify_all();
+#endif
+}
+
+void ChainWorkers::sleepOn(std::uint32_t rung)
+{
+#if defined(__linux__)
+    // A plain futex wait: no spinning or yielding before it, unlike
+    // std::atomic::wait, which is the point of sleeping here.
+    static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&bell), FUTEX_WAIT_PRIVATE, rung, nullptr, nullptr, 0);
+#else
+    bell.wait(rung, std::memory_order_seq_cst);
+#endif
 }
 
 void ChainWorkers::helperLoop()
@@ -93,29 +171,41 @@ void ChainWorkers::helperLoop()
         ~Leave() { helpers.fetch_sub(1, std::memory_order_acq_rel); }
     } leave{helpers};
 
-    auto generationNow = [this] { return generationOf(word.load(std::memory_order_acquire)); };
+    auto generationNow = [this] { return generationOf(word.load(std::memory_order_seq_cst)); };
     std::uint32_t seen = generationNow();
+    // Set when the last sleep was so short that a spin would have caught the
+    // next list: device buffers of several quanta publish them back to back.
+    // With one quantum per buffer the next list is a whole period away, and
+    // spinning would only burn a processor.
+    bool spin = false;
 
     while (!stopping.load(std::memory_order_acquire)) {
-        const auto t0 = std::chrono::steady_clock::now();
         if (generationNow() == seen) {
             bool moved = false;
-            for (std::uint32_t iteration = 0;; ++iteration) {
-                cpuPause();
-                if (generationNow() != seen) {
-                    moved = true;
-                    break;
+            if (spin) {
+                const auto t0 = Clock::now();
+                for (std::uint32_t iteration = 0;; ++iteration) {
+                    cpuPause();
+                    if (generationNow() != seen) {
+                        moved = true;
+                        break;
+                    }
+                    if ((iteration & 63u) == 63u && Clock::now() > t0 + kSpin)
+                        break;
                 }
-                if ((iteration & 63u) == 63u && std::chrono::steady_clock::now() > t0 + kSpin)
-                    break;
+                spin = moved;
             }
             if (!moved) {
-                // The bell is read before the generation and stop flag are
-                // checked: a publication after the check rings a changed bell,
-                // so the wait returns at once and nothing is missed.
+                // Counted first, then the bell is read before the generation and
+                // the stop flag are checked: a publication after the check rings
+                // a changed bell, so the wait returns at once and nothing is missed.
+                sleepers.fetch_add(1, std::memory_order_seq_cst);
                 const std::uint32_t rung = bell.load(std::memory_order_seq_cst);
+                const auto slept = Clock::now();
                 if (!stopping.load(std::memory_order_seq_cst) && generationNow() == seen)
-                    bell.wait(rung, std::memory_order_seq_cst);
+                    sleepOn(rung);
+                sleepers.fetch_sub(1, std::memory_order_seq_cst);
+                spin = Clock::now() - slept < kSpin;
             }
         }
         if (stopping.load(std::memory_order_acquire))
@@ -123,17 +213,20 @@ void ChainWorkers::helperLoop()
         const std::uint32_t g = generationNow();
         if (g == seen)
             continue;
-        while (take(g)) {
-        }
+        bool worked = false;
+        while (take(g))
+            worked = true;
         seen = g;
+        // Woken for nothing: the others were quicker, so no spin next time.
+        if (!worked)
+            spin = false;
     }
 }
 
 void ChainWorkers::stop()
 {
     stopping.store(true, std::memory_order_seq_cst);
-    bell.fetch_add(1, std::memory_order_seq_cst);
-    bell.notify_all();
+    ring(-1);
 }
 
 void ChainWorkers::restart()

@@ -3,12 +3,18 @@
 // threads. The audio thread publishes a list of nodes; it and every helper
 // then claim jobs one at a time with a compare-and-swap and process the
 // claimed node; the audio thread waits until every job is done and pulls the
-// rest of the graph itself. Idle helpers spin briefly, then sleep on a futex
-// word (the bell), which the audio thread rings without ever blocking: a
-// condition variable's broadcast can wait for woken sleepers to be scheduled,
-// which on a busy machine cost the audio thread milliseconds. The audio thread
-// claims the first job (the engine lists the longest first) before it rings,
-// so it never waits for a job that no thread has started.
+// rest of the graph itself.
+// Helpers cost a wake-up and a context switch each; they are called in only
+// when the last quanta show that sharing saves time (the jobs besides the
+// longest took long enough), and only as many as there are jobs left for
+// them. Otherwise the audio thread renders the jobs in order and the helpers
+// sleep. Idle helpers sleep on a futex word (the bell), which the audio thread
+// rings without ever blocking; a helper spins before it sleeps only when its
+// last sleep was short enough that a spin would have caught the next list
+// (several quanta per device buffer). The audio thread claims the first job
+// (the engine lists the longest first) before it rings, so it never waits for
+// a job that no thread has started. Which thread renders a node never changes
+// its samples: the master sums its inputs in connection order.
 #include "audio/Graph.h"
 
 #include <atomic>
@@ -19,14 +25,21 @@ namespace tv8::mix {
 class ChainWorkers {
 public:
     static constexpr int kMaxJobs = 16;
+    // Sharing pays off once the jobs besides the longest take this long: below
+    // it a helper's wake-up and cold caches cost about what it would save.
+    static constexpr std::int64_t kShareNs = 40000;
 
-    ChainWorkers() = default;
+    // shareNs: the saving that calls the helpers in; 0 shares every quantum
+    // that has helpers and two jobs (tests and offline renders use it to put
+    // the shared path to work).
+    explicit ChainWorkers(std::int64_t shareNs = kShareNs) : shareNs(shareNs) {}
     ChainWorkers(const ChainWorkers&) = delete;
     ChainWorkers& operator=(const ChainWorkers&) = delete;
 
     // Audio thread, once per quantum: processes the first min(n, 16) nodes
-    // and returns when all of them are done. With fewer than two jobs or no
-    // helper inside its loop the nodes are processed here, in order.
+    // and returns when all of them are done. With fewer than two jobs, no
+    // helper inside its loop, or too little to share, the nodes are processed
+    // here, in order.
     void run(wa::Node* const* jobList, int n);
     // Claims and processes one job of the generation; false when the
     // generation has moved on or no job is left.
@@ -43,6 +56,10 @@ public:
 
     // Helper threads currently inside helperLoop.
     int helperCount() const { return helpers.load(std::memory_order_acquire); }
+    // Quanta whose jobs were handed to the helpers since construction (any thread).
+    std::uint64_t sharedQuanta() const { return shared.load(std::memory_order_relaxed); }
+    // Audio thread: whether the next quantum with helpers present would share.
+    bool sharing() const { return gainNs >= shareNs; }
 
 private:
     // The generation, the job count and the next unclaimed index live in one
@@ -52,13 +69,33 @@ private:
     static unsigned countOf(std::uint64_t w) { return static_cast<unsigned>(w >> 16) & 0xFFFFu; }
     static unsigned nextOf(std::uint64_t w) { return static_cast<unsigned>(w) & 0xFFFFu; }
 
+    // Processes job `index` of the published list, times it and counts it done.
+    void process(int index);
+    // Audio thread: folds one quantum's job times into the sharing estimate.
+    void learn(std::int64_t totalNs, std::int64_t longestNs);
+    // Wakes up to n sleeping helpers (all of them when n is negative).
+    void ring(int n);
+    // Helper: sleeps until the bell is no longer `rung`.
+    void sleepOn(std::uint32_t rung);
+
+    const std::int64_t shareNs;
     // generation << 32 | count << 16 | next index
     std::atomic<std::uint64_t> word{0};
     std::atomic<int> done{0};
     wa::Node* jobs[kMaxJobs] = {};
+    // Written by whichever thread processed the job, read by the audio thread
+    // after `done` shows it finished.
+    std::int64_t jobNs[kMaxJobs] = {};
     std::atomic<bool> stopping{false};
     std::atomic<int> helpers{0};
-    // Rung (incremented, then notified) by each publication and by stop();
+    // Helpers that are about to sleep or asleep on the bell; the audio thread
+    // makes no system call while it is 0.
+    std::atomic<int> sleepers{0};
+    std::atomic<std::uint64_t> shared{0};
+    // Audio thread: what sharing would have saved, as a peak that decays by an
+    // eighth per quantum, so that a burst keeps the helpers for a few quanta.
+    std::int64_t gainNs = 0;
+    // Rung (incremented, then woken) by each shared quantum and by stop();
     // sleeping helpers wait for it to change. 32 bits, so the wait is a futex.
     std::atomic<std::uint32_t> bell{0};
 };

@@ -287,7 +287,7 @@ TEST(AudioEngine, HelpersChangeNoSample)
 
     for (int helpers : {0, 1, 3}) {
         SCOPED_TRACE(testing::Message() << helpers << " helpers");
-        ChainWorkers workers;
+        ChainWorkers workers(0);
         HelperThreads threads(workers, helpers);
         ASSERT_TRUE(threads.waitUntilIn());
         // On a loaded machine the helpers may not get a core during a whole render;
@@ -341,7 +341,7 @@ TEST(AudioEngine, SteadyRenderingAllocatesNothing)
 {
     for (int helpers : {0, 3}) {
         SCOPED_TRACE(testing::Message() << helpers << " helpers");
-        ChainWorkers workers;
+        ChainWorkers workers(0);
         HelperThreads threads(workers, helpers);
         ASSERT_TRUE(threads.waitUntilIn());
         Rig rig;

@@ -12,6 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+#include <time.h>
+
 using tv8::mix::ChainWorkers;
 using tv8::wa::Graph;
 using tv8::wa::Node;
@@ -102,7 +105,7 @@ TEST(ChainWorkers, EveryJobRunsExactlyOnceUnderStress)
 {
     constexpr int kPool = 20;
     Pool pool(kPool);
-    ChainWorkers workers;
+    ChainWorkers workers(0);
     HelperThreads helpers(workers, 3);
     ASSERT_TRUE(waitFor([&] { return workers.helperCount() == 3; }));
 
@@ -147,10 +150,10 @@ TEST(ChainWorkers, StopSendsHelpersOutAndRestartLetsNewOnesIn)
 {
     Pool pool(4);
     std::vector<Node*> list(pool.nodes.begin(), pool.nodes.end());
-    ChainWorkers workers;
-    // Helpers asleep on the condition variable must leave at the wake-up, not at the
-    // end of their 100 ms slice. Timing on a loaded machine is noisy, so the best of
-    // three tries is compared: waiting out the slice would make every try ~95 ms.
+    ChainWorkers workers(0);
+    // Helpers asleep on the bell must leave at the stop's ring, not at some later
+    // time-out. Timing on a loaded machine is noisy, so the best of three tries is
+    // compared.
     auto best = std::chrono::steady_clock::duration::max();
     for (int attempt = 0; attempt < 3; ++attempt) {
         workers.restart();
@@ -192,4 +195,90 @@ TEST(ChainWorkers, StopSendsHelpersOutAndRestartLetsNewOnesIn)
     EXPECT_TRUE(helped);
     again.join();
     EXPECT_EQ(workers.helperCount(), 0);
+}
+
+namespace {
+
+// A job that keeps its processor busy for a set time, read from the clock, so
+// that it is at least that long whatever the machine's load.
+class BusyNode : public Node {
+public:
+    explicit BusyNode(Graph& g) : Node(g, 0, 1, 1) {}
+    bool propagatesSilence() const override { return false; }
+    void process() override
+    {
+        thread = std::this_thread::get_id();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(busyUs.load());
+        while (std::chrono::steady_clock::now() < end) {
+        }
+    }
+    std::atomic<int> busyUs{0};
+    std::thread::id thread;
+};
+
+double threadCpuMs(std::thread& t)
+{
+    clockid_t clock;
+    timespec ts{};
+    if (pthread_getcpuclockid(t.native_handle(), &clock) != 0 || clock_gettime(clock, &ts) != 0)
+        return -1;
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+} // namespace
+
+// The default policy: while the jobs besides the longest are short the helpers
+// are never woken and use no processor; once they add up to more than the
+// threshold every following quantum is shared; when the scene is light again
+// sharing stops after a few quanta.
+TEST(ChainWorkers, HelpersAreCalledInOnlyWhileSharingSaves)
+{
+    Graph graph(48000.0);
+    std::vector<BusyNode*> nodes;
+    {
+        std::lock_guard<std::mutex> lock(graph.mutex());
+        for (int i = 0; i < 4; ++i)
+            nodes.push_back(graph.add<BusyNode>());
+    }
+    std::vector<Node*> list(nodes.begin(), nodes.end());
+    ChainWorkers workers;
+    HelperThreads helpers(workers, 3);
+    ASSERT_TRUE(helpers.waitUntilIn());
+    const auto self = std::this_thread::get_id();
+    auto quanta = [&](int n, int busyUs) {
+        for (BusyNode* node : nodes)
+            node->busyUs = busyUs;
+        int offMain = 0;
+        for (int q = 0; q < n; ++q) {
+            graph.clock().framesRendered.fetch_add(tv8::wa::kQuantum);
+            workers.run(list.data(), 4);
+            for (BusyNode* node : nodes)
+                offMain += node->thread != self;
+        }
+        return offMain;
+    };
+    auto helperCpuMs = [&] {
+        double sum = 0;
+        for (std::thread& t : helpers.threads)
+            sum += threadCpuMs(t);
+        return sum;
+    };
+
+    const double cpuBefore = helperCpuMs();
+    EXPECT_EQ(quanta(500, 0), 0);
+    EXPECT_EQ(workers.sharedQuanta(), 0u);
+    EXPECT_LT(helperCpuMs() - cpuBefore, 5.0) << "idle helpers used the processor";
+
+    // 3 x 60 us besides the longest job: the first heavy quantum is measured
+    // on this thread, every later one is shared.
+    quanta(40, 60);
+    EXPECT_EQ(workers.sharedQuanta(), 39u);
+
+    // Light again: the estimate decays by an eighth per quantum, so sharing
+    // ends within a few quanta and stays off.
+    quanta(20, 0);
+    const auto afterDecay = workers.sharedQuanta();
+    EXPECT_LT(afterDecay, 39u + 20u);
+    quanta(300, 0);
+    EXPECT_EQ(workers.sharedQuanta(), afterDecay);
 }

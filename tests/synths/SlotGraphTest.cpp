@@ -135,7 +135,7 @@ long firstSound(const std::vector<float>& x)
 TEST(SlotGraph, MixerPlaysPostedNotesAtTheirFrame)
 {
     const double rate = 48000.0;
-    tv8::mix::ChainWorkers workers;
+    tv8::mix::ChainWorkers workers(0);
     std::vector<std::thread> helpers;
     for (int i = 0; i < 2; ++i) helpers.emplace_back([&workers] { workers.helperLoop(); });
 
