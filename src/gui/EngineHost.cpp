@@ -4,7 +4,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+
+#if JUCE_LINUX || JUCE_BSD
+#include <pthread.h>
+#include <sched.h>
+#endif
 
 namespace tv8::gui {
 
@@ -16,12 +22,49 @@ void raise(std::atomic<double>& stat, double v)
         stat.store(v, std::memory_order_relaxed);
 }
 
+// The calling thread takes the given scheduling; false when that is not real-time or is
+// refused.
+bool followScheduling(int policy, int priority)
+{
+#if JUCE_LINUX || JUCE_BSD
+    if (policy != SCHED_FIFO && policy != SCHED_RR)
+        return false;
+    sched_param param{};
+    param.sched_priority = priority;
+    return pthread_setschedparam(pthread_self(), policy, &param) == 0;
+#else
+    (void)policy;
+    (void)priority;
+    return true;
+#endif
+}
+
 } // namespace
+
+void ChainHelper::run()
+{
+    // Only device starts wait here, so a coarse poll costs nothing worth a signal.
+    for (int waitMs = 1;; waitMs = std::min(2 * waitMs, 100)) {
+        if (threadShouldExit())
+            return;
+        const int policy = host.deviceThreadPolicy.load(std::memory_order_acquire);
+        if (policy >= 0) {
+            if (!followScheduling(policy, host.deviceThreadPriority.load(std::memory_order_relaxed)))
+                return;
+            break;
+        }
+        wait(waitMs);
+    }
+    host.chainWorkers().helperLoop();
+}
 
 EngineHost::EngineHost()
     : engine(std::make_shared<mix::AudioEngine>(48000.0, 120.0)), scratch(4096, 0.0f)
 {
     processorCount = [] { return juce::SystemStats::getNumCpus(); };
+    // A cap for measuring the program with fewer chain threads (tools/measure_cpu.sh).
+    if (const char* cap = std::getenv("TV8_CHAIN_THREADS"); cap != nullptr && *cap != '\0')
+        chainThreadCap = std::clamp(std::atoi(cap), 0, 3);
     startThread = [](juce::Thread& t, const juce::Thread::RealtimeOptions& o) {
         return t.startRealtimeThread(o);
     };
@@ -64,6 +107,19 @@ void EngineHost::audioDeviceIOCallbackWithContext(const float* const*, int, floa
     const std::shared_ptr<mix::AudioEngine> e = std::atomic_load(&engine);
     if (n <= 0)
         return;
+    if (probeDeviceThread.load(std::memory_order_relaxed)) {
+        // Two system calls once per device start, and no lock: what the chain threads copy.
+#if JUCE_LINUX || JUCE_BSD
+        sched_param param{};
+        const int policy = sched_getscheduler(0);
+        deviceThreadPriority.store(sched_getparam(0, &param) == 0 ? param.sched_priority : 0,
+                                   std::memory_order_relaxed);
+        deviceThreadPolicy.store(policy >= 0 ? policy : SCHED_OTHER, std::memory_order_release);
+#else
+        deviceThreadPolicy.store(0, std::memory_order_release);
+#endif
+        probeDeviceThread.store(false, std::memory_order_relaxed);
+    }
     if (!e || numOutputs < 1) {
         for (int c = 0; c < numOutputs; ++c)
             if (outputs[c] != nullptr)
@@ -128,17 +184,20 @@ void EngineHost::audioDeviceAboutToStart(juce::AudioIODevice* device)
     quantumPos = kQuantum;
 
     stopChainThreads();
+    deviceThreadPolicy.store(-1);
+    probeDeviceThread.store(true);
     const int cpus = processorCount ? processorCount() : 1;
     const int block = device != nullptr ? device->getCurrentBufferSizeSamples() : 0;
     workers.restart();
     juce::Thread::RealtimeOptions options;
-    options.priority = 5;
+    // The lowest real-time priority until the device thread's is known (ChainHelper::run).
+    options.priority = 0;
     // One device buffer; JUCE 7 takes whole milliseconds here.
     const double budgetMs = std::max(1, block) / rate * 1000.0;
     options.workDurationMs = std::isfinite(budgetMs) && budgetMs >= 1
                                  ? static_cast<std::uint32_t>(std::ceil(budgetMs)) : 1u;
-    for (int i = 0; i < chainThreadCount(cpus); ++i) {
-        auto t = std::make_unique<ChainHelper>(&workers);
+    for (int i = 0; i < std::min(chainThreadCount(cpus), chainThreadCap); ++i) {
+        auto t = std::make_unique<ChainHelper>(*this);
         if (startThread && startThread(*t, options))
             chainThreads.push_back(std::move(t));
     }

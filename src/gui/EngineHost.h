@@ -18,14 +18,21 @@
 
 namespace tv8::gui {
 
-// A real-time thread that serves the chain workers until they are stopped.
+class EngineHost;
+
+// A chain thread. It starts at the lowest real-time priority and, once the first callback
+// of the device has shown the device thread's scheduling, takes exactly that (never more:
+// a helper above the device thread would take the processor from the very thread it
+// helps); when the device thread is not real-time it leaves without helping, since a
+// helper that the machine's other work can preempt in the middle of a job would make the
+// device thread wait for it. Then it serves the chain workers until they are stopped.
 class ChainHelper : public juce::Thread {
 public:
-    explicit ChainHelper(mix::ChainWorkers* w) : juce::Thread("Tavrin chains"), workers(w) {}
-    void run() override { workers->helperLoop(); }
+    explicit ChainHelper(EngineHost& h) : juce::Thread("Tavrin chains"), host(h) {}
+    void run() override;
 
 private:
-    mix::ChainWorkers* workers;
+    EngineHost& host;
 };
 
 class EngineHost : public juce::AudioIODeviceCallback, public juce::MidiInputCallback {
@@ -59,6 +66,11 @@ public:
     int chainThreadsRunning() const;
     mix::ChainWorkers& chainWorkers() { return workers; }
 
+    // The device thread's scheduling policy and priority as its first callback after a
+    // start found them; the policy is -1 until then.
+    std::atomic<int> deviceThreadPolicy{-1};
+    std::atomic<int> deviceThreadPriority{0};
+
     // Statistics; peak, worstMs and overruns are taken with an exchange by their readers.
     std::atomic<double> cpuLoad{0};
     std::atomic<float> peak{0};
@@ -76,6 +88,8 @@ public:
     // machines and threads that are refused real-time scheduling.
     std::function<int()> processorCount;
     std::function<bool(juce::Thread&, const juce::Thread::RealtimeOptions&)> startThread;
+    // At most this many chain threads; the environment variable TV8_CHAIN_THREADS lowers it.
+    int chainThreadCap = 3;
 
 private:
     void stopChainThreads();
@@ -85,6 +99,7 @@ private:
     std::array<float, kQuantum> quantumLeft{};
     std::array<float, kQuantum> quantumRight{};
     int quantumPos = kQuantum; // audio thread; 128 means the quantum is used up
+    std::atomic<bool> probeDeviceThread{false}; // set by a start, cleared by the next callback
     mix::ChainWorkers workers;
     std::vector<std::unique_ptr<ChainHelper>> chainThreads; // device thread
     std::vector<float> scratch;                              // the right channel of a mono device

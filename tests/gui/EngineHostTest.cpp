@@ -4,8 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <thread>
 #include <vector>
+
+#include <pthread.h>
+#include <sched.h>
 
 #include "app/EngineBridge.h"
 #include "app/InitSoundsTestUtil.h"
@@ -264,6 +270,70 @@ TEST(EngineHost, RenderingGoesOnInlineWhenNoRealTimeThreadStarts)
     EXPECT_EQ(host.chainWorkers().helperCount(), 0);
     script(*host.currentEngine());
     EXPECT_TRUE(sameBits(drive(host, frames, 256, 2).channels[0], refLeft));
+}
+
+// The scheduling (policy, priority) of every chain thread of this process.
+std::vector<std::pair<int, int>> chainThreadScheduling()
+{
+    std::vector<std::pair<int, int>> found;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name != "Tavrin chains")
+            continue;
+        const pid_t tid = std::stoi(task.path().filename().string());
+        sched_param param{};
+        sched_getparam(tid, &param);
+        found.emplace_back(sched_getscheduler(tid), param.sched_priority);
+    }
+    return found;
+}
+
+// The chain threads take the device thread's own policy and priority from its first
+// callback, never a higher one; beside a device thread that is not real-time they leave,
+// and the callback renders everything itself.
+TEST(EngineHost, ChainThreadsTakeTheDeviceThreadsSchedulingOrLeave)
+{
+    struct Case {
+        int policy;
+        int priority;
+        int helpers;
+    };
+    const Case cases[] = {{SCHED_FIFO, 7, 3}, {SCHED_RR, 2, 3}, {SCHED_OTHER, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "policy " << c.policy << " priority " << c.priority);
+        EngineHost host;
+        host.processorCount = [] { return 8; };
+        FakeDevice device(48000.0, 128);
+        host.audioDeviceAboutToStart(&device);
+        bool scheduled = true;
+        std::thread callbackThread([&] {
+            sched_param param{};
+            param.sched_priority = c.priority;
+            scheduled = pthread_setschedparam(pthread_self(), c.policy, &param) == 0;
+            if (scheduled)
+                drive(host, 4 * kQ, kQ, 2);
+        });
+        callbackThread.join();
+        if (!scheduled) {
+            host.audioDeviceStopped();
+            GTEST_SKIP() << "this machine refuses real-time scheduling";
+        }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (host.chainWorkers().helperCount() != c.helpers || host.chainThreadsRunning() != c.helpers) {
+            ASSERT_LT(std::chrono::steady_clock::now(), until) << host.chainWorkers().helperCount() << " helpers in";
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const auto found = chainThreadScheduling();
+        ASSERT_EQ(static_cast<int>(found.size()), c.helpers);
+        for (const auto& [policy, priority] : found) {
+            EXPECT_EQ(policy, c.policy);
+            EXPECT_EQ(priority, c.priority);
+        }
+        host.audioDeviceStopped();
+        EXPECT_TRUE(chainThreadScheduling().empty());
+    }
 }
 
 TEST(EngineHost, AMidiNoteSoundsOnTheSelectedSlotFromTheNextQuantum)
