@@ -1,6 +1,7 @@
 #include "app/EventLoop.h"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace tv8::app {
@@ -10,8 +11,36 @@ std::int32_t EventLoop::add(std::function<void()> fn, double delayMs, bool repea
     // Written as "not above 0" so that a NaN delay also becomes 0.
     const double d = !(delayMs > 0.0) ? 0.0 : delayMs;
     const std::int32_t id = nextId++;
-    timers.emplace(id, Timer{now + d, std::move(fn), repeat ? d : -1.0});
+    timers.emplace(id, Timer{time() + d, std::move(fn), repeat ? d : -1.0});
+    if (changed)
+        changed();
     return id;
+}
+
+void EventLoop::post(std::function<void()> fn)
+{
+    {
+        std::lock_guard<std::mutex> lock(postedMutex);
+        posted.push_back(std::move(fn));
+    }
+    if (changed)
+        changed();
+}
+
+double EventLoop::time() const
+{
+    if (advancing || !clock)
+        return now;
+    const double t = clock();
+    return t > now ? t : now;
+}
+
+double EventLoop::nextDue() const
+{
+    double due = std::numeric_limits<double>::infinity();
+    for (const auto& [id, timer] : timers)
+        due = timer.due < due ? timer.due : due;
+    return due;
 }
 
 void EventLoop::runPosted()
@@ -27,6 +56,12 @@ void EventLoop::runPosted()
 
 void EventLoop::advanceTo(double t)
 {
+    struct Advancing {
+        bool& flag;
+        bool was;
+        ~Advancing() { flag = was; }
+    } scope{advancing, advancing};
+    advancing = true;
     runPosted();
     // An infinite target would keep a repeating timer running for ever.
     if (!std::isfinite(t))

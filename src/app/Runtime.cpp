@@ -2,18 +2,37 @@
 // and the shutdown order (run thread, writer thread, last save, last flush, members).
 #include "app/Runtime.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <utility>
 
 #include "app/EngineBridge.h"
+
+#if defined(__linux__)
+#include <pthread.h>
+#endif
 
 namespace tv8::app {
 
 namespace {
 
 constexpr double kHousekeepingMs = 50;
-constexpr auto kPassSleep = std::chrono::nanoseconds(500000);
 constexpr auto kWriterWait = std::chrono::seconds(1);
+
+// The runtime whose run thread this is, so that its own timer adds wake nothing.
+thread_local const Runtime* passOwner = nullptr;
+
+// Names the calling thread where the system keeps names, so that per-thread figures
+// (top -H, /proc) say which thread costs what.
+void nameThread(const char* name)
+{
+#if defined(__linux__)
+    pthread_setname_np(pthread_self(), name);
+#else
+    (void)name;
+#endif
+}
 
 // Whole milliseconds of the system clock since the epoch, from its microseconds.
 double wallClockMs()
@@ -38,6 +57,8 @@ Runtime::Runtime(std::unique_ptr<EngineIo> port, const std::string& storePath, U
       ownStore(std::make_unique<model::Store>(storePath))
 {
     loop.wallBase = wallClockMs();
+    loop.clock = [this] { return nowMs(); };
+    loop.changed = [this] { wakeRun(); };
     ownHub = std::make_unique<Tavrin>(*ownPort, loop, *ownStore, hooks, std::move(random));
     if (!path.empty())
         ownHub->setUserSoundDir((std::filesystem::path(path).parent_path() / "presets").string());
@@ -58,6 +79,8 @@ Runtime::Runtime(std::unique_ptr<EngineIo> port, const std::string& storePath, U
 Runtime::~Runtime()
 {
     stop();
+    // Nothing is left to wake, and the wake-up's members go before the hub does.
+    loop.changed = nullptr;
     {
         std::lock_guard lock(writerMutex);
         writerStop = true;
@@ -99,6 +122,11 @@ void Runtime::start()
 void Runtime::stop()
 {
     stopping.exchange(true);
+    {
+        std::lock_guard lock(wakeMutex);
+        woken = true;
+    }
+    wakeCv.notify_one();
     if (runThread.joinable())
         runThread.join();
 }
@@ -117,32 +145,65 @@ void Runtime::run()
 {
     if (stopping)
         return;
-    double previous = nowMs();
+    nameThread("tv8 run");
+    passOwner = this;
+    double due = nowMs(); // when the coming pass was meant to start
     double lastHousekeeping = 0;
     for (;;) {
         const double now = nowMs();
-        raiseStat(maxPassGapMs, now - previous);
+        raiseStat(maxPassGapMs, now - due);
         {
             std::lock_guard lock(ownHub->mutex);
             raiseStat(maxLockWaitMs, nowMs() - now);
+            {
+                // Cleared before the posted calls run: a post from now on wakes the next sleep.
+                std::lock_guard wake(wakeMutex);
+                woken = false;
+            }
             // The time read before the wait: a late pass is made up by the next one.
             loop.advanceTo(now);
             if (now - lastHousekeeping >= kHousekeepingMs) {
                 ownPort->housekeeping(now / 1000);
                 lastHousekeeping = now;
             }
+            // Other threads add timers only with the hub's lock, so none is missed here.
+            due = std::min(lastHousekeeping + kHousekeepingMs, loop.nextDue());
         }
-        std::this_thread::sleep_for(kPassSleep);
-        previous = now;
         if (stopping)
             return;
+        sleepUntil(due);
+        if (stopping)
+            return;
+        // Woken early by a post or a new timer: that pass is due now.
+        due = std::min(due, nowMs());
     }
+}
+
+void Runtime::sleepUntil(double dueMs)
+{
+    using namespace std::chrono;
+    // Rounded up to whole nanoseconds, so that the pass never starts before the time it is for.
+    const auto deadline = startTime + nanoseconds(static_cast<long long>(std::ceil(dueMs * 1e6)));
+    std::unique_lock lock(wakeMutex);
+    wakeCv.wait_until(lock, deadline, [this] { return woken; });
+}
+
+void Runtime::wakeRun()
+{
+    if (passOwner == this)
+        return;
+    {
+        std::lock_guard lock(wakeMutex);
+        woken = true;
+    }
+    wakeCv.notify_one();
 }
 
 // ------ The session writer thread
 
 void Runtime::writerLoop()
 {
+    nameThread("tv8 writer");
     std::unique_lock lock(writerMutex);
     if (writerStop)
         return;

@@ -1,7 +1,10 @@
 #pragma once
 // The owner of the live model: the engine port, the store, the event loop and the hub, and
 // two threads. The run thread advances the loop to the runtime's milliseconds and runs the
-// port's housekeeping, each pass under the hub's lock; the session writer thread moves the
+// port's housekeeping, each pass under the hub's lock, and between passes sleeps until the
+// next timer or housekeeping is due, or until another thread adds a timer or posts a call
+// (the loop's wake-up call), so an idle program costs next to nothing and no timer runs
+// later than with a pass every half millisecond. The session writer thread moves the
 // newest session into the store and flushes the file, and never takes the hub's lock, so
 // no file work happens while the hub is locked.
 // The message thread builds, starts, hands over new engines and destroys; the shell's
@@ -73,13 +76,18 @@ public:
     const std::string& storePath() const { return path; }
 
     // Read and reset by the timing monitor; raised with raiseStat.
-    std::atomic<double> maxPassGapMs{0};  // between the starts of two run-thread passes
+    std::atomic<double> maxPassGapMs{0};  // how late a run-thread pass started after it was due
     std::atomic<double> maxLockWaitMs{0}; // the run thread's wait for the hub's lock
     std::atomic<double> maxUiHoldMs{0};   // the 30 Hz refresh's hold; written by the shell
 
 private:
     void run();
     void writerLoop();
+    // Run thread: sleeps until dueMs (runtime ms) or a wake-up.
+    void sleepUntil(double dueMs);
+    // Any thread: ends the run thread's sleep; nothing on the run thread itself, whose
+    // pass looks at the timers after it has run them.
+    void wakeRun();
 
     const std::chrono::steady_clock::time_point startTime = std::chrono::steady_clock::now();
     std::thread writerThread;
@@ -95,6 +103,9 @@ private:
     std::unique_ptr<Tavrin> ownHub; // freed before the loop, the store and the port
     std::thread runThread;
     std::atomic<bool> stopping{false};
+    std::mutex wakeMutex;
+    std::condition_variable wakeCv;
+    bool woken = false; // guarded by wakeMutex
 };
 
 } // namespace tv8::app

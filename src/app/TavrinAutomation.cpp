@@ -271,7 +271,7 @@ void Tavrin::captureAutomation(const std::string& id, Knob& k, double v)
             return;
         lane = findLane(id);
     }
-    lane->lastWrite = loop.wallBase + std::floor(loop.now);
+    lane->lastWrite = loop.wallBase + std::floor(loop.time());
     if (!seqRunning())
         return;
     // With REC armed every change is recorded, MIDI included; without it only a held
@@ -297,7 +297,7 @@ void Tavrin::applyAutomationForStep(double n, double step)
 {
     if (lanes.empty() || !isLaneStep(step) || static_cast<unsigned>(activeSlot) >= 4u)
         return;
-    const double nowMs = loop.wallBase + std::floor(loop.now);
+    const double nowMs = loop.wallBase + std::floor(loop.time());
     model::Pattern* p = patternAt(&tv8PlaySong(slots[static_cast<std::size_t>(activeSlot)]), n);
     if (!p)
         return;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -344,4 +345,90 @@ TEST(Runtime, TheLiveRuntimeDrivesTheBridgeAtTheHubsTempoAndTakesANewEngine)
     EXPECT_EQ(rt.port().sampleRate(), 44100.0);
     EXPECT_TRUE(rt.hub().audioStarted);
     EXPECT_TRUE(rt.hub().slots[0].ready);
+}
+
+namespace {
+
+// Milliseconds the thread has spent ready to run but waiting for a processor, from the
+// kernel's scheduler statistics; -1 where they are not kept.
+double runQueueWaitMs(pid_t tid)
+{
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/schedstat");
+    double runNs = 0, waitNs = -1e6;
+    in >> runNs >> waitNs;
+    return waitNs / 1e6;
+}
+
+} // namespace
+
+// Between passes the run thread sleeps until the next due time, and what another thread
+// adds or posts wakes it: a timer 2.5 s ahead and posted calls run within 1 ms of their
+// time, never before. The time the machine kept the woken thread waiting for a processor
+// is the scheduler's, not the runtime's: it is taken off (and printed), so a loaded
+// machine does not fail the test.
+TEST(Runtime, TimersAndPostsRunOnTimeWhileTheRunThreadSleeps)
+{
+    auto rt = makeRuntime("");
+    auto& hub = rt->hub();
+    rt->start();
+    std::atomic<pid_t> tid{0};
+    hub.loop.post([&] { tid = ::gettid(); });
+    ASSERT_TRUE(waitFor([&] { return tid.load() != 0; }, 5s));
+    const bool schedstat = runQueueWaitMs(tid) >= 0;
+
+    // A timer added from this thread while the loop's time stood still since the last
+    // pass counts from the real time, not from that pass.
+    std::this_thread::sleep_for(120ms);
+    double due = 0, addedAt = 0, waitBefore = 0;
+    std::atomic<double> firedAt{-1}, loopAt{-1}, waitAt{0};
+    {
+        std::lock_guard lock(hub.mutex);
+        addedAt = rt->nowMs();
+        waitBefore = runQueueWaitMs(tid);
+        const auto id = hub.loop.add(
+            [&] {
+                firedAt = rt->nowMs();
+                loopAt = hub.loop.now;
+                waitAt = runQueueWaitMs(tid);
+            },
+            2500, false);
+        due = hub.loop.timers.at(id).due;
+    }
+    EXPECT_GE(due, addedAt + 2500);
+    EXPECT_LT(due, addedAt + 2501);
+    // The processor waits of the housekeeping passes in between are not the timer's: the
+    // count is read again shortly before the timer is due, unless this thread comes too late.
+    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(due - 5 - rt->nowMs()));
+    const double lastRead = runQueueWaitMs(tid);
+    if (firedAt.load() < 0)
+        waitBefore = lastRead;
+    ASSERT_TRUE(waitFor([&] { return firedAt.load() >= 0; }, 10s));
+    const double late = firedAt - due;
+    const double scheduler = schedstat ? waitAt - waitBefore : 0;
+    std::printf("timer 2.5 s ahead: %.3f ms late, of which %.3f ms waiting for a processor\n", late, scheduler);
+    EXPECT_EQ(loopAt.load(), due);
+    EXPECT_GE(late, 0.0);
+    EXPECT_LE(late - scheduler, 1.0);
+
+    // Posted calls from another thread, a few times at odd moments; the best of them
+    // counts, since a single one may meet a stall that the scheduler does not report.
+    double best = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(13 + 7 * i));
+        const double before = runQueueWaitMs(tid);
+        const double postedAt = rt->nowMs();
+        std::atomic<double> ranAt{-1}, waitRan{0};
+        hub.loop.post([&] {
+            ranAt = rt->nowMs();
+            waitRan = runQueueWaitMs(tid);
+        });
+        ASSERT_TRUE(waitFor([&] { return ranAt.load() >= 0; }, 5s));
+        const double wait = ranAt - postedAt;
+        const double sched = schedstat ? waitRan - before : 0;
+        std::printf("post %d: handled after %.3f ms, of which %.3f ms waiting for a processor\n", i, wait, sched);
+        EXPECT_GE(wait, 0.0);
+        best = std::min(best, wait - sched);
+    }
+    EXPECT_LE(best, 1.0);
+    rt->stop();
 }
