@@ -1,6 +1,8 @@
 // The main window's settings and its close button.
 #include "gui/MainWindow.h"
 
+#include <utility>
+
 namespace tv8::gui {
 
 MainWindow::MainWindow(std::unique_ptr<ScaleHost> content)
@@ -16,6 +18,13 @@ MainWindow::MainWindow(std::unique_ptr<ScaleHost> content)
     setWantsKeyboardFocus(false);
     centreWithSize(getWidth(), getHeight());
     setVisible(true);
+}
+
+void MainWindow::paintOverChildren(juce::Graphics& g)
+{
+    juce::DocumentWindow::paintOverChildren(g);
+    if (onFirstPaint)
+        std::exchange(onFirstPaint, nullptr)();
 }
 
 void MainWindow::closeButtonPressed()

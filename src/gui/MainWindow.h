@@ -3,6 +3,7 @@
 // holding the scale host, which sizes the window to the scaled main view. Message thread.
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 #include "gui/ScaleHost.h"
@@ -16,6 +17,9 @@ public:
 
     ScaleHost* scaleHost() const { return host; }
     void closeButtonPressed() override;
+    // Called once, when the window and everything in it has been painted the first time.
+    std::function<void()> onFirstPaint;
+    void paintOverChildren(juce::Graphics& g) override;
 
 private:
     ScaleHost* host; // owned as the content

@@ -5,7 +5,45 @@
 #include "gui/ScaleHost.h"
 #include "gui/TavrinView.h"
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#if JUCE_LINUX
+#include <time.h>
+#include <unistd.h>
+#endif
+
 namespace tv8::gui {
+
+namespace {
+
+// Seconds since the kernel started the process (its record has 10 ms steps), so that the
+// start-up figures include loading the program and its libraries; 0 where unknown.
+double secondsSinceLaunch()
+{
+#if JUCE_LINUX
+    std::ifstream in("/proc/self/stat");
+    std::string text;
+    std::getline(in, text);
+    const auto close = text.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    // The fields after the name start with the third; the start time is the 22nd.
+    std::istringstream rest(text.substr(close + 1));
+    std::string field;
+    for (int i = 3; i <= 22 && rest >> field; ++i) {
+    }
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double started = std::strtod(field.c_str(), nullptr) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9 - started;
+#else
+    return 0;
+#endif
+}
+
+} // namespace
 
 juce::String midiActivityText(std::uint32_t word, int count)
 {
@@ -22,10 +60,17 @@ bool Tavrin8App::moreThanOneInstanceAllowed()
     return getCommandLineParameters().contains("--selftest");
 }
 
+void Tavrin8App::phase(const char* name)
+{
+    phases.emplace_back(name, secondsSinceLaunch());
+}
+
 void Tavrin8App::initialise(const juce::String& commandLine)
 {
+    phase("initialise");
     // Without a device the host just gets no callbacks; the text says nothing useful then.
     devices.initialiseWithDefaultDevices(0, 2);
+    phase("devices");
 
     const juce::File appData = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory);
     StartOptions options = readCommandLine(commandLine, juce::File::getCurrentWorkingDirectory(), appData,
@@ -46,10 +91,12 @@ void Tavrin8App::initialise(const juce::String& commandLine)
         if (runtime)
             runtime->replaceEngine(std::move(engine));
     };
+    phase("model");
     {
         std::lock_guard lock(runtime->hub().mutex);
         runtime->hub().renderAll();
     }
+    phase("render");
 
     timingLog = options.store.getSiblingFile("timing.log");
     timingLog.deleteFile();
@@ -69,14 +116,29 @@ void Tavrin8App::initialise(const juce::String& commandLine)
     every.fn = [this] { connectMidi(); };
     every.startTimer(2000);
 
+    phase("audio");
     auto view = std::make_unique<TavrinView>(
         *runtime, hooks, devices, [this] { return host.cpuLoad.load(); },
         [this] { return host.peak.exchange(0.0f); },
         [this] { return midiActivityText(host.lastMidi.load(), host.midiCount.load()); });
     auto scaleHost = std::make_unique<ScaleHost>(std::move(view));
     scaleHost->refit();
+    phase("view");
     window = std::make_unique<MainWindow>(std::move(scaleHost));
     window->scaleHost()->refit();
+    phase("window");
+    // Where the seconds to the first picture went, for the timing log.
+    window->onFirstPaint = [this] {
+        phase("first paint");
+        std::string line = "start-up, seconds since launch:";
+        for (const auto& [name, at] : phases) {
+            char part[64];
+            std::snprintf(part, sizeof part, " %s %.3f,", name, at);
+            line += part;
+        }
+        line.pop_back();
+        timing->note(line);
+    };
     inputWake.start();
     if (options.selfTest)
         if (auto* main = dynamic_cast<TavrinView*>(window->scaleHost()->view()))

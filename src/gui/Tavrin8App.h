@@ -12,6 +12,8 @@
 #include <memory>
 #include <set>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/Runtime.h"
 #include "gui/DirtyHooks.h"
@@ -54,6 +56,8 @@ public:
 private:
     // Opens every MIDI input not open yet and forgets those that went away.
     void connectMidi();
+    // Notes the time since launch at which start-up reached the named point.
+    void phase(const char* name);
 
     juce::AudioDeviceManager devices;
     std::set<juce::String> openedMidi;
@@ -68,6 +72,7 @@ private:
     std::unique_ptr<TimingMonitor> timing;
     std::unique_ptr<MainWindow> window;
     XInputWake inputWake;
+    std::vector<std::pair<const char*, double>> phases; // message thread
 };
 
 } // namespace tv8::gui

@@ -42,8 +42,23 @@ TimingMonitor::TimingMonitor(EngineHost& h, const std::atomic<app::Runtime*>& rt
 {
 }
 
+void TimingMonitor::note(std::string line)
+{
+    std::lock_guard lock(notesMutex);
+    notes.push_back(std::move(line));
+}
+
 bool TimingMonitor::second()
 {
+    std::vector<std::string> lines;
+    {
+        std::lock_guard lock(notesMutex);
+        lines.swap(notes);
+    }
+    for (const std::string& line : lines) {
+        const std::string text = line + "\r\n";
+        log.appendData(text.data(), text.size());
+    }
     const auto engine = host.currentEngine();
     app::Runtime* rt = runtime.load();
     if (!engine || rt == nullptr)
@@ -77,6 +92,7 @@ bool TimingMonitor::second()
 
 void TimingMonitor::run(const std::atomic<bool>& quit)
 {
+    juce::Thread::setCurrentThreadName("tv8 timing");
     using namespace std::chrono;
     for (;;) {
         // Slept in short steps so that shutdown never waits a whole second.

@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <ctime>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace tv8::app {
 class Runtime;
@@ -49,8 +51,13 @@ public:
     // The thread body: a second's sleep, then second(), until quit is set. Returns within
     // about 50 ms of quit being set.
     void run(const std::atomic<bool>& quit);
+    // Any thread: a line for the log, written by the monitor's next second (the log has one
+    // writer, so lines never interleave).
+    void note(std::string line);
 
 private:
+    std::mutex notesMutex;
+    std::vector<std::string> notes; // guarded by notesMutex
     EngineHost& host;
     const std::atomic<app::Runtime*>& runtime;
     juce::File log;

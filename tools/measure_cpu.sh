@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# What the program costs at rest and playing the default beat, per thread, read from /proc:
+# it starts the program the way the program tests do (its own X server, its own dummy JACK
+# server at 48000 Hz / 128 frames, a fresh store), waits for the first paint, then measures
+# `seconds` stopped with the window shown and `seconds` playing (Space). For each phase it
+# prints the program's CPU as a share of one core for every thread name and in all, beside
+# jackd's and the X server's, the overruns the timing monitor counted, and the scheduling of
+# every real-time thread; a chain thread above the device thread is reported as FAIL (exit 1).
+# Usage: tools/measure_cpu.sh [program] [seconds]   (build/src/gui/Tavrin8, 20)
+# TV8_CHAIN_THREADS=n caps the program's chain threads; TV8_MEASURE_PHASES=stop or play
+# measures one phase only. Take /tmp/tv8-program.lock around it on a shared machine.
+exe=$(realpath "${1:-build/src/gui/Tavrin8}")
+seconds=${2:-20}
+. "$(dirname "$(realpath "$0")")/../tests/gui/program_lib.sh"
+
+start_jack
+open_program "$dir/app.log"
+[ -n "$window" ] || { echo "no window"; cat "$dir/app.log"; exit 1; }
+until_pixel 8 300 3E3E3E || echo "note: the first paint was not seen within 10 s"
+sleep 3 # start-up work that follows the first paint settles
+
+xvfb_pid=$(pgrep -f "Xvfb :${DISPLAY#:}( |$)" | head -1)
+status=0
+measure() { # measure <phase name>
+  python3 - "$1" "$seconds" "$app_pid" "$jack_pid" "${xvfb_pid:-0}" "$dir/timing.log" <<'EOF' || status=1
+import os, sys, time
+phase, seconds, app, jack, xvfb, log = sys.argv[1], float(sys.argv[2]), *map(int, sys.argv[3:6]), sys.argv[6]
+tick = os.sysconf("SC_CLK_TCK")
+
+def stat_fields(path):
+    with open(path) as f:
+        text = f.read()
+    name = text[text.index("(") + 1:text.rindex(")")]
+    return name, text[text.rindex(")") + 2:].split()
+
+def threads(pid):
+    out = {}
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            name, f = stat_fields(f"/proc/{pid}/task/{tid}/stat")
+        except (OSError, ValueError):
+            continue
+        # utime, stime, then rt_priority and policy (fields 14, 15, 40 and 41 of stat)
+        out[int(tid)] = (name, int(f[11]) + int(f[12]), int(f[37]), int(f[38]))
+    return out
+
+def process_ticks(pid):
+    if pid <= 0:
+        return 0
+    try:
+        _, f = stat_fields(f"/proc/{pid}/stat")
+        return int(f[11]) + int(f[12])
+    except OSError:
+        return 0
+
+def overruns():
+    try:
+        with open(log, errors="replace") as f:
+            lines = f.read().splitlines()
+    except OSError:
+        return 0, 0
+    total = 0
+    for line in lines:
+        if "overruns " in line:
+            total += int(line.split("overruns ")[1].split()[0].rstrip(","))
+    return total, len(lines)
+
+before, jack0, x0, (over0, _) = threads(app), process_ticks(jack), process_ticks(xvfb), overruns()
+t0 = time.monotonic()
+time.sleep(seconds)
+after, jack1, x1, (over1, lines) = threads(app), process_ticks(jack), process_ticks(xvfb), overruns()
+wall = time.monotonic() - t0
+
+def share(ticks):
+    return 100.0 * ticks / tick / wall
+
+by_name = {}
+for tid, (name, ticks, _, _) in after.items():
+    used = ticks - (before[tid][1] if tid in before else 0)
+    n, t = by_name.get(name, (0, 0))
+    by_name[name] = (n + 1, t + used)
+total = sum(t for _, t in by_name.values())
+print(f"== {phase}, {wall:.1f} s, load {os.getloadavg()[0]:.1f}")
+print(f"   program {share(total):6.2f} % of one core   (jackd {share(jack1 - jack0):.2f} %, X server {share(x1 - x0):.2f} %)")
+for name, (n, t) in sorted(by_name.items(), key=lambda kv: -kv[1][1]):
+    print(f"   {share(t):6.2f} %  {name} ({n} thread{'s' if n > 1 else ''})")
+print(f"   overruns counted by the timing monitor: {over1 - over0}")
+
+policies = {0: "OTHER", 1: "FIFO", 2: "RR", 3: "BATCH", 5: "IDLE"}
+rt = [(name, prio, pol) for name, _, prio, pol in after.values() if pol in (1, 2)]
+for name, prio, pol in sorted(rt):
+    print(f"   real-time: {name} {policies[pol]} {prio}")
+chains = [prio for name, prio, pol in rt if name == "Tavrin chains"]
+device = [prio for name, prio, pol in rt if name != "Tavrin chains"]
+if chains and (not device or max(chains) > max(device)):
+    print("FAIL: a chain thread runs above the device thread")
+    sys.exit(1)
+if chains:
+    print(f"   chain threads at {max(chains)}, device thread at {max(device)}: ok")
+EOF
+}
+
+phases=${TV8_MEASURE_PHASES:-stop play}
+case " $phases " in *" stop "*) measure "stopped, window shown" ;; esac
+case " $phases " in *" play "*)
+  xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus "$window"
+  xdotool key space
+  sleep 2
+  grep -q PLAY "$dir/timing.log" 2>/dev/null || echo "note: no PLAY line in timing.log yet"
+  measure "playing the default beat"
+  ;;
+esac
+interrupt
+exit $status
