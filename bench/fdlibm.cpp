@@ -1,5 +1,6 @@
 // ns per call of each exact-maths routine next to the platform libm's.
 #include "audio/Fdlibm.h"
+#include "audio/GlibcMath.h"
 #include "audio/GlibcTrig.h"
 
 #include <benchmark/benchmark.h>
@@ -82,6 +83,23 @@ BENCHMARK_CAPTURE(unary, glibc_sin_copy, [](double x) { return tv8::glibc_sin(x)
 BENCHMARK_CAPTURE(unary, glibc_sin_libm, [](double x) { return std::sin(x); }, -10.0, 10.0);
 BENCHMARK_CAPTURE(unary, glibc_cos_copy, [](double x) { return tv8::glibc_cos(x); }, -10.0, 10.0);
 BENCHMARK_CAPTURE(unary, glibc_cos_libm, [](double x) { return std::cos(x); }, -10.0, 10.0);
+BENCHMARK_CAPTURE(unary, glibc_tan_copy, [](double x) { return tv8::glibc_tan(x); }, -1.5, 1.5);
+BENCHMARK_CAPTURE(unary, glibc_tan_libm, [](double x) { return std::tan(x); }, -1.5, 1.5);
+
+// glibc's exponentials, logarithms and powers, copied the same way, against libm.
+#define GLIBC_PAIR1(name, lo, hi)                                                                      \
+    BENCHMARK_CAPTURE(unary, glibc_##name##_copy, [](double x) { return tv8::glibc_##name(x); }, lo, hi); \
+    BENCHMARK_CAPTURE(unary, glibc_##name##_libm, [](double x) { return std::name(x); }, lo, hi)
+
+GLIBC_PAIR1(exp, -20.0, 20.0);
+GLIBC_PAIR1(exp2, -20.0, 20.0);
+GLIBC_PAIR1(expm1, -2.0, 2.0);
+GLIBC_PAIR1(log, 1e-3, 1e3);
+GLIBC_PAIR1(log2, 1e-3, 1e3);
+GLIBC_PAIR1(log10, 1e-3, 1e3);
+GLIBC_PAIR1(tanh, -5.0, 5.0);
+BENCHMARK_CAPTURE(binary, glibc_pow_copy, [](double x, double y) { return tv8::glibc_pow(x, y); }, 0.0, 10.0, -4.0, 4.0);
+BENCHMARK_CAPTURE(binary, glibc_pow_libm, [](double x, double y) { return std::pow(x, y); }, 0.0, 10.0, -4.0, 4.0);
 
 // The float wrappers the compressor and filters call.
 BENCHMARK_CAPTURE(binary, powf_exact, [](double x, double y) { return cf::powf(float(x), float(y)); }, 0.0, 10.0, -4.0, 4.0);

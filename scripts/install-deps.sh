@@ -13,6 +13,7 @@ PACKAGES=(
   fonts-dejavu-core locales
   xvfb xauth jackd2 xdotool x11-utils sox imagemagick
   python3-mido midicsv nodejs strace
+  qemu-user
 )
 
 missing=()

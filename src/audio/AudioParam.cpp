@@ -1,5 +1,7 @@
 #include "audio/AudioParam.h"
 
+#include "audio/GlibcMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -24,7 +26,7 @@ bool hasConverged(float v, float target, double x, double t1, double tc)
 
 float discreteTimeConstant(double tc, double controlRate)
 {
-    return static_cast<float>(1.0 - std::exp(-1.0 / (tc * controlRate)));
+    return static_cast<float>(1.0 - tv8::glibc_exp(-1.0 / (tc * controlRate)));
 }
 
 void fill(float* values, int from, int to, float v)
@@ -465,7 +467,7 @@ void AudioParam::valuesForFrameRangeImpl(std::uint64_t startFrame, std::uint64_t
             const double tc = e->timeConstant;
             const double ef = e->time * sr;
             if (ef >= frame - 1.0 && ef <= frame)
-                v = static_cast<float>(e->value + (v - e->value) * std::exp(-(frame / sr - e->time) / tc));
+                v = static_cast<float>(e->value + (v - e->value) * tv8::glibc_exp(-(frame / sr - e->time) / tc));
             else
                 v = v + (e->value - v) * discreteTimeConstant(tc, controlRate);
             Event replacement;
@@ -500,7 +502,7 @@ void AudioParam::valuesForFrameRangeImpl(std::uint64_t startFrame, std::uint64_t
                 } else if (saved.type == EventType::ExponentialRamp) {
                     const bool sameSign = (y1 > 0.0f && saved.value > 0.0f) || (y1 < 0.0f && saved.value < 0.0f);
                     if (sameSign)
-                        y2 = static_cast<float>(y1 * std::pow(static_cast<double>(saved.value / y1),
+                        y2 = static_cast<float>(y1 * tv8::glibc_pow(static_cast<double>(saved.value / y1),
                                                               (t2 - t1) / (saved.time - t1)));
                     else
                         y2 = y1;
@@ -556,9 +558,9 @@ void AudioParam::valuesForFrameRangeImpl(std::uint64_t startFrame, std::uint64_t
                 // value is computed in double and rounded to single, and the running product
                 // then continues in double from that rounded value.
                 const float ratio = y2 / y1;
-                const double m = std::pow(static_cast<double>(ratio), 1.0 / (sr * (t2 - t1)));
+                const double m = tv8::glibc_pow(static_cast<double>(ratio), 1.0 / (sr * (t2 - t1)));
                 double value = static_cast<float>(
-                    y1 * std::pow(static_cast<double>(y2) / static_cast<double>(y1),
+                    y1 * tv8::glibc_pow(static_cast<double>(y2) / static_cast<double>(y1),
                                   (static_cast<double>(f) / sr - t1) / (t2 - t1)));
                 const int w0 = w;
                 for (; w < limit; ++w, ++f) {
@@ -585,7 +587,7 @@ void AudioParam::valuesForFrameRangeImpl(std::uint64_t startFrame, std::uint64_t
                 const float d = discreteTimeConstant(tc, controlRate);
                 const double ef = t1 * sr;
                 if (ef <= frame && frame < ef + 1.0)
-                    v = static_cast<float>(target + (v - target) * std::exp(-(frame / sr - t1) / tc));
+                    v = static_cast<float>(target + (v - target) * tv8::glibc_exp(-(frame / sr - t1) / tc));
                 else
                     v = v + (target - v) * d;
                 if (hasConverged(v, target, frame / sr, t1, tc)) {

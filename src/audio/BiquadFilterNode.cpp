@@ -1,5 +1,7 @@
 #include "audio/BiquadFilterNode.h"
 
+#include "audio/GlibcMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -150,7 +152,7 @@ void BiquadFilterNode::updateCoefficients(Kernel& kernel, int count, const float
     for (int j = 0; j < count; ++j) {
         double normalized = static_cast<double>(f[j]) / nyquist;
         if (d[j] != 0.0f)
-            normalized *= std::exp2(static_cast<double>(d[j]) / 1200.0);
+            normalized *= tv8::glibc_exp2(static_cast<double>(d[j]) / 1200.0);
         bq.setParams(currentType, j, normalized, q[j], g[j]);
     }
     const double tail = bq.tailFrame(count - 1, sampleRate * kMaxTailSeconds) / sampleRate;

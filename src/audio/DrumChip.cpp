@@ -1,5 +1,7 @@
 #include "audio/DrumChip.h"
 
+#include "audio/GlibcMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -74,10 +76,10 @@ void Processor::frame(Voice& v)
 {
     const TypeRow& row = rowOf(v.type);
     const double len = std::max(0.01, row.length * v.decay);
-    v.frequency = v.pitch * (1 + row.sweep * std::exp(-v.age / row.sweepTime));
+    v.frequency = v.pitch * (1 + row.sweep * tv8::glibc_exp(-v.age / row.sweepTime));
     double r = 1 - v.age / len;
     if (v.type == 0 || v.type == 2)
-        r = std::pow(std::max(r, 0.0), 1.3);
+        r = tv8::glibc_pow(std::max(r, 0.0), 1.3);
     else if (v.type == 4 && v.age < 0.03)
         r = 1 - std::fmod(v.age, 0.01) / 0.012;
     v.volume = r < 0 ? 0.0 : std::round(std::min(r, 1.0) * 15) / 15;
@@ -161,7 +163,7 @@ void Processor::process(float* out, int frames, double t0)
     const double rate = holdRate.load(std::memory_order_relaxed);
     // Argument orders chosen so that a NaN setting falls back to 16 bits and
     // a pass-through hold.
-    const double levels = depth < 1 ? 1.0 : std::pow(2.0, std::min(16.0, depth) - 1);
+    const double levels = depth < 1 ? 1.0 : tv8::glibc_pow(2.0, std::min(16.0, depth) - 1);
     const double step = std::min(1.0, std::max(rate, 1.0) / sampleRate);
 
     for (int i = 0; i < frames; ++i) {

@@ -1,6 +1,7 @@
 #include "audio/DrumFm.h"
 
 #include "audio/Fdlibm.h"
+#include "audio/GlibcMath.h"
 #include "audio/GlibcTrig.h"
 
 #include <algorithm>
@@ -81,7 +82,7 @@ void Processor::Voice::start(const HitParams& p, double r)
 
     if (p.algo == 3) {
         holdLength = std::floor(p.warp * p.warp * 40) + 1;
-        crushLevels = p.warp > 0.001 ? std::pow(2.0, 13 - 10 * p.warp) : 0.0;
+        crushLevels = p.warp > 0.001 ? tv8::glibc_pow(2.0, 13 - 10 * p.warp) : 0.0;
     } else {
         holdLength = 1;
         crushLevels = 0;

@@ -3,6 +3,7 @@
 #include "audio/BiquadFilterNode.h"
 #include "audio/BufferSourceNode.h"
 #include "audio/GainNode.h"
+#include "audio/GlibcMath.h"
 #include "audio/GlibcTrig.h"
 #include "audio/OscillatorNode.h"
 #include "audio/ProcessorNode.h"
@@ -70,8 +71,8 @@ constexpr double kMetal[7] = {205.3, 304.4, 522.7, 540.5, 800, 890.4, 1200};
 
 bool isHat(int d) { return d == kClosedHat || d == kOpenHat; }
 
-double scaleOf(double x) { return std::pow(3.0, 2 * (x - 0.5)); }
-double transpose(double tune) { return std::pow(2.0, tune / 12); }
+double scaleOf(double x) { return tv8::glibc_pow(3.0, 2 * (x - 0.5)); }
+double transpose(double tune) { return tv8::glibc_pow(2.0, tune / 12); }
 
 } // namespace
 
@@ -181,7 +182,7 @@ void DrumKit::setChip(const DrumChipState& state)
     const double sr = graph.sampleRate();
     const double bitDepth = state.bits < 0 ? 16.0 : 16 - 12 * std::min(state.bits, 1.0);
     const double r = std::clamp(state.rate, 0.0, 1.0);
-    const double holdRate = sr * std::pow(4000 / sr, r);
+    const double holdRate = sr * tv8::glibc_pow(4000 / sr, r);
     for (auto& p : chipProcessors) {
         p->bitDepth.store(bitDepth);
         p->holdRate.store(holdRate);
@@ -458,7 +459,7 @@ void DrumKit::tom(double t, double velocity, const DrumParams& p, double base)
     const int drum = base == 100 ? 2 : base == 150 ? 3 : 4;
     Hit hit;
     wa::OscillatorNode* o = osc(hit, kTriangle, t);
-    const double start = 1.5 * std::pow(1.8, 2 * (p.tone - 0.5)) * base * T;
+    const double start = 1.5 * tv8::glibc_pow(1.8, 2 * (p.tone - 0.5)) * base * T;
     o->frequency.timeline.setValueAtTime(static_cast<float>(start), t);
     o->frequency.timeline.exponentialRampToValueAtTime(static_cast<float>(base * T), t + 0.15);
     wa::GainNode* env = envelope(hit, 0.8 * A, t, t + 0.3 * D);
@@ -518,7 +519,7 @@ void DrumKit::clap(double t, double velocity, const DrumParams& p)
 void DrumKit::hat(double t, double velocity, const DrumParams& p, bool open)
 {
     const double A = velocity * p.level, T = transpose(p.tune), D = scaleOf(p.decay);
-    const double H = std::pow(2.0, 2 * (p.tone - 0.5));
+    const double H = tv8::glibc_pow(2.0, 2 * (p.tone - 0.5));
     chokeAnalogHat(t);
     const std::size_t drum = open ? kOpenHat : kClosedHat;
     const double e = open ? t + 0.35 * D : t + 0.06 * D;
@@ -546,7 +547,7 @@ void DrumKit::hat(double t, double velocity, const DrumParams& p, bool open)
 void DrumKit::crash(double t, double velocity, const DrumParams& p)
 {
     const double A = velocity * p.level, T = transpose(p.tune), D = scaleOf(p.decay);
-    const double H = std::pow(2.0, 2 * (p.tone - 0.5));
+    const double H = tv8::glibc_pow(2.0, 2 * (p.tone - 0.5));
     Hit hit;
     wa::OscillatorNode* oscs[7];
     for (int k = 0; k < 7; ++k) {
@@ -568,7 +569,7 @@ void DrumKit::crash(double t, double velocity, const DrumParams& p)
 void DrumKit::ride(double t, double velocity, const DrumParams& p)
 {
     const double A = velocity * p.level, T = transpose(p.tune), D = scaleOf(p.decay);
-    const double H = std::pow(2.0, 2 * (p.tone - 0.5));
+    const double H = tv8::glibc_pow(2.0, 2 * (p.tone - 0.5));
     static constexpr double kRide[4] = {205.3, 304.4, 522.7, 800};
     Hit hit;
     wa::OscillatorNode* oscs[4];

@@ -1,6 +1,8 @@
 #include "audio/DynamicsCompressor.h"
 
 #include "audio/Fdlibm.h"
+#include "audio/GlibcMath.h"
+#include "audio/GlibcTrig.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,7 +35,7 @@ float DynamicsCompressor::kneeCurve(float x, float kk) const
         return x;
     // The double exponential of a float argument; the rest stays in double
     // and is rounded to float once.
-    const double e = std::exp(static_cast<double>(-kk * (x - linearThreshold)));
+    const double e = tv8::glibc_exp(static_cast<double>(-kk * (x - linearThreshold)));
     return static_cast<float>(linearThreshold + (1.0 - e) / kk);
 }
 
@@ -195,7 +197,7 @@ void DynamicsCompressor::process(const Bus& in, Bus& out, float newDbThreshold, 
                 gain = std::min(1.0f, gain * envelopeRate);
 
             if (!(gain == warpGain)) {
-                warped = static_cast<float>(std::sin(static_cast<double>(gain * kHalfPi)));
+                warped = static_cast<float>(tv8::glibc_sin(static_cast<double>(gain * kHalfPi)));
                 warpGain = gain;
             }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// Sine and cosine of glibc's IBM accurate routines (the ones glibc 2.28 and later
-// use for sin and cos), carried here so the drum oscillators give the same
+// Sine, cosine and tangent of glibc's IBM accurate routines (the ones glibc
+// 2.28 and later use), carried here so the drums and synths give the same
 // samples on every platform. Double arithmetic with written-out fused
 // multiply-adds; no other libm calls.
 
@@ -9,10 +9,12 @@ namespace tv8 {
 
 double glibc_sin(double x);
 double glibc_cos(double x);
+double glibc_tan(double x);
 
-// Both are built twice, plain and for processors with FMA and SSE4.1; the
+// All are built twice, plain and for processors with FMA and SSE4.1; the
 // second runs where the processor has both. The two give the same bits, only
-// the speed differs. Forcing the plain build (tests) affects every thread.
+// the speed differs. Forcing the plain build (tests) affects every thread and
+// the exponentials and logarithms of GlibcMath too.
 bool glibcTrigUsesHardware();
 void glibcTrigForcePlain(bool plainOnly);
 

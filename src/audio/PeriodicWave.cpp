@@ -1,6 +1,7 @@
 #include "audio/PeriodicWave.h"
 
 #include "audio/FftFrame.h"
+#include "audio/GlibcMath.h"
 #include "audio/VectorOps.h"
 
 #include <algorithm>
@@ -57,7 +58,7 @@ PeriodicWave::PeriodicWave(float rate, Shape shape) : sampleRate(rate), tableSiz
 unsigned PeriodicWave::partialsForRange(unsigned range) const
 {
     const float cents = static_cast<float>(range) * centsPerRange;
-    const float scale = static_cast<float>(std::exp2(static_cast<double>(-cents / 1200.0f)));
+    const float scale = static_cast<float>(tv8::glibc_exp2(static_cast<double>(-cents / 1200.0f)));
     return static_cast<unsigned>(scale * static_cast<float>(tableSize / 2));
 }
 

@@ -4,6 +4,7 @@
 #include "audio/DelayNode.h"
 #include "audio/Fdlibm.h"
 #include "audio/GainNode.h"
+#include "audio/GlibcMath.h"
 #include "audio/OscillatorNode.h"
 #include "audio/WaveShaperNode.h"
 
@@ -127,7 +128,7 @@ double TapeEcho::feedbackGain(double v)
     v = unit(v);
     if (v <= 0.4)
         return 0.85 * v;
-    return 0.34 + 0.08 * (1 - std::exp(-(v - 0.4) * 0.85 / 0.08));
+    return 0.34 + 0.08 * (1 - tv8::glibc_exp(-(v - 0.4) * 0.85 / 0.08));
 }
 
 void TapeEcho::setFeedback(double v)
@@ -138,7 +139,7 @@ void TapeEcho::setFeedback(double v)
 
 void TapeEcho::glideTone(double t)
 {
-    const float f = static_cast<float>(700 * std::pow(17.142857142857142, unit(tone)));
+    const float f = static_cast<float>(700 * tv8::glibc_pow(17.142857142857142, unit(tone)));
     lowpass->frequency.timeline.setTargetAtTime(f, t, 0.02);
 }
 

@@ -1,5 +1,7 @@
 #include "audio/VectorOps.h"
 
+#include "audio/GlibcTrig.h"
+
 #include <cmath>
 #include <utility>
 
@@ -14,8 +16,8 @@ FftSetup::FftSetup(unsigned log2n) : bits(log2n)
     // Twiddles in double, rounded once, so that every size shares one accuracy.
     const double step = 2.0 * 3.14159265358979323846 / static_cast<double>(n);
     for (unsigned k = 0; k < half; ++k) {
-        cosTable[k] = static_cast<float>(std::cos(step * k));
-        sinTable[k] = static_cast<float>(std::sin(step * k));
+        cosTable[k] = static_cast<float>(tv8::glibc_cos(step * k));
+        sinTable[k] = static_cast<float>(tv8::glibc_sin(step * k));
     }
     reversed.resize(half);
     const unsigned m = log2n > 0 ? log2n - 1 : 0;

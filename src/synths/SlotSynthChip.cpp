@@ -2,6 +2,7 @@
 // the engine's render spans, and the crush / stepped volume / width stage over
 // each finished quantum.
 
+#include "audio/GlibcMath.h"
 #include "synths/SlotSynth.h"
 
 #include <algorithm>
@@ -24,7 +25,7 @@ std::int32_t SlotSynth::framesFor(double frames)
 
 std::int32_t SlotSynth::arpFrames() const
 {
-    return framesFor(sampleRate / (std::pow(7.5, arpSpeed.load()) * 8.0));
+    return framesFor(sampleRate / (tv8::glibc_pow(7.5, arpSpeed.load()) * 8.0));
 }
 
 void SlotSynth::setChip(const SlotChip& c)
@@ -170,11 +171,11 @@ void SlotSynth::vibTick(SynthEngine& engine)
 
 void SlotSynth::chipPost()
 {
-    const double q = std::pow(2.0, 15.0 - 12.0 * bits.load());
-    const double inc = std::min(1.0, std::pow(4000.0 / sampleRate, rate.load()));
+    const double q = tv8::glibc_pow(2.0, 15.0 - 12.0 * bits.load());
+    const double inc = std::min(1.0, tv8::glibc_pow(4000.0 / sampleRate, rate.load()));
     const double s = std::clamp(steps.load(), 0.0, 1.0);
     const double w = 2.0 * std::clamp(width.load(), 0.0, 1.0);
-    const double a = std::exp(-1.0 / (0.03 * sampleRate));
+    const double a = tv8::glibc_exp(-1.0 / (0.03 * sampleRate));
     const std::int32_t ctl = framesFor(sampleRate / 60.0);
     for (int n = 0; n < kQuantum; ++n) {
         holdPhase += inc;
@@ -191,9 +192,9 @@ void SlotSynth::chipPost()
             if (stepCountdown > 1) {
                 --stepCountdown;
             } else {
-                stepLevel = envelope < 1e-4
-                                ? 0.0
-                                : std::pow(10.0, std::round(20.0 * std::log10(envelope) / 3.0) * 3.0 / 20.0);
+                stepLevel = envelope < 1e-4 ? 0.0
+                                            : tv8::glibc_pow(10.0, std::round(20.0 * tv8::glibc_log10(envelope) / 3.0)
+                                                                       * 3.0 / 20.0);
                 stepCountdown = ctl;
             }
             const double g = envelope < 1e-4 ? 1.0 : 1.0 + s * (std::min(4.0, stepLevel / envelope) - 1.0);

@@ -1,5 +1,7 @@
 #include "synths/SynthEngine.h"
 
+#include "audio/GlibcMath.h"
+
 #include <cmath>
 
 namespace tv8::synths {
@@ -110,7 +112,7 @@ void SynthEngine::resetToDefaults()
 
 float SynthEngine::trimGainFor(double value01)
 {
-    return static_cast<float>(std::pow(10.0, ((value01 - 0.5) * 2.0 * 24.0) / 20.0));
+    return static_cast<float>(tv8::glibc_pow(10.0, ((value01 - 0.5) * 2.0 * 24.0) / 20.0));
 }
 
 void SynthEngine::push(int index, double value)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "audio/GlibcMath.h"
 #include "synths/EngineFactory.h"
 
 namespace tv8::synths {
@@ -173,7 +174,7 @@ std::string chipArpName(int index)
 double delayMsOf(double time)
 {
     // The fraction first, so that time 1 gives exactly 2000 ms.
-    return kMinMs + (kMaxMs - kMinMs) * ((std::exp(3 * time) - 1) / kScaleK);
+    return kMinMs + (kMaxMs - kMinMs) * ((tv8::glibc_exp(3 * time) - 1) / kScaleK);
 }
 
 double delayTimeOfMs(double ms)
@@ -182,7 +183,7 @@ double delayTimeOfMs(double ms)
     if (!(ms >= kMinMs))
         return 0;
     const double span = std::min(ms, kMaxMs) - kMinMs;
-    return clamp01(std::log(span * kScaleK / (kMaxMs - kMinMs) + 1) / 3);
+    return clamp01(tv8::glibc_log(span * kScaleK / (kMaxMs - kMinMs) + 1) / 3);
 }
 
 double delayTimeSynced(double bpm, int division)

@@ -15,6 +15,7 @@ namespace {
 // the reference is this machine's libm at run time.
 double (*volatile libmSin)(double) = ::sin;
 double (*volatile libmCos)(double) = ::cos;
+double (*volatile libmTan)(double) = ::tan;
 
 std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 
@@ -42,7 +43,7 @@ std::vector<double> sweepInputs()
                 xs.push_back(x);
             }
     // The branch thresholds of the routines, the large-argument reduction, subnormals.
-    for (double t : {0x1p-27, 0x1p-26, 0.126, 0.855469, 2.426265, 105414350.0, 1e22, 1e300,
+    for (double t : {0x1p-27, 0x1p-26, 0.126, 0.855469, 2.426265, 105414350.0, 1e22, 1e300, 0x1.B096Cp-27, 0x1.F212Dp-5, 0x1.92F1Ap-1, 25.0, 1e8,
                      std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min(),
                      std::numeric_limits<double>::min(), 0.0})
         for (int d = -2000; d <= 2000; d++) {
@@ -59,26 +60,29 @@ bool sameBits(double a, double b) { return bits(a) == bits(b) || (std::isnan(a) 
 
 } // namespace
 
-// glibc selects its FMA build of sin and cos on processors with FMA; the copy
+// glibc selects its FMA build of sin, cos and tan on processors with FMA; the copy
 // reproduces that build, so compare only there.
 TEST(GlibcTrig, MatchesThisMachinesLibm)
 {
 #if defined(__x86_64__) || defined(__i386__)
     if (!__builtin_cpu_supports("fma"))
-        GTEST_SKIP() << "libm uses its non-FMA sin/cos on this processor";
+        GTEST_SKIP() << "libm uses its non-FMA sin/cos/tan on this processor";
 #endif
     std::vector<double> xs = sweepInputs();
-    long sinBad = 0, cosBad = 0;
+    long sinBad = 0, cosBad = 0, tanBad = 0;
     for (double x : xs) {
-        double s = tv8::glibc_sin(x), c = tv8::glibc_cos(x);
+        double s = tv8::glibc_sin(x), c = tv8::glibc_cos(x), t = tv8::glibc_tan(x);
         if (!sameBits(s, libmSin(x)) && sinBad++ < 5)
             ADD_FAILURE() << std::hexfloat << "sin(" << x << "): " << s << " vs libm " << libmSin(x);
         if (!sameBits(c, libmCos(x)) && cosBad++ < 5)
             ADD_FAILURE() << std::hexfloat << "cos(" << x << "): " << c << " vs libm " << libmCos(x);
+        if (!sameBits(t, libmTan(x)) && tanBad++ < 5)
+            ADD_FAILURE() << std::hexfloat << "tan(" << x << "): " << t << " vs libm " << libmTan(x);
     }
-    std::printf("  %zu inputs: sin %ld differ, cos %ld differ\n", xs.size(), sinBad, cosBad);
+    std::printf("  %zu inputs: sin %ld differ, cos %ld differ, tan %ld differ\n", xs.size(), sinBad, cosBad, tanBad);
     EXPECT_EQ(sinBad, 0);
     EXPECT_EQ(cosBad, 0);
+    EXPECT_EQ(tanBad, 0);
 }
 
 TEST(GlibcTrig, EdgeValues)
@@ -100,17 +104,19 @@ TEST(GlibcTrig, PlainBuildGivesTheSameBits)
         GTEST_SKIP() << "this processor runs the plain build only";
     const std::vector<double> xs = sweepInputs();
     std::vector<std::uint64_t> hardware;
-    hardware.reserve(2 * xs.size());
+    hardware.reserve(3 * xs.size());
     for (double x : xs) {
         hardware.push_back(bits(tv8::glibc_sin(x)));
         hardware.push_back(bits(tv8::glibc_cos(x)));
+        hardware.push_back(bits(tv8::glibc_tan(x)));
     }
     tv8::glibcTrigForcePlain(true);
     ASSERT_FALSE(tv8::glibcTrigUsesHardware());
     long bad = 0;
     for (std::size_t i = 0; i < xs.size(); ++i) {
-        const std::uint64_t s = bits(tv8::glibc_sin(xs[i])), c = bits(tv8::glibc_cos(xs[i]));
-        if ((s != hardware[2 * i] || c != hardware[2 * i + 1]) && bad++ < 5)
+        const std::uint64_t s = bits(tv8::glibc_sin(xs[i])), c = bits(tv8::glibc_cos(xs[i])),
+                            t = bits(tv8::glibc_tan(xs[i]));
+        if ((s != hardware[3 * i] || c != hardware[3 * i + 1] || t != hardware[3 * i + 2]) && bad++ < 5)
             ADD_FAILURE() << std::hexfloat << "x = " << xs[i];
     }
     tv8::glibcTrigForcePlain(false);

@@ -1,5 +1,7 @@
 #include "synths/brown/BrownCurve.h"
 
+#include "audio/GlibcMath.h"
+
 #include <cmath>
 
 namespace brown {
@@ -20,8 +22,8 @@ double Curve::operator()(double x) const {
     const double t = (x - xs[i0]) / (xs[i1] - xs[i0]);
     const double y0 = ys[i0], y1 = ys[i1];
     if (logarithmic && y0 > 0.0 && y1 > 0.0) {
-        const double l0 = std::log(y0);
-        return std::exp(l0 + t * (std::log(y1) - l0));
+        const double l0 = tv8::glibc_log(y0);
+        return tv8::glibc_exp(l0 + t * (tv8::glibc_log(y1) - l0));
     }
     return y0 + t * (y1 - y0);
 }

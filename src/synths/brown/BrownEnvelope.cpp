@@ -1,6 +1,7 @@
 // Envelope (measured attack, two-part decay, shifted-logarithmic release) and
 // the global LFO of the "brown" core.
 
+#include "audio/GlibcMath.h"
 #include "synths/brown/BrownSynth.h"
 #include "synths/brown/BrownTables.h"
 
@@ -38,9 +39,10 @@ const Curve kLfoHz{kLfoX.data(), kLfoHzY, 41, true};
 
 // Release breakpoints 0, -6.02, -20, -40 and -60 dB, shifted before the logarithm.
 constexpr double kReleaseShift = 0.076;
-const double kReleaseLogLevels[5] = {std::log(1 + kReleaseShift), std::log(0.4999999950079739 + kReleaseShift),
-                                     std::log(0.1 + kReleaseShift), std::log(0.01 + kReleaseShift),
-                                     std::log(0.001 + kReleaseShift)};
+const double kReleaseLogLevels[5] = {
+    tv8::glibc_log(1 + kReleaseShift),   tv8::glibc_log(0.4999999950079739 + kReleaseShift),
+    tv8::glibc_log(0.1 + kReleaseShift), tv8::glibc_log(0.01 + kReleaseShift),
+    tv8::glibc_log(0.001 + kReleaseShift)};
 
 // Attack position at which the remaining distance to full level equals r,
 // reading the (falling) shape curve backwards.
@@ -110,7 +112,7 @@ void Synth::envTick(Voice& v, double dt) {
         } else {
             const double pos = v.envPhase;
             if (pos <= 0) v.level = 0;
-            else if (pos < 0.1) v.level = 0.129 * std::pow(pos / 0.1, 1.47);
+            else if (pos < 0.1) v.level = 0.129 * tv8::glibc_pow(pos / 0.1, 1.47);
             else v.level = 1 - kAtkShapeRemain(pos);
             v.envVca = (v.level + 0.0204) / 1.0204;
         }
@@ -119,10 +121,10 @@ void Synth::envTick(Voice& v, double dt) {
     case 2: {
         const double D = params[pDecay];
         const double tau = std::max(kDecTauM22(D), 0.00001);
-        v.envVca = S + (v.envVca - S) * std::exp(-dt / tau);
+        v.envVca = S + (v.envVca - S) * tv8::glibc_exp(-dt / tau);
         v.fastRemain *= rc.fastDecay;
         const double tf = std::max(vcaFastLookup(kVcaFastT, D, S), 0.00001);
-        v.vcaFastRemain *= std::exp(-dt / tf);
+        v.vcaFastRemain *= tv8::glibc_exp(-dt / tf);
         const double e2 = v.envVca - (v.envVca - S) * (v.vcaFastAmount - v.vcaFastRemain) / std::max(1 - S, 1e-9);
         v.level = std::max(std::clamp(e2, 0.0, 1.0) * 1.0204 - 0.0204, 0.0);
         break;
@@ -138,7 +140,7 @@ void Synth::envTick(Voice& v, double dt) {
         const double* L = kReleaseLogLevels;
         if (v.envPhase == 0) {
             const double s = std::clamp(v.releaseLevel, 0.0, 1.0);
-            const double Ls = std::log(s + c);
+            const double Ls = tv8::glibc_log(s + c);
             double pos = 0;
             if (Ls < L[0]) {
                 int i = 0;
@@ -154,7 +156,7 @@ void Synth::envTick(Voice& v, double dt) {
         if (v.envPhase > p6) i = 1;
         if (v.envPhase > p20) i = 2;
         if (v.envPhase > 1) i = 3;
-        const double l = std::exp(L[i] + (v.envPhase - T[i]) * (L[i + 1] - L[i]) / (T[i + 1] - T[i])) - c;
+        const double l = tv8::glibc_exp(L[i] + (v.envPhase - T[i]) * (L[i + 1] - L[i]) / (T[i + 1] - T[i])) - c;
         v.level = std::max(l, 0.0);
         v.envVca = (v.level + 0.0204) / 1.0204;
         if (v.level <= 0) {

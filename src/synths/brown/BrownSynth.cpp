@@ -1,5 +1,7 @@
 #include "synths/brown/BrownSynth.h"
 
+#include "audio/GlibcMath.h"
+#include "audio/GlibcTrig.h"
 #include "synths/brown/BrownTables.h"
 
 #include <algorithm>
@@ -201,7 +203,7 @@ void Synth::emitMidi(bool on, int note, int velocity) {
     midiOut.push_back(e);
 }
 
-double Synth::gainVolume(double v) { return (std::pow(20.0, v) - 1.0) / 3.4721359549995796; }
+double Synth::gainVolume(double v) { return (tv8::glibc_pow(20.0, v) - 1.0) / 3.4721359549995796; }
 
 void Synth::noteOn(int channel, int note, int velocity) {
     if (velocity <= 0) {
@@ -345,10 +347,10 @@ void Synth::startNote(Voice& v, int note, int velocity, int channel, bool legato
         } else {
             v.glideLinear = false;
             const double t50 = kGlideT50(amount), t90 = kGlideT90(amount);
-            double tau = std::max((t90 - t50) / std::log(5.0), 0.0001);
-            if (amount < 0.3) tau = std::max(t90 / std::log(10.0), tau) * kLowFix(amount);
+            double tau = std::max((t90 - t50) / tv8::glibc_log(5.0), 0.0001);
+            if (amount < 0.3) tau = std::max(t90 / tv8::glibc_log(10.0), tau) * kLowFix(amount);
             v.glideTau = tau;
-            v.glideTau1 = std::max(t50 - tau * std::log(2.0), 0.0);
+            v.glideTau1 = std::max(t50 - tau * tv8::glibc_log(2.0), 0.0);
         }
     } else {
         v.pitch = v.glideMid = note;
@@ -419,38 +421,38 @@ void Synth::glideTick(Voice& v, double dt) {
     }
     double target = v.note;
     if (v.glideTau1 > 0.0001) {
-        v.glideMid += (1.0 - std::exp(-dt / v.glideTau1)) * (v.note - v.glideMid);
+        v.glideMid += (1.0 - tv8::glibc_exp(-dt / v.glideTau1)) * (v.note - v.glideMid);
         target = v.glideMid;
     }
-    v.pitch += (1.0 - std::exp(-dt / v.glideTau)) * (target - v.pitch);
+    v.pitch += (1.0 - tv8::glibc_exp(-dt / v.glideTau)) * (target - v.pitch);
 }
 
 void Synth::updateRateConsts() {
     constexpr double kPi = 3.14159265358979323846;
     const double dt = invSampleRate;
     const double dtOs = dt / (sampleRate < 80000 ? 2 : 1);
-    rc.gateFall = std::exp(-dt / 0.0006);
-    rc.gateRiseDeclick = 1 - std::exp(-dt / 0.0066);
-    rc.gateFallDeclick = 1 - std::exp(-dt / 0.0059);
-    rc.envFollow = 1 - std::exp(-dt / 0.006);
-    rc.envFallDeclick = 1 - std::exp(-dt / 0.011);
-    rc.fastDecay = std::exp(-dt / 0.016);
-    rc.lfoSlow = 1 - std::exp(-2 * kPi * 30 * dt);
-    rc.lfoFast = 1 - std::exp(-2 * kPi * 1000 * dt);
-    rc.w = std::tan(kPi * 0.01 * dtOs);
-    rc.gd = std::tan(kPi * 5.7 * dtOs);
-    rc.ga = std::tan(kPi * std::min(14500.0, 0.45 / dtOs) * dtOs);
-    rc.a1 = std::exp(-2 * kPi * 1300 * dtOs);
-    rc.a2 = std::exp(-2 * kPi * 4000 * dtOs);
+    rc.gateFall = tv8::glibc_exp(-dt / 0.0006);
+    rc.gateRiseDeclick = 1 - tv8::glibc_exp(-dt / 0.0066);
+    rc.gateFallDeclick = 1 - tv8::glibc_exp(-dt / 0.0059);
+    rc.envFollow = 1 - tv8::glibc_exp(-dt / 0.006);
+    rc.envFallDeclick = 1 - tv8::glibc_exp(-dt / 0.011);
+    rc.fastDecay = tv8::glibc_exp(-dt / 0.016);
+    rc.lfoSlow = 1 - tv8::glibc_exp(-2 * kPi * 30 * dt);
+    rc.lfoFast = 1 - tv8::glibc_exp(-2 * kPi * 1000 * dt);
+    rc.w = tv8::glibc_tan(kPi * 0.01 * dtOs);
+    rc.gd = tv8::glibc_tan(kPi * 5.7 * dtOs);
+    rc.ga = tv8::glibc_tan(kPi * std::min(14500.0, 0.45 / dtOs) * dtOs);
+    rc.a1 = tv8::glibc_exp(-2 * kPi * 1300 * dtOs);
+    rc.a2 = tv8::glibc_exp(-2 * kPi * 4000 * dtOs);
 }
 
 void Synth::process(float* left, float* right, int frames) {
     if (frames <= 0) return;
     const double dt = invSampleRate;
     updateRateConsts();
-    const double aVol = std::exp(-dt / 0.023);
-    const double aCut = std::exp(-dt / 0.0225);
-    const double aBend = std::exp(-dt / 0.02);
+    const double aVol = tv8::glibc_exp(-dt / 0.023);
+    const double aCut = tv8::glibc_exp(-dt / 0.0225);
+    const double aBend = tv8::glibc_exp(-dt / 0.02);
     const double slew = dt / 0.008;
     if (needsInit) {
         needsInit = false;

@@ -2,6 +2,8 @@
 // FM, DC blocker, anti-alias filter, the saturating ladder and the amplifier;
 // plus the drive stage on the summed voices.
 
+#include "audio/GlibcMath.h"
+#include "audio/GlibcTrig.h"
 #include "synths/brown/BrownSynth.h"
 #include "synths/brown/BrownTables.h"
 
@@ -69,13 +71,13 @@ inline double subValue(const double (&table)[4], int step, double phase, double 
 // a second pow in the hottest loop of the engine.
 inline double sat(double x, double v) {
     const double a = std::fabs(x / v);
-    return x / std::pow(1.0 + a * a * std::sqrt(a), 0.4);
+    return x / tv8::glibc_pow(1.0 + a * a * std::sqrt(a), 0.4);
 }
 
 inline double secant(double y, double v) { return std::fabs(y) <= 1e-15 ? 1.0 : sat(y, v) / y; }
 
 // pow(b, ±0) is exactly 1 for every base, NaN included, so the call can be skipped.
-inline double powUnlessZero(double b, double e) { return e == 0 ? 1.0 : std::pow(b, e); }
+inline double powUnlessZero(double b, double e) { return e == 0 ? 1.0 : tv8::glibc_pow(b, e); }
 
 // Equal bit patterns: a cached result stands only for the very same input.
 inline bool same(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
@@ -115,18 +117,18 @@ constexpr DriveTaps kDriveTaps{};
 } // namespace
 
 double Synth::cutoffHz(double c) const {
-    if (c < 0.3) return std::pow(2.0, 12.44 * c) * 3.6 * 1.0013573014059864;
+    if (c < 0.3) return tv8::glibc_pow(2.0, 12.44 * c) * 3.6 * 1.0013573014059864;
     return kCutoffCurve(c);
 }
 
 double Synth::cutoffCorrectionCents(double fcc, double res) const {
     int row, col;
     double rf, cf;
-    locate(kFc16X, 10, std::log2(std::max(fcc, 1.0)), row, rf);
+    locate(kFc16X, 10, tv8::glibc_log2(std::max(fcc, 1.0)), row, rf);
     locate(kFc16R, 20, res, col, cf);
     const double t48 = fc16Read(kFc16d_48, row, rf, col, cf);
     const double t96 = fc16Read(kFc16d_96, row, rf, col, cf);
-    const double blend = std::clamp(std::log2(sampleRate / 48000), 0.0, 1.0);
+    const double blend = std::clamp(tv8::glibc_log2(sampleRate / 48000), 0.0, 1.0);
     return kFcRes(res) + t48 + (t96 - t48) * blend;
 }
 
@@ -207,7 +209,7 @@ double Synth::renderVoice(Voice& v, double lfo, double dt) {
     const double range = P[pDcoRange];
     const int rangeOct = range < 1.0 / 6 ? -2 : range < 0.5 ? -1 : range < 5.0 / 6 ? 0 : 1;
     const int octShift = P[pOctave] < 0.25 ? -1 : P[pOctave] >= 0.75 ? 1 : 0;
-    double lfoSin = std::sin(2 * kPi * lfoPhase);
+    double lfoSin = tv8::glibc_sin(2 * kPi * lfoPhase);
     if (P[pInv] > 0.5) lfoSin = -lfoSin;
     double vib = 1.097 * kVibCents(P[pDcoLfo]) * lfo + lfoSin * 1.013 * 1184 * P[pBenderMod] * modWheel;
     if (P[pDcoLfoSnap] > 0.5) vib = std::round(vib / 100.0) * 100.0;
@@ -216,7 +218,7 @@ double Synth::renderVoice(Voice& v, double lfo, double dt) {
     if (!v.pitchKnown || !same(pitchExponent, v.pitchExponent)) {
         v.pitchKnown = true;
         v.pitchExponent = pitchExponent;
-        v.pitchRatio = std::pow(2.0, pitchExponent);
+        v.pitchRatio = tv8::glibc_pow(2.0, pitchExponent);
     }
     const double r = v.pitchRatio;
 
@@ -227,7 +229,7 @@ double Synth::renderVoice(Voice& v, double lfo, double dt) {
     double fenv;
     if (v.envStage == 1) {
         const double L = std::max(v.level, 0.0);
-        fenv = std::pow(L, 0.8 + 0.16 * std::min(L / 0.3, 1.0));
+        fenv = tv8::glibc_pow(L, 0.8 + 0.16 * std::min(L / 0.3, 1.0));
     } else {
         const double S = P[pSustain];
         const double fast = v.envStage == 2 ? std::min(std::max(1 - S, 0.0), 0.065) - v.fastRemain : 0.0;
@@ -238,7 +240,7 @@ double Synth::renderVoice(Voice& v, double lfo, double dt) {
     if (!cutoffLog2Known || !same(cutoffSmoothed, cutoffLog2For)) {
         cutoffLog2Known = true;
         cutoffLog2For = cutoffSmoothed;
-        cutoffLog2 = std::log2(cutoffHz(cutoffSmoothed));
+        cutoffLog2 = tv8::glibc_log2(cutoffHz(cutoffSmoothed));
     }
     const double c0 = cutoffLog2 + (v.pitch - 48) * P[pKeyboard] / 12 * 1.00092;
     const double envDepth = P[pEnvFull] <= 0.5 ? kEnvAmt(P[pEnvelope]) : kEnvAmtFull(P[pEnvelope]);
@@ -248,17 +250,17 @@ double Synth::renderVoice(Voice& v, double lfo, double dt) {
     const double w = rc.w;
     if (!v.filterKnown || !same(fcExponent, v.filterExponent) || !same(res, v.filterRes) ||
         !same(sampleRate, v.filterRate) || !same(dtOs, v.filterDtOs) || !same(w, v.filterW)) {
-        double fc = std::pow(2.0, fcExponent);
+        double fc = tv8::glibc_pow(2.0, fcExponent);
         fc = std::clamp(fc, 1.0, std::min(20600.0, 0.47 / dtOs));
         const double k = kOfRes(res);
 
-        double fcc = fc * std::pow(2.0, 1.2 / 1200);
+        double fcc = fc * tv8::glibc_pow(2.0, 1.2 / 1200);
         const double a = kAdjAt(std::clamp(res, 0.0, 1.0));
-        if (a != 0 && a < k) fcc *= std::pow((k - a) / k, 0.25);
-        fcc *= powUnlessZero(2.0, kFcMapC(std::log2(std::max(fcc, 1.0))) / 1200);
+        if (a != 0 && a < k) fcc *= tv8::glibc_pow((k - a) / k, 0.25);
+        fcc *= powUnlessZero(2.0, kFcMapC(tv8::glibc_log2(std::max(fcc, 1.0))) / 1200);
         fcc *= powUnlessZero(2.0, cutoffCorrectionCents(fcc, res) / 1200);
 
-        const double g0 = std::tan(kPi * std::min(fcc, 0.49 / dtOs) * dtOs);
+        const double g0 = tv8::glibc_tan(kPi * std::min(fcc, 0.49 / dtOs) * dtOs);
         v.filterKnown = true;
         v.filterExponent = fcExponent;
         v.filterRes = res;
@@ -267,7 +269,7 @@ double Synth::renderVoice(Voice& v, double lfo, double dt) {
         v.filterW = w;
         v.filterFc = fc;
         v.filterK = k;
-        v.filterG = g0 / std::tan(std::atan(w / g0) / 4 + kPi / 4);
+        v.filterG = g0 / tv8::glibc_tan(std::atan(w / g0) / 4 + kPi / 4);
         v.filterHfGain = powUnlessZero(10.0, -kHfDrop(fc) / 20);
     }
     const double fc = v.filterFc;
@@ -275,7 +277,7 @@ double Synth::renderVoice(Voice& v, double lfo, double dt) {
     const double g = v.filterG;
     const double hfGain = v.filterHfGain;
     // Only the first sample of a fresh voice uses the seed.
-    const double seedGain = v.fresh ? powUnlessZero(10.0, kSeedGainDb(std::log2(std::max(fc, 1.0))) / 20) : 0.0;
+    const double seedGain = v.fresh ? powUnlessZero(10.0, kSeedGainDb(tv8::glibc_log2(std::max(fc, 1.0))) / 20) : 0.0;
     const double volComp = P[pVolComp] > 0.5 ? 0.26 * k + 1 : 1.0;
     const double inGain = (0.274 * k + 1) * volComp;
 
@@ -324,7 +326,7 @@ double Synth::renderVoice(Voice& v, double lfo, double dt) {
 
         double fm = 1.0;
         if (I > 0) {
-            v.pmOffset = fmSub ? std::pow(I, 2.5) * -0.0017 * sub : 0.0;
+            v.pmOffset = fmSub ? tv8::glibc_pow(I, 2.5) * -0.0017 * sub : 0.0;
             double m = 0;
             if (fmPulse) m += -0.75 * pulse;
             if (fmSaw) m += -0.75 * saw;
@@ -334,7 +336,7 @@ double Synth::renderVoice(Voice& v, double lfo, double dt) {
                 const double aa = std::min(-0.75 * I, 0.98);
                 fm *= duty / (1 + aa) + (1 - duty) / (1 - aa);
             } else if (fmPulse && fmSaw) {
-                v.fmSmoothed += (fm - v.fmSmoothed) * (1 - std::exp(-inc));
+                v.fmSmoothed += (fm - v.fmSmoothed) * (1 - tv8::glibc_exp(-inc));
                 fm *= 1 / std::max(v.fmSmoothed, 0.05);
             }
         } else {

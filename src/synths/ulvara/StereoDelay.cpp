@@ -1,5 +1,7 @@
 #include "synths/ulvara/StereoDelay.h"
 
+#include "audio/GlibcMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,7 +12,7 @@ double delayTimeSeconds(double value01)
     // The value goes through float first so that a stored preset value and the
     // table default land on the same time.
     const double v = static_cast<double>(static_cast<float>(value01));
-    return ((std::exp(3.0 * v) - 1.0) * 1998.0 / 19.085536923187668 + 2.0) * 0.001;
+    return ((tv8::glibc_exp(3.0 * v) - 1.0) * 1998.0 / 19.085536923187668 + 2.0) * 0.001;
 }
 
 void StereoDelay::prepare(double rate)
@@ -23,10 +25,10 @@ void StereoDelay::prepare(double rate)
     writeIndex = 0;
     silentSamples = 0;
     running = false;
-    slowCoef = 1.0 - std::exp(-1.0 / (0.06 * rate));
-    fastCoef = 1.0 - std::exp(-1.0 / (0.01 * rate));
-    lowpassCoef = 1.0 - std::exp(-37699.11184307748 / rate);
-    highpassCoef = 1.0 - std::exp(-376.9911184307748 / rate);
+    slowCoef = 1.0 - tv8::glibc_exp(-1.0 / (0.06 * rate));
+    fastCoef = 1.0 - tv8::glibc_exp(-1.0 / (0.01 * rate));
+    lowpassCoef = 1.0 - tv8::glibc_exp(-37699.11184307748 / rate);
+    highpassCoef = 1.0 - tv8::glibc_exp(-376.9911184307748 / rate);
 }
 
 void StereoDelay::process(float* left, float* right, int frames, const Settings& settings)
@@ -98,9 +100,9 @@ void StereoDelay::process(float* left, float* right, int frames, const Settings&
 
         const float sum = left[j] + right[j];
         const double input = static_cast<double>(sum) * 0.5 * inputGain;
-        lineL[writeIndex] = 1.5 * std::tanh((((1.0 - s) * fbLeft + s * fbRight) * fb + input) / 1.5);
+        lineL[writeIndex] = 1.5 * tv8::glibc_tanh((((1.0 - s) * fbLeft + s * fbRight) * fb + input) / 1.5);
         lineR[writeIndex] =
-            1.5 * std::tanh((input * (1.0 - s) + ((1.0 - s) * fbRight + s * fbLeft) * fb) / 1.5);
+            1.5 * tv8::glibc_tanh((input * (1.0 - s) + ((1.0 - s) * fbRight + s * fbLeft) * fb) / 1.5);
         if (++writeIndex >= L)
             writeIndex = 0;
 

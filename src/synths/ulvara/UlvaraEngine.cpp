@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "audio/GlibcMath.h"
+#include "audio/GlibcTrig.h"
 #include "synths/ulvara/UlvaraParams.h"
 
 namespace tv8::synths {
@@ -296,12 +298,12 @@ void Ulvara::process(float* left, float* right, int frames)
             double gainLeft[kVoices], gainRight[kVoices];
             for (int i = 0; i < U; ++i) {
                 const double o = static_cast<double>(i) / (U - 1) - 0.5;
-                double p = (std::exp2(cents * o / 1200) * tuneHz - 430) / 20;
+                double p = (tv8::glibc_exp2(cents * o / 1200) * tuneHz - 430) / 20;
                 p = p < 0 ? 0 : p > 1 ? 1 : p;
                 voices[static_cast<std::size_t>(i)]->setParam(kTuneParam, p);
                 const double theta = (2 * o * spread + 1) * kPi / 4;
-                gainLeft[i] = std::cos(theta) * norm;
-                gainRight[i] = std::sin(theta) * norm;
+                gainLeft[i] = tv8::glibc_cos(theta) * norm;
+                gainRight[i] = tv8::glibc_sin(theta) * norm;
             }
             unisonCount = U;
             std::fill(left, left + frames, 0.0f);

@@ -1,5 +1,8 @@
 #include "synths/ulvara/UlvaraSynth.h"
 
+#include "audio/GlibcMath.h"
+#include "audio/GlibcTrig.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -183,7 +186,7 @@ inline double nextRandom(std::uint32_t& x)
 
 // log2 of the frequency of a pitch in cents (6900 = A4 = 440 Hz).
 inline double log2FreqOf(double cents) { return (cents - 6900.0) / 1200.0 + kLog2Of440; }
-inline double freqOf(double cents) { return 440.0 * std::exp2((cents - 6900.0) / 1200.0); }
+inline double freqOf(double cents) { return 440.0 * tv8::glibc_exp2((cents - 6900.0) / 1200.0); }
 
 inline double pow4(double e)
 {
@@ -227,8 +230,9 @@ Synth::Synth(double sampleRate, Synth* donor)
     double sum = 0;
     for (int i = 0; i < 47; ++i) {
         const double m = i - 23;
-        const double s = (i == 23) ? 0.45 : 0.45 * std::sin(0.45 * kPi * m) / (0.45 * kPi * m);
-        const double w = 0.42 - 0.5 * std::cos(2 * kPi * i / 46.0) + 0.08 * std::cos(4 * kPi * i / 46.0);
+        const double s = (i == 23) ? 0.45 : 0.45 * tv8::glibc_sin(0.45 * kPi * m) / (0.45 * kPi * m);
+        const double w =
+            0.42 - 0.5 * tv8::glibc_cos(2 * kPi * i / 46.0) + 0.08 * tv8::glibc_cos(4 * kPi * i / 46.0);
         fir_[static_cast<std::size_t>(i)] = s * w;
         sum += s * w;
     }
@@ -236,15 +240,15 @@ Synth::Synth(double sampleRate, Synth* donor)
         c /= sum;
 
     const double w = 2 * kPi * 0.390625 * sampleRate_ / overRate_;
-    const double alpha = std::sin(w) / 1.41421356;
-    const double cw = std::cos(w);
+    const double alpha = tv8::glibc_sin(w) / 1.41421356;
+    const double cw = tv8::glibc_cos(w);
     sb0_ = (1 - cw) / 2 / (1 + alpha);
     sb1_ = (1 - cw) / (1 + alpha);
     sb2_ = sb0_;
     sa1_ = -2 * cw / (1 + alpha);
     sa2_ = (1 - alpha) / (1 + alpha);
 
-    cutoffTop_ = std::min(0.45 * overRate_, std::pow(sampleRate_ / 48000.0, 0.16) * 16750.0);
+    cutoffTop_ = std::min(0.45 * overRate_, tv8::glibc_pow(sampleRate_ / 48000.0, 0.16) * 16750.0);
     driftScale_ = 0.048 / std::sqrt(kPi * dt_);
 }
 
@@ -350,9 +354,9 @@ void Synth::startNote(int n, int v, bool retrigger)
     if (t90 > 0) {
         const double f = freqOf(target);
         glideElapsed_ = 0;
-        glideDuration_ = t90 / 0.8660659830736148 * std::pow(f / 261.63, -0.115);
-        glideStartRatio_ = std::exp2(pitch_ / 1200.0);
-        glideTargetRatio_ = std::exp2(target / 1200.0);
+        glideDuration_ = t90 / 0.8660659830736148 * tv8::glibc_pow(f / 261.63, -0.115);
+        glideStartRatio_ = tv8::glibc_exp2(pitch_ / 1200.0);
+        glideTargetRatio_ = tv8::glibc_exp2(target / 1200.0);
     } else {
         pitch_ = target;
         glideDuration_ = 0;
@@ -433,7 +437,7 @@ void Synth::refresh()
     const double vel = velocity_;
     const double P = pressure_;
     oct_ = octave();
-    tuneCents_ = 1200.0 * std::log2((20 * p[76] + 430) / 440.0);
+    tuneCents_ = 1200.0 * tv8::glibc_log2((20 * p[76] + 430) / 440.0);
 
     // Envelopes: velocity lengthens the attack (k > 0) or shortens it (k < 0).
     for (int e = 0; e < 2; ++e) {
@@ -442,13 +446,13 @@ void Synth::refresh()
         const double k = 2 * p[e == 0 ? 48 : 49] - 1;
         double factor = 1;
         if (k > 0)
-            a += std::pow((vel < 2 ? 0 : vel - 1) / 126.0, 1.73) * k * 0.525;
+            a += tv8::glibc_pow((vel < 2 ? 0 : vel - 1) / 126.0, 1.73) * k * 0.525;
         else if (k < 0)
             factor = std::max(0.003, 1 + k * std::min(1.0, vel / 48.0));
         const double time = factor * a * 4.752;
-        attackCoef_[e] = 1 - std::exp(-dt_ / std::max(0.00215, time));
+        attackCoef_[e] = 1 - tv8::glibc_exp(-dt_ / std::max(0.00215, time));
         const double tau = std::max(0.0049, d * 9.9036);
-        decayMul_[e] = std::exp(-dt_ / tau);
+        decayMul_[e] = tv8::glibc_exp(-dt_ / tau);
     }
 
     c3Velocity_ = 0;
@@ -467,17 +471,17 @@ void Synth::refresh()
             const double d = std::clamp(
                 2 * (0.5 - amount) + (velAmount < 0.5 ? (1 - 2 * velAmount) * vel / 127.0 * 0.43 : 0.0), 0.0,
                 1.0);
-            fmScale_[o] = sel < 0.275 ? 1138 * std::pow(d, 2.6) * lin(FM_X, FM_ENV_CAL, d)
-                                      : 452.5 * std::pow(d, 2.58) * lin(FM_X, FM_LFO_CAL, d);
+            fmScale_[o] = sel < 0.275 ? 1138 * tv8::glibc_pow(d, 2.6) * lin(FM_X, FM_ENV_CAL, d)
+                                      : 452.5 * tv8::glibc_pow(d, 2.58) * lin(FM_X, FM_LFO_CAL, d);
         }
     }
 
-    g1_ = std::pow(10.0, 6 * std::max(0.0, 2 * p[50] - 1) * std::pow(vel / 127.0, 1.4) / 20);
-    g2_ = std::pow(10.0, 6 * std::max(0.0, 2 * p[51] - 1) * std::pow(vel / 127.0, 1.4) / 20);
+    g1_ = tv8::glibc_pow(10.0, 6 * std::max(0.0, 2 * p[50] - 1) * tv8::glibc_pow(vel / 127.0, 1.4) / 20);
+    g2_ = tv8::glibc_pow(10.0, 6 * std::max(0.0, 2 * p[51] - 1) * tv8::glibc_pow(vel / 127.0, 1.4) / 20);
     g3_ = 1;
     if (p[52] < 0.5) {
         const double dv = vel > 64 ? (vel - 64) * 3.8 / 63 + 3.3 : (vel - 1) * 3.3 / 63;
-        g3_ = std::pow(10.0, dv * (1 - 2 * p[52]) / 20);
+        g3_ = tv8::glibc_pow(10.0, dv * (1 - 2 * p[52]) / 20);
     }
 
     env2Vcf_ = p[16] >= 0.5 ? lin(ENV2VCF_D, ENV2VCF_DV, p[16]) : -lin(ENV2VCF_D, ENV2VCF_DV, 1 - p[16]);
@@ -499,7 +503,7 @@ void Synth::refresh()
     cutOctaves_ += curve(2 * p[54] - 1, AT_X, AT_CUT_P05, AT_CUT_P1, AT_CUT_M1, P);
 
     resonance_ = lin(VCF_RES, VCF_Q, p[13]) - 0.46;
-    mode_ = std::clamp(p[14] + std::pow(vel / 127.0, 1.5) * std::max(0.0, 2 * p[43] - 1), 0.0, 1.0);
+    mode_ = std::clamp(p[14] + tv8::glibc_pow(vel / 127.0, 1.5) * std::max(0.0, 2 * p[43] - 1), 0.0, 1.0);
 
     double dB;
     const double kv = 2 * p[47] - 1;
@@ -513,7 +517,7 @@ void Synth::refresh()
         dB = 0;
     }
     dB += (2 * p[55] - 1) * 5.95 * P / 127;
-    outGain_ = std::pow(10.0, dB / 20) / 0.53 * p[87] * p[88];
+    outGain_ = tv8::glibc_pow(10.0, dB / 20) / 0.53 * p[87] * p[88];
 
     filterKey_ = 1e300;  // the resonance may have changed
 }
@@ -530,7 +534,7 @@ double Synth::lfoValue(double rate)
     if (shape < 0.125)
         return 1 - 4 * std::fabs(ph - 0.5);
     if (shape < 0.275)
-        return std::sin(2 * kPi * ph);
+        return tv8::glibc_sin(2 * kPi * ph);
     if (shape < 0.525)
         return 2 * ph - 1;
     if (shape < 0.675)
@@ -551,7 +555,7 @@ double Synth::sample(double& lfoOut)
         glideElapsed_ += dt;
         const double r = glideStartRatio_
                          + (glideTargetRatio_ - glideStartRatio_) * std::min(1.0, glideElapsed_ / glideDuration_);
-        pitch_ = 1200.0 * std::log2(r);
+        pitch_ = 1200.0 * tv8::glibc_log2(r);
     } else {
         pitch_ = glideTarget_;
     }
@@ -591,7 +595,7 @@ double Synth::sample(double& lfoOut)
     vibPhase_ += (11.9 * p[66] + 0.1) * 1.09 * dt;
     if (vibPhase_ >= 1)
         vibPhase_ -= 1;
-    const double V = p[67] > 0 ? p[67] * 117.5 * (1.0247 - 0.051 * p[66]) * std::sin(2 * kPi * vibPhase_) : 0.0;
+    const double V = p[67] > 0 ? p[67] * 117.5 * (1.0247 - 0.051 * p[66]) * tv8::glibc_sin(2 * kPi * vibPhase_) : 0.0;
 
     const double B = 100 * bend_ + pitch_ + 1200.0 * oct_ + tuneCents_;
 
@@ -607,7 +611,7 @@ double Synth::sample(double& lfoOut)
     if (p[28] < 0.275)
         w3 = 1 - 2 * phase3_ + (lfoMode ? 0.0 : blep(phase3_, h3));
     else if (p[28] < 0.725)
-        w3 = std::sin(2 * kPi * phase3_);
+        w3 = tv8::glibc_sin(2 * kPi * phase3_);
     else
         w3 = (phase3_ < 0.5 ? 1.0 : -1.0)
              + (lfoMode ? 0.0 : blep(phase3_, h3) - blep(frac(phase3_ + 0.5), h3));
@@ -684,7 +688,7 @@ double Synth::sample(double& lfoOut)
     auto level = [&](int k, double r) {
         if (r != lvlKey_[k]) {
             lvlKey_[k] = r;
-            lvlGain_[k] = std::pow(10.0, lin(OSC_LVL_LOGF, OSC_LVL_DB, log2FreqOf(r)) / 20);
+            lvlGain_[k] = tv8::glibc_pow(10.0, lin(OSC_LVL_LOGF, OSC_LVL_DB, log2FreqOf(r)) / 20);
         }
         return lvlGain_[k];
     };
@@ -741,10 +745,10 @@ double Synth::sample(double& lfoOut)
     const double exponent = cutOctaves_ + mapLog_;
     if (exponent != filterKey_) {
         filterKey_ = exponent;
-        fc_ = std::min(std::max(std::exp2(exponent) * 1.0273, 20.0), cutoffTop_);
+        fc_ = std::min(std::max(tv8::glibc_exp2(exponent) * 1.0273, 20.0), cutoffTop_);
         const double yq = fc_ / 1347;
-        const double Q = std::min(16.0, 0.46 + resonance_ * std::pow(yq, yq < 1 ? 0.156 : 0.276));
-        g_ = std::tan(kPi * fc_ / overRate_);
+        const double Q = std::min(16.0, 0.46 + resonance_ * tv8::glibc_pow(yq, yq < 1 ? 0.156 : 0.276));
+        g_ = tv8::glibc_tan(kPi * fc_ / overRate_);
         k_ = 1 / Q + g_;
         denom_ = 1 + g_ * k_;
     }
@@ -778,7 +782,7 @@ double Synth::sample(double& lfoOut)
     // 19-20. Level and soft saturation.
     if (E1p4 == 0)
         return 0.0;
-    return outGain_ * E1p4 * std::tanh(0.53 * out);
+    return outGain_ * E1p4 * tv8::glibc_tanh(0.53 * out);
 }
 
 void Synth::process(float* left, float* right, int frames)

@@ -1,5 +1,8 @@
 #include "synths/vudid/VudidSynth.h"
 
+#include "audio/GlibcMath.h"
+#include "audio/GlibcTrig.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cerrno>
@@ -163,16 +166,16 @@ double Curve::operator()(double x) const
         ++i;
     const double t = (x - xs[i - 1]) / (xs[i] - xs[i - 1]);
     if (log) {
-        const double a = std::log(ys[i - 1]);
-        const double b = std::log(ys[i]);
-        return std::exp(a + t * (b - a));
+        const double a = tv8::glibc_log(ys[i - 1]);
+        const double b = tv8::glibc_log(ys[i]);
+        return tv8::glibc_exp(a + t * (b - a));
     }
     return ys[i - 1] + t * (ys[i] - ys[i - 1]);
 }
 
 double stageGain(double fc, double rate)
 {
-    const double g = std::tan(kPi * fc / rate);
+    const double g = tv8::glibc_tan(kPi * fc / rate);
     return g / (1.0 + g);
 }
 
@@ -246,9 +249,10 @@ Synth::Synth(double rate, Synth* donor) : sampleRate(rate), overRate(2.0 * rate)
         double s = 0.45;
         if (i != 23) {
             const double x = 0.45 * kPi * (i - 23);
-            s = 0.45 * std::sin(x) / x;
+            s = 0.45 * tv8::glibc_sin(x) / x;
         }
-        const double w = 0.42 - 0.5 * std::cos(2.0 * kPi * i / 46.0) + 0.08 * std::cos(4.0 * kPi * i / 46.0);
+        const double w =
+            0.42 - 0.5 * tv8::glibc_cos(2.0 * kPi * i / 46.0) + 0.08 * tv8::glibc_cos(4.0 * kPi * i / 46.0);
         fir[i] = s * w;
         sum += fir[i];
     }
@@ -528,14 +532,14 @@ void Synth::updateCoefs(double dt)
     const double* p = params;
     const Calib& k = calib;
 
-    c.tune = 12.0 * std::log2((400.0 + 80.0 * p[1]) / 440.0);
+    c.tune = 12.0 * tv8::glibc_log2((400.0 + 80.0 * p[1]) / 440.0);
     c.detune = (0.95 * p[3] + 0.05) * 0.008334;
     c.octave = ext[1] < 1.0 / 3.0 ? -1 : (ext[1] < 2.0 / 3.0 ? 0 : 1);
 
-    c.attack = 1.0 - std::exp(-dt / (kAtk(p[35]) * 1.8298261665141813));
-    c.decay = 1.0 - std::exp(-dt / (kDec(p[36]) * k.decScale));
-    c.release = 1.0 - std::exp(-dt / (kRel(p[38]) * k.relScale));
-    c.gateSmooth = 1.0 - std::exp(-dt / (k.vcaGateMs * 0.001));
+    c.attack = 1.0 - tv8::glibc_exp(-dt / (kAtk(p[35]) * 1.8298261665141813));
+    c.decay = 1.0 - tv8::glibc_exp(-dt / (kDec(p[36]) * k.decScale));
+    c.release = 1.0 - tv8::glibc_exp(-dt / (kRel(p[38]) * k.relScale));
+    c.gateSmooth = 1.0 - tv8::glibc_exp(-dt / (k.vcaGateMs * 0.001));
     c.sustain = p[37];
 
     c.lfoDelay = kLfoDel(p[47]);
@@ -545,25 +549,25 @@ void Synth::updateCoefs(double dt)
     c.bendRange = static_cast<double>(std::lround(12.0 * p[64]));
 
     c.subLevel = 1.083 * (p[12] * p[12]);
-    c.noiseLevel = 1.06 * std::pow(p[13], 1.94);
-    c.bgLevel = 0.00516 * std::pow(10.0, (k.voiceNoiseDb + 73.0) / 20.0);
+    c.noiseLevel = 1.06 * tv8::glibc_pow(p[13], 1.94);
+    c.bgLevel = 0.00516 * tv8::glibc_pow(10.0, (k.voiceNoiseDb + 73.0) / 20.0);
 
     const double fHp = std::min(0.45 * overRate, kHpf(p[20]));
-    const double t = std::tan(kPi * fHp / overRate);
+    const double t = tv8::glibc_tan(kPi * fHp / overRate);
     c.gHp = t / (1.0 + t);
 
-    c.base = std::log2(f3Map(p[14]));
+    c.base = tv8::glibc_log2(f3Map(p[14]));
     c.k = kResK(p[15]);
-    c.comp = std::pow(10.0, kResComp(p[15]) / 20.0);
+    c.comp = tv8::glibc_pow(10.0, kResComp(p[15]) / 20.0);
 
     double gain = 0.0;
     if (p[0] > 0.0) {
-        const double dB = p[0] < 0.25 ? -22.7 * std::log(0.25 / p[0]) - 33.91 : kVolDb(p[0]);
-        gain = std::pow(10.0, dB / 20.0 + 1.1115);
+        const double dB = p[0] < 0.25 ? -22.7 * tv8::glibc_log(0.25 / p[0]) - 33.91 : kVolDb(p[0]);
+        gain = tv8::glibc_pow(10.0, dB / 20.0 + 1.1115);
     }
     c.outFactor = gain * k.outGain * 0.134;
 
-    const double ms = (std::exp(3.0 * p[25]) - 1.0) * 1998.0 / 19.085536923187668 + 2.0;
+    const double ms = (tv8::glibc_exp(3.0 * p[25]) - 1.0) * 1998.0 / 19.085536923187668 + 2.0;
     c.dlyTime = std::min(ms * 0.001 * sampleRate, static_cast<double>(dlyL.size()) - 4.0);
     c.dlyFb = 1.02 * p[26];
     c.dlyCross = p[27];
@@ -571,15 +575,15 @@ void Synth::updateCoefs(double dt)
     c.dlyWet = std::min(1.0, 2.0 * p[28]);
     c.dlyDry = on ? std::min(1.0, 2.0 * (1.0 - p[28])) : 1.0;
     c.dlyIn = on ? 1.0 : 0.0;
-    c.dlySlow = 1.0 - std::exp(-1.0 / (0.06 * sampleRate));
-    c.dlyFast = 1.0 - std::exp(-1.0 / (0.01 * sampleRate));
-    c.dlyFbLp = 1.0 - std::exp(-2.0 * kPi * std::min(0.4 * sampleRate, 6000.0) / sampleRate);
-    c.dly60 = 1.0 - std::exp(-2.0 * kPi * 60.0 / sampleRate);
+    c.dlySlow = 1.0 - tv8::glibc_exp(-1.0 / (0.06 * sampleRate));
+    c.dlyFast = 1.0 - tv8::glibc_exp(-1.0 / (0.01 * sampleRate));
+    c.dlyFbLp = 1.0 - tv8::glibc_exp(-2.0 * kPi * std::min(0.4 * sampleRate, 6000.0) / sampleRate);
+    c.dly60 = 1.0 - tv8::glibc_exp(-2.0 * kPi * 60.0 / sampleRate);
 
-    c.aOut = std::exp(-2.0 * kPi * k.outLp / sampleRate);
-    c.aCho = std::exp(-2.0 * kPi * k.chorusLp / sampleRate);
-    c.choNoise = std::pow(10.0, k.chorusNoiseDb / 20.0);
-    c.aHp = std::exp(-2.0 * kPi * k.cho3Hp / sampleRate);
+    c.aOut = tv8::glibc_exp(-2.0 * kPi * k.outLp / sampleRate);
+    c.aCho = tv8::glibc_exp(-2.0 * kPi * k.chorusLp / sampleRate);
+    c.choNoise = tv8::glibc_pow(10.0, k.chorusNoiseDb / 20.0);
+    c.aHp = tv8::glibc_exp(-2.0 * kPi * k.cho3Hp / sampleRate);
 }
 
 void Synth::envTick(Voice& v)
@@ -636,7 +640,7 @@ double Synth::voiceSample(Voice& v, double lfo, double dt)
         (c.lfoDepth * u / 100.0 + c.bendRange * bend + v.tuneCents / 100.0 + n + c.tune - 69.0) / 12.0;
     if (pe != v.pitchExp) {
         v.pitchExp = pe;
-        v.pitchHz = 440.0 * std::pow(2.0, pe);
+        v.pitchHz = 440.0 * tv8::glibc_pow(2.0, pe);
     }
     double f = v.pitchHz;
     f *= 1.0 + v.unisonSide * c.detune;
@@ -668,10 +672,10 @@ double Synth::voiceSample(Voice& v, double lfo, double dt)
 
     const Calib& k = calib;
     if (k.mixDrive0 > 0.0)
-        mix = std::tanh(mix * k.mixDrive0) / k.mixDrive0;
+        mix = tv8::glibc_tanh(mix * k.mixDrive0) / k.mixDrive0;
     if (std::fabs(mix) > k.mixKnee) {
         const double s = mix < 0.0 ? -1.0 : 1.0;
-        mix = s * (k.mixKnee + std::tanh((std::fabs(mix) - k.mixKnee) * k.mixDrive) / k.mixDrive);
+        mix = s * (k.mixKnee + tv8::glibc_tanh((std::fabs(mix) - k.mixKnee) * k.mixDrive) / k.mixDrive);
     }
     mix += k.mixAsym * mix * mix;
 
@@ -682,8 +686,8 @@ double Synth::voiceSample(Voice& v, double lfo, double dt)
         c.base + p[65] * 4.1 * bend + p[18] * 3.135 * u + p[17] * P * v.env + (v.note - 36) * p[19] / 12.0;
     if (ce != v.cutExp) {
         v.cutExp = ce;
-        const double fc = std::min(std::exp2(ce) / 0.4349, 0.45 * overRate);
-        const double g = std::tan(kPi * fc / overRate);
+        const double fc = std::min(tv8::glibc_exp2(ce) / 0.4349, 0.45 * overRate);
+        const double g = tv8::glibc_tan(kPi * fc / overRate);
         v.cutG = g / (1.0 + g);
         v.cutA = 1.0 / (1.0 + g);
     }
@@ -696,11 +700,11 @@ double Synth::voiceSample(Voice& v, double lfo, double dt)
     const double G4 = G3 * G;
     double y = (c.comp * G4 * x + a * (G3 * s[0] + G2 * s[1] + G * s[2] + s[3])) / (1.0 + c.k * G4);
     if (k.fbSat > 0.0)
-        y = std::tanh(y * k.fbSat) / k.fbSat;
+        y = tv8::glibc_tanh(y * k.fbSat) / k.fbSat;
     double e = c.comp * x - c.k * y;
     if (k.inSat > 0.0 && c.k > 0.0) {
         const double cs = c.k * k.inSat / 1.685;
-        e = std::tanh(e * cs) / cs;
+        e = tv8::glibc_tanh(e * cs) / cs;
     }
     for (int i = 0; i < 4; ++i)
         e = lowpassStep(e, s[i], G);
@@ -763,8 +767,8 @@ void Synth::delayTick(double& left, double& right)
     const double in = dlyInS * (left + right) / 2.0;
     const double fbL = ((1.0 - cross) * fbSigL + cross * fbSigR) * c.dlyFb;
     const double fbR = ((1.0 - cross) * fbSigR + cross * fbSigL) * c.dlyFb;
-    dlyL[dlyPos] = 1.5 * std::tanh((in + fbL) / 1.5);
-    dlyR[dlyPos] = 1.5 * std::tanh(((1.0 - cross) * in + fbR) / 1.5);
+    dlyL[dlyPos] = 1.5 * tv8::glibc_tanh((in + fbL) / 1.5);
+    dlyR[dlyPos] = 1.5 * tv8::glibc_tanh(((1.0 - cross) * in + fbR) / 1.5);
     if (++dlyPos >= static_cast<int>(dlyL.size()))
         dlyPos = 0;
 
@@ -810,7 +814,7 @@ void Synth::chorusTick(double y, double& left, double& right)
         chorusPhase += rate / sampleRate;
         if (chorusPhase >= 1.0)
             chorusPhase -= 1.0;
-        dLms = dRms = 3.44 + 0.2285 * std::sin(2.0 * kPi * chorusPhase);
+        dLms = dRms = 3.44 + 0.2285 * tv8::glibc_sin(2.0 * kPi * chorusPhase);
     }
 
     // The hiss joins after the volume stage; at volume 0 it is muted too, so
@@ -864,7 +868,7 @@ void Synth::process(float* left, float* right, int frames)
             lfoPhase += c.lfoInc;
             if (lfoPhase >= 1.0)
                 lfoPhase -= 1.0;
-            const double lfo = std::sin(2.0 * kPi * lfoPhase);
+            const double lfo = tv8::glibc_sin(2.0 * kPi * lfoPhase);
             double sum = 0.0;
             for (Voice& v : voices) {
                 if (v.stage == 0 && v.vca < 1e-7) {

@@ -1,0 +1,20 @@
+#pragma once
+
+// Exponentials, logarithms, powers and tanh as this machine's glibc 2.36
+// computes them on processors with FMA, carried here so the engines give the
+// same samples on every x86-64 machine, with or without FMA, whatever its libm.
+// Like GlibcTrig, each is built plain and for FMA processors with the same bits;
+// glibcTrigForcePlain switches both.
+
+namespace tv8 {
+
+double glibc_exp(double x);
+double glibc_exp2(double x);
+double glibc_expm1(double x);
+double glibc_log(double x);
+double glibc_log2(double x);
+double glibc_log10(double x);
+double glibc_pow(double x, double y);
+double glibc_tanh(double x);
+
+} // namespace tv8
