@@ -1,10 +1,11 @@
 /*
  * exp, exp2, log, log2 and pow: a C++ copy of glibc 2.36's routines (Szabolcs
  * Nagy's, sysdeps/ieee754/dbl-64/e_exp.c, e_exp2.c, e_log.c, e_log2.c, e_pow.c
- * and their data files); expm1, tanh and log10 from the same glibc's fdlibm-based
- * s_expm1.c, s_tanh.c and e_log10.c. Kept operation for operation so the
- * results equal glibc as Debian 12 builds it for x86-64: exp, log, log2, pow and
- * expm1 as built for processors with FMA (every fused multiply-add GCC made
+ * and their data files), and of their single-precision kin expf, exp2f, log2f,
+ * powf and sinf (sysdeps/ieee754/flt-32, with x86's sincosf data); expm1, tanh
+ * and log10 from the same glibc's fdlibm-based s_expm1.c, s_tanh.c and e_log10.c. Kept operation for operation so the
+ * results equal glibc as Debian 12 builds it for x86-64: exp, log, log2, pow,
+ * expm1 and the single-precision ones as built for processors with FMA (every fused multiply-add GCC made
  * there is written out as fma, and the __FP_FAST_FMA branches are the ones
  * taken), exp2, tanh and log10 as built plainly (no fusion), each calling the
  * others as glibc does. Only the data access changed (bit patterns through
@@ -409,6 +410,99 @@ const std::uint64_t kPowTab[512] = {
     0x3FE6C00000000000ULL, 0x0000000000000000ULL, 0x3FD5D5BDDF596000ULL, 0xBD0A0B2A08A465DCULL,
 };
 
+// e_exp2f_data.c
+const std::uint64_t kExp2fTab[32] = {
+    0x3FF0000000000000ULL, 0x3FEFD9B0D3158574ULL, 0x3FEFB5586CF9890FULL, 0x3FEF9301D0125B51ULL,
+    0x3FEF72B83C7D517BULL, 0x3FEF54873168B9AAULL, 0x3FEF387A6E756238ULL, 0x3FEF1E9DF51FDEE1ULL,
+    0x3FEF06FE0A31B715ULL, 0x3FEEF1A7373AA9CBULL, 0x3FEEDEA64C123422ULL, 0x3FEECE086061892DULL,
+    0x3FEEBFDAD5362A27ULL, 0x3FEEB42B569D4F82ULL, 0x3FEEAB07DD485429ULL, 0x3FEEA47EB03A5585ULL,
+    0x3FEEA09E667F3BCDULL, 0x3FEE9F75E8EC5F74ULL, 0x3FEEA11473EB0187ULL, 0x3FEEA589994CCE13ULL,
+    0x3FEEACE5422AA0DBULL, 0x3FEEB737B0CDC5E5ULL, 0x3FEEC49182A3F090ULL, 0x3FEED503B23E255DULL,
+    0x3FEEE89F995AD3ADULL, 0x3FEEFF76F2FB5E47ULL, 0x3FEF199BDD85529CULL, 0x3FEF3720DCEF9069ULL,
+    0x3FEF5818DCFBA487ULL, 0x3FEF7C97337B9B5FULL, 0x3FEFA4AFA2A490DAULL, 0x3FEFD0765B6E4540ULL,
+};
+constexpr double kExp2fShiftScaled = std::bit_cast<double>(0x42E8000000000000ULL); // 211106232532992
+constexpr double kExp2fShift = std::bit_cast<double>(0x4338000000000000ULL); // 6755399441055744
+constexpr double kExp2fInvLn2Scaled = std::bit_cast<double>(0x40471547652B82FEULL); // 46.166241308446828
+const std::uint64_t kExp2fPoly[3] = {
+    0x3FAC6AF84B912394ULL, 0x3FCEBFCE50FAC4F3ULL, 0x3FE62E42FF0C52D6ULL,
+};
+const std::uint64_t kExp2fPolyScaled[3] = {
+    0x3EBC6AF84B912394ULL, 0x3F2EBFCE50FAC4F3ULL, 0x3F962E42FF0C52D6ULL,
+};
+// e_log2f_data.c
+const std::uint64_t kLog2fTab[32] = {
+    0x3FF661EC79F8F3BEULL, 0xBFDEFEC65B963019ULL, 0x3FF571ED4AAF883DULL, 0xBFDB0B6832D4FCA4ULL,
+    0x3FF49539F0F010B0ULL, 0xBFD7418B0A1FB77BULL, 0x3FF3C995B0B80385ULL, 0xBFD39DE91A6DCF7BULL,
+    0x3FF30D190C8864A5ULL, 0xBFD01D9BF3F2B631ULL, 0x3FF25E227B0B8EA0ULL, 0xBFC97C1D1B3B7AF0ULL,
+    0x3FF1BB4A4A1A343FULL, 0xBFC2F9E393AF3C9FULL, 0x3FF12358F08AE5BAULL, 0xBFB960CBBF788D5CULL,
+    0x3FF0953F419900A7ULL, 0xBFAA6F9DB6475FCEULL, 0x3FF0000000000000ULL, 0x0000000000000000ULL,
+    0x3FEE608CFD9A47ACULL, 0x3FB338CA9F24F53DULL, 0x3FECA4B31F026AA0ULL, 0x3FC476A9543891BAULL,
+    0x3FEB2036576AFCE6ULL, 0x3FCE840B4AC4E4D2ULL, 0x3FE9C2D163A1AA2DULL, 0x3FD40645F0C6651CULL,
+    0x3FE886E6037841EDULL, 0x3FD88E9C2C1B9FF8ULL, 0x3FE767DCF5534862ULL, 0x3FDCE0A44EB17BCCULL,
+};
+const std::uint64_t kLog2fPoly[4] = {
+    0xBFD712B6F70A7E4DULL, 0x3FDECABF496832E0ULL, 0xBFE715479FFAE3DEULL, 0x3FF715475F35C8B8ULL,
+};
+// e_powf_log2_data.c
+const std::uint64_t kPowfTab[32] = {
+    0x3FF661EC79F8F3BEULL, 0xBFDEFEC65B963019ULL, 0x3FF571ED4AAF883DULL, 0xBFDB0B6832D4FCA4ULL,
+    0x3FF49539F0F010B0ULL, 0xBFD7418B0A1FB77BULL, 0x3FF3C995B0B80385ULL, 0xBFD39DE91A6DCF7BULL,
+    0x3FF30D190C8864A5ULL, 0xBFD01D9BF3F2B631ULL, 0x3FF25E227B0B8EA0ULL, 0xBFC97C1D1B3B7AF0ULL,
+    0x3FF1BB4A4A1A343FULL, 0xBFC2F9E393AF3C9FULL, 0x3FF12358F08AE5BAULL, 0xBFB960CBBF788D5CULL,
+    0x3FF0953F419900A7ULL, 0xBFAA6F9DB6475FCEULL, 0x3FF0000000000000ULL, 0x0000000000000000ULL,
+    0x3FEE608CFD9A47ACULL, 0x3FB338CA9F24F53DULL, 0x3FECA4B31F026AA0ULL, 0x3FC476A9543891BAULL,
+    0x3FEB2036576AFCE6ULL, 0x3FCE840B4AC4E4D2ULL, 0x3FE9C2D163A1AA2DULL, 0x3FD40645F0C6651CULL,
+    0x3FE886E6037841EDULL, 0x3FD88E9C2C1B9FF8ULL, 0x3FE767DCF5534862ULL, 0x3FDCE0A44EB17BCCULL,
+};
+const std::uint64_t kPowfPoly[5] = {
+    0x3FD27616C9496E0BULL, 0xBFD71969A075C67AULL, 0x3FDEC70A6CA7BADDULL, 0xBFE7154748BEF6C8ULL,
+    0x3FF71547652AB82BULL,
+};
+// s_sincosf_data.c (x86-64): the sine and cosine polynomials; the second
+// entry computes -cos. sign, hpi_inv (scaled by 2^24), hpi, c0, c1, then
+// s1, c2, s2, c3, s3, c4.
+struct SinCosF {
+    double sign[4];
+    double hpiInv, hpi, c0, c1;
+    double s1, c2, s2, c3, s3, c4;
+};
+constexpr SinCosF kSinCosF[2] = {
+    {{1.0, -1.0, -1.0, 1.0}, 0x1.45F306DC9C883p+23, 0x1.921FB54442D18p0, 0x1p0, -0x1.ffffffd0c621cp-2,
+     -0x1.555545995a603p-3, 0x1.55553e1068f19p-5, 0x1.1107605230bc4p-7, -0x1.6c087e89a359dp-10,
+     -0x1.994eb3774cf24p-13, 0x1.99343027bf8c3p-16},
+    {{1.0, -1.0, -1.0, 1.0}, 0x1.45F306DC9C883p+23, 0x1.921FB54442D18p0, -0x1p0, 0x1.ffffffd0c621cp-2,
+     -0x1.555545995a603p-3, -0x1.55553e1068f19p-5, 0x1.1107605230bc4p-7, 0x1.6c087e89a359dp-10,
+     -0x1.994eb3774cf24p-13, -0x1.99343027bf8c3p-16},
+};
+// 4/pi to 192 bits, 8 new bits per entry.
+constexpr std::uint32_t kInvPio4[24] = {
+    0xa2,       0xa2f9,     0xa2f983,   0xa2f9836e, 0xf9836e4e, 0x836e4e44, 0x6e4e4415, 0x4e441529,
+    0x441529fc, 0x1529fc27, 0x29fc2757, 0xfc2757d1, 0x2757d1f5, 0x57d1f534, 0xd1f534dd, 0xf534ddc0,
+    0x34ddc0db, 0xddc0db62, 0xc0db6295, 0xdb629599, 0x6295993c, 0x95993c43, 0x993c4390, 0x3c439041,
+};
+
+// math_errf.c: the float results glibc returns with its errno.
+float overflowedF(std::uint32_t sign)
+{
+    const float y = 0x1p97f;
+    return (sign ? -y : y) * y;
+}
+float underflowedF(std::uint32_t sign)
+{
+    const float y = 0x1p-95f;
+    return (sign ? -y : y) * y;
+}
+float mayUnderflowF(std::uint32_t sign)
+{
+    const float y = 0x1.4p-75f;
+    return (sign ? -y : y) * y;
+}
+float dividedByZeroF(std::uint32_t sign) { return (sign ? -1.0f : 1.0f) / 0.0f; }
+float invalidF(float x) { return (x - x) / (x - x); }
+constexpr std::uint32_t asU32(float x) { return std::bit_cast<std::uint32_t>(x); }
+constexpr float asF32(std::uint32_t b) { return std::bit_cast<float>(b); }
+
 // The routines twice: plain, and compiled for FMA and SSE4.1 (x86-64 only).
 // -ffp-contract=off holds in both, so the compiler fuses nothing the source
 // does not; the FMA build only turns each written fma into one instruction.
@@ -451,6 +545,11 @@ double glibc_log2(double x) { TV8_PICK(log2Impl(x)); }
 double glibc_log10(double x) { TV8_PICK(log10Impl(x)); }
 double glibc_pow(double x, double y) { TV8_PICK(powImpl(x, y)); }
 double glibc_tanh(double x) { TV8_PICK(tanhImpl(x)); }
+float glibc_expf(float x) { TV8_PICK(expfImpl(x)); }
+float glibc_exp2f(float x) { TV8_PICK(exp2fImpl(x)); }
+float glibc_log2f(float x) { TV8_PICK(log2fImpl(x)); }
+float glibc_powf(float x, float y) { TV8_PICK(powfImpl(x, y)); }
+float glibc_sinf(float x) { TV8_PICK(sinfImpl(x)); }
 
 #undef TV8_PICK
 

@@ -17,4 +17,11 @@ double glibc_log10(double x);
 double glibc_pow(double x, double y);
 double glibc_tanh(double x);
 
+// Single precision (computed in double inside, as glibc does).
+float glibc_expf(float x);
+float glibc_exp2f(float x);
+float glibc_log2f(float x);
+float glibc_powf(float x, float y);
+float glibc_sinf(float x);
+
 } // namespace tv8

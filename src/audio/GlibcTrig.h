@@ -1,6 +1,6 @@
 #pragma once
 
-// Sine, cosine and tangent of glibc's IBM accurate routines (the ones glibc
+// Sine, cosine, tangent and arctangent of glibc's IBM accurate routines (the ones glibc
 // 2.28 and later use), carried here so the drums and synths give the same
 // samples on every platform. Double arithmetic with written-out fused
 // multiply-adds; no other libm calls.
@@ -10,6 +10,7 @@ namespace tv8 {
 double glibc_sin(double x);
 double glibc_cos(double x);
 double glibc_tan(double x);
+double glibc_atan(double x);
 
 // All are built twice, plain and for processors with FMA and SSE4.1; the
 // second runs where the processor has both. The two give the same bits, only

@@ -1,5 +1,6 @@
 #include "audio/OscillatorNode.h"
 
+#include "audio/GlibcMath.h"
 #include "audio/VectorOps.h"
 
 #include <cmath>
@@ -124,11 +125,11 @@ bool OscillatorNode::calculatePhaseIncrements()
         detune.calculateSampleAccurateValues(values, kQuantum);
         vec::vsmul(values, 0.00083333335f, values, kQuantum);
         for (int i = 0; i < kQuantum; ++i)
-            values[i] = std::exp2f(values[i]);
+            values[i] = tv8::glibc_exp2f(values[i]);
         if (perFrame)
             vec::vmul(phaseIncrements, detuneValues, phaseIncrements, kQuantum);
     } else {
-        const float detuneScale = std::exp2f(detune.finalValue() / 1200.0f);
+        const float detuneScale = tv8::glibc_exp2f(detune.finalValue() / 1200.0f);
         if (!perFrame) {
             kRateFrequency = clampFrequency(frequencyValue * detuneScale, nyquist);
             return false;

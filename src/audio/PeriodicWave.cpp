@@ -26,7 +26,7 @@ PeriodicWave::PeriodicWave(float rate, Shape shape) : sampleRate(rate), tableSiz
     const unsigned half = tableSize / 2;
     lowestFundamental = 0.5f * sampleRate / static_cast<float>(half);
     rateScale = static_cast<float>(tableSize) / sampleRate;
-    numberOfRanges = static_cast<unsigned>(std::log2f(static_cast<float>(tableSize)) * 3.0f + 0.5f);
+    numberOfRanges = static_cast<unsigned>(tv8::glibc_log2f(static_cast<float>(tableSize)) * 3.0f + 0.5f);
 
     // Fourier sine coefficients of the shape; the cosine terms are all zero.
     std::vector<float> real(half, 0.0f);
@@ -99,7 +99,7 @@ void PeriodicWave::createTables(const float* real, const float* imag, unsigned n
 void PeriodicWave::waveData(float frequency, const float*& lower, const float*& higher, float& factor) const
 {
     const float ratio = frequency != 0.0f ? std::fabs(frequency) / lowestFundamental : 0.5f;
-    float pitchRange = std::log2f(ratio) * 1200.0f / centsPerRange + 1.0f;
+    float pitchRange = tv8::glibc_log2f(ratio) * 1200.0f / centsPerRange + 1.0f;
     const float top = static_cast<float>(numberOfRanges - 1);
     // A NaN range reads the fullest table rather than an undefined index.
     if (!(pitchRange >= 0.0f))

@@ -1,5 +1,7 @@
 #include "synths/SlotReverb.h"
 
+#include "audio/GlibcMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -18,7 +20,7 @@ constexpr float kTwoPi = 6.2831855f;
 float Reverb::decaySeconds(float decay)
 {
     if (decay < 0.0f) return 0.3f;
-    return 0.3f * std::pow(66.666664f, std::min(1.0f, decay));
+    return 0.3f * tv8::glibc_powf(66.666664f, std::min(1.0f, decay));
 }
 
 void Reverb::prepare(double rate)
@@ -59,12 +61,12 @@ void Reverb::updateCoefficients()
     const float decaySamples = decaySeconds(current.decay) * sr;
     for (int j = 0; j < 8; ++j) {
         lineLength[j] = kBaseMs[j] * scale * 0.001f * sr;
-        lineGain[j] = std::pow(10.0f, -3.0f * lineLength[j] / decaySamples);
+        lineGain[j] = tv8::glibc_powf(10.0f, -3.0f * lineLength[j] / decaySamples);
     }
-    float fc = 1500.0f * std::pow(12.0f, current.damping);
+    float fc = 1500.0f * tv8::glibc_powf(12.0f, current.damping);
     const float limit = 0.45f * sr;
     if (!(fc <= limit)) fc = limit; // NaN takes the limit too
-    dampCoef = 1.0f - std::exp(-kTwoPi * fc / sr);
+    dampCoef = 1.0f - tv8::glibc_expf(-kTwoPi * fc / sr);
 }
 
 float Reverb::readFrac(const std::vector<float>& buf, int index, float delay)
@@ -108,7 +110,7 @@ void Reverb::process(float* left, float* right, int count)
     // The modulation phases move once per block, so each line's delay is fixed
     // for the block.
     float delay[8];
-    for (int j = 0; j < 8; ++j) delay[j] = lineLength[j] + std::sin(kTwoPi * lfoPhase[j]) * depth;
+    for (int j = 0; j < 8; ++j) delay[j] = lineLength[j] + tv8::glibc_sinf(kTwoPi * lfoPhase[j]) * depth;
 
     for (int n = 0; n < count; ++n) {
         const float inL = left[n];

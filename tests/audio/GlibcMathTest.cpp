@@ -24,9 +24,18 @@ double (*volatile libmLog2)(double) = ::log2;
 double (*volatile libmLog10)(double) = ::log10;
 double (*volatile libmTanh)(double) = ::tanh;
 double (*volatile libmPow)(double, double) = ::pow;
+float (*volatile libmExpf)(float) = ::expf;
+float (*volatile libmExp2f)(float) = ::exp2f;
+float (*volatile libmLog2f)(float) = ::log2f;
+float (*volatile libmSinf)(float) = ::sinf;
+float (*volatile libmPowf)(float, float) = ::powf;
 
 std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 bool sameBits(double a, double b) { return bits(a) == bits(b) || (std::isnan(a) && std::isnan(b)); }
+bool sameBitsF(float a, float b)
+{
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b) || (std::isnan(a) && std::isnan(b));
+}
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -46,6 +55,39 @@ const Unary kUnary[] = {
     {"log10", tv8::glibc_log10, &libmLog10, 0, 1e6},
     {"tanh", tv8::glibc_tanh, &libmTanh, -25, 25},
 };
+
+struct UnaryF {
+    const char* name;
+    float (*port)(float);
+    float (*volatile* libm)(float);
+};
+
+const UnaryF kUnaryF[] = {
+    {"expf", tv8::glibc_expf, &libmExpf},
+    {"exp2f", tv8::glibc_exp2f, &libmExp2f},
+    {"log2f", tv8::glibc_log2f, &libmLog2f},
+    {"sinf", tv8::glibc_sinf, &libmSinf},
+};
+
+// Every 401st float bit pattern (a prime stride, so every exponent and sign and
+// scattered mantissas): 10.7 million inputs.
+constexpr std::uint64_t kFloatStride = 401;
+
+// x, y for powf: random bits, the reverb's bases and exponents, negative x with integer y.
+void powfInput(std::mt19937_64& rng, long i, float& x, float& y)
+{
+    auto uniform = [&](double a, double b) {
+        return static_cast<float>(a + (b - a) * static_cast<double>(rng() >> 11) * 0x1p-53);
+    };
+    switch (i % 3) {
+    case 0:
+        x = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
+        y = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
+        break;
+    case 1: x = uniform(0, 100); y = uniform(-5, 5); break;
+    default: x = uniform(-10, 10); y = std::round(uniform(-40, 40)); break;
+    }
+}
 
 // The i-th of a seeded sweep: a fifth random bit patterns (every exponent, both
 // signs, NaN and infinity), the rest spread over lo..hi, over -2..2 and around 1
@@ -132,6 +174,35 @@ TEST(GlibcMath, MatchesThisMachinesLibm)
     EXPECT_EQ(bad, 0);
 }
 
+// The single-precision ones, also taken from the FMA builds.
+TEST(GlibcMath, SinglePrecisionMatchesThisMachinesLibm)
+{
+    if (!processorHasFma())
+        GTEST_SKIP() << "libm uses its non-FMA builds on this processor";
+    for (const UnaryF& f : kUnaryF) {
+        long bad = 0, count = 0;
+        for (std::uint64_t b = 0; b < (1ULL << 32); b += kFloatStride, ++count) {
+            const float x = std::bit_cast<float>(static_cast<std::uint32_t>(b));
+            const float ours = f.port(x), theirs = (*f.libm)(x);
+            if (!sameBitsF(ours, theirs) && bad++ < 5)
+                ADD_FAILURE() << std::hexfloat << f.name << "(" << x << "): " << ours << " vs libm " << theirs;
+        }
+        std::printf("  %s: %ld of %ld differ\n", f.name, bad, count);
+        EXPECT_EQ(bad, 0) << f.name;
+    }
+    std::mt19937_64 rng(91);
+    long bad = 0;
+    for (long i = 0; i < kSweep; ++i) {
+        float x, y;
+        powfInput(rng, i, x, y);
+        const float ours = tv8::glibc_powf(x, y), theirs = libmPowf(x, y);
+        if (!sameBitsF(ours, theirs) && bad++ < 5)
+            ADD_FAILURE() << std::hexfloat << "powf(" << x << ", " << y << "): " << ours << " vs libm " << theirs;
+    }
+    std::printf("  powf: %ld of %ld differ\n", bad, kSweep);
+    EXPECT_EQ(bad, 0);
+}
+
 // What holds on any processor, FMA or not, whatever its libm.
 TEST(GlibcMath, SpecialValues)
 {
@@ -180,7 +251,7 @@ TEST(GlibcMath, PlainBuildGivesTheSameBits)
     constexpr long kCount = 1'000'000;
     auto run = [&]() {
         std::vector<std::uint64_t> out;
-        out.reserve((std::size(kUnary) + 1) * kCount);
+        out.reserve((std::size(kUnary) + std::size(kUnaryF) + 2) * kCount);
         for (const Unary& f : kUnary) {
             std::mt19937_64 rng(7);
             for (long i = 0; i < kCount; ++i)
@@ -191,6 +262,15 @@ TEST(GlibcMath, PlainBuildGivesTheSameBits)
             double x, y;
             powInput(rng, i, x, y);
             out.push_back(bits(tv8::glibc_pow(x, y)));
+        }
+        for (const UnaryF& f : kUnaryF)
+            for (long i = 0; i < kCount; ++i)
+                out.push_back(std::bit_cast<std::uint32_t>(
+                    f.port(std::bit_cast<float>(static_cast<std::uint32_t>(i * 4294u + 12345u)))));
+        for (long i = 0; i < kCount; ++i) {
+            float x, y;
+            powfInput(rng, i, x, y);
+            out.push_back(std::bit_cast<std::uint32_t>(tv8::glibc_powf(x, y)));
         }
         return out;
     };
@@ -206,3 +286,4 @@ TEST(GlibcMath, PlainBuildGivesTheSameBits)
             ADD_FAILURE() << "function " << i / kCount << ", input " << i % kCount;
     EXPECT_EQ(bad, 0);
 }
+

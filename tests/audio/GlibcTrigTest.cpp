@@ -16,6 +16,7 @@ namespace {
 double (*volatile libmSin)(double) = ::sin;
 double (*volatile libmCos)(double) = ::cos;
 double (*volatile libmTan)(double) = ::tan;
+double (*volatile libmAtan)(double) = ::atan;
 
 std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 
@@ -43,7 +44,9 @@ std::vector<double> sweepInputs()
                 xs.push_back(x);
             }
     // The branch thresholds of the routines, the large-argument reduction, subnormals.
-    for (double t : {0x1p-27, 0x1p-26, 0.126, 0.855469, 2.426265, 105414350.0, 1e22, 1e300, 0x1.B096Cp-27, 0x1.F212Dp-5, 0x1.92F1Ap-1, 25.0, 1e8,
+    for (double t : {0x1p-27, 0x1p-26, 0.126, 0.855469, 2.426265, 105414350.0, 1e22, 1e300,
+                     0x1.B096Cp-27, 0x1.F212Dp-5, 0x1.92F1Ap-1, 25.0, 1e8,               // tan
+                     0x1.BB67Ap-27, 0.0625, 1.0, 16.0, 5805361265115136.0,              // atan
                      std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min(),
                      std::numeric_limits<double>::min(), 0.0})
         for (int d = -2000; d <= 2000; d++) {
@@ -60,29 +63,33 @@ bool sameBits(double a, double b) { return bits(a) == bits(b) || (std::isnan(a) 
 
 } // namespace
 
-// glibc selects its FMA build of sin, cos and tan on processors with FMA; the copy
+// glibc selects its FMA build of sin, cos, tan and atan on processors with FMA; the copy
 // reproduces that build, so compare only there.
 TEST(GlibcTrig, MatchesThisMachinesLibm)
 {
 #if defined(__x86_64__) || defined(__i386__)
     if (!__builtin_cpu_supports("fma"))
-        GTEST_SKIP() << "libm uses its non-FMA sin/cos/tan on this processor";
+        GTEST_SKIP() << "libm uses its non-FMA sin/cos/tan/atan on this processor";
 #endif
     std::vector<double> xs = sweepInputs();
-    long sinBad = 0, cosBad = 0, tanBad = 0;
+    long sinBad = 0, cosBad = 0, tanBad = 0, atanBad = 0;
     for (double x : xs) {
-        double s = tv8::glibc_sin(x), c = tv8::glibc_cos(x), t = tv8::glibc_tan(x);
+        double s = tv8::glibc_sin(x), c = tv8::glibc_cos(x), t = tv8::glibc_tan(x), a = tv8::glibc_atan(x);
         if (!sameBits(s, libmSin(x)) && sinBad++ < 5)
             ADD_FAILURE() << std::hexfloat << "sin(" << x << "): " << s << " vs libm " << libmSin(x);
         if (!sameBits(c, libmCos(x)) && cosBad++ < 5)
             ADD_FAILURE() << std::hexfloat << "cos(" << x << "): " << c << " vs libm " << libmCos(x);
         if (!sameBits(t, libmTan(x)) && tanBad++ < 5)
             ADD_FAILURE() << std::hexfloat << "tan(" << x << "): " << t << " vs libm " << libmTan(x);
+        if (!sameBits(a, libmAtan(x)) && atanBad++ < 5)
+            ADD_FAILURE() << std::hexfloat << "atan(" << x << "): " << a << " vs libm " << libmAtan(x);
     }
-    std::printf("  %zu inputs: sin %ld differ, cos %ld differ, tan %ld differ\n", xs.size(), sinBad, cosBad, tanBad);
+    std::printf("  %zu inputs: sin %ld, cos %ld, tan %ld, atan %ld differ\n", xs.size(), sinBad, cosBad, tanBad,
+                atanBad);
     EXPECT_EQ(sinBad, 0);
     EXPECT_EQ(cosBad, 0);
     EXPECT_EQ(tanBad, 0);
+    EXPECT_EQ(atanBad, 0);
 }
 
 TEST(GlibcTrig, EdgeValues)
@@ -104,19 +111,21 @@ TEST(GlibcTrig, PlainBuildGivesTheSameBits)
         GTEST_SKIP() << "this processor runs the plain build only";
     const std::vector<double> xs = sweepInputs();
     std::vector<std::uint64_t> hardware;
-    hardware.reserve(3 * xs.size());
+    hardware.reserve(4 * xs.size());
     for (double x : xs) {
         hardware.push_back(bits(tv8::glibc_sin(x)));
         hardware.push_back(bits(tv8::glibc_cos(x)));
         hardware.push_back(bits(tv8::glibc_tan(x)));
+        hardware.push_back(bits(tv8::glibc_atan(x)));
     }
     tv8::glibcTrigForcePlain(true);
     ASSERT_FALSE(tv8::glibcTrigUsesHardware());
     long bad = 0;
     for (std::size_t i = 0; i < xs.size(); ++i) {
         const std::uint64_t s = bits(tv8::glibc_sin(xs[i])), c = bits(tv8::glibc_cos(xs[i])),
-                            t = bits(tv8::glibc_tan(xs[i]));
-        if ((s != hardware[3 * i] || c != hardware[3 * i + 1] || t != hardware[3 * i + 2]) && bad++ < 5)
+                            t = bits(tv8::glibc_tan(xs[i])), a = bits(tv8::glibc_atan(xs[i]));
+        if ((s != hardware[4 * i] || c != hardware[4 * i + 1] || t != hardware[4 * i + 2] || a != hardware[4 * i + 3])
+            && bad++ < 5)
             ADD_FAILURE() << std::hexfloat << "x = " << xs[i];
     }
     tv8::glibcTrigForcePlain(false);

@@ -269,7 +269,7 @@ double Synth::renderVoice(Voice& v, double lfo, double dt) {
         v.filterW = w;
         v.filterFc = fc;
         v.filterK = k;
-        v.filterG = g0 / tv8::glibc_tan(std::atan(w / g0) / 4 + kPi / 4);
+        v.filterG = g0 / tv8::glibc_tan(tv8::glibc_atan(w / g0) / 4 + kPi / 4);
         v.filterHfGain = powUnlessZero(10.0, -kHfDrop(fc) / 20);
     }
     const double fc = v.filterFc;
