@@ -34,6 +34,9 @@
 
 #include <bit>
 #include <cmath>
+#ifdef TV8_GLIBC_HARDWARE
+#include <immintrin.h>
+#endif
 #include <cstdint>
 #include <limits>
 
@@ -552,5 +555,120 @@ float glibc_powf(float x, float y) { TV8_PICK(powfImpl(x, y)); }
 float glibc_sinf(float x) { TV8_PICK(sinfImpl(x)); }
 
 #undef TV8_PICK
+
+#ifdef TV8_GLIBC_HARDWARE
+namespace {
+
+bool processorHasAvx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && glibc_detail::processorHasFma();
+}
+const bool hasAvx2 = processorHasAvx2();
+
+__attribute__((target("avx2,fma"))) inline __m256d c(const std::uint64_t* table, int j)
+{
+    return _mm256_set1_pd(asF64(table[j]));
+}
+
+// powImpl's main path on four lanes (positive normal x, y neither tiny nor huge,
+// |y log x| within exp's plain range); lanes outside it are redone one by one.
+__attribute__((target("avx2,fma"))) void pow4Avx2(const double* xs, double y, double* out)
+{
+    const __m256i ix = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(xs));
+    const __m256i one64 = _mm256_set1_epi64x(1);
+
+    // log(x) as hi + tail (powLog).
+    const __m256i tmp = _mm256_sub_epi64(ix, _mm256_set1_epi64x(0x3fe6955500000000LL));
+    const __m256i i = _mm256_and_si256(_mm256_srli_epi64(tmp, 45), _mm256_set1_epi64x(127));
+    const __m256i k12 = _mm256_srli_epi64(tmp, 52);
+    const __m256i sign12 = _mm256_set1_epi64x(0x800);
+    const __m256i k = _mm256_sub_epi64(_mm256_xor_si256(k12, sign12), sign12);
+    // (double)k, exactly: k is small, so adding it to 1.5 * 2^52's bits adds k.
+    const __m256d kd = _mm256_sub_pd(
+        _mm256_castsi256_pd(_mm256_add_epi64(k, _mm256_set1_epi64x(0x4338000000000000LL))), _mm256_set1_pd(0x1.8p52));
+    const __m256i iz = _mm256_sub_epi64(ix, _mm256_and_si256(tmp, _mm256_set1_epi64x(static_cast<long long>(0xfffULL << 52))));
+    const __m256d z = _mm256_castsi256_pd(iz);
+    const __m256i i4 = _mm256_slli_epi64(i, 2);
+    const double* powTab = reinterpret_cast<const double*>(kPowTab);
+    const __m256d invc = _mm256_i64gather_pd(powTab, i4, 8);
+    const __m256d logc = _mm256_i64gather_pd(powTab + 2, i4, 8);
+    const __m256d logctail = _mm256_i64gather_pd(powTab + 3, i4, 8);
+
+    const __m256d r = _mm256_fmadd_pd(z, invc, _mm256_set1_pd(-1.0));
+    const __m256d t1 = _mm256_fmadd_pd(kd, _mm256_set1_pd(kPowLn2hi), logc);
+    const __m256d t2 = _mm256_add_pd(t1, r);
+    const __m256d lo1 = _mm256_fmadd_pd(kd, _mm256_set1_pd(kPowLn2lo), logctail);
+    const __m256d lo2 = _mm256_add_pd(_mm256_sub_pd(t1, t2), r);
+    const __m256d ar = _mm256_mul_pd(c(kPowA, 0), r);
+    const __m256d ar2 = _mm256_mul_pd(r, ar);
+    const __m256d ar3 = _mm256_mul_pd(r, ar2);
+    const __m256d hi = _mm256_add_pd(t2, ar2);
+    const __m256d lo3 = _mm256_fmadd_pd(ar, r, _mm256_sub_pd(_mm256_setzero_pd(), ar2));
+    const __m256d lo4 = _mm256_add_pd(_mm256_sub_pd(t2, hi), ar2);
+    const __m256d p = _mm256_fmadd_pd(
+        ar2,
+        _mm256_fmadd_pd(ar2, _mm256_fmadd_pd(r, c(kPowA, 6), c(kPowA, 5)), _mm256_fmadd_pd(r, c(kPowA, 4), c(kPowA, 3))),
+        _mm256_fmadd_pd(r, c(kPowA, 2), c(kPowA, 1)));
+    const __m256d lo = _mm256_fmadd_pd(ar3, p, _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(lo1, lo2), lo3), lo4));
+    const __m256d ly = _mm256_add_pd(hi, lo);
+    const __m256d ltail = _mm256_add_pd(_mm256_sub_pd(hi, ly), lo);
+
+    const __m256d yv = _mm256_set1_pd(y);
+    const __m256d ehi = _mm256_mul_pd(yv, ly);
+    const __m256d elo = _mm256_fmadd_pd(yv, ltail, _mm256_fmsub_pd(yv, ly, ehi));
+
+    // exp(ehi + elo) (powExp with a positive sign).
+    const __m256d shift = _mm256_set1_pd(kExpShift);
+    const __m256d kx = _mm256_fmadd_pd(ehi, _mm256_set1_pd(kExpInvLn2N), shift);
+    const __m256i ki = _mm256_castpd_si256(kx);
+    const __m256d kd2 = _mm256_sub_pd(kx, shift);
+    __m256d er = _mm256_fmadd_pd(kd2, _mm256_set1_pd(kExpNegLn2loN),
+                                 _mm256_fmadd_pd(kd2, _mm256_set1_pd(kExpNegLn2hiN), ehi));
+    er = _mm256_add_pd(elo, er);
+    const __m256i idx = _mm256_slli_epi64(_mm256_and_si256(ki, _mm256_set1_epi64x(127)), 1);
+    const __m256i top = _mm256_slli_epi64(ki, 45);
+    const double* expTab = reinterpret_cast<const double*>(kExpTab);
+    const __m256d tail = _mm256_i64gather_pd(expTab, idx, 8);
+    const __m256i sbits = _mm256_add_epi64(
+        _mm256_i64gather_epi64(reinterpret_cast<const long long*>(kExpTab), _mm256_add_epi64(idx, one64), 8), top);
+    const __m256d scale = _mm256_castsi256_pd(sbits);
+    const __m256d r2 = _mm256_mul_pd(er, er);
+    const __m256d etmp = _mm256_fmadd_pd(
+        _mm256_mul_pd(r2, r2), _mm256_fmadd_pd(er, _mm256_set1_pd(kExpC5), _mm256_set1_pd(kExpC4)),
+        _mm256_fmadd_pd(r2, _mm256_fmadd_pd(er, _mm256_set1_pd(kExpC3), _mm256_set1_pd(kExpC2)), _mm256_add_pd(er, tail)));
+    _mm256_storeu_pd(out, _mm256_fmadd_pd(etmp, scale, scale));
+
+    // Lanes off the main path: x not positive normal finite (top 12 bits 0 or
+    // above 0x7fe), or |y log x| below 2^-54 or from 512 up.
+    const __m256i topx = _mm256_srli_epi64(ix, 52);
+    const __m256i abstop = _mm256_and_si256(_mm256_srli_epi64(_mm256_castpd_si256(ehi), 52), _mm256_set1_epi64x(0x7ff));
+    const __m256i off = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi64(topx, _mm256_setzero_si256()),
+                        _mm256_cmpgt_epi64(topx, _mm256_set1_epi64x(0x7fe))),
+        _mm256_or_si256(_mm256_cmpgt_epi64(_mm256_set1_epi64x(top12(0x1p-54)), abstop),
+                        _mm256_cmpgt_epi64(abstop, _mm256_set1_epi64x(top12(512.0) - 1))));
+    if (const int lanes = _mm256_movemask_pd(_mm256_castsi256_pd(off)))
+        for (int j = 0; j < 4; ++j)
+            if (lanes & (1 << j))
+                out[j] = hardware::powImpl(xs[j], y);
+}
+
+} // namespace
+#endif
+
+void glibc_pow4(const double* x, double y, double* out)
+{
+#ifdef TV8_GLIBC_HARDWARE
+    // y alone decides whether powImpl leaves its main path for every lane.
+    const std::uint32_t topy = top12(y) & 0x7ff;
+    if (hasAvx2 && glibc_detail::hardware() && topy - 0x3be < 0x43e - 0x3be) {
+        pow4Avx2(x, y, out);
+        return;
+    }
+#endif
+    for (int j = 0; j < 4; ++j)
+        out[j] = glibc_pow(x[j], y);
+}
 
 } // namespace tv8

@@ -17,6 +17,11 @@ double glibc_log10(double x);
 double glibc_pow(double x, double y);
 double glibc_tanh(double x);
 
+// Four powers x[i]^y of one exponent at once, each with the bits of
+// glibc_pow(x[i], y): the same operations lane by lane, in AVX2 where the
+// processor has it and FMA is in use, else one after the other.
+void glibc_pow4(const double* x, double y, double* out);
+
 // Single precision (computed in double inside, as glibc does).
 float glibc_expf(float x);
 float glibc_exp2f(float x);

@@ -287,3 +287,34 @@ TEST(GlibcMath, PlainBuildGivesTheSameBits)
     EXPECT_EQ(bad, 0);
 }
 
+// Four powers at once must give each lane the bits of its own call, whatever the
+// other lanes hold (lanes off the main path are redone one by one), in the
+// vector build and in the plain one.
+TEST(GlibcMath, FourPowersAtOnceGiveTheBitsOfOneAtATime)
+{
+    const double awkward[] = {1.0, 0.0, -0.0, -2.0, 0x1p-1074, 1e308, kInf, std::numeric_limits<double>::quiet_NaN(),
+                              1.0 + 0x1p-52, 1.0 - 0x1p-53};
+    for (bool plain : {false, true}) {
+        tv8::glibcTrigForcePlain(plain);
+        std::mt19937_64 rng(4);
+        auto uniform = [&](double a, double b) { return a + (b - a) * static_cast<double>(rng() >> 11) * 0x1p-53; };
+        long bad = 0;
+        for (long i = 0; i < 1'000'000; ++i) {
+            double x[4], out[4];
+            const double y = i % 4 == 0 ? 0.4 : i % 4 == 1 ? uniform(-5, 5) : i % 4 == 2 ? std::round(uniform(-9, 9))
+                                                                                         : std::bit_cast<double>(rng());
+            for (double& v : x) {
+                const std::uint64_t pick = rng() % 8;
+                v = pick == 0 ? awkward[rng() % std::size(awkward)] : pick == 1 ? std::bit_cast<double>(rng())
+                                                                                 : uniform(1, 40);
+            }
+            tv8::glibc_pow4(x, y, out);
+            for (int j = 0; j < 4; ++j)
+                if (!sameBits(out[j], tv8::glibc_pow(x[j], y)) && bad++ < 5)
+                    ADD_FAILURE() << std::hexfloat << (plain ? "plain " : "") << "pow4 lane " << j << ": " << x[j]
+                                  << "^" << y << " = " << out[j] << ", one at a time " << tv8::glibc_pow(x[j], y);
+        }
+        EXPECT_EQ(bad, 0) << (plain ? "plain build" : "");
+    }
+    tv8::glibcTrigForcePlain(false);
+}

@@ -69,10 +69,12 @@ inline double subValue(const double (&table)[4], int step, double phase, double 
 // Saturation of the ladder: x / (1 + |x / V|^2.5)^(1/2.5). The 2.5th power is
 // taken as a square times a square root: exact operations, and half the cost of
 // a second pow in the hottest loop of the engine.
-inline double sat(double x, double v) {
+inline double satBase(double x, double v) {
     const double a = std::fabs(x / v);
-    return x / tv8::glibc_pow(1.0 + a * a * std::sqrt(a), 0.4);
+    return 1.0 + a * a * std::sqrt(a);
 }
+
+inline double sat(double x, double v) { return x / tv8::glibc_pow(satBase(x, v), 0.4); }
 
 inline double secant(double y, double v) { return std::fabs(y) <= 1e-15 ? 1.0 : sat(y, v) / y; }
 
@@ -177,15 +179,20 @@ double Synth::ladderStep(Voice& v, double x, double g, double k, double hfGain, 
         y[1] = A[1] * y[0] + B[1];
         y[2] = A[2] * y[1] + B[2];
         y[3] = A[3] * y[2] + B[3];
-        // The last pass keeps sat(y) of stages 2 and 4 for the outputs below
-        // (the same call on the same arguments, so the same bits).
+        // sat(y) of the four stages in one go: the four powers side by side, each
+        // with the bits of its own call. The last pass keeps sat(y) of stages 2
+        // and 4 for the outputs below.
+        double base[4], root[4];
+        for (int n = 0; n < 4; ++n) base[n] = satBase(y[n], V);
+        tv8::glibc_pow4(base, 0.4, root);
         for (int n = 0; n < 4; ++n) {
+            const double satN = y[n] / root[n];
             if (std::fabs(y[n]) <= 1e-15) {
                 c[n] = 1.0;
-                satY[n] = pass == 1 && (n & 1) ? sat(y[n], V) : 0.0;
+                satY[n] = pass == 1 && (n & 1) ? satN : 0.0;
             } else {
-                satY[n] = sat(y[n], V);
-                c[n] = satY[n] / y[n];
+                satY[n] = satN;
+                c[n] = satN / y[n];
             }
         }
         const double e = 0.3 * x - c4 * k * y[3];
