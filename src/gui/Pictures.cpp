@@ -1,6 +1,7 @@
 // Picture maps, the slider thumb, and the cached disc and pointer-dot measurements.
 #include "gui/Pictures.h"
 
+#include <atomic>
 #include <cmath>
 #include <map>
 
@@ -10,7 +11,7 @@ namespace tv8::gui {
 
 namespace {
 
-int decodes = 0;
+std::atomic<int> decodes{0};
 int scans = 0;
 
 constexpr int kPicCount = 28;
@@ -88,6 +89,13 @@ const juce::Image& sliderThumbPicture()
 {
     static const juce::Image thumb = decodePicture(Tv8Panels::SliderThumb_png, Tv8Panels::SliderThumb_pngSize);
     return thumb;
+}
+
+void decodeAhead()
+{
+    pictures(Pic{});
+    capPicture(Cap{});
+    sliderThumbPicture();
 }
 
 const juce::Image& glowOf(Pic p, const juce::Image& shown)

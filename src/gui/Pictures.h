@@ -2,7 +2,7 @@
 // The embedded button pictures and knob caps, decoded once on first use, and the
 // two measurements the looks take of knob pictures: the visible disc, and the
 // pointer dot lifted off the cap so that only the dot turns. Results are cached
-// per pixel store for the program's life. Message thread.
+// per pixel store for the program's life. Message thread, apart from decodeAhead.
 #include <juce_graphics/juce_graphics.h>
 
 #include "gui/PictureTable.h"
@@ -57,6 +57,11 @@ const CapImage& capImageOf(const juce::Image& img);
 // The white silhouette of a button picture (white with the picture's own alpha),
 // made from the picture first asked for under that Pic and kept per Pic.
 const juce::Image& glowOf(Pic p, const juce::Image& shown);
+
+// Any thread: decodes the button pictures, the knob caps and the slider thumb now. Start-up
+// calls it on a thread of its own while the devices open and the model loads, so that the
+// first paint finds them decoded; a message-thread call that comes first waits for it.
+void decodeAhead();
 
 // Decodes an embedded picture, counted by decodeCount.
 juce::Image decodePicture(const void* data, int size);

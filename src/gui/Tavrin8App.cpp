@@ -2,6 +2,7 @@
 #include "gui/Tavrin8App.h"
 
 #include "gui/CommandLine.h"
+#include "gui/Pictures.h"
 #include "gui/ScaleHost.h"
 #include "gui/TavrinView.h"
 
@@ -68,6 +69,9 @@ void Tavrin8App::phase(const char* name)
 void Tavrin8App::initialise(const juce::String& commandLine)
 {
     phase("initialise");
+    // The pictures take a good part of the first paint; decoded beside the device and model
+    // start-up, they cost the window nothing.
+    pictureDecoder = std::thread([] { decodeAhead(); });
     // Without a device the host just gets no callbacks; the text says nothing useful then.
     devices.initialiseWithDefaultDevices(0, 2);
     phase("devices");
@@ -140,6 +144,7 @@ void Tavrin8App::initialise(const juce::String& commandLine)
         timing->note(line);
     };
     inputWake.start();
+    pictureDecoder.join();
     if (options.selfTest)
         if (auto* main = dynamic_cast<TavrinView*>(window->scaleHost()->view()))
             main->runSelfTest(options.selfTestFolder);
