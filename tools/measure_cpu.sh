@@ -14,10 +14,12 @@ seconds=${2:-20}
 . "$(dirname "$(realpath "$0")")/../tests/gui/program_lib.sh"
 
 start_jack
+launched=$(date +%s%N)
 open_program "$dir/app.log"
 [ -n "$window" ] || { echo "no window"; cat "$dir/app.log"; exit 1; }
-until_pixel 8 300 3E3E3E || echo "note: the first paint was not seen within 10 s"
-sleep 3 # start-up work that follows the first paint settles
+echo "window mapped $(( ($(date +%s%N) - launched) / 1000000 )) ms after launch (load $(cut -d' ' -f1 /proc/loadavg))"
+sleep 4 # start-up work that follows the first paint settles
+grep -a "start-up" "$dir/timing.log" 2>/dev/null
 
 xvfb_pid=$(pgrep -f "Xvfb :${DISPLAY#:}( |$)" | head -1)
 status=0
@@ -75,8 +77,13 @@ def share(ticks):
     return 100.0 * ticks / tick / wall
 
 by_name = {}
-for tid, (name, ticks, _, _) in after.items():
+for tid, (name, ticks, _, pol) in after.items():
     used = ticks - (before[tid][1] if tid in before else 0)
+    # The message thread and JACK's callback thread carry the program's own name.
+    if tid == app:
+        name += " message thread"
+    elif pol in (1, 2) and name != "Tavrin chains":
+        name += " device thread"
     n, t = by_name.get(name, (0, 0))
     by_name[name] = (n + 1, t + used)
 total = sum(t for _, t in by_name.values())
