@@ -1,10 +1,11 @@
 // The 768 factory sounds: what the store must hold (counts, order, names,
 // tags, parameter sets), and every sound measured at the engine output.
 
-#include "SoundMeasure.h"
+#include "../../factory/SoundMeasure.h"
 
 #include "sounds/FactoryData.h"
 #include "sounds/Roles.h"
+#include "sounds/SlotSound.h"
 #include "sounds/SoundPreset.h"
 #include "synths/EngineFactory.h"
 
@@ -202,7 +203,8 @@ TEST(FactorySounds, EverySoundMeasuredAtTheEngineOutput)
         workers.emplace_back([&, t] {
             for (std::size_t i = t; i < f.sounds.size(); i += threads) {
                 const auto reg = tv8test::registerOf(folderOf(f.entries[i]));
-                m[i] = tv8test::measure(tv8test::renderNote(f.sounds[i], reg), reg);
+                const auto& map = tv8::app::padMapOf(f.sounds[i].engine);
+                m[i] = tv8test::measure(tv8test::renderNote(f.sounds[i], reg, map), reg);
             }
         });
     for (auto& w : workers)
@@ -302,3 +304,4 @@ TEST(FactorySounds, NoTwoSoundsOfAFolderAndEngineAreClose)
         }
     std::printf("closest pair in parameter space: %.3f\n", closest);
 }
+
