@@ -1,18 +1,26 @@
 // The factory sounds: sounds.txt (archetypes with parameter ranges, word
 // lists, tag rules and seeds) expanded into the 768 sound texts. Each sound
-// draws its values from its own seeded stream, so one recipe's change moves
-// no other sound; "trim" comes from rendering the sound once.
+// draws its values from its own seeded stream. Every sound is then rendered as
+// a slot plays it: a draw whose held note sounds too much like an earlier
+// sound of its folder is drawn again, and "trim" sets the level with headroom
+// for a four-note chord.
 
 #include "FactoryGen.h"
+#include "SoundMeasure.h"
 
+#include "sounds/PadMap.h"
 #include "sounds/SoundPreset.h"
 #include "synths/EngineFactory.h"
 #include "synths/SynthEngine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <thread>
@@ -103,7 +111,10 @@ struct Folder {
 struct Description {
     std::uint64_t seed = 1;
     double minDistance = 0.0;
+    double apartDb = 0.0;    // held-note spectra of one folder at least this far apart...
     double targetDb = -18.0;
+    double peakDb = -1.5;    // the highest peak of the held note or the chord
+    double floorDb = -24.5;  // the lowest held level the peak limit may leave
     std::vector<Folder> folders;
     std::map<std::pair<std::string, std::string>, std::size_t> counts;
     std::map<std::string, std::vector<std::pair<std::string, ValueRange>>> base;
@@ -184,6 +195,12 @@ bool parse(const std::string& text, Description& d, std::string& error)
             ok = parseNumber(w[1], d.minDistance);
         } else if (k == "level" && w.size() == 2) {
             ok = parseNumber(w[1], d.targetDb);
+        } else if (k == "apart" && w.size() == 2) {
+            ok = parseNumber(w[1], d.apartDb);
+        } else if (k == "peak" && w.size() == 2) {
+            ok = parseNumber(w[1], d.peakDb);
+        } else if (k == "floor" && w.size() == 2) {
+            ok = parseNumber(w[1], d.floorDb);
         } else if (k == "folder" && w.size() == 5) {
             Folder f{w[1], std::atoi(w[2].c_str()), 0.0, w[4]};
             ok = parseNumber(w[3], f.hold);
@@ -256,6 +273,9 @@ struct Made {
     bool fixedTags = false;
     bool fixedName = false;
     std::uint64_t order = 0; // a stable shuffle key for carries and pads
+    std::string key;         // folder/engine/archetype/index: the seed of its draws
+    std::set<std::string> dropped; // ids carries and omits took out
+    tv8test::Profile profile;      // of the held note at unity trim
 };
 
 double drawValue(const ValueRange& range, Rng& rng)
@@ -309,26 +329,207 @@ bool matches(const TagRule& r, const SoundPreset& s)
     return true;
 }
 
-// RMS and peak of the held part of one note, the measure the level is matched by.
-void measureHeld(const SoundPreset& s, const Folder& f, double& rms, double& peak)
+std::map<std::string, double> drawParams(const Description& d, const Arch& arch,
+                                         const tv8::synths::SynthEngine& engine, const std::string& stream,
+                                         std::string& error)
 {
-    auto engine = tv8::synths::makeEngine(s.engine);
-    engine->prepare(48000.0, 128);
-    tv8::synths::applyParams(*engine, s);
-    engine->set("trim", 0.5);
-    engine->noteOn(f.note, 100);
-    float l[128], r[128];
-    const int blocks = static_cast<int>(f.hold * 48000.0 / 128.0);
-    double sum = 0.0;
-    peak = 0.0;
-    for (int b = 0; b < blocks; ++b) {
-        engine->render(l, r, 128);
-        for (int i = 0; i < 128; ++i) {
-            sum += double(l[i]) * l[i] + double(r[i]) * r[i];
-            peak = std::max(peak, double(std::max(std::fabs(l[i]), std::fabs(r[i]))));
+    Rng rng{hashText(stream, d.seed)};
+    std::map<std::string, double> params;
+    for (const ParamDesc& row : engine.params)
+        params[row.id] = row.defaultValue;
+    const auto base = d.base.find(engine.id());
+    if (base != d.base.end())
+        applyRanges(base->second, engine, params, rng, error);
+    applyRanges(arch.params, engine, params, rng, error);
+    return params;
+}
+
+// The note and hold of the folder line; the release is not measured here.
+tv8test::Register registerFor(const Folder& f)
+{
+    return {f.note, f.hold, 2.0};
+}
+
+// Runs fn(0) .. fn(n - 1) on up to four threads.
+void parallelFor(std::size_t n, const std::function<void(std::size_t)>& fn)
+{
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+    const unsigned threads = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+    for (unsigned t = 0; t < threads; ++t)
+        workers.emplace_back([&] {
+            for (std::size_t i = next++; i < n; i = next++)
+                fn(i);
+        });
+    for (std::thread& w : workers)
+        w.join();
+}
+
+// The gain in dB that trim gives a sound profiled at unity: to the target
+// level, or less when the held note's or the chord's peak would pass the limit.
+double trimDb(const Description& d, const tv8test::Profile& p)
+{
+    const double peak = std::max(p.peak, p.chordPeak);
+    double gainDb = d.targetDb - p.rmsDb;
+    if (peak > 0.0)
+        gainDb = std::min(gainDb, d.peakDb - tv8test::toDb(peak));
+    return std::floor(gainDb * 10.0) / 10.0;
+}
+
+// What a sound must meet on its own, with a margin below the limits the
+// factory sound test holds: a level the peak limit leaves within reach, DC
+// under 0.01, a lead mostly above 200 Hz, a bass mostly below 500 Hz.
+bool fits(const Description& d, const Folder& folder, const tv8test::Profile& p)
+{
+    const double gainDb = trimDb(d, p);
+    if (p.rmsDb + gainDb < d.floorDb || p.dc * std::pow(10.0, gainDb / 20.0) > 0.009)
+        return false;
+    if (folder.role == "lead" && p.below200 > 0.3)
+        return false;
+    return !(folder.role == "bass" && p.below500 < 0.55);
+}
+
+// Keeps the sounds of each folder apart and each fit for its folder: in
+// table-building order, a sound that does not fit, or whose held note lies
+// within apartDb of an earlier sound of its folder (over third-octave bands)
+// without clearly differing from it in envelope or motion, is drawn again from
+// its archetype, up to 48 times. The choice is sequential;
+// the renders run in parallel rounds, each rendering one more draw of every
+// sound still waiting, so the result does not depend on the threads.
+bool apartSounds(const Description& d, std::vector<Made>& made,
+                 const std::map<std::string, tv8::synths::PadMap>& padMaps, std::string& error)
+{
+    // The generator's own bar is a little above the one the sounds are held to,
+    // so that rounding in a later measurement cannot cross it.
+    constexpr double kStrict = 0.1;
+    constexpr std::size_t kMaxTries = 48;
+    int crowded = 0;
+    struct Try {
+        SoundPreset sound;
+        tv8test::Profile profile;
+    };
+    std::vector<std::vector<Try>> tries(made.size());
+    std::vector<int> chosen(made.size(), -1);
+    std::vector<bool> wanted(made.size(), true);
+    std::map<std::string, std::vector<std::size_t>> folders; // in made order
+    for (std::size_t i = 0; i < made.size(); ++i)
+        folders[made[i].folder->name].push_back(i);
+    auto apart = [&](std::size_t i, const tv8test::Profile& p, const std::vector<std::size_t>& before) {
+        if (!fits(d, *made[i].folder, p))
+            return false;
+        for (std::size_t j : before) {
+            const auto& q = tries[j][static_cast<std::size_t>(chosen[j])].profile;
+            if (tv8test::bandDistance(p, q) < d.apartDb && !tv8test::clearlyDiffer(p, q, kStrict))
+                return false;
+        }
+        return true;
+    };
+
+    std::vector<int> more(made.size(), 1); // draws to render for a sound in the next round
+    auto addTry = [&](std::size_t i) {
+        Try t;
+        t.sound = made[i].sound;
+        if (!tries[i].empty()) {
+            auto engine = tv8::synths::makeEngine(t.sound.engine);
+            t.sound.params = drawParams(d, *made[i].arch, *engine,
+                                        made[i].key + "#apart" + std::to_string(tries[i].size()), error);
+            for (const std::string& id : made[i].dropped)
+                t.sound.params.erase(id);
+        }
+        t.sound.params["trim"] = 0.5;
+        tries[i].push_back(std::move(t));
+    };
+    for (;;) {
+        std::vector<std::pair<std::size_t, std::size_t>> work; // sound, try
+        for (std::size_t i = 0; i < made.size(); ++i)
+            if (chosen[i] < 0 && wanted[i])
+                for (int k = 0; k < more[i] && tries[i].size() < kMaxTries; ++k) {
+                    addTry(i);
+                    work.push_back({i, tries[i].size() - 1});
+                }
+        if (!error.empty())
+            return false;
+        parallelFor(work.size(), [&](std::size_t k) {
+            const auto [i, n] = work[k];
+            Try& t = tries[i][n];
+            const auto reg = registerFor(*made[i].folder);
+            t.profile = tv8test::profile(t.sound, reg, padMaps.at(t.sound.engine));
+            t.profile.chordPeak = tv8test::chordPeak(t.sound, reg, padMaps.at(t.sound.engine));
+        });
+
+        bool done = true;
+        for (const auto& [folder, members] : folders) {
+            std::vector<std::size_t> before;
+            bool blocked = false;
+            for (std::size_t i : members) {
+                if (chosen[i] >= 0) {
+                    before.push_back(i);
+                    continue;
+                }
+                done = false;
+                if (!blocked) {
+                    for (std::size_t t = 0; t < tries[i].size() && chosen[i] < 0; ++t)
+                        if (apart(i, tries[i][t].profile, before))
+                            chosen[i] = static_cast<int>(t);
+                    if (chosen[i] < 0 && tries[i].size() >= kMaxTries) {
+                        // No draw is apart: keep the farthest, and say so.
+                        double best = -1.0;
+                        std::string near;
+                        for (std::size_t t = 0; t < tries[i].size(); ++t) {
+                            if (!fits(d, *made[i].folder, tries[i][t].profile))
+                                continue;
+                            double nearest = 1e9;
+                            std::string who;
+                            for (std::size_t j : before) {
+                                const double dist = tv8test::bandDistance(
+                                    tries[i][t].profile, tries[j][static_cast<std::size_t>(chosen[j])].profile);
+                                if (dist < nearest)
+                                    nearest = dist, who = made[j].key;
+                            }
+                            if (nearest > best)
+                                best = nearest, chosen[i] = static_cast<int>(t), near = who;
+                        }
+                        if (chosen[i] < 0)
+                            chosen[i] = 0;
+                        std::fprintf(stderr, "sounds.txt: no room for another %s in %s (%.2f dB from %s)\n",
+                                     made[i].arch->name.c_str(), made[i].key.c_str(), best, near.c_str());
+                        ++crowded;
+                    }
+                    if (chosen[i] >= 0) {
+                        before.push_back(i);
+                        continue;
+                    }
+                    blocked = true;
+                    wanted[i] = true;
+                    more[i] = 8;
+                } else {
+                    // Waiting on an earlier sound; a draw that already fails
+                    // against the sounds chosen so far will fail for good.
+                    wanted[i] = !apart(i, tries[i].back().profile, before);
+                    more[i] = 1;
+                }
+            }
+        }
+        if (done)
+            break;
+        if (std::getenv("TV8_GEN_PROGRESS")) {
+            std::size_t decided = 0;
+            for (int c : chosen)
+                decided += c >= 0;
+            std::fprintf(stderr, "%zu of %zu sounds apart, %zu draws rendered\n", decided, made.size(),
+                         work.size());
         }
     }
-    rms = std::sqrt(sum / (2.0 * blocks * 128));
+    if (crowded > 0) {
+        error = "sounds.txt: " + std::to_string(crowded) + " sounds without room (listed above)";
+        return false;
+    }
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        Try& t = tries[i][static_cast<std::size_t>(chosen[i])];
+        made[i].sound.params = t.sound.params;
+        made[i].profile = t.profile;
+    }
+    return true;
 }
 
 } // namespace
@@ -403,14 +604,10 @@ bool soundTexts(const std::string& path, NamedTexts& out, std::string& error)
                     m.arch = &arch;
                     m.order = hashText(key, d.seed * 0x9E3779B97F4A7C15ull + 7);
                     m.sound.engine = engineId;
+                    m.key = key;
                     std::map<std::string, double> params;
                     for (int attempt = 0; attempt < 64; ++attempt) {
-                        Rng rng{hashText(key + "#" + std::to_string(attempt), d.seed)};
-                        params.clear();
-                        for (const ParamDesc& row : engine->params)
-                            params[row.id] = row.defaultValue;
-                        applyRanges(d.base[engineId], *engine, params, rng, error);
-                        applyRanges(arch.params, *engine, params, rng, error);
+                        params = drawParams(d, arch, *engine, key + "#" + std::to_string(attempt), error);
                         if (!error.empty())
                             return false;
                         bool farEnough = true;
@@ -479,13 +676,17 @@ bool soundTexts(const std::string& path, NamedTexts& out, std::string& error)
         for (std::size_t i = 0; i < others.size(); ++i) {
             if (needed.size() + i < c.count)
                 continue;
-            for (const std::string& id : c.ids)
+            for (const std::string& id : c.ids) {
                 others[i]->sound.params.erase(id);
+                others[i]->dropped.insert(id);
+            }
         }
     }
     for (Made& m : made)
-        for (const std::string& id : d.omit[m.sound.engine])
+        for (const std::string& id : d.omit[m.sound.engine]) {
             m.sound.params.erase(id);
+            m.dropped.insert(id);
+        }
 
     // Pads off centre for a few sounds, never the fixed ones.
     for (const PadRule& p : d.pads) {
@@ -508,6 +709,20 @@ bool soundTexts(const std::string& path, NamedTexts& out, std::string& error)
         }
     }
 
+    // Pad maps, to render the sounds with their pads as a slot does.
+    NamedTexts mapTexts;
+    if (!padMapTexts((std::filesystem::path(path).parent_path() / "padmaps.txt").string(), mapTexts, error))
+        return false;
+    std::map<std::string, tv8::synths::PadMap> padMaps;
+    for (const auto& [engineId, mapText] : mapTexts)
+        if (!tv8::synths::fromJson(mapText, padMaps[engineId], &error))
+            return false;
+    for (const std::string& engineId : tv8::synths::engineIds())
+        padMaps[engineId].engine = engineId;
+
+    if (!apartSounds(d, made, padMaps, error))
+        return false;
+
     // Tags: the folder's role tag, then up to three descriptive words.
     for (Made& m : made) {
         if (m.fixedTags)
@@ -522,23 +737,11 @@ bool soundTexts(const std::string& path, NamedTexts& out, std::string& error)
         }
     }
 
-    // Level: trim brings the held part to the target, with the peak kept below 0.97.
-    std::vector<std::thread> workers;
-    const unsigned threads = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
-    for (unsigned t = 0; t < threads; ++t)
-        workers.emplace_back([&, t] {
-            for (std::size_t i = t; i < made.size(); i += threads) {
-                double rms = 0.0, peak = 0.0;
-                measureHeld(made[i].sound, *made[i].folder, rms, peak);
-                double gainDb = d.targetDb - 20.0 * std::log10(std::max(rms, 1e-9));
-                if (peak > 0.0)
-                    gainDb = std::min(gainDb, 20.0 * std::log10(0.97 / peak));
-                made[i].sound.params["trim"] =
-                    std::clamp(round3(0.5 + std::floor(gainDb * 10.0) / 10.0 / 48.0), 0.0, 1.0);
-            }
-        });
-    for (std::thread& w : workers)
-        w.join();
+    // Level: trim brings the held part to the target, with the peak of the held
+    // note and of the chord kept below the limit. Trim is a gain after the
+    // engine, so the renders at unity give it.
+    for (Made& m : made)
+        m.sound.params["trim"] = std::clamp(round3(0.5 + trimDb(d, m.profile) / 48.0), 0.0, 1.0);
 
     for (const Made& m : made)
         out.emplace_back(m.folder->name + "/" + m.sound.name, tv8::synths::toJson(m.sound));

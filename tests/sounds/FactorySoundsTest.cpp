@@ -305,3 +305,68 @@ TEST(FactorySounds, NoTwoSoundsOfAFolderAndEngineAreClose)
     std::printf("closest pair in parameter space: %.3f\n", closest);
 }
 
+// What a musician meets when switching through a folder at full velocity: no
+// sound clips on a held note or a four-note chord, none carries DC, leads sit
+// in the lead register and basses in the bass register, the levels match, and
+// no two sounds of a folder sound alike: their held notes differ by 1.5 dB over
+// third-octave bands, or their attack, decay, release or motion clearly differ.
+TEST(FactorySounds, EverySoundFitsItsFolderAndStandsApart)
+{
+    const Factory& f = factory();
+    std::vector<tv8test::Profile> p(f.sounds.size());
+    std::vector<std::thread> workers;
+    const unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    for (unsigned t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            for (std::size_t i = t; i < f.sounds.size(); i += threads) {
+                const auto reg = tv8test::registerOf(folderOf(f.entries[i]));
+                const auto& map = tv8::app::padMapOf(f.sounds[i].engine);
+                p[i] = tv8test::profile(f.sounds[i], reg, map);
+                p[i].chordPeak = tv8test::chordPeak(f.sounds[i], reg, map);
+            }
+        });
+    for (auto& w : workers)
+        w.join();
+
+    const double minusOneDb = std::pow(10.0, -1.0 / 20.0);
+    double loudest = 0.0, dc = 0.0, leadLow = 0.0, bassHigh = 0.0, quietest = 0.0, top = -200.0;
+    for (std::size_t i = 0; i < f.sounds.size(); ++i) {
+        SCOPED_TRACE(f.entries[i]);
+        const std::string folder = folderOf(f.entries[i]);
+        EXPECT_LE(p[i].peak, minusOneDb);
+        EXPECT_LE(p[i].chordPeak, minusOneDb);
+        EXPECT_LE(p[i].dc, 0.01);
+        EXPECT_GE(p[i].rmsDb, -25.0);
+        EXPECT_LE(p[i].rmsDb, -16.0);
+        if (folder == "Lead") {
+            EXPECT_LT(p[i].below200, 1.0 / 3.0);
+            leadLow = std::max(leadLow, p[i].below200);
+        }
+        if (folder == "Bass") {
+            EXPECT_GT(p[i].below500, 0.5);
+            bassHigh = std::max(bassHigh, 1.0 - p[i].below500);
+        }
+        loudest = std::max({loudest, p[i].peak, p[i].chordPeak});
+        dc = std::max(dc, p[i].dc);
+        quietest = std::min(quietest, p[i].rmsDb);
+        top = std::max(top, p[i].rmsDb);
+    }
+    int close = 0;
+    double nearest = 1e9;
+    for (std::size_t i = 0; i < f.sounds.size(); ++i)
+        for (std::size_t j = i + 1; j < f.sounds.size(); ++j) {
+            if (folderOf(f.entries[i]) != folderOf(f.entries[j]))
+                continue;
+            const double d = tv8test::bandDistance(p[i], p[j]);
+            nearest = std::min(nearest, d);
+            if (d < 1.5) {
+                ++close;
+                EXPECT_TRUE(tv8test::clearlyDiffer(p[i], p[j]))
+                    << f.entries[i] << " and " << f.entries[j] << " are " << d << " dB apart";
+            }
+        }
+    std::printf("loudest peak %.1f dBFS, largest DC %.4f, held RMS %.1f .. %.1f dBFS, lead power "
+                "below 200 Hz at most %.0f %%, bass power above 500 Hz at most %.0f %%, nearest "
+                "pair %.2f dB, %d pairs within 1.5 dB that clearly differ\n",
+                tv8test::toDb(loudest), dc, quietest, top, 100.0 * leadLow, 100.0 * bassHigh, nearest, close);
+}
