@@ -103,7 +103,7 @@ struct HubRig {
         expect(within(h.editingSeq, 1, 16), "edited pattern outside 1..16");
         expect(within(h.selectedStep, 1, 16), "selected step outside 1..16");
         expect(within(h.selLo, 1, 16) && within(h.selHi, 1, 16), "selection outside 1..16");
-        expect(within(h.drumViewNum, 1, 16), "shown drum pattern outside 1..16");
+        expect(within(h.drumViewNum(), 1, 16), "shown drum pattern outside 1..16");
         expect(whole(h.loopLo) && whole(h.loopHi) && h.loopLo >= 1 && h.loopLo <= h.loopHi && h.loopHi <= 16,
                "LOOP range outside 1..16 or upside down");
         for (const tv8::app::TavrinSlot& s : h.slots) {

@@ -353,7 +353,10 @@ public:
     bool hasPlayhead() const { return engineState.has_value(); }
     bool seqRunning() const { return engineState && engineState->running; }
     bool drumSync = true; // the drum view follows the playing pattern
-    double drumViewNum = 1;
+    // The drum pattern shown: the playing one while the view follows playback and the
+    // transport has state, else the selected one. Read live, since chained playback moves on
+    // without a redraw of the hub.
+    double drumViewNum() const;
     double drumSyncView = 1; // the drum pattern shown when SYNC was last switched
     // Raised by a click on a set row so that the bank click it makes keeps that set.
     bool keepSetOnBankClick = false;

@@ -111,12 +111,16 @@ void Tavrin::renderBank()
     hooks.renderBank();
 }
 
+double Tavrin::drumViewNum() const
+{
+    return drumSync && engineState ? engineState->playback.currentSequenceNumber : editingSeq;
+}
+
 void Tavrin::renderAll()
 {
     keepSelection(editingSeq, selLo, selHi);
     paintRecGate();
     hooks.updateBankState();
-    drumViewNum = drumSync && engineState ? engineState->playback.currentSequenceNumber : editingSeq;
     keepSelection(editingSeq, selLo, selHi);
     paintRecGate();
     hooks.updateBankState();

@@ -53,7 +53,7 @@ DrumGrid::DrumGrid(Ctx& context, int& selectedVoice) : ctx(context), voice(selec
 
 void DrumGrid::refresh(app::Tavrin& hub, bool dirty)
 {
-    viewNum = hub.drumViewNum;
+    viewNum = hub.drumViewNum();
     model::Pattern* pattern = shownPattern(hub, viewNum);
     double column = -1;
     if (pattern != nullptr && hub.hasPlayhead() && hub.seqRunning()

@@ -388,7 +388,7 @@ void DrumSection::syncClicked()
         const bool on = !hub.followPlay;
         hub.followPlay = on;
         hub.drumSync = on;
-        hub.drumSyncView = hub.drumSync && hub.engineState ? hub.engineState->playback.currentSequenceNumber : hub.editingSeq;
+        hub.drumSyncView = hub.drumViewNum();
         hub.hooks.roll();
         hub.renderAll();
     });

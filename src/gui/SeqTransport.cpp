@@ -71,7 +71,7 @@ void SeqSection::wireTransport()
             hub.followPlay = !hub.followPlay;
             hub.hooks.roll();
             hub.drumSync = hub.followPlay;
-            hub.drumSyncView = hub.drumViewNum;
+            hub.drumSyncView = hub.drumViewNum();
             hub.hooks.renderAll();
         });
     };

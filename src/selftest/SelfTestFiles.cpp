@@ -189,22 +189,18 @@ void SelfTest::addFileSteps()
     });
 
     add("DRUMS: the bank shows the pattern playing, not the one picked", 100, [lockedHub] {
-        // The shown drum pattern is worked out when the hub renders; read it after that, as
-        // the drum grid does.
-        const double playing = lockedHub([](app::Tavrin& hub) {
+        lockedHub([](app::Tavrin& hub) {
             hub.bankClick(1, false);
             hub.startSequencer();
             if (hub.engineState)
                 hub.engineState->playback.currentSequenceNumber = 3;
-            hub.renderAll();
-            return hub.drumViewNum;
         });
-        const double stopped = lockedHub([](app::Tavrin& hub) {
+        const double playing = lockedHub([](app::Tavrin& hub) { return hub.drumViewNum(); });
+        lockedHub([](app::Tavrin& hub) {
             hub.stopSequencer();
             hub.bankClick(1, false);
-            hub.renderAll();
-            return hub.drumViewNum;
         });
+        const double stopped = lockedHub([](app::Tavrin& hub) { return hub.drumViewNum(); });
         const double a = std::trunc(playing), b = std::trunc(stopped);
         if (a == 3 && b == 1)
             return juce::String();

@@ -28,7 +28,7 @@ using selftest::rectText;
 bool bdStepSix(app::Tavrin& hub)
 {
     const auto& list = hub.tv8DrumArr();
-    const double n = std::trunc(hub.drumViewNum);
+    const double n = std::trunc(hub.drumViewNum());
     if (!(n >= 1 && n <= static_cast<double>(list.size())) || !list[static_cast<size_t>(n) - 1])
         return false;
     const auto& lane = list[static_cast<size_t>(n) - 1]->drums[0];
@@ -328,7 +328,7 @@ void SelfTest::addStartSteps()
         if (grid == nullptr)
             return juce::String("no drum grid");
         const int pattern = lockedHub([](app::Tavrin& hub) {
-            const double n = std::trunc(hub.drumViewNum);
+            const double n = std::trunc(hub.drumViewNum());
             return std::isfinite(n) && std::abs(n) < 1e6 ? static_cast<int>(n) : 0;
         });
         auto read = [&] { return lockedHub([pattern](app::Tavrin& hub) { return hub.drumStepState(pattern, 2, 3); }); };

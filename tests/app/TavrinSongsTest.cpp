@@ -2,6 +2,8 @@
 // bank refreshes' selection rule and drum view.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "app/TransportTestUtil.h"
 
 using tv8test::TransportRig;
@@ -86,13 +88,44 @@ TEST(TavrinSongs, BankRefreshesKeepTheSelectionAroundTheSelectedPattern)
     auto& hub = rig.make();
     hub.editingSeq = 4;
     hub.renderAll();
-    EXPECT_EQ(hub.drumViewNum, 4); // stopped and never started: the selected pattern
+    EXPECT_EQ(hub.drumViewNum(), 4); // stopped and never started: the selected pattern
     hub.editingSeq = 2;
     hub.startSequencer();
     hub.editingSeq = 9;
     hub.renderAll();
-    EXPECT_EQ(hub.drumViewNum, 2); // following playback
+    EXPECT_EQ(hub.drumViewNum(), 2); // following playback
     hub.drumSync = false;
     hub.renderAll();
-    EXPECT_EQ(hub.drumViewNum, 9);
+    EXPECT_EQ(hub.drumViewNum(), 9);
+}
+
+TEST(TavrinSongs, DrumViewFollowsEveryPatternOfAChainWithoutARedraw)
+{
+    // P1-P3 chained at 120 BPM: two seconds a pattern, read every 25 ms as the grid's
+    // refresh would, with nothing but the scheduler's own ticks in between.
+    TransportRig rig;
+    auto& hub = rig.make();
+    hub.setLoopRange(1, 3);
+    hub.toggleChain();
+    hub.drumSync = true;
+    hub.bankClick(1, false);
+    hub.startSequencer();
+    std::set<double> seen;
+    int wrong = 0;
+    for (int i = 0; i < 400; ++i) {
+        rig.run(25);
+        const double playing = hub.engineState->playback.currentSequenceNumber;
+        seen.insert(playing);
+        if (hub.drumViewNum() != playing)
+            ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(seen, (std::set<double>{1, 2, 3}));
+
+    // Not following: the picked pattern, whichever plays.
+    hub.drumSync = false;
+    for (int i = 0; i < 100; ++i) {
+        rig.run(25);
+        ASSERT_EQ(hub.drumViewNum(), 1) << hub.engineState->playback.currentSequenceNumber;
+    }
 }

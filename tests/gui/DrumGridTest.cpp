@@ -288,9 +288,17 @@ TEST(DrumGrid, ThePlayheadShowsOnlyOnTheShownPatternWhilePlaying)
     {
         std::lock_guard lock(hub.mutex);
         hub.tv8DrumArr()[kPattern - 1]->length = 16;
-        hub.engineState->playback.currentSequenceNumber = 3; // another pattern plays
+        hub.engineState->playback.currentSequenceNumber = 3; // the view follows it there
     }
     r.refresh(false);
+    EXPECT_EQ(r.grid.viewNum, 3);
+    EXPECT_EQ(r.grid.playColumn, 5);
+    {
+        std::lock_guard lock(hub.mutex);
+        hub.drumSync = false; // the picked pattern stays in view while another plays
+    }
+    r.refresh(false);
+    EXPECT_EQ(r.grid.viewNum, kPattern);
     EXPECT_EQ(r.grid.playColumn, -1);
     {
         std::lock_guard lock(hub.mutex);

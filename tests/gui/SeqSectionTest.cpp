@@ -497,7 +497,7 @@ TEST(SeqSection, HandlersCallTheHub)
          [](SeqRig& r) { EXPECT_EQ(r.edited().part.noteOffset, -12); }},
         {"SYNC flips the follow flag and the drums",
          [](SeqRig& r) {
-             r.act([](tv8::app::Tavrin& h) { h.drumViewNum = 5; });
+             r.act([](tv8::app::Tavrin& h) { h.editingSeq = 5; }); // stopped: the selected pattern is shown
              click(r.b(SeqSection::Sync));
          },
          [](SeqRig& r) {
