@@ -43,6 +43,9 @@
 namespace tv8::project {
 struct Project;
 struct Report;
+namespace session {
+struct Record;
+}
 } // namespace tv8::project
 
 namespace tv8::app {
@@ -235,7 +238,10 @@ public:
     void sessionSave();
     // False, nothing changed, unless an object with "v" >= 1 and four "slots". Members that
     // are missing or of the wrong kind keep the current value or take a stated default.
+    // The whole document is read before anything is put in place.
     bool sessionFromJson(const tv8::json::Value& doc);
+    // The reading half of sessionFromJson: fills out and changes nothing; false when refused.
+    bool sessionRead(const tv8::json::Value& doc, tv8::project::session::Record& out);
     // The sound, voice, CHIP MODE and reverb of one slot object; slot outside 0..3: nothing.
     void slotSoundFromJson(int slot, const tv8::json::Value& element);
     bool sessionRestore();

@@ -12,6 +12,7 @@
 #include "model/ScriptNumber.h"
 #include "model/StepPitch.h"
 #include "project/SessionRead.h"
+#include "project/SessionRecord.h"
 #include "sounds/SlotSound.h"
 #include "sounds/SoundLibrary.h"
 #include "synths/VoiceMapping.h"
@@ -150,6 +151,19 @@ Value Tavrin::sessionToJson()
         slotList.arr.push_back(std::move(o));
     }
     doc.set("slots", std::move(slotList));
+
+    // Written last, after the members older readers know.
+    Value voiceFlags;
+    Value mute;
+    Value solo;
+    mute.kind = solo.kind = Kind::Array;
+    for (std::size_t j = 0; j < drums.mute.size(); ++j) {
+        mute.arr.push_back(json::boolValue(drums.mute[j]));
+        solo.arr.push_back(json::boolValue(drums.solo[j]));
+    }
+    voiceFlags.set("mute", std::move(mute));
+    voiceFlags.set("solo", std::move(solo));
+    doc.set("drumVoices", std::move(voiceFlags));
     return doc;
 }
 
@@ -172,6 +186,8 @@ bool Tavrin::sessionRestore()
     Value doc;
     if (!json::parse(*text, doc, nullptr))
         return false;
+    // The reader puts nothing in place until the whole document has been read, so a throw
+    // while reading leaves the hub as it was.
     try {
         return sessionFromJson(doc);
     } catch (...) {
@@ -180,26 +196,70 @@ bool Tavrin::sessionRestore()
 }
 
 // ------ Reading
+//
+// A document is read in full into a record first and put in place after that, so a reader
+// that stops part-way leaves the hub as it was. Members are applied in the order below: slot
+// sounds see the tempo from before the document, as they always have.
+
+namespace {
+
+project::session::SlotSoundRecord readSlotSound(const Value& element, const std::string& role)
+{
+    project::session::SlotSoundRecord r;
+    r.sound.name = "Init";
+    r.sound.engine = "vudid";
+    const Value* given = element.get("sound");
+    if (!given || !soundFromJson(*given, r.sound))
+        r.sound = defaultSoundFor(role);
+    const Value* voice = element.get("voice");
+    r.voice = voiceFromJson(voice, synths::voiceOf(r.sound));
+    r.chip = chipFromJson(element.get("chip"));
+    r.reverb = reverbFromJson(element.get("reverb"));
+    r.resetVoice = voice == nullptr;
+    return r;
+}
+
+void applySlotSound(Tavrin& hub, int i, const project::session::SlotSoundRecord& r)
+{
+    TavrinSlot& s = hub.slots[static_cast<std::size_t>(i)];
+    s.voice = r.voice;
+    s.chip = r.chip;
+    s.reverb = r.reverb;
+    hub.setSlotSound(i, r.sound, r.resetVoice);
+}
+
+// A song member read into a new list with its scale-bound free notes baked; empty when the
+// member leaves the current list alone.
+std::optional<model::PatternRow> readSong(const Value* member)
+{
+    model::PatternRow row;
+    if (!songFromJson(member, row))
+        return std::nullopt;
+    bakeScale(row);
+    return row;
+}
+
+// Eleven flags of a drum voice member: a boolean element replaces the flag, others keep it.
+void readVoiceFlags(const Value* member, std::array<bool, 11>& flags)
+{
+    if (!member || member->kind != Kind::Array)
+        return;
+    const std::size_t n = std::min<std::size_t>(flags.size(), member->arr.size());
+    for (std::size_t j = 0; j < n; ++j)
+        if (member->arr[j].kind == Kind::Bool)
+            flags[j] = member->arr[j].b;
+}
+
+} // namespace
 
 void Tavrin::slotSoundFromJson(int i, const Value& element)
 {
     if (i < 0 || i > 3)
         return;
-    TavrinSlot& s = slots[static_cast<std::size_t>(i)];
-    synths::SoundPreset sound;
-    sound.name = "Init";
-    sound.engine = "vudid";
-    const Value* given = element.get("sound");
-    if (!given || !soundFromJson(*given, sound))
-        sound = defaultSoundFor(s.name);
-    const Value* voice = element.get("voice");
-    s.voice = voiceFromJson(voice, synths::voiceOf(sound));
-    s.chip = chipFromJson(element.get("chip"));
-    s.reverb = reverbFromJson(element.get("reverb"));
-    setSlotSound(i, sound, voice == nullptr);
+    applySlotSound(*this, i, readSlotSound(element, slots[static_cast<std::size_t>(i)].name));
 }
 
-bool Tavrin::sessionFromJson(const Value& doc)
+bool Tavrin::sessionRead(const Value& doc, project::session::Record& out)
 {
     if (doc.kind != Kind::Object || !(getNum(doc, "v", 0) >= 1))
         return false;
@@ -209,34 +269,37 @@ bool Tavrin::sessionFromJson(const Value& doc)
 
     for (int i = 0; i < 4; ++i) {
         const Value& el = slotList->arr[static_cast<std::size_t>(i)];
-        if (el.kind != Kind::Object)
+        project::session::SlotRecord& r = out.slots[static_cast<std::size_t>(i)];
+        const TavrinSlot& s = slots[static_cast<std::size_t>(i)];
+        r.given = el.kind == Kind::Object;
+        if (!r.given)
             continue;
-        TavrinSlot& s = slots[static_cast<std::size_t>(i)];
-        slotSoundFromJson(i, el);
-        s.muted = getBool(el, "muted", s.muted);
-        s.soloed = getBool(el, "solo", s.soloed);
+        r.sound = readSlotSound(el, s.name);
+        r.muted = getBool(el, "muted", s.muted);
+        r.soloed = getBool(el, "solo", s.soloed);
         if (const Value* off = el.get("off"); off && off->kind == Kind::Bool)
-            s.off = s.silenced = off->b;
-        s.volume = std::clamp(getNum(el, "vol", s.volume), 0.0, 1.25);
-        s.single = getBool(el, "single", s.single);
-        songFromJson(el.get("song"), s.song);
-        bakeScale(s.song);
+            r.off = off->b;
+        r.volume = std::clamp(getNum(el, "vol", s.volume), 0.0, 1.25);
+        r.single = getBool(el, "single", s.single);
+        r.song = readSong(el.get("song"));
 
         const Value* so = el.get("sets");
         if (!so || so->kind != Kind::Object)
             continue;
-        seq::Sets& st = tv8Sets(s);
-        st.src = getStr(*so, "src", st.src);
-        st.view = getStr(*so, "view", st.view);
-        songFromJson(so->get("captured"), st.captured);
-        songFromJson(so->get("build"), st.build);
-        bakeScale(st.captured);
-        bakeScale(st.build);
-        st.recLock = getBool(*so, "recLock", st.recLock);
+        project::session::SetsRecord& st = r.sets.emplace();
+        // A slot without sets gets them as the sets rule makes them: ORIGINAL playing and shown.
+        st.src = getStr(*so, "src", s.sets ? s.sets->src : seq::Sets{}.src);
+        st.view = getStr(*so, "view", s.sets ? s.sets->view : seq::Sets{}.view);
+        st.captured = readSong(so->get("captured"));
+        st.build = readSong(so->get("build"));
+        if (!s.sets) {
+            if (!st.captured)
+                st.captured = model::freshSet();
+            if (!st.build)
+                st.build = model::freshSet();
+        }
+        st.recLock = getBool(*so, "recLock", s.sets ? s.sets->recLock : false);
 
-        st.segments.clear();
-        st.renderSig.fill(std::string());
-        st.from16 = false;
         const Value* segs = so->get("segments");
         if (segs && segs->kind == Kind::Array) {
             for (const Value& e : segs->arr) {
@@ -270,80 +333,179 @@ bool Tavrin::sessionFromJson(const Value& doc)
                 st.from16 = true;
             }
             // Patterns made before signatures existed count as rendered, so that the next
-            // FORM render leaves them alone.
-            for (std::size_t k = 0; k < 16 && k < st.captured.size(); ++k) {
-                const model::Pattern* p = st.captured[k].get();
-                if (tv8Filled(p) && !tv8Worked(p))
+            // FORM render leaves them alone. A kept list is signed as it will stand once its
+            // scale-bound notes are baked, on copies, since nothing is changed yet.
+            const model::PatternRow& captured = st.captured ? *st.captured : s.sets->captured;
+            for (std::size_t k = 0; k < 16 && k < captured.size(); ++k) {
+                const model::Pattern* p = captured[k].get();
+                if (!st.captured && p) {
+                    model::PatternRow one{model::jsonClone(*p)};
+                    bakeScale(one);
+                    if (tv8Filled(one[0].get()) && !tv8Worked(one[0].get()))
+                        st.renderSig[k] = tv8RenderSig(*one[0]);
+                } else if (tv8Filled(p) && !tv8Worked(p)) {
                     st.renderSig[k] = tv8RenderSig(*p);
+                }
             }
         }
-        st.undo.clear();
     }
 
-    if (Knob* k = knob("knobTempo"); k && !std::isnan(getNum(doc, "bpm", NAN))) {
-        k->set(getNum(doc, "bpm", 0), false);
-        bpm = k->value;
-    }
-
-    if (const double d = getNum(doc, "clockDiv", NAN); !std::isnan(d))
-        setClockDiv(d);
-    keyRoot = model::jsRem(model::jsRem(model::jsRound(getNum(doc, "keyRoot", 0)), 12) + 12, 12);
+    out.bpm = getNum(doc, "bpm", NAN);
+    out.clockDiv = getNum(doc, "clockDiv", NAN);
+    out.keyRoot = model::jsRem(model::jsRem(model::jsRound(getNum(doc, "keyRoot", 0)), 12) + 12, 12);
     {
         const double sc = std::trunc(getNum(doc, "keyScale", 0));
-        keyScale = sc >= 0 && sc < 1e6 && seq::kScaleIntervals.count(static_cast<int>(sc)) ? sc : 0;
+        out.keyScale = sc >= 0 && sc < 1e6 && seq::kScaleIntervals.count(static_cast<int>(sc)) ? sc : 0;
     }
-    recMode = getStr(doc, "recMode", recMode);
-    recQuantize = getBool(doc, "recQuantize", recQuantize);
-    velocityMode = getBool(doc, "velocityMode", velocityMode);
-    nextChain = getBool(doc, "nextChain", nextChain);
-    // The tick code indexes patterns with the LOOP ends, so they follow the range's own rule.
-    setLoopRange(getNum(doc, "loopLo", loopLo), getNum(doc, "loopHi", loopHi));
+    out.recMode = getStr(doc, "recMode", recMode);
+    out.recQuantize = getBool(doc, "recQuantize", recQuantize);
+    out.velocityMode = getBool(doc, "velocityMode", velocityMode);
+    out.nextChain = getBool(doc, "nextChain", nextChain);
+    out.loopLo = getNum(doc, "loopLo", loopLo);
+    out.loopHi = getNum(doc, "loopHi", loopHi);
 
-    devAmount = std::clamp(getNum(doc, "devAmount", 25), 5.0, 100.0);
-    devSeed = std::max(getNum(doc, "devSeed", 0), 0.0);
-    devDrums = getBool(doc, "devDrums", true);
-    devPattern = getBool(doc, "devPattern", true);
-    drumSig.clear();
-    devEnergy = flatCurve();
-    devGroove = flatCurve();
-    readCurve(doc.get("devGroove"), devGroove);
-    readCurve(doc.get("devEnergy"), devEnergy);
+    out.devAmount = std::clamp(getNum(doc, "devAmount", 25), 5.0, 100.0);
+    out.devSeed = std::max(getNum(doc, "devSeed", 0), 0.0);
+    out.devDrums = getBool(doc, "devDrums", true);
+    out.devPattern = getBool(doc, "devPattern", true);
+    out.devEnergy = flatCurve();
+    out.devGroove = flatCurve();
+    readCurve(doc.get("devGroove"), out.devGroove);
+    readCurve(doc.get("devEnergy"), out.devEnergy);
 
-    drumSync = getBool(doc, "drumSync", drumSync);
+    out.drumSync = getBool(doc, "drumSync", drumSync);
     if (const Value* gen = doc.get("gen"); gen && gen->kind == Kind::Object)
-        genSettingsFromJson(*gen);
+        out.gen = *gen;
     if (const Value* laneList = doc.get("lanes"); laneList && laneList->kind == Kind::Array) {
-        lanes.clear();
+        std::vector<project::session::LaneRecord>& read = out.lanes.emplace();
         for (const Value& e : laneList->arr) {
             const std::string id = getStr(e, "id", "");
             if (!autoParams.count(id))
                 continue;
-            if (std::any_of(lanes.begin(), lanes.end(),
-                            [&id](const AutoLane& l) { return l.param == id; }))
+            if (std::any_of(read.begin(), read.end(),
+                            [&id](const project::session::LaneRecord& l) { return l.id == id; }))
                 continue;
-            AutoLane l;
-            l.param = id;
+            project::session::LaneRecord l;
+            l.id = id;
             l.mode = getStr(e, "mode", "step");
             l.hue = getNum(e, "hue", 0);
             l.color = getStr(e, "color", laneColor(l.hue));
-            lanes.push_back(std::move(l));
+            read.push_back(std::move(l));
         }
     }
+
+    {
+        const double a = getNum(doc, "activeSlot", 0);
+        out.activeSlot = a >= 0 && a < 4 ? static_cast<int>(a) : 0;
+    }
+    out.editingSeq = patternNumber(doc, "editingSeq", editingSeq);
+    out.selectedStep = patternNumber(doc, "selectedStep", selectedStep);
+    out.selLo = patternNumber(doc, "selLo", out.editingSeq);
+    out.selHi = patternNumber(doc, "selHi", out.editingSeq);
+
+    out.drumMute = drums.mute;
+    out.drumSolo = drums.solo;
+    if (const Value* dv = doc.get("drumVoices"); dv && dv->kind == Kind::Object) {
+        readVoiceFlags(dv->get("mute"), out.drumMute);
+        readVoiceFlags(dv->get("solo"), out.drumSolo);
+    }
+    return true;
+}
+
+bool Tavrin::sessionFromJson(const Value& doc)
+{
+    project::session::Record r;
+    if (!sessionRead(doc, r))
+        return false;
+
+    for (int i = 0; i < 4; ++i) {
+        project::session::SlotRecord& sr = r.slots[static_cast<std::size_t>(i)];
+        if (!sr.given)
+            continue;
+        TavrinSlot& s = slots[static_cast<std::size_t>(i)];
+        applySlotSound(*this, i, sr.sound);
+        s.muted = sr.muted;
+        s.soloed = sr.soloed;
+        if (sr.off)
+            s.off = s.silenced = *sr.off;
+        s.volume = sr.volume;
+        s.single = sr.single;
+        if (sr.song)
+            s.song = std::move(*sr.song);
+        // A kept list may still hold scale-bound free notes of an older form.
+        bakeScale(s.song);
+        if (!sr.sets)
+            continue;
+        project::session::SetsRecord& so = *sr.sets;
+        if (!s.sets)
+            s.sets.emplace();
+        seq::Sets& st = *s.sets;
+        st.src = std::move(so.src);
+        st.view = std::move(so.view);
+        if (so.captured)
+            st.captured = std::move(*so.captured);
+        if (so.build)
+            st.build = std::move(*so.build);
+        bakeScale(st.captured);
+        bakeScale(st.build);
+        st.recLock = so.recLock;
+        st.segments = std::move(so.segments);
+        st.renderSig = std::move(so.renderSig);
+        st.from16 = so.from16;
+        st.undo.clear();
+    }
+
+    if (Knob* k = knob("knobTempo"); k && !std::isnan(r.bpm)) {
+        k->set(r.bpm, false);
+        bpm = k->value;
+    }
+
+    if (!std::isnan(r.clockDiv))
+        setClockDiv(r.clockDiv);
+    keyRoot = r.keyRoot;
+    keyScale = r.keyScale;
+    recMode = std::move(r.recMode);
+    recQuantize = r.recQuantize;
+    velocityMode = r.velocityMode;
+    nextChain = r.nextChain;
+    // The tick code indexes patterns with the LOOP ends, so they follow the range's own rule.
+    setLoopRange(r.loopLo, r.loopHi);
+
+    devAmount = r.devAmount;
+    devSeed = r.devSeed;
+    devDrums = r.devDrums;
+    devPattern = r.devPattern;
+    drumSig.clear();
+    devEnergy = r.devEnergy;
+    devGroove = r.devGroove;
+
+    drumSync = r.drumSync;
+    if (r.gen)
+        genSettingsFromJson(*r.gen);
+    if (r.lanes) {
+        lanes.clear();
+        for (project::session::LaneRecord& l : *r.lanes) {
+            AutoLane lane;
+            lane.param = std::move(l.id);
+            lane.mode = std::move(l.mode);
+            lane.hue = l.hue;
+            lane.color = std::move(l.color);
+            lanes.push_back(std::move(lane));
+        }
+    }
+    drums.mute = r.drumMute;
+    drums.solo = r.drumSolo;
 
     tv8BakeDivAll();
     // Loaded lens steps keep their stamps; new steps must come after them.
     tv8StampCatchUp();
 
-    {
-        const double a = getNum(doc, "activeSlot", 0);
-        activeSlot = a >= 0 && a < 4 ? static_cast<int>(a) : 0;
-    }
+    activeSlot = r.activeSlot;
     viewSong = &tv8ViewSong(slots[static_cast<std::size_t>(activeSlot)]);
 
-    editingSeq = patternNumber(doc, "editingSeq", editingSeq);
-    selectedStep = patternNumber(doc, "selectedStep", selectedStep);
-    setPatternSelection(patternNumber(doc, "selLo", editingSeq),
-                        patternNumber(doc, "selHi", editingSeq));
+    editingSeq = r.editingSeq;
+    selectedStep = r.selectedStep;
+    setPatternSelection(r.selLo, r.selHi);
     if (editingSeq < selLo || editingSeq > selHi)
         setPatternSelection(editingSeq, editingSeq);
     return true;

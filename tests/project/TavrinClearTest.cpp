@@ -145,7 +145,7 @@ TEST(Clear, EachPartialResetChangesOnlyItsPart)
         {"automation, all slots", automationAll, {"lanes"}, {0, 1, 2, 3}},
         {"slot sound", slotSound, {}, {2}},
         {"drum patterns", drumPatterns, {}, {0}},
-        {"drum sound", drumSound, {}, {}},
+        {"drum sound", drumSound, {"drumVoices"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

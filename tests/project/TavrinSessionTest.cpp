@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <functional>
+#include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,8 @@
 #include "sounds/SoundLibrary.h"
 #include "synths/VoiceMapping.h"
 #include "project/SessionRead.h"
+#include "project/SessionRecord.h"
+#include "support/AllocCounter.h"
 
 using tv8::app::Tavrin;
 using tv8::json::Kind;
@@ -238,6 +242,45 @@ TEST(Session, SlotMixMembersKeepWhenMissingAndAreBounded)
     EXPECT_TRUE(s[1].muted);
     EXPECT_TRUE(s[1].single);
     EXPECT_EQ(s[2].volume, 0.7);
+}
+
+TEST(Session, DrumVoiceMuteAndSoloSurviveARestart)
+{
+    tv8test::HubRig rig;
+    rig.make();
+    rig.hub->drumToggleMute(4); // HT
+    rig.hub->drumToggleSolo(9); // CY
+    rig.hub->sessionSave();
+    rig.make(); // a new hub on the same store, as after a quit
+    std::array<bool, 11> mute{};
+    std::array<bool, 11> solo{};
+    mute[4] = true;
+    solo[9] = true;
+    EXPECT_EQ(rig.hub->drums.mute, mute);
+    EXPECT_EQ(rig.hub->drums.solo, solo);
+
+    // The flags come after every member an older reader knows.
+    const Value written = rig.hub->sessionToJson();
+    ASSERT_FALSE(written.obj.empty());
+    EXPECT_EQ(written.obj.back().first, "drumVoices");
+
+    // A session of the older form has no such member: the flags keep what they are.
+    Value older = written;
+    older.obj.pop_back();
+    rig.store.setItem(Tavrin::sessionStoreKey(), tv8::json::stringify(older, 0));
+    rig.make();
+    EXPECT_EQ(rig.hub->drums.mute, (std::array<bool, 11>{}));
+    EXPECT_EQ(rig.hub->drums.solo, (std::array<bool, 11>{}));
+    rig.hub->drumToggleMute(0);
+    ASSERT_TRUE(rig.hub->sessionFromJson(older));
+    EXPECT_TRUE(rig.hub->drums.mute[0]);
+
+    // Only boolean elements count; the rest keep their flag.
+    ASSERT_TRUE(rig.hub->sessionFromJson(doc("\"drumVoices\":{\"mute\":[false,true,1,null],\"solo\":\"x\"}")));
+    mute = {};
+    mute[1] = true;
+    EXPECT_EQ(rig.hub->drums.mute, mute);
+    EXPECT_EQ(rig.hub->drums.solo, (std::array<bool, 11>{}));
 }
 
 // ------ Songs
@@ -497,6 +540,69 @@ TEST(Session, ABusyHubReadsBackIntoAFreshHubAsTheSameText)
     ASSERT_TRUE(fresh.h().sessionFromJson(parsed(t)));
     EXPECT_EQ(text(fresh.h()), t);
     EXPECT_EQ(fresh.h().xfStamp.count, 5);
+}
+
+TEST(Session, AReaderStoppedPartWayLeavesTheHubAsItWas)
+{
+    // A busy document onto a factory hub, with the heap giving out at points spread over the
+    // whole reading, the last of them at its very end.
+    Rig busy;
+    tv8test::makeBusy(busy.h());
+    busy.h().drumToggleMute(4);
+    const std::string t = text(busy.h());
+    const Value d = parsed(t);
+
+    tv8test::HubRig rig;
+    rig.make();
+    tv8test::busyLaneIds(*rig.hub);
+    Tavrin& hub = *rig.hub;
+    const std::string before = text(hub);
+    std::size_t reading = 0;
+    {
+        std::optional<tv8::project::session::Record> probe;
+        tv8test::startCountingAllocations();
+        const bool read = hub.sessionRead(d, probe.emplace());
+        reading = tv8test::stopCountingAllocations();
+        ASSERT_TRUE(read);
+    }
+    ASSERT_TRUE(text(hub) == before); // reading alone changes nothing
+    ASSERT_GT(reading, 100u);
+    std::vector<std::size_t> points;
+    for (std::size_t i = 1; i <= 40; ++i)
+        points.push_back(reading * i / 40);
+    for (const std::size_t k : points) {
+        tv8test::failAllocationAt(k);
+        bool threw = false;
+        try {
+            hub.sessionFromJson(d);
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        tv8test::failAllocationAt(0);
+        ASSERT_TRUE(threw) << k;
+        ASSERT_TRUE(text(hub) == before) << "failed at allocation " << k << " of " << reading;
+    }
+
+    // The same through the store: the restore says so and keeps the state. The stored text
+    // is fetched and parsed before the reading starts.
+    rig.store.setItem(Tavrin::sessionStoreKey(), t);
+    std::size_t parsing = 0;
+    {
+        tv8test::startCountingAllocations();
+        const std::optional<std::string> stored = rig.store.getItem(Tavrin::sessionStoreKey());
+        Value v;
+        const bool ok = stored && tv8::json::parse(*stored, v, nullptr);
+        parsing = tv8test::stopCountingAllocations();
+        ASSERT_TRUE(ok);
+    }
+    tv8test::failAllocationAt(parsing + reading);
+    const bool restored = hub.sessionRestore();
+    tv8test::failAllocationAt(0);
+    EXPECT_FALSE(restored);
+    EXPECT_TRUE(text(hub) == before);
+
+    ASSERT_TRUE(hub.sessionRestore());
+    EXPECT_TRUE(text(hub) == t);
 }
 
 // ------ Saving and restoring

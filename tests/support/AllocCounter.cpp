@@ -7,11 +7,22 @@
 namespace {
 std::atomic<bool> counting{false};
 std::atomic<std::size_t> count{0};
+std::atomic<std::size_t> untilFailure{0}; // 0: no failure planned
 
-void* allocate(std::size_t n)
+void countAndMaybeFail()
 {
     if (counting.load(std::memory_order_relaxed))
         count.fetch_add(1, std::memory_order_relaxed);
+    std::size_t left = untilFailure.load(std::memory_order_relaxed);
+    while (left != 0 && !untilFailure.compare_exchange_weak(left, left - 1)) {
+    }
+    if (left == 1)
+        throw std::bad_alloc();
+}
+
+void* allocate(std::size_t n)
+{
+    countAndMaybeFail();
     if (void* p = std::malloc(n ? n : 1))
         return p;
     throw std::bad_alloc();
@@ -19,8 +30,7 @@ void* allocate(std::size_t n)
 
 void* allocateAligned(std::size_t n, std::align_val_t al)
 {
-    if (counting.load(std::memory_order_relaxed))
-        count.fetch_add(1, std::memory_order_relaxed);
+    countAndMaybeFail();
     const std::size_t a = static_cast<std::size_t>(al);
     const std::size_t rounded = ((n ? n : 1) + a - 1) / a * a;
     if (void* p = std::aligned_alloc(a, rounded))
@@ -39,6 +49,10 @@ std::size_t stopCountingAllocations()
 {
     counting = false;
     return count.load();
+}
+void failAllocationAt(std::size_t n)
+{
+    untilFailure = n;
 }
 } // namespace tv8test
 

@@ -11,5 +11,8 @@ namespace tv8test {
 void startCountingAllocations();
 // Stops counting and returns the number of allocations since the start.
 std::size_t stopCountingAllocations();
+// The n-th allocation from now (n >= 1) throws std::bad_alloc, as an exhausted heap would;
+// the ones after it succeed again. Off again with n = 0.
+void failAllocationAt(std::size_t n);
 
 } // namespace tv8test

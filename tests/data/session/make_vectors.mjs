@@ -20,7 +20,7 @@ fs.writeFileSync('lanecolor.txt',
 const top = ['v', 'activeSlot', 'bpm', 'clockDiv', 'keyRoot', 'keyScale', 'editingSeq', 'selectedStep',
   'selLo', 'selHi', 'playing', 'recMode', 'recQuantize', 'velocityMode', 'nextChain', 'loopLo', 'loopHi',
   'devAmount', 'devSeed', 'devDrums', 'devPattern', 'devEnergy', 'devGroove', 'drumSync', 'gen', 'lanes',
-  'slots'];
+  'slots', 'drumVoices'];
 const slot = ['role', 'sound', 'voice', 'chip', 'reverb', 'muted', 'solo', 'off', 'vol', 'single', 'song'];
 const sets = ['src', 'view', 'captured', 'build', 'recLock', 'segments', 'renderSig', 'from16'];
 const lane = ['id', 'mode', 'hue', 'color'];
@@ -34,6 +34,10 @@ for (const f of ['busy.json']) {
   const d = JSON.parse(t);
   same(Object.keys(d), top, f);
   for (const l of d.lanes) same(Object.keys(l), lane, `${f} lane`);
+  same(Object.keys(d.drumVoices), ['mute', 'solo'], `${f} drumVoices`);
+  for (const k of ['mute', 'solo'])
+    if (d.drumVoices[k].length !== 11 || !d.drumVoices[k].every(b => typeof b === 'boolean'))
+      throw new Error(`${f}: drumVoices.${k} is not eleven flags`);
   for (const s of d.slots) {
     same(Object.keys(s), s.sets ? [...slot, 'sets'] : slot, `${f} slot`);
     if (s.sets) same(Object.keys(s.sets), sets, `${f} sets`);
