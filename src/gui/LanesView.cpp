@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "app/Tavrin.h"
+#include "gui/FullDelay.h"
 #include "gui/TavrinLight.h"
 #include "model/ScriptNumber.h"
 
@@ -273,7 +274,7 @@ void LanesView::mouseDoubleClick(const juce::MouseEvent& e)
     setStep(i, stepAt(e.position.x), std::nullopt);
     const int ticket = ++clearTicket;
     juce::Component::SafePointer<LanesView> self(this);
-    juce::Timer::callAfterDelay(kReadoutHoldMs, [self, ticket] {
+    callAfterFullDelay(kReadoutHoldMs, [self, ticket] {
         if (self == nullptr || self->pressRow >= 0 || self->clearTicket != ticket)
             return;
         self->readout.clear();

@@ -6,6 +6,7 @@
 
 #include "app/Tavrin.h"
 #include "gui/Fonts.h"
+#include "gui/FullDelay.h"
 
 namespace tv8::gui {
 
@@ -190,7 +191,7 @@ void VelView::mouseDoubleClick(const juce::MouseEvent& e)
     dragging = false;
     // The double click's own hint stays a moment; the strip may be gone by then.
     juce::Component::SafePointer<VelView> safe(this);
-    juce::Timer::callAfterDelay(static_cast<int>(kHintMs), [safe] {
+    callAfterFullDelay(kHintMs, [safe] {
         if (safe != nullptr && !safe->dragging) {
             safe->hint.clear();
             safe->repaint();

@@ -7,6 +7,7 @@
 
 #include "app/Tavrin.h"
 #include "gui/CommandLine.h"
+#include "gui/FullDelay.h"
 #include "gui/SeqSection.h"
 #include "gui/TavrinView.h"
 #include "selftest/Harness.h"
@@ -36,7 +37,9 @@ juce::String verdictLine(const juce::String& name, const juce::String& result, i
 SelfTest::SelfTest(TavrinView* v, Ctx& context, const juce::File& folder)
     : view(v), ctx(context), dir(folder), runFolder(selfTestStoreFolder())
 {
-    after = [](int ms, std::function<void()> f) { juce::Timer::callAfterDelay(ms, std::move(f)); };
+    after = [](int ms, std::function<void()> f) {
+        callAfterFullDelay(ms, std::move(f));
+    };
     print = [](const juce::String& line) { std::cout << line << "\n" << std::flush; };
     quit = [] {
         if (auto* app = juce::JUCEApplicationBase::getInstance())
