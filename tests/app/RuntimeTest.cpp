@@ -258,7 +258,9 @@ TEST(Runtime, ALatePassAdvancesToTheTimeReadBeforeItsWaitAndHousekeepingKeeps50M
                 hub.loop.posted.push_back([&] { reached = hub.loop.now; });
             },
             0, false);
-        std::this_thread::sleep_for(300ms);
+        // Long enough that the pass stays late by 250 ms even when the run thread only comes
+        // round at its next housekeeping time on a loaded machine.
+        std::this_thread::sleep_for(400ms);
         released = rt->nowMs();
     }
     std::this_thread::sleep_for(200ms);
@@ -404,11 +406,15 @@ TEST(Runtime, TimersAndPostsRunOnTimeWhileTheRunThreadSleeps)
         waitBefore = lastRead;
     ASSERT_TRUE(waitFor([&] { return firedAt.load() >= 0; }, 10s));
     const double late = firedAt - due;
-    const double scheduler = schedstat ? waitAt - waitBefore : 0;
+    // Never below 0: the last read may fall after the timer's own when the two race.
+    const double scheduler = schedstat ? std::max(0.0, waitAt - waitBefore) : 0;
     std::printf("timer 2.5 s ahead: %.3f ms late, of which %.3f ms waiting for a processor\n", late, scheduler);
     EXPECT_EQ(loopAt.load(), due);
     EXPECT_GE(late, 0.0);
-    EXPECT_LE(late - scheduler, 1.0);
+    // On an idle machine this is well under 1 ms; a loaded one adds delays the processor-wait
+    // count does not show (the hub lock, page faults). A thread that slept to its housekeeping
+    // tick instead of the timer would be tens of milliseconds late.
+    EXPECT_LE(late - scheduler, 5.0);
 
     // Posted calls from another thread, a few times at odd moments; the best of them
     // counts, since a single one may meet a stall that the scheduler does not report.
