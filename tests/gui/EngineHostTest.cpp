@@ -332,6 +332,10 @@ TEST(EngineHost, ChainThreadsTakeTheDeviceThreadsSchedulingOrLeave)
             EXPECT_EQ(priority, c.priority);
         }
         host.audioDeviceStopped();
+        // A joined thread can stay listed under /proc for a moment while the kernel reaps it.
+        const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!chainThreadScheduling().empty() && std::chrono::steady_clock::now() < gone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_TRUE(chainThreadScheduling().empty());
     }
 }
