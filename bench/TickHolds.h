@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "app/Runtime.h"
+#include "app/core/Runtime.h"
 #include "gui/DirtyHooks.h"
 #include "gui/TavrinView.h"
 #include "gui/standin/StandinCalls.h"

@@ -9,10 +9,10 @@
 #include <cstdio>
 
 #include "BusyNotes.h"
-#include "app/EngineIo.h"
-#include "app/EventLoop.h"
-#include "app/Tavrin.h"
-#include "app/TwistRun.h"
+#include "app/core/EngineIo.h"
+#include "app/core/EventLoop.h"
+#include "app/core/Tavrin.h"
+#include "chaos/TwistRun.h"
 #include "model/Store.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "app/EventLoop.h"
-#include "app/SilentIo.h"
-#include "app/Tavrin.h"
+#include "app/core/EventLoop.h"
+#include "app/core/SilentIo.h"
+#include "app/core/Tavrin.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "GuiInit.h"
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "gui/DrumSection.h"
 #include "gui/GuiRig.h"
 

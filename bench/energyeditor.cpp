@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "GuiInit.h"
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "gui/EnergyEditor.h"
 #include "gui/GuiRig.h"
 

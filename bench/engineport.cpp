@@ -4,7 +4,7 @@
 // and ns per gain call (a set-target on a slot bus, under the graph mutex).
 // A consumer thread empties the rings as the audio side would.
 
-#include "app/EngineBridge.h"
+#include "app/core/EngineBridge.h"
 #include "audio/AudioEngine.h"
 #include "synths/SlotSynth.h"
 

@@ -19,10 +19,10 @@
 #include <mutex>
 
 #include "BusyNotes.h"
-#include "app/EngineIo.h"
-#include "app/EventLoop.h"
-#include "app/Tavrin.h"
-#include "app/TwistRun.h"
+#include "app/core/EngineIo.h"
+#include "app/core/EventLoop.h"
+#include "app/core/Tavrin.h"
+#include "chaos/TwistRun.h"
 #include "model/LensUndo.h"
 #include "model/Store.h"
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <mutex>
 
-#include "app/EngineIo.h"
-#include "app/Tavrin.h"
+#include "app/core/EngineIo.h"
+#include "app/core/Tavrin.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "GuiInit.h"
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "gui/GenOverlay.h"
 #include "gui/GuiRig.h"
 

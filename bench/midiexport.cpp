@@ -9,9 +9,9 @@
 #include <mutex>
 #include <string>
 
-#include "app/EngineIo.h"
-#include "app/EventLoop.h"
-#include "app/Tavrin.h"
+#include "app/core/EngineIo.h"
+#include "app/core/EventLoop.h"
+#include "app/core/Tavrin.h"
 #include "model/Store.h"
 #include "project/Project.h"
 

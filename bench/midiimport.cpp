@@ -8,9 +8,9 @@
 #include <mutex>
 #include <string>
 
-#include "app/EngineIo.h"
-#include "app/EventLoop.h"
-#include "app/Tavrin.h"
+#include "app/core/EngineIo.h"
+#include "app/core/EventLoop.h"
+#include "app/core/Tavrin.h"
 #include "midi/MidiFile.h"
 #include "model/Store.h"
 

@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "GuiInit.h"
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "gui/AutoSection.h"
 #include "gui/ChipPanel.h"
 #include "gui/ClearMenu.h"

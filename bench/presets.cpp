@@ -7,10 +7,10 @@
 #include <chrono>
 #include <mutex>
 
-#include "app/EngineIo.h"
-#include "app/EventLoop.h"
-#include "app/Tavrin.h"
-#include "app/TwistRun.h"
+#include "app/core/EngineIo.h"
+#include "app/core/EventLoop.h"
+#include "app/core/Tavrin.h"
+#include "chaos/TwistRun.h"
 #include "chaos/ChRand.h"
 #include "model/Store.h"
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "app/EngineIo.h"
-#include "app/EventLoop.h"
-#include "app/Tavrin.h"
+#include "app/core/EngineIo.h"
+#include "app/core/EventLoop.h"
+#include "app/core/Tavrin.h"
 #include "project/Project.h"
 #include "project/ProjectReader.h"
 #include "project/ProjectWriter.h"

@@ -11,8 +11,8 @@
 
 #include "GuiInit.h"
 #include "TickHolds.h"
-#include "app/Runtime.h"
-#include "app/Tavrin.h"
+#include "app/core/Runtime.h"
+#include "app/core/Tavrin.h"
 #include "gui/DirtyHooks.h"
 #include "gui/GuiRig.h"
 #include "gui/SeqSection.h"

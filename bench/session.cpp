@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/EngineIo.h"
-#include "app/EventLoop.h"
-#include "app/Tavrin.h"
+#include "app/core/EngineIo.h"
+#include "app/core/EventLoop.h"
+#include "app/core/Tavrin.h"
 #include "model/Json.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <mutex>
 #include <new>
 
-#include "app/OfflineHarness.h"
+#include "app/core/OfflineHarness.h"
 #include "model/LensUndo.h"
 
 // Net bytes allocated while counting, so that what a snapshot keeps can be read off.

@@ -8,7 +8,7 @@
 
 #include "GuiInit.h"
 #include "TickHolds.h"
-#include "app/Runtime.h"
+#include "app/core/Runtime.h"
 #include "gui/DirtyHooks.h"
 #include "gui/EngineHost.h"
 #include "gui/TavrinView.h"

@@ -4,7 +4,7 @@
 // time column of keepUserSound is that hold, with the file written into a temporary folder
 // (the same sound each time, so the file is replaced and the library does not grow).
 
-#include "app/OfflineHarness.h"
+#include "app/core/OfflineHarness.h"
 #include "sounds/SoundLibrary.h"
 #include "synths/Vudid.h"
 

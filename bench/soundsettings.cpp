@@ -2,7 +2,7 @@
 // change: for each engine, with the pads centred (no pad step) and moved with CHIP MODE on
 // (every step). The time column is µs per apply, which is also the hold of the hub lock.
 
-#include "app/OfflineHarness.h"
+#include "app/core/OfflineHarness.h"
 #include "sounds/SoundPreset.h"
 #include "synths/EngineFactory.h"
 

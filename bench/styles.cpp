@@ -3,7 +3,7 @@
 // the beat check. It runs under the hub lock, so the time column is the lock's hold
 // (the timing monitor reports a hold of 50 ms or more as a problem).
 
-#include "app/OfflineHarness.h"
+#include "app/core/OfflineHarness.h"
 #include "sounds/styles/Styles.h"
 
 #include <benchmark/benchmark.h>

@@ -10,8 +10,8 @@
 //              kit build its voice's nodes under the graph mutex, which costs far more
 //              than the hub's own work and would hide it.
 
-#include "app/OfflineHarness.h"
-#include "app/Tavrin.h"
+#include "app/core/OfflineHarness.h"
+#include "app/core/Tavrin.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,9 +2,9 @@
 // The hub of the hub-reader targets: built once per process (building one takes far longer
 // than reading an input), put back to the factory work before every input, and checked after
 // it. A check that fails names what went out of range and aborts, so the fuzzer keeps the input.
-#include "app/EngineIo.h"
-#include "app/EventLoop.h"
-#include "app/Tavrin.h"
+#include "app/core/EngineIo.h"
+#include "app/core/EventLoop.h"
+#include "app/core/Tavrin.h"
 #include "model/Store.h"
 #include "project/ProjectReader.h"
 

@@ -3,10 +3,10 @@
 // settings readers take the same text: every voice comes back on engine fm with its values
 // inside the knob ranges, and the chip state inside 0..1. The session reader takes the parsed
 // value: it never throws, and the numbers the transport indexes with stay in their ranges.
-#include "app/DrumSettings.h"
-#include "app/EngineIo.h"
-#include "app/EventLoop.h"
-#include "app/Tavrin.h"
+#include "sounds/DrumSettings.h"
+#include "app/core/EngineIo.h"
+#include "app/core/EventLoop.h"
+#include "app/core/Tavrin.h"
 #include "model/Json.h"
 #include "model/Store.h"
 

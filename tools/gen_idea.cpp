@@ -22,10 +22,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/EventLoop.h"
-#include "app/Random.h"
-#include "app/SilentIo.h"
-#include "app/Tavrin.h"
+#include "app/core/EventLoop.h"
+#include "app/core/Random.h"
+#include "app/core/SilentIo.h"
+#include "app/core/Tavrin.h"
 #include "model/Json.h"
 #include "model/Store.h"
 #include "project/Project.h"

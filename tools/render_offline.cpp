@@ -13,7 +13,7 @@
 // program's notes and drums take.
 // The same arguments give the same file; the number of helper threads does
 // not change a sample.
-#include "app/OfflineHarness.h"
+#include "app/core/OfflineHarness.h"
 #include "audio/AudioEngine.h"
 #include "audio/ChainWorkers.h"
 #include "model/Store.h"

@@ -2,9 +2,9 @@
 // project writer, MIDI files from the MIDI writer and store files as the program leaves them,
 // each from a hub with some work on it (tempo, KEY, notes, drums, LOOP, mix).
 // Usage: make_hub_seeds OUT_DIR (makes OUT_DIR/project, OUT_DIR/midi and OUT_DIR/store).
-#include "app/EngineIo.h"
-#include "app/EventLoop.h"
-#include "app/Tavrin.h"
+#include "app/core/EngineIo.h"
+#include "app/core/EventLoop.h"
+#include "app/core/Tavrin.h"
 #include "model/Store.h"
 #include "project/ProjectReader.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 
 namespace tv8::gui {
 

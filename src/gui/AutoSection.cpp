@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "gui/Fonts.h"
 
 namespace tv8::gui {

@@ -6,7 +6,7 @@
 #include <array>
 
 #include "Tv8Panels.h"
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "gui/Palette.h"
 #include "gui/Styling.h"
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <mutex>
 
-#include "app/SoundPanelText.h"
-#include "app/Tavrin.h"
+#include "app/slots/SoundPanelText.h"
+#include "app/core/Tavrin.h"
 #include "gui/Fonts.h"
 #include "gui/Section.h"
 

@@ -8,7 +8,7 @@
 
 #include <map>
 
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "gui/Ctx.h"
 #include "gui/Widgets.h"
 

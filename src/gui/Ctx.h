@@ -7,7 +7,7 @@
 #include <functional>
 #include <mutex>
 
-#include "app/Runtime.h"
+#include "app/core/Runtime.h"
 #include "gui/DirtyHooks.h"
 
 namespace tv8::gui {

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <string>
 
-#include "app/UiHooks.h"
+#include "app/core/UiHooks.h"
 
 namespace tv8::gui {
 

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "app/DrumSettings.h"
-#include "app/Tavrin.h"
+#include "sounds/DrumSettings.h"
+#include "app/core/Tavrin.h"
 #include "audio/DrumKit.h"
 #include "gui/Fonts.h"
 #include "gui/Layout.h"

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/DrumTables.h"
+#include "sounds/DrumTables.h"
 #include "gui/DrumGrid.h"
 #include "gui/DrumPatternRow.h"
 #include "gui/Knobs.h"

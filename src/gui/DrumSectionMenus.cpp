@@ -4,8 +4,8 @@
 #include <cmath>
 #include <map>
 
-#include "app/DrumTables.h"
-#include "app/Tavrin.h"
+#include "sounds/DrumTables.h"
+#include "app/core/Tavrin.h"
 #include "gui/DrumSection.h"
 
 namespace tv8::gui {

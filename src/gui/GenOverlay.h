@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "gui/Ctx.h"
 #include "gui/HSlider.h"
 #include "gui/Widgets.h"

@@ -2,7 +2,7 @@
 // hub's performance knobs, and the Audio / MIDI dialog they open.
 #include "gui/GlobalControls.h"
 
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "gui/Palette.h"
 
 namespace tv8::gui {

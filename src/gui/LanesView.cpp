@@ -6,7 +6,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "gui/FullDelay.h"
 #include "gui/TavrinLight.h"
 #include "model/ScriptNumber.h"

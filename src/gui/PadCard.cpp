@@ -6,7 +6,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "gui/Fonts.h"
 #include "sounds/PadMap.h"
 #include "sounds/SlotSound.h"

@@ -1,7 +1,7 @@
 // The player row's controls, refresh and painting.
 #include "gui/PlayerSection.h"
 
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "gui/Fonts.h"
 #include "gui/Palette.h"
 #include "gui/Styling.h"

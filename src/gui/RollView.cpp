@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/NumberText.h"
-#include "app/Tavrin.h"
+#include "app/core/NumberText.h"
+#include "app/core/Tavrin.h"
 #include "gui/Fonts.h"
 #include "gui/Layout.h"
 #include "gui/Palette.h"

@@ -4,7 +4,7 @@
 // refresh with the hub locked.
 #include <cmath>
 
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "gui/EnergyEditor.h"
 #include "gui/SeqSection.h"
 #include "gui/TavrinLight.h"

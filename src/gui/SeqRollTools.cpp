@@ -4,7 +4,7 @@
 // refresh functions run inside the section's refresh with the hub locked.
 #include <cmath>
 
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "gui/RollView.h"
 #include "gui/SeqSection.h"
 

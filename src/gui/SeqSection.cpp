@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "chaos/Live.h"
 #include "gui/CauldronView.h"
 #include "gui/ChipPanel.h"

@@ -2,7 +2,7 @@
 // set only where what it shows differs. Runs on the message thread with the hub locked.
 #include <cmath>
 
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "gui/LoopBar.h"
 #include "gui/RollView.h"
 #include "gui/SeqSection.h"

@@ -4,7 +4,7 @@
 // runs inside the section's refresh with the hub locked.
 #include <cmath>
 
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "gui/Layout.h"
 #include "gui/SeqSection.h"
 

@@ -4,7 +4,7 @@
 // section's refresh with the hub locked. They work on the pattern the roll shows.
 #include <cmath>
 
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "chaos/Live.h"
 #include "model/ScriptNumber.h"
 #include "gui/SeqSection.h"

@@ -2,7 +2,7 @@
 // asynchronously, and acting on the chosen item through the hub's FORM commands.
 #include <cmath>
 
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "gui/SetsGrid.h"
 
 namespace tv8::gui {

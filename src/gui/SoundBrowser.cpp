@@ -1,7 +1,7 @@
 // The sound browser's list, header, buttons, file import and export, and the two-press CLEAR.
 #include "gui/SoundBrowser.h"
 
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "gui/ChooserDress.h"
 #include "gui/Fonts.h"
 #include "gui/Palette.h"

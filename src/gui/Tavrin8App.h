@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/Runtime.h"
+#include "app/core/Runtime.h"
 #include "gui/DirtyHooks.h"
 #include "gui/EngineHost.h"
 #include "gui/MainWindow.h"

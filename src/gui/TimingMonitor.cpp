@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "app/EngineBridge.h"
-#include "app/Runtime.h"
+#include "app/core/EngineBridge.h"
+#include "app/core/Runtime.h"
 #include "gui/EngineHost.h"
 
 namespace tv8::gui {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "gui/Fonts.h"
 #include "gui/Palette.h"
 #include "gui/Styling.h"

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <mutex>
 
-#include "app/SoundPanelText.h"
-#include "app/Tavrin.h"
+#include "app/slots/SoundPanelText.h"
+#include "app/core/Tavrin.h"
 #include "gui/Fonts.h"
 #include "gui/Section.h"
-#include "synths/VoiceMapping.h"
+#include "sounds/VoiceMapping.h"
 
 namespace tv8::gui {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AutoParam.h"
+#include "model/AutoParam.h"
 
 namespace tv8::midi {
 

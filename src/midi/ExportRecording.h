@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/AutoParam.h"
-#include "app/Tavrin.h"
+#include "model/AutoParam.h"
+#include "app/core/Tavrin.h"
 #include "midi/MidiFile.h"
 
 namespace tv8::midi {

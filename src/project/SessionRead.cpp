@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "app/NotePitch.h"
+#include "model/NotePitch.h"
 #include "model/PatternJson.h"
 #include "model/StepPitch.h"
 #include "project/LoadedLens.h"

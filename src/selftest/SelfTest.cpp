@@ -5,7 +5,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "gui/CommandLine.h"
 #include "gui/FullDelay.h"
 #include "gui/SeqSection.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "gui/TavrinView.h"
 #include "midi/MidiFile.h"
 #include "selftest/Audits.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "gui/GenOverlay.h"
 #include "gui/RollView.h"
 #include "gui/TavrinView.h"

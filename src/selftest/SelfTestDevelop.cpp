@@ -5,7 +5,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "gui/EnergyEditor.h"
 #include "gui/RollView.h"
 #include "gui/TavrinView.h"

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <optional>
 
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "gui/RollView.h"
 #include "gui/RollView.h"
 #include "gui/SeqSection.h"

@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "gui/CauldronView.h"
 #include "gui/LoopBar.h"
 #include "gui/RollView.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "gui/TavrinView.h"
 #include "gui/Knobs.h"
 #include "selftest/Harness.h"

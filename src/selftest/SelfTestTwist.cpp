@@ -7,8 +7,8 @@
 #include <cmath>
 #include <exception>
 
-#include "app/DrumTables.h"
-#include "app/Tavrin.h"
+#include "sounds/DrumTables.h"
+#include "app/core/Tavrin.h"
 #include "chaos/Live.h"
 #include "gui/DrumSection.h"
 #include "gui/PlayerSection.h"

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <vector>
 
-#include "app/NotePitch.h"
-#include "app/OfflineHarness.h"
+#include "model/NotePitch.h"
+#include "app/core/OfflineHarness.h"
 #include "model/LensUndo.h"
 #include "model/ScriptNumber.h"
 #include "model/SeqCore.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "model/Pattern.h"
 
 namespace tv8test {

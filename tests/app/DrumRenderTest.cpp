@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/OfflineHarness.h"
+#include "app/core/OfflineHarness.h"
 
 using tv8::app::OfflineHarness;
 

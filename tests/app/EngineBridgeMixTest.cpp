@@ -1,4 +1,4 @@
-#include "app/EngineBridge.h"
+#include "app/core/EngineBridge.h"
 #include "app/EngineBridgeTestUtil.h"
 #include "audio/DelayNode.h"
 

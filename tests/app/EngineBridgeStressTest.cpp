@@ -1,6 +1,6 @@
 // Run this one under ThreadSanitizer too (a build configured with
 // -fsanitize=thread): it is the port's race check.
-#include "app/EngineBridge.h"
+#include "app/core/EngineBridge.h"
 #include "audio/AudioEngine.h"
 #include "audio/HelperThreads.h"
 #include "synths/SlotSynth.h"

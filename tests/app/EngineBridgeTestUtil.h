@@ -1,7 +1,7 @@
 #pragma once
 // A live engine port on a real 48 kHz engine, rendered offline on the test's
 // thread, which acts as both the hub and the audio device.
-#include "app/EngineBridge.h"
+#include "app/core/EngineBridge.h"
 #include "audio/AudioEngine.h"
 #include "synths/SlotSynth.h"
 

@@ -1,4 +1,4 @@
-#include "app/EngineIo.h"
+#include "app/core/EngineIo.h"
 #include "support/LoopClockIo.h"
 #include "support/RecordingIo.h"
 

@@ -1,4 +1,4 @@
-#include "app/EventLoop.h"
+#include "app/core/EventLoop.h"
 
 #include <gtest/gtest.h>
 

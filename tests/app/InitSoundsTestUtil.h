@@ -4,7 +4,7 @@
 // rather than a particular library sound's envelope.
 #include <mutex>
 
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "synths/Vudid.h"
 
 namespace tv8test {

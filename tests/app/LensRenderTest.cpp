@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/InitSoundsTestUtil.h"
-#include "app/OfflineHarness.h"
+#include "app/core/OfflineHarness.h"
 #include "app/TransportTestUtil.h"
 #include "model/LensPlay.h"
 #include "model/XfHash.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Knob.h"
-#include "app/Tavrin.h"
+#include "app/slots/Knob.h"
+#include "app/core/Tavrin.h"
 #include "support/RecordingIo.h"
 
 namespace tv8test {

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/NumberText.h"
-#include "app/Random.h"
+#include "app/core/NumberText.h"
+#include "app/core/Random.h"
 #include "model/CLocale.h"
 
 using tv8::app::fmtPct;

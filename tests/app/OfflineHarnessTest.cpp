@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/OfflineHarness.h"
+#include "app/core/OfflineHarness.h"
 #include "synths/SlotSynth.h"
 
 using tv8::app::OfflineHarness;

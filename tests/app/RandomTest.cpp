@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Random.h"
+#include "app/core/Random.h"
 #include "model/Json.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <vector>
 
-#include "app/OfflineHarness.h"
+#include "app/core/OfflineHarness.h"
 #include "model/Json.h"
 
 using tv8::app::OfflineHarness;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "support/RecordingIo.h"
 
 namespace tv8test {

@@ -15,8 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/EngineBridge.h"
-#include "app/Runtime.h"
+#include "app/core/EngineBridge.h"
+#include "app/core/Runtime.h"
 #include "audio/AudioEngine.h"
 #include "model/Json.h"
 

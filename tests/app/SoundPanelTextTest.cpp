@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/SoundPanelText.h"
+#include "app/slots/SoundPanelText.h"
 #include "model/ScriptNumber.h"
 
 using namespace tv8::app;

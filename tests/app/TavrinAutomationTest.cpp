@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/OfflineHarness.h"
-#include "app/Tavrin.h"
+#include "app/core/OfflineHarness.h"
+#include "app/core/Tavrin.h"
 #include "model/Json.h"
 #include "model/PatternJson.h"
 #include "support/RecordingIo.h"

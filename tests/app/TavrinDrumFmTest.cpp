@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "DrumTestUtil.h"
-#include "app/DrumSettings.h"
+#include "sounds/DrumSettings.h"
 
 using tv8test::DrumRig;
 using tv8::mix::DrumFmState;

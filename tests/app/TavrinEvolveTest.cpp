@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "TavrinTestUtil.h"
-#include "app/TwistRun.h"
+#include "chaos/TwistRun.h"
 #include "chaos/ChRand.h"
 #include "model/PatternJson.h"
 #include "model/Segment.h"

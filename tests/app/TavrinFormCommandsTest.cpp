@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "TavrinTestUtil.h"
-#include "app/TwistRun.h"
+#include "chaos/TwistRun.h"
 
 using tv8::model::Note;
 using tv8::seq::Segment;

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "DrumTestUtil.h"
-#include "app/DrumSettings.h"
-#include "app/DrumTables.h"
+#include "sounds/DrumSettings.h"
+#include "sounds/DrumTables.h"
 
 using tv8test::DrumRig;
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/InitSoundsTestUtil.h"
-#include "app/OfflineHarness.h"
+#include "app/core/OfflineHarness.h"
 
 using tv8::app::OfflineHarness;
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/NotePitch.h"
+#include "model/NotePitch.h"
 #include "app/TransportTestUtil.h"
 #include "model/Json.h"
 #include "model/PatternJson.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/RenderSig.h"
-#include "app/TwistRun.h"
+#include "app/sets/RenderSig.h"
+#include "chaos/TwistRun.h"
 #include "TavrinTestUtil.h"
 #include "chaos/ChRand.h"
 #include "model/Energy.h"

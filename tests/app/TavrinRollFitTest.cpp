@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "TavrinRollTestUtil.h"
-#include "app/RollFit.h"
+#include "app/edit/RollFit.h"
 #include "model/LensUndo.h"
 #include "model/ScriptNumber.h"
 

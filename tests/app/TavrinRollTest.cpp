@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "TavrinRollTestUtil.h"
-#include "app/NotePitch.h"
+#include "model/NotePitch.h"
 #include "model/LensUndo.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "TavrinTestUtil.h"
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "support/RecordingIo.h"
 
 namespace tv8test {

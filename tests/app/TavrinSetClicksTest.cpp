@@ -5,7 +5,7 @@
 #include <string>
 
 #include "TavrinTestUtil.h"
-#include "app/TwistRun.h"
+#include "chaos/TwistRun.h"
 #include "model/LensPlay.h"
 #include "model/LensUndo.h"
 #include "model/PatternJson.h"

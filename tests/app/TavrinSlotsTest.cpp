@@ -12,7 +12,7 @@
 
 #include "app/TavrinTestUtil.h"
 #include "sounds/SoundLibrary.h"
-#include "synths/VoiceMapping.h"
+#include "sounds/VoiceMapping.h"
 
 using tv8test::HubRig;
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "support/RecordingIo.h"
 
 namespace tv8test {

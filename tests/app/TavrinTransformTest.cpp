@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/TransportTestUtil.h"
-#include "app/TwistRun.h"
+#include "chaos/TwistRun.h"
 #include "model/LensUndo.h"
 #include "model/SeqCore.h"
 

@@ -11,9 +11,9 @@
 #include <mutex>
 #include <thread>
 
-#include "app/EngineIo.h"
-#include "app/Runtime.h"
-#include "app/TwistRun.h"
+#include "app/core/EngineIo.h"
+#include "app/core/Runtime.h"
+#include "chaos/TwistRun.h"
 
 TEST(TransformThreads, CommandsAndTimersShareTheHubUnderItsLock)
 {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/InitSoundsTestUtil.h"
-#include "app/OfflineHarness.h"
+#include "app/core/OfflineHarness.h"
 #include "app/TransportTestUtil.h"
 
 using tv8::app::OfflineHarness;

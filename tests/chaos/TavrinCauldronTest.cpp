@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "TwistTestUtil.h"
-#include "app/CauldronSteps.h"
+#include "chaos/CauldronSteps.h"
 #include "chaos/ChRand.h"
 #include "chaos/Surprise.h"
 #include "model/Json.h"

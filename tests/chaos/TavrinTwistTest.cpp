@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "TwistTestUtil.h"
-#include "app/NotePitch.h"
+#include "model/NotePitch.h"
 #include "model/LensUndo.h"
 #include "model/PatternJson.h"
 

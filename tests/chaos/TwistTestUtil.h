@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/TransportTestUtil.h"
-#include "app/TwistRun.h"
+#include "chaos/TwistRun.h"
 
 namespace tv8test {
 

@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "GuiRig.h"
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "gui/AutoSection.h"
 
 using namespace tv8::gui;

@@ -8,7 +8,7 @@
 
 #include "GuiRig.h"
 #include "Tv8Panels.h"
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "gui/CauldronView.h"
 #include "gui/Palette.h"
 

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "GuiRig.h"
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "gui/ClearMenu.h"
 #include "gui/TavrinLight.h"
 

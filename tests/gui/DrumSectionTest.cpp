@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "GuiRig.h"
-#include "app/DrumSettings.h"
-#include "app/Tavrin.h"
+#include "sounds/DrumSettings.h"
+#include "app/core/Tavrin.h"
 #include "gui/DrumSection.h"
 #include "gui/Fonts.h"
 #include "gui/TavrinLook.h"

@@ -13,9 +13,9 @@
 #include <pthread.h>
 #include <sched.h>
 
-#include "app/EngineBridge.h"
+#include "app/core/EngineBridge.h"
 #include "app/InitSoundsTestUtil.h"
-#include "app/Runtime.h"
+#include "app/core/Runtime.h"
 #include "gui/EngineHost.h"
 #include "gui/ShellTestUtil.h"
 #include "synths/SlotSynth.h"

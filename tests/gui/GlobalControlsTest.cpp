@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "GuiRig.h"
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "gui/EngineHost.h"
 #include "gui/GlobalControls.h"
 #include "gui/Tavrin8App.h"

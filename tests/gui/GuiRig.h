@@ -9,8 +9,8 @@
 
 #include <memory>
 
-#include "app/EngineIo.h"
-#include "app/Runtime.h"
+#include "app/core/EngineIo.h"
+#include "app/core/Runtime.h"
 #include "gui/Ctx.h"
 #include "gui/DirtyHooks.h"
 

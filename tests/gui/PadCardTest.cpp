@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "GuiRig.h"
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "gui/PadCard.h"
 #include "sounds/SlotSound.h"
 

@@ -10,7 +10,7 @@
 
 #include "GuiRig.h"
 #include "LookTestUtil.h"
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "gui/Palette.h"
 #include "gui/RollView.h"
 #include "model/LensUndo.h"

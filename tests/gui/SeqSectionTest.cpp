@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "GuiRig.h"
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "gui/CauldronView.h"
 #include "gui/ChipPanel.h"
 #include "gui/EnergyEditor.h"

@@ -10,7 +10,7 @@
 #include <mutex>
 
 #include "GuiRig.h"
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "chaos/Live.h"
 #include "gui/EnergyEditor.h"
 #include "gui/RollView.h"

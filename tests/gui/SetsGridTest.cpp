@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "GuiRig.h"
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "gui/Fonts.h"
 #include "gui/Palette.h"
 #include "gui/SetsGrid.h"

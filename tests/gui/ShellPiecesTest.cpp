@@ -8,7 +8,7 @@
 #include <thread>
 #include <stdexcept>
 
-#include "app/Runtime.h"
+#include "app/core/Runtime.h"
 #include "gui/CommandLine.h"
 #include "gui/Ctx.h"
 #include "gui/DirtyHooks.h"

@@ -7,7 +7,7 @@
 
 #include "GuiRig.h"
 #include "LookTestUtil.h"
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "gui/ChooserDress.h"
 #include "gui/Palette.h"
 #include "gui/PlayerSection.h"

@@ -7,8 +7,8 @@
 #include <mutex>
 
 #include "GuiRig.h"
-#include "app/SoundPanelText.h"
-#include "app/Tavrin.h"
+#include "app/slots/SoundPanelText.h"
+#include "app/core/Tavrin.h"
 #include "gui/ChipPanel.h"
 #include "gui/VoicePanel.h"
 

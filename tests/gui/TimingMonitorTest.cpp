@@ -4,8 +4,8 @@
 
 #include <atomic>
 
-#include "app/EngineBridge.h"
-#include "app/Runtime.h"
+#include "app/core/EngineBridge.h"
+#include "app/core/Runtime.h"
 #include "gui/EngineHost.h"
 #include "gui/TimingMonitor.h"
 

@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "GuiRig.h"
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "gui/RollView.h"
 #include "gui/VelView.h"
 

@@ -2,7 +2,7 @@
 // project, and the pattern reader never reads a direction (every pattern read back plays
 // forward) nor a PROB (read as 100), so no draw of the private hub reaches the file: the
 // same song gives the same bytes whatever the seed, and the bytes of a forward song.
-#include "app/Random.h"
+#include "app/core/Random.h"
 #include "app/TavrinTestUtil.h"
 #include "project/Project.h"
 

@@ -19,7 +19,7 @@
 #include "model/PatternJson.h"
 #include "sounds/SlotSound.h"
 #include "sounds/SoundLibrary.h"
-#include "synths/VoiceMapping.h"
+#include "sounds/VoiceMapping.h"
 
 using tv8::app::Tavrin;
 using tv8::json::Kind;

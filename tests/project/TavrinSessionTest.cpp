@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "app/BusyHubTestUtil.h"
-#include "app/NotePitch.h"
+#include "model/NotePitch.h"
 #include "app/TavrinTestUtil.h"
 #include "model/Json.h"
 #include "model/PatternJson.h"
 #include "sounds/SlotSound.h"
 #include "sounds/SoundLibrary.h"
-#include "synths/VoiceMapping.h"
+#include "sounds/VoiceMapping.h"
 #include "project/SessionRead.h"
 #include "project/SessionRecord.h"
 #include "support/AllocCounter.h"

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "gui/GuiRig.h"
 #include "gui/TavrinView.h"
 #include "selftest/SelfTest.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/OfflineHarness.h"
+#include "app/core/OfflineHarness.h"
 #include "sounds/SoundPreset.h"
 #include "synths/EngineFactory.h"
 #include "synths/SlotSynth.h"

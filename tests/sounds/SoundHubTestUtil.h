@@ -12,7 +12,7 @@
 #include "sounds/SlotSound.h"
 #include "synths/EngineFactory.h"
 #include "synths/SlotSynth.h"
-#include "synths/VoiceMapping.h"
+#include "sounds/VoiceMapping.h"
 
 namespace tv8test {
 

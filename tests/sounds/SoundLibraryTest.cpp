@@ -10,7 +10,7 @@
 
 #include "sounds/SoundLibrary.h"
 #include "sounds/SoundLibraryTestUtil.h"
-#include "synths/VoiceMapping.h"
+#include "sounds/VoiceMapping.h"
 #include "synths/Vudid.h"
 
 using namespace tv8;

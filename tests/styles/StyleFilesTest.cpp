@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "StyleTestUtil.h"
-#include "app/DrumSettings.h"
+#include "sounds/DrumSettings.h"
 #include "sounds/SlotSound.h"
 
 namespace styles = tv8::gui::styles;

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/OfflineHarness.h"
+#include "app/core/OfflineHarness.h"
 #include "sounds/styles/Styles.h"
 
 using tv8::app::OfflineHarness;

@@ -6,7 +6,7 @@
 #include <cassert>
 #include <cmath>
 
-#include "app/NotePitch.h"
+#include "model/NotePitch.h"
 #include "app/gen/GenDrums.h"
 #include "chaos/ChNote.h"
 #include "chaos/ChRand.h"

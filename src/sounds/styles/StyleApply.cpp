@@ -3,8 +3,8 @@
 // Both functions run with the hub's lock held.
 #include "sounds/styles/Styles.h"
 
-#include "app/DrumTables.h"
-#include "app/Tavrin.h"
+#include "sounds/DrumTables.h"
+#include "app/core/Tavrin.h"
 
 namespace tv8::gui::styles {
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/DrumSettings.h"
+#include "sounds/DrumSettings.h"
 #include "model/Json.h"
 #include "model/SafeWrite.h"
 #include "sounds/SlotSound.h"

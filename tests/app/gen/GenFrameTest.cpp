@@ -7,7 +7,7 @@
 #include <limits>
 #include <set>
 
-#include "app/NotePitch.h"
+#include "model/NotePitch.h"
 #include "app/gen/GenDrums.h"
 #include "app/gen/GenFrameTestUtil.h"
 #include "app/gen/GenTestUtil.h"

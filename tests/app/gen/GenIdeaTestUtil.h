@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "app/Tavrin.h"
+#include "app/core/Tavrin.h"
 #include "app/gen/GenIdea.h"
 
 namespace tv8test {

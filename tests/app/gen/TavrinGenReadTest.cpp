@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "app/TavrinTestUtil.h"
-#include "app/NotePitch.h"
+#include "model/NotePitch.h"
 #include "app/gen/GenIdeaTestUtil.h"
 #include "model/PatternJson.h"
 

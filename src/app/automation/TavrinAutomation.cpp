@@ -1,0 +1,365 @@
+// Automation parameters and lanes: the sixteen automatable knobs, the shown lanes with their
+// colours and modes, painting and recording lane values into the patterns, and playing them
+// back step by step onto the knobs and, for pad lanes, onto the other slots' pads.
+// Every function here runs with the hub's lock held (initAutomationParams inside the
+// constructor).
+#include "app/core/Tavrin.h"
+
+#include <cmath>
+#include <utility>
+
+#include "model/NotePitch.h"
+#include "sounds/PadMap.h"
+#include "sounds/SlotSound.h"
+
+namespace tv8::app {
+
+namespace {
+
+// Name and label of the automated drum-echo knobs, in listing order.
+constexpr std::pair<const char*, const char*> kEchoRows[] = {
+    {"Div", "DIV"}, {"Fb", "FDBK"}, {"Tone", "TONE"}, {"Wow", "WOW"}, {"Wet", "WET"}, {"On", "ON"},
+};
+
+constexpr double kHueSpacing = 40;   // degrees a new lane keeps from the others
+constexpr double kHueMove = 47;      // degrees a crowded hue moves on
+constexpr int kHueTries = 24;
+constexpr double kRecordHoldMs = 250; // playback leaves a lane alone after a REC write
+
+bool isLaneStep(double step)
+{
+    return step >= 1 && step <= 16 && std::floor(step) == step;
+}
+
+// Pattern n of the list, when n names one of the sixteen.
+model::Pattern* patternAt(model::PatternRow* row, double n)
+{
+    if (!row || n > 16 || !isPatternNumber(*row, n))
+        return nullptr;
+    return (*row)[static_cast<std::size_t>(n) - 1].get();
+}
+
+// Removes a lane's values from a pattern. An entry read from a file with members of its
+// own keeps them, with no points left, so that writing the pattern back loses nothing.
+void dropLaneData(model::Pattern& p, const std::string& id)
+{
+    model::AutoLaneData* data = p.autoLane(id);
+    if (!data)
+        return;
+    if (data->extra.kind == json::Kind::Object && !data->extra.obj.empty())
+        data->points = {};
+    else
+        p.eraseAutoLane(id);
+}
+
+double normalised(double v, const Knob& k)
+{
+    // knobClamp keeps a NaN, which the lane then holds as no number.
+    return knobClamp((v - k.min) / (k.max - k.min), 0, 1);
+}
+
+} // namespace
+
+std::optional<double> automationValueAtStep(const std::array<std::optional<double>, 16>& points,
+                                            const std::string& mode, int index)
+{
+    const int s = ((index % 16) + 16) % 16;
+    if (points[static_cast<std::size_t>(s)])
+        return points[static_cast<std::size_t>(s)];
+    auto at = [&](int i) { return points[static_cast<std::size_t>(((i % 16) + 16) % 16)]; };
+    int prev = -1;
+    for (int d = 1; d < 16 && prev < 0; ++d)
+        if (at(s - d))
+            prev = (s - d + 16) % 16;
+    if (prev < 0)
+        return std::nullopt;
+    const double from = *points[static_cast<std::size_t>(prev)];
+    if (mode == "smooth") {
+        int next = prev;
+        for (int d = 1; d < 16; ++d)
+            if (at(s + d)) {
+                next = (s + d) % 16;
+                break;
+            }
+        if (next != prev) {
+            const double d1 = (s - prev + 16) % 16;
+            const double d2 = (next - prev + 16) % 16;
+            return from + (*points[static_cast<std::size_t>(next)] - from) * d1 / d2;
+        }
+    }
+    return from;
+}
+
+// ------ Parameters
+
+void Tavrin::initAutomationParams()
+{
+    auto add = [this](const std::string& id, const std::string& label, const std::string& group,
+                      const std::string& shortName) {
+        Knob* k = knob(id);
+        if (!k)
+            return;
+        autoParams[id] = AutoParam{id, label, group, group + " " + label, shortName, k};
+        autoParamOrder.push_back(id);
+        k->apply = [this, id, k, previous = std::move(k->apply)](double v) {
+            if (previous)
+                previous(v);
+            captureAutomation(id, *k, v);
+        };
+    };
+
+    add("knobPitchBend", "BEND", "PERF", "PB");
+    add("knobModWheel", "MOD WHEEL", "PERF", "MW");
+    for (const auto& [name, label] : kEchoRows)
+        add(std::string("knobDrumEcho") + name, label, "DRUM DELAY", std::string("DD") + label[0]);
+    for (int pad = 0; pad < 4; ++pad) {
+        const std::string group = synths::kPadTitles[static_cast<std::size_t>(pad)];
+        auto dir = [pad](int d) {
+            return std::string(synths::kPadDirNames[static_cast<std::size_t>(pad * 4 + d)]);
+        };
+        add(padKnobId(pad, false), dir(synths::kPadDirLeft) + " / " + dir(synths::kPadDirRight),
+            group, group.substr(0, 2) + "X");
+        add(padKnobId(pad, true), dir(synths::kPadDirDown) + " / " + dir(synths::kPadDirUp),
+            group, group.substr(0, 2) + "Y");
+    }
+}
+
+// ------ Lanes
+
+AutoLane* Tavrin::findLane(const std::string& id)
+{
+    for (AutoLane& lane : lanes)
+        if (lane.param == id)
+            return &lane;
+    return nullptr;
+}
+
+bool Tavrin::addAutomationLane(const std::string& id)
+{
+    if (!autoParams.count(id) || findLane(id))
+        return false;
+    double hue = std::floor(random() * 360);
+    if (!lanes.empty())
+        for (int move = 0; move < kHueTries; ++move) {
+            bool crowded = false;
+            for (const AutoLane& l : lanes)
+                if (std::fabs(std::fmod(hue - l.hue + 540, 360) - 180) < kHueSpacing)
+                    crowded = true;
+            if (!crowded)
+                break;
+            hue = std::fmod(hue + kHueMove, 360);
+        }
+    lanes.push_back(AutoLane{id, "step", 0, hue, "hsl(" + json::jsNumber(hue) + ", 72%, 62%)"});
+    hooks.renderAutoLanes();
+    return true;
+}
+
+void Tavrin::removeAutomationLane(const std::string& id)
+{
+    for (auto it = lanes.begin(); it != lanes.end(); ++it)
+        if (it->param == id) {
+            lanes.erase(it);
+            break;
+        }
+    if (viewSong)
+        for (const auto& p : *viewSong)
+            if (p && p->hasAutomation)
+                dropLaneData(*p, id);
+    hooks.renderAutoLanes();
+}
+
+void Tavrin::toggleLaneMode(const std::string& id)
+{
+    if (AutoLane* lane = findLane(id))
+        lane->mode = lane->mode == "smooth" ? "step" : "smooth";
+    hooks.renderAutoLanes();
+}
+
+// ------ Lane data of the edited list
+
+model::AutoLaneData* Tavrin::laneData(double n, const std::string& id)
+{
+    model::Pattern* p = patternAt(viewSong, n);
+    return p ? p->autoLane(id) : nullptr;
+}
+
+model::AutoLaneData* Tavrin::ensureLaneData(double n, const std::string& id)
+{
+    model::Pattern* p = patternAt(viewSong, n);
+    return p ? &p->ensureAutoLane(id) : nullptr;
+}
+
+bool Tavrin::laneHasData(double n, const std::string& id)
+{
+    const model::AutoLaneData* data = laneData(n, id);
+    if (!data)
+        return false;
+    for (const auto& point : data->points)
+        if (point)
+            return true;
+    return false;
+}
+
+void Tavrin::paintLanePointIn(const std::string& id, double n, int step, double value)
+{
+    if (step < 0 || step > 15)
+        return;
+    model::AutoLaneData* data = ensureLaneData(n, id);
+    if (!data)
+        return;
+    data->points[static_cast<std::size_t>(step)] = value;
+    hooks.updateAutoLaneVisual(id, false);
+}
+
+void Tavrin::clearAutomationLaneIn(const std::string& id, double n)
+{
+    model::Pattern* p = patternAt(viewSong, n);
+    if (!p)
+        return;
+    if (p->hasAutomation)
+        dropLaneData(*p, id);
+    hooks.updateAutoLaneVisual(id, false);
+}
+
+void Tavrin::paintLanePoint(const std::string& id, int step, double value)
+{
+    paintLanePointIn(id, autoViewNum(), step, value);
+}
+
+void Tavrin::clearAutomationLane(const std::string& id)
+{
+    clearAutomationLaneIn(id, autoViewNum());
+}
+
+double Tavrin::autoViewNum()
+{
+    return engineState ? engineState->playback.currentSequenceNumber : editingSeq;
+}
+
+// ------ Recording
+
+void Tavrin::automationTouch(const std::string& id, bool on)
+{
+    if (!on) {
+        touched.erase(id);
+        return;
+    }
+    touched.insert(id);
+    const auto it = autoParams.find(id);
+    if (it != autoParams.end() && it->second.knob)
+        captureAutomation(id, *it->second.knob, it->second.knob->value);
+}
+
+void Tavrin::automationWriteTouched()
+{
+    for (const std::string& id : touched) {
+        const auto it = autoParams.find(id);
+        if (it != autoParams.end() && it->second.knob)
+            captureAutomation(id, *it->second.knob, it->second.knob->value);
+    }
+}
+
+void Tavrin::captureAutomation(const std::string& id, Knob& k, double v)
+{
+    if (applyingAutomation)
+        return;
+    AutoLane* lane = findLane(id);
+    if (!lane) {
+        // Moving a pad while recording is how its lane comes to exist; other controls
+        // need a lane shown first.
+        if (!(recArmed && seqRunning() && isPadKnob(id)) || !addAutomationLane(id))
+            return;
+        lane = findLane(id);
+    }
+    lane->lastWrite = loop.wallBase + std::floor(loop.time());
+    if (!seqRunning())
+        return;
+    // With REC armed every change is recorded, MIDI included; without it only a held
+    // control writes.
+    if (!recArmed && !touched.count(id))
+        return;
+    const seq::Playback& pb = engineState->playback;
+    if (!isLaneStep(pb.currentStepIndex) || !(k.max - k.min > 0))
+        return;
+    const double n = pb.currentSequenceNumber;
+    model::AutoLaneData* data = ensureLaneData(n, id);
+    if (!data)
+        return;
+    const bool first = !laneHasData(n, id);
+    data->points[static_cast<std::size_t>(pb.currentStepIndex) - 1] = normalised(v, k);
+    if (n == autoViewNum())
+        hooks.updateAutoLaneVisual(id, first);
+}
+
+// ------ Playback
+
+void Tavrin::applyAutomationForStep(double n, double step)
+{
+    if (lanes.empty() || !isLaneStep(step) || static_cast<unsigned>(activeSlot) >= 4u)
+        return;
+    const double nowMs = loop.wallBase + std::floor(loop.time());
+    model::Pattern* p = patternAt(&tv8PlaySong(slots[static_cast<std::size_t>(activeSlot)]), n);
+    if (!p)
+        return;
+    // A copy: apply functions may add or remove lanes.
+    const std::vector<AutoLane> shown = lanes;
+    for (const AutoLane& lane : shown) {
+        const auto it = autoParams.find(lane.param);
+        if (it == autoParams.end() || !it->second.knob)
+            continue;
+        const model::AutoLaneData* data = p->autoLane(lane.param);
+        if (!data)
+            continue;
+        if (recArmed && lane.lastWrite != 0 && nowMs - lane.lastWrite < kRecordHoldMs)
+            continue;
+        if (touched.count(lane.param))
+            continue;
+        const auto v = automationValueAtStep(data->points, lane.mode, static_cast<int>(step) - 1);
+        if (!v)
+            continue;
+        Knob& k = *it->second.knob;
+        if (playedHook) {
+            PlayedEvent e;
+            e.kind = 5;
+            e.slot = activeSlot;
+            e.time = lastTickTime;
+            e.value = *v;
+            e.text = lane.param;
+            playedHook(e);
+        }
+        applyingAutomation = true;
+        k.set(k.min + (k.max - k.min) * *v, false);
+        applyingAutomation = false;
+        hooks.knobChanged(k);
+    }
+}
+
+void Tavrin::tv8BackgroundAutomation(double n)
+{
+    if (!(n >= 1 && n <= 16) || lanes.empty())
+        return;
+    for (int k = 0; k < 4; ++k) {
+        TavrinSlot& slot = slots[static_cast<std::size_t>(k)];
+        if (k == activeSlot || slot.off)
+            continue;
+        const double step = tv8SlotStepAt(k);
+        if (!isLaneStep(step))
+            continue;
+        model::Pattern* p = patternAt(&tv8PlaySong(slot), n);
+        if (!p)
+            continue;
+        for (const AutoLane& lane : lanes) {
+            int pad = 0;
+            bool yAxis = false;
+            if (!padOfKnob(lane.param, pad, yAxis))
+                continue;
+            const model::AutoLaneData* data = p->autoLane(lane.param);
+            if (!data)
+                continue;
+            if (const auto v = automationValueAtStep(data->points, lane.mode, static_cast<int>(step) - 1))
+                padMovedIn(k, pad, yAxis, 2 * *v - 1);
+        }
+    }
+}
+
+} // namespace tv8::app

@@ -1,0 +1,1126 @@
+#pragma once
+// The hub of the live model: one object that holds all musical and editing state, built on
+// an engine port, an event loop and a store. Every operation runs with `mutex` held by the
+// caller (runtime passes, interface actions, the MIDI callback, file commands, the
+// self-test); operations call each other freely while it is held. The hub has no thread of
+// its own and reaches the sound only through the port, and only after startAudio.
+//
+// Declarations come in feature blocks; each names the file that holds its operations.
+// Members are declared in construction order: the slots before the transport state, the
+// knob registry before the knobs the constructor makes, and the lock last but one so that
+// it outlives every member a destructor might touch.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/AutoParam.h"
+#include "app/drums/DrumState.h"
+#include "app/core/EngineIo.h"
+#include "app/core/EventLoop.h"
+#include "app/slots/Knob.h"
+#include "app/slots/TavrinSlot.h"
+#include "app/core/UiHooks.h"
+#include "app/gen/GenRecords.h"
+#include "chaos/Context.h"
+#include "model/Json.h"
+#include "model/LensPlay.h"
+#include "model/LensUndo.h"
+#include "model/Pattern.h"
+#include "model/SeqCore.h"
+#include "model/Sets.h"
+#include "model/Store.h"
+#include "project/Meta.h"
+
+namespace tv8::project {
+struct Project;
+struct Report;
+namespace session {
+struct Record;
+}
+} // namespace tv8::project
+
+namespace tv8::app {
+
+class Tavrin {
+public:
+    // What the hub played, for the recorder of a private hub (the MIDI export).
+    // Kinds: 0 note on, 1 note off, 2 all notes off, 3 drum hit, 4 a tick that begins a
+    // step, 5 an automation value.
+    struct PlayedEvent {
+        int kind = 0;
+        int slot = 0;       // the drum voice for kind 3
+        double time = 0;    // engine seconds
+        int note = 0;
+        double value = 0;
+        double a = 0;       // kind 4: pattern number
+        double b = 0;       // kind 4: steps played in it
+        double c = 0;       // kind 4: passes played
+        std::string text;   // kind 5: the parameter id
+    };
+
+    // A copy of one pattern's music and settings (src/app/edit/TavrinClipboard.cpp).
+    struct PatternClip {
+        std::array<double, 16> steps{};
+        std::array<double, 16> velocities{};
+        std::array<bool, 16> accents{};
+        std::array<bool, 16> slides{};
+        std::vector<std::shared_ptr<tv8::model::Note>> notes;
+        tv8::json::Value settings;
+        std::vector<std::pair<std::string, tv8::model::AutoLaneData>> automation;
+    };
+
+    // The generator's preview overlay: while engaged the transport plays these lists.
+    struct GenPreview {
+        std::array<tv8::model::PatternRow, 4> songs;
+        tv8::model::PatternRow drums;
+        int bars = 1; // patterns 1..bars play, then it wraps
+    };
+
+    // ------ Idea generator: state and records (src/app/gen/TavrinGenState.cpp)
+    using GenVariation = gen::GenVariation;
+
+    // The generator's state; made on demand by genEnsure.
+    struct GenState {
+        // What CONVERT leaves for UNDO CONVERT.
+        struct Undo {
+            std::array<tv8::model::PatternRow, 4> song; // JSON-level copies of ORIGINAL
+            std::array<std::optional<std::pair<std::string, std::string>>, 4> sets; // source, view
+        };
+        std::map<std::string, bool> dev; // part ticks; a missing key is unticked
+        std::vector<gen::VarPick> vars;
+        int selected = -1;
+        int playing = -1; // -1 nothing, -2 the idea itself, else a variation index
+        std::optional<Undo> undo;
+        double val = 0; // mood valence -1..1
+        double en = 0;  // mood energy -1..1
+        bool open = false;
+        std::string status;
+        bool nothing = false;
+        double key = 0;
+        bool minor = false;
+        bool keyKnown = false;
+        bool previewPlaying = false;
+    };
+
+    // ------ Idea generator: the view model (src/app/gen/TavrinGenView.cpp)
+    // A plain copy of what the generator panel shows, built under the hub lock.
+    struct GenView {
+        struct Cat {
+            std::string key;
+            std::string label;
+            bool has = false;      // the idea has this part
+            bool ticked = false;
+            bool enabled = false;  // the tick box can be used
+            int slot = -1;         // -1 none; 0 for drums and perc
+            int first = 0;         // 1-based bars, 0 none
+            int last = 0;
+            std::vector<int> slots;
+        };
+        struct Var {
+            bool simKnown = false;
+            double sim = -1;       // similarity to the idea, -1 when not known
+            std::vector<std::string> words;
+            bool flipped = false;
+            bool minor = false;
+        };
+        bool open = false;
+        bool nothing = false;
+        bool canGo = false;
+        bool undoable = false;
+        std::string status;
+        int bars = 0;
+        int selected = -1;
+        int playing = -1;
+        std::vector<Cat> cats; // empty until the idea was read
+        std::vector<Var> vars;
+    };
+
+    // ------ Life cycle: construction, audio start, a new engine (src/app/core/TavrinLife.cpp)
+
+    // Builds the whole state; posts nothing to the port. A null `hooks` gives hooks that do
+    // nothing; an empty `random` makes a default source seeded from the random device.
+    Tavrin(EngineIo& port, EventLoop& loop, tv8::model::Store& store, UiHooks* hooks,
+           std::function<double()> random);
+    // Releases the members; cancels no timer and posts nothing: the owner stops whatever
+    // could call into the hub first.
+    ~Tavrin();
+    Tavrin(const Tavrin&) = delete;
+    Tavrin& operator=(const Tavrin&) = delete;
+
+    // Sends the whole sound state to the port, once per engine.
+    void startAudio();
+    // A new engine behind the same port: stop, forget what the old engine had, start again.
+    void onEngineReplaced();
+
+    std::function<void(const PlayedEvent&)> playedHook; // empty in the live hub
+
+    // ------ Project meta carried over from the last project put in place (src/project)
+    tv8::project::Meta meta;
+    tv8::json::Value projectExtensions = emptyObject();
+    tv8::json::Value projectRandom = emptyObject();
+
+    // ------ Transport settings: tempo, clock division, LOOP range, chain, bank click,
+    // pattern selection (src/app/transport/TavrinTransportSettings.cpp)
+    double loopLo = 1;
+    double loopHi = 16;
+    void setTempo(double bpm);
+    // Only 24, 12, 6, 3, 8 and 4 are taken; any other value keeps the division.
+    void setClockDiv(double d);
+    // Rounded and clamped to 1..16; a value that is not a number keeps the range.
+    void setLoopRange(double a, double b);
+    void toggleChain();
+    // n outside 1..16 does nothing.
+    void bankClick(int n, bool queue);
+
+    // ------ Preview player settings (src/app/slots/TavrinPreview.cpp)
+    bool previewMusical = false;
+    int previewOctave = 1;
+
+    // ------ Drum kits and beats (src/app/drums/TavrinKits.cpp; the tables in sounds/DrumTables.h)
+    std::string kitName = "Tavrin"; // the kit loaded last; "Tavrin" for the factory sound
+    // Kit n of the KIT menu into all eleven voices and the echo knobs; a negative n or one
+    // past the end gives every voice its factory sound.
+    void drumLoadKit(int n);
+    // Beat n of the BEATS menu into every selected drum pattern; an n outside the table
+    // does nothing.
+    void drumLoadBeat(int n);
+
+    // ------ EVOLVE and CAPTURE (src/app/lens/TavrinEvolve.cpp; tv8FormRange with the FORM
+    // commands). The range is the LOOP range; the drum pattern list is slot 1's ORIGINAL,
+    // also while a generator preview plays. drumSig is declared with the sets.
+    double devAmount = 25;                          // percent, 5..100 in steps of 5
+    double devSeed = 0;                             // below 1: none chosen yet
+    std::array<double, 16> devEnergy = flatCurve(); // 0..100 in steps of 5; 50 as the motif
+    std::array<double, 16> devGroove = flatCurve();
+    bool devDrums = true;
+    bool devPattern = true;
+    std::int32_t sureTimer = 0; // the armed confirmation's 2500 ms timer; 0 when none
+    bool sureEvolve = false;    // the armed one: EVOLVE (true) or CAPTURE
+    // Values go to the step of 5 and into range; a NaN value changes nothing.
+    void setDevelopAmount(double x);
+    void developReseed();
+    // A new seed 1..9999 other than x; stores nothing.
+    double chNewSeed(double x);
+    // A point outside 1..16 does nothing.
+    void setDevelopEnergy(int point, double x);
+    void setDevelopGroove(int point, double x);
+    // "rise", "fall", "arch"; any other name is flat. Only the range's points change.
+    void developEnergyShape(const std::string& name);
+    void developGrooveShape(const std::string& name);
+    void setDevelopDrums(bool on);
+    void setDevelopPattern(bool on);
+    // The two-press confirmation: true when this press only asked.
+    bool armSure(bool evolve);
+    void developRangeClick();
+    void captureClick();
+    std::vector<tv8::seq::Segment> tv8FormRange(TavrinSlot& slot, int from, int to);
+    // Empty when to < from or no lane of patterns from..to has a hit.
+    std::string drumSigOf(int from, int to);
+    // Develops patterns from + 1..to of the drum list from pattern from's kit.
+    void tv8EvolveDrums(int from, int to);
+
+    // ------ Session (src/app/files/TavrinSession.cpp)
+    // The runtime's hand-over to its writer thread; empty in private hubs.
+    std::function<void(tv8::json::Value)> sessionWriter;
+    static std::string sessionStoreKey();
+    // The whole working state as one document; changes nothing.
+    tv8::json::Value sessionToJson();
+    // Nothing while applyingSounds; else to the writer, or to the store without one.
+    void sessionSave();
+    // False, nothing changed, unless an object with "v" >= 1 and four "slots". Members that
+    // are missing or of the wrong kind keep the current value or take a stated default.
+    // The whole document is read before anything is put in place.
+    bool sessionFromJson(const tv8::json::Value& doc);
+    // The reading half of sessionFromJson: fills out and changes nothing; false when refused.
+    bool sessionRead(const tv8::json::Value& doc, tv8::project::session::Record& out);
+    // The sound, voice, CHIP MODE and reverb of one slot object; slot outside 0..3: nothing.
+    void slotSoundFromJson(int slot, const tv8::json::Value& element);
+    bool sessionRestore();
+
+    // ------ Clearing and resets (src/app/files/TavrinClear.cpp)
+    // The parts of the work a partial reset takes back to the factory set-up; the slot
+    // parts apply to the active slot, or to all four with allSlots.
+    struct ClearWhat {
+        bool original = false;
+        bool captured = false;
+        bool build = false;
+        bool automation = false;
+        bool slotSound = false;
+        bool drumPatterns = false;
+        bool drumSound = false;
+        bool allSlots = false;
+    };
+    void clearSome(const ClearWhat& what);
+    // The whole work to the factory set-up, read from a throw-away hub; saves the session.
+    void clearAll();
+    // The kit's volume, voices, FM, chip and echo knobs from the source hub (read only).
+    void clearDrumSoundFrom(Tavrin& source);
+    // Drops the transient state of the work in hand: transport, recording, previews, sets,
+    // the generator's state, clipboards, gestures and the stamp counter.
+    void projectForget();
+
+    // ------ MIDI import (src/app/files/TavrinMidiImport.cpp)
+    struct MidiImportInfo {
+        bool ok = false;
+        std::string error;              // why nothing was imported
+        std::vector<std::string> lines; // what was placed, left out or changed
+        int patterns = 0;               // the highest pattern filled, at least 1
+        double tempo = 0;               // BPM after the import
+    };
+    // Replaces the music of the four slots and the drum patterns with the file's; sounds,
+    // automation lanes, drum sounds and the mix stay. A file that cannot be read or holds
+    // no notes changes nothing.
+    MidiImportInfo midiImport(const std::string& bytes);
+
+    // ------ Project capture and apply (src/app/files/TavrinProject.cpp)
+    // The live state as a project record; changes nothing.
+    tv8::project::Project projectCapture();
+    // Puts a record in place; the report says what was changed or left out.
+    tv8::project::Report projectApply(const tv8::project::Project& project);
+    // The default project: a capture of a fresh private hub, with the untitled meta.
+    tv8::project::Project projectFactory();
+    // Reads the text over the factory record and applies it; the reader's failures apply
+    // nothing, and its warnings come before the apply's.
+    tv8::project::Report projectOpen(const std::string& text);
+    std::string projectText();
+
+    // ------ MIDI export (src/app/files/TavrinMidiExport.cpp)
+    struct MidiExportInfo {
+        double seconds = 0;            // the exported pass, from its first step
+        double bars = 0;               // song ticks / 480 / 4
+        std::array<int, 4> notes{};    // notes written per slot
+        int drumHits = 0;
+        int ccEvents = 0;              // control changes and pitch bends, all tracks
+        std::vector<std::string> lines; // which controller each knob was given
+        std::string error;             // why nothing was exported
+    };
+    // One pass of the song, played on a private hub in virtual time, as the bytes of a
+    // Standard MIDI File; empty bytes with info->error set when nothing could be played.
+    // `info` may be null. Capture and render in one call.
+    std::string midiExport(MidiExportInfo* info);
+    // The render alone: a function of the captured record that touches no live hub and
+    // takes no lock but its private hub's, so the caller holds the live lock only for the
+    // capture. An empty `random` gives the private hub its default source.
+    static std::string midiRender(const tv8::project::Project& project, MidiExportInfo* info,
+                                  std::function<double()> random = {});
+
+    // ------ Slots, mix and chain sleep (src/app/slots/TavrinSlots.cpp)
+    // Slot indexes are 0..3; every operation ignores any other.
+    std::array<TavrinSlot, 4> slots;
+    int activeSlot = 0;
+    tv8::model::PatternRow* viewSong = nullptr; // the active slot's shown list
+    // Role names, default sounds and settings, then the persisted slot mix.
+    void initSlots();
+    // Slot outputs at full gain and each slot's sound into its host.
+    void tv8OnSynthReady();
+    // Sends each slot's bus gain once per engine.
+    void tv8Route();
+    // Bus gain glides (15 ms time constant) to the slot's volume, or to 0 when OFF.
+    void setSlotGain(int slot);
+    // A volume that is not finite changes nothing.
+    void setSlotVol(int slot, double volume);
+    void setSlotOff(int slot, bool off);
+    void applyMutes();
+    void setSlotMute(int slot, bool muted);
+    void setSlotSolo(int slot, bool soloed);
+    void toggleMute();
+    void toggleSolo();
+    void saveSlotMix();
+    void selectSlot(int slot);
+    // Routes unrouted slots, then puts idle chains to sleep and wakes active ones.
+    void tv8SleepTick();
+    // The argument is not used: every slot is checked.
+    void tv8SyncChains(std::array<bool, 4> marked);
+    void tv8ChainAwake(int slot, bool awake);
+    bool tv8SlotHasNotes(int slot);
+    // HUSH: drops what is queued and ends what sounds on one slot.
+    void tv8Hush(int slot);
+    // PANIC: every slot, the drum echo, the sustain and the pressed keys.
+    void tv8Panic();
+
+    // ------ Transport and scheduler (src/app/transport/TavrinTransport.cpp)
+    // Mirror of "engine state present and running" for the timing monitor; the transport
+    // writes it on every change. The lock guards everything else.
+    std::atomic<bool> playing{false};
+    double editingSeq = 1;
+    double selectedStep = 1;
+    double bpm = 120;
+    double clockDiv = 6;
+    std::optional<tv8::seq::EngineState> engineState;
+    bool hasPlayhead() const { return engineState.has_value(); }
+    bool seqRunning() const { return engineState && engineState->running; }
+    bool drumSync = true; // the drum view follows the playing pattern
+    // The drum pattern shown: the playing one while the view follows playback and the
+    // transport has state, else the selected one. Read live, since chained playback moves on
+    // without a redraw of the hub.
+    double drumViewNum() const;
+    double drumSyncView = 1; // the drum pattern shown when SYNC was last switched
+    // Raised by a click on a set row so that the bank click it makes keeps that set.
+    bool keepSetOnBankClick = false;
+    std::int32_t schedulerTimer = 0;      // the repeating 25 ms timer; 0 when none
+    std::vector<std::int32_t> tickTimers; // one-shot timers of planned ticks not yet run
+    double nextTickTime = 0;              // engine seconds of the next tick to plan
+    double lastTickTime = 0;              // tick time + 0.03 s of the last tick run
+    double tickCount = 0;
+    bool drumTransport = false;           // the drum lanes fire only while set
+    void startSequencer();
+    void stopSequencer();
+    void resetSequencer();
+    void seqPlayClick();
+    void schedulerTick();
+    void runEngineTick(double tickTime);
+    void tickExtraSlots(double time, double previousPattern, bool stepStart);
+    // The slot's note events; the caller drops them, since notes come from the note lists.
+    std::vector<tv8::seq::SeqEvent> seqSlotTick(TavrinSlot& slot, double previousPattern,
+                                                bool stepStart, const tv8::seq::Playback& pb);
+    void seqSlotsSilence();
+
+    // ------ Pattern lists, playheads and bank refreshes (src/app/transport/TavrinSongs.cpp)
+    tv8::model::PatternRow& tv8SetArr(TavrinSlot& slot, const std::string& name);
+    tv8::model::PatternRow& tv8PlaySong(TavrinSlot& slot);
+    tv8::model::PatternRow& tv8ViewSong(TavrinSlot& slot);
+    tv8::model::PatternRow& tv8DrumArr();
+    double activeStepAtPlayhead(tv8::model::Pattern& pattern);
+    double tv8SlotStepAt(int slot);
+    // floor(random() x n): draws from the hub's random source.
+    tv8::seq::Rng rngFn();
+    void updateBankState();
+    void renderBank();
+    void renderAll();
+
+    // ------ Steps and notes of a pattern (src/app/edit/TavrinSteps.cpp)
+    std::vector<std::shared_ptr<tv8::model::Note>>& patNotes(tv8::model::Pattern& pattern);
+    void tv8NotesFromSteps(tv8::model::Pattern& pattern);
+    void tv8ConvertAllSteps();
+    void tv8ReplaceStep(tv8::model::Pattern& pattern, double step,
+                        const std::vector<std::shared_ptr<tv8::model::Note>>& keep);
+    std::shared_ptr<tv8::model::Note> tv8PutNote(tv8::model::Pattern& pattern,
+                                                 std::shared_ptr<tv8::model::Note> note);
+    void putNote(int slot, int patternNumber, const tv8::model::Note& note);
+
+    // ------ Note playing (src/app/input/TavrinNotes.cpp)
+    // Times are engine seconds; no time means "now": recorded with the port's current
+    // time and posted with time 0.
+    void tv8NoteTick(int slot, bool stepStart, double step, double patternNumber,
+                     std::optional<double> time);
+    void tv8SlotNoteOnTo(int slot, int note, double velocity, std::optional<double> time);
+    void tv8SlotNoteOn(int slot, int note, double velocity, bool, bool, std::optional<double> time);
+    void tv8SlotNoteRelease(int slot, const Sounding& s, std::optional<double> time,
+                            const std::vector<Sounding>& list = {});
+    void tv8SlotNoteOff(int slot, std::optional<double> time);
+    void tv8ReleaseAllSounding();
+    void tv8SilenceSlotEngines(int slot);
+    void tv8TimedNote(int slot, double pitch, double velocity, std::optional<double> time,
+                      const tv8::model::Note& note, std::vector<Sounding>& list);
+    void tv8Ratchet(int slot, const Sounding& s, const tv8::model::Note& note, double velocity,
+                    double time, std::vector<Sounding>& list);
+
+    // ------ Pattern field editing and the KEY (src/app/edit/TavrinFields.cpp)
+    // The edited pattern is the selected pattern of the selected slot's shown list; when
+    // the selected pattern or step names none, the edits do nothing.
+    double keyRoot = 0;
+    double keyScale = 0;
+    // Field name -> {low, high} of stepping.
+    static const std::map<std::string, std::pair<double, double>>& BOUNDS();
+    static double getFieldValue(const tv8::model::Pattern& pattern, const std::string& name);
+    static void setFieldValue(tv8::model::Pattern& pattern, const std::string& name, double value);
+    void bumpField(const std::string& name, double delta);
+    bool keyOn() const;
+    std::vector<double> keyPcsOf(const tv8::model::Pattern& pattern) const;
+    double inKey(const tv8::model::Pattern& pattern, double pitch) const;
+    void setKey(double root, double scale);
+    void setScale(double scale);
+    void setSelectedStepValue(double value);
+
+    // ------ Live and step recording (src/app/input/TavrinRecord.cpp); the chain flag and the
+    // pattern selection (src/app/transport/TavrinTransportSettings.cpp)
+    struct RecHeld {
+        std::shared_ptr<tv8::model::Note> note;
+        double tick = 0; // tickCount at the press
+    };
+    bool recArmed = false;
+    std::string recMode = "overdub";
+    bool recQuantize = true;
+    bool velocityMode = true;
+    bool nextChain = false;
+    double selLo = 1;
+    double selHi = 1;
+    std::map<int, RecHeld> recHeld;      // live notes by played note number
+    std::vector<RecHeld> recReplaceGroup; // the chord being recorded in "replace" mode
+    std::set<int> stepEntryKeys;          // keys held during step entry
+    void setPatternSelection(double a, double b);
+    std::vector<double> patternSelection();
+    // The computer and screen keyboards; velocity 100 when played, 1 when recorded.
+    void noteInputDown(int note);
+    void noteInputUp(int note);
+    void recordNoteLive(int note, bool audition, double velocity);
+    void enterNoteAtSelectedStep(int note, bool audition, double velocity);
+    void tv8RecStart(int note, double velocity);
+    void tv8RecRelease(int note);
+    void tv8StepEntryUp(int note);
+    void advanceSelectedStep();
+    double recTargetStepIndex(tv8::model::Pattern& pattern);
+    void setRecArmed(bool armed);
+    void toggleRecMode();
+    void toggleQuantize();
+    void toggleVelocityMode();
+    tv8::seq::Playback enterSequenceAtStart(double pattern);
+
+    // ------ Knob registry and persisted values (src/app/slots/TavrinKnobs.cpp)
+    std::map<std::string, std::unique_ptr<Knob>> knobs;
+    std::vector<std::string> knobOrder; // ids in registration order
+    bool applyingAutomation = false;    // while set, persist writes nothing
+    // Registers a knob with value = clamp(def), without calling apply; a knob already
+    // registered under the id is replaced in place.
+    Knob& makeKnob(const std::string& id, double min, double max, double def, double step,
+                   std::function<std::string(double)> format,
+                   std::function<void(double)> apply);
+    Knob* knob(const std::string& id);
+    // Sets, applies and notifies knobChanged; an unknown id or a NaN does nothing.
+    void setKnobById(const std::string& id, double v);
+    // The stored number under "v3-bench:" + key; the fallback when it is missing or its
+    // text does not read as a finite number.
+    double saved(const std::string& key, double fallback);
+    void persist(const std::string& key, double v);
+    void persist(const std::string& key, const std::string& text);
+    void persistRaw(const std::string& key, const std::string& text);
+
+    // ------ Panel knobs and live input (src/app/slots/TavrinPanel.cpp, src/app/input/TavrinInput.cpp)
+    bool sustain = false;
+    double pitchBend = 0;
+    double modWheelPercent = 0;     // 0..100, whole numbers
+    double instrumentMaster = 100;  // percent
+    double drumVolume = 70;
+    std::set<int> highlightedKeys;  // the pressed keys, 0..127
+    // Registers the bend, wheel and drum-echo knobs and restores the wheel, the pedal and
+    // the master level; no apply function runs.
+    void initPanel();
+    void applyEchoTimes();
+    // A value that is not finite changes nothing.
+    void setInstrumentMaster(double v);
+    // One raw message of `length` bytes; at most the first three are read, and both data
+    // bytes are masked to 7 bits.
+    void handleMIDIMessage(const unsigned char* bytes, int length);
+    void midiAllNotesOff();
+    // Velocities are on the MIDI scale 0..127. The live notes always go to the selected
+    // slot; nothing is posted before startAudio, but keys and notifications still change.
+    void noteOn(int note, double velocity);
+    void noteOff(int note);
+    void highlightKey(int note, bool on);
+    void triggerVoice(int note, double velocity, std::optional<double> time);
+    // No note: all notes off. Either way the note display clears 320 ms later.
+    void releaseVoice(std::optional<double> time, std::optional<int> note);
+    void sendBendNorm(double x);
+    void releaseBend();
+    void sendModWheel(double value, bool noPersist);
+    void setSustain(bool down, bool noPersist);
+
+    // ------ Drum machine (src/app/drums/TavrinDrums.cpp, src/app/drums/TavrinDrumSteps.cpp)
+    // Voices are 0..10 in kDrumKeys order, drum patterns 1..16 (slot 1's ORIGINAL list)
+    // and steps 0..15; every operation does nothing for a number outside these.
+    DrumState drums;
+    bool drumMuted = false;
+    bool drumSolo = false;
+    // Reads the drum state from the store; sends nothing.
+    void initDrums();
+    // A name other than level, tune, tone, decay and send changes nothing.
+    void drumSetParam(int voice, const std::string& name, double value);
+    void drumPushVoice(int voice);
+    void drumToggleStep(int pattern, int voice, int step);      // present lanes only
+    void drumSetVelocity(int pattern, int voice, int step, double velocity); // likewise
+    void drumSetStep(int pattern, int voice, int step, bool on); // makes the lane present
+    void drumClearStep(int pattern, int voice, int step);       // likewise
+    // (hit, velocity); (false, 1.0) for an absent lane or a number out of range.
+    std::pair<bool, double> drumStepState(int pattern, int voice, int step);
+    void drumToggleMute(int voice);
+    void drumToggleSolo(int voice);
+    bool drumsSilenced() const;
+    void efmApplyDrumMute();
+    void efmToggleDrumMute();
+    void efmToggleDrumSolo();
+    // A volume that is not finite changes nothing.
+    void setDrumVolume(double volume);
+    double drumCopy();
+    void drumPaste();
+    void drumCopyToAll();
+    void drumCopyPattern(int from, int to);
+    int drumCopyToRange();
+
+    // ------ FM and chip drum settings (src/app/drums/TavrinDrumFm.cpp)
+    std::int32_t drumFmSaveTimer = 0; // the pending debounced save; kept after it fires
+    // Only engine fm is taken.
+    void drumFmSetEngine(int voice, tv8::mix::DrumEngine engine);
+    // Truncated toward zero; NaN, an infinity or a value outside the int range changes
+    // nothing.
+    void drumFmSetAlgo(int voice, double algo);
+    // A name outside DRUM_FM_KNOBS changes nothing.
+    void drumFmSetKnob(int voice, const std::string& name, double value);
+    void drumFmReset(int voice);
+    // Writes "drumFm.v2" 300 ms of loop time after the last call.
+    void drumFmSave();
+    void setDrumChip(const tv8::mix::DrumChipState& state);
+
+    // ------ Automation parameters and lanes (src/app/automation/TavrinAutomation.cpp)
+    std::map<std::string, AutoParam> autoParams;
+    std::vector<std::string> autoParamOrder;
+    std::vector<AutoLane> lanes;
+    std::set<std::string> touched;
+    // Registers the sixteen parameters whose knobs exist and wraps their apply functions
+    // so that every change is offered to captureAutomation.
+    void initAutomationParams();
+    AutoLane* findLane(const std::string& id);
+    // False for an id that is no parameter or already has a lane.
+    bool addAutomationLane(const std::string& id);
+    // Also erases the values from the edited list; other slots and sets keep theirs.
+    void removeAutomationLane(const std::string& id);
+    void toggleLaneMode(const std::string& id);
+    // Lane data of pattern n (1..16) of the edited list; null for any other n.
+    tv8::model::AutoLaneData* laneData(double n, const std::string& id);
+    tv8::model::AutoLaneData* ensureLaneData(double n, const std::string& id);
+    bool laneHasData(double n, const std::string& id);
+    // Pattern n 1..16 and step 0..15; anything else does nothing.
+    void paintLanePointIn(const std::string& id, double n, int step, double value);
+    void clearAutomationLaneIn(const std::string& id, double n);
+    // The same on the pattern autoViewNum() names.
+    void paintLanePoint(const std::string& id, int step, double value);
+    void clearAutomationLane(const std::string& id);
+    // The transport's pattern once it has started, else the selected pattern.
+    double autoViewNum();
+    // A view starts (true) or ends (false) turning knob id: the knob counts as held in
+    // touched, and an automated parameter captures its values meanwhile.
+    void automationTouch(const std::string& id, bool touched);
+    void automationWriteTouched();
+    // Records v at the transport's pattern and step into the shown list, when REC is armed
+    // or the control is held; stamps the lane's last write even when stopped.
+    void captureAutomation(const std::string& id, Knob& knob, double v);
+    // Playback, once per step or pattern change: the selected slot's playing pattern sets
+    // the knobs; pad lanes also move the pads of the other slots.
+    void applyAutomationForStep(double n, double step);
+    void tv8BackgroundAutomation(double n);
+
+    // ------ Clipboards (src/app/edit/TavrinClipboard.cpp)
+    // The edited pattern is pattern editingSeq of the shown list; when that names none, the
+    // operations on it do nothing.
+    std::optional<PatternClip> clipboard;
+    PatternClip clipOf(tv8::model::Pattern& pattern);
+    // One lens undo step, then the clip's automation; direction forward and PROB 100.
+    void pasteClipInto(const PatternClip& clip, tv8::model::Pattern& pattern);
+    // Pattern numbers outside 1..16 of the shown list do nothing.
+    void pasteClipInto(const PatternClip& clip, double patternNumber);
+    void seqCopy();
+    // Into every pattern 1..16 of the selection; nothing while CAPTURED is shown.
+    void seqPaste();
+    // False when there is no edited pattern.
+    bool copyPatternToAll();
+    // Within the selected slot; rows "orig", "cap", "build" (any other name is ORIGINAL).
+    void copyPatternBetween(const std::string& fromSet, int from, const std::string& toSet, int to);
+    void copyPatternInSet(const std::string& set, int from, int to);
+    void tfInvert();
+    void tfRetro();
+    void tfRandomize();
+    // Empties the present drum lanes of the edited pattern number in slot 1's ORIGINAL.
+    void tfClearDrums();
+    std::optional<std::array<tv8::model::DrumLane, 11>> drumClipboard;
+    double drumClipboardFrom = 1;
+
+    // ------ Generator preview (src/app/TavrinGen.cpp)
+    std::optional<GenPreview> genPreview;
+
+    // ------ The hub's references
+    UiHooks ownHooks; // the do-nothing hooks behind a null pointer
+    EngineIo& port;
+    EventLoop& loop;
+    tv8::model::Store& store;
+    UiHooks& hooks; // the given hooks, or ownHooks
+
+    // ------ Random source: values in [0, 1)
+    std::function<double()> random;
+
+    // ------ Slot sound settings (src/app/slots/TavrinSound.cpp, src/app/slots/TavrinPads.cpp)
+    // A slot index outside 0..3 makes every operation here do nothing.
+    bool applyingSounds = false; // suppresses session saves while sounds are re-applied
+    // Puts a copy of the sound into the slot, without its non-finite parameters and with
+    // its pads made finite and clamped. resetVoice reads the voice from the sound but keeps
+    // the slot's delay sync and division.
+    void setSlotSound(int slot, const tv8::synths::SoundPreset& sound, bool resetVoice);
+    // Each stores only a change (and re-applies the sound only then); a number that is not
+    // finite keeps the stored one. A synced voice takes its time from the tempo.
+    void setSlotVoice(int slot, const tv8::synths::SlotVoice& voice);
+    void setSlotChip(int slot, const tv8::synths::SlotChip& chip);
+    // Reaches the host's reverb only: the sound is not applied again.
+    void setSlotReverb(int slot, const tv8::synths::SlotReverb& reverb);
+    // Sound, voice, CHIP, reverb, pads, tempo and engine choice into the slot's host, in that
+    // order; a port without hosts keeps only the stored values.
+    void slotSoundApply(int slot);
+    // Re-times the synced delays after a tempo change: only "dly_time" is sent.
+    void delaySyncFollow();
+    // The sound's engine as an index of engineIds(); 0 for an unknown id.
+    int engineIndexOf(const tv8::synths::SoundPreset& sound) const;
+    void initSoundKnobs();
+    void syncPadKnobs();
+    // Moves one pad coordinate (clamped; not finite: nothing) and sets again only the
+    // parameters the pads reach, without resetting the engine.
+    void padMovedIn(int slot, int pad, bool yAxis, double value);
+    void padMoved(int pad, bool yAxis, double value);
+    bool padActive(int pad);
+    bool isPadKnob(const std::string& id) const;
+    // On a match sets pad and axis and gives true; otherwise leaves them untouched.
+    bool padOfKnob(const std::string& id, int& pad, bool& yAxis) const;
+
+    // ------ Sound library (src/app/slots/TavrinLibrary.cpp)
+    // The result of keeping or importing a sound: the name it was kept under, or why not.
+    struct SoundImport {
+        bool ok = false;
+        std::string name;
+        std::string message;
+    };
+    std::string userSoundDir; // empty: kept sounds live in the library until the end
+    // Stores the folder and rebuilds the user's sounds from its ".json" files.
+    void setUserSoundDir(const std::string& folder);
+    int userSoundCount();
+    // Puts the library sound into the selected slot; an index outside the library: nothing.
+    void loadLibrarySound(int index);
+    // The first library index of the slot sound's engine and name; -1 when none.
+    int librarySoundOf(int slot);
+    // Whether the slot's sound with its voice differs from its library entry; CHIP MODE and
+    // reverb take no part.
+    bool soundEdited(int slot);
+    // The slot's sound with its voice settings written into the parameters.
+    tv8::synths::SoundPreset soundPlayed(int slot) const;
+    std::string soundExportText();
+    SoundImport soundImportText(const std::string& text);
+    // Writes the sound into the folder (never over another sound's file), enters it into
+    // the library and puts it into the selected slot.
+    SoundImport keepUserSound(tv8::synths::SoundPreset sound);
+    // KEEP: the selected slot's sound as played, under a name no library sound has.
+    SoundImport soundKeep();
+    // Removes a user sound and deletes every file of it in the folder; false for a factory
+    // index, an index past the end, or a file that could not be deleted.
+    bool forgetUserSound(int index);
+
+    // ------ Preview player (src/app/slots/TavrinPreview.cpp)
+    std::string previewName;                 // "arp", "melody", "chord"; empty when idle
+    std::vector<std::int32_t> previewTimers; // the running phrase's timers
+    std::vector<int> previewHeld;            // pitches switched on and not yet off
+    void previewClick(const std::string& name);
+    void playPreview(const std::string& name, bool musical);
+    void setPreviewOctave(int octave);
+    void stopPreview();
+
+    // ------ Chain sleep (src/app/slots/TavrinSlots.cpp)
+    std::array<bool, 4> asleep{};
+    std::array<double, 4> lastActive{};
+
+    // ------ Sets and the shown pattern (src/app/sets/TavrinSets.cpp)
+    // The roll gesture in progress (the piano roll fills it); while present, the shown
+    // pattern stays the one the gesture started on.
+    struct RollGesture {
+        double num = 1;
+        std::string mode;
+        std::shared_ptr<tv8::model::Note> note;
+        double s0 = 0;
+        double p0 = 0;
+    };
+    std::optional<RollGesture> rollGesture;
+    bool followPlay = true;  // the roll and the tools follow the playhead
+    std::string drumSig;     // EVOLVE's drum develop signature, carried by sets steps
+    // Makes the sets on first use.
+    tv8::seq::Sets& tv8Sets(TavrinSlot& slot);
+    bool tv8Filled(const tv8::model::Pattern* p);
+    // "src" gives the playing set, anything else the shown one; "orig" without sets.
+    std::string tv8SetName(TavrinSlot& slot, const std::string& which);
+    std::shared_ptr<tv8::model::Pattern> tv8CopyForBuild(const tv8::model::Pattern& source, int index);
+    tv8::seq::SetsSnap tv8SetsSnap(TavrinSlot& slot, bool withOrig);
+    // The caller points viewSong again afterwards.
+    void tv8SetsRestore(TavrinSlot& slot, tv8::seq::SetsSnap snap);
+    bool tv8SetsUndo(TavrinSlot& slot);
+    double tv8SetsUndoTop(TavrinSlot& slot);
+    // -1 without a lens step (or without a pattern), 0 for an unstamped one.
+    double tv8PatUndoTop(const tv8::model::Pattern* p);
+    bool setView(const std::string& set);
+    void bankAltPress();
+    void doItHeard();
+    // Pattern numbers that are not whole in 1..16 do nothing.
+    void swapPatterns(double a, double b);
+    void dropToBuild(const std::string& name, double from, double to);
+    bool readOnlyView();
+    bool recLocked();
+    void paintRecGate();
+    void seqRecClick();
+    double rollViewNum();
+    // No pattern when rollViewNum() is not a pattern number of the shown list.
+    std::shared_ptr<tv8::model::Pattern> rollSeqPtr();
+    // Only for callers that have checked rollSeqPtr().
+    tv8::model::Pattern& rollSeq();
+
+    // ------ Set row clicks of the song FORM (src/app/TavrinForm.cpp)
+    // A click on pattern n of a set row ("orig", "cap", "build"): the set becomes the
+    // selected slot's playing and shown set, then bankClick(n, queue) keeps it.
+
+    // ------ Piano roll and VEL strip (src/app/edit/TavrinRoll.cpp); roll view and SCALE TO GRID
+    // (src/app/edit/TavrinRollFit.cpp). All act on the shown pattern (rollSeqPtr).
+    // One note as the roll draws it: a copy of what the lens plays and the written note
+    // it comes from.
+    struct RollNote {
+        tv8::model::Note note;
+        std::shared_ptr<tv8::model::Note> source;
+        bool muted = false; // DENSITY leaves it out
+    };
+    // What UNDO SCALE needs; the pattern is held weakly so a replaced one is not kept alive.
+    struct FitUndo {
+        std::weak_ptr<tv8::model::Pattern> pattern;
+        std::vector<tv8::model::Note> before;
+        std::vector<tv8::model::Note> after;
+    };
+    struct VelGesture {
+        std::shared_ptr<tv8::model::Pattern> pattern;
+        bool active = false;
+    };
+    std::shared_ptr<tv8::model::Note> rollNote; // the selected note; may be empty
+    double newNoteLen = 1;                      // steps; a value that is not above 0 draws 1
+    std::optional<VelGesture> velGesture;
+    std::optional<FitUndo> fitUndo;
+    // 2: draw, move and stretch; 1: only move existing notes (ORIGINAL shown, REC off).
+    int rollMouseMay();
+    bool rollDivOn();
+    double rollGrid(const tv8::model::Note* note);
+    double rollSnapIn(const tv8::model::Pattern& pattern, double pitch, int direction);
+    // A press while a gesture runs ends that gesture first. A NaN time or pitch on empty
+    // space draws nothing.
+    void rollPress(double time, double pitch, std::shared_ptr<tv8::model::Note> note, bool stretch);
+    void rollMoveBy(double dt, double dp);
+    void rollSizeTo(double time);
+    void rollRelease();
+    void rollDeleteNote(const std::shared_ptr<tv8::model::Note>& note);
+    void rollClear();
+    // A pitch that is not finite or lies outside 0..127 after the offset plays nothing.
+    void rollAudition(double pitch);
+    void setEntryStep(double step);
+    void velBegin();
+    void velPaint(double step, double value);
+    void velEnd();
+    // Also shifts the pitches the pattern's lens and TWIST IT records hold, so that an undo
+    // or recall after it does not sound transposed.
+    void applyNoteOffset();
+    void rollEdited();
+    void setVoicing(bool single);
+    std::shared_ptr<tv8::model::Note> rollAddNote(double time, double pitch, double grid);
+    void rollRemoveNote(const std::shared_ptr<tv8::model::Note>& note);
+    std::vector<RollNote> rollShown();
+    int rollOffKey();
+    void rollFitKey();
+    bool rollFitUndoable();
+    void rollFitUndo();
+
+    // ------ FORM commands (src/app/sets/TavrinFormCommands.cpp)
+    // Per CAPTURED position of the active slot: -1 no sets or never rendered, 0 as its
+    // recipe, 1 differs without hand work, 2 differs and holds hand work.
+    std::array<int, 16> formStatus();
+    // An empty list when the slot has no sets.
+    const std::vector<tv8::seq::Segment>& formSegments();
+    // Stores the list in its normal form as one sets step and renders; false when it is
+    // the list already stored.
+    bool tv8FormCommit(TavrinSlot& slot, std::vector<tv8::seq::Segment> list);
+    // A kind other than "plain" or "playback" is refused; positions, sources, AMOUNT and
+    // seed are brought into range and unknown recipe ids become "auto".
+    bool formSetSegment(tv8::seq::Segment seg);
+    bool formRemoveSegment(int at);
+    bool formUndoAvailable();
+    bool formUndo();
+
+    // ------ Baking what a pattern plays (src/app/edit/TavrinBake.cpp)
+    // Overrides of one bake (a FORM segment's own settings).
+    struct BakeOpts {
+        std::optional<double> seed;
+        std::optional<double> prob;
+        std::optional<double> dir;
+    };
+    // What successive bakes of one source carry from pass to pass.
+    struct BakeRun {
+        double step = 0;
+        std::optional<double> prev;
+        double draws = 0;
+        tv8::seq::ProbCount probCount;
+    };
+    std::vector<std::string> bakeReport; // one line per pattern tv8BakeDivAll changed
+    // One pass as plain notes, for position n (0..15); without a run, a fresh one.
+    std::shared_ptr<tv8::model::Pattern> tv8Bake(const tv8::model::Pattern& source, int n,
+                                                 BakeRun* run = nullptr, const BakeOpts& opts = {});
+    void tv8NoOverlap(std::vector<tv8::model::Note>& notes);
+    bool tv8BakeDiv(tv8::model::Pattern& pattern);
+    void tv8BakeDivAll();
+    bool tv8BakeXf(tv8::model::Pattern& pattern);
+
+    // ------ TWIST IT on a pattern: its state, the run, the pending result and the fresh
+    // marks (src/app/twist/TavrinTwist.cpp)
+    std::string twistMessage;     // the sentence under TWIST IT
+    std::int32_t freshTimer = 0;  // clears the fresh marks; shared with the lens clicks
+    bool twistOpen = false;       // the TWIST IT panel is unfolded
+    int lastPreset = -1;          // the index of the last preset picked
+    // Made with the controls at rest on first use.
+    tv8::model::ChaosState& chState(tv8::model::Pattern& pattern);
+    // Every TWIST IT control: on the shown, filled CAPTURED pattern only.
+    void chChange(const std::function<void(tv8::model::ChaosState&)>& change);
+    void chAdopt(tv8::model::Pattern& pattern, tv8::model::ChaosState& state);
+    void chApply(tv8::model::Pattern& pattern);
+    void chSettle(tv8::model::Pattern& pattern, tv8::model::ChaosState& state,
+                  const std::vector<tv8::model::Note>& notes);
+    void chResync(tv8::model::Pattern& pattern);
+    void chRest(tv8::model::ChaosSet& set);
+    void chPushUndo(tv8::model::Pattern& pattern, tv8::model::ChaosState& state);
+    void chMarkFresh(const std::vector<std::shared_ptr<tv8::model::Note>>& before,
+                     const std::vector<std::shared_ptr<tv8::model::Note>>& after);
+    // Empty for a slot outside 0..3 or a pattern index outside 0..15.
+    tv8::chaos::Context chContextOf(int slot, int index, const tv8::model::Pattern& pattern);
+    std::vector<std::vector<double>> chCorpus();
+    void chaosToggleListen();
+
+    // ------ TWIST IT commands, presets and stored variations (src/app/twist/TavrinTwistCommands.cpp,
+    // src/app/twist/TavrinPresets.cpp); twistOpen and lastPreset are declared with TWIST IT above
+    struct ChPreset {
+        std::string name;
+        std::string desc;
+        std::array<std::optional<std::string>, 3> algo; // none: the group stays off
+        double amount = 0;
+        std::array<bool, 4> keep{};                     // added to the user's flags
+        double div = 0;                                 // above 1: every note cut
+        double ratchet = 0;
+    };
+    static const std::vector<ChPreset>& chPresets();
+    void doItToggle();
+    void chaosOpen();
+    void chaosSurprise();
+    void chSurprisePick(tv8::model::ChaosSet& set, const std::vector<tv8::model::Note>& notes,
+                        const tv8::model::Pattern& pattern, double seed);
+    void chaosAgain();
+    void chaosReseed();
+    void chaosSetSeed(double x);
+    // Groups outside 0..2, KEEP flags outside 0..3 and places outside 0..3 do nothing.
+    void chaosToggleGroup(int g);
+    void chaosSetAlgo(int g, const std::string& id);
+    void chaosSetAmount(double x);
+    void chaosToggleKeep(int k);
+    bool chaosCanKeep();
+    void chaosKeepClick();
+    void chaosResetClick();
+    void chaosUndoClick();
+    void chaosVarClick(int i, bool overwrite);
+    // An index outside 0..20 does nothing.
+    void chaosPreset(int n);
+
+    // ------ MAGIC CAULDRON (src/app/cauldron/TavrinCauldron.cpp). The dish is a pending TWIST IT
+    // result, so KEEP, UNDO and the fresh marks are TWIST IT's. Nothing here is saved.
+    struct Ingredient {
+        struct Step {
+            std::optional<std::string> id; // none: skipped
+            double amount = 0;
+        };
+        std::string name;
+        std::string description;
+        std::array<Step, 3> steps;
+        std::array<bool, 4> keep{}; // KEEP pitch, contour, range, ends
+    };
+    static const std::vector<Ingredient>& cauldronIngredients();
+    // A step id's readable name ("the cut", a recipe's label, or the id itself).
+    static std::string cauldronStepName(const std::string& id);
+    std::vector<int> cauldron;   // ingredient indices in the order thrown in, at most five
+    double cauldronSeed = 1;     // changes only by STIR
+    bool cauldronOpen = false;   // the panel is unfolded
+    std::string cauldronMsg;     // the report on the panel
+    // The pattern of the last brew, held weakly: a new pattern made where a freed one lived
+    // must never count as the brewed one.
+    std::weak_ptr<tv8::model::Pattern> cauldronPattern;
+    // The mix applied once to notes; changes nothing but its outputs. lines gets one text
+    // per ingredient (empty unless a step had nothing to do); skips gets the steps' refusals.
+    std::vector<tv8::model::Note> cauldronCook(const std::vector<tv8::model::Note>& notes,
+                                               const tv8::model::Pattern& pattern, std::string& desc,
+                                               std::vector<std::string>* skips, std::vector<std::string>* lines);
+    void cauldronBrew();
+    void cauldronToggle();
+    // An index outside 0..15 does nothing.
+    void cauldronAdd(int index);
+    void cauldronSync();
+    // A position outside the list does nothing.
+    void cauldronTake(int position);
+    void cauldronEmpty();
+    void cauldronStir();
+    void cauldronKeep();
+    void cauldronUndo();
+
+    // ------ Song FORM render and signatures (src/app/sets/TavrinRender.cpp)
+    struct RecipeSigs {
+        std::string key;                  // the text of everything the recipe read
+        std::array<std::string, 16> sigs;
+    };
+    std::array<RecipeSigs, 4> recipeSigCache; // by slot id - 1
+    std::string tv8RenderSig(const tv8::model::Pattern& pattern);
+    // Work a render would lose: a pending result, or notes moved away from the lens original.
+    bool tv8Worked(const tv8::model::Pattern* pattern);
+    bool tv8Touched(const tv8::model::Pattern* pattern);
+    void tv8CarryLens(const tv8::model::Pattern& old, tv8::model::Pattern& neu);
+    // 16 new patterns; changes nothing.
+    tv8::model::PatternRow tv8RenderRecipe(TavrinSlot& slot);
+    std::array<std::string, 16> tv8RecipeSigs(TavrinSlot& slot);
+    // lo..hi are 0-based positions replaced whatever they hold; (0, -1) forces none.
+    bool tv8Render(TavrinSlot& slot, bool force, bool push, int lo, int hi);
+
+    // ------ Set clicks and ACCEPT BUILD (src/app/sets/TavrinSetClicks.cpp)
+    void tv8CapUpToDate(TavrinSlot& slot);
+    void setLabelClick(const std::string& name);
+    // A pattern number that is not whole in 1..16 does nothing.
+    void setRowClick(const std::string& name, double n, bool queue);
+    bool tv8AcceptBuild(TavrinSlot& slot);
+    void acceptClick();
+
+    // ------ TRANSFORM commands and MEM memories (src/app/lens/TavrinTransform.cpp)
+    struct XfGesture {
+        std::string name;                            // the slider's value name
+        std::shared_ptr<tv8::model::Pattern> pattern;
+    };
+    struct XfHold {
+        std::shared_ptr<tv8::model::Pattern> pattern; // the shown pattern at the press
+        int index = 0;                                // the memory, 0..5
+        bool shift = false;                           // the release stores instead of recalling
+        bool heard = false;                           // the memory plays for listening
+        std::int32_t timer = 0;                       // the 320 ms hear timer; 0 when none
+        tv8::model::XfSnap saved;                     // what played before listening
+    };
+    std::optional<XfGesture> xfGesture;
+    std::optional<XfHold> xfHold;
+    // The TRANSFORM guard: CAPTURED shown and its shown pattern filled.
+    bool chaosActive();
+    // No pattern for a viewed number that is not whole in 1..16.
+    std::shared_ptr<tv8::model::Pattern> origEditSeq();
+    void xfDo(const std::function<void(tv8::model::Pattern&)>& edit);
+    void xfDivClick(double n);
+    void xfRatchetClick(double n);
+    void xfReseedClick();
+    void xfSliderInput(const std::string& name, double value);
+    void xfSliderChange(const std::string& name);
+    void xfOrigClick();
+    // An index outside 0..5 does nothing.
+    void xfDumpPress(int index, bool shift);
+    void xfDumpRelease(bool cancelled);
+
+    // ------ The one UNDO and the stamp catch-up (src/app/lens/TavrinUndo.cpp)
+    // True exactly when a press of UNDO takes something back.
+    bool twistCanUndo();
+    void twistUndoClick();
+    void xfUndoClick();
+    // Raises xfStamp to the largest finite stamp (at most 2^53) of any loaded lens step.
+    void tv8StampCatchUp();
+
+    // ------ Lens undo stamps (src/app/TavrinLens.cpp)
+    tv8::seq::XfStamp xfStamp;
+
+    // ------ Idea generator: state and mood settings (src/app/gen/TavrinGenState.cpp)
+    std::shared_ptr<GenState> genState;          // empty until genEnsure
+    std::shared_ptr<const gen::Proj> genProj;    // the idea as last read
+    void genEnsure();
+    // Slider values -100..100, taken only while the generator is open.
+    void genSetVal(double value);
+    void genSetEn(double value);
+    // {"val","en"}; 0 and 0 without a state, and never makes one.
+    tv8::json::Value genSettingsJson() const;
+    // Numbers are clamped to -1..1; other members are ignored. Makes the state if missing.
+    void genSettingsFromJson(const tv8::json::Value& settings);
+
+    // ------ Idea generator: reading the idea (src/app/gen/TavrinGenRead.cpp)
+    // The slots as they play and the drums, as a new Proj; changes nothing.
+    std::unique_ptr<gen::Proj> genReadImpl();
+
+    // ------ Idea generator: candidate search (src/app/gen/TavrinGenSearch.cpp)
+    // One run over genProj: eight picks into genState, the key with them. Needs both.
+    void genAllImpl();
+
+    // ------ Idea generator: preview overlay and CONVERT (src/app/gen/TavrinGenPreview.cpp)
+    // Plays the variation in place of the slots from pattern 1; `index` becomes `playing`.
+    void genPlayPreview(std::shared_ptr<GenVariation> variation, int index);
+    void genStopPreview();
+    // The overlay takes another variation's lists without touching the transport.
+    void genSwapPreview(const GenVariation& variation);
+    bool genPaint(bool stopped);
+    // The idea itself as a variation: clones of what each slot plays, the drums as read.
+    std::shared_ptr<GenVariation> genSeedPreview();
+    void genConvert(const GenVariation& variation);
+    void genUndoConvert();
+
+    // ------ Idea generator: commands (src/app/gen/TavrinGenCommands.cpp)
+    // Each makes the state first; the panel commands act only while the generator is open.
+    // Reads the idea into genProj.
+    void genSetProj();
+    // OPEN: stops any preview, disarms REC, reads the idea and ticks the parts it lacks.
+    void genOpen();
+    // CLOSE: when open, stops any preview, marks the generator closed and redraws.
+    void genClose();
+    // Ticks one category; refused for a part with neither content nor slot, for an idea
+    // without bars, and for a key that names no category.
+    void genSetDev(const std::string& key, bool on);
+    // GENERATE may run; never makes the state.
+    bool genCanGo() const;
+    // GENERATE: reads the idea again and keeps eight variations; a variation that was
+    // previewing restarts on the selected one of the new list.
+    void genGo();
+    // PLAY SEED: the idea as last read plays through the overlay.
+    void genSeed();
+    // STOP: only while previewPlaying is set.
+    void genStop();
+    // A click on a variation: selects it, and takes over a running variation preview in place.
+    void genSelect(int index);
+    // A double-click: selects and plays the variation from the top.
+    void genPlayVar(int index);
+    void genPlay();
+    // CONVERT of the selected variation, and its one level of undo.
+    void genConvertClick();
+    void genUndoClick();
+
+    // ------ Idea generator: view model (src/app/gen/TavrinGenView.cpp)
+    // Makes the state when missing; otherwise changes nothing.
+    GenView genView();
+
+    // ------ State snapshot (src/app/files/TavrinSnapshot.cpp)
+    // One area of the state as JSON for inspection: "transport", "song", "song0".."song3",
+    // "sets0".."sets3", "gen", "roll", "editor", "drums" or "storage"; null for any other.
+    // Reading "roll" may switch the roll's pattern to its note list; nothing else changes.
+    tv8::json::Value snapshot(const std::string& area);
+
+    // ------ Idea generator: snapshot (src/app/gen/TavrinGenSnapshot.cpp)
+    // The kept variations with notes and drum steps; makes the state if missing.
+    tv8::json::Value genSnapshot();
+
+    // ------ Drum dispatch (src/app/drums/TavrinDrumDispatch.cpp)
+    double primedSampleRate = 0; // the rate at which an analog BD, SD, RS or HC last drew
+    // An audition at the port's current time, only once audio has started.
+    void drumTrigger(int voice);
+    // Every drum hit: recorder, random priming, then the port.
+    void drumDispatch(int voice, double time, double velocity);
+
+    // ------ Audio start (src/app/core/TavrinLife.cpp)
+    bool audioStarted = false;
+
+    // ------ Live input (src/app/input/TavrinInput.cpp)
+    std::int32_t noteDisplayTimer = 0;
+
+    // ------ The lock every caller holds
+    std::recursive_mutex mutex;
+
+private:
+    static std::array<double, 16> flatCurve()
+    {
+        std::array<double, 16> c;
+        c.fill(50);
+        return c;
+    }
+    static tv8::json::Value emptyObject() { return tv8::json::objectValue(); }
+};
+
+} // namespace tv8::app

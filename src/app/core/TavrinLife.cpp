@@ -1,0 +1,149 @@
+// The hub's life cycle: construction in its fixed order, the tempo knob, the two repeating
+// timers, the start of audio and the reaction to a new engine.
+// Every function here except the constructor runs with the hub's lock held; the
+// constructor runs before anyone else can reach the hub.
+#include "app/core/Tavrin.h"
+
+#include <utility>
+
+#include "app/core/Random.h"
+#include "model/ScriptNumber.h"
+
+namespace tv8::app {
+
+namespace {
+
+bool isClockDivision(double d)
+{
+    return d == 24 || d == 12 || d == 6 || d == 3 || d == 8 || d == 4;
+}
+
+std::string bpmText(double v)
+{
+    return json::jsNumber(model::jsRound(v)) + " BPM";
+}
+
+// The echo operations startAudio sends, with the knob that holds each value.
+struct EchoKnob {
+    EchoOp op;
+    const char* id;
+};
+constexpr EchoKnob kEchoKnobs[] = {
+    {EchoOp::DivisionIndex, "knobDrumEchoDiv"},
+    {EchoOp::Feedback, "knobDrumEchoFb"},
+    {EchoOp::Tone, "knobDrumEchoTone"},
+    {EchoOp::Wow, "knobDrumEchoWow"},
+    {EchoOp::Wet, "knobDrumEchoWet"},
+};
+
+} // namespace
+
+Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks* hooks_,
+               std::function<double()> random_)
+    : port(port_), loop(loop_), store(store_), hooks(hooks_ ? *hooks_ : ownHooks),
+      random(random_ ? std::move(random_) : defaultRandomSource())
+{
+    initPanel();
+
+    for (int i = 0; i < 4; ++i) {
+        slots[static_cast<std::size_t>(i)].id = i + 1;
+        slots[static_cast<std::size_t>(i)].song = model::freshSet();
+    }
+    viewSong = &slots[0].song;
+
+    initDrums();
+    initSoundKnobs();
+    initAutomationParams();
+
+    Knob& tempo = makeKnob("knobTempo", 40, 220, saved("seqTempo", 120), 0, bpmText,
+                           [this](double v) {
+                               bpm = v;
+                               applyEchoTimes();
+                               delaySyncFollow();
+                               persist("seqTempo", v);
+                           });
+    bpm = tempo.value;
+
+    const double div = saved("seqClockDiv", 6);
+    if (isClockDivision(div))
+        clockDiv = div;
+
+    tv8ConvertAllSteps();
+    initSlots();
+    sessionRestore();
+
+    loop.add([this] { sessionSave(); }, 5000, true);
+    loop.add([this] { tv8SleepTick(); }, 300, true);
+
+    applyMutes();
+    renderAll();
+}
+
+Tavrin::~Tavrin() = default;
+
+void Tavrin::startAudio()
+{
+    if (audioStarted)
+        return;
+    audioStarted = true;
+
+    port.chainWake = [this](int s) {
+        if (s < 0 || s > 3)
+            return;
+        lastActive[static_cast<std::size_t>(s)] = port.currentTime();
+        tv8ChainAwake(s, true);
+    };
+
+    port.gain(GainNode::InstrumentMaster, 0, ParamOp::SetValue, instrumentMaster / 100, 0, 0);
+    port.gain(GainNode::DrumBus, 0, ParamOp::SetValue, drumVolume / 100, 0, 0);
+    for (int v = 0; v < 11; ++v)
+        port.gain(GainNode::DrumSend, v, ParamOp::SetValue,
+                  drums.params[static_cast<std::size_t>(v)].send, 0, 0);
+
+    // A hub whose panel knobs are not registered sends no echo setting at all rather
+    // than zeros the engine would then play with.
+    for (const EchoKnob& e : kEchoKnobs) {
+        const Knob* k = knob(e.id);
+        if (!k)
+            continue;
+        double value = k->value;
+        if (e.op == EchoOp::Wet) {
+            const Knob* on = knob("knobDrumEchoOn");
+            if (!on || !(on->value > 0.5))
+                value = 0;
+        }
+        port.drumEcho(e.op, value);
+    }
+
+    tv8OnSynthReady();
+
+    sendModWheel(modWheelPercent / 100, true);
+    setSustain(sustain, true);
+
+    efmApplyDrumMute();
+    for (int v = 0; v < 11; ++v)
+        drumPushVoice(v);
+    port.drumChip(drums.chip);
+    drums.voicesPushed = true;
+
+    hooks.drumFmPaintPanel();
+    hooks.paintSlots();
+}
+
+void Tavrin::onEngineReplaced()
+{
+    if (engineState && engineState->running)
+        stopSequencer();
+
+    audioStarted = false;
+    for (TavrinSlot& s : slots) {
+        s.ready = false;
+        s.routed = false;
+    }
+    asleep.fill(false);
+    drums.voicesPushed = false;
+
+    startAudio();
+}
+
+} // namespace tv8::app

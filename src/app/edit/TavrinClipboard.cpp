@@ -1,0 +1,240 @@
+// Pattern transforms and the sequencer clipboard: the clip of a pattern, COPY and PASTE over
+// the pattern selection, copy to all, copies between the ORIGINAL, CAPTURED and BUILD rows,
+// and the grid and drum transforms of the edited pattern. Every write of a clip into a
+// pattern is one lens undo step, so UNDO gives that pattern's notes and lens back.
+// Every function here runs with the hub's lock held.
+#include "app/core/Tavrin.h"
+
+#include <cmath>
+
+#include "model/NotePitch.h"
+#include "model/StepPitch.h"
+
+namespace tv8::app {
+
+namespace {
+
+constexpr double kForward = 3;
+
+json::Value number(double x)
+{
+    return json::numberValue(x);
+}
+
+// A member of the clip's settings, or the fallback when the clip has no such number.
+double setting(const json::Value& settings, const char* key, double fallback)
+{
+    const json::Value* v = settings.kind == json::Kind::Object ? settings.get(key) : nullptr;
+    return v && v->kind == json::Kind::Number ? v->num : fallback;
+}
+
+// Pattern n of the list, when n names one of the sixteen.
+model::Pattern* patternOf(model::PatternRow* row, double n)
+{
+    if (!row || n > 16 || !isPatternNumber(*row, n))
+        return nullptr;
+    return (*row)[static_cast<std::size_t>(n) - 1].get();
+}
+
+// ORIGINAL unless the name is one of the two other rows.
+std::string rowName(const std::string& set)
+{
+    return set == "cap" || set == "build" ? set : "orig";
+}
+
+} // namespace
+
+// ------ Clips
+
+Tavrin::PatternClip Tavrin::clipOf(model::Pattern& p)
+{
+    PatternClip clip;
+    clip.steps = p.part.steps;
+    clip.velocities = p.part.velocities;
+    clip.accents = p.part.accents;
+    clip.slides = p.part.slides;
+    clip.notes = model::cloneNotes(p.part.notes);
+
+    const model::Xf& lens = seq::xfPeek(p);
+    json::Value xf;
+    xf.kind = json::Kind::Object;
+    xf.set("density", number(lens.density));
+    xf.set("prob", number(lens.prob));
+    xf.set("seed", number(lens.seed));
+    xf.set("div", number(lens.div));
+
+    json::Value& s = clip.settings;
+    s.kind = json::Kind::Object;
+    s.set("start", number(p.start));
+    s.set("length", number(p.length));
+    s.set("loop", number(p.loop));
+    s.set("direction", number(p.direction));
+    s.set("xf", std::move(xf));
+    s.set("scale", number(p.part.scale));
+    s.set("octaveSpan", number(p.part.octaveSpan));
+    s.set("noteOffset", number(p.part.noteOffset));
+    s.set("gateLength", number(p.part.gateLength));
+
+    clip.automation = p.automation;
+    return clip;
+}
+
+void Tavrin::pasteClipInto(const PatternClip& clip, model::Pattern& p)
+{
+    const json::Value& s = clip.settings;
+    static const json::Value kNone;
+    const json::Value* xfValue = s.kind == json::Kind::Object ? s.get("xf") : nullptr;
+    const json::Value& xf = xfValue ? *xfValue : kNone;
+    const double density = setting(xf, "density", 100);
+    const double seed = setting(xf, "seed", 1);
+    const double div = setting(xf, "div", 0);
+    const bool neutral = density == 100 && setting(xf, "prob", 100) == 100 && seed == 1 && div <= 1;
+
+    seq::xfOp(
+        p,
+        [&] {
+            model::Part& part = p.part;
+            part.steps = clip.steps;
+            part.velocities = clip.velocities;
+            part.accents = clip.accents;
+            part.slides = clip.slides;
+            part.notes = model::cloneNotes(clip.notes);
+            part.usesNotes = true;
+            p.start = setting(s, "start", p.start);
+            p.length = setting(s, "length", p.length);
+            p.loop = setting(s, "loop", p.loop);
+            // A paste always plays forward and every note on every pass.
+            p.direction = kForward;
+            if (p.xf || !neutral) {
+                model::Xf& lens = seq::xfOf(p);
+                lens.density = density;
+                lens.prob = 100;
+                lens.seed = seed;
+                lens.div = div;
+            }
+            part.scale = setting(s, "scale", part.scale);
+            part.octaveSpan = setting(s, "octaveSpan", part.octaveSpan);
+            part.noteOffset = setting(s, "noteOffset", part.noteOffset);
+            part.gateLength = setting(s, "gateLength", part.gateLength);
+        },
+        false, xfStamp);
+    p.automation = clip.automation;
+    p.hasAutomation = true;
+}
+
+void Tavrin::pasteClipInto(const PatternClip& clip, double patternNumber)
+{
+    if (model::Pattern* p = patternOf(viewSong, patternNumber))
+        pasteClipInto(clip, *p);
+}
+
+// ------ COPY, PASTE and copy to all
+
+void Tavrin::seqCopy()
+{
+    if (model::Pattern* p = patternOf(viewSong, editingSeq))
+        clipboard = clipOf(*p);
+}
+
+void Tavrin::seqPaste()
+{
+    if (!clipboard || readOnlyView())
+        return;
+    // The selection may come from a damaged session: only its patterns 1..16 are written.
+    for (const double n : patternSelection())
+        pasteClipInto(*clipboard, n);
+    renderAll();
+}
+
+bool Tavrin::copyPatternToAll()
+{
+    model::Pattern* source = patternOf(viewSong, editingSeq);
+    if (!source)
+        return false;
+    const PatternClip clip = clipOf(*source);
+    for (int n = 1; n <= 16; ++n)
+        if (n != editingSeq)
+            pasteClipInto(clip, n);
+    if (readOnlyView())
+        doItHeard();
+    renderAll();
+    return true;
+}
+
+// ------ Copies between the set rows of the selected slot
+
+void Tavrin::copyPatternBetween(const std::string& fromSet, int from, const std::string& toSet, int to)
+{
+    const std::string fromRow = rowName(fromSet);
+    const std::string toRow = rowName(toSet);
+    if (from < 1 || from > 16 || to < 1 || to > 16 || (fromRow == toRow && from == to))
+        return;
+    TavrinSlot& slot = slots[static_cast<std::size_t>(activeSlot)];
+    if (fromRow != "orig" || toRow != "orig")
+        tv8Sets(slot);
+    model::Pattern* source = patternOf(&tv8SetArr(slot, fromRow), from);
+    if (!tv8Filled(source))
+        return;
+
+    model::PatternRow& dest = tv8SetArr(slot, toRow);
+    if (dest.size() < 16)
+        return;
+    auto& entry = dest[static_cast<std::size_t>(to) - 1];
+    if (toRow == "build") {
+        entry = tv8CopyForBuild(*source, to - 1);
+        renderAll();
+        return;
+    }
+    if (!entry)
+        entry = model::makeDefaultSequence(to - 1);
+    pasteClipInto(clipOf(*source), *entry);
+    if (toRow == "cap")
+        doItHeard();
+    renderAll();
+}
+
+void Tavrin::copyPatternInSet(const std::string& set, int from, int to)
+{
+    copyPatternBetween(set, from, set, to);
+}
+
+// ------ Transforms of the edited pattern
+
+void Tavrin::tfInvert()
+{
+    if (model::Pattern* p = patternOf(viewSong, editingSeq)) {
+        p->part.steps = seq::invertSteps(p->part.steps);
+        hooks.renderSteps();
+    }
+}
+
+void Tavrin::tfRetro()
+{
+    if (model::Pattern* p = patternOf(viewSong, editingSeq)) {
+        p->part.steps = seq::retrogradeSteps(p->part.steps);
+        hooks.renderSteps();
+    }
+}
+
+void Tavrin::tfRandomize()
+{
+    if (model::Pattern* p = patternOf(viewSong, editingSeq)) {
+        p->part.steps = seq::randomizeSteps(p->part.steps, rngFn());
+        hooks.renderSteps();
+    }
+}
+
+void Tavrin::tfClearDrums()
+{
+    model::Pattern* p = patternOf(&slots[0].song, editingSeq);
+    if (!p)
+        return;
+    for (auto& lane : p->drums)
+        if (lane) {
+            lane->pattern.fill(false);
+            lane->velocity.fill(1.0);
+        }
+    hooks.renderDrumGrid();
+}
+
+} // namespace tv8::app

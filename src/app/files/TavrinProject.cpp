@@ -1,0 +1,378 @@
+// The bridge between the live hub and the project file: capturing the work into a record,
+// putting a record in place with a report, the factory record from a private hub, opening
+// project text over it, and the work as project text. A record is put in place through the
+// session reader; only what the session does not carry (mix, tempo, drums, echo, meta) is
+// applied here.
+// Every function here runs with the hub's lock held.
+#include "app/core/Tavrin.h"
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+#include "sounds/DrumSettings.h"
+#include "app/core/PrivateHub.h"
+#include "model/Segment.h"
+#include "project/Project.h"
+#include "project/ProjectReader.h"
+#include "project/ProjectWriter.h"
+#include "project/SessionRead.h"
+#include "sounds/SlotSound.h"
+
+namespace tv8::app {
+
+using json::Kind;
+using json::Value;
+
+namespace {
+
+const char* const kEchoKnobIds[] = {"knobDrumEchoDiv", "knobDrumEchoFb", "knobDrumEchoTone",
+                                    "knobDrumEchoWow", "knobDrumEchoWet", "knobDrumEchoOn"};
+
+// A deep copy: the record is serialized and rendered outside the hub lock, so it must share
+// nothing mutable with the live hub.
+model::PatternRow cloneSong(const model::PatternRow& song)
+{
+    model::PatternRow out;
+    out.reserve(song.size());
+    for (const auto& p : song)
+        out.push_back(p ? model::jsonClone(*p) : nullptr);
+    return out;
+}
+
+Value songJson(const model::PatternRow& song)
+{
+    return project::session::songToJson(song);
+}
+
+Value objectOrEmpty(const Value& v)
+{
+    if (v.kind == Kind::Object)
+        return v;
+    Value o;
+    o.kind = Kind::Object;
+    return o;
+}
+
+// Whole numbers for the record's key; a value that is not one in the int range gives 0.
+std::int32_t whole(double x)
+{
+    const double t = std::trunc(x);
+    return t >= -2147483648.0 && t <= 2147483647.0 ? static_cast<std::int32_t>(t) : 0;
+}
+
+double genMember(const Value& gen, const char* key)
+{
+    const Value* v = gen.get(key);
+    if (!v)
+        return 0;
+    if (v->kind == Kind::Bool)
+        return v->b ? 1 : 0;
+    return v->kind == Kind::Number ? v->num : 0;
+}
+
+bool sameChip(const mix::DrumChipState& a, const mix::DrumChipState& b)
+{
+    return a.on == b.on && a.era == b.era && a.bits == b.bits && a.rate == b.rate;
+}
+
+// The record as a session document (the session reader's form).
+Value sessionOf(const project::Project& r)
+{
+    Value doc;
+    auto num = [](double v) { return json::numberValue(v); };
+    doc.set("v", num(1));
+    doc.set("activeSlot", num(r.editor.activeSlot));
+    doc.set("bpm", num(r.music.tempo));
+    doc.set("clockDiv", num(r.music.clockDiv));
+    doc.set("keyRoot", num(r.music.keyRoot));
+    doc.set("keyScale", num(r.music.keyScale));
+    doc.set("editingSeq", num(r.editor.editingSeq));
+    doc.set("selectedStep", num(r.editor.selectedStep));
+    doc.set("selLo", num(r.editor.selectionLo));
+    doc.set("selHi", num(r.editor.selectionHi));
+    doc.set("playing", json::boolValue(false));
+    doc.set("drumSync", json::boolValue(r.editor.drumSync));
+    Value gen;
+    gen.set("val", num(r.editor.generatorVal));
+    gen.set("en", num(r.editor.generatorEn));
+    doc.set("gen", std::move(gen));
+    Value lanes;
+    lanes.kind = Kind::Array;
+    for (const project::Lane& l : r.music.lanes) {
+        Value o;
+        o.set("id", json::stringValue(l.id));
+        o.set("mode", json::stringValue(l.mode));
+        o.set("hue", num(l.hue));
+        o.set("color", json::stringValue(l.color));
+        lanes.arr.push_back(std::move(o));
+    }
+    doc.set("lanes", std::move(lanes));
+    Value slots;
+    slots.kind = Kind::Array;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const project::Slot& s = r.music.slots[i];
+        Value o;
+        o.set("role", json::stringValue(s.role));
+        const std::pair<const char*, const Value*> sound[] = {
+            {"sound", &s.sound}, {"voice", &s.voice}, {"chip", &s.chip}, {"reverb", &s.reverb}};
+        for (const auto& [key, v] : sound)
+            if (v->kind == Kind::Object)
+                o.set(key, *v);
+        o.set("muted", json::boolValue(s.mute));
+        o.set("solo", json::boolValue(s.solo));
+        o.set("off", json::boolValue(s.off));
+        o.set("vol", num(s.vol));
+        o.set("single", json::boolValue(s.single));
+        o.set("song", songJson(s.sets.original));
+        Value st;
+        st.set("src", json::stringValue(s.sets.playing));
+        st.set("view", json::stringValue(r.editor.slots[i].view));
+        st.set("captured", songJson(s.sets.captured));
+        st.set("build", songJson(s.sets.build));
+        st.set("recLock", json::boolValue(s.sets.recLock));
+        Value segs = s.sets.form.segments;
+        if (segs.kind != Kind::Array) {
+            segs = Value{};
+            segs.kind = Kind::Array;
+        }
+        st.set("segments", std::move(segs));
+        Value sig;
+        sig.kind = Kind::Array;
+        for (const std::string& t : s.sets.form.renderSig)
+            sig.arr.push_back(json::stringValue(t));
+        st.set("renderSig", std::move(sig));
+        st.set("from16", json::boolValue(s.sets.form.from16));
+        o.set("sets", std::move(st));
+        slots.arr.push_back(std::move(o));
+    }
+    doc.set("slots", std::move(slots));
+    return doc;
+}
+
+} // namespace
+
+// ------ Capture
+
+project::Project Tavrin::projectCapture()
+{
+    project::Project r;
+    r.meta = meta;
+    r.extensions = objectOrEmpty(projectExtensions);
+
+    project::Music& m = r.music;
+    m.random = objectOrEmpty(projectRandom);
+    m.tempo = bpm;
+    m.clockDiv = clockDiv;
+    m.chain = nextChain;
+    m.loopFrom = loopLo;
+    m.loopTo = loopHi;
+    m.keyRoot = whole(keyRoot);
+    m.keyScale = whole(keyScale);
+    m.master = instrumentMaster;
+
+    for (std::size_t i = 0; i < 4; ++i) {
+        const TavrinSlot& s = slots[i];
+        project::Slot& o = m.slots[i];
+        o.role = s.name;
+        o.sound = soundToJson(s.sound);
+        o.voice = voiceToJson(s.voice);
+        o.chip = chipToJson(s.chip);
+        o.reverb = reverbToJson(s.reverb);
+        o.vol = s.volume;
+        o.mute = s.muted;
+        o.solo = s.soloed;
+        o.off = s.off;
+        o.single = s.single;
+        o.sets.original = cloneSong(s.song);
+        if (s.sets) {
+            const seq::Sets& st = *s.sets;
+            o.sets.captured = cloneSong(st.captured);
+            o.sets.build = cloneSong(st.build);
+            o.sets.form.segments.arr.clear();
+            for (const seq::Segment& g : st.segments)
+                o.sets.form.segments.arr.push_back(seq::toJson(g));
+            o.sets.form.renderSig = st.renderSig;
+            o.sets.form.from16 = st.from16;
+            o.sets.playing = st.src;
+            o.sets.recLock = st.recLock;
+            r.editor.slots[i].view = st.view;
+        } else {
+            o.sets.captured = model::freshSet();
+            o.sets.build = model::freshSet();
+        }
+    }
+
+    project::Drums& d = m.drums;
+    d.volume = drumVolume;
+    d.mute = drumMuted;
+    d.solo = drumSolo;
+    for (std::size_t j = 0; j < d.voices.size(); ++j) {
+        d.voices[j].params = drums.params[j];
+        d.voices[j].fm = drums.fm[j];
+        d.voices[j].mute = drums.mute[j];
+        d.voices[j].solo = drums.solo[j];
+    }
+    d.kit = kitName;
+    if (!sameChip(drums.chip, drumChipFromJson(nullptr)))
+        d.chip = drumChipToJson(drums.chip);
+    d.echo.clear();
+    for (const char* id : kEchoKnobIds)
+        if (const Knob* k = knob(id))
+            d.echo[id] = k->value;
+
+    for (const AutoLane& l : lanes)
+        m.lanes.push_back(project::Lane{l.param, l.mode, l.hue, l.color});
+
+    project::Editor& e = r.editor;
+    e.activeSlot = activeSlot;
+    e.editingSeq = editingSeq;
+    e.selectedStep = selectedStep;
+    e.selectionLo = selLo;
+    e.selectionHi = selHi;
+    e.drumSync = drumSync;
+    const Value gen = genSettingsJson();
+    e.generatorVal = genMember(gen, "val");
+    e.generatorEn = genMember(gen, "en");
+    return r;
+}
+
+// ------ Apply
+
+project::Report Tavrin::projectApply(const project::Project& record)
+{
+    project::Report report;
+    report.ok = true;
+    const project::Music& m = record.music;
+
+    for (const project::Lane& l : m.lanes)
+        if (!autoParams.count(l.id))
+            report.warn("music.automation: lane \"" + l.id + "\" is not a parameter here, left out");
+    for (std::size_t n = 0; n < 4; ++n) {
+        const Value& segs = m.slots[n].sets.form.segments;
+        if (segs.kind != Kind::Array)
+            continue;
+        for (const Value& e : segs.arr) {
+            seq::Segment g;
+            if (!seq::fromJson(e, g))
+                report.warn("music.slots[" + std::to_string(n + 1) +
+                            "].sets.form: a segment is unreadable, left out");
+        }
+    }
+
+    projectForget();
+    if (!sessionFromJson(sessionOf(record))) {
+        report.fail("the project could not be put in place");
+        report.ok = false;
+        return report;
+    }
+    tv8SyncChains({true, true, true, true});
+    for (const std::string& line : bakeReport)
+        report.warn(line + ": DIV turned into its notes (it plays the same)");
+    for (std::size_t n = 0; n < 4; ++n) {
+        model::PatternRow& song = slots[n].song;
+        for (std::size_t j = 0; j < song.size(); ++j)
+            if (song[j] && tv8BakeXf(*song[j]))
+                report.warn("music.slots[" + std::to_string(n + 1) + "] P" + std::to_string(j + 1) +
+                            ": ORIGINAL's DIV / DENSITY turned into its notes (it plays the same)");
+    }
+
+    for (int i = 0; i < 4; ++i)
+        setSlotGain(i);
+    saveSlotMix();
+    setInstrumentMaster(m.master);
+    releaseBend();
+    sendModWheel(0, false);
+    setSustain(false, false);
+
+    setTempo(m.tempo);
+    setClockDiv(m.clockDiv);
+    if (nextChain != m.chain)
+        toggleChain();
+    // The tick code indexes patterns with the LOOP ends: a record built in code gets the
+    // range's own rule, which changes nothing for one the reader or a capture made.
+    setLoopRange(m.loopFrom, m.loopTo);
+
+    const project::Drums& d = m.drums;
+    drumMuted = d.mute;
+    persistRaw("drumMuted", d.mute ? "1" : "0");
+    drumSolo = d.solo;
+    persistRaw("drumSolo", d.solo ? "1" : "0");
+    setDrumVolume(d.volume);
+    for (int j = 0; j < model::kDrumLaneCount; ++j) {
+        const project::DrumVoice& v = d.voices[static_cast<std::size_t>(j)];
+        drumSetParam(j, "level", v.params.level);
+        drumSetParam(j, "tune", v.params.tune);
+        drumSetParam(j, "tone", v.params.tone);
+        drumSetParam(j, "decay", v.params.decay);
+        drumSetParam(j, "send", v.params.send);
+        mix::DrumFmState fm = v.fm;
+        fm.engine = mix::kDrumFm;
+        drums.fm[static_cast<std::size_t>(j)] = fm;
+        drums.mute[static_cast<std::size_t>(j)] = v.mute;
+        drums.solo[static_cast<std::size_t>(j)] = v.solo;
+        drumPushVoice(j);
+    }
+    drums.selectedVoice = 0;
+    setDrumChip(drumChipFromJson(d.chip.kind == Kind::Object ? &d.chip : nullptr));
+    kitName = d.kit;
+    drumFmSave();
+    for (const auto& [id, value] : d.echo)
+        if (Knob* k = knob(id))
+            k->set(value, false);
+    applyMutes();
+    // The rewind also selects pattern 1; the record's editor state is kept, so that a
+    // project opens on the pattern and selection it was saved with.
+    const double editing = editingSeq, step = selectedStep, lo = selLo, hi = selHi;
+    resetSequencer();
+    editingSeq = editing;
+    selectedStep = step;
+    setPatternSelection(lo, hi);
+
+    meta = record.meta;
+    projectExtensions = objectOrEmpty(record.extensions);
+    projectRandom = objectOrEmpty(m.random);
+
+    hooks.drumFmPaintPanel();
+    hooks.renderAutoLanes();
+    hooks.paintSlots();
+    renderAll();
+    sessionSave();
+    return report;
+}
+
+// ------ Factory, open and text
+
+project::Project Tavrin::projectFactory()
+{
+    project::Project r;
+    {
+        PrivateHub fresh(random);
+        r = fresh.hub.projectCapture();
+    }
+    r.meta = project::Meta{};
+    r.extensions = objectOrEmpty(Value{});
+    r.music.random = objectOrEmpty(Value{});
+    return r;
+}
+
+project::Report Tavrin::projectOpen(const std::string& text)
+{
+    project::Project record;
+    const project::Project factory = projectFactory();
+    project::Report report = project::load(text, factory, record);
+    if (!report.ok)
+        return report;
+    project::Report applied = projectApply(record);
+    report.ok = applied.ok;
+    report.failures.insert(report.failures.end(), applied.failures.begin(), applied.failures.end());
+    report.warnings.insert(report.warnings.end(), applied.warnings.begin(), applied.warnings.end());
+    return report;
+}
+
+std::string Tavrin::projectText()
+{
+    return project::serialize(projectCapture());
+}
+
+} // namespace tv8::app

@@ -1,0 +1,82 @@
+// Set clicks and ACCEPT BUILD: a click on a set label or on a pattern of a set row chooses
+// the set that plays and shows, bringing CAPTURED up to date first; ACCEPT BUILD writes the
+// filled BUILD patterns into ORIGINAL as one sets step.
+// Every function here runs with the hub's lock held.
+#include "app/core/Tavrin.h"
+
+#include <cmath>
+
+namespace tv8::app {
+
+void Tavrin::tv8CapUpToDate(TavrinSlot& slot)
+{
+    seq::Sets& sets = tv8Sets(slot);
+    bool filled = false;
+    for (const auto& p : sets.captured)
+        filled = filled || tv8Filled(p.get());
+    // A step only when there was material to lose.
+    tv8Render(slot, false, filled, 0, -1);
+}
+
+void Tavrin::setLabelClick(const std::string& name)
+{
+    TavrinSlot& slot = slots[static_cast<std::size_t>(activeSlot)];
+    if (name == "cap")
+        tv8CapUpToDate(slot);
+    tv8Sets(slot).src = name;
+    setView(name);
+    renderAll();
+}
+
+void Tavrin::setRowClick(const std::string& name, double n, bool queue)
+{
+    if (!(n >= 1 && n <= 16 && std::floor(n) == n))
+        return;
+    TavrinSlot& slot = slots[static_cast<std::size_t>(activeSlot)];
+    if (name == "cap")
+        tv8CapUpToDate(slot);
+    tv8Sets(slot).src = name;
+    setView(name);
+    keepSetOnBankClick = true;
+    bankClick(static_cast<int>(n), queue);
+    keepSetOnBankClick = false;
+}
+
+bool Tavrin::tv8AcceptBuild(TavrinSlot& slot)
+{
+    seq::Sets& sets = tv8Sets(slot);
+    bool any = false;
+    for (const auto& p : sets.build)
+        any = any || tv8Filled(p.get());
+    if (!any)
+        return false;
+    seq::pushSetsStep(sets, tv8SetsSnap(slot, true));
+    for (std::size_t i = 0; i < 16 && i < sets.build.size() && i < slot.song.size(); ++i) {
+        if (!tv8Filled(sets.build[i].get()) || !slot.song[i])
+            continue;
+        const std::shared_ptr<model::Pattern> clone = model::melodicClone(*sets.build[i]);
+        tv8BakeXf(*clone);
+        model::assignMelodic(*slot.song[i], *clone);
+        slot.song[i]->tv8Filled = false;
+    }
+    sets.captured = model::freshSet();
+    sets.build = model::freshSet();
+    sets.src = "orig";
+    sets.view = "orig";
+    sets.segments.clear();
+    sets.renderSig.fill("");
+    sets.from16 = false;
+    sets.recLock = false;
+    return true;
+}
+
+void Tavrin::acceptClick()
+{
+    TavrinSlot& slot = slots[static_cast<std::size_t>(activeSlot)];
+    if (!slot.sets || !tv8AcceptBuild(slot))
+        return;
+    viewSong = &tv8ViewSong(slot);
+    renderAll();
+}
+
+} // namespace tv8::app

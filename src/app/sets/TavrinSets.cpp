@@ -1,0 +1,280 @@
+// Sets of a slot: which set plays and which is shown, copies into BUILD, swaps, the REC
+// gate, sets undo steps and the shown pattern that the pattern tools act on.
+// Every function here runs with the hub's lock held.
+#include "app/core/Tavrin.h"
+
+#include <cmath>
+#include <utility>
+
+#include "model/SeqCore.h"
+
+namespace tv8::app {
+
+namespace {
+
+// Pattern numbers index fixed lists of 16; one from a damaged session can be anything.
+bool isSetNumber(double n)
+{
+    return n >= 1 && n <= 16 && std::floor(n) == n;
+}
+
+std::size_t indexOf(double n)
+{
+    return static_cast<std::size_t>(n) - 1;
+}
+
+model::PatternRow cloneRow(const model::PatternRow& row,
+                           std::shared_ptr<model::Pattern> (*clone)(const model::Pattern&))
+{
+    model::PatternRow out;
+    out.reserve(row.size());
+    for (const auto& p : row)
+        out.push_back(p ? clone(*p) : std::make_shared<model::Pattern>());
+    return out;
+}
+
+} // namespace
+
+// ------ The sets record
+
+seq::Sets& Tavrin::tv8Sets(TavrinSlot& slot)
+{
+    if (!slot.sets) {
+        slot.sets.emplace();
+        slot.sets->captured = model::freshSet();
+        slot.sets->build = model::freshSet();
+    }
+    return *slot.sets;
+}
+
+bool Tavrin::tv8Filled(const model::Pattern* p)
+{
+    return p && (p->tv8Filled || !p->part.notes.empty());
+}
+
+std::string Tavrin::tv8SetName(TavrinSlot& slot, const std::string& which)
+{
+    if (!slot.sets)
+        return "orig";
+    return which == "src" ? slot.sets->src : slot.sets->view;
+}
+
+std::shared_ptr<model::Pattern> Tavrin::tv8CopyForBuild(const model::Pattern& source, int index)
+{
+    auto copy = model::makeDefaultSequence(index);
+    model::assignMelodic(*copy, *model::melodicClone(source));
+    copy->xf.reset();
+    copy->chaos.reset();
+    // The lens settings travel; its history, memories and TWIST IT state belong to the source.
+    if (source.xf) {
+        model::Xf xf;
+        xf.density = source.xf->density;
+        xf.prob = source.xf->prob;
+        xf.seed = source.xf->seed;
+        xf.div = source.xf->div;
+        xf.divVel = source.xf->divVel;
+        copy->xf = std::move(xf);
+    }
+    copy->tv8Filled = true;
+    return copy;
+}
+
+// ------ Sets steps
+
+seq::SetsSnap Tavrin::tv8SetsSnap(TavrinSlot& slot, bool withOrig)
+{
+    seq::Sets& sets = tv8Sets(slot);
+    seq::SetsSnap snap;
+    xfStamp.count += 1;
+    snap.stamp = xfStamp.count;
+    snap.src = sets.src;
+    snap.view = sets.view;
+    snap.recLock = sets.recLock;
+    snap.segments = sets.segments;
+    snap.renderSig = sets.renderSig;
+    snap.from16 = sets.from16;
+    if (withOrig)
+        snap.orig = cloneRow(slot.song, &model::melodicClone);
+    snap.captured = cloneRow(sets.captured, &model::jsonClone);
+    snap.build = cloneRow(sets.build, &model::jsonClone);
+    return snap;
+}
+
+void Tavrin::tv8SetsRestore(TavrinSlot& slot, seq::SetsSnap snap)
+{
+    seq::Sets& sets = tv8Sets(slot);
+    for (std::size_t i = 0; i < snap.orig.size() && i < slot.song.size(); ++i)
+        if (slot.song[i] && snap.orig[i])
+            model::assignMelodic(*slot.song[i], *snap.orig[i]);
+    if (!snap.drums.empty()) {
+        // Slot 1's ORIGINAL list, not tv8DrumArr(): a generator preview must not take the
+        // restored lanes in place of the real ones.
+        model::PatternRow& drumRow = slots[0].song;
+        for (std::size_t i = 0; i < snap.drums.size() && i < drumRow.size(); ++i)
+            if (drumRow[i])
+                drumRow[i]->drums = snap.drums[i];
+        drumSig = snap.drumSig;
+    }
+    sets.captured = std::move(snap.captured);
+    sets.build = std::move(snap.build);
+    sets.src = std::move(snap.src);
+    sets.view = std::move(snap.view);
+    sets.recLock = snap.recLock;
+    sets.segments = std::move(snap.segments);
+    sets.renderSig = std::move(snap.renderSig);
+    sets.from16 = snap.from16;
+}
+
+bool Tavrin::tv8SetsUndo(TavrinSlot& slot)
+{
+    if (!slot.sets || slot.sets->undo.empty())
+        return false;
+    seq::SetsSnap snap = std::move(slot.sets->undo.back());
+    slot.sets->undo.pop_back();
+    tv8SetsRestore(slot, std::move(snap));
+    return true;
+}
+
+double Tavrin::tv8SetsUndoTop(TavrinSlot& slot)
+{
+    if (!slot.sets || slot.sets->undo.empty())
+        return -1;
+    return slot.sets->undo.back().stamp;
+}
+
+double Tavrin::tv8PatUndoTop(const model::Pattern* p)
+{
+    if (!p || !p->xf || p->xf->undo.empty())
+        return -1;
+    return p->xf->undo.back().t.value_or(0);
+}
+
+// ------ Shown and playing set
+
+bool Tavrin::setView(const std::string& set)
+{
+    TavrinSlot& slot = slots[static_cast<std::size_t>(activeSlot)];
+    seq::Sets& sets = tv8Sets(slot);
+    if (sets.view == set)
+        return false;
+    sets.view = set;
+    viewSong = &tv8ViewSong(slot);
+    return true;
+}
+
+void Tavrin::bankAltPress()
+{
+    if (!setView("orig"))
+        return;
+    hooks.roll();
+    updateBankState();
+}
+
+void Tavrin::doItHeard()
+{
+    seq::Sets& sets = tv8Sets(slots[static_cast<std::size_t>(activeSlot)]);
+    if (sets.src == "cap")
+        return;
+    sets.src = "cap";
+    updateBankState();
+}
+
+// ------ Moves between patterns
+
+void Tavrin::swapPatterns(double a, double b)
+{
+    if (!isSetNumber(a) || !isSetNumber(b))
+        return;
+    model::PatternRow& song = viewSong ? *viewSong : tv8ViewSong(slots[static_cast<std::size_t>(activeSlot)]);
+    if (song.size() < 16)
+        return;
+    std::swap(song[indexOf(a)], song[indexOf(b)]);
+    // A pattern that looped on itself still loops on itself at its new place.
+    if (auto& fromA = song[indexOf(b)]; fromA && fromA->next == a)
+        fromA->next = b;
+    if (auto& fromB = song[indexOf(a)]; fromB && fromB->next == b)
+        fromB->next = a;
+    renderAll();
+}
+
+void Tavrin::dropToBuild(const std::string& name, double from, double to)
+{
+    if (!isSetNumber(from) || !isSetNumber(to))
+        return;
+    TavrinSlot& slot = slots[static_cast<std::size_t>(activeSlot)];
+    if (name == "cap") {
+        if (!slot.sets || slot.sets->captured.size() < 16 || !tv8Filled(slot.sets->captured[indexOf(from)].get()))
+            return;
+    }
+    seq::Sets& sets = tv8Sets(slot);
+    const model::PatternRow& row = name == "orig" ? slot.song : sets.captured;
+    if (row.size() < 16 || !row[indexOf(from)] || sets.build.size() < 16)
+        return;
+    sets.build[indexOf(to)] = tv8CopyForBuild(*row[indexOf(from)], static_cast<int>(to) - 1);
+    renderAll();
+}
+
+// ------ REC gate
+
+bool Tavrin::readOnlyView()
+{
+    const TavrinSlot& slot = slots[static_cast<std::size_t>(activeSlot)];
+    return slot.sets && slot.sets->view == "cap";
+}
+
+bool Tavrin::recLocked()
+{
+    const TavrinSlot& slot = slots[static_cast<std::size_t>(activeSlot)];
+    return slot.sets && slot.sets->view != "orig";
+}
+
+void Tavrin::paintRecGate()
+{
+    if (recLocked() && recArmed)
+        setRecArmed(false);
+}
+
+void Tavrin::seqRecClick()
+{
+    if (recLocked())
+        return;
+    if (recArmed) {
+        setRecArmed(false);
+        return;
+    }
+    // Recording always plays and writes ORIGINAL.
+    TavrinSlot& slot = slots[static_cast<std::size_t>(activeSlot)];
+    if (slot.sets && slot.sets->src != "orig") {
+        slot.sets->src = "orig";
+        updateBankState();
+    }
+    setRecArmed(true);
+}
+
+// ------ The shown pattern
+
+double Tavrin::rollViewNum()
+{
+    if (rollGesture)
+        return rollGesture->num;
+    // The playhead stays after a stop, so the roll keeps showing where it stopped.
+    if (followPlay && hasPlayhead())
+        return engineState->playback.currentSequenceNumber;
+    return editingSeq;
+}
+
+std::shared_ptr<model::Pattern> Tavrin::rollSeqPtr()
+{
+    const double n = rollViewNum();
+    if (!isSetNumber(n))
+        return nullptr;
+    const model::PatternRow& song = viewSong ? *viewSong : tv8ViewSong(slots[static_cast<std::size_t>(activeSlot)]);
+    return indexOf(n) < song.size() ? song[indexOf(n)] : nullptr;
+}
+
+model::Pattern& Tavrin::rollSeq()
+{
+    return *rollSeqPtr();
+}
+
+} // namespace tv8::app

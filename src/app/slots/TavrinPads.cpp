@@ -1,0 +1,162 @@
+// The four character pads on the hub: their eight knobs, their positions in each slot's
+// sound, a moved pad applied to the playing engine, and the factory pad map of each engine.
+// Every hub function here runs with the hub's lock held; padKnobId and padMapOf need no lock.
+#include "app/core/Tavrin.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "app/core/NumberText.h"
+#include "sounds/FactoryData.h"
+#include "sounds/SlotSound.h"
+#include "synths/EngineFactory.h"
+#include "synths/SlotSynth.h"
+#include "sounds/VoiceMapping.h"
+
+namespace tv8::app {
+
+namespace {
+
+// Knob ids in registration and lookup order: tone X, tone Y, space X, ... shape Y.
+constexpr const char* kPadKnobIds[8] = {
+    "knobPadToneX",   "knobPadToneY",   "knobPadSpaceX", "knobPadSpaceY",
+    "knobPadMotionX", "knobPadMotionY", "knobPadShapeX", "knobPadShapeY",
+};
+
+// Values of at most this distance count as the same position, so that a knob set to where
+// the pad already is does not touch the engine.
+constexpr double kSamePosition = 1e-12;
+
+// Sets again only the parameters some pad cell reaches (after the overrides), to their
+// values in the pad state. Setting every parameter, as a full apply does, would undo what
+// reached the engine since the sound was applied, such as a macro's values.
+void applyPadReach(synths::SynthEngine& engine, const std::map<std::string, double>& params,
+                   const synths::PadMap& map, const synths::PadOverrides& overrides,
+                   const synths::PadPositions& pads)
+{
+    const auto state = synths::padState(engine, params, map, overrides, pads);
+    for (int pad = 0; pad < 4; ++pad)
+        for (int dir = 0; dir < 4; ++dir)
+            for (const synths::PadAssign& a : synths::resolve(map, overrides, pad, dir))
+                if (const auto it = state.find(a.param); it != state.end())
+                    engine.set(a.param, it->second);
+}
+
+double& coordinate(synths::SoundPreset& sound, int pad, bool yAxis)
+{
+    synths::PadPos& p = sound.pads[static_cast<std::size_t>(pad)];
+    return yAxis ? p.y : p.x;
+}
+
+} // namespace
+
+std::string padKnobId(int pad, bool yAxis)
+{
+    return kPadKnobIds[std::clamp(pad, 0, 3) * 2 + (yAxis ? 1 : 0)];
+}
+
+const synths::PadMap& padMapOf(const std::string& engineId)
+{
+    // Built on first use; a function-local static, so it is built once even when two
+    // threads ask at once, and only read afterwards.
+    static const std::map<std::string, synths::PadMap> table = [] {
+        std::map<std::string, synths::PadMap> t;
+        for (const std::string& id : synths::engineIds()) {
+            if (t.count(id))
+                continue;
+            synths::PadMap map;
+            if (!synths::fromJson(padmaps::get(id.c_str()), map, nullptr))
+                map.engine = id;
+            t.emplace(id, std::move(map));
+        }
+        return t;
+    }();
+    const auto it = table.find(engineId);
+    return it == table.end() ? synths::emptyPadMap() : it->second;
+}
+
+// ------ Pad knobs
+
+void Tavrin::initSoundKnobs()
+{
+    for (int pad = 0; pad < 4; ++pad)
+        for (const bool yAxis : {false, true})
+            makeKnob(padKnobId(pad, yAxis), -1, 1, 0, 0, fmtPct,
+                     [this, pad, yAxis](double v) { padMovedIn(activeSlot, pad, yAxis, v); });
+}
+
+void Tavrin::syncPadKnobs()
+{
+    if (static_cast<unsigned>(activeSlot) >= 4u)
+        return;
+    synths::SoundPreset& sound = slots[static_cast<std::size_t>(activeSlot)].sound;
+    for (int pad = 0; pad < 4; ++pad)
+        for (const bool yAxis : {false, true}) {
+            Knob* k = knob(padKnobId(pad, yAxis));
+            if (!k)
+                continue;
+            k->set(coordinate(sound, pad, yAxis), true);
+            hooks.knobChanged(*k);
+        }
+}
+
+bool Tavrin::isPadKnob(const std::string& id) const
+{
+    int pad = 0;
+    bool yAxis = false;
+    return padOfKnob(id, pad, yAxis);
+}
+
+bool Tavrin::padOfKnob(const std::string& id, int& pad, bool& yAxis) const
+{
+    for (int i = 0; i < 8; ++i)
+        if (id == kPadKnobIds[i]) {
+            pad = i / 2;
+            yAxis = i % 2 == 1;
+            return true;
+        }
+    return false;
+}
+
+// ------ Moving a pad
+
+void Tavrin::padMovedIn(int slot, int pad, bool yAxis, double value)
+{
+    // A NaN would pass the clamp and stay in the sound, to be saved as null.
+    if (static_cast<unsigned>(slot) >= 4u || static_cast<unsigned>(pad) >= 4u ||
+        !std::isfinite(value))
+        return;
+    TavrinSlot& s = slots[static_cast<std::size_t>(slot)];
+    const double v = std::clamp(value, -1.0, 1.0);
+    double& c = coordinate(s.sound, pad, yAxis);
+    if (std::fabs(c - v) < kSamePosition)
+        return;
+    c = v;
+
+    synths::SlotSynth* host = port.slotSynth(slot);
+    if (!host)
+        return;
+    std::map<std::string, double> params = s.sound.params;
+    synths::applyVoice(params, s.sound.engine, s.voice);
+    synths::applyChip(params, s.sound.engine, s.chip);
+    const auto e = static_cast<std::size_t>(engineIndexOf(s.sound));
+    if (e < host->engines.size() && host->engines[e])
+        applyPadReach(*host->engines[e], params, padMapOf(s.sound.engine),
+                      s.sound.padOverrides, s.sound.pads);
+}
+
+void Tavrin::padMoved(int pad, bool yAxis, double value)
+{
+    padMovedIn(activeSlot, pad, yAxis, value);
+}
+
+bool Tavrin::padActive(int pad)
+{
+    if (static_cast<unsigned>(activeSlot) >= 4u)
+        return false;
+    const synths::SoundPreset& sound = slots[static_cast<std::size_t>(activeSlot)].sound;
+    return synths::padActive(padMapOf(sound.engine), sound.padOverrides, pad);
+}
+
+} // namespace tv8::app

@@ -1,0 +1,117 @@
+// Panel knobs: pitch bend, mod wheel and the six drum tape-echo knobs, the restored
+// performance state, the echo's time refresh and the instrument master level.
+// Every function here runs with the hub's lock held (initPanel inside the constructor).
+#include "app/core/Tavrin.h"
+
+#include <cmath>
+
+#include "app/core/NumberText.h"
+#include "model/ScriptNumber.h"
+
+namespace tv8::app {
+
+namespace {
+
+constexpr const char* kDivLabels[6] = {"1/4", "1/8.", "1/8", "1/8T", "1/16", "1/16T"};
+
+std::string bendText(double v)
+{
+    return json::jsNumber(model::jsRound(v * 200)) + " ct";
+}
+
+std::string divisionText(double v)
+{
+    const double r = model::jsRound(v);
+    // Written as "within" so that NaN gives "?".
+    if (r >= 0 && r < 6)
+        return kDivLabels[static_cast<int>(r)];
+    return "?";
+}
+
+std::string onText(double v)
+{
+    return v > 0.5 ? "on" : "off";
+}
+
+// The five knobs that carry an echo setting, in registration order.
+struct EchoKnob {
+    EchoOp op;
+    const char* name;
+    double def;
+    double max;
+};
+constexpr EchoKnob kEchoKnobs[] = {
+    {EchoOp::DivisionIndex, "Div", 4, 5},
+    {EchoOp::Feedback, "Fb", 0.3, 1},
+    {EchoOp::Tone, "Tone", 0.5, 1},
+    {EchoOp::Wow, "Wow", 0.35, 1},
+    {EchoOp::Wet, "Wet", 0.28, 1},
+};
+
+bool knobOn(const Knob* k)
+{
+    return k && k->value > 0.5;
+}
+
+} // namespace
+
+void Tavrin::initPanel()
+{
+    if (const auto wheel = store.getItem("v3-bench:modWheel")) {
+        const double n = model::parseFloatJs(*wheel);
+        if (n > 0)
+            modWheelPercent = model::jsRound(model::jsMin(1, n) * 100);
+    }
+    if (const auto pedal = store.getItem("v3-bench:sustainPedal"); pedal && *pedal == "1")
+        sustain = true;
+
+    makeKnob("knobPitchBend", -1, 1, 0, 0, bendText, [this](double v) { sendBendNorm(v); });
+    Knob& wheel = makeKnob("knobModWheel", 0, 1, 0, 0, fmtPct, [this](double v) {
+        modWheelPercent = model::jsRound(100 * v);
+        sendModWheel(v, false);
+    });
+    wheel.value = knobClamp(modWheelPercent / 100, wheel.min, wheel.max);
+
+    for (const EchoKnob& e : kEchoKnobs) {
+        const std::string name = e.name;
+        const EchoOp op = e.op;
+        makeKnob("knobDrumEcho" + name, 0, e.max, saved("drumEcho" + name, e.def), 0,
+                 op == EchoOp::DivisionIndex ? divisionText : fmtPct, [this, op, name](double v) {
+                     double sent = v;
+                     if (op == EchoOp::Wet && !knobOn(knob("knobDrumEchoOn")))
+                         sent = 0;
+                     if (audioStarted)
+                         port.drumEcho(op, sent);
+                     persist("drumEcho" + name, v);
+                 });
+    }
+    makeKnob("knobDrumEchoOn", 0, 1, saved("drumEchoOn", 0), 1, onText, [this](double v) {
+        if (audioStarted) {
+            const Knob* wet = knob("knobDrumEchoWet");
+            port.drumEcho(EchoOp::Wet, v > 0.5 && wet ? wet->value : 0);
+        }
+        persist("drumEchoOn", v);
+    });
+
+    instrumentMaster = model::jsRound(saved("instrumentMaster", 100));
+}
+
+void Tavrin::applyEchoTimes()
+{
+    if (audioStarted)
+        port.drumEcho(EchoOp::ApplyTime, 0);
+}
+
+void Tavrin::setInstrumentMaster(double v)
+{
+    // A NaN or an infinity would silence or blow up the four slots and be stored for good.
+    if (!std::isfinite(v))
+        return;
+    instrumentMaster = v;
+    if (audioStarted)
+        port.gain(GainNode::InstrumentMaster, 0, ParamOp::SetTargetAtTime, v / 100,
+                  port.currentTime(), 0.01);
+    persist("instrumentMaster", v);
+}
+
+} // namespace tv8::app

@@ -1,0 +1,190 @@
+// Slot sound settings on the hub: putting a sound into a slot, storing its voice, CHIP MODE
+// and reverb settings, pushing all of them into the slot host in one fixed order, and the
+// synced delays that follow the tempo.
+// Every function here runs with the hub's lock held. The slot host is reached only through
+// its atomic settings and its engines' lock-free parameter stores.
+#include "app/core/Tavrin.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "sounds/SlotSound.h"
+#include "synths/EngineFactory.h"
+#include "synths/SlotSynth.h"
+#include "sounds/VoiceMapping.h"
+
+namespace tv8::app {
+
+namespace {
+
+bool validSlot(int slot)
+{
+    return static_cast<unsigned>(slot) < 4u;
+}
+
+// Values that are not finite would reach the session as null and the engine as garbage.
+void sanitize(synths::SoundPreset& sound)
+{
+    std::erase_if(sound.params, [](const auto& p) { return !std::isfinite(p.second); });
+    for (synths::PadPos& p : sound.pads) {
+        p.x = std::isfinite(p.x) ? std::clamp(p.x, -1.0, 1.0) : 0.0;
+        p.y = std::isfinite(p.y) ? std::clamp(p.y, -1.0, 1.0) : 0.0;
+    }
+}
+
+double finiteOr(double given, double stored)
+{
+    return std::isfinite(given) ? given : stored;
+}
+
+bool sameVoice(const synths::SlotVoice& a, const synths::SlotVoice& b)
+{
+    return a.poly == b.poly && a.unison == b.unison && a.delay == b.delay && a.time == b.time &&
+           a.feedback == b.feedback && a.stereo == b.stereo && a.mix == b.mix &&
+           a.sync == b.sync && a.div == b.div;
+}
+
+bool sameChip(const synths::SlotChip& a, const synths::SlotChip& b)
+{
+    return a.on == b.on && a.wave == b.wave && a.arp == b.arp && a.speed == b.speed &&
+           a.vibrato == b.vibrato && a.bits == b.bits && a.rate == b.rate &&
+           a.steps == b.steps && a.width == b.width && a.era == b.era;
+}
+
+bool sameReverb(const synths::SlotReverb& a, const synths::SlotReverb& b)
+{
+    return a.on == b.on && a.size == b.size && a.decay == b.decay && a.mix == b.mix;
+}
+
+} // namespace
+
+int Tavrin::engineIndexOf(const synths::SoundPreset& sound) const
+{
+    const auto& ids = synths::engineIds();
+    const auto it = std::find(ids.begin(), ids.end(), sound.engine);
+    return it == ids.end() ? 0 : static_cast<int>(it - ids.begin());
+}
+
+// ------ Putting a sound into a slot
+
+void Tavrin::setSlotSound(int slot, const synths::SoundPreset& sound, bool resetVoice)
+{
+    if (!validSlot(slot))
+        return;
+    TavrinSlot& s = slots[static_cast<std::size_t>(slot)];
+    s.sound = sound;
+    sanitize(s.sound);
+    if (resetVoice) {
+        // Sync and division are the player's choice, not the sound's.
+        const bool sync = s.voice.sync;
+        const int div = s.voice.div;
+        s.voice = synths::voiceOf(s.sound);
+        s.voice.sync = sync;
+        s.voice.div = div;
+        if (sync)
+            s.voice.time = synths::delayTimeSynced(bpm, div);
+    }
+    slotSoundApply(slot);
+    if (slot == activeSlot)
+        syncPadKnobs();
+    hooks.soundChanged(slot);
+}
+
+void Tavrin::slotSoundApply(int slot)
+{
+    if (!validSlot(slot))
+        return;
+    synths::SlotSynth* host = port.slotSynth(slot);
+    if (!host)
+        return;
+    const TavrinSlot& s = slots[static_cast<std::size_t>(slot)];
+    synths::SoundPreset copy = s.sound;
+    synths::applyVoice(copy.params, copy.engine, s.voice);
+    synths::applyChip(copy.params, copy.engine, s.chip);
+    host->setChip(s.chip);
+    host->setReverb(s.reverb);
+    const int i = engineIndexOf(copy);
+    if (i < static_cast<int>(host->engines.size()) && host->engines[static_cast<std::size_t>(i)]) {
+        synths::SynthEngine& engine = *host->engines[static_cast<std::size_t>(i)];
+        synths::applyParams(engine, copy);
+        if (!synths::atCentre(copy.pads) || !copy.padOverrides.empty())
+            synths::applyPads(engine, copy.params, padMapOf(copy.engine), copy.padOverrides,
+                              copy.pads);
+    }
+    host->tempo.store(bpm);
+    host->selectEngine(i);
+}
+
+// ------ Voice, CHIP MODE and reverb
+
+void Tavrin::setSlotVoice(int slot, const synths::SlotVoice& voice)
+{
+    if (!validSlot(slot))
+        return;
+    TavrinSlot& s = slots[static_cast<std::size_t>(slot)];
+    synths::SlotVoice v = voice;
+    v.time = v.sync ? synths::delayTimeSynced(bpm, v.div) : finiteOr(v.time, s.voice.time);
+    v.feedback = finiteOr(v.feedback, s.voice.feedback);
+    v.stereo = finiteOr(v.stereo, s.voice.stereo);
+    v.mix = finiteOr(v.mix, s.voice.mix);
+    if (sameVoice(v, s.voice))
+        return;
+    s.voice = v;
+    slotSoundApply(slot);
+}
+
+void Tavrin::setSlotChip(int slot, const synths::SlotChip& chip)
+{
+    if (!validSlot(slot))
+        return;
+    TavrinSlot& s = slots[static_cast<std::size_t>(slot)];
+    synths::SlotChip c = chip;
+    for (auto member : {&synths::SlotChip::speed, &synths::SlotChip::vibrato,
+                        &synths::SlotChip::bits, &synths::SlotChip::rate,
+                        &synths::SlotChip::steps, &synths::SlotChip::width,
+                        &synths::SlotChip::era})
+        c.*member = finiteOr(c.*member, s.chip.*member);
+    if (sameChip(c, s.chip))
+        return;
+    s.chip = c;
+    slotSoundApply(slot);
+}
+
+void Tavrin::setSlotReverb(int slot, const synths::SlotReverb& reverb)
+{
+    if (!validSlot(slot))
+        return;
+    TavrinSlot& s = slots[static_cast<std::size_t>(slot)];
+    synths::SlotReverb r = reverb;
+    r.size = finiteOr(r.size, s.reverb.size);
+    r.decay = finiteOr(r.decay, s.reverb.decay);
+    r.mix = finiteOr(r.mix, s.reverb.mix);
+    if (sameReverb(r, s.reverb))
+        return;
+    s.reverb = r;
+    if (synths::SlotSynth* host = port.slotSynth(slot))
+        host->setReverb(r);
+}
+
+// ------ The delay following the tempo
+
+void Tavrin::delaySyncFollow()
+{
+    for (int i = 0; i < 4; ++i) {
+        TavrinSlot& s = slots[static_cast<std::size_t>(i)];
+        if (!s.voice.sync)
+            continue;
+        const double t = synths::delayTimeSynced(bpm, s.voice.div);
+        if (t == s.voice.time)
+            continue;
+        s.voice.time = t;
+        synths::SlotSynth* host = port.slotSynth(i);
+        if (!host)
+            continue;
+        const auto e = static_cast<std::size_t>(engineIndexOf(s.sound));
+        if (e < host->engines.size() && host->engines[e])
+            host->engines[e]->set("dly_time", t);
+    }
+}
+
+} // namespace tv8::app

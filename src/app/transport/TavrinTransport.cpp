@@ -1,0 +1,338 @@
+// Transport and scheduler: start, stop and rewind, the 25 ms look-ahead scheduler that
+// gives every clock tick its own one-shot timer, and the tick that advances the step
+// engine, plays the four slots' notes and fires the drum lanes.
+// Every function here runs with the hub's lock held.
+#include "app/core/Tavrin.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "model/NotePitch.h"
+#include "model/ScriptNumber.h"
+
+namespace tv8::app {
+
+namespace {
+
+// Ticks are planned this far ahead of the engine clock, every kSchedulerMs.
+constexpr double kLookAhead = 0.1;
+constexpr double kSchedulerMs = 25;
+// Every message of a tick plays this long after the tick's time, so that a run thread
+// that reaches the tick timer a little late still posts ahead of the engine clock.
+constexpr double kPostLead = 0.03;
+
+seq::EngineState enteredState(seq::Song& song, double number, bool running)
+{
+    seq::EngineState s;
+    s.playback = seq::seqEnterAtStart(song, number);
+    s.running = running;
+    return s;
+}
+
+bool isStep(double step)
+{
+    return step >= 1 && step <= 16 && std::floor(step) == step;
+}
+
+} // namespace
+
+// ------ Start, stop, rewind
+
+void Tavrin::startSequencer()
+{
+    startAudio();
+    if (seqRunning())
+        return;
+    seq::Song& song = tv8PlaySong(slots[0]);
+    // A stopped transport resumes on its pattern; a state restored with a pattern number
+    // that names no pattern counts as no state.
+    double start = editingSeq;
+    if (engineState && isPatternNumber(song, engineState->playback.currentSequenceNumber))
+        start = engineState->playback.currentSequenceNumber;
+    if (!isPatternNumber(song, start))
+        return;
+
+    engineState = enteredState(song, start, true);
+    playing.store(true);
+    tv8SleepTick();
+    seqSlotsSilence();
+
+    drumTransport = true;
+    nextTickTime = port.currentTime();
+
+    if (editingSeq < selLo || editingSeq > selHi)
+        selLo = selHi = editingSeq;
+    paintRecGate();
+    hooks.updateBankState();
+    hooks.renderBank();
+    hooks.renderSteps();
+    hooks.updateStepReadout();
+
+    schedulerTimer = loop.add([this] { schedulerTick(); }, kSchedulerMs, true);
+    schedulerTick();
+    hooks.playState(true);
+}
+
+void Tavrin::stopSequencer()
+{
+    if (schedulerTimer != 0)
+        loop.cancel(schedulerTimer);
+    schedulerTimer = 0;
+    for (const std::int32_t id : tickTimers)
+        loop.cancel(id);
+    tickTimers.clear();
+
+    if (engineState)
+        engineState->running = false;
+    playing.store(false);
+
+    seqSlotsSilence();
+    drumTransport = false;
+
+    if (audioStarted) {
+        for (int i = 0; i < 4; ++i) {
+            if (!slots[static_cast<std::size_t>(i)].ready)
+                continue;
+            SlotMessage m;
+            m.kind = SlotMessage::DropPending;
+            port.synthPost(i, m);
+        }
+    }
+    releaseVoice(std::nullopt, std::nullopt);
+
+    if (recArmed) {
+        recArmed = false;
+        if (nextChain && engineState)
+            engineState->playback.queuedSequence.reset();
+        hooks.renderRecUi();
+        hooks.updateKbSelectedStepLabel();
+    }
+
+    hooks.playState(false);
+    renderAll();
+    hooks.renderDrumPlayingColumn(-1);
+    hooks.updateAutoLanesPlayhead();
+}
+
+void Tavrin::resetSequencer()
+{
+    const bool wasRunning = seqRunning();
+    editingSeq = 1;
+    selectedStep = 1;
+    selLo = selHi = 1;
+
+    seq::Song& song = tv8PlaySong(slots[0]);
+    if (isPatternNumber(song, 1))
+        engineState = enteredState(song, 1, wasRunning);
+    else if (engineState)
+        engineState->running = false;
+    playing.store(seqRunning());
+
+    seqSlotsSilence();
+    drumTransport = seqRunning();
+    releaseVoice(std::nullopt, std::nullopt);
+
+    renderAll();
+    hooks.renderDrumPlayingColumn(-1);
+    hooks.updateAutoLanesPlayhead();
+}
+
+void Tavrin::seqPlayClick()
+{
+    if (seqRunning())
+        stopSequencer();
+    else
+        startSequencer();
+}
+
+void Tavrin::seqSlotsSilence()
+{
+    tv8ReleaseAllSounding();
+    for (int i = 0; i < 4; ++i)
+        if (i != activeSlot && slots[static_cast<std::size_t>(i)].ready)
+            tv8Hush(i);
+    for (int i = 1; i < 4; ++i)
+        slots[static_cast<std::size_t>(i)].gate = seq::Gate{false, 0};
+}
+
+// ------ Scheduler
+
+void Tavrin::schedulerTick()
+{
+    if (!seqRunning())
+        return;
+    const double now = port.currentTime();
+    const double interval = seq::tickIntervalSeconds(bpm);
+    // planTicks needs a positive interval; a tempo that gives none plans nothing.
+    if (!(interval > 0) || !std::isfinite(interval))
+        return;
+    const seq::TickPlan plan = seq::planTicks(nextTickTime, now, kLookAhead, interval);
+    nextTickTime = plan.next;
+
+    for (const double t : plan.ticks) {
+        const double delay = model::jsMax(0, (t - port.currentTime()) * 1000);
+        auto cell = std::make_shared<std::int32_t>(0);
+        const std::int32_t id = loop.add(
+            [this, cell, t] {
+                std::erase(tickTimers, *cell);
+                runEngineTick(t);
+            },
+            delay, false);
+        *cell = id;
+        // A tick planned late runs at once; ticks planned before it that are still
+        // pending must not run after it, or its notes would carry an earlier step's place.
+        const double due = loop.timers.at(id).due;
+        for (const std::int32_t pending : tickTimers) {
+            const auto it = loop.timers.find(pending);
+            if (it != loop.timers.end() && it->second.due > due)
+                it->second.due = due;
+        }
+        tickTimers.push_back(id);
+    }
+}
+
+// ------ One clock tick
+
+void Tavrin::runEngineTick(double tickTime)
+{
+    if (!seqRunning())
+        return;
+    const double time = tickTime + kPostLead;
+    lastTickTime = time;
+
+    const seq::Playback before = engineState->playback;
+    const bool stepStart = engineState->clockDivider.divCount == 0;
+
+    // The step engine indexes the song with these unchecked; a restored state may hold
+    // anything, and then nothing plays.
+    seq::Song& song = tv8PlaySong(slots[0]);
+    if (!isPatternNumber(song, before.currentSequenceNumber) ||
+        (!stepStart && !isStep(before.currentStepIndex)))
+        return;
+
+    engineState = seq::processTick(song, clockDiv, *engineState, rngFn()).state;
+    seq::Playback& pb = engineState->playback;
+    const double cur = pb.currentSequenceNumber;
+    const bool patternChanged = cur != before.currentSequenceNumber;
+    const bool moved = patternChanged || pb.currentStepIndex != before.currentStepIndex;
+
+    if (moved) {
+        applyAutomationForStep(cur, tv8SlotStepAt(activeSlot));
+        automationWriteTouched();
+        tv8BackgroundAutomation(cur);
+    }
+
+    if (!pb.queuedSequence && (!pb.pendingEnter || *pb.pendingEnter == 0)) {
+        double next;
+        if (genPreview)
+            next = cur < genPreview->bars ? cur + 1 : 1;
+        else if (nextChain)
+            next = cur < loopLo || cur >= loopHi ? loopLo : cur + 1;
+        else
+            next = editingSeq;
+        // A LOOP end or selection that names no pattern queues nothing.
+        if (next != cur && isPatternNumber(song, next))
+            pb = seq::queueNextSequence(pb, next);
+    }
+
+    if (playedHook && stepStart) {
+        PlayedEvent e;
+        e.kind = 4;
+        e.time = time;
+        e.a = cur;
+        e.b = pb.n;
+        e.c = pb.passesPlayed;
+        playedHook(e);
+    }
+
+    tickCount += 1;
+    tv8NoteTick(0, stepStart, pb.currentStepIndex, cur, time);
+    tickExtraSlots(time, before.currentSequenceNumber, stepStart);
+
+    if (drumTransport) {
+        model::PatternRow& drumSong = tv8DrumArr();
+        const seq::Playback now = engineState->playback;
+        if (isPatternNumber(drumSong, now.currentSequenceNumber)) {
+            const model::Pattern& p = *drumSong[static_cast<std::size_t>(now.currentSequenceNumber) - 1];
+            const double drumStep =
+                seq::forwardStep(seq::Window{p.start, p.length}, model::jsMax(0, now.n));
+            if (stepStart && isStep(drumStep)) {
+                const auto i = static_cast<std::size_t>(drumStep) - 1;
+                bool anySolo = false;
+                for (const bool s : drums.solo)
+                    anySolo = anySolo || s;
+                for (int lane = 0; lane < model::kDrumLaneCount; ++lane) {
+                    const auto l = static_cast<std::size_t>(lane);
+                    const auto& d = p.drums[l];
+                    if (d && d->pattern[i] && !drums.mute[l] && (!anySolo || drums.solo[l]))
+                        drumDispatch(lane, time, d->velocity[i]);
+                }
+                hooks.renderDrumPlayingColumn(static_cast<int>(drumStep) - 1);
+            }
+        }
+    }
+
+    if (moved) {
+        if (patternChanged && nextChain)
+            hooks.renderSteps();
+        else
+            hooks.updateStepsState();
+        if (editingSeq < selLo || editingSeq > selHi)
+            selLo = selHi = editingSeq;
+        paintRecGate();
+        hooks.updateBankState();
+        hooks.updateAutoLanesPlayhead();
+        hooks.updateStepReadout();
+    }
+}
+
+void Tavrin::tickExtraSlots(double time, double previousPattern, bool stepStart)
+{
+    if (!engineState)
+        return;
+    const seq::Playback pb = engineState->playback;
+    for (int i = 1; i < 4; ++i) {
+        TavrinSlot& s = slots[static_cast<std::size_t>(i)];
+        seqSlotTick(s, previousPattern, stepStart, pb);
+        tv8NoteTick(i, stepStart, s.step, pb.currentSequenceNumber, time);
+    }
+}
+
+std::vector<seq::SeqEvent> Tavrin::seqSlotTick(TavrinSlot& slot, double previousPattern, bool stepStart,
+                                               const seq::Playback& pb)
+{
+    std::vector<seq::SeqEvent> events;
+    model::PatternRow& song = tv8PlaySong(slot);
+    seq::Gate gate = slot.gate;
+
+    if (isPatternNumber(song, previousPattern)) {
+        const bool wasOn = gate.gateOn;
+        gate = seq::tickGate(gate, song[static_cast<std::size_t>(previousPattern) - 1]->part.gateLength);
+        if (wasOn && !gate.gateOn)
+            events.push_back(seq::SeqEvent{});
+    }
+
+    if (stepStart && isPatternNumber(song, pb.currentSequenceNumber)) {
+        model::Pattern& p = *song[static_cast<std::size_t>(pb.currentSequenceNumber) - 1];
+        // The source writes the pattern's draw counter; it lives only inside this call.
+        const double step = seq::computeStepIndex(p.direction, seq::Window{p.start, p.length}, pb.n,
+                                                  seq::phRng(p, pb.n), slot.step);
+        if (isStep(step)) {
+            const auto i = static_cast<std::size_t>(step) - 1;
+            const seq::StepResolution r = seq::resolveStep(p.part.steps[i], p.part, rngFn(), p.part.accents[i],
+                                                           p.part.slides[i], p.part.velocities[i]);
+            if (r.action == seq::GateAction::Note)
+                events.push_back(seq::SeqEvent{true, r.pitch, r.accent, r.slide, r.velocity});
+            else if (r.action == seq::GateAction::Rest && gate.gateOn)
+                events.push_back(seq::SeqEvent{});
+            gate = seq::applyStepResolution(gate, r.action);
+            slot.step = step;
+        }
+    }
+
+    slot.gate = gate;
+    return events;
+}
+
+} // namespace tv8::app

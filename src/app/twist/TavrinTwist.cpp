@@ -1,0 +1,242 @@
+// TWIST IT on a pattern: the pattern's variation state, the harmonic context of the other
+// slots, the run that writes a pending result into the pattern, settling and resyncing, the
+// undo step of KEEP and RESET, and the fresh marks that light up what a step changed.
+// Every function here runs with the hub's lock held.
+#include "app/core/Tavrin.h"
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "model/NotePitch.h"
+#include "chaos/TwistRun.h"
+#include "chaos/Key.h"
+#include "model/Json.h"
+#include "model/LensUndo.h"
+
+namespace tv8::app {
+
+namespace {
+
+constexpr double kFreshMs = 700;
+
+std::string freshKey(const model::Note& n)
+{
+    return json::jsNumber(n.s) + ":" + json::jsNumber(n.p);
+}
+
+double slotWeight(const std::string& role)
+{
+    if (role == "PAD" || role == "CHORDS")
+        return 1.5;
+    if (role == "BASS")
+        return 1.2;
+    return 1.0;
+}
+
+const model::Pattern* patternAt(const model::PatternRow& row, int k)
+{
+    return k >= 0 && static_cast<std::size_t>(k) < row.size() ? row[static_cast<std::size_t>(k)].get() : nullptr;
+}
+
+} // namespace
+
+// ------ The state
+
+model::ChaosState& Tavrin::chState(model::Pattern& pattern)
+{
+    if (!pattern.chaos) {
+        model::ChaosState s;
+        s.base = notesVal(pattern.part.notes);
+        s.committed = s.base;
+        s.set.groups = {true, true, true};
+        s.set.amount = 0;
+        s.seed = 1;
+        pattern.chaos = std::move(s);
+    }
+    return *pattern.chaos;
+}
+
+void Tavrin::chAdopt(model::Pattern& pattern, model::ChaosState& state)
+{
+    std::vector<model::Note> now = notesVal(pattern.part.notes);
+    if (chSame(now, state.out ? *state.out : state.committed))
+        return;
+    state.committed = std::move(now);
+    state.out.reset();
+}
+
+void Tavrin::chChange(const std::function<void(model::ChaosState&)>& change)
+{
+    if (!readOnlyView())
+        return;
+    const std::shared_ptr<model::Pattern> p = rollSeqPtr();
+    if (!p || !tv8Filled(p.get()))
+        return;
+    model::ChaosState& s = chState(*p);
+    chAdopt(*p, s);
+    if (change)
+        change(s);
+    chApply(*p);
+}
+
+void Tavrin::chRest(model::ChaosSet& set)
+{
+    set.groups = {true, true, true};
+    set.amount = 0;
+}
+
+void Tavrin::chSettle(model::Pattern& pattern, model::ChaosState& state, const std::vector<model::Note>& notes)
+{
+    state.committed = cleanNotes(notes);
+    chRest(state.set);
+    chApply(pattern);
+}
+
+void Tavrin::chResync(model::Pattern& pattern)
+{
+    if (!pattern.chaos)
+        return;
+    model::ChaosState& s = *pattern.chaos;
+    s.committed = notesVal(pattern.part.notes);
+    s.out.reset();
+    s.live = false;
+    s.res.reset();
+    chRest(s.set);
+}
+
+void Tavrin::chPushUndo(model::Pattern& pattern, model::ChaosState& state)
+{
+    model::XfSnap snap = seq::xfSnap(pattern);
+    snap.notes = cleanNotes(state.committed);
+    seq::xfPushUndo(pattern, std::move(snap), xfStamp);
+    model::Xf& lens = seq::xfOf(pattern);
+    if (!lens.orig)
+        lens.orig = lens.undo.back();
+}
+
+// ------ Context and corpus
+
+chaos::Context Tavrin::chContextOf(int i, int k, const model::Pattern& pattern)
+{
+    chaos::Context ctx;
+    if (i < 0 || i > 3 || k < 0 || k > 15)
+        return ctx;
+    ctx.keyPcs = keyPcsOf(pattern);
+    const TavrinSlot& own = slots[static_cast<std::size_t>(i)];
+    ctx.role = own.name;
+    const double offset = pattern.part.noteOffset;
+    for (int j = 0; j < 4; ++j) {
+        const TavrinSlot& other = slots[static_cast<std::size_t>(j)];
+        if (j == i || other.off)
+            continue;
+        const model::Pattern* q = patternAt(other.song, k);
+        if (!q)
+            continue;
+        const double w = slotWeight(other.name);
+        const bool bass = other.name == "BASS";
+        for (const auto& n : q->part.notes)
+            if (n)
+                ctx.tones.push_back(chaos::Context::Tone{n->s, n->l, soundPitch(*q, n->p) - offset, w, bass});
+    }
+    // The drum lanes live in slot 1's ORIGINAL list, also while a generator preview plays.
+    if (const model::Pattern* d = patternAt(slots[0].song, k); d && d->drums[0])
+        for (int s = 0; s < 16; ++s)
+            if (d->drums[0]->pattern[static_cast<std::size_t>(s)])
+                ctx.kicks.push_back(s);
+    if (ctx.keyPcs.empty()) {
+        const model::Pattern* mine = patternAt(own.song, k);
+        std::vector<chaos::ChNote> notes = mine ? chNotesOf(mine->part.notes) : std::vector<chaos::ChNote>{};
+        if (notes.empty())
+            notes = chNotesOf(pattern.part.notes);
+        const chaos::Key a = chaos::chKeyCtx(notes, ctx);
+        const chaos::Key b = chaos::chKeyCtx(notes, chaos::Context{});
+        if (a.score > 0) {
+            ctx.keyPcs = a.pcs;
+            ctx.keyGuessed = true;
+        }
+        if (b.score > 0)
+            ctx.ownPcs = b.pcs;
+    }
+    return ctx;
+}
+
+std::vector<std::vector<double>> Tavrin::chCorpus()
+{
+    return chCorpusOf(slots[static_cast<std::size_t>(activeSlot)].song);
+}
+
+// ------ The run
+
+void Tavrin::chApply(model::Pattern& pattern)
+{
+    model::ChaosState& s = chState(pattern);
+    const std::vector<std::shared_ptr<model::Note>> before = pattern.part.notes;
+    const double v = std::trunc(rollViewNum());
+    const int index = std::isfinite(v) && v >= 1 && v <= 16 ? static_cast<int>(v) - 1 : -1;
+    chaos::Options options = chOptionsOf(s.set, s.seed, chCorpus(), chContextOf(activeSlot, index, pattern));
+    ChRun run = chRunWindowed(s.committed, pattern, std::move(options));
+    const chaos::Result& r = run.result;
+
+    model::ChaosRes res;
+    res.same = r.same;
+    res.hasError = r.failed;
+    if (r.failed)
+        res.error = r.error;
+    res.hasDesc = !r.desc.empty();
+    res.desc = r.desc;
+    res.identity = r.identity;
+    res.used = r.used;
+    if (r.hasNotes) {
+        res.hasNotes = true;
+        res.notes = std::move(run.notes);
+        chRideRatchets(res.notes, s.committed);
+        tv8NoOverlap(res.notes);
+    }
+    twistMessage = r.failed ? r.error : std::string();
+
+    const bool live = r.hasNotes && !r.failed && !r.same && !chSame(res.notes, s.committed);
+    std::vector<std::shared_ptr<model::Note>> written = toPtrs(live ? res.notes : s.committed);
+    s.res = std::move(res);
+    s.live = live;
+    s.out = notesVal(written);
+    pattern.part.notes = std::move(written);
+    pattern.part.usesNotes = true;
+    chMarkFresh(before, pattern.part.notes);
+    if (live)
+        doItHeard();
+    hooks.roll();
+}
+
+// ------ Fresh marks
+
+void Tavrin::chMarkFresh(const std::vector<std::shared_ptr<model::Note>>& before,
+                         const std::vector<std::shared_ptr<model::Note>>& after)
+{
+    std::set<std::string> old;
+    for (const auto& n : before)
+        if (n)
+            old.insert(freshKey(*n));
+    for (const auto& n : after)
+        if (n && !old.count(freshKey(*n)))
+            n->_fresh = true;
+    loop.cancel(freshTimer);
+    freshTimer = loop.add(
+        [this] {
+            // The pattern shown now; one shown earlier keeps its marks until its notes change.
+            if (const std::shared_ptr<model::Pattern> p = rollSeqPtr())
+                for (const auto& n : p->part.notes)
+                    if (n)
+                        n->_fresh = false;
+            hooks.roll();
+        },
+        kFreshMs, false);
+}
+
+void Tavrin::chaosToggleListen()
+{
+    chChange([](model::ChaosState& s) { s.set.listen = !s.set.listen; });
+}
+
+} // namespace tv8::app

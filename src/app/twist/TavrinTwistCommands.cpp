@@ -1,0 +1,246 @@
+// TWIST IT commands: unfolding the panel, showing CAPTURED, SURPRISE ME, AGAIN and SEED, the
+// group, recipe, AMOUNT and KEEP controls, KEEP, RESET, UNDO and the four stored variations.
+// Every function here runs with the hub's lock held.
+#include "app/core/Tavrin.h"
+
+#include <cmath>
+#include <utility>
+
+#include "chaos/TwistRun.h"
+#include "chaos/ChRand.h"
+#include "chaos/Surprise.h"
+#include "model/LensUndo.h"
+#include "model/PatternJson.h"
+#include "model/ScriptNumber.h"
+#include "model/SeqCore.h"
+
+namespace tv8::app {
+
+namespace {
+
+// The shown CAPTURED pattern when it holds something; every control acts only on it.
+std::shared_ptr<model::Pattern> twistTarget(Tavrin& hub)
+{
+    if (!hub.readOnlyView())
+        return nullptr;
+    std::shared_ptr<model::Pattern> p = hub.rollSeqPtr();
+    return hub.tv8Filled(p.get()) ? p : nullptr;
+}
+
+int groupOf(const std::string& name)
+{
+    return name == "rhythm" ? 0 : name == "melody" ? 1 : 2;
+}
+
+} // namespace
+
+// A whole number 1..9999 that differs from `current`; drawn until it does, within a bound so
+// that a source stuck on one value cannot hang the hub.
+double twistNewSeed(const std::function<double()>& random, double current)
+{
+    double seed = current;
+    for (int i = 0; i < 10000 && seed == current; ++i)
+        seed = std::floor(random() * 9999) + 1;
+    if (seed == current)
+        seed = current == 1 ? 2 : 1;
+    return seed;
+}
+
+// ------ The panel and CAPTURED
+
+void Tavrin::chaosOpen()
+{
+    TavrinSlot& slot = slots[static_cast<std::size_t>(activeSlot)];
+    tv8CapUpToDate(slot);
+    seq::Sets& sets = tv8Sets(slot);
+    if (sets.view != "cap") {
+        sets.view = "cap";
+        viewSong = &tv8ViewSong(slot);
+    }
+    renderAll();
+}
+
+void Tavrin::doItToggle()
+{
+    const bool unfolding = !twistOpen;
+    twistOpen = !twistOpen;
+    if (unfolding) {
+        chaosOpen();
+        if (const std::shared_ptr<model::Pattern> p = twistTarget(*this); p && p->chaos && !p->chaos->live)
+            chRest(p->chaos->set);
+        doItHeard();
+    }
+    renderAll();
+}
+
+// ------ The controls
+
+void Tavrin::chSurprisePick(model::ChaosSet& set, const std::vector<model::Note>& notes, const model::Pattern& p,
+                            double seed)
+{
+    chaos::Keep keep;
+    keep.pitch = set.keep[0];
+    keep.contour = set.keep[1];
+    keep.range = set.keep[2];
+    keep.ends = set.keep[3];
+    const std::vector<std::string> order =
+        chaos::chaosSurpriseOrder(chWindowNotes(notes, p), playWindowOf(p).n, keep, seed, 0);
+    set.groups = {false, false, false};
+    if (!order.empty())
+        set.groups[static_cast<std::size_t>(groupOf(order[0]))] = true;
+    if (order.size() >= 2 && chaos::chRand(chaos::chSeedOf(seed, 94, 2))() < 0.3)
+        set.groups[static_cast<std::size_t>(groupOf(order[1]))] = true;
+    set.algo = {"auto", "auto", "auto"};
+}
+
+void Tavrin::chaosSurprise()
+{
+    const std::shared_ptr<model::Pattern> p = twistTarget(*this);
+    chChange([this, p](model::ChaosState& s) {
+        s.seed = twistNewSeed(random, s.seed);
+        chSurprisePick(s.set, s.committed, *p, s.seed);
+        if (s.set.amount == 0 || std::isnan(s.set.amount))
+            s.set.amount = 50;
+    });
+}
+
+void Tavrin::chaosAgain()
+{
+    chChange([this](model::ChaosState& s) { s.seed = twistNewSeed(random, s.seed); });
+}
+
+void Tavrin::chaosReseed()
+{
+    chaosAgain();
+}
+
+void Tavrin::chaosSetSeed(double x)
+{
+    double seed = model::jsRound(x);
+    if (seed == 0 || std::isnan(seed))
+        seed = 1;
+    seed = model::jsMin(model::jsMax(seed, 1), 9999);
+    chChange([seed](model::ChaosState& s) { s.seed = seed; });
+}
+
+void Tavrin::chaosToggleGroup(int g)
+{
+    if (g < 0 || g > 2)
+        return;
+    chChange([g](model::ChaosState& s) { s.set.groups[static_cast<std::size_t>(g)] = !s.set.groups[static_cast<std::size_t>(g)]; });
+}
+
+void Tavrin::chaosSetAlgo(int g, const std::string& id)
+{
+    if (g < 0 || g > 2)
+        return;
+    chChange([g, id](model::ChaosState& s) {
+        s.set.algo[static_cast<std::size_t>(g)] = id;
+        if (id != "auto")
+            s.set.groups[static_cast<std::size_t>(g)] = true;
+    });
+}
+
+void Tavrin::chaosSetAmount(double x)
+{
+    const double amount = model::jsMin(model::jsMax(model::jsRound(x), 0), 100);
+    if (std::isnan(amount))
+        return; // a value that is not a number keeps AMOUNT
+    chChange([amount](model::ChaosState& s) { s.set.amount = amount; });
+}
+
+void Tavrin::chaosToggleKeep(int k)
+{
+    if (k < 0 || k > 3)
+        return;
+    chChange([k](model::ChaosState& s) { s.set.keep[static_cast<std::size_t>(k)] = !s.set.keep[static_cast<std::size_t>(k)]; });
+}
+
+// ------ KEEP, RESET, UNDO
+
+bool Tavrin::chaosCanKeep()
+{
+    const std::shared_ptr<model::Pattern> p = twistTarget(*this);
+    if (!p)
+        return false;
+    if (p->chaos && p->chaos->live)
+        return true;
+    return seq::xfPeek(*p).density < 100;
+}
+
+void Tavrin::chaosKeepClick()
+{
+    if (!chaosCanKeep())
+        return;
+    const std::shared_ptr<model::Pattern> p = twistTarget(*this);
+    const bool wasPending = p->chaos && p->chaos->live;
+    model::ChaosState& s = chState(*p);
+    // A KEEP of the lens alone first takes over edits made outside TWIST IT, so that its
+    // step holds what the pattern held just before.
+    if (!wasPending)
+        chAdopt(*p, s);
+    chPushUndo(*p, s);
+    if (wasPending)
+        chSettle(*p, s, notesVal(p->part.notes));
+    if (tv8BakeXf(*p))
+        chResync(*p);
+    if (readOnlyView())
+        doItHeard();
+    hooks.roll();
+}
+
+void Tavrin::chaosResetClick()
+{
+    const std::shared_ptr<model::Pattern> p = twistTarget(*this);
+    if (!p || !p->chaos)
+        return;
+    model::ChaosState& s = *p->chaos;
+    // Outside edits first become committed, so that the undo step holds what the pattern
+    // held just before RESET and a roll edit is not lost.
+    chAdopt(*p, s);
+    const bool moved = !chSame(s.committed, s.base);
+    if (!s.live && !moved)
+        return;
+    if (moved)
+        chPushUndo(*p, s);
+    const std::vector<model::Note> base = s.base;
+    chSettle(*p, s, base);
+}
+
+void Tavrin::chaosUndoClick()
+{
+    twistUndoClick();
+}
+
+// ------ Stored variations
+
+void Tavrin::chaosVarClick(int i, bool overwrite)
+{
+    if (i < 0 || i > 3)
+        return;
+    const std::shared_ptr<model::Pattern> p = twistTarget(*this);
+    if (!p)
+        return;
+    model::ChaosState& s = chState(*p);
+    const std::optional<model::ChaosVar>& stored = s.vars[static_cast<std::size_t>(i)];
+    if (stored && !overwrite) {
+        const model::ChaosVar v = *stored;
+        chChange([v](model::ChaosState& st) {
+            st.set = v.set;
+            st.seed = v.seed;
+        });
+        return;
+    }
+    model::ChaosVar v;
+    v.set = s.set;
+    v.seed = s.seed;
+    json::Value key;
+    key.kind = json::Kind::Array;
+    key.arr.push_back(model::toJson(s.set));
+    key.arr.push_back(json::numberValue(s.seed));
+    v.key = json::stringify(key, 0);
+    s.vars[static_cast<std::size_t>(i)] = std::move(v);
+    hooks.roll();
+}
+
+} // namespace tv8::app
