@@ -9,8 +9,8 @@
 // - the initialiser itself.
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "gui/TavrinLook.h"
 #include "gui/XErrors.h"
+#include "gui/look/TavrinLook.h"
 
 namespace tv8bench {
 

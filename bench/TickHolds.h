@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "app/core/Runtime.h"
-#include "gui/DirtyHooks.h"
-#include "gui/TavrinView.h"
+#include "gui/page/TavrinView.h"
+#include "gui/shell/DirtyHooks.h"
 #include "gui/standin/StandinCalls.h"
 
 namespace tv8bench {

@@ -9,10 +9,10 @@
 
 #include "GuiInit.h"
 #include "app/core/Tavrin.h"
-#include "gui/ArmLayer.h"
 #include "gui/GuiRig.h"
-#include "gui/Knobs.h"
-#include "gui/TavrinView.h"
+#include "gui/page/TavrinView.h"
+#include "gui/sections/automation/ArmLayer.h"
+#include "gui/widgets/Knobs.h"
 #include "sounds/SlotSound.h"
 
 namespace {

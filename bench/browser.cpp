@@ -9,8 +9,8 @@
 
 #include "GuiInit.h"
 #include "gui/GuiRig.h"
-#include "gui/PlayerSection.h"
-#include "gui/SoundBrowser.h"
+#include "gui/sections/player/PlayerSection.h"
+#include "gui/sections/player/SoundBrowser.h"
 #include "sounds/SoundLibrary.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "GuiInit.h"
 #include "app/core/Tavrin.h"
-#include "gui/CauldronView.h"
 #include "gui/GuiRig.h"
+#include "gui/sections/cauldron/CauldronView.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "GuiInit.h"
 #include "app/core/Tavrin.h"
-#include "gui/DrumSection.h"
 #include "gui/GuiRig.h"
+#include "gui/sections/drums/DrumSection.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "GuiInit.h"
 #include "app/core/Tavrin.h"
-#include "gui/EnergyEditor.h"
 #include "gui/GuiRig.h"
+#include "gui/sections/seq/EnergyEditor.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "GuiInit.h"
 #include "app/core/Tavrin.h"
-#include "gui/GenOverlay.h"
 #include "gui/GuiRig.h"
+#include "gui/sections/gen/GenOverlay.h"
 
 namespace {
 

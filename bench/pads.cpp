@@ -9,12 +9,12 @@
 
 #include "GuiInit.h"
 #include "app/core/Tavrin.h"
-#include "gui/AutoSection.h"
-#include "gui/ChipPanel.h"
-#include "gui/ClearMenu.h"
 #include "gui/GuiRig.h"
-#include "gui/PadCard.h"
-#include "gui/VoicePanel.h"
+#include "gui/sections/automation/AutoSection.h"
+#include "gui/sections/player/PadCard.h"
+#include "gui/sections/top/ClearMenu.h"
+#include "gui/sections/voice/ChipPanel.h"
+#include "gui/sections/voice/VoicePanel.h"
 
 namespace {
 

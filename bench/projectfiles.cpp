@@ -12,7 +12,7 @@
 
 #include "GuiInit.h"
 #include "gui/GuiRig.h"
-#include "gui/ProjectFiles.h"
+#include "gui/files/ProjectFiles.h"
 #include "project/ProjectWriter.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "GuiInit.h"
 #include "app/core/Tavrin.h"
 #include "gui/GuiRig.h"
-#include "gui/RollView.h"
-#include "gui/VelView.h"
+#include "gui/sections/roll/RollView.h"
+#include "gui/sections/roll/VelView.h"
 #include "model/LensUndo.h"
 
 namespace {

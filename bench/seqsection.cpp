@@ -13,12 +13,12 @@
 #include "TickHolds.h"
 #include "app/core/Runtime.h"
 #include "app/core/Tavrin.h"
-#include "gui/DirtyHooks.h"
 #include "gui/GuiRig.h"
-#include "gui/SeqSection.h"
-#include "gui/SetsHost.h"
-#include "gui/TavrinView.h"
-#include "gui/TwistHost.h"
+#include "gui/page/TavrinView.h"
+#include "gui/sections/seq/SeqSection.h"
+#include "gui/sections/seq/TwistHost.h"
+#include "gui/sections/sets/SetsHost.h"
+#include "gui/shell/DirtyHooks.h"
 #include "gui/standin/StandinCalls.h"
 
 namespace {

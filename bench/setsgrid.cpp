@@ -10,8 +10,8 @@
 #include "GuiInit.h"
 #include "app/core/Tavrin.h"
 #include "gui/GuiRig.h"
-#include "gui/LoopBar.h"
-#include "gui/SetsGrid.h"
+#include "gui/sections/sets/LoopBar.h"
+#include "gui/sections/sets/SetsGrid.h"
 
 namespace {
 

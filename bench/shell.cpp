@@ -9,9 +9,9 @@
 #include "GuiInit.h"
 #include "TickHolds.h"
 #include "app/core/Runtime.h"
-#include "gui/DirtyHooks.h"
-#include "gui/EngineHost.h"
-#include "gui/TavrinView.h"
+#include "gui/page/TavrinView.h"
+#include "gui/shell/DirtyHooks.h"
+#include "gui/shell/EngineHost.h"
 #include "gui/standin/StandinCalls.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <mutex>
 
 #include "GuiInit.h"
-#include "gui/GlobalControls.h"
 #include "gui/GuiRig.h"
-#include "gui/MidiSetup.h"
-#include "gui/TopSection.h"
+#include "gui/sections/top/GlobalControls.h"
+#include "gui/sections/top/TopSection.h"
+#include "gui/shell/MidiSetup.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 
 #include "GuiInit.h"
 #include "Tv8Panels.h"
-#include "gui/DrumGrid.h"
-#include "gui/DrumPatternRow.h"
-#include "gui/Fonts.h"
 #include "gui/GuiRig.h"
 #include "gui/LookGallery.h"
-#include "gui/Pictures.h"
+#include "gui/look/Fonts.h"
+#include "gui/look/Pictures.h"
+#include "gui/sections/drums/DrumGrid.h"
+#include "gui/sections/drums/DrumPatternRow.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "GuiInit.h"
 #include "gui/GuiRig.h"
-#include "gui/HSlider.h"
-#include "gui/Knobs.h"
-#include "gui/Stepper.h"
+#include "gui/widgets/HSlider.h"
+#include "gui/widgets/Knobs.h"
+#include "gui/widgets/Stepper.h"
 
 namespace {
 

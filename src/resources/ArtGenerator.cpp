@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "gui/Palette.h"
-#include "gui/PictureTable.h"
+#include "gui/look/Palette.h"
+#include "gui/look/PictureTable.h"
 
 namespace {
 

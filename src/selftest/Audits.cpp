@@ -7,7 +7,7 @@
 #include <memory>
 #include <typeinfo>
 
-#include "gui/Select.h"
+#include "gui/widgets/Select.h"
 
 namespace tv8::selftest {
 

@@ -1,7 +1,7 @@
 // The self-test's harness functions.
 #include "selftest/Harness.h"
 
-#include "gui/Knobs.h"
+#include "gui/widgets/Knobs.h"
 #include "model/Json.h"
 #include "model/PatternJson.h"
 

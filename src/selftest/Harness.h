@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "gui/Ctx.h"
+#include "gui/shell/Ctx.h"
 
 namespace tv8::gui {
 class KnobView;

@@ -6,10 +6,10 @@
 #include <sstream>
 
 #include "app/core/Tavrin.h"
-#include "gui/CommandLine.h"
-#include "gui/FullDelay.h"
-#include "gui/SeqSection.h"
-#include "gui/TavrinView.h"
+#include "gui/page/TavrinView.h"
+#include "gui/sections/seq/SeqSection.h"
+#include "gui/shell/CommandLine.h"
+#include "gui/shell/FullDelay.h"
 #include "selftest/Harness.h"
 
 namespace tv8::gui {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/Ctx.h"
+#include "gui/shell/Ctx.h"
 
 namespace tv8::gui {
 

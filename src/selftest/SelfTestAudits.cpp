@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/core/Tavrin.h"
-#include "gui/TavrinView.h"
+#include "gui/page/TavrinView.h"
 #include "midi/MidiFile.h"
 #include "selftest/Audits.h"
 #include "selftest/Harness.h"

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "app/core/Tavrin.h"
-#include "gui/GenOverlay.h"
-#include "gui/RollView.h"
-#include "gui/TavrinView.h"
+#include "gui/page/TavrinView.h"
+#include "gui/sections/gen/GenOverlay.h"
+#include "gui/sections/roll/RollView.h"
 #include "selftest/Harness.h"
 #include "selftest/SelfTest.h"
 #include "sounds/SlotSound.h"

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "app/core/Tavrin.h"
-#include "gui/EnergyEditor.h"
-#include "gui/RollView.h"
-#include "gui/TavrinView.h"
+#include "gui/page/TavrinView.h"
+#include "gui/sections/roll/RollView.h"
+#include "gui/sections/seq/EnergyEditor.h"
 #include "selftest/Harness.h"
 #include "selftest/SelfTest.h"
 

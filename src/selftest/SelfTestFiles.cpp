@@ -8,11 +8,11 @@
 #include <optional>
 
 #include "app/core/Tavrin.h"
-#include "gui/RollView.h"
-#include "gui/RollView.h"
-#include "gui/SeqSection.h"
-#include "gui/SetsGrid.h"
-#include "gui/TavrinView.h"
+#include "gui/page/TavrinView.h"
+#include "gui/sections/roll/RollView.h"
+#include "gui/sections/roll/RollView.h"
+#include "gui/sections/seq/SeqSection.h"
+#include "gui/sections/sets/SetsGrid.h"
 #include "project/ProjectReader.h"
 #include "selftest/Harness.h"
 #include "selftest/SelfTest.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "app/core/Tavrin.h"
-#include "gui/CauldronView.h"
-#include "gui/LoopBar.h"
-#include "gui/RollView.h"
-#include "gui/TavrinView.h"
+#include "gui/page/TavrinView.h"
+#include "gui/sections/cauldron/CauldronView.h"
+#include "gui/sections/roll/RollView.h"
+#include "gui/sections/sets/LoopBar.h"
 #include "model/Json.h"
 #include "selftest/Harness.h"
 #include "selftest/SelfTest.h"

@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "app/core/Tavrin.h"
-#include "gui/TavrinView.h"
-#include "gui/Knobs.h"
+#include "gui/page/TavrinView.h"
+#include "gui/widgets/Knobs.h"
 #include "selftest/Harness.h"
 #include "selftest/SelfTest.h"
 

@@ -8,10 +8,10 @@
 
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
-#include "gui/ArmLayer.h"
-#include "gui/Knobs.h"
-#include "gui/Palette.h"
-#include "gui/TavrinView.h"
+#include "gui/look/Palette.h"
+#include "gui/page/TavrinView.h"
+#include "gui/sections/automation/ArmLayer.h"
+#include "gui/widgets/Knobs.h"
 #include "sounds/SlotSound.h"
 
 using namespace tv8::gui;

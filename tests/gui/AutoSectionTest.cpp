@@ -9,7 +9,7 @@
 
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
-#include "gui/AutoSection.h"
+#include "gui/sections/automation/AutoSection.h"
 
 using namespace tv8::gui;
 using tv8test::Gesture;

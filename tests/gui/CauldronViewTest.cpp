@@ -9,8 +9,8 @@
 #include "GuiRig.h"
 #include "Tv8Panels.h"
 #include "app/core/Tavrin.h"
-#include "gui/CauldronView.h"
-#include "gui/Palette.h"
+#include "gui/look/Palette.h"
+#include "gui/sections/cauldron/CauldronView.h"
 
 using namespace tv8::gui;
 using tv8::model::Note;

@@ -7,10 +7,10 @@
 
 #include "GuiRig.h"
 #include "LookTestUtil.h"
-#include "gui/ChooserDress.h"
-#include "gui/Palette.h"
-#include "gui/ProjectFiles.h"
-#include "gui/TavrinLight.h"
+#include "gui/files/ChooserDress.h"
+#include "gui/files/ProjectFiles.h"
+#include "gui/look/Palette.h"
+#include "gui/look/TavrinLight.h"
 
 using namespace tv8::gui;
 

@@ -7,8 +7,8 @@
 
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
-#include "gui/ClearMenu.h"
-#include "gui/TavrinLight.h"
+#include "gui/look/TavrinLight.h"
+#include "gui/sections/top/ClearMenu.h"
 
 using namespace tv8::gui;
 

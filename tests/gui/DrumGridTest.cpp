@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "GuiRig.h"
-#include "gui/DrumGrid.h"
-#include "gui/DrumPatternRow.h"
+#include "gui/sections/drums/DrumGrid.h"
+#include "gui/sections/drums/DrumPatternRow.h"
 #include "selftest/Harness.h"
 
 using namespace tv8::gui;

@@ -7,11 +7,11 @@
 #include <sstream>
 
 #include "GuiRig.h"
-#include "sounds/DrumSettings.h"
 #include "app/core/Tavrin.h"
-#include "gui/DrumSection.h"
-#include "gui/Fonts.h"
-#include "gui/TavrinLook.h"
+#include "gui/look/Fonts.h"
+#include "gui/look/TavrinLook.h"
+#include "gui/sections/drums/DrumSection.h"
+#include "sounds/DrumSettings.h"
 #include "support/RecordingIo.h"
 
 using namespace tv8::gui;

@@ -9,7 +9,7 @@
 
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
-#include "gui/EnergyEditor.h"
+#include "gui/sections/seq/EnergyEditor.h"
 
 using namespace tv8::gui;
 

@@ -13,11 +13,11 @@
 #include <pthread.h>
 #include <sched.h>
 
-#include "app/core/EngineBridge.h"
 #include "app/InitSoundsTestUtil.h"
+#include "app/core/EngineBridge.h"
 #include "app/core/Runtime.h"
-#include "gui/EngineHost.h"
 #include "gui/ShellTestUtil.h"
+#include "gui/shell/EngineHost.h"
 #include "synths/SlotSynth.h"
 
 using tv8::gui::EngineHost;

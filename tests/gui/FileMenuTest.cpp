@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "FilesTestUtil.h"
-#include "gui/TavrinLight.h"
+#include "gui/look/TavrinLight.h"
 
 using tv8test::FilesRig;
 

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "GuiRig.h"
-#include "gui/ProjectFiles.h"
+#include "gui/files/ProjectFiles.h"
 
 namespace tv8test {
 

@@ -9,7 +9,7 @@
 
 #include "FilesTestUtil.h"
 #include "GuiRig.h"
-#include "gui/SoundBrowser.h"
+#include "gui/sections/player/SoundBrowser.h"
 #include "model/SafeWrite.h"
 #include "support/SmallDisk.h"
 

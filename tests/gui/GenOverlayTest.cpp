@@ -9,10 +9,10 @@
 
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
-#include "gui/GenOverlay.h"
-#include "gui/Palette.h"
-#include "gui/Styling.h"
-#include "gui/TavrinView.h"
+#include "gui/look/Palette.h"
+#include "gui/look/Styling.h"
+#include "gui/page/TavrinView.h"
+#include "gui/sections/gen/GenOverlay.h"
 
 using namespace tv8::gui;
 using tv8test::GuiRig;

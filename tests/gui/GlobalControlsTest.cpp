@@ -8,9 +8,9 @@
 
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
-#include "gui/EngineHost.h"
-#include "gui/GlobalControls.h"
-#include "gui/Tavrin8App.h"
+#include "gui/sections/top/GlobalControls.h"
+#include "gui/shell/EngineHost.h"
+#include "gui/shell/Tavrin8App.h"
 
 using namespace tv8::gui;
 

@@ -11,8 +11,8 @@
 
 #include "app/core/EngineIo.h"
 #include "app/core/Runtime.h"
-#include "gui/Ctx.h"
-#include "gui/DirtyHooks.h"
+#include "gui/shell/Ctx.h"
+#include "gui/shell/DirtyHooks.h"
 
 namespace tv8test {
 

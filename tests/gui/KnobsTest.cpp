@@ -8,8 +8,8 @@
 
 #include "GuiRig.h"
 #include "LookTestUtil.h"
-#include "gui/Knobs.h"
-#include "gui/Styling.h"
+#include "gui/look/Styling.h"
+#include "gui/widgets/Knobs.h"
 
 using namespace tv8::gui;
 

@@ -1,7 +1,7 @@
 // The dark look's button kinds, probed at interior pixels away from edges and text.
-#include "gui/Fonts.h"
+#include "gui/look/Fonts.h"
 #include "gui/LookTestUtil.h"
-#include "gui/Styling.h"
+#include "gui/look/Styling.h"
 
 using namespace tv8::gui;
 using tv8test::colourNear;

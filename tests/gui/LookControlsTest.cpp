@@ -1,9 +1,9 @@
 // The dark look's tick boxes, combo boxes, fonts, linear sliders and knobs.
 #include <cmath>
 
-#include "gui/Fonts.h"
 #include "gui/LookTestUtil.h"
-#include "gui/Styling.h"
+#include "gui/look/Fonts.h"
+#include "gui/look/Styling.h"
 
 using namespace tv8::gui;
 using tv8test::colourNear;

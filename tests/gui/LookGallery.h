@@ -8,11 +8,11 @@
 #include <memory>
 #include <vector>
 
-#include "gui/Fonts.h"
-#include "gui/Palette.h"
-#include "gui/Styling.h"
-#include "gui/TavrinLight.h"
-#include "gui/TavrinLook.h"
+#include "gui/look/Fonts.h"
+#include "gui/look/Palette.h"
+#include "gui/look/Styling.h"
+#include "gui/look/TavrinLight.h"
+#include "gui/look/TavrinLook.h"
 
 namespace tv8test {
 

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "gui/Palette.h"
-#include "gui/TavrinLight.h"
-#include "gui/TavrinLook.h"
+#include "gui/look/Palette.h"
+#include "gui/look/TavrinLight.h"
+#include "gui/look/TavrinLook.h"
 
 namespace tv8test {
 

@@ -8,8 +8,8 @@
 
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
-#include "gui/LoopBar.h"
-#include "gui/Palette.h"
+#include "gui/look/Palette.h"
+#include "gui/sections/sets/LoopBar.h"
 
 using namespace tv8::gui;
 

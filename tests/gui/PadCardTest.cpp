@@ -7,7 +7,7 @@
 
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
-#include "gui/PadCard.h"
+#include "gui/sections/player/PadCard.h"
 #include "sounds/SlotSound.h"
 
 using namespace tv8::gui;

@@ -1,8 +1,8 @@
 // The two palettes as tables, the typeface rule, and what the Nunito faces cover.
 #include <gtest/gtest.h>
 
-#include "gui/Fonts.h"
-#include "gui/Palette.h"
+#include "gui/look/Fonts.h"
+#include "gui/look/Palette.h"
 
 using namespace tv8::gui;
 

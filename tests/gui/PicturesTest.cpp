@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "Tv8Panels.h"
-#include "gui/Pictures.h"
 #include "gui/Sha256.h"
+#include "gui/look/Pictures.h"
 
 using namespace tv8::gui;
 

@@ -11,8 +11,8 @@
 #include "GuiRig.h"
 #include "LookTestUtil.h"
 #include "app/core/Tavrin.h"
-#include "gui/Palette.h"
-#include "gui/RollView.h"
+#include "gui/look/Palette.h"
+#include "gui/sections/roll/RollView.h"
 #include "model/LensUndo.h"
 
 using namespace tv8::gui;

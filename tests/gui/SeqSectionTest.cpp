@@ -10,16 +10,16 @@
 
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
-#include "gui/CauldronView.h"
-#include "gui/ChipPanel.h"
-#include "gui/EnergyEditor.h"
-#include "gui/RollView.h"
-#include "gui/SeqSection.h"
-#include "gui/SetsHost.h"
-#include "gui/TavrinView.h"
-#include "gui/TwistHost.h"
-#include "gui/VelView.h"
-#include "gui/VoicePanel.h"
+#include "gui/page/TavrinView.h"
+#include "gui/sections/cauldron/CauldronView.h"
+#include "gui/sections/roll/RollView.h"
+#include "gui/sections/roll/VelView.h"
+#include "gui/sections/seq/EnergyEditor.h"
+#include "gui/sections/seq/SeqSection.h"
+#include "gui/sections/seq/TwistHost.h"
+#include "gui/sections/sets/SetsHost.h"
+#include "gui/sections/voice/ChipPanel.h"
+#include "gui/sections/voice/VoicePanel.h"
 
 using namespace tv8::gui;
 using tv8::model::Note;

@@ -12,11 +12,11 @@
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
 #include "chaos/Live.h"
-#include "gui/EnergyEditor.h"
-#include "gui/RollView.h"
-#include "gui/SeqSection.h"
-#include "gui/SetsHost.h"
-#include "gui/TwistHost.h"
+#include "gui/sections/roll/RollView.h"
+#include "gui/sections/seq/EnergyEditor.h"
+#include "gui/sections/seq/SeqSection.h"
+#include "gui/sections/seq/TwistHost.h"
+#include "gui/sections/sets/SetsHost.h"
 #include "model/LensUndo.h"
 
 using namespace tv8::gui;

@@ -9,10 +9,10 @@
 
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
-#include "gui/Fonts.h"
-#include "gui/Palette.h"
-#include "gui/SetsGrid.h"
-#include "gui/SetsHost.h"
+#include "gui/look/Fonts.h"
+#include "gui/look/Palette.h"
+#include "gui/sections/sets/SetsGrid.h"
+#include "gui/sections/sets/SetsHost.h"
 
 using namespace tv8::gui;
 using tv8::model::Note;

@@ -9,10 +9,10 @@
 #include <stdexcept>
 
 #include "app/core/Runtime.h"
-#include "gui/CommandLine.h"
-#include "gui/Ctx.h"
-#include "gui/DirtyHooks.h"
-#include "gui/ScaleHost.h"
+#include "gui/shell/CommandLine.h"
+#include "gui/shell/Ctx.h"
+#include "gui/shell/DirtyHooks.h"
+#include "gui/shell/ScaleHost.h"
 
 using namespace tv8::gui;
 

@@ -7,10 +7,10 @@
 #include <mutex>
 
 #include "GuiRig.h"
-#include "app/slots/SoundPanelText.h"
 #include "app/core/Tavrin.h"
-#include "gui/ChipPanel.h"
-#include "gui/VoicePanel.h"
+#include "app/slots/SoundPanelText.h"
+#include "gui/sections/voice/ChipPanel.h"
+#include "gui/sections/voice/VoicePanel.h"
 
 using namespace tv8::gui;
 

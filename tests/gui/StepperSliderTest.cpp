@@ -5,11 +5,11 @@
 
 #include "GuiRig.h"
 #include "LookTestUtil.h"
-#include "gui/HSlider.h"
-#include "gui/Layout.h"
-#include "gui/Palette.h"
-#include "gui/Stepper.h"
-#include "gui/TavrinLook.h"
+#include "gui/look/Palette.h"
+#include "gui/look/TavrinLook.h"
+#include "gui/widgets/HSlider.h"
+#include "gui/widgets/Layout.h"
+#include "gui/widgets/Stepper.h"
 
 using namespace tv8::gui;
 using tv8test::colourNear;

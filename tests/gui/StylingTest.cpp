@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "gui/LookTestUtil.h"
-#include "gui/Styling.h"
+#include "gui/look/Styling.h"
 
 using namespace tv8::gui;
 using tv8test::colourNear;

@@ -10,11 +10,11 @@
 
 #include "GuiRig.h"
 #include "Tv8Panels.h"
-#include "gui/Fonts.h"
-#include "gui/Palette.h"
-#include "gui/Pictures.h"
-#include "gui/Tavrin8App.h"
-#include "gui/TavrinView.h"
+#include "gui/look/Fonts.h"
+#include "gui/look/Palette.h"
+#include "gui/look/Pictures.h"
+#include "gui/page/TavrinView.h"
+#include "gui/shell/Tavrin8App.h"
 #include "gui/standin/StandinCalls.h"
 
 using namespace tv8::gui;

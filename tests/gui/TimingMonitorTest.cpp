@@ -6,8 +6,8 @@
 
 #include "app/core/EngineBridge.h"
 #include "app/core/Runtime.h"
-#include "gui/EngineHost.h"
-#include "gui/TimingMonitor.h"
+#include "gui/shell/EngineHost.h"
+#include "gui/shell/TimingMonitor.h"
 
 using tv8::gui::TimingReadings;
 

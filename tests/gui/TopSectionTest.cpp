@@ -8,8 +8,8 @@
 
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
-#include "gui/Palette.h"
-#include "gui/TopSection.h"
+#include "gui/look/Palette.h"
+#include "gui/sections/top/TopSection.h"
 
 using namespace tv8::gui;
 using tv8test::Gesture;

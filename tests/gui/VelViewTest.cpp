@@ -8,8 +8,8 @@
 
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
-#include "gui/RollView.h"
-#include "gui/VelView.h"
+#include "gui/sections/roll/RollView.h"
+#include "gui/sections/roll/VelView.h"
 
 using namespace tv8::gui;
 using tv8::model::Note;

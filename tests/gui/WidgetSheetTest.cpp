@@ -6,13 +6,13 @@
 
 #include "GuiRig.h"
 #include "LookTestUtil.h"
-#include "gui/HSlider.h"
-#include "gui/Knobs.h"
-#include "gui/Palette.h"
-#include "gui/Section.h"
-#include "gui/Select.h"
-#include "gui/Stepper.h"
-#include "gui/Widgets.h"
+#include "gui/look/Palette.h"
+#include "gui/page/Section.h"
+#include "gui/widgets/HSlider.h"
+#include "gui/widgets/Knobs.h"
+#include "gui/widgets/Select.h"
+#include "gui/widgets/Stepper.h"
+#include "gui/widgets/Widgets.h"
 
 using namespace tv8::gui;
 

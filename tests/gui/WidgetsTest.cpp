@@ -4,11 +4,11 @@
 
 #include "GuiRig.h"
 #include "LookTestUtil.h"
-#include "gui/Fonts.h"
-#include "gui/Palette.h"
-#include "gui/Section.h"
-#include "gui/Select.h"
-#include "gui/Widgets.h"
+#include "gui/look/Fonts.h"
+#include "gui/look/Palette.h"
+#include "gui/page/Section.h"
+#include "gui/widgets/Select.h"
+#include "gui/widgets/Widgets.h"
 
 using namespace tv8::gui;
 using tv8test::colourNear;

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "gui/XInputWake.h"
+#include "gui/shell/XInputWake.h"
 
 namespace {
 

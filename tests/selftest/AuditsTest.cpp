@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "gui/Select.h"
+#include "gui/widgets/Select.h"
 #include "selftest/Audits.h"
 
 using namespace tv8::selftest;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "gui/GuiRig.h"
-#include "gui/Knobs.h"
-#include "gui/Widgets.h"
+#include "gui/widgets/Knobs.h"
+#include "gui/widgets/Widgets.h"
 #include "selftest/Harness.h"
 
 using namespace tv8::selftest;

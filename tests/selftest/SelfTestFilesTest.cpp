@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/GuiRig.h"
-#include "gui/TavrinView.h"
+#include "gui/page/TavrinView.h"
 #include "selftest/SelfTest.h"
 
 using tv8::gui::SelfTest;

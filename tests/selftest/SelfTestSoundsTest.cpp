@@ -7,7 +7,7 @@
 
 #include "app/core/Tavrin.h"
 #include "gui/GuiRig.h"
-#include "gui/TavrinView.h"
+#include "gui/page/TavrinView.h"
 #include "selftest/SelfTest.h"
 #include "sounds/SoundLibrary.h"
 

@@ -9,9 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "gui/CommandLine.h"
 #include "gui/GuiRig.h"
-#include "gui/TavrinView.h"
+#include "gui/page/TavrinView.h"
+#include "gui/shell/CommandLine.h"
 #include "selftest/SelfTest.h"
 
 using tv8::gui::SelfTest;

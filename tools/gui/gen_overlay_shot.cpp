@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <mutex>
 
-#include "gui/GenOverlay.h"
 #include "gui/GuiRig.h"
-#include "gui/TavrinLook.h"
 #include "gui/XErrors.h"
+#include "gui/look/TavrinLook.h"
+#include "gui/sections/gen/GenOverlay.h"
 #include "project/ProjectReader.h"
 
 namespace {

@@ -1,0 +1,95 @@
+// Display scaling of the main view: the fit as a pure function, and the host that applies
+// it and keeps the window centred where it was.
+#include "gui/shell/ScaleHost.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tv8::gui {
+
+namespace {
+constexpr double kMinScale = 0.4;
+constexpr int kMinHeight = 600;
+constexpr int kMaxHeight = 1080;
+// A title bar's height, for the fit made before the window and its frame exist.
+constexpr int kAssumedTitleBar = 28;
+} // namespace
+
+ViewFit fitView(int userWidth, int userHeight, const juce::BorderSize<int>& frame, int viewWidth)
+{
+    ViewFit f;
+    const double availW = userWidth - frame.getLeftAndRight();
+    const double availH = userHeight - frame.getTopAndBottom();
+    f.scale = std::min(1.0, availW / viewWidth);
+    if (!(f.scale >= kMinScale))
+        f.scale = kMinScale;
+    f.viewHeight = std::clamp(static_cast<int>(std::floor(availH / f.scale)), kMinHeight, kMaxHeight);
+    f.width = static_cast<int>(std::lround(viewWidth * f.scale));
+    f.height = static_cast<int>(std::lround(f.viewHeight * f.scale));
+    return f;
+}
+
+juce::Rectangle<int> placeAround(juce::Point<int> centre, int w, int h, juce::Rectangle<int> user)
+{
+    w = std::min(w, user.getWidth());
+    h = std::min(h, user.getHeight());
+    const int x = std::clamp(centre.x - w / 2, user.getX(), user.getX() + std::max(0, user.getWidth() - w));
+    const int y = std::clamp(centre.y - h / 2, user.getY(), user.getY() + std::max(0, user.getHeight() - h));
+    return {x, y, w, h};
+}
+
+ScaleHost::ScaleHost(std::unique_ptr<juce::Component> view) : hostedView(std::move(view))
+{
+    if (hostedView) {
+        addAndMakeVisible(*hostedView);
+        setSize(hostedView->getWidth(), hostedView->getHeight());
+    }
+}
+
+ScaleHost::~ScaleHost() = default;
+
+void ScaleHost::childBoundsChanged(juce::Component* child)
+{
+    if (child == hostedView.get())
+        refit();
+}
+
+void ScaleHost::refit()
+{
+    if (refitting || !hostedView)
+        return;
+    const juce::ScopedValueSetter<bool> guard(refitting, true, false);
+
+    juce::Component* top = getTopLevelComponent();
+    const bool inWindow = top != nullptr && top != this;
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const juce::Displays::Display* display =
+        inWindow ? displays.getDisplayForRect(top->getScreenBounds()) : displays.getPrimaryDisplay();
+    if (display == nullptr)
+        return;
+
+    juce::BorderSize<int> frame(kAssumedTitleBar, 0, 0, 0);
+    if (inWindow)
+        if (auto* peer = top->getPeer()) {
+            // Without a window manager the peer knows no frame: there is none.
+            const auto f = peer->getFrameSizeIfPresent();
+            frame = f ? *f : juce::BorderSize<int>();
+        }
+
+    const auto user = display->userArea;
+    const ViewFit fit = fitView(user.getWidth(), user.getHeight(), frame, hostedView->getWidth());
+    if (fit.viewHeight != hostedView->getHeight())
+        hostedView->setSize(hostedView->getWidth(), fit.viewHeight);
+    scale = fit.scale;
+    hostedView->setTransform(scale == 1.0 ? juce::AffineTransform()
+                                          : juce::AffineTransform::scale(static_cast<float>(scale)));
+    hostedView->setTopLeftPosition(0, 0);
+
+    const auto before = inWindow ? top->getBounds() : juce::Rectangle<int>();
+    const juce::Point<int> centre(before.getX() + before.getWidth() / 2, before.getY() + before.getHeight() / 2);
+    setSize(fit.width, fit.height);
+    if (inWindow && top->isOnDesktop())
+        top->setBounds(placeAround(centre, top->getWidth(), top->getHeight(), user));
+}
+
+} // namespace tv8::gui

@@ -1,0 +1,195 @@
+// The application's start-up, shutdown and MIDI input scan.
+#include "gui/shell/Tavrin8App.h"
+
+#include "gui/look/Pictures.h"
+#include "gui/page/TavrinView.h"
+#include "gui/shell/CommandLine.h"
+#include "gui/shell/ScaleHost.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#if JUCE_LINUX
+#include <time.h>
+#include <unistd.h>
+#endif
+
+namespace tv8::gui {
+
+namespace {
+
+// Seconds since the kernel started the process (its record has 10 ms steps), so that the
+// start-up figures include loading the program and its libraries; 0 where unknown.
+double secondsSinceLaunch()
+{
+#if JUCE_LINUX
+    std::ifstream in("/proc/self/stat");
+    std::string text;
+    std::getline(in, text);
+    const auto close = text.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    // The fields after the name start with the third; the start time is the 22nd.
+    std::istringstream rest(text.substr(close + 1));
+    std::string field;
+    for (int i = 3; i <= 22 && rest >> field; ++i) {
+    }
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double started = std::strtod(field.c_str(), nullptr) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9 - started;
+#else
+    return 0;
+#endif
+}
+
+} // namespace
+
+juce::String midiActivityText(std::uint32_t word, int count)
+{
+    const int size = static_cast<int>(word >> 24);
+    if (size < 1 || size > 3)
+        return {};
+    const juce::uint8 bytes[3] = {static_cast<juce::uint8>(word), static_cast<juce::uint8>(word >> 8),
+                                  static_cast<juce::uint8>(word >> 16)};
+    return juce::MidiMessage(bytes, size).getDescription() + "  (#" + juce::String(count) + ")";
+}
+
+bool Tavrin8App::moreThanOneInstanceAllowed()
+{
+    return getCommandLineParameters().contains("--selftest");
+}
+
+void Tavrin8App::phase(const char* name)
+{
+    phases.emplace_back(name, secondsSinceLaunch());
+}
+
+void Tavrin8App::initialise(const juce::String& commandLine)
+{
+    phase("initialise");
+    // The pictures take a good part of the first paint; decoded beside the device and model
+    // start-up, they cost the window nothing.
+    pictureDecoder = std::thread([] { decodeAhead(); });
+    // Without a device the host just gets no callbacks; the text says nothing useful then.
+    devices.initialiseWithDefaultDevices(0, 2);
+    phase("devices");
+
+    const juce::File appData = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory);
+    StartOptions options = readCommandLine(commandLine, juce::File::getCurrentWorkingDirectory(), appData,
+                                           selfTestStoreFolder());
+    appData.getChildFile("Tavrin8").createDirectory();
+    // The self-test writes its files into this folder, with "--storage" too; the fresh store
+    // lives there as well.
+    if (options.selfTest)
+        makePrivateFolder(selfTestStoreFolder());
+    if (options.freshStore) {
+        options.store.getParentDirectory().createDirectory();
+        clearFreshStore(options.store);
+    }
+
+    runtime = std::make_unique<app::Runtime>(host.currentEngine(),
+                                             options.store.getFullPathName().toStdString(), &hooks);
+    host.onEngine = [this](std::shared_ptr<mix::AudioEngine> engine) {
+        if (runtime)
+            runtime->replaceEngine(std::move(engine));
+    };
+    phase("model");
+    {
+        std::lock_guard lock(runtime->hub().mutex);
+        runtime->hub().renderAll();
+    }
+    phase("render");
+
+    timingLog = options.store.getSiblingFile("timing.log");
+    timingLog.deleteFile();
+    liveRuntime = runtime.get();
+    timing = std::make_unique<TimingMonitor>(host, liveRuntime, timingLog);
+    monitor = std::thread([this] { timing->run(quitMonitor); });
+
+    host.onMidi = [this](const std::uint8_t* bytes, int size) {
+        app::Tavrin& hub = runtime->hub();
+        std::lock_guard lock(hub.mutex);
+        hub.handleMIDIMessage(bytes, size);
+    };
+    runtime->start();
+    devices.addAudioCallback(&host);
+    connectMidi();
+    // JUCE 7.0.5 has no device-list notification: the rescan alone finds new inputs.
+    every.fn = [this] { connectMidi(); };
+    every.startTimer(2000);
+
+    phase("audio");
+    auto view = std::make_unique<TavrinView>(
+        *runtime, hooks, devices, [this] { return host.cpuLoad.load(); },
+        [this] { return host.peak.exchange(0.0f); },
+        [this] { return midiActivityText(host.lastMidi.load(), host.midiCount.load()); });
+    auto scaleHost = std::make_unique<ScaleHost>(std::move(view));
+    scaleHost->refit();
+    phase("view");
+    window = std::make_unique<MainWindow>(std::move(scaleHost));
+    window->scaleHost()->refit();
+    phase("window");
+    // Where the seconds to the first picture went, for the timing log.
+    window->onFirstPaint = [this] {
+        phase("first paint");
+        std::string line = "start-up, seconds since launch:";
+        for (const auto& [name, at] : phases) {
+            char part[64];
+            std::snprintf(part, sizeof part, " %s %.3f,", name, at);
+            line += part;
+        }
+        line.pop_back();
+        timing->note(line);
+    };
+    inputWake.start();
+    pictureDecoder.join();
+    if (options.selfTest)
+        if (auto* main = dynamic_cast<TavrinView*>(window->scaleHost()->view()))
+            main->runSelfTest(options.selfTestFolder);
+}
+
+void Tavrin8App::shutdown()
+{
+    every.stopTimer();
+    inputWake.stop();
+    quitMonitor = true;
+    if (monitor.joinable())
+        monitor.join();
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    // A fade still running (the REC bubble's) owns a window of its own; left to the end, it
+    // would be deleted after the display connection is gone and crash the exit.
+    juce::Desktop::getInstance().getAnimator().cancelAllAnimations(false);
+    window.reset();
+    for (const auto& id : openedMidi)
+        devices.removeMidiInputDeviceCallback(id, &host);
+    openedMidi.clear();
+    devices.removeAudioCallback(&host);
+    devices.closeAudioDevice();
+    liveRuntime = nullptr;
+    runtime.reset();
+}
+
+void Tavrin8App::connectMidi()
+{
+    std::set<juce::String> present;
+    for (const auto& input : juce::MidiInput::getAvailableDevices()) {
+        present.insert(input.identifier);
+        if (openedMidi.count(input.identifier) != 0)
+            continue;
+        devices.setMidiInputDeviceEnabled(input.identifier, true);
+        devices.addMidiInputDeviceCallback(input.identifier, &host);
+        openedMidi.insert(input.identifier);
+    }
+    for (auto it = openedMidi.begin(); it != openedMidi.end();) {
+        if (present.count(*it) == 0) {
+            devices.removeMidiInputDeviceCallback(*it, &host);
+            it = openedMidi.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+} // namespace tv8::gui
