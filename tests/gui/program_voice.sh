@@ -85,6 +85,14 @@ click 716 276
 until_pixel 700 276 E2574C
 check "the menu's CLEAR asks \"SURE?\" in red (got $(pixel 700 276))" test "$(pixel 700 276)" = E2574C
 keep_shot voice_sure
+# "SURE?" lapses after 3 s, and on a loaded machine the screenshots that saw it can take longer
+# than that, so a second press timed from them may come after it lapsed and only ask again.
+# Wait for it to lapse, then press twice 0.6 s apart (more than a double click): the first
+# asks, the second, well inside the 3 s, clears.
+not_sure() { [ "$(pixel 700 276)" != E2574C ]; }
+until_shot not_sure
+click 716 276
+sleep 0.6
 click 716 276
 until_pixel 620 50 E9E5DD
 check "a second press clears and closes the menu (got $(pixel 620 50))" test "$(pixel 620 50)" = E9E5DD
