@@ -4,7 +4,7 @@
 // (the timing monitor reports a hold of 50 ms or more as a problem).
 
 #include "app/core/OfflineHarness.h"
-#include "sounds/styles/Styles.h"
+#include "styles/Styles.h"
 
 #include <benchmark/benchmark.h>
 

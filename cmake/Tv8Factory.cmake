@@ -1,7 +1,7 @@
 # The factory tables: tv8_factorygen expands the descriptions in factory/ at
-# build time into sources in the build tree, which join tv8_app. The generator
+# build time into sources in the build tree, which join tv8_sounds. The generator
 # links only the synths and the model and compiles the sound writer's sources
-# itself, since tv8_app (which holds them) is what it feeds.
+# itself, since tv8_sounds (which holds them) is what it feeds.
 set(TV8_FACTORY ${PROJECT_SOURCE_DIR}/factory)
 file(GLOB _gen_srcs CONFIGURE_DEPENDS ${TV8_FACTORY}/*.cpp)
 add_executable(tv8_factorygen ${_gen_srcs}
@@ -18,4 +18,4 @@ add_custom_command(OUTPUT ${_gen_out}
     DEPENDS tv8_factorygen ${_gen_inputs}
     COMMENT "Generating the factory tables"
     VERBATIM)
-target_sources(tv8_app PRIVATE ${_gen_out})
+target_sources(tv8_sounds PRIVATE ${_gen_out})

@@ -1,4 +1,4 @@
-# The style files (src/sounds/styles) use juce::String and juce::File, so they stay out of
+# The style files (src/styles) use juce::String and juce::File, so they stay out of
 # the JUCE-free core. tv8_styles compiles against juce_core's headers and settings but
 # carries no JUCE code of its own: the program gets JUCE from juce_bundle, and the style
 # tests from tv8_juce_core, which compiles juce_core alone. Two archives holding juce_core
@@ -14,7 +14,7 @@ target_include_directories(tv8_juce_core INTERFACE $<TARGET_PROPERTY:tv8_juce_co
 target_compile_definitions(tv8_juce_core INTERFACE $<TARGET_PROPERTY:tv8_juce_core,COMPILE_DEFINITIONS>)
 target_compile_definitions(tv8_juce_core PUBLIC ${TV8_JUCE_DEFINES})
 
-file(GLOB _style_srcs CONFIGURE_DEPENDS ${TV8_SRC}/sounds/styles/*.cpp)
+file(GLOB _style_srcs CONFIGURE_DEPENDS ${TV8_SRC}/styles/*.cpp)
 add_library(tv8_styles STATIC ${_style_srcs})
 set_target_properties(tv8_styles PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_include_directories(tv8_styles PUBLIC $<TARGET_PROPERTY:tv8_juce_core,INTERFACE_INCLUDE_DIRECTORIES>)

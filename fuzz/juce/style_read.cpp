@@ -1,7 +1,7 @@
 // Any byte string as a style file: the reader must neither crash nor throw, a refused file
 // must leave the style as it was, and an accepted style must write out and read back with
 // the same name, tempo, kit, beat and sounds.
-#include "sounds/styles/Styles.h"
+#include "styles/Styles.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "chaos/Analysis.h"
+#include "model/Json.h"
 #include "model/LensUndo.h"
 #include "model/ScriptNumber.h"
 
@@ -212,6 +213,15 @@ ChRun chRunWindowed(const std::vector<model::Note>& notes, const model::Pattern&
     for (const auto& n : aside)
         run.notes.push_back(n);
     return run;
+}
+
+std::string cutWord(double n)
+{
+    static const char* const kWords[] = {"zero", "one", "two", "three", "four",
+                                         "five", "six", "seven", "eight", "nine"};
+    if (n >= 0 && n <= 9 && std::floor(n) == n)
+        return kWords[static_cast<int>(n)];
+    return json::jsNumber(n);
 }
 
 } // namespace tv8::app

@@ -14,9 +14,6 @@ namespace tv8::midi {
 
 namespace {
 
-using tv8::app::Tavrin;
-using PlayedEvent = Tavrin::PlayedEvent;
-
 constexpr int kPpq = 480;
 
 // Whether the time gives a tick an int64 holds; llround is defined only then.
@@ -63,9 +60,9 @@ std::int64_t exportTick(double t, double t0, double bpm)
 }
 
 bool exportFile(const Recording& rec, const std::map<std::string, tv8::app::AutoParam>& params,
-                const std::vector<std::string>& paramOrder, File& out, Tavrin::MidiExportInfo& info)
+                const std::vector<std::string>& paramOrder, File& out, MidiExportInfo& info)
 {
-    info = Tavrin::MidiExportInfo{};
+    info = MidiExportInfo{};
     if (rec.stepStarts.empty()) {
         info.error = "nothing played";
         return false;

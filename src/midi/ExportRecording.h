@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "model/AutoParam.h"
-#include "app/core/Tavrin.h"
+#include "midi/ExportRecords.h"
 #include "midi/MidiFile.h"
 
 namespace tv8::midi {
 
 struct Recording {
-    std::vector<tv8::app::Tavrin::PlayedEvent> events;     // kinds 0, 1, 2, 3, 5, as reported
-    std::vector<tv8::app::Tavrin::PlayedEvent> stepStarts; // kind 4, up to the end
+    std::vector<PlayedEvent> events;     // kinds 0, 1, 2, 3, 5, as reported
+    std::vector<PlayedEvent> stepStarts; // kind 4, up to the end
     double end = -1;      // seconds of the step that began the next pass; -1: never found
     double stopTime = 0;  // seconds when the render stopped, the end when none was found
     double bpm = 120;
@@ -30,7 +30,6 @@ std::int64_t exportTick(double t, double t0, double bpm);
 // The file of the recording; `info` gets the counts, lengths and controller lines. False,
 // with info.error "nothing played", when no step started.
 bool exportFile(const Recording& rec, const std::map<std::string, tv8::app::AutoParam>& params,
-                const std::vector<std::string>& paramOrder, File& out,
-                tv8::app::Tavrin::MidiExportInfo& info);
+                const std::vector<std::string>& paramOrder, File& out, MidiExportInfo& info);
 
 } // namespace tv8::midi

@@ -14,8 +14,7 @@
 
 namespace {
 
-using tv8::app::Tavrin;
-using Ev = Tavrin::PlayedEvent;
+using Ev = tv8::midi::PlayedEvent;
 
 const std::string kDir = TV8_TEST_DATA_DIR "/midi/export/";
 
@@ -109,7 +108,7 @@ TEST(MidiExportFile, RecordedEventsBecomeNotesHitsAndControllers)
         rec.events = c.events;
         rec.roles = {"bass", "Chords", "", "PAD"};
         tv8::midi::File f;
-        Tavrin::MidiExportInfo info;
+        tv8::midi::MidiExportInfo info;
         ASSERT_TRUE(tv8::midi::exportFile(rec, params(), {"knobModWheel", "knobPitchBend", "knobCutoff"}, f, info));
         EXPECT_EQ(describe(f), c.expected);
         ASSERT_EQ(f.tracks.size(), 5u);
@@ -130,7 +129,7 @@ TEST(MidiExportFile, TheControllerReportNamesEachKnobsNumber)
                   lane(0.5, "knobOther", 1)};
     rec.events.back().slot = 1;
     tv8::midi::File f;
-    Tavrin::MidiExportInfo info;
+    tv8::midi::MidiExportInfo info;
     ASSERT_TRUE(tv8::midi::exportFile(rec, params(), {"knobModWheel", "knobPitchBend", "knobCutoff"}, f, info));
     const std::vector<std::string> lines = {"SLOT 1:  pitch bend  PERF PITCH BEND", "SLOT 1:  CC   1  PERF MOD WHEEL",
                                             "SLOT 1:  CC  14  VCF CUTOFF", "SLOT 2:  CC  14  knobOther"};
@@ -197,7 +196,7 @@ TEST(MidiExportFile, NoStepStartedMeansNothingPlayed)
     tv8::midi::Recording rec;
     rec.events = {on(0, 0, 60, 100)};
     tv8::midi::File f;
-    Tavrin::MidiExportInfo info;
+    tv8::midi::MidiExportInfo info;
     info.ccEvents = 3;
     EXPECT_FALSE(tv8::midi::exportFile(rec, params(), {}, f, info));
     EXPECT_EQ(info.error, "nothing played");

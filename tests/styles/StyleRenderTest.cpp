@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/core/OfflineHarness.h"
-#include "sounds/styles/Styles.h"
+#include "styles/Styles.h"
 
 using tv8::app::OfflineHarness;
 

@@ -6,7 +6,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "sounds/styles/Styles.h"
+#include "styles/Styles.h"
 
 namespace tv8test {
 

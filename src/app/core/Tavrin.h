@@ -31,6 +31,7 @@
 #include "app/core/UiHooks.h"
 #include "app/gen/GenRecords.h"
 #include "chaos/Context.h"
+#include "midi/ExportRecords.h"
 #include "model/Json.h"
 #include "model/LensPlay.h"
 #include "model/LensUndo.h"
@@ -53,19 +54,7 @@ namespace tv8::app {
 class Tavrin {
 public:
     // What the hub played, for the recorder of a private hub (the MIDI export).
-    // Kinds: 0 note on, 1 note off, 2 all notes off, 3 drum hit, 4 a tick that begins a
-    // step, 5 an automation value.
-    struct PlayedEvent {
-        int kind = 0;
-        int slot = 0;       // the drum voice for kind 3
-        double time = 0;    // engine seconds
-        int note = 0;
-        double value = 0;
-        double a = 0;       // kind 4: pattern number
-        double b = 0;       // kind 4: steps played in it
-        double c = 0;       // kind 4: passes played
-        std::string text;   // kind 5: the parameter id
-    };
+    using PlayedEvent = tv8::midi::PlayedEvent;
 
     // A copy of one pattern's music and settings (src/app/edit/TavrinClipboard.cpp).
     struct PatternClip {
@@ -294,15 +283,7 @@ public:
     std::string projectText();
 
     // ------ MIDI export (src/app/files/TavrinMidiExport.cpp)
-    struct MidiExportInfo {
-        double seconds = 0;            // the exported pass, from its first step
-        double bars = 0;               // song ticks / 480 / 4
-        std::array<int, 4> notes{};    // notes written per slot
-        int drumHits = 0;
-        int ccEvents = 0;              // control changes and pitch bends, all tracks
-        std::vector<std::string> lines; // which controller each knob was given
-        std::string error;             // why nothing was exported
-    };
+    using MidiExportInfo = tv8::midi::MidiExportInfo;
     // One pass of the song, played on a private hub in virtual time, as the bytes of a
     // Standard MIDI File; empty bytes with info->error set when nothing could be played.
     // `info` may be null. Capture and render in one call.

@@ -1,6 +1,7 @@
 // The four character pads on the hub: their eight knobs, their positions in each slot's
-// sound, a moved pad applied to the playing engine, and the factory pad map of each engine.
-// Every hub function here runs with the hub's lock held; padKnobId and padMapOf need no lock.
+// sound and a moved pad applied to the playing engine (the knob ids and the factory pad map
+// of each engine are in sounds/SlotSoundPads.cpp). Every function here runs with the hub's
+// lock held.
 #include "app/core/Tavrin.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 #include <map>
 
 #include "app/core/NumberText.h"
-#include "sounds/FactoryData.h"
 #include "sounds/SlotSound.h"
 #include "synths/EngineFactory.h"
 #include "synths/SlotSynth.h"
@@ -17,12 +17,6 @@
 namespace tv8::app {
 
 namespace {
-
-// Knob ids in registration and lookup order: tone X, tone Y, space X, ... shape Y.
-constexpr const char* kPadKnobIds[8] = {
-    "knobPadToneX",   "knobPadToneY",   "knobPadSpaceX", "knobPadSpaceY",
-    "knobPadMotionX", "knobPadMotionY", "knobPadShapeX", "knobPadShapeY",
-};
 
 // Values of at most this distance count as the same position, so that a knob set to where
 // the pad already is does not touch the engine.
@@ -50,31 +44,6 @@ double& coordinate(synths::SoundPreset& sound, int pad, bool yAxis)
 }
 
 } // namespace
-
-std::string padKnobId(int pad, bool yAxis)
-{
-    return kPadKnobIds[std::clamp(pad, 0, 3) * 2 + (yAxis ? 1 : 0)];
-}
-
-const synths::PadMap& padMapOf(const std::string& engineId)
-{
-    // Built on first use; a function-local static, so it is built once even when two
-    // threads ask at once, and only read afterwards.
-    static const std::map<std::string, synths::PadMap> table = [] {
-        std::map<std::string, synths::PadMap> t;
-        for (const std::string& id : synths::engineIds()) {
-            if (t.count(id))
-                continue;
-            synths::PadMap map;
-            if (!synths::fromJson(padmaps::get(id.c_str()), map, nullptr))
-                map.engine = id;
-            t.emplace(id, std::move(map));
-        }
-        return t;
-    }();
-    const auto it = table.find(engineId);
-    return it == table.end() ? synths::emptyPadMap() : it->second;
-}
 
 // ------ Pad knobs
 
@@ -111,7 +80,7 @@ bool Tavrin::isPadKnob(const std::string& id) const
 bool Tavrin::padOfKnob(const std::string& id, int& pad, bool& yAxis) const
 {
     for (int i = 0; i < 8; ++i)
-        if (id == kPadKnobIds[i]) {
+        if (id == padKnobId(i / 2, i % 2 == 1)) {
             pad = i / 2;
             yAxis = i % 2 == 1;
             return true;

@@ -92,15 +92,6 @@ std::vector<model::Note> cutNotes(const std::vector<model::Note>& notes, const m
 
 } // namespace
 
-std::string cutWord(double n)
-{
-    static const char* const kWords[] = {"zero", "one", "two", "three", "four",
-                                         "five", "six", "seven", "eight", "nine"};
-    if (n >= 0 && n <= 9 && std::floor(n) == n)
-        return kWords[static_cast<int>(n)];
-    return json::jsNumber(n);
-}
-
 const std::vector<Tavrin::ChPreset>& Tavrin::chPresets()
 {
     static const std::vector<ChPreset> list = [] {

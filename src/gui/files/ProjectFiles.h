@@ -13,7 +13,7 @@
 
 #include "gui/shell/Ctx.h"
 #include "project/ProjectReader.h"
-#include "sounds/styles/Styles.h"
+#include "styles/Styles.h"
 
 namespace tv8::gui {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sounds/SoundLibrary.h"
-#include "sounds/SoundLibraryTestUtil.h"
+#include "app/SoundLibraryTestUtil.h"
 #include "sounds/VoiceMapping.h"
 #include "synths/Vudid.h"
 

@@ -1,7 +1,7 @@
 // Styles and the hub: applying a style (sounds, CHIP states, kit, tempo, beat) and capturing
 // the hub's current state as one.
 // Both functions run with the hub's lock held.
-#include "sounds/styles/Styles.h"
+#include "styles/Styles.h"
 
 #include "sounds/DrumTables.h"
 #include "app/core/Tavrin.h"

@@ -1,6 +1,6 @@
 // Style files: the factory styles, the listing of the styles folder, and the
 // "tavrin8-style" reader and writer.
-#include "sounds/styles/Styles.h"
+#include "styles/Styles.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include "midi/MidiFile.h"
 #include "model/Json.h"
 #include "model/PatternJson.h"
-#include "MidiTestUtil.h"
+#include "midi/MidiTestUtil.h" // tests/midi
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "sounds/SoundHubTestUtil.h"
+#include "app/SoundHubTestUtil.h"
 
 using namespace tv8;
 using tv8test::expectedParams;

@@ -4,8 +4,8 @@
 #include "midi/MidiFile.h"
 #include "model/PatternJson.h"
 #include "project/Project.h"
-#include "MidiOracleCases.h"
-#include "MidiTestUtil.h"
+#include "midi/MidiOracleCases.h" // tests/midi
+#include "midi/MidiTestUtil.h" // tests/midi
 
 #include <gtest/gtest.h>
 
