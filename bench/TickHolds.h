@@ -9,7 +9,6 @@
 #include "app/core/Runtime.h"
 #include "gui/page/TavrinView.h"
 #include "gui/shell/DirtyHooks.h"
-#include "gui/standin/StandinCalls.h"
 
 namespace tv8bench {
 
@@ -23,9 +22,6 @@ inline void measureTickHolds(benchmark::State& state, tv8::gui::TavrinView& view
         const double hold = runtime.maxUiHoldMs.exchange(0);
         worst = std::max(worst, hold);
         sum += hold;
-        state.PauseTiming();
-        tv8::gui::standin::calls().clear();
-        state.ResumeTiming();
     }
     state.counters["mean_hold_us"] = sum * 1000.0 / static_cast<double>(state.iterations());
     state.counters["max_hold_us"] = worst * 1000.0;

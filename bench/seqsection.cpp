@@ -19,7 +19,6 @@
 #include "gui/sections/seq/TwistHost.h"
 #include "gui/sections/sets/SetsHost.h"
 #include "gui/shell/DirtyHooks.h"
-#include "gui/standin/StandinCalls.h"
 
 namespace {
 
@@ -119,7 +118,6 @@ struct View {
         busyTwist(runtime.hub());
         hooks.dirty = true;
         view.timerCallback();
-        tv8::gui::standin::calls().clear();
     }
 };
 
@@ -190,7 +188,6 @@ void TwistTickPaint(benchmark::State& state)
     for (const auto& r : area)
         px += static_cast<double>(r.getWidth()) * r.getHeight();
     state.counters["px"] = px;
-    tv8::gui::standin::calls().clear();
 }
 BENCHMARK(TwistTickPaint)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 

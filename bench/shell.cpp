@@ -12,7 +12,6 @@
 #include "gui/page/TavrinView.h"
 #include "gui/shell/DirtyHooks.h"
 #include "gui/shell/EngineHost.h"
-#include "gui/standin/StandinCalls.h"
 
 namespace {
 
@@ -51,9 +50,9 @@ void AudioCallbackOwnCost(benchmark::State& state)
 }
 BENCHMARK(AudioCallbackOwnCost)->Arg(64)->Arg(128)->Arg(1024)->Unit(benchmark::kMicrosecond);
 
-// One 30 Hz tick of the main view with every section (stand-ins where a section has not
-// landed), with the dirty flag down and raised; the counters are the holds of the hub lock
-// the view recorded for the timing monitor (the longest includes the machine's hiccups).
+// One 30 Hz tick of the main view with every section, with the dirty flag down and raised;
+// the counters are the holds of the hub lock the view recorded for the timing monitor (the
+// longest includes the machine's hiccups).
 void MainViewRefreshLockHold(benchmark::State& state)
 {
     const bool dirty = state.range(0) != 0;
@@ -98,7 +97,6 @@ void MainViewPagePaint(benchmark::State& state)
         page.paintEntireComponent(g, false);
     }
     state.counters["px"] = static_cast<double>(area.getWidth()) * area.getHeight();
-    tv8::gui::standin::calls().clear();
 }
 BENCHMARK(MainViewPagePaint)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 

@@ -1,4 +1,4 @@
-// The main view on the GUI rig with the view stand-ins: the page layout over the fold states
+// The main view on the GUI rig: the page layout over the fold states
 // and the Automation panel, the one locked refresh per tick, the REC line, the mirrored keys,
 // both keyboards, the page painting and right-button drag scrolling.
 #include <gtest/gtest.h>
@@ -15,7 +15,6 @@
 #include "gui/look/Pictures.h"
 #include "gui/page/TavrinView.h"
 #include "gui/shell/Tavrin8App.h"
-#include "gui/standin/StandinCalls.h"
 
 using namespace tv8::gui;
 using tv8test::GuiRig;
@@ -32,7 +31,6 @@ struct ViewRig {
             rig.runtime.store().setItem(TavrinView::kOctaveKey, *storedOctave);
         else
             rig.runtime.store().removeItem(TavrinView::kOctaveKey);
-        standin::calls().clear();
         view = std::make_unique<TavrinView>(rig.runtime, rig.hooks, rig.devices, [] { return 0.0; },
                                             [] { return 0.0f; }, [] { return juce::String(); });
     }
@@ -76,13 +74,6 @@ struct RepaintLog : juce::CachedComponentImage {
     }
     void releaseResources() override {}
 };
-
-std::vector<std::string> takeCalls()
-{
-    auto c = standin::calls();
-    standin::calls().clear();
-    return c;
-}
 
 juce::KeyPress key(char c, juce::ModifierKeys mods = {})
 {
@@ -179,14 +170,11 @@ TEST(TavrinView, PlacesEveryComponentOfThePlacesTable)
 
 TEST(TavrinView, AdoptsTheHostsAndNamesTheWindowFromTheFiles)
 {
-    standin::calls().clear();
     ViewRig r;
     EXPECT_EQ(r.v().title, "Tavrin 8 - Untitled");
     EXPECT_EQ(r.v().topBar->clear, &r.v().globals->clear);
     EXPECT_EQ(r.v().clearMenu->opener, &r.v().globals->clear);
     EXPECT_EQ(r.v().files->recoveryDir, r.recovery());
-    // The stand-in log was cleared before the view was made.
-    EXPECT_TRUE(standin::calls().empty());
     // The sequencer section moved its groups into the hosts.
     EXPECT_NE(tv8test::findChild(*r.v().setsHost, "PLAY"), nullptr);
     EXPECT_NE(tv8test::findChild(*r.v().twistHost, "TWIST IT"), nullptr);
@@ -240,7 +228,6 @@ TEST(TavrinView, ArmModeFollowsTheStripAndEscape)
     ViewRig r;
     auto& v = r.v();
     EXPECT_FALSE(v.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
-    takeCalls();
     v.autoPanel->onArm();
     EXPECT_TRUE(v.armed);
     EXPECT_TRUE(v.armLayer->isVisible());
@@ -264,19 +251,10 @@ TEST(TavrinView, OneTickRefreshesTheTopBarThenEverySectionWithTheTakenFlag)
 {
     ViewRig r;
     auto& v = r.v();
-    auto order = [](const char* flag) {
-        std::vector<std::string> names;
-        // Every section is a real view now: none records its refresh.
-        (void)flag;
-        return names;
-    };
-    takeCalls();
     EXPECT_TRUE(r.rig.hooks.dirty.load()); // raised at start: the first tick draws everything
     v.timerCallback();
-    EXPECT_EQ(takeCalls(), order("1"));
     EXPECT_FALSE(r.rig.hooks.dirty.load());
     v.timerCallback();
-    EXPECT_EQ(takeCalls(), order("0"));
 
     // A MIDI note on the input thread while the window is idle: REC armed and stopped, it
     // writes into the selected step and raises the flag.
@@ -285,7 +263,6 @@ TEST(TavrinView, OneTickRefreshesTheTopBarThenEverySectionWithTheTakenFlag)
         r.hub().setRecArmed(true);
     }
     v.timerCallback();
-    takeCalls();
     std::thread midi([&] {
         const unsigned char on[] = {0x90, 60, 100};
         std::lock_guard lock(r.hub().mutex);
@@ -294,7 +271,6 @@ TEST(TavrinView, OneTickRefreshesTheTopBarThenEverySectionWithTheTakenFlag)
     midi.join();
     EXPECT_TRUE(r.rig.hooks.dirty.load());
     v.timerCallback();
-    EXPECT_EQ(takeCalls(), order("1"));
     EXPECT_FALSE(r.rig.hooks.dirty.load());
 }
 
@@ -838,7 +814,6 @@ TEST(TavrinView, TheClearAndFileHooksOpenTheirMenus)
     ViewRig r;
     auto& v = r.v();
     v.stopTimer();
-    takeCalls();
     v.globals->clear.triggerClick();
     tv8test::pump(5);
     EXPECT_TRUE(v.clearMenu->isVisible());
@@ -850,7 +825,6 @@ TEST(TavrinView, TheClearAndFileHooksOpenTheirMenus)
     // The menu sits 4 px under the CLEAR button, in the page's coordinates.
     const auto button = v.pageComponent.getLocalArea(&v.globals->clear, v.globals->clear.getLocalBounds());
     EXPECT_EQ(v.clearMenu->getBounds(), juce::Rectangle<int>(button.getX(), button.getBottom() + 4, 312, 262));
-    EXPECT_TRUE(takeCalls().empty());
 
     // The drums pill drags the drums' part file out.
     std::vector<juce::File> dragged;

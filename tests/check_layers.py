@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+"""Fails when a file includes a folder of a layer above its own.
+
+The layers, lowest first: model, audio, synths; then the JUCE-free sounds, chaos and midi, with
+project above sounds (a project carries sound presets); app (the hub); the style files; gui;
+the views and the self-test; the art generator. A folder may include itself and every folder below
+it here, and nothing else of src/; cmake/Tv8Core.cmake links the libraries in the same order.
+Files in tests/<folder> are held to the rule of src/<folder> (and may use tests/support), so a
+folder's test program needs only its own library. A folder missing from the table fails too.
+Usage: check_layers.py REPOSITORY"""
+import os
+import re
+import sys
+
+# Each folder and the folders directly below it.
+BELOW = {
+    "model": [],
+    "audio": ["model"],
+    "synths": ["audio"],
+    "sounds": ["synths"],
+    "chaos": ["synths"],
+    "midi": ["synths"],
+    "project": ["sounds"],
+    "app": ["project", "chaos", "midi"],
+    "styles": ["app"],
+    "gui": ["styles", "selftest"],  # one library: the program's views and its self-test
+    "selftest": ["gui"],
+    "resources": ["gui"],
+}
+# Test folders with no source folder of their own.
+TEST_BELOW = {
+    "support": ["app"],    # the allocation counter, and the hub's test ports
+    "midi_juce": ["app"],  # juce::MidiFile reading the hub's MIDI files
+    "tools": ["app"],      # the development tools' helpers
+    "data": [],            # the reference files' writers
+}
+SOURCE = (".h", ".hpp", ".cpp", ".inc")
+INCLUDE = re.compile(r'\s*#\s*include\s+"([A-Za-z_]+)/')
+
+
+def reachable(folder, table):
+    seen, todo = {folder}, [folder]
+    while todo:
+        for below in table[todo.pop()]:
+            if below not in seen:
+                seen.add(below)
+                todo.append(below)
+    return seen
+
+
+def check(root, tree, table, extra):
+    bad = []
+    base = os.path.join(root, tree)
+    for folder in sorted(os.listdir(base)):
+        path = os.path.join(base, folder)
+        if not os.path.isdir(path):
+            continue
+        files = [os.path.join(d, f) for d, _, fs in os.walk(path) for f in fs if f.endswith(SOURCE)]
+        if not files:
+            continue
+        if folder not in table:
+            bad.append(f"{tree}/{folder}: not in the layer table of {os.path.basename(__file__)}")
+            continue
+        allowed = reachable(folder, table) | extra
+        for p in sorted(files):
+            with open(p, errors="replace") as f:
+                for n, line in enumerate(f, 1):
+                    m = INCLUDE.match(line)
+                    if m and m.group(1) in table and m.group(1) not in allowed:
+                        bad.append(f"{os.path.relpath(p, root)}:{n}: includes {m.group(1)}/, above "
+                                   f"{folder}'s layer (it may include {', '.join(sorted(allowed))})")
+    return bad
+
+
+def main():
+    root = sys.argv[1]
+    bad = check(root, "src", BELOW, set())
+    bad += check(root, "tests", {**BELOW, **TEST_BELOW}, {"support"})
+    for b in bad:
+        print(b)
+    if bad:
+        print(f"{len(bad)} line(s) out of the layer order")
+        return 1
+    print("no file includes a layer above its own")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
