@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/core/Tavrin.h"
+#include "app/drums/DrumState.h"
 #include "gui/page/TavrinView.h"
 #include "midi/MidiFile.h"
 #include "selftest/Audits.h"
@@ -222,7 +223,7 @@ void SelfTest::addAuditSteps()
 
             styles::Style mine;
             const bool slots = lockedHub([&](app::Tavrin& hub) {
-                bool same = std::abs(hub.bpm - f1.bpm) < 0.01 && juce::String(hub.kitName) == f1.kit;
+                bool same = std::abs(hub.bpm - f1.bpm) < 0.01 && juce::String(hub.drums->kitName) == f1.kit;
                 for (int s = 0; s < 4; ++s)
                     same = same && hub.soundPlayed(s).name == f1.sounds[static_cast<size_t>(s)].name;
                 mine = styles::capture(hub, "Mine");
@@ -332,11 +333,11 @@ void SelfTest::addAuditSteps()
             });
             files.loadStyle(back);
             const bool on = lockedHub([&](app::Tavrin& hub) {
-                return sameChip(hub.slots[1].chip, c) && sameDrumChip(hub.drums.chip, d) && !hub.slots[0].chip.on;
+                return sameChip(hub.slots[1].chip, c) && sameDrumChip(hub.drums->chip, d) && !hub.slots[0].chip.on;
             });
             files.loadStyle(styles::factory()[0]);
             const bool off = lockedHub([](app::Tavrin& hub) {
-                return !hub.slots[1].chip.on && !hub.drums.chip.on && hub.slots[1].chip.wave == 3;
+                return !hub.slots[1].chip.on && !hub.drums->chip.on && hub.slots[1].chip.wave == 3;
             });
             if (roundtrip && on && off)
                 return juce::String();
@@ -408,7 +409,7 @@ void SelfTest::addAuditSteps()
             mix::DrumChipState e;
             lockedHub([&](app::Tavrin& hub) {
                 k = hub.slots[1].chip;
-                e = hub.drums.chip;
+                e = hub.drums->chip;
                 return 0;
             });
             // Both as they were, whatever happens in between.

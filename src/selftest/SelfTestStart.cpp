@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/core/Tavrin.h"
+#include "app/drums/DrumState.h"
 #include "gui/page/TavrinView.h"
 #include "gui/widgets/Knobs.h"
 #include "selftest/Harness.h"
@@ -232,7 +233,7 @@ void SelfTest::addStartSteps()
         DrumSection& d = *v.drums;
         snap("drums_fm.png", d, {0, 60, 820, 340});
         const bool fmOnly = lockedHub([](app::Tavrin& hub) {
-            for (const auto& f : hub.drums.fm)
+            for (const auto& f : hub.drums->fm)
                 if (f.engine != mix::kDrumFm)
                     return false;
             return true;
@@ -242,8 +243,8 @@ void SelfTest::addStartSteps()
             knobs = d.voiceKnobs[k] && d.voiceKnobs[k]->getParentComponent() == &d && d.voiceKnobs[k]->isVisible();
         d.voiceKnobs[0]->onChange(0.5);
         const double level = lockedHub([](app::Tavrin& hub) {
-            const int s = hub.drums.selectedVoice;
-            return s >= 0 && s < 11 ? hub.drums.params[static_cast<size_t>(s)].level : -1.0;
+            const int s = hub.drums->selectedVoice;
+            return s >= 0 && s < 11 ? hub.drums->params[static_cast<size_t>(s)].level : -1.0;
         });
         d.voiceKnobs[0]->onChange(1.0);
         const bool levelOk = std::abs(level - 0.5) < 1e-9;

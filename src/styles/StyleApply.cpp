@@ -3,6 +3,7 @@
 // Both functions run with the hub's lock held.
 #include "styles/Styles.h"
 
+#include "app/drums/DrumState.h"
 #include "sounds/DrumTables.h"
 #include "app/core/Tavrin.h"
 
@@ -73,8 +74,8 @@ StyleResult apply(app::Tavrin& hub, const Style& style)
         hub.setDrumChip(*style.drumChip);
         if (style.drumChip->on)
             ++r.chipsOn;
-    } else if (hub.drums.chip.on) {
-        mix::DrumChipState off = hub.drums.chip;
+    } else if (hub.drums->chip.on) {
+        mix::DrumChipState off = hub.drums->chip;
         off.on = false;
         hub.setDrumChip(off);
         ++r.chipsOff;
@@ -110,14 +111,14 @@ Style capture(const app::Tavrin& hub, const juce::String& name)
     Style s;
     s.name = name.trim();
     s.bpm = hub.bpm;
-    s.kit = juce::String::fromUTF8(hub.kitName.data(), static_cast<int>(hub.kitName.size()));
+    s.kit = juce::String::fromUTF8(hub.drums->kitName.data(), static_cast<int>(hub.drums->kitName.size()));
     for (int k = 0; k < 4; ++k) {
         const auto sk = static_cast<std::size_t>(k);
         s.sounds[sk] = hub.soundPlayed(k);
         s.hasSound[sk] = true;
         s.chips[sk] = hub.slots[sk].chip;
     }
-    s.drumChip = hub.drums.chip;
+    s.drumChip = hub.drums->chip;
     return s;
 }
 

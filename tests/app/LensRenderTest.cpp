@@ -12,6 +12,7 @@
 #include "app/InitSoundsTestUtil.h"
 #include "app/core/OfflineHarness.h"
 #include "app/TransportTestUtil.h"
+#include "app/drums/DrumState.h"
 #include "model/LensPlay.h"
 #include "model/XfHash.h"
 
@@ -76,7 +77,7 @@ Heard play(int passes, const std::function<void(tv8::model::Pattern&)>& setUp)
     {
         std::lock_guard lock(h.hub->mutex);
         setUp(*h.hub->slots[kSlot].song[0]);
-        h.hub->drums.mute.fill(true); // only the slot's notes, not the default beat
+        h.hub->drums->mute.fill(true); // only the slot's notes, not the default beat
         h.hub->startSequencer();
     }
     std::vector<float> inter;

@@ -1,6 +1,7 @@
 // MIDI export by offline rendering: songs built on a hub, played on the private hub and
 // read back with our reader, mido and midicsv; the live hub left as it was.
 #include "app/TavrinTestUtil.h"
+#include "app/drums/DrumState.h"
 #include "midi/MidiFile.h"
 #include "model/PatternJson.h"
 #include "project/Project.h"
@@ -155,7 +156,7 @@ TEST(MidiExport, MutedSoloedAwayAndOffSlotsAndMutedDrumsStillExport)
     // The live mix is as it was.
     EXPECT_TRUE(hub.slots[1].muted);
     EXPECT_TRUE(hub.slots[2].off);
-    EXPECT_TRUE(hub.drums.mute[0]);
+    EXPECT_TRUE(hub.drums->mute[0]);
 }
 
 TEST(MidiExport, TheModWheelIsController1AndTheBendKnobPitchBend)

@@ -10,6 +10,7 @@
 
 #include "app/BusyHubTestUtil.h"
 #include "app/TavrinTestUtil.h"
+#include "app/drums/DrumState.h"
 #include "model/Json.h"
 #include "model/PatternJson.h"
 
@@ -56,7 +57,7 @@ struct Dirty : tv8test::HubRig {
         h.efmToggleDrumMute();
         h.drumSetParam(4, "tune", 5);
         h.drumToggleMute(3);
-        h.drums.selectedVoice = 6;
+        h.drums->selectedVoice = 6;
         h.setInstrumentMaster(40);
         h.setSlotVol(1, 0.3);
         h.sendModWheel(0.7, false);
@@ -96,19 +97,19 @@ TEST(Clear, ClearAllGivesWhatAFreshHubHolds)
     EXPECT_EQ(h.selLo, 1);
     EXPECT_EQ(h.selHi, 1);
     EXPECT_EQ(h.drumVolume, f.drumVolume);
-    EXPECT_EQ(h.drumMuted, f.drumMuted);
-    EXPECT_EQ(h.drumSolo, f.drumSolo);
-    EXPECT_EQ(h.drums.selectedVoice, 0);
-    EXPECT_EQ(h.drums.mute, f.drums.mute);
+    EXPECT_EQ(h.drums->drumMuted, f.drums->drumMuted);
+    EXPECT_EQ(h.drums->drumSolo, f.drums->drumSolo);
+    EXPECT_EQ(h.drums->selectedVoice, 0);
+    EXPECT_EQ(h.drums->mute, f.drums->mute);
     for (int v = 0; v < 11; ++v) {
-        const auto& a = h.drums.params[v];
-        const auto& b = f.drums.params[v];
+        const auto& a = h.drums->params[v];
+        const auto& b = f.drums->params[v];
         EXPECT_TRUE(a.level == b.level && a.tune == b.tune && a.tone == b.tone && a.decay == b.decay &&
                     a.send == b.send) << v;
-        EXPECT_EQ(h.drums.fm[v].fmAmt, f.drums.fm[v].fmAmt) << v;
-        EXPECT_EQ(h.drums.fm[v].engine, f.drums.fm[v].engine) << v;
+        EXPECT_EQ(h.drums->fm[v].fmAmt, f.drums->fm[v].fmAmt) << v;
+        EXPECT_EQ(h.drums->fm[v].engine, f.drums->fm[v].engine) << v;
     }
-    EXPECT_EQ(h.drums.chip.on, f.drums.chip.on);
+    EXPECT_EQ(h.drums->chip.on, f.drums->chip.on);
     for (const char* id : {"knobDrumEchoDiv", "knobDrumEchoFb", "knobDrumEchoTone", "knobDrumEchoWow",
                            "knobDrumEchoWet", "knobDrumEchoOn"}) {
         ASSERT_TRUE(h.knob(id) && f.knob(id)) << id;
@@ -287,11 +288,11 @@ TEST(Clear, AutomationDrumPatternsSlotSoundAndDrumSound)
     {
         SCOPED_TRACE("drum sound while the kit is muted");
         Dirty d;
-        ASSERT_TRUE(d.h().drumMuted);
+        ASSERT_TRUE(d.h().drums->drumMuted);
         ClearWhat w;
         w.drumSound = true;
         d.h().clearSome(w);
-        EXPECT_FALSE(d.h().drumMuted);
+        EXPECT_FALSE(d.h().drums->drumMuted);
         EXPECT_EQ(d.h().drumVolume, 70);
         EXPECT_EQ(d.store.getItem("v3-bench:drumMuted").value_or(""), "0");
         EXPECT_EQ(d.store.getItem("v3-bench:drumSolo").value_or(""), "0");
@@ -370,10 +371,10 @@ TEST(Clear, DrumSoundFromSetsTheEchoKnobsVoiceZeroAndSavesFmLater)
     if (auto* k = s.knob("knobDrumEchoFb"))
         k->set(0.12, false);
     d.store.removeItem("v3-bench:drumFm.v2");
-    h.drums.selectedVoice = 5;
+    h.drums->selectedVoice = 5;
     const double t0 = d.loop.now;
     h.clearDrumSoundFrom(s);
-    EXPECT_EQ(h.drums.selectedVoice, 0);
+    EXPECT_EQ(h.drums->selectedVoice, 0);
     EXPECT_EQ(h.knob("knobDrumEchoFb")->value, 0.12);
     EXPECT_FALSE(d.store.getItem("v3-bench:drumFm.v2"));
     d.loop.advanceTo(t0 + 299);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "DrumTestUtil.h"
+#include "app/drums/DrumState.h"
 #include "audio/GlibcTrig.h"
 
 using tv8test::DrumRig;
@@ -24,7 +25,7 @@ TEST(TavrinDrumDispatch, TheFirstAnalogHitAtARateDrawsTwiceTheRate)
     EXPECT_EQ(drawn(1), 0);
     rig.port.rate = 44100;
     EXPECT_EQ(drawn(0), 88200);
-    EXPECT_EQ(hub.primedSampleRate, 44100);
+    EXPECT_EQ(hub.drums->primedSampleRate, 44100);
     rig.port.rate = 0;
     EXPECT_EQ(drawn(5), 0);
     EXPECT_EQ(rig.port.of("drumHit").size(), 5u);
@@ -36,7 +37,7 @@ TEST(TavrinDrumDispatch, TheFirstAnalogHitAtARateDrawsTwiceTheRate)
         const long before = r.draws;
         h.drumDispatch(v, 0, 1);
         EXPECT_EQ(r.draws, before) << v;
-        EXPECT_EQ(h.primedSampleRate, 0);
+        EXPECT_EQ(h.drums->primedSampleRate, 0);
     }
     // Voices out of range reach nothing at all.
     hub.playedHook = [](const tv8::app::Tavrin::PlayedEvent&) { ADD_FAILURE(); };
@@ -64,12 +65,12 @@ TEST(TavrinDrumDispatch, OncePushedOnlyAnalogAndAudibleHybridVoicesDraw)
         DrumRig rig;
         auto& hub = rig.make();
         hub.startAudio();
-        hub.drums.fm[6].engine = c.engine;
-        hub.drums.fm[6].blend = c.blend;
+        hub.drums->fm[6].engine = c.engine;
+        hub.drums->fm[6].blend = c.blend;
         const long before = rig.draws;
         hub.drumDispatch(6, 0, 1);
         EXPECT_EQ(rig.draws - before, c.draws);
-        EXPECT_EQ(hub.primedSampleRate, c.draws ? 48000 : 0);
+        EXPECT_EQ(hub.drums->primedSampleRate, c.draws ? 48000 : 0);
     }
 }
 
@@ -85,8 +86,8 @@ TEST(TavrinDrumDispatch, TheHybridThresholdFollowsTheSystemCosineBitForBit)
         DrumRig rig;
         auto& hub = rig.make();
         hub.startAudio();
-        hub.drums.fm[1].engine = tv8::mix::kDrumHybrid;
-        hub.drums.fm[1].blend = blend;
+        hub.drums->fm[1].engine = tv8::mix::kDrumHybrid;
+        hub.drums->fm[1].blend = blend;
         const long before = rig.draws;
         hub.drumDispatch(1, 0, 1);
         EXPECT_EQ(rig.draws - before, want > 0.001 ? 96000 : 0) << a;
@@ -112,7 +113,7 @@ TEST(TavrinDrumDispatch, AnAuditionWaitsForAudioAndTheRecorderHearsEveryHitFirst
     hub.drumTrigger(0);
     EXPECT_TRUE(heard.empty());
     EXPECT_TRUE(rig.port.calls.empty());
-    EXPECT_EQ(hub.primedSampleRate, 0);
+    EXPECT_EQ(hub.drums->primedSampleRate, 0);
 
     hub.startAudio();
     rig.loop.advanceTo(1500);

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "DrumTestUtil.h"
+#include "app/drums/DrumState.h"
 #include "sounds/DrumSettings.h"
 
 using tv8test::DrumRig;
@@ -50,7 +51,7 @@ TEST(TavrinDrumFm, KnobMovesWriteTheStoredTextOnce300MsAfterTheLast)
     EXPECT_FALSE(rig.item("drumFm.v2").has_value());
     rig.loop.advanceTo(400);
     ASSERT_TRUE(rig.item("drumFm.v2").has_value());
-    EXPECT_NE(hub.drumFmSaveTimer, 0);
+    EXPECT_NE(hub.drums->drumFmSaveTimer, 0);
 
     // Written again only after another change; what it wrote reads back as it was.
     rig.store.removeItem("v3-bench:drumFm.v2");
@@ -62,7 +63,7 @@ TEST(TavrinDrumFm, KnobMovesWriteTheStoredTextOnce300MsAfterTheLast)
     ASSERT_TRUE(text.has_value());
     const auto back = tv8::app::drumFmFromText(&*text);
     for (int v = 0; v < 11; ++v)
-        EXPECT_TRUE(sameFm(back[static_cast<std::size_t>(v)], hub.drums.fm[static_cast<std::size_t>(v)])) << v;
+        EXPECT_TRUE(sameFm(back[static_cast<std::size_t>(v)], hub.drums->fm[static_cast<std::size_t>(v)])) << v;
     EXPECT_EQ(back[0].pEnv, 25);
 
     hub.applyingAutomation = true;
@@ -106,7 +107,7 @@ TEST(TavrinDrumFm, TheRestoreForcesFmAndReadsEachMemberForgivingly)
                R"("LT":false,"MT":null,"HT":true,"RS":{"algo":-1,"fmAmt":1e308},"HC":"fm","CH":[1],)"
                R"("OH":{"algo":"2","blend":false,"fmDec":"abc"}})");
     auto& hub = rig.make();
-    const auto& fm = hub.drums.fm;
+    const auto& fm = hub.drums->fm;
     for (int v = 0; v < 11; ++v)
         EXPECT_EQ(fm[static_cast<std::size_t>(v)].engine, tv8::mix::kDrumFm) << v;
 
@@ -197,9 +198,9 @@ TEST(TavrinDrumFm, TheChipStateRestoresFromTheStoreOrGivesTheDefaults)
         DrumRig rig;
         rig.stored("drumChip.v1", c.text);
         auto& hub = rig.make();
-        EXPECT_EQ(hub.drums.chip.on, c.on);
-        EXPECT_EQ(hub.drums.chip.era, c.era);
-        EXPECT_EQ(hub.drums.chip.bits, 0.33);
+        EXPECT_EQ(hub.drums->chip.on, c.on);
+        EXPECT_EQ(hub.drums->chip.era, c.era);
+        EXPECT_EQ(hub.drums->chip.bits, 0.33);
     }
 }
 
@@ -207,7 +208,7 @@ TEST(TavrinDrumFm, SetDrumChipSendsAndWritesOnlyAChange)
 {
     DrumRig rig;
     auto& hub = rig.make();
-    hub.setDrumChip(hub.drums.chip);
+    hub.setDrumChip(hub.drums->chip);
     EXPECT_TRUE(rig.port.calls.empty());
     EXPECT_FALSE(rig.item("drumChip.v1").has_value());
 
@@ -229,15 +230,15 @@ TEST(TavrinDrumFm, TheOperationsSendTheVoiceAndScheduleTheSave)
     auto& hub = rig.make();
     const auto sent = [&] { return rig.port.of("drumFmState").size(); };
 
-    hub.drums.fm[2].engine = tv8::mix::kDrumAnalog;
+    hub.drums->fm[2].engine = tv8::mix::kDrumAnalog;
     hub.drumFmSetEngine(2, tv8::mix::kDrumAnalog);
     hub.drumFmSetEngine(2, tv8::mix::kDrumHybrid);
     hub.drumFmSetEngine(11, tv8::mix::kDrumFm);
     EXPECT_EQ(sent(), 0u);
-    EXPECT_EQ(hub.drumFmSaveTimer, 0);
-    EXPECT_EQ(hub.drums.fm[2].engine, tv8::mix::kDrumAnalog);
+    EXPECT_EQ(hub.drums->drumFmSaveTimer, 0);
+    EXPECT_EQ(hub.drums->fm[2].engine, tv8::mix::kDrumAnalog);
     hub.drumFmSetEngine(2, tv8::mix::kDrumFm);
-    EXPECT_EQ(hub.drums.fm[2].engine, tv8::mix::kDrumFm);
+    EXPECT_EQ(hub.drums->fm[2].engine, tv8::mix::kDrumFm);
     EXPECT_EQ(sent(), 1u);
     EXPECT_EQ(rig.hooks.fmPanel, 1);
 
@@ -248,10 +249,10 @@ TEST(TavrinDrumFm, TheOperationsSendTheVoiceAndScheduleTheSave)
                  {-INFINITY, -9}, {3e9, -9}, {-3e9, -9}};
     for (const auto& a : algos) {
         SCOPED_TRACE(a.algo);
-        hub.drums.fm[4].algo = -9;
+        hub.drums->fm[4].algo = -9;
         const auto before = sent();
         hub.drumFmSetAlgo(4, a.algo);
-        EXPECT_EQ(hub.drums.fm[4].algo, a.want);
+        EXPECT_EQ(hub.drums->fm[4].algo, a.want);
         EXPECT_EQ(sent(), before + (a.want == -9 ? 0 : 1));
     }
 
@@ -260,17 +261,17 @@ TEST(TavrinDrumFm, TheOperationsSendTheVoiceAndScheduleTheSave)
     hub.drumFmSetKnob(3, "blends", 0.9);
     hub.drumFmSetKnob(3, "engine", 0.9);
     EXPECT_EQ(sent(), before);
-    EXPECT_EQ(hub.drums.fm[3].blend, 0.5);
+    EXPECT_EQ(hub.drums->fm[3].blend, 0.5);
     hub.drumFmSetKnob(3, "ratio", 99); // unclamped
-    EXPECT_EQ(hub.drums.fm[3].ratio, 99);
+    EXPECT_EQ(hub.drums->fm[3].ratio, 99);
     EXPECT_EQ(sent(), before + 1);
     EXPECT_EQ(rig.hooks.fmPanel, panel);
 
-    hub.drums.fm[3].engine = tv8::mix::kDrumHybrid;
+    hub.drums->fm[3].engine = tv8::mix::kDrumHybrid;
     hub.drumFmReset(3);
     DrumFmState want = tv8::mix::drumFmDefaults(3);
     want.engine = tv8::mix::kDrumHybrid;
-    EXPECT_TRUE(sameFm(hub.drums.fm[3], want));
+    EXPECT_TRUE(sameFm(hub.drums->fm[3], want));
     EXPECT_EQ(rig.hooks.fmPanel, panel + 1);
 
     // One save after the burst.

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "DrumTestUtil.h"
+#include "app/drums/DrumState.h"
 
 using tv8test::DrumRig;
 
@@ -42,10 +43,10 @@ TEST(TavrinDrums, AFreshStoreGivesTheDefaultBeatInPatternOneAndEmptyLanesEverywh
                 }
             }
     EXPECT_EQ(hub.drumVolume, 70);
-    EXPECT_FALSE(hub.drumMuted);
-    EXPECT_FALSE(hub.drumSolo);
+    EXPECT_FALSE(hub.drums->drumMuted);
+    EXPECT_FALSE(hub.drums->drumSolo);
     for (int v = 0; v < 11; ++v)
-        EXPECT_EQ(hub.drums.params[static_cast<std::size_t>(v)].send, tv8::mix::drumSendDefault(v));
+        EXPECT_EQ(hub.drums->params[static_cast<std::size_t>(v)].send, tv8::mix::drumSendDefault(v));
     EXPECT_TRUE(rig.port.calls.empty());
 }
 
@@ -73,8 +74,8 @@ TEST(TavrinDrums, TheRestoreReadsStoredValuesAsTheyAre)
         rig.stored(c.key, c.text);
         auto& hub = rig.make();
         EXPECT_EQ(hub.drumVolume, c.volume);
-        EXPECT_EQ(hub.drumMuted, c.muted);
-        EXPECT_EQ(hub.drumSolo, c.soloed);
+        EXPECT_EQ(hub.drums->drumMuted, c.muted);
+        EXPECT_EQ(hub.drums->drumSolo, c.soloed);
     }
 
     DrumRig rig;
@@ -82,9 +83,9 @@ TEST(TavrinDrums, TheRestoreReadsStoredValuesAsTheyAre)
     rig.stored("drum.RD.send", "0.9");
     rig.stored("drum.BD.tune", "nothing"); // not a number: the default
     auto& hub = rig.make();
-    EXPECT_EQ(hub.drums.params[1].level, 5);
-    EXPECT_EQ(hub.drums.params[10].send, 0.9);
-    EXPECT_EQ(hub.drums.params[0].tune, 0);
+    EXPECT_EQ(hub.drums->params[1].level, 5);
+    EXPECT_EQ(hub.drums->params[10].send, 0.9);
+    EXPECT_EQ(hub.drums->params[0].tune, 0);
 }
 
 TEST(TavrinDrums, SetParamSendsTheVoiceAndPersistsKnownNamesOnly)
@@ -101,7 +102,7 @@ TEST(TavrinDrums, SetParamSendsTheVoiceAndPersistsKnownNamesOnly)
     hub.drumSetParam(1, "send", 0.25);
     hub.drumSetParam(2, "tune", -3);
     const auto fm = [&](int v) {
-        const auto& f = hub.drums.fm[static_cast<std::size_t>(v)];
+        const auto& f = hub.drums->fm[static_cast<std::size_t>(v)];
         return tv8test::PortCall{"drumFmState", {double(v), double(f.engine), double(f.algo), f.pEnv, f.pTime,
                                                  f.ratio, f.fmAmt, f.fmDec, f.fb, f.warp, f.noise, f.dec, f.drive,
                                                  f.blend}}.text();
@@ -119,12 +120,12 @@ TEST(TavrinDrums, SetParamSendsTheVoiceAndPersistsKnownNamesOnly)
     hub.drumSetParam(-1, "level", 0.5);
     hub.drumPushVoice(11);
     EXPECT_TRUE(rig.port.calls.empty());
-    EXPECT_EQ(hub.drums.params[1].send, 0.25);
+    EXPECT_EQ(hub.drums->params[1].send, 0.25);
     EXPECT_EQ(rig.store.toJson(), before);
 
     hub.applyingAutomation = true;
     hub.drumSetParam(0, "level", 0.5);
-    EXPECT_EQ(hub.drums.params[0].level, 0.5);
+    EXPECT_EQ(hub.drums->params[0].level, 0.5);
     EXPECT_FALSE(rig.item("drum.BD.level").has_value());
 }
 
@@ -169,8 +170,8 @@ TEST(TavrinDrums, StepEditingActsOnPresentLanesOrMakesThemPresent)
     EXPECT_EQ(hits(rig.lanes(1), 0), (std::vector<int>{0, 4, 8, 12}));
     EXPECT_EQ(rig.lanes(1)[0]->velocity[0], 1.0);
     for (int v = 0; v < 11; ++v) {
-        EXPECT_FALSE(hub.drums.mute[static_cast<std::size_t>(v)]);
-        EXPECT_FALSE(hub.drums.solo[static_cast<std::size_t>(v)]);
+        EXPECT_FALSE(hub.drums->mute[static_cast<std::size_t>(v)]);
+        EXPECT_FALSE(hub.drums->solo[static_cast<std::size_t>(v)]);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "DrumTestUtil.h"
+#include "app/drums/DrumState.h"
 #include "sounds/DrumSettings.h"
 #include "sounds/DrumTables.h"
 
@@ -73,7 +74,7 @@ TEST(TavrinKits, NoKitGivesEveryVoiceItsFactorySoundAndTheEchoKnobsTheirDefaults
         hub.drumLoadKit(n);
         for (int v = 0; v < 11; ++v) {
             SCOPED_TRACE(v);
-            const auto& p = hub.drums.params[static_cast<std::size_t>(v)];
+            const auto& p = hub.drums->params[static_cast<std::size_t>(v)];
             EXPECT_EQ(p.level, 1);
             EXPECT_EQ(p.tune, 0);
             EXPECT_EQ(p.tone, 0.5);
@@ -81,14 +82,14 @@ TEST(TavrinKits, NoKitGivesEveryVoiceItsFactorySoundAndTheEchoKnobsTheirDefaults
             EXPECT_EQ(p.send, tv8::mix::drumSendDefault(v));
             auto want = tv8::mix::drumFmDefaults(v);
             want.engine = tv8::mix::kDrumFm;
-            expectFm(hub.drums.fm[static_cast<std::size_t>(v)], want);
+            expectFm(hub.drums->fm[static_cast<std::size_t>(v)], want);
         }
         const double defaults[] = {4, 0.6, 0.5, 0.35, 0.28};
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(hub.knob(kEchoIds[i])->value, defaults[i]) << kEchoIds[i];
         EXPECT_EQ(rig.hooks.knobIds, std::vector<std::string>(std::begin(kEchoIds), std::end(kEchoIds)));
         EXPECT_EQ(rig.hooks.fmPanel, 1);
-        EXPECT_EQ(hub.kitName, "Tavrin");
+        EXPECT_EQ(hub.drums->kitName, "Tavrin");
     }
 }
 
@@ -99,14 +100,14 @@ TEST(TavrinKits, AKitPersistsEveryVoiceAtOnceAndItsFmSettingsLater)
     hub.startAudio();
     hub.drumToggleMute(3);
     hub.drumToggleSolo(5);
-    hub.drums.selectedVoice = 7;
+    hub.drums->selectedVoice = 7;
     hub.setDrumChip({true, 0.5, 0.5, 0.5});
     hub.setKnobById("knobDrumEchoWow", 0.9);
     rig.loop.advanceTo(1000);
     const auto fmBefore = rig.item("drumFm.v2");
 
     hub.drumLoadKit(0);
-    EXPECT_EQ(hub.kitName, "Boom");
+    EXPECT_EQ(hub.drums->kitName, "Boom");
     // The table's BD, SD and RS rows.
     const struct {
         int voice;
@@ -120,8 +121,8 @@ TEST(TavrinKits, AKitPersistsEveryVoiceAtOnceAndItsFmSettingsLater)
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.voice);
-        const auto& p = hub.drums.params[static_cast<std::size_t>(r.voice)];
-        const auto& f = hub.drums.fm[static_cast<std::size_t>(r.voice)];
+        const auto& p = hub.drums->params[static_cast<std::size_t>(r.voice)];
+        const auto& f = hub.drums->fm[static_cast<std::size_t>(r.voice)];
         EXPECT_EQ(p.level, r.level);
         EXPECT_EQ(p.tune, r.tune);
         EXPECT_EQ(p.tone, r.tone);
@@ -136,7 +137,7 @@ TEST(TavrinKits, AKitPersistsEveryVoiceAtOnceAndItsFmSettingsLater)
     int keys = 0;
     for (int v = 0; v < 11; ++v)
         for (const char* field : {"level", "tune", "tone", "decay", "send"}) {
-            auto p = hub.drums.params[static_cast<std::size_t>(v)];
+            auto p = hub.drums->params[static_cast<std::size_t>(v)];
             const auto text = rig.item("drum." + tv8::mix::drumKey(v) + "." + field);
             ASSERT_TRUE(text.has_value()) << v << field;
             EXPECT_EQ(*text, tv8::json::jsNumber(*tv8::app::paramField(p, field)));
@@ -153,7 +154,7 @@ TEST(TavrinKits, AKitPersistsEveryVoiceAtOnceAndItsFmSettingsLater)
     rig.loop.advanceTo(1299);
     EXPECT_EQ(rig.item("drumFm.v2"), fmBefore);
     rig.loop.advanceTo(1300);
-    EXPECT_EQ(rig.item("drumFm.v2"), tv8::json::stringify(tv8::app::drumFmToJson(hub.drums.fm), 0));
+    EXPECT_EQ(rig.item("drumFm.v2"), tv8::json::stringify(tv8::app::drumFmToJson(hub.drums->fm), 0));
 
     // The engine heard the last state of every voice.
     for (int v = 0; v < 11; ++v) {
@@ -162,16 +163,16 @@ TEST(TavrinKits, AKitPersistsEveryVoiceAtOnceAndItsFmSettingsLater)
         for (auto it = sent.rbegin(); it != sent.rend() && !found; ++it)
             if (it->args[0] == v) {
                 found = true;
-                EXPECT_EQ(it->args[1], hub.drums.params[static_cast<std::size_t>(v)].level);
+                EXPECT_EQ(it->args[1], hub.drums->params[static_cast<std::size_t>(v)].level);
             }
         EXPECT_TRUE(found) << v;
     }
 
     // Mute, solo, chip, volume and the shown voice are left alone.
-    EXPECT_TRUE(hub.drums.mute[3]);
-    EXPECT_TRUE(hub.drums.solo[5]);
-    EXPECT_EQ(hub.drums.selectedVoice, 7);
-    EXPECT_TRUE(hub.drums.chip.on);
+    EXPECT_TRUE(hub.drums->mute[3]);
+    EXPECT_TRUE(hub.drums->solo[5]);
+    EXPECT_EQ(hub.drums->selectedVoice, 7);
+    EXPECT_TRUE(hub.drums->chip.on);
     EXPECT_EQ(hub.drumVolume, 70);
 }
 
@@ -184,7 +185,7 @@ TEST(TavrinKits, ABeatFillsEverySelectedPatternWholeAndOnlyThose)
     const std::string untouched = laneText(rig.lanes(1), 0);
     hub.setPatternSelection(4, 2);
     const double tempo = hub.bpm;
-    const auto params = hub.drums.params[0];
+    const auto params = hub.drums->params[0];
 
     hub.drumLoadBeat(0);
     for (int p = 2; p <= 4; ++p) {
@@ -208,9 +209,9 @@ TEST(TavrinKits, ABeatFillsEverySelectedPatternWholeAndOnlyThose)
     EXPECT_EQ(laneText(rig.lanes(1), 5), "..o.......o..x..");
     EXPECT_EQ(rig.lanes(1)[5]->velocity[2], 0.45);
     EXPECT_EQ(hub.bpm, tempo);
-    EXPECT_EQ(hub.kitName, "Tavrin");
-    EXPECT_EQ(hub.drums.params[0].level, params.level);
-    EXPECT_EQ(hub.drums.params[0].tune, params.tune);
+    EXPECT_EQ(hub.drums->kitName, "Tavrin");
+    EXPECT_EQ(hub.drums->params[0].level, params.level);
+    EXPECT_EQ(hub.drums->params[0].tune, params.tune);
 }
 
 TEST(TavrinKits, ABeatOutsideTheTableOrASelectionPastTheDrumPatternsWritesNothingExtra)

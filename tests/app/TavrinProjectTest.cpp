@@ -12,6 +12,7 @@
 
 #include "app/BusyHubTestUtil.h"
 #include "app/TavrinTestUtil.h"
+#include "app/drums/DrumState.h"
 #include "model/Json.h"
 #include "project/Project.h"
 #include "project/ProjectReader.h"
@@ -148,8 +149,8 @@ TEST(Project, ADefaultChipStateIsNotWrittenAndAppliesAsTheDefault)
     h.setDrumChip(on);
     EXPECT_EQ(h.projectCapture().music.drums.chip.kind, Kind::Object);
     h.projectApply(h.projectFactory());
-    EXPECT_FALSE(h.drums.chip.on);
-    EXPECT_EQ(h.drums.chip.era, 0.5);
+    EXPECT_FALSE(h.drums->chip.on);
+    EXPECT_EQ(h.drums->chip.era, 0.5);
 }
 
 TEST(Project, TheFactoryRecordHasTheUntitledMetaWhateverTheLiveHubHolds)
@@ -321,7 +322,7 @@ TEST(Project, AnApplyStoresTheDrumsTheMixAndTheSessionAndRewinds)
     EXPECT_TRUE(rig.store.getItem("v3-bench:drumFm.v2"));
     EXPECT_FALSE(h.seqRunning());
     EXPECT_EQ(h.activeSlot, 2);
-    for (const auto& fm : h.drums.fm)
+    for (const auto& fm : h.drums->fm)
         EXPECT_EQ(fm.engine, tv8::mix::kDrumFm);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/BusyHubTestUtil.h"
+#include "app/drums/DrumState.h"
 #include "model/NotePitch.h"
 #include "app/TavrinTestUtil.h"
 #include "model/Json.h"
@@ -256,8 +257,8 @@ TEST(Session, DrumVoiceMuteAndSoloSurviveARestart)
     std::array<bool, 11> solo{};
     mute[4] = true;
     solo[9] = true;
-    EXPECT_EQ(rig.hub->drums.mute, mute);
-    EXPECT_EQ(rig.hub->drums.solo, solo);
+    EXPECT_EQ(rig.hub->drums->mute, mute);
+    EXPECT_EQ(rig.hub->drums->solo, solo);
 
     // The flags come after every member an older reader knows.
     const Value written = rig.hub->sessionToJson();
@@ -269,18 +270,18 @@ TEST(Session, DrumVoiceMuteAndSoloSurviveARestart)
     older.obj.pop_back();
     rig.store.setItem(Tavrin::sessionStoreKey(), tv8::json::stringify(older, 0));
     rig.make();
-    EXPECT_EQ(rig.hub->drums.mute, (std::array<bool, 11>{}));
-    EXPECT_EQ(rig.hub->drums.solo, (std::array<bool, 11>{}));
+    EXPECT_EQ(rig.hub->drums->mute, (std::array<bool, 11>{}));
+    EXPECT_EQ(rig.hub->drums->solo, (std::array<bool, 11>{}));
     rig.hub->drumToggleMute(0);
     ASSERT_TRUE(rig.hub->sessionFromJson(older));
-    EXPECT_TRUE(rig.hub->drums.mute[0]);
+    EXPECT_TRUE(rig.hub->drums->mute[0]);
 
     // Only boolean elements count; the rest keep their flag.
     ASSERT_TRUE(rig.hub->sessionFromJson(doc("\"drumVoices\":{\"mute\":[false,true,1,null],\"solo\":\"x\"}")));
     mute = {};
     mute[1] = true;
-    EXPECT_EQ(rig.hub->drums.mute, mute);
-    EXPECT_EQ(rig.hub->drums.solo, (std::array<bool, 11>{}));
+    EXPECT_EQ(rig.hub->drums->mute, mute);
+    EXPECT_EQ(rig.hub->drums->solo, (std::array<bool, 11>{}));
 }
 
 // ------ Songs

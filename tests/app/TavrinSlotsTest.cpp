@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/TavrinTestUtil.h"
+#include "app/drums/DrumState.h"
 #include "sounds/SoundLibrary.h"
 #include "sounds/VoiceMapping.h"
 
@@ -178,7 +179,7 @@ TEST(TavrinSlots, SoloMuteOffAndTheDrumSoloSilenceAsTheyShould)
             else if (a == "off")
                 hub.setSlotOff(s.slot, s.flag);
             else {
-                hub.drumSolo = s.flag;
+                hub.drums->drumSolo = s.flag;
                 hub.applyMutes();
             }
         }

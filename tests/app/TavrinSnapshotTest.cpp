@@ -11,6 +11,7 @@
 
 #include "app/BusyHubTestUtil.h"
 #include "app/TavrinTestUtil.h"
+#include "app/drums/DrumState.h"
 #include "model/PatternJson.h"
 
 namespace {
@@ -82,11 +83,11 @@ TEST(StateSnapshot, BusyHubMatchesTheReference)
     xf.dumps[2].emplace();
     xf.pending.emplace();
     hub.slots[1].sets->build[0]->chaos.emplace();
-    hub.drums.fm[1].engine = tv8::mix::kDrumFm;
-    hub.drums.fm[2].engine = tv8::mix::kDrumHybrid;
-    hub.drums.mute[3] = true;
-    hub.drums.solo[10] = true;
-    hub.drums.params[0].tune = -2;
+    hub.drums->fm[1].engine = tv8::mix::kDrumFm;
+    hub.drums->fm[2].engine = tv8::mix::kDrumHybrid;
+    hub.drums->mute[3] = true;
+    hub.drums->solo[10] = true;
+    hub.drums->params[0].tune = -2;
 
     tv8::json::Value out;
     for (const char* area : {"editor", "drums", "roll"})

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/TransportTestUtil.h"
+#include "app/drums/DrumState.h"
 #include "model/Pattern.h"
 
 using tv8test::TransportRig;
@@ -254,9 +255,9 @@ TEST(TavrinTransport, DrumLanesFireUnlessMutedOrOutsideTheSolo)
             l.velocity[0] = 0.5;
         }
         for (int m : c.muted)
-            hub.drums.mute[static_cast<std::size_t>(m)] = true;
+            hub.drums->mute[static_cast<std::size_t>(m)] = true;
         for (int s : c.soloed)
-            hub.drums.solo[static_cast<std::size_t>(s)] = true;
+            hub.drums->solo[static_cast<std::size_t>(s)] = true;
         hub.startSequencer();
         rig.run(10);
         std::vector<double> fired;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TwistTestUtil.h"
+#include "app/drums/DrumState.h"
 #include "model/NotePitch.h"
 #include "model/LensUndo.h"
 #include "model/PatternJson.h"
@@ -531,7 +532,7 @@ TEST(TavrinTwist, APendingResultPlaysOnTheNextPassAndSettlingBringsCommittedBack
     hub.slots[0].song[0]->part.notes = tv8::app::toPtrs(melody8());
     hub.slots[0].song[0]->part.usesNotes = true;
     Pattern& p = rig.show(melody8());
-    hub.drums.mute.fill(true);
+    hub.drums->mute.fill(true);
     hub.startSequencer();
     constexpr double kPass = 16 * 6 * 60.0 / 120 / 24; // seconds
     const auto heard = [&](int pass) {

@@ -8,6 +8,7 @@
 #include "app/InitSoundsTestUtil.h"
 #include "app/core/OfflineHarness.h"
 #include "app/TransportTestUtil.h"
+#include "app/drums/DrumState.h"
 
 using tv8::app::OfflineHarness;
 using tv8test::note;
@@ -63,7 +64,7 @@ TEST(TransportRender, EachSlotsNoteIsHeardAtItsTickTimePlusTheLead)
         h.hub->putNote(c.slot, 1, note(c.start, 60, 1, 0.9));
         {
             std::lock_guard lock(h.hub->mutex);
-            h.hub->drums.mute.fill(true); // only the note, not the default beat
+            h.hub->drums->mute.fill(true); // only the note, not the default beat
             h.hub->startSequencer();
         }
         const std::vector<float> left = renderLeft(h, c.start * kStep + 0.2);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "GuiRig.h"
+#include "app/drums/DrumState.h"
 #include "gui/sections/drums/DrumGrid.h"
 #include "gui/sections/drums/DrumPatternRow.h"
 #include "selftest/Harness.h"
@@ -163,16 +164,16 @@ TEST(DrumGrid, EchoSendKnobsMAndS)
     r.refresh(false);
     const juce::Point<float> knob(64.75f, 19.75f + 25 * 6);
     r.gesture(knob, kLeft, {{0, -50}});
-    EXPECT_DOUBLE_EQ(r.hub().drums.params[6].send, 0.7);
+    EXPECT_DOUBLE_EQ(r.hub().drums->params[6].send, 0.7);
     r.refresh(false);
     r.gesture(knob + juce::Point<float>(10, 0), kLeft, {{0, -200}});
-    EXPECT_DOUBLE_EQ(r.hub().drums.params[6].send, 1.0);
+    EXPECT_DOUBLE_EQ(r.hub().drums->params[6].send, 1.0);
     r.refresh(false);
     r.gesture(knob, kLeft, {{0, 40}, {0, 500}});
-    EXPECT_DOUBLE_EQ(r.hub().drums.params[6].send, 0.0);
+    EXPECT_DOUBLE_EQ(r.hub().drums->params[6].send, 0.0);
     // 15 px from the centre is no knob press.
     r.gesture(knob + juce::Point<float>(15, 0), kLeft, {{0, -50}});
-    EXPECT_DOUBLE_EQ(r.hub().drums.params[6].send, 0.0);
+    EXPECT_DOUBLE_EQ(r.hub().drums->params[6].send, 0.0);
 
     struct Case {
         float x, y;
@@ -186,8 +187,8 @@ TEST(DrumGrid, EchoSendKnobsMAndS)
         SCOPED_TRACE(juce::String(c.x) + ", " + juce::String(c.y));
         GridRig m;
         mouse(m.grid, {c.x, c.y}, false, false);
-        EXPECT_EQ(m.hub().drums.mute[0], c.mute);
-        EXPECT_EQ(m.hub().drums.solo[0], c.solo);
+        EXPECT_EQ(m.hub().drums->mute[0], c.mute);
+        EXPECT_EQ(m.hub().drums->solo[0], c.solo);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
+#include "app/drums/DrumState.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/TavrinLook.h"
 #include "gui/sections/drums/DrumSection.h"
@@ -135,7 +136,7 @@ TEST(DrumSection, TheKitMenuListsTheFactoryKitAndTheTableAndTicksTheLoadedOne)
     // A dismissed menu changes nothing; id 1 is the factory kit.
     r.s().kitChosen(0);
     EXPECT_FALSE(r.rig->takeDirty());
-    EXPECT_EQ(r.locked([](auto& hub) { return hub.kitName; }), "Boom");
+    EXPECT_EQ(r.locked([](auto& hub) { return hub.drums->kitName; }), "Boom");
     r.s().kitChosen(1);
     r.refresh();
     EXPECT_EQ(r.s().kitButton.getButtonText(), "Kit: Tavrin");
@@ -145,7 +146,7 @@ TEST(DrumSection, TheKitMenuListsTheFactoryKitAndTheTableAndTicksTheLoadedOne)
     tv8test::pump(5);
     r.section.reset();
     r.shown.back().second(3);
-    EXPECT_EQ(r.locked([](auto& hub) { return hub.kitName; }), "Tavrin");
+    EXPECT_EQ(r.locked([](auto& hub) { return hub.drums->kitName; }), "Tavrin");
 }
 
 TEST(DrumSection, AnEmptyKitTableLeavesTheFactoryItem)
@@ -297,23 +298,23 @@ TEST(DrumSection, EveryControlCallsItsHubOperationAndRaisesTheFlag)
          },
          [](DrumSection& s) { s.clearButton.onClick(); },
          [](auto& hub) { return !hub.drumStepState(2, 3, 3).first; }},
-        {"SOLO", none, [](DrumSection& s) { s.soloButton.onClick(); }, [](auto& hub) { return hub.drumSolo; }},
+        {"SOLO", none, [](DrumSection& s) { s.soloButton.onClick(); }, [](auto& hub) { return hub.drums->drumSolo; }},
         {"a voice knob sets its parameter of the selected voice",
-         [](auto& hub) { hub.drums.selectedVoice = 2; },
+         [](auto& hub) { hub.drums->selectedVoice = 2; },
          [](DrumSection& s) { s.voiceKnobs[2]->onChange(0.3); },
-         [](auto& hub) { return hub.drums.params[2].tone == 0.3; }},
+         [](auto& hub) { return hub.drums->params[2].tone == 0.3; }},
         {"the algorithm pick", none, [](DrumSection& s) { s.algoSelect.onPick(3); },
-         [](auto& hub) { return hub.drums.fm[0].algo == 2; }},
+         [](auto& hub) { return hub.drums->fm[0].algo == 2; }},
         {"Reset puts the factory FM back",
          [](auto& hub) { hub.drumFmSetKnob(0, "warp", 0.9); },
          [](DrumSection& s) { s.resetButton.onClick(); },
-         [](auto& hub) { return hub.drums.fm[0].warp == tv8::mix::drumFmDefaults(0).warp; }},
+         [](auto& hub) { return hub.drums->fm[0].warp == tv8::mix::drumFmDefaults(0).warp; }},
         {"an FM knob", none, [](DrumSection& s) { s.fmKnobs[7]->onChange(0.25); },
-         [](auto& hub) { return hub.drums.fm[0].noise == 0.25; }},
+         [](auto& hub) { return hub.drums->fm[0].noise == 0.25; }},
         {"a lane button selects its voice", none, [](DrumSection& s) { s.laneButtons[4]->onClick(); },
-         [](auto& hub) { return hub.drums.selectedVoice == 4; }},
+         [](auto& hub) { return hub.drums->selectedVoice == 4; }},
         {"a voice button selects its voice", none, [](DrumSection& s) { s.voiceButtons[9]->onClick(); },
-         [](auto& hub) { return hub.drums.selectedVoice == 9; }},
+         [](auto& hub) { return hub.drums->selectedVoice == 9; }},
         {"the lamp switches the echo on", none, [](DrumSection& s) { s.echoLamp.onClick(); },
          [](auto& hub) { return hub.knob("knobDrumEchoOn")->value == 1; }},
         {"PLAY starts", none, [](DrumSection& s) { s.playButton.onClick(); },
@@ -365,7 +366,7 @@ TEST(DrumSection, TheLaneButtonCpSelectsPlaysAndShowsTheClap)
     EXPECT_EQ(r.s().voiceKnobs[1]->valueText(), "-3.5 st");
     EXPECT_EQ(r.s().algoSelect.getSelectedId(), 3);
     EXPECT_EQ(r.s().fmKnobs[2]->slider.getValue(), 2.5);
-    const auto hc = r.locked([](auto& hub) { return hub.drums.fm[6]; });
+    const auto hc = r.locked([](auto& hub) { return hub.drums->fm[6]; });
     EXPECT_EQ(r.s().fmKnobs[8]->slider.getValue(), hc.dec);
 
     // Lit buttons by their pixels: the lit segment is dark, the unlit one pale.
@@ -376,7 +377,7 @@ TEST(DrumSection, TheLaneButtonCpSelectsPlaysAndShowsTheClap)
     EXPECT_GT(centre(*r.s().voiceButtons[5]).getBrightness(), 0.7f);
 
     // A selected voice outside 0..10 in the hub is not adopted.
-    r.locked([](auto& hub) { hub.drums.selectedVoice = 11; });
+    r.locked([](auto& hub) { hub.drums->selectedVoice = 11; });
     r.refresh();
     EXPECT_EQ(r.s().voice, 6);
 }
@@ -385,7 +386,7 @@ TEST(DrumSection, DoubleClicksReturnTheKnobsToTheirValuesForTheSelectedVoice)
 {
     SectionRig r;
     r.locked([](auto& hub) {
-        hub.drums.selectedVoice = 3;
+        hub.drums->selectedVoice = 3;
         hub.drumSetParam(3, "tune", 7);
         hub.drumSetParam(3, "level", 0.2);
         hub.drumFmSetKnob(3, "fmDec", 1.7);
@@ -397,7 +398,7 @@ TEST(DrumSection, DoubleClicksReturnTheKnobsToTheirValuesForTheSelectedVoice)
     doubleClick(*r.s().voiceKnobs[1]);
     doubleClick(*r.s().voiceKnobs[0]);
     doubleClick(*r.s().fmKnobs[4]);
-    const auto v = r.locked([](auto& hub) { return std::make_pair(hub.drums.params[3], hub.drums.fm[3]); });
+    const auto v = r.locked([](auto& hub) { return std::make_pair(hub.drums->params[3], hub.drums->fm[3]); });
     EXPECT_EQ(v.first.tune, 0);
     EXPECT_EQ(v.first.level, 1);
     EXPECT_EQ(v.second.fmDec, tv8::mix::drumFmDefaults(3).fmDec);

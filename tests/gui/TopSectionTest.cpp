@@ -8,6 +8,7 @@
 
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
+#include "app/drums/DrumState.h"
 #include "gui/look/Palette.h"
 #include "gui/sections/top/TopSection.h"
 
@@ -130,9 +131,9 @@ TEST(TopSection, PillsReachTheHubAndTheDrumsBodyDoesNothing)
     r.rig.takeDirty();
     Gesture(r.top.drumsPill).press({60, 16});
     EXPECT_FALSE(r.rig.takeDirty());
-    r.locked([](auto& hub) { EXPECT_FALSE(hub.drumMuted); });
+    r.locked([](auto& hub) { EXPECT_FALSE(hub.drums->drumMuted); });
     Gesture(r.top.drumsPill).press({13.2f, 16});
-    r.locked([](auto& hub) { EXPECT_TRUE(hub.drumMuted); });
+    r.locked([](auto& hub) { EXPECT_TRUE(hub.drums->drumMuted); });
     r.refresh();
     EXPECT_FALSE(r.top.drumsPill.on);
     EXPECT_FALSE(r.top.drumsPill.selected);
@@ -259,7 +260,7 @@ TEST(TopSection, ChipTagsAndTooltipsFollowTheHub)
             auto chip = hub.slots[1].chip;
             chip.on = on;
             hub.setSlotChip(1, chip);
-            auto drums = hub.drums.chip;
+            auto drums = hub.drums->chip;
             drums.on = on;
             hub.setDrumChip(drums);
         });

@@ -4,6 +4,7 @@
 
 #include "StyleTestUtil.h"
 #include "app/DrumTestUtil.h"
+#include "app/drums/DrumState.h"
 #include "sounds/SlotSound.h"
 #include "sounds/SoundLibrary.h"
 
@@ -57,8 +58,8 @@ TEST(StyleApply, AFactoryStyleSetsEverythingAndSwitchesChipModeOffWhereItSetsASo
         EXPECT_FALSE(hub.slots[k].chip.on);
     }
     EXPECT_EQ(hub.slots[2].chip.wave, 2); // only "on" changes
-    EXPECT_FALSE(hub.drums.chip.on);
-    EXPECT_EQ(hub.kitName, "Club");
+    EXPECT_FALSE(hub.drums->chip.on);
+    EXPECT_EQ(hub.drums->kitName, "Club");
     EXPECT_EQ(hub.bpm, 124);
     EXPECT_EQ(lane(rig.lanes(2), 0), "x...x...x...x...");
     EXPECT_EQ(lane(rig.lanes(1), 0), firstBd);
@@ -74,7 +75,7 @@ TEST(StyleApply, StyleSixLoadsNoBeatAndAHitInTheSelectionSkipsTheBeat)
         EXPECT_FALSE(r.beatLoaded);
         EXPECT_FALSE(r.beatSkipped);
         EXPECT_EQ(lane(rig.lanes(2), 0), "................");
-        EXPECT_EQ(hub.kitName, "Boom");
+        EXPECT_EQ(hub.drums->kitName, "Boom");
         EXPECT_EQ(hub.bpm, 90);
     }
     DrumRig rig;
@@ -114,8 +115,8 @@ TEST(StyleApply, ASlotWithoutASoundKeepsItsSoundAndChipEvenWhenTheStyleHasAChipF
     EXPECT_TRUE(hub.slots[1].chip.on);
     EXPECT_EQ(hub.slots[1].chip.wave, 3);
     EXPECT_FALSE(hub.slots[3].chip.on);
-    EXPECT_TRUE(hub.drums.chip.on);
-    EXPECT_EQ(hub.drums.chip.era, 0.2);
+    EXPECT_TRUE(hub.drums->chip.on);
+    EXPECT_EQ(hub.drums->chip.era, 0.2);
 }
 
 TEST(StyleApply, KitTempoAndBeatChangeOnlyWhenTheStyleNamesOnesThatExist)
@@ -149,14 +150,14 @@ TEST(StyleApply, KitTempoAndBeatChangeOnlyWhenTheStyleNamesOnesThatExist)
         s.beatStyle = c.beatStyle;
         s.beatName = c.beatName;
         const styles::StyleResult r = styles::apply(hub, s);
-        EXPECT_EQ(hub.kitName, c.kitAfter);
+        EXPECT_EQ(hub.drums->kitName, c.kitAfter);
         EXPECT_EQ(hub.bpm, c.bpmAfter);
         EXPECT_EQ(r.beatLoaded, c.loaded);
         EXPECT_FALSE(r.beatSkipped);
         EXPECT_EQ(r.sounds, 0);
-        EXPECT_EQ(hub.drums.params[0].level, 1);
+        EXPECT_EQ(hub.drums->params[0].level, 1);
         const double bdTune = std::string(c.kitAfter) == "Tavrin" ? 0 : std::string(c.kitAfter) == "Boom" ? 1.4 : 1.2;
-        EXPECT_EQ(hub.drums.params[0].tune, bdTune);
+        EXPECT_EQ(hub.drums->params[0].tune, bdTune);
     }
 }
 
@@ -198,8 +199,8 @@ TEST(StyleApply, ACapturedStyleWrittenAndReadRestoresTheGrooveButNotTheDrumPatte
     EXPECT_EQ(r.chipsOn, 2);
     EXPECT_FALSE(r.beatLoaded || r.beatSkipped);
     EXPECT_EQ(b.bpm, 97.5);
-    EXPECT_EQ(b.kitName, "Club");
-    EXPECT_EQ(b.drums.params[1].tune, 7.7);
+    EXPECT_EQ(b.drums->kitName, "Club");
+    EXPECT_EQ(b.drums->params[1].tune, 7.7);
     for (int k = 0; k < 4; ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(tv8::synths::toJson(b.soundPlayed(k)), tv8::synths::toJson(a.soundPlayed(k)));
@@ -207,8 +208,8 @@ TEST(StyleApply, ACapturedStyleWrittenAndReadRestoresTheGrooveButNotTheDrumPatte
                   chipText(a.slots[static_cast<std::size_t>(k)].chip));
     }
     EXPECT_EQ(b.slots[3].chip.bits, 0.9);
-    EXPECT_TRUE(b.drums.chip.on);
-    EXPECT_EQ(b.drums.chip.era, 0.75);
+    EXPECT_TRUE(b.drums->chip.on);
+    EXPECT_EQ(b.drums->chip.era, 0.75);
     for (std::size_t v = 0; v < 11; ++v)
         EXPECT_EQ(b.slots[0].song[0]->drums[v]->pattern, drumsBefore[v]->pattern) << v;
 }

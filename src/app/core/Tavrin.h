@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "model/AutoParam.h"
-#include "app/drums/DrumState.h"
 #include "app/core/EngineIo.h"
 #include "app/core/EventLoop.h"
 #include "app/slots/Knob.h"
@@ -50,6 +49,8 @@ struct Record;
 } // namespace tv8::project
 
 namespace tv8::app {
+
+struct DrumState;
 
 class Tavrin {
 public:
@@ -175,7 +176,7 @@ public:
     int previewOctave = 1;
 
     // ------ Drum kits and beats (src/app/drums/TavrinKits.cpp; the tables in sounds/DrumTables.h)
-    std::string kitName = "Tavrin"; // the kit loaded last; "Tavrin" for the factory sound
+    // The kit loaded last is drums->kitName.
     // Kit n of the KIT menu into all eleven voices and the echo knobs; a negative n or one
     // past the end gives every voice its factory sound.
     void drumLoadKit(int n);
@@ -508,9 +509,9 @@ public:
     // ------ Drum machine (src/app/drums/TavrinDrums.cpp, src/app/drums/TavrinDrumSteps.cpp)
     // Voices are 0..10 in kDrumKeys order, drum patterns 1..16 (slot 1's ORIGINAL list)
     // and steps 0..15; every operation does nothing for a number outside these.
-    DrumState drums;
-    bool drumMuted = false;
-    bool drumSolo = false;
+    // The voices, the kit, the drum bus mute and solo, and the FM save and dispatch
+    // bookkeeping (app/drums/DrumState.h).
+    std::unique_ptr<DrumState> drums;
     // Reads the drum state from the store; sends nothing.
     void initDrums();
     // A name other than level, tune, tone, decay and send changes nothing.
@@ -537,7 +538,7 @@ public:
     int drumCopyToRange();
 
     // ------ FM and chip drum settings (src/app/drums/TavrinDrumFm.cpp)
-    std::int32_t drumFmSaveTimer = 0; // the pending debounced save; kept after it fires
+    // The pending debounced save is drums->drumFmSaveTimer.
     // Only engine fm is taken.
     void drumFmSetEngine(int voice, tv8::mix::DrumEngine engine);
     // Truncated toward zero; NaN, an infinity or a value outside the int range changes
@@ -1079,7 +1080,7 @@ public:
     tv8::json::Value genSnapshot();
 
     // ------ Drum dispatch (src/app/drums/TavrinDrumDispatch.cpp)
-    double primedSampleRate = 0; // the rate at which an analog BD, SD, RS or HC last drew
+    // The rate at which an analog voice last drew is drums->primedSampleRate.
     // An audition at the port's current time, only once audio has started.
     void drumTrigger(int voice);
     // Every drum hit: recorder, random priming, then the port.

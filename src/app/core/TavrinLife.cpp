@@ -4,9 +4,11 @@
 // constructor runs before anyone else can reach the hub.
 #include "app/core/Tavrin.h"
 
+#include <memory>
 #include <utility>
 
 #include "app/core/Random.h"
+#include "app/drums/DrumState.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
@@ -40,7 +42,8 @@ constexpr EchoKnob kEchoKnobs[] = {
 
 Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks* hooks_,
                std::function<double()> random_)
-    : port(port_), loop(loop_), store(store_), hooks(hooks_ ? *hooks_ : ownHooks),
+    : drums(std::make_unique<DrumState>()),
+      port(port_), loop(loop_), store(store_), hooks(hooks_ ? *hooks_ : ownHooks),
       random(random_ ? std::move(random_) : defaultRandomSource())
 {
     initPanel();
@@ -98,7 +101,7 @@ void Tavrin::startAudio()
     port.gain(GainNode::DrumBus, 0, ParamOp::SetValue, drumVolume / 100, 0, 0);
     for (int v = 0; v < 11; ++v)
         port.gain(GainNode::DrumSend, v, ParamOp::SetValue,
-                  drums.params[static_cast<std::size_t>(v)].send, 0, 0);
+                  drums->params[static_cast<std::size_t>(v)].send, 0, 0);
 
     // A hub whose panel knobs are not registered sends no echo setting at all rather
     // than zeros the engine would then play with.
@@ -123,8 +126,8 @@ void Tavrin::startAudio()
     efmApplyDrumMute();
     for (int v = 0; v < 11; ++v)
         drumPushVoice(v);
-    port.drumChip(drums.chip);
-    drums.voicesPushed = true;
+    port.drumChip(drums->chip);
+    drums->voicesPushed = true;
 
     hooks.drumFmPaintPanel();
     hooks.paintSlots();
@@ -141,7 +144,7 @@ void Tavrin::onEngineReplaced()
         s.routed = false;
     }
     asleep.fill(false);
-    drums.voicesPushed = false;
+    drums->voicesPushed = false;
 
     startAudio();
 }

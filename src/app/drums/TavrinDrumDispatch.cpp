@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "app/drums/DrumState.h"
 #include "audio/GlibcTrig.h"
 
 namespace tv8::app {
@@ -40,10 +41,10 @@ void Tavrin::drumDispatch(int voice, double time, double velocity)
     }
 
     const double rate = port.sampleRate();
-    if (primesRandom(voice) && primedSampleRate != rate) {
-        const mix::DrumFmState& fm = drums.fm[static_cast<std::size_t>(voice)];
-        bool analogSounds = !drums.voicesPushed;
-        if (drums.voicesPushed) {
+    if (primesRandom(voice) && drums->primedSampleRate != rate) {
+        const mix::DrumFmState& fm = drums->fm[static_cast<std::size_t>(voice)];
+        bool analogSounds = !drums->voicesPushed;
+        if (drums->voicesPushed) {
             if (fm.engine == mix::kDrumAnalog)
                 analogSounds = true;
             else if (fm.engine == mix::kDrumHybrid)
@@ -55,7 +56,7 @@ void Tavrin::drumDispatch(int voice, double time, double velocity)
         if (analogSounds && std::isfinite(rate)) {
             for (double n = 0; n < 2 * rate; n += 1)
                 (void)random();
-            primedSampleRate = rate;
+            drums->primedSampleRate = rate;
         }
     }
 

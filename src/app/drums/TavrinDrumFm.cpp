@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/drums/DrumState.h"
 #include "sounds/DrumSettings.h"
 
 namespace tv8::app {
@@ -27,7 +28,7 @@ void Tavrin::drumFmSetEngine(int voice, mix::DrumEngine engine)
     // The drum section offers no engine control; the sound is always FM.
     if (!isVoice(voice) || engine != mix::kDrumFm)
         return;
-    drums.fm[static_cast<std::size_t>(voice)].engine = engine;
+    drums->fm[static_cast<std::size_t>(voice)].engine = engine;
     drumPushVoice(voice);
     drumFmSave();
     hooks.drumFmPaintPanel();
@@ -40,7 +41,7 @@ void Tavrin::drumFmSetAlgo(int voice, double algo)
     if (!isVoice(voice) || !(whole >= std::numeric_limits<int>::min()) ||
         !(whole <= std::numeric_limits<int>::max()))
         return;
-    drums.fm[static_cast<std::size_t>(voice)].algo = static_cast<int>(whole);
+    drums->fm[static_cast<std::size_t>(voice)].algo = static_cast<int>(whole);
     drumPushVoice(voice);
     drumFmSave();
     hooks.drumFmPaintPanel();
@@ -50,7 +51,7 @@ void Tavrin::drumFmSetKnob(int voice, const std::string& name, double value)
 {
     if (!isVoice(voice))
         return;
-    double* field = fmField(drums.fm[static_cast<std::size_t>(voice)], name);
+    double* field = fmField(drums->fm[static_cast<std::size_t>(voice)], name);
     if (!field)
         return;
     *field = value;
@@ -62,7 +63,7 @@ void Tavrin::drumFmReset(int voice)
 {
     if (!isVoice(voice))
         return;
-    mix::DrumFmState& s = drums.fm[static_cast<std::size_t>(voice)];
+    mix::DrumFmState& s = drums->fm[static_cast<std::size_t>(voice)];
     const mix::DrumEngine engine = s.engine;
     s = mix::drumFmDefaults(voice);
     s.engine = engine;
@@ -73,18 +74,18 @@ void Tavrin::drumFmReset(int voice)
 
 void Tavrin::drumFmSave()
 {
-    loop.cancel(drumFmSaveTimer);
-    drumFmSaveTimer = loop.add(
-        [this] { persist("drumFm.v2", json::stringify(drumFmToJson(drums.fm), 0)); }, kFmSaveDelayMs,
+    loop.cancel(drums->drumFmSaveTimer);
+    drums->drumFmSaveTimer = loop.add(
+        [this] { persist("drumFm.v2", json::stringify(drumFmToJson(drums->fm), 0)); }, kFmSaveDelayMs,
         false);
 }
 
 void Tavrin::setDrumChip(const mix::DrumChipState& state)
 {
-    const mix::DrumChipState& held = drums.chip;
+    const mix::DrumChipState& held = drums->chip;
     if (state.on == held.on && state.era == held.era && state.bits == held.bits && state.rate == held.rate)
         return;
-    drums.chip = state;
+    drums->chip = state;
     port.drumChip(state);
     persistRaw("drumChip.v1", json::stringify(drumChipToJson(state), 0));
 }

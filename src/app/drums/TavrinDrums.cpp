@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "app/drums/DrumState.h"
 #include "sounds/DrumSettings.h"
 #include "model/ScriptNumber.h"
 
@@ -38,7 +39,7 @@ void Tavrin::initDrums()
             double* field = paramField(p, f);
             *field = saved(paramKey(i, f), *field);
         }
-        drums.params[static_cast<std::size_t>(i)] = p;
+        drums->params[static_cast<std::size_t>(i)] = p;
     }
 
     for (TavrinSlot& s : slots)
@@ -58,18 +59,18 @@ void Tavrin::initDrums()
     }
 
     const auto fmText = store.getItem("v3-bench:drumFm.v2");
-    drums.fm = drumFmFromText(fmText ? &*fmText : nullptr);
-    drums.selectedVoice = 0;
+    drums->fm = drumFmFromText(fmText ? &*fmText : nullptr);
+    drums->selectedVoice = 0;
 
-    drums.chip = mix::DrumChipState{};
+    drums->chip = mix::DrumChipState{};
     if (const auto chipText = store.getItem("v3-bench:drumChip.v1")) {
         json::Value v;
         if (json::parse(*chipText, v, nullptr))
-            drums.chip = drumChipFromJson(&v);
+            drums->chip = drumChipFromJson(&v);
     }
 
-    drumMuted = store.getItem("v3-bench:drumMuted") == std::optional<std::string>("1");
-    drumSolo = store.getItem("v3-bench:drumSolo") == std::optional<std::string>("1");
+    drums->drumMuted = store.getItem("v3-bench:drumMuted") == std::optional<std::string>("1");
+    drums->drumSolo = store.getItem("v3-bench:drumSolo") == std::optional<std::string>("1");
     drumVolume = model::jsRound(saved("drumVolume", 70));
 }
 
@@ -80,7 +81,7 @@ void Tavrin::drumSetParam(int voice, const std::string& name, double value)
     if (!isVoice(voice))
         return;
     const auto v = static_cast<std::size_t>(voice);
-    double* field = paramField(drums.params[v], name);
+    double* field = paramField(drums->params[v], name);
     if (!field)
         return;
     *field = value;
@@ -96,8 +97,8 @@ void Tavrin::drumPushVoice(int voice)
     if (!isVoice(voice))
         return;
     const auto v = static_cast<std::size_t>(voice);
-    port.drumVoiceParams(voice, drums.params[v]);
-    port.drumFmState(voice, drums.fm[v]);
+    port.drumVoiceParams(voice, drums->params[v]);
+    port.drumFmState(voice, drums->fm[v]);
 }
 
 // ------ Mute, solo and volume
@@ -105,13 +106,13 @@ void Tavrin::drumPushVoice(int voice)
 void Tavrin::drumToggleMute(int voice)
 {
     if (isVoice(voice))
-        drums.mute[static_cast<std::size_t>(voice)] = !drums.mute[static_cast<std::size_t>(voice)];
+        drums->mute[static_cast<std::size_t>(voice)] = !drums->mute[static_cast<std::size_t>(voice)];
 }
 
 void Tavrin::drumToggleSolo(int voice)
 {
     if (isVoice(voice))
-        drums.solo[static_cast<std::size_t>(voice)] = !drums.solo[static_cast<std::size_t>(voice)];
+        drums->solo[static_cast<std::size_t>(voice)] = !drums->solo[static_cast<std::size_t>(voice)];
 }
 
 bool Tavrin::drumsSilenced() const
@@ -119,7 +120,7 @@ bool Tavrin::drumsSilenced() const
     bool anySlotSolo = false;
     for (const TavrinSlot& s : slots)
         anySlotSolo = anySlotSolo || s.soloed;
-    return drumMuted || (anySlotSolo && !drumSolo);
+    return drums->drumMuted || (anySlotSolo && !drums->drumSolo);
 }
 
 void Tavrin::efmApplyDrumMute()
@@ -132,15 +133,15 @@ void Tavrin::efmApplyDrumMute()
 
 void Tavrin::efmToggleDrumMute()
 {
-    drumMuted = !drumMuted;
+    drums->drumMuted = !drums->drumMuted;
     efmApplyDrumMute();
-    persistRaw("drumMuted", drumMuted ? "1" : "0");
+    persistRaw("drumMuted", drums->drumMuted ? "1" : "0");
 }
 
 void Tavrin::efmToggleDrumSolo()
 {
-    drumSolo = !drumSolo;
-    persistRaw("drumSolo", drumSolo ? "1" : "0");
+    drums->drumSolo = !drums->drumSolo;
+    persistRaw("drumSolo", drums->drumSolo ? "1" : "0");
     applyMutes();
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "app/drums/DrumState.h"
 #include "sounds/DrumSettings.h"
 #include "sounds/DrumTables.h"
 #include "model/ScriptNumber.h"
@@ -98,7 +99,7 @@ void Tavrin::drumLoadKit(int n)
         fm.engine = mix::kDrumFm;
         for (const char* name : kParamNames)
             drumSetParam(i, name, *paramField(p, name));
-        drums.fm[v] = fm;
+        drums->fm[v] = fm;
         drumPushVoice(i);
     }
 
@@ -113,7 +114,7 @@ void Tavrin::drumLoadKit(int n)
     }
 
     const json::Value* name = member(kit, "name");
-    kitName = !name ? "Tavrin" : name->kind == json::Kind::String ? name->str : "";
+    drums->kitName = !name ? "Tavrin" : name->kind == json::Kind::String ? name->str : "";
 
     drumFmSave();
     hooks.drumFmPaintPanel();

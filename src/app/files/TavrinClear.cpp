@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/core/PrivateHub.h"
+#include "app/drums/DrumState.h"
 #include "model/Json.h"
 
 namespace tv8::app {
@@ -226,26 +227,26 @@ void Tavrin::clearSome(const ClearWhat& what)
 void Tavrin::clearDrumSoundFrom(Tavrin& source)
 {
     setDrumVolume(source.drumVolume);
-    drumMuted = false;
-    drumSolo = false;
+    drums->drumMuted = false;
+    drums->drumSolo = false;
     // The keys the kit restores from at start.
     persistRaw("drumMuted", "0");
     persistRaw("drumSolo", "0");
     efmApplyDrumMute();
-    drums.mute.fill(false);
-    drums.solo.fill(false);
+    drums->mute.fill(false);
+    drums->solo.fill(false);
     for (int v = 0; v < 11; ++v) {
-        const mix::DrumParams& p = source.drums.params[static_cast<std::size_t>(v)];
+        const mix::DrumParams& p = source.drums->params[static_cast<std::size_t>(v)];
         drumSetParam(v, "level", p.level);
         drumSetParam(v, "tune", p.tune);
         drumSetParam(v, "tone", p.tone);
         drumSetParam(v, "decay", p.decay);
         drumSetParam(v, "send", p.send);
-        drums.fm[static_cast<std::size_t>(v)] = source.drums.fm[static_cast<std::size_t>(v)];
+        drums->fm[static_cast<std::size_t>(v)] = source.drums->fm[static_cast<std::size_t>(v)];
         drumPushVoice(v);
     }
-    drums.selectedVoice = 0;
-    setDrumChip(source.drums.chip);
+    drums->selectedVoice = 0;
+    setDrumChip(source.drums->chip);
     drumFmSave();
     hooks.drumFmPaintPanel();
     for (const char* id : kEchoKnobIds) {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/core/EngineIo.h"
+#include "app/drums/DrumState.h"
 #include "midi/ExportRecording.h"
 #include "midi/MidiFile.h"
 #include "project/Project.h"
@@ -98,9 +99,9 @@ std::string Tavrin::midiRender(const project::Project& project, MidiExportInfo* 
     // Every slot and voice is heard: the file carries the whole song, whatever the mix.
     for (TavrinSlot& s : hub.slots)
         s.muted = s.soloed = s.silenced = s.off = false;
-    hub.drums.mute.fill(false);
-    hub.drums.solo.fill(false);
-    hub.drumMuted = hub.drumSolo = false;
+    hub.drums->mute.fill(false);
+    hub.drums->solo.fill(false);
+    hub.drums->drumMuted = hub.drums->drumSolo = false;
     if (hub.seqRunning())
         hub.stopSequencer();
     hub.engineState.reset();

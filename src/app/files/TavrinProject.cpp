@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/drums/DrumState.h"
 #include "sounds/DrumSettings.h"
 #include "app/core/PrivateHub.h"
 #include "model/Segment.h"
@@ -205,17 +206,17 @@ project::Project Tavrin::projectCapture()
 
     project::Drums& d = m.drums;
     d.volume = drumVolume;
-    d.mute = drumMuted;
-    d.solo = drumSolo;
+    d.mute = drums->drumMuted;
+    d.solo = drums->drumSolo;
     for (std::size_t j = 0; j < d.voices.size(); ++j) {
-        d.voices[j].params = drums.params[j];
-        d.voices[j].fm = drums.fm[j];
-        d.voices[j].mute = drums.mute[j];
-        d.voices[j].solo = drums.solo[j];
+        d.voices[j].params = drums->params[j];
+        d.voices[j].fm = drums->fm[j];
+        d.voices[j].mute = drums->mute[j];
+        d.voices[j].solo = drums->solo[j];
     }
-    d.kit = kitName;
-    if (!sameChip(drums.chip, drumChipFromJson(nullptr)))
-        d.chip = drumChipToJson(drums.chip);
+    d.kit = drums->kitName;
+    if (!sameChip(drums->chip, drumChipFromJson(nullptr)))
+        d.chip = drumChipToJson(drums->chip);
     d.echo.clear();
     for (const char* id : kEchoKnobIds)
         if (const Knob* k = knob(id))
@@ -294,9 +295,9 @@ project::Report Tavrin::projectApply(const project::Project& record)
     setLoopRange(m.loopFrom, m.loopTo);
 
     const project::Drums& d = m.drums;
-    drumMuted = d.mute;
+    drums->drumMuted = d.mute;
     persistRaw("drumMuted", d.mute ? "1" : "0");
-    drumSolo = d.solo;
+    drums->drumSolo = d.solo;
     persistRaw("drumSolo", d.solo ? "1" : "0");
     setDrumVolume(d.volume);
     for (int j = 0; j < model::kDrumLaneCount; ++j) {
@@ -308,14 +309,14 @@ project::Report Tavrin::projectApply(const project::Project& record)
         drumSetParam(j, "send", v.params.send);
         mix::DrumFmState fm = v.fm;
         fm.engine = mix::kDrumFm;
-        drums.fm[static_cast<std::size_t>(j)] = fm;
-        drums.mute[static_cast<std::size_t>(j)] = v.mute;
-        drums.solo[static_cast<std::size_t>(j)] = v.solo;
+        drums->fm[static_cast<std::size_t>(j)] = fm;
+        drums->mute[static_cast<std::size_t>(j)] = v.mute;
+        drums->solo[static_cast<std::size_t>(j)] = v.solo;
         drumPushVoice(j);
     }
-    drums.selectedVoice = 0;
+    drums->selectedVoice = 0;
     setDrumChip(drumChipFromJson(d.chip.kind == Kind::Object ? &d.chip : nullptr));
-    kitName = d.kit;
+    drums->kitName = d.kit;
     drumFmSave();
     for (const auto& [id, value] : d.echo)
         if (Knob* k = knob(id))

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/drums/DrumState.h"
 #include "model/ScriptNumber.h"
 #include "model/StepPitch.h"
 #include "project/SessionRead.h"
@@ -157,9 +158,9 @@ Value Tavrin::sessionToJson()
     Value mute;
     Value solo;
     mute.kind = solo.kind = Kind::Array;
-    for (std::size_t j = 0; j < drums.mute.size(); ++j) {
-        mute.arr.push_back(json::boolValue(drums.mute[j]));
-        solo.arr.push_back(json::boolValue(drums.solo[j]));
+    for (std::size_t j = 0; j < drums->mute.size(); ++j) {
+        mute.arr.push_back(json::boolValue(drums->mute[j]));
+        solo.arr.push_back(json::boolValue(drums->solo[j]));
     }
     voiceFlags.set("mute", std::move(mute));
     voiceFlags.set("solo", std::move(solo));
@@ -403,8 +404,8 @@ bool Tavrin::sessionRead(const Value& doc, project::session::Record& out)
     out.selLo = patternNumber(doc, "selLo", out.editingSeq);
     out.selHi = patternNumber(doc, "selHi", out.editingSeq);
 
-    out.drumMute = drums.mute;
-    out.drumSolo = drums.solo;
+    out.drumMute = drums->mute;
+    out.drumSolo = drums->solo;
     if (const Value* dv = doc.get("drumVoices"); dv && dv->kind == Kind::Object) {
         readVoiceFlags(dv->get("mute"), out.drumMute);
         readVoiceFlags(dv->get("solo"), out.drumSolo);
@@ -493,8 +494,8 @@ bool Tavrin::sessionFromJson(const Value& doc)
             lanes.push_back(std::move(lane));
         }
     }
-    drums.mute = r.drumMute;
-    drums.solo = r.drumSolo;
+    drums->mute = r.drumMute;
+    drums->solo = r.drumSolo;
 
     tv8BakeDivAll();
     // Loaded lens steps keep their stamps; new steps must come after them.

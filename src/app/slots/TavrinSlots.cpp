@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "app/drums/DrumState.h"
 #include "model/ScriptNumber.h"
 #include "sounds/SoundLibrary.h"
 #include "sounds/VoiceMapping.h"
@@ -179,7 +180,7 @@ void Tavrin::applyMutes()
         anySolo = anySolo || s.soloed;
     for (int i = 0; i < 4; ++i) {
         TavrinSlot& s = slots[static_cast<std::size_t>(i)];
-        const bool silence = s.off || s.muted || (anySolo && !s.soloed) || (!anySolo && drumSolo);
+        const bool silence = s.off || s.muted || (anySolo && !s.soloed) || (!anySolo && drums->drumSolo);
         if (silence && !s.silenced)
             tv8SilenceSlotEngines(i);
         s.silenced = silence;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 
+#include "app/drums/DrumState.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
 
@@ -260,12 +261,12 @@ void Tavrin::runEngineTick(double tickTime)
             if (stepStart && isStep(drumStep)) {
                 const auto i = static_cast<std::size_t>(drumStep) - 1;
                 bool anySolo = false;
-                for (const bool s : drums.solo)
+                for (const bool s : drums->solo)
                     anySolo = anySolo || s;
                 for (int lane = 0; lane < model::kDrumLaneCount; ++lane) {
                     const auto l = static_cast<std::size_t>(lane);
                     const auto& d = p.drums[l];
-                    if (d && d->pattern[i] && !drums.mute[l] && (!anySolo || drums.solo[l]))
+                    if (d && d->pattern[i] && !drums->mute[l] && (!anySolo || drums->solo[l]))
                         drumDispatch(lane, time, d->velocity[i]);
                 }
                 hooks.renderDrumPlayingColumn(static_cast<int>(drumStep) - 1);

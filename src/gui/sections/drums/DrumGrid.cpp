@@ -2,6 +2,7 @@
 // painting in the light palette. Message thread.
 #include "gui/sections/drums/DrumGrid.h"
 
+#include "app/drums/DrumState.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Pictures.h"
 #include "model/StepRules.h"
@@ -68,7 +69,7 @@ void DrumGrid::refresh(app::Tavrin& hub, bool dirty)
     playColumn = column;
     shownVoice = voice;
     for (size_t i = 0; i < sends.size(); ++i) {
-        const double s = hub.drums.params[i].send;
+        const double s = hub.drums->params[i].send;
         if (s != sends[i] && !(std::isnan(s) && std::isnan(sends[i]))) {
             sends[i] = s;
             changed = true;
@@ -89,8 +90,8 @@ void DrumGrid::refresh(app::Tavrin& hub, bool dirty)
         for (size_t j = 0; j < 16; ++j)
             cells[i][j] = lane != nullptr ? Cell{lane->pattern[j], lane->velocity[j]} : Cell{};
     }
-    laneMute = hub.drums.mute;
-    laneSolo = hub.drums.solo;
+    laneMute = hub.drums->mute;
+    laneSolo = hub.drums->solo;
     window = pattern != nullptr ? Window{pattern->start, pattern->length} : Window{};
     repaint();
 }

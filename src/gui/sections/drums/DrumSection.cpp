@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/core/Tavrin.h"
+#include "app/drums/DrumState.h"
 #include "audio/DrumKit.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Styling.h"
@@ -345,7 +346,7 @@ void DrumSection::selectVoice(int v)
 {
     voice = v;
     locked([v](app::Tavrin& hub) {
-        hub.drums.selectedVoice = v;
+        hub.drums->selectedVoice = v;
         hub.drumTrigger(v);
     });
 }
@@ -398,14 +399,14 @@ void DrumSection::syncClicked()
 
 void DrumSection::refresh(app::Tavrin& hub, bool dirty)
 {
-    const int sel = hub.drums.selectedVoice;
+    const int sel = hub.drums->selectedVoice;
     if (sel >= 0 && sel <= 10 && sel != voice)
         voice = sel;
 
     grid->refresh(hub, dirty);
     syncButton.setToggleState(hub.followPlay, juce::dontSendNotification);
-    setText(kitButton, "Kit: " + juce::String::fromUTF8(hub.kitName.c_str()));
-    soloButton.setToggleState(hub.drumSolo, juce::dontSendNotification);
+    setText(kitButton, "Kit: " + juce::String::fromUTF8(hub.drums->kitName.c_str()));
+    soloButton.setToggleState(hub.drums->drumSolo, juce::dontSendNotification);
     for (int i = 0; i < 11; ++i) {
         laneButtons[static_cast<size_t>(i)]->setToggleState(i == voice, juce::dontSendNotification);
         voiceButtons[static_cast<size_t>(i)]->setToggleState(i == voice, juce::dontSendNotification);
@@ -423,10 +424,10 @@ void DrumSection::refresh(app::Tavrin& hub, bool dirty)
                                                                              juce::ModifierKeys::altModifier);
     }
     for (int k = 0; k < 5; ++k)
-        voiceKnobs[static_cast<size_t>(k)]->show(paramValue(hub.drums.params[v], k));
-    algoSelect.show(hub.drums.fm[v].algo + 1);
+        voiceKnobs[static_cast<size_t>(k)]->show(paramValue(hub.drums->params[v], k));
+    algoSelect.show(hub.drums->fm[v].algo + 1);
     for (int k = 0; k < 11; ++k)
-        fmKnobs[static_cast<size_t>(k)]->show(fmValue(hub.drums.fm[v], k));
+        fmKnobs[static_cast<size_t>(k)]->show(fmValue(hub.drums->fm[v], k));
 
     for (auto& k : echoKnobs)
         k->refresh(hub);

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "app/core/Tavrin.h"
+#include "app/drums/DrumState.h"
 #include "gui/sections/drums/DrumSection.h"
 #include "sounds/DrumTables.h"
 
@@ -44,7 +45,7 @@ juce::PopupMenu DrumSection::kitMenu()
     {
         app::Tavrin& hub = ctx.hub();
         std::lock_guard lock(hub.mutex);
-        loaded = hub.kitName;
+        loaded = hub.drums->kitName;
     }
     juce::PopupMenu menu;
     menu.addItem(1, "Tavrin (factory)", true, loaded == "Tavrin");

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/core/Tavrin.h"
+#include "app/drums/DrumState.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
 #include "gui/look/Styling.h"
@@ -243,13 +244,13 @@ void TopSection::refresh(app::Tavrin& hub, bool)
             s.setValue(std::round(slot.volume * 100), juce::dontSendNotification);
     }
 
-    const bool drumsOn = !hub.drumMuted;
+    const bool drumsOn = !hub.drums->drumMuted;
     if (drumsPill.on != drumsOn) {
         drumsPill.on = drumsOn;
         drumsPill.repaint();
     }
-    if (drumsPill.chip != hub.drums.chip.on) {
-        drumsPill.chip = hub.drums.chip.on;
+    if (drumsPill.chip != hub.drums->chip.on) {
+        drumsPill.chip = hub.drums->chip.on;
         drumsPill.setTooltip(juce::String(juce::CharPointer_UTF8(kDrumsTip)) +
                              (drumsPill.chip ? juce::String(juce::CharPointer_UTF8(kChipDrumsTip)) : juce::String()));
         drumsPill.repaint();

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "app/core/Tavrin.h"
+#include "app/drums/DrumState.h"
 #include "app/slots/SoundPanelText.h"
 #include "gui/look/Fonts.h"
 #include "gui/page/Section.h"
@@ -136,7 +137,7 @@ void ChipPanel::editChip(const std::function<void(synths::SlotChip&)>& change)
 void ChipPanel::editDrums(const std::function<void(mix::DrumChipState&)>& change)
 {
     ctx.act([&](app::Tavrin& hub) {
-        mix::DrumChipState d = hub.drums.chip;
+        mix::DrumChipState d = hub.drums->chip;
         change(d);
         hub.setDrumChip(d);
     });
@@ -180,7 +181,7 @@ void ChipPanel::refresh(app::Tavrin& hub)
         dim(*k, c.on);
     dim(speed, c.on && c.arp != 0);
 
-    const mix::DrumChipState& d = hub.drums.chip;
+    const mix::DrumChipState& d = hub.drums->chip;
     lightIf(drums, d.on);
     drumEra.show(d.era);
     drumBits.show(d.bits);
