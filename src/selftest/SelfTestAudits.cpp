@@ -10,6 +10,7 @@
 
 #include "app/core/Tavrin.h"
 #include "app/drums/DrumState.h"
+#include "app/slots/KnobsState.h"
 #include "gui/page/TavrinView.h"
 #include "midi/MidiFile.h"
 #include "selftest/Audits.h"
@@ -501,7 +502,7 @@ void SelfTest::addAuditSteps()
             hooks.refresh = refreshAll;
             hooks.afterPasses = [&] {
                 knobsOk = lockedHub([](app::Tavrin& hub) {
-                    for (const auto& id : hub.knobOrder) {
+                    for (const auto& id : hub.knobsState->knobOrder) {
                         const app::Knob* k = hub.knob(id);
                         if (k == nullptr)
                             continue;

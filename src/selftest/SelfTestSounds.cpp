@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/core/Tavrin.h"
+#include "app/slots/Knob.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/cauldron/CauldronView.h"
 #include "gui/sections/roll/RollView.h"

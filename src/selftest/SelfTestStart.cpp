@@ -8,6 +8,7 @@
 
 #include "app/core/Tavrin.h"
 #include "app/drums/DrumState.h"
+#include "app/slots/Knob.h"
 #include "gui/page/TavrinView.h"
 #include "gui/widgets/Knobs.h"
 #include "selftest/Harness.h"

@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "app/core/Tavrin.h"
+#include "app/slots/Knob.h"
 #include "chaos/Live.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/drums/DrumSection.h"

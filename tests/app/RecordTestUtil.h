@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/core/Tavrin.h"
+#include "app/slots/Knob.h"
 #include "support/RecordingIo.h"
 
 namespace tv8test {

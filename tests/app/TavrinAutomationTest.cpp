@@ -14,6 +14,7 @@
 
 #include "app/core/OfflineHarness.h"
 #include "app/core/Tavrin.h"
+#include "app/slots/KnobsState.h"
 #include "model/Json.h"
 #include "model/PatternJson.h"
 #include "support/RecordingIo.h"
@@ -288,7 +289,7 @@ TEST(TavrinAutomation, APaintedSmoothLaneSetsTheWheelButNotTheStoredWheel)
     EXPECT_EQ(rig.port.texts("synthPost"), (std::vector<std::string>{"synthPost(0,6,0,0.4,0)"}));
     EXPECT_EQ(rig.hooks.log, (std::vector<std::string>{"knob knobModWheel"}));
     EXPECT_EQ(rig.store.getItem("v3-bench:modWheel"), "0.1");
-    EXPECT_FALSE(hub.applyingAutomation);
+    EXPECT_FALSE(hub.knobsState->applyingAutomation);
 
     // Other patterns have nothing; a step outside 1..16 plays nothing.
     for (const double step : {0.0, 17.0, 2.5, double(NAN)})

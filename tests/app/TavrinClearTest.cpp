@@ -11,6 +11,7 @@
 #include "app/BusyHubTestUtil.h"
 #include "app/TavrinTestUtil.h"
 #include "app/drums/DrumState.h"
+#include "app/slots/Knob.h"
 #include "model/Json.h"
 #include "model/PatternJson.h"
 

@@ -7,6 +7,8 @@
 
 #include "DrumTestUtil.h"
 #include "app/drums/DrumState.h"
+#include "app/slots/Knob.h"
+#include "app/slots/KnobsState.h"
 #include "sounds/DrumSettings.h"
 
 using tv8test::DrumRig;
@@ -66,7 +68,7 @@ TEST(TavrinDrumFm, KnobMovesWriteTheStoredTextOnce300MsAfterTheLast)
         EXPECT_TRUE(sameFm(back[static_cast<std::size_t>(v)], hub.drums->fm[static_cast<std::size_t>(v)])) << v;
     EXPECT_EQ(back[0].pEnv, 25);
 
-    hub.applyingAutomation = true;
+    hub.knobsState->applyingAutomation = true;
     rig.store.removeItem("v3-bench:drumFm.v2");
     hub.drumFmSave();
     rig.loop.advanceTo(6000);
@@ -212,7 +214,7 @@ TEST(TavrinDrumFm, SetDrumChipSendsAndWritesOnlyAChange)
     EXPECT_TRUE(rig.port.calls.empty());
     EXPECT_FALSE(rig.item("drumChip.v1").has_value());
 
-    hub.applyingAutomation = true; // written all the same
+    hub.knobsState->applyingAutomation = true; // written all the same
     hub.setDrumChip({true, 0.5, 0.33, 0.3});
     EXPECT_EQ(rig.port.texts(), (std::vector<std::string>{"drumChip(1,0.5,0.33,0.3)"}));
     EXPECT_EQ(rig.item("drumChip.v1"), R"({"on":true,"era":0.5,"bits":0.33,"rate":0.3})");

@@ -6,6 +6,7 @@
 
 #include "DrumTestUtil.h"
 #include "app/drums/DrumState.h"
+#include "app/slots/KnobsState.h"
 
 using tv8test::DrumRig;
 
@@ -123,7 +124,7 @@ TEST(TavrinDrums, SetParamSendsTheVoiceAndPersistsKnownNamesOnly)
     EXPECT_EQ(hub.drums->params[1].send, 0.25);
     EXPECT_EQ(rig.store.toJson(), before);
 
-    hub.applyingAutomation = true;
+    hub.knobsState->applyingAutomation = true;
     hub.drumSetParam(0, "level", 0.5);
     EXPECT_EQ(hub.drums->params[0].level, 0.5);
     EXPECT_FALSE(rig.item("drum.BD.level").has_value());
@@ -191,14 +192,14 @@ TEST(TavrinDrums, TheKitIsSilencedByItsMuteOrBySlotSoloUnlessItIsSoloedToo)
     EXPECT_EQ(rig.port.texts("gain").back(), "gain(3,0,2,0.7,1,0.01)");
     EXPECT_EQ(rig.item("drumSolo"), "1");
 
-    hub.applyingAutomation = true; // the kit flags are written all the same
+    hub.knobsState->applyingAutomation = true; // the kit flags are written all the same
     hub.efmToggleDrumMute();
     EXPECT_TRUE(hub.drumsSilenced());
     EXPECT_EQ(rig.port.texts("gain").back(), "gain(3,0,2,0,1,0.01)");
     EXPECT_EQ(rig.item("drumMuted"), "1");
     hub.efmToggleDrumMute();
     EXPECT_EQ(rig.item("drumMuted"), "0");
-    hub.applyingAutomation = false;
+    hub.knobsState->applyingAutomation = false;
 
     rig.port.calls.clear();
     hub.setDrumVolume(55.5);

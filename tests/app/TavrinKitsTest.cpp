@@ -8,6 +8,7 @@
 
 #include "DrumTestUtil.h"
 #include "app/drums/DrumState.h"
+#include "app/slots/Knob.h"
 #include "sounds/DrumSettings.h"
 #include "sounds/DrumTables.h"
 

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/TavrinTestUtil.h"
+#include "app/slots/Knob.h"
+#include "app/slots/KnobsState.h"
 
 using tv8test::HubRig;
 
@@ -75,7 +77,7 @@ TEST(TavrinKnobs, ReRegisteringAnIdReplacesTheKnobInPlace)
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);
     // The constructor's knobs come first; the replaced knob keeps its first place, once.
-    const auto& order = hub.knobOrder;
+    const auto& order = hub.knobsState->knobOrder;
     ASSERT_GE(order.size(), 2u);
     EXPECT_EQ(std::vector<std::string>(order.end() - 2, order.end()),
               (std::vector<std::string>{"knobA", "knobB"}));
@@ -181,7 +183,7 @@ TEST(TavrinKnobs, PersistWritesNumberTextsUnlessAutomationIsApplying)
     EXPECT_EQ(rig.store.getItem("v3-bench:d"), "0");
     EXPECT_EQ(rig.store.getItem("v3-bench:t"), "text");
 
-    hub.applyingAutomation = true;
+    hub.knobsState->applyingAutomation = true;
     hub.persist("a", 9);
     hub.persist("t", std::string("other"));
     hub.persistRaw("r", "raw");

@@ -7,6 +7,7 @@
 #include "app/core/Random.h"
 #include "app/TavrinTestUtil.h"
 #include "app/drums/DrumState.h"
+#include "app/slots/Knob.h"
 
 using tv8test::HubRig;
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/LiveInputTestUtil.h"
+#include "app/slots/KnobsState.h"
 #include "model/ScriptNumber.h"
 
 using tv8test::LiveRig;
@@ -33,8 +34,8 @@ TEST(TavrinPanel, AFreshStoreGivesTheFactoryPanel)
 {
     LiveRig rig;
     auto& hub = rig.make();
-    ASSERT_GE(hub.knobOrder.size(), 8u);
-    EXPECT_EQ(std::vector<std::string>(hub.knobOrder.begin(), hub.knobOrder.begin() + 8),
+    ASSERT_GE(hub.knobsState->knobOrder.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(hub.knobsState->knobOrder.begin(), hub.knobsState->knobOrder.begin() + 8),
               std::vector<std::string>(std::begin(kPanelKnobs), std::end(kPanelKnobs)));
     const struct {
         const char* id;

@@ -11,6 +11,7 @@
 
 #include "app/BusyHubTestUtil.h"
 #include "app/drums/DrumState.h"
+#include "app/slots/Knob.h"
 #include "model/NotePitch.h"
 #include "app/TavrinTestUtil.h"
 #include "model/Json.h"

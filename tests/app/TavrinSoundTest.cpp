@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/SoundHubTestUtil.h"
+#include "app/slots/Knob.h"
 
 using namespace tv8;
 using tv8test::expectedParams;

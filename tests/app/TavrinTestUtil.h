@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/core/Tavrin.h"
+#include "app/slots/Knob.h"
 #include "support/RecordingIo.h"
 
 namespace tv8test {

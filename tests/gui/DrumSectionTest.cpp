@@ -9,6 +9,7 @@
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
 #include "app/drums/DrumState.h"
+#include "app/slots/KnobsState.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/TavrinLook.h"
 #include "gui/sections/drums/DrumSection.h"
@@ -504,8 +505,8 @@ TEST(DrumSection, AMissingEchoKnobLeavesTheLampDarkAndItsViewDisabled)
 {
     SectionRig r;
     r.locked([](auto& hub) {
-        hub.knobs.erase("knobDrumEchoOn");
-        hub.knobs.erase("knobDrumEchoWow");
+        hub.knobsState->knobs.erase("knobDrumEchoOn");
+        hub.knobsState->knobs.erase("knobDrumEchoWow");
         return 0;
     });
     r.refresh();

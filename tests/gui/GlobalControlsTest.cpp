@@ -8,6 +8,7 @@
 
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
+#include "app/slots/Knob.h"
 #include "gui/sections/top/GlobalControls.h"
 #include "gui/shell/EngineHost.h"
 #include "gui/shell/Tavrin8App.h"

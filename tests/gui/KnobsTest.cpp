@@ -8,6 +8,7 @@
 
 #include "GuiRig.h"
 #include "LookTestUtil.h"
+#include "app/slots/Knob.h"
 #include "gui/look/Styling.h"
 #include "gui/widgets/Knobs.h"
 

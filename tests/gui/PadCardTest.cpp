@@ -7,6 +7,7 @@
 
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
+#include "app/slots/Knob.h"
 #include "gui/sections/player/PadCard.h"
 #include "sounds/SlotSound.h"
 

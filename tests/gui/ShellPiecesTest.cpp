@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "app/core/Runtime.h"
+#include "app/slots/Knob.h"
 #include "gui/shell/CommandLine.h"
 #include "gui/shell/Ctx.h"
 #include "gui/shell/DirtyHooks.h"

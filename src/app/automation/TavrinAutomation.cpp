@@ -8,6 +8,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/slots/KnobsState.h"
 #include "model/NotePitch.h"
 #include "sounds/PadMap.h"
 #include "sounds/SlotSound.h"
@@ -261,7 +262,7 @@ void Tavrin::automationWriteTouched()
 
 void Tavrin::captureAutomation(const std::string& id, Knob& k, double v)
 {
-    if (applyingAutomation)
+    if (knobsState->applyingAutomation)
         return;
     AutoLane* lane = findLane(id);
     if (!lane) {
@@ -327,9 +328,9 @@ void Tavrin::applyAutomationForStep(double n, double step)
             e.text = lane.param;
             playedHook(e);
         }
-        applyingAutomation = true;
+        knobsState->applyingAutomation = true;
         k.set(k.min + (k.max - k.min) * *v, false);
-        applyingAutomation = false;
+        knobsState->applyingAutomation = false;
         hooks.knobChanged(k);
     }
 }

@@ -25,7 +25,6 @@
 #include "model/AutoParam.h"
 #include "app/core/EngineIo.h"
 #include "app/core/EventLoop.h"
-#include "app/slots/Knob.h"
 #include "app/slots/TavrinSlot.h"
 #include "app/core/UiHooks.h"
 #include "app/gen/GenRecords.h"
@@ -51,6 +50,8 @@ struct Record;
 namespace tv8::app {
 
 struct DrumState;
+struct Knob;
+struct KnobsState;
 
 class Tavrin {
 public:
@@ -458,9 +459,9 @@ public:
     tv8::seq::Playback enterSequenceAtStart(double pattern);
 
     // ------ Knob registry and persisted values (src/app/slots/TavrinKnobs.cpp)
-    std::map<std::string, std::unique_ptr<Knob>> knobs;
-    std::vector<std::string> knobOrder; // ids in registration order
-    bool applyingAutomation = false;    // while set, persist writes nothing
+    // The knobs by id and in registration order, and the flag that keeps automation
+    // playback out of the store (app/slots/KnobsState.h).
+    std::unique_ptr<KnobsState> knobsState;
     // Registers a knob with value = clamp(def), without calling apply; a knob already
     // registered under the id is replaced in place.
     Knob& makeKnob(const std::string& id, double min, double max, double def, double step,

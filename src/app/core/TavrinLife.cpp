@@ -9,6 +9,7 @@
 
 #include "app/core/Random.h"
 #include "app/drums/DrumState.h"
+#include "app/slots/KnobsState.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
@@ -42,7 +43,7 @@ constexpr EchoKnob kEchoKnobs[] = {
 
 Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks* hooks_,
                std::function<double()> random_)
-    : drums(std::make_unique<DrumState>()),
+    : knobsState(std::make_unique<KnobsState>()), drums(std::make_unique<DrumState>()),
       port(port_), loop(loop_), store(store_), hooks(hooks_ ? *hooks_ : ownHooks),
       random(random_ ? std::move(random_) : defaultRandomSource())
 {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/drums/DrumState.h"
+#include "app/slots/Knob.h"
 #include "sounds/DrumSettings.h"
 #include "sounds/DrumTables.h"
 #include "model/ScriptNumber.h"

@@ -10,6 +10,7 @@
 
 #include "app/core/PrivateHub.h"
 #include "app/drums/DrumState.h"
+#include "app/slots/Knob.h"
 #include "model/Json.h"
 
 namespace tv8::app {

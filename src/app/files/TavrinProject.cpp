@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/drums/DrumState.h"
+#include "app/slots/Knob.h"
 #include "sounds/DrumSettings.h"
 #include "app/core/PrivateHub.h"
 #include "model/Segment.h"

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "app/drums/DrumState.h"
+#include "app/slots/Knob.h"
 #include "model/ScriptNumber.h"
 #include "model/StepPitch.h"
 #include "project/SessionRead.h"

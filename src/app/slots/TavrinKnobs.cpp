@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/slots/KnobsState.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
@@ -20,22 +21,22 @@ Knob& Tavrin::makeKnob(const std::string& id, double min, double max, double def
 {
     Knob fresh{id, min, max, step, def, knobClamp(def, min, max), std::move(format),
                std::move(apply)};
-    auto it = knobs.find(id);
-    if (it != knobs.end()) {
+    auto it = knobsState->knobs.find(id);
+    if (it != knobsState->knobs.end()) {
         // Replaced in place, so a Knob* held by an automation parameter stays valid.
         *it->second = std::move(fresh);
         return *it->second;
     }
-    knobOrder.push_back(id);
-    auto& slot = knobs[id];
+    knobsState->knobOrder.push_back(id);
+    auto& slot = knobsState->knobs[id];
     slot = std::make_unique<Knob>(std::move(fresh));
     return *slot;
 }
 
 Knob* Tavrin::knob(const std::string& id)
 {
-    auto it = knobs.find(id);
-    return it == knobs.end() ? nullptr : it->second.get();
+    auto it = knobsState->knobs.find(id);
+    return it == knobsState->knobs.end() ? nullptr : it->second.get();
 }
 
 void Tavrin::setKnobById(const std::string& id, double v)
@@ -62,14 +63,14 @@ double Tavrin::saved(const std::string& key, double fallback)
 
 void Tavrin::persist(const std::string& key, double v)
 {
-    if (applyingAutomation)
+    if (knobsState->applyingAutomation)
         return;
     store.setItem(kPrefix + key, json::jsNumber(v));
 }
 
 void Tavrin::persist(const std::string& key, const std::string& text)
 {
-    if (applyingAutomation)
+    if (knobsState->applyingAutomation)
         return;
     store.setItem(kPrefix + key, text);
 }

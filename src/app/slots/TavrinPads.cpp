@@ -9,10 +9,11 @@
 #include <map>
 
 #include "app/core/NumberText.h"
+#include "app/slots/Knob.h"
 #include "sounds/SlotSound.h"
+#include "sounds/VoiceMapping.h"
 #include "synths/EngineFactory.h"
 #include "synths/SlotSynth.h"
-#include "sounds/VoiceMapping.h"
 
 namespace tv8::app {
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/core/NumberText.h"
+#include "app/slots/Knob.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {

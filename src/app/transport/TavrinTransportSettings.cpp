@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "app/slots/Knob.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
 

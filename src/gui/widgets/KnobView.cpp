@@ -2,6 +2,7 @@
 // Ctx::act, and refresh shows the stored value once the user lets go.
 #include <cmath>
 
+#include "app/slots/Knob.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
 #include "gui/look/Styling.h"

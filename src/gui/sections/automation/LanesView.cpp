@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "app/core/Tavrin.h"
+#include "app/slots/Knob.h"
 #include "gui/look/TavrinLight.h"
 #include "gui/shell/FullDelay.h"
 #include "model/ScriptNumber.h"

@@ -6,6 +6,7 @@
 
 #include "app/core/Tavrin.h"
 #include "app/drums/DrumState.h"
+#include "app/slots/Knob.h"
 #include "audio/DrumKit.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Styling.h"

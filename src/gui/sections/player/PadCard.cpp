@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "app/core/Tavrin.h"
+#include "app/slots/Knob.h"
 #include "gui/look/Fonts.h"
 #include "sounds/PadMap.h"
 #include "sounds/SlotSound.h"

@@ -3,6 +3,7 @@
 #include "gui/sections/top/GlobalControls.h"
 
 #include "app/core/Tavrin.h"
+#include "app/slots/Knob.h"
 #include "gui/look/Palette.h"
 
 namespace tv8::gui {
