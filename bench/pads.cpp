@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "GuiInit.h"
+#include "app/automation/AutomationState.h"
 #include "app/core/Tavrin.h"
 #include "gui/GuiRig.h"
 #include "gui/sections/automation/AutoSection.h"
@@ -23,7 +24,7 @@ namespace {
 void fillLanes(tv8::app::Tavrin& hub)
 {
     hub.setLoopRange(1, 16);
-    const auto ids = hub.autoParamOrder;
+    const auto ids = hub.automation->autoParamOrder;
     for (std::size_t i = 0; i < ids.size(); ++i) {
         hub.addAutomationLane(ids[i]);
         if (i % 2 == 1)

@@ -10,6 +10,7 @@
 
 #include "app/BusyHubTestUtil.h"
 #include "app/TavrinTestUtil.h"
+#include "app/automation/AutomationState.h"
 #include "model/Json.h"
 
 using tv8::app::Tavrin;
@@ -77,8 +78,8 @@ TEST(SessionOracle, ADefaultLaneColourIsTheScriptsText)
         SCOPED_TRACE(hue);
         ASSERT_TRUE(h.sessionFromJson(parsed("{\"v\":1,\"lanes\":[{\"id\":\"" + id + "\",\"hue\":" + hue +
                                              "}],\"slots\":[1,1,1,1]}")));
-        ASSERT_EQ(h.lanes.size(), 1u);
-        EXPECT_EQ(h.lanes[0].color, line.substr(tab + 1));
+        ASSERT_EQ(h.automation->lanes.size(), 1u);
+        EXPECT_EQ(h.automation->lanes[0].color, line.substr(tab + 1));
         ++rows;
     }
     EXPECT_GT(rows, 10);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/automation/AutomationState.h"
 #include "app/core/OfflineHarness.h"
 #include "app/core/Tavrin.h"
 #include "app/slots/KnobsState.h"
@@ -134,12 +135,12 @@ TEST(TavrinAutomation, SixteenParametersInListingOrder)
     };
     AutoRig rig;
     Tavrin& hub = rig.make();
-    ASSERT_EQ(hub.autoParamOrder.size(), std::size(rows));
-    ASSERT_EQ(hub.autoParams.size(), std::size(rows));
+    ASSERT_EQ(hub.automation->autoParamOrder.size(), std::size(rows));
+    ASSERT_EQ(hub.automation->autoParams.size(), std::size(rows));
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         const Row& r = rows[i];
-        EXPECT_EQ(hub.autoParamOrder[i], r.id);
-        const tv8::app::AutoParam& p = hub.autoParams.at(r.id);
+        EXPECT_EQ(hub.automation->autoParamOrder[i], r.id);
+        const tv8::app::AutoParam& p = hub.automation->autoParams.at(r.id);
         EXPECT_EQ(p.group + " " + p.label, r.name) << r.id;
         EXPECT_EQ(p.name, r.name) << r.id;
         EXPECT_EQ(p.shortName, r.shortName) << r.id;
@@ -174,11 +175,11 @@ TEST(TavrinAutomation, LaneHuesAndColoursMatchNode)
             rig.draws.push_back(r);
         Tavrin& hub = rig.make();
         std::string colours;
-        for (const std::string& id : hub.autoParamOrder) {
+        for (const std::string& id : hub.automation->autoParamOrder) {
             ASSERT_TRUE(hub.addAutomationLane(id)) << id;
-            colours += (colours.empty() ? "" : ";") + hub.lanes.back().color;
-            EXPECT_EQ(hub.lanes.back().color,
-                      "hsl(" + tv8::json::jsNumber(hub.lanes.back().hue) + ", 72%, 62%)");
+            colours += (colours.empty() ? "" : ";") + hub.automation->lanes.back().color;
+            EXPECT_EQ(hub.automation->lanes.back().color,
+                      "hsl(" + tv8::json::jsNumber(hub.automation->lanes.back().hue) + ", 72%, 62%)");
         }
         EXPECT_EQ(colours, line.substr(bar + 3)) << line;
         ++scripts;
@@ -193,11 +194,11 @@ TEST(TavrinAutomation, ASecondLaneTooCloseInHueMovesOnAndStays)
     Tavrin& hub = rig.make();
     ASSERT_TRUE(hub.addAutomationLane("knobModWheel"));
     ASSERT_TRUE(hub.addAutomationLane("knobPitchBend"));
-    EXPECT_EQ(hub.lanes[0].hue, 180);
-    EXPECT_EQ(hub.lanes[1].hue, 237);
-    EXPECT_EQ(hub.lanes[1].color, "hsl(237, 72%, 62%)");
-    EXPECT_EQ(hub.lanes[1].mode, "step");
-    EXPECT_EQ(hub.lanes[1].lastWrite, 0);
+    EXPECT_EQ(hub.automation->lanes[0].hue, 180);
+    EXPECT_EQ(hub.automation->lanes[1].hue, 237);
+    EXPECT_EQ(hub.automation->lanes[1].color, "hsl(237, 72%, 62%)");
+    EXPECT_EQ(hub.automation->lanes[1].mode, "step");
+    EXPECT_EQ(hub.automation->lanes[1].lastWrite, 0);
 }
 
 TEST(TavrinAutomation, OneLanePerRegisteredParameter)
@@ -208,7 +209,7 @@ TEST(TavrinAutomation, OneLanePerRegisteredParameter)
     EXPECT_FALSE(hub.addAutomationLane("knobModWheel"));
     EXPECT_FALSE(hub.addAutomationLane("knobTempo")); // a knob, but not automatable
     EXPECT_FALSE(hub.addAutomationLane("nothing"));
-    EXPECT_EQ(hub.lanes.size(), 1u);
+    EXPECT_EQ(hub.automation->lanes.size(), 1u);
     EXPECT_EQ(rig.hooks.log, (std::vector<std::string>{"renderAutoLanes"}));
     EXPECT_EQ(rig.drawn, 1u); // refused lanes draw no hue
 
@@ -220,7 +221,7 @@ TEST(TavrinAutomation, OneLanePerRegisteredParameter)
     hub.toggleLaneMode("knobModWheel");
     EXPECT_EQ(hub.findLane("knobModWheel")->mode, "smooth");
     hub.toggleLaneMode("knobPitchBend"); // no lane: only the redraw
-    EXPECT_EQ(hub.lanes.size(), 1u);
+    EXPECT_EQ(hub.automation->lanes.size(), 1u);
     EXPECT_EQ(rig.hooks.log.size(), 5u);
 }
 
@@ -421,7 +422,7 @@ TEST(TavrinAutomation, WithoutRecOnlyAHeldControlWritesAtEachStepChange)
     rig.toStep(5);
     EXPECT_EQ(rig.knob("knobModWheel"), 0.6);
     hub.automationTouch("knobModWheel", false);
-    EXPECT_EQ(hub.touched.count("knobModWheel"), 0u);
+    EXPECT_EQ(hub.automation->touched.count("knobModWheel"), 0u);
     rig.toStep(8);
     Points want = filled(0.1);
     for (int i = 1; i <= 4; ++i)

@@ -10,6 +10,7 @@
 
 #include "app/BusyHubTestUtil.h"
 #include "app/TavrinTestUtil.h"
+#include "app/automation/AutomationState.h"
 #include "app/drums/DrumState.h"
 #include "app/slots/Knob.h"
 #include "model/Json.h"
@@ -247,12 +248,12 @@ TEST(Clear, AutomationDrumPatternsSlotSoundAndDrumSound)
         Dirty d;
         ClearWhat w;
         w.automation = true;
-        const auto lanes = d.h().lanes.size();
+        const auto lanes = d.h().automation->lanes.size();
         d.h().clearSome(w);
         for (const auto& p : d.h().slots[2].song)
             EXPECT_TRUE(p->automation.empty());
         EXPECT_FALSE(d.h().slots[1].song[1]->automation.empty());
-        EXPECT_EQ(d.h().lanes.size(), lanes);
+        EXPECT_EQ(d.h().automation->lanes.size(), lanes);
     }
     {
         SCOPED_TRACE("drum patterns with slot 2 active");

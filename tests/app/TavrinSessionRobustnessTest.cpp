@@ -10,6 +10,7 @@
 
 #include "app/BusyHubTestUtil.h"
 #include "app/TavrinTestUtil.h"
+#include "app/automation/AutomationState.h"
 #include "model/Json.h"
 #include "model/StepPitch.h"
 
@@ -66,8 +67,8 @@ void expectSane(Tavrin& h)
     for (std::size_t k = 0; k < 16; ++k)
         EXPECT_TRUE(inRange(h.devEnergy[k], 0, 100) && inRange(h.devGroove[k], 0, 100));
     std::set<std::string> laneIds;
-    for (const auto& l : h.lanes) {
-        EXPECT_TRUE(h.autoParams.count(l.param));
+    for (const auto& l : h.automation->lanes) {
+        EXPECT_TRUE(h.automation->autoParams.count(l.param));
         EXPECT_TRUE(laneIds.insert(l.param).second);
         EXPECT_TRUE(std::isfinite(l.hue));
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/BusyHubTestUtil.h"
+#include "app/automation/AutomationState.h"
 #include "app/drums/DrumState.h"
 #include "app/slots/Knob.h"
 #include "model/NotePitch.h"
@@ -480,7 +481,7 @@ TEST(Session, LanesOfUnknownOrRepeatedParametersAreDropped)
     ASSERT_TRUE(rig.h().sessionFromJson(doc(
         "\"lanes\":[{\"id\":\"knobNothing\"},{\"id\":\"" + a + "\",\"hue\":30.25},{\"id\":\"" + a +
         "\",\"hue\":99},7,{\"id\":\"" + b + "\",\"mode\":\"smooth\",\"hue\":\"x\",\"color\":\"red\"}]")));
-    const auto& lanes = rig.h().lanes;
+    const auto& lanes = rig.h().automation->lanes;
     ASSERT_EQ(lanes.size(), 2u);
     EXPECT_EQ(lanes[0].param, a);
     EXPECT_EQ(lanes[0].mode, "step");
@@ -492,7 +493,7 @@ TEST(Session, LanesOfUnknownOrRepeatedParametersAreDropped)
     EXPECT_EQ(lanes[1].color, "red");
     // Not an array: the lanes keep.
     ASSERT_TRUE(rig.h().sessionFromJson(doc("\"lanes\":{}")));
-    EXPECT_EQ(rig.h().lanes.size(), 2u);
+    EXPECT_EQ(rig.h().automation->lanes.size(), 2u);
 }
 
 // ------ Slot sounds

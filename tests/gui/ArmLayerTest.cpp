@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "GuiRig.h"
+#include "app/automation/AutomationState.h"
 #include "app/core/Tavrin.h"
 #include "gui/look/Palette.h"
 #include "gui/page/TavrinView.h"
@@ -90,7 +91,7 @@ struct ArmRig {
     {
         std::lock_guard lock(hub().mutex);
         std::vector<std::string> out;
-        for (const auto& l : hub().lanes)
+        for (const auto& l : hub().automation->lanes)
             out.push_back(l.param);
         return out;
     }

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "GuiRig.h"
+#include "app/automation/AutomationState.h"
 #include "app/core/Tavrin.h"
 #include "gui/sections/automation/AutoSection.h"
 
@@ -271,7 +272,7 @@ TEST(AutoSection, TheHeadCrossRemovesTheLaneAndItsData)
     g.press(box.getCentre().toFloat());
     g.release(box.getCentre().toFloat());
     EXPECT_EQ(r.lanes().hoverHead, -1);
-    EXPECT_TRUE(r.locked([](auto& h) { return h.lanes.empty(); }));
+    EXPECT_TRUE(r.locked([](auto& h) { return h.automation->lanes.empty(); }));
     EXPECT_FALSE(r.point("knobModWheel", 1, 3));
     EXPECT_TRUE(r.rig.takeDirty());
     r.refresh();
@@ -334,9 +335,9 @@ TEST(AutoSection, AParameterWithoutAKnobIsShownByItsIdAndNeverWritten)
 {
     AutoRig r;
     r.locked([](auto& h) {
-        h.lanes.push_back({"knobNowhere", "step", 0, 120, "hsl(120, 72%, 62%)"});
-        h.autoParams["knobLost"] = tv8::app::AutoParam{"knobLost", "LOST", "X", "X LOST", "L", nullptr};
-        h.lanes.push_back({"knobLost", "step", 0, 200, "hsl(200, 72%, 62%)"});
+        h.automation->lanes.push_back({"knobNowhere", "step", 0, 120, "hsl(120, 72%, 62%)"});
+        h.automation->autoParams["knobLost"] = tv8::app::AutoParam{"knobLost", "LOST", "X", "X LOST", "L", nullptr};
+        h.automation->lanes.push_back({"knobLost", "step", 0, 200, "hsl(200, 72%, 62%)"});
     });
     r.refresh();
     ASSERT_EQ(r.lanes().rows.size(), 32u);
@@ -432,9 +433,9 @@ TEST(AutoSection, TheRowMenuNamesTheRowAndEachItemDoesItsHubCall)
     EXPECT_EQ(texts(r.menus[0].first), stepMenu);
 
     r.menus[0].second(0); // dismissed
-    EXPECT_EQ(r.locked([](auto& h) { return h.lanes[0].mode; }), "step");
+    EXPECT_EQ(r.locked([](auto& h) { return h.automation->lanes[0].mode; }), "step");
     r.menus[0].second(1);
-    EXPECT_EQ(r.locked([](auto& h) { return h.lanes[0].mode; }), "smooth");
+    EXPECT_EQ(r.locked([](auto& h) { return h.automation->lanes[0].mode; }), "smooth");
     r.refresh();
     const std::vector<std::string> smoothMenu = {"MOD WHEEL  P4", "Mode: step", "Clear (P4)", "Remove lane"};
     EXPECT_EQ(texts(r.lanes().rowMenu(1)), smoothMenu);
@@ -443,7 +444,7 @@ TEST(AutoSection, TheRowMenuNamesTheRowAndEachItemDoesItsHubCall)
     EXPECT_FALSE(r.point("knobModWheel", 4, 0));
     EXPECT_TRUE(r.point("knobModWheel", 3, 0));
     r.menus[1].second(3);
-    EXPECT_TRUE(r.locked([](auto& h) { return h.lanes.empty(); }));
+    EXPECT_TRUE(r.locked([](auto& h) { return h.automation->lanes.empty(); }));
 }
 
 // ------ Pixels
@@ -454,9 +455,9 @@ TEST(AutoSection, PixelsOfHeadsBarsDotsAndThePlayhead)
     r.loop(1, 2);
     r.addLanes({"knobPitchBend", "knobModWheel"});
     r.locked([](auto& h) {
-        h.lanes[0].hue = 0;
-        h.lanes[0].color = "hsl(0, 72%, 62%)";
-        h.lanes[1].color = "hsl(240, 72%, 62%)";
+        h.automation->lanes[0].hue = 0;
+        h.automation->lanes[0].color = "hsl(0, 72%, 62%)";
+        h.automation->lanes[1].color = "hsl(240, 72%, 62%)";
         h.paintLanePointIn("knobPitchBend", 1, 4, 1.0);
         h.paintLanePointIn("knobModWheel", 1, 2, 0.5);
         h.paintLanePointIn("knobModWheel", 1, 6, 0.5);

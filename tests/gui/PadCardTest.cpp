@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "GuiRig.h"
+#include "app/automation/AutomationState.h"
 #include "app/core/Tavrin.h"
 #include "app/slots/Knob.h"
 #include "gui/sections/player/PadCard.h"
@@ -47,7 +48,7 @@ struct PadRig {
     bool touched(const std::string& id)
     {
         std::lock_guard lock(hub().mutex);
-        return hub().touched.count(id) > 0;
+        return hub().automation->touched.count(id) > 0;
     }
 };
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/automation/AutomationState.h"
 #include "app/slots/KnobsState.h"
 #include "model/NotePitch.h"
 #include "sounds/PadMap.h"
@@ -100,8 +101,8 @@ void Tavrin::initAutomationParams()
         Knob* k = knob(id);
         if (!k)
             return;
-        autoParams[id] = AutoParam{id, label, group, group + " " + label, shortName, k};
-        autoParamOrder.push_back(id);
+        automation->autoParams[id] = AutoParam{id, label, group, group + " " + label, shortName, k};
+        automation->autoParamOrder.push_back(id);
         k->apply = [this, id, k, previous = std::move(k->apply)](double v) {
             if (previous)
                 previous(v);
@@ -129,7 +130,7 @@ void Tavrin::initAutomationParams()
 
 AutoLane* Tavrin::findLane(const std::string& id)
 {
-    for (AutoLane& lane : lanes)
+    for (AutoLane& lane : automation->lanes)
         if (lane.param == id)
             return &lane;
     return nullptr;
@@ -137,29 +138,29 @@ AutoLane* Tavrin::findLane(const std::string& id)
 
 bool Tavrin::addAutomationLane(const std::string& id)
 {
-    if (!autoParams.count(id) || findLane(id))
+    if (!automation->autoParams.count(id) || findLane(id))
         return false;
     double hue = std::floor(random() * 360);
-    if (!lanes.empty())
+    if (!automation->lanes.empty())
         for (int move = 0; move < kHueTries; ++move) {
             bool crowded = false;
-            for (const AutoLane& l : lanes)
+            for (const AutoLane& l : automation->lanes)
                 if (std::fabs(std::fmod(hue - l.hue + 540, 360) - 180) < kHueSpacing)
                     crowded = true;
             if (!crowded)
                 break;
             hue = std::fmod(hue + kHueMove, 360);
         }
-    lanes.push_back(AutoLane{id, "step", 0, hue, "hsl(" + json::jsNumber(hue) + ", 72%, 62%)"});
+    automation->lanes.push_back(AutoLane{id, "step", 0, hue, "hsl(" + json::jsNumber(hue) + ", 72%, 62%)"});
     hooks.renderAutoLanes();
     return true;
 }
 
 void Tavrin::removeAutomationLane(const std::string& id)
 {
-    for (auto it = lanes.begin(); it != lanes.end(); ++it)
+    for (auto it = automation->lanes.begin(); it != automation->lanes.end(); ++it)
         if (it->param == id) {
-            lanes.erase(it);
+            automation->lanes.erase(it);
             break;
         }
     if (viewSong)
@@ -242,20 +243,20 @@ double Tavrin::autoViewNum()
 void Tavrin::automationTouch(const std::string& id, bool on)
 {
     if (!on) {
-        touched.erase(id);
+        automation->touched.erase(id);
         return;
     }
-    touched.insert(id);
-    const auto it = autoParams.find(id);
-    if (it != autoParams.end() && it->second.knob)
+    automation->touched.insert(id);
+    const auto it = automation->autoParams.find(id);
+    if (it != automation->autoParams.end() && it->second.knob)
         captureAutomation(id, *it->second.knob, it->second.knob->value);
 }
 
 void Tavrin::automationWriteTouched()
 {
-    for (const std::string& id : touched) {
-        const auto it = autoParams.find(id);
-        if (it != autoParams.end() && it->second.knob)
+    for (const std::string& id : automation->touched) {
+        const auto it = automation->autoParams.find(id);
+        if (it != automation->autoParams.end() && it->second.knob)
             captureAutomation(id, *it->second.knob, it->second.knob->value);
     }
 }
@@ -277,7 +278,7 @@ void Tavrin::captureAutomation(const std::string& id, Knob& k, double v)
         return;
     // With REC armed every change is recorded, MIDI included; without it only a held
     // control writes.
-    if (!recArmed && !touched.count(id))
+    if (!recArmed && !automation->touched.count(id))
         return;
     const seq::Playback& pb = engineState->playback;
     if (!isLaneStep(pb.currentStepIndex) || !(k.max - k.min > 0))
@@ -296,24 +297,24 @@ void Tavrin::captureAutomation(const std::string& id, Knob& k, double v)
 
 void Tavrin::applyAutomationForStep(double n, double step)
 {
-    if (lanes.empty() || !isLaneStep(step) || static_cast<unsigned>(activeSlot) >= 4u)
+    if (automation->lanes.empty() || !isLaneStep(step) || static_cast<unsigned>(activeSlot) >= 4u)
         return;
     const double nowMs = loop.wallBase + std::floor(loop.time());
     model::Pattern* p = patternAt(&tv8PlaySong(slots[static_cast<std::size_t>(activeSlot)]), n);
     if (!p)
         return;
     // A copy: apply functions may add or remove lanes.
-    const std::vector<AutoLane> shown = lanes;
+    const std::vector<AutoLane> shown = automation->lanes;
     for (const AutoLane& lane : shown) {
-        const auto it = autoParams.find(lane.param);
-        if (it == autoParams.end() || !it->second.knob)
+        const auto it = automation->autoParams.find(lane.param);
+        if (it == automation->autoParams.end() || !it->second.knob)
             continue;
         const model::AutoLaneData* data = p->autoLane(lane.param);
         if (!data)
             continue;
         if (recArmed && lane.lastWrite != 0 && nowMs - lane.lastWrite < kRecordHoldMs)
             continue;
-        if (touched.count(lane.param))
+        if (automation->touched.count(lane.param))
             continue;
         const auto v = automationValueAtStep(data->points, lane.mode, static_cast<int>(step) - 1);
         if (!v)
@@ -337,7 +338,7 @@ void Tavrin::applyAutomationForStep(double n, double step)
 
 void Tavrin::tv8BackgroundAutomation(double n)
 {
-    if (!(n >= 1 && n <= 16) || lanes.empty())
+    if (!(n >= 1 && n <= 16) || automation->lanes.empty())
         return;
     for (int k = 0; k < 4; ++k) {
         TavrinSlot& slot = slots[static_cast<std::size_t>(k)];
@@ -349,7 +350,7 @@ void Tavrin::tv8BackgroundAutomation(double n)
         model::Pattern* p = patternAt(&tv8PlaySong(slot), n);
         if (!p)
             continue;
-        for (const AutoLane& lane : lanes) {
+        for (const AutoLane& lane : automation->lanes) {
             int pad = 0;
             bool yAxis = false;
             if (!padOfKnob(lane.param, pad, yAxis))

@@ -22,7 +22,6 @@
 #include <utility>
 #include <vector>
 
-#include "model/AutoParam.h"
 #include "app/core/EngineIo.h"
 #include "app/core/EventLoop.h"
 #include "app/slots/TavrinSlot.h"
@@ -49,6 +48,8 @@ struct Record;
 
 namespace tv8::app {
 
+struct AutoLane;
+struct AutomationState;
 struct DrumState;
 struct Knob;
 struct KnobsState;
@@ -553,10 +554,8 @@ public:
     void setDrumChip(const tv8::mix::DrumChipState& state);
 
     // ------ Automation parameters and lanes (src/app/automation/TavrinAutomation.cpp)
-    std::map<std::string, AutoParam> autoParams;
-    std::vector<std::string> autoParamOrder;
-    std::vector<AutoLane> lanes;
-    std::set<std::string> touched;
+    // The parameters, the shown lanes and the held knobs (app/automation/AutomationState.h).
+    std::unique_ptr<AutomationState> automation;
     // Registers the sixteen parameters whose knobs exist and wraps their apply functions
     // so that every change is offered to captureAutomation.
     void initAutomationParams();

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "app/automation/AutomationState.h"
 #include "app/core/PrivateHub.h"
 #include "app/drums/DrumState.h"
 #include "app/slots/Knob.h"
@@ -57,7 +58,7 @@ void Tavrin::projectForget()
     recHeld.clear();
     recReplaceGroup.clear();
     stepEntryKeys.clear();
-    touched.clear();
+    automation->touched.clear();
 
     tv8Panic();
 
@@ -201,7 +202,7 @@ void Tavrin::clearSome(const ClearWhat& what)
             slotSoundFromJson(i, freshSlots.arr[static_cast<std::size_t>(i)]);
     }
     if (what.automation && what.allSlots)
-        lanes.clear();
+        automation->lanes.clear();
     // The kit's patterns live in the first slot's ORIGINAL, whichever slot is active.
     if (what.drumPatterns)
         for (auto& p : slots[0].song)

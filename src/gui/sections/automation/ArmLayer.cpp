@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "app/automation/AutomationState.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
 #include "gui/page/TavrinView.h"
@@ -43,10 +44,10 @@ ArmLayer::~ArmLayer() = default;
 void ArmLayer::update(app::Tavrin& hub)
 {
     automatable.clear();
-    for (const auto& [id, param] : hub.autoParams)
+    for (const auto& [id, param] : hub.automation->autoParams)
         automatable.insert(id);
     laned.clear();
-    for (const auto& lane : hub.lanes)
+    for (const auto& lane : hub.automation->lanes)
         laned.insert(lane.param);
     repaint();
 }
@@ -86,8 +87,8 @@ std::string ArmLayer::labelOf(const std::string& id) const
 {
     app::Tavrin& hub = ownerView->ctx.hub();
     std::lock_guard lock(hub.mutex);
-    const auto it = hub.autoParams.find(id);
-    return it == hub.autoParams.end() ? id : it->second.group + " / " + it->second.label;
+    const auto it = hub.automation->autoParams.find(id);
+    return it == hub.automation->autoParams.end() ? id : it->second.group + " / " + it->second.label;
 }
 
 juce::Component* ArmLayer::knobAt(juce::Point<int> p) const

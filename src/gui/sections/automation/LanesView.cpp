@@ -6,6 +6,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "app/automation/AutomationState.h"
 #include "app/core/Tavrin.h"
 #include "app/slots/Knob.h"
 #include "gui/look/TavrinLight.h"
@@ -78,11 +79,11 @@ void LanesView::refresh(app::Tavrin& hub, bool dirty)
     range = loop;
 
     std::vector<Lane> next;
-    next.reserve(hub.lanes.size() * static_cast<std::size_t>(std::max(0, range[1] - range[0] + 1)));
-    for (const app::AutoLane& lane : hub.lanes) {
+    next.reserve(hub.automation->lanes.size() * static_cast<std::size_t>(std::max(0, range[1] - range[0] + 1)));
+    for (const app::AutoLane& lane : hub.automation->lanes) {
         Lane base;
         base.paramId = lane.param;
-        if (auto it = hub.autoParams.find(lane.param); it != hub.autoParams.end()) {
+        if (auto it = hub.automation->autoParams.find(lane.param); it != hub.automation->autoParams.end()) {
             base.label = juce::String(it->second.label);
             base.group = juce::String(it->second.group);
         } else {
@@ -306,8 +307,8 @@ void LanesView::setStep(int row, int step, std::optional<double> value)
     {
         app::Tavrin& hub = ctx.hub();
         std::lock_guard lock(hub.mutex);
-        auto it = hub.autoParams.find(id);
-        if (it != hub.autoParams.end() && it->second.knob != nullptr) {
+        auto it = hub.automation->autoParams.find(id);
+        if (it != hub.automation->autoParams.end() && it->second.knob != nullptr) {
             const app::Knob& k = *it->second.knob;
             if (value)
                 u = *value;
