@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "GuiInit.h"
+#include "app/files/FilesState.h"
 #include "gui/GuiRig.h"
 #include "gui/files/ProjectFiles.h"
 #include "project/ProjectWriter.h"
@@ -73,7 +74,7 @@ void FilesTextLockHold(benchmark::State& state)
             std::lock_guard lock(hub.mutex);
             record = factory ? hub.projectFactory() : hub.projectCapture();
             if (factory)
-                record.meta = hub.meta;
+                record.meta = hub.files->meta;
         }
         const double h = usSince(t0);
         const auto t1 = Clock::now();

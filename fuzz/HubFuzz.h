@@ -5,6 +5,7 @@
 #include "app/core/EngineIo.h"
 #include "app/core/EventLoop.h"
 #include "app/core/Tavrin.h"
+#include "app/files/FilesState.h"
 #include "model/Store.h"
 #include "project/ProjectReader.h"
 
@@ -71,7 +72,7 @@ struct HubRig {
         });
         // As in the program, the session goes to a writer (the runtime's thread) instead of
         // being stored from the hub's own thread; here it goes nowhere.
-        hub->sessionWriter = [](tv8::json::Value) {};
+        hub->files->sessionWriter = [](tv8::json::Value) {};
     }
 
     // Back to the factory work, as New does, when the last input may have changed the work

@@ -17,6 +17,7 @@
 
 #include "app/core/EngineBridge.h"
 #include "app/core/Runtime.h"
+#include "app/files/FilesState.h"
 #include "audio/AudioEngine.h"
 #include "model/Json.h"
 
@@ -116,7 +117,7 @@ TEST(Runtime, AnEmptyStorePathGivesNoSoundFolderAndNeverWritesAFile)
         auto rt = makeRuntime("");
         EXPECT_EQ(rt->hub().userSoundDir, "");
         rt->start();
-        rt->hub().sessionWriter(session(1));
+        rt->hub().files->sessionWriter(session(1));
         EXPECT_TRUE(waitFor([&] { return rt->store().getItem(kSessionKey).has_value(); }, 5s));
     }
     fs::current_path(before);
@@ -182,8 +183,8 @@ TEST(Runtime, TwoSessionsPostedWithinOneWriterWaitGiveOneWriteOfTheSecond)
         std::unique_lock hold(store.mutex);
         std::this_thread::sleep_for(1300ms);
         before = store.changeCount;
-        rt->hub().sessionWriter(session(1));
-        rt->hub().sessionWriter(session(2));
+        rt->hub().files->sessionWriter(session(1));
+        rt->hub().files->sessionWriter(session(2));
     }
     EXPECT_TRUE(waitFor([&] { return fileItem(path, kSessionKey) == "{\"n\":2}"; }, 5s));
     std::lock_guard lock(store.mutex);
@@ -199,7 +200,7 @@ TEST(Runtime, TheWriterReachesTheFileWhileTheHubStaysLocked)
     bool written = false;
     {
         std::lock_guard hub(rt->hub().mutex);
-        rt->hub().sessionWriter(session(7));
+        rt->hub().files->sessionWriter(session(7));
         // Generous: the writer syncs the file and its folder, which a loaded CI machine can slow.
         const auto end = std::chrono::steady_clock::now() + 10s;
         while (!written && std::chrono::steady_clock::now() < end) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/RecordTestUtil.h"
+#include "app/files/FilesState.h"
 
 using tv8test::RecRig;
 
@@ -85,7 +86,7 @@ TEST(TavrinFields, SetKeyRoundsTheRootAndTakesOnlyKnownScales)
     RecRig rig;
     auto& hub = rig.make();
     int saves = 0;
-    hub.sessionWriter = [&](tv8::json::Value) { ++saves; };
+    hub.files->sessionWriter = [&](tv8::json::Value) { ++saves; };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.root << ", " << c.scale);
         rig.hooks.log.clear();

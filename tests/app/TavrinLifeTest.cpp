@@ -7,6 +7,7 @@
 #include "app/core/Random.h"
 #include "app/TavrinTestUtil.h"
 #include "app/drums/DrumState.h"
+#include "app/files/FilesState.h"
 #include "app/slots/Knob.h"
 
 using tv8test::HubRig;
@@ -46,7 +47,7 @@ TEST(TavrinLife, ConstructionBuildsFourSlotsOfFreshPatternsAndTheDefaults)
     EXPECT_EQ(hub.drums->kitName, "Tavrin");
     EXPECT_EQ(hub.instrumentMaster, 100);
     EXPECT_EQ(hub.drumVolume, 70);
-    EXPECT_EQ(hub.meta.name, "Untitled");
+    EXPECT_EQ(hub.files->meta.name, "Untitled");
     EXPECT_EQ(hub.devAmount, 25);
     EXPECT_EQ(hub.devEnergy[15], 50);
     EXPECT_EQ(hub.drums->fm[10].fmAmt, tv8::mix::drumFmDefaults(10).fmAmt);
@@ -129,7 +130,7 @@ TEST(TavrinLife, TheSessionSaveRunsFirstAt5000MsAndTheSleepCheckEvery300)
 
     // With a writer installed the document goes to it instead of the store.
     int handed = 0;
-    hub.sessionWriter = [&](tv8::json::Value doc) {
+    hub.files->sessionWriter = [&](tv8::json::Value doc) {
         ++handed;
         EXPECT_EQ(tv8::json::stringify(doc, 0), tv8::json::stringify(hub.sessionToJson(), 0));
     };

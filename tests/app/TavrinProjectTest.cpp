@@ -14,6 +14,7 @@
 #include "app/TavrinTestUtil.h"
 #include "app/automation/AutomationState.h"
 #include "app/drums/DrumState.h"
+#include "app/files/FilesState.h"
 #include "model/Json.h"
 #include "project/Project.h"
 #include "project/ProjectReader.h"
@@ -158,10 +159,10 @@ TEST(Project, TheFactoryRecordHasTheUntitledMetaWhateverTheLiveHubHolds)
 {
     Rig rig;
     Tavrin& h = rig.h();
-    h.meta.name = "Song";
-    h.meta.app = "x";
-    h.meta.engineDrums = 7;
-    h.projectExtensions.set("a", tv8::json::numberValue(1));
+    h.files->meta.name = "Song";
+    h.files->meta.app = "x";
+    h.files->meta.engineDrums = 7;
+    h.files->projectExtensions.set("a", tv8::json::numberValue(1));
     const Project f = h.projectFactory();
     EXPECT_EQ(f.meta.name, "Untitled");
     EXPECT_EQ(f.meta.app, "");
@@ -375,7 +376,7 @@ TEST(Project, NonFiniteAndHugeNumbersInEveryFieldAreIgnoredOrClamped)
             EXPECT_TRUE(std::isfinite(h.drumVolume));
             for (const auto& s : h.slots)
                 EXPECT_TRUE(s.volume >= 0 && s.volume <= 1.25);
-            EXPECT_TRUE(h.projectExtensions.kind == Kind::Object && h.projectRandom.kind == Kind::Object);
+            EXPECT_TRUE(h.files->projectExtensions.kind == Kind::Object && h.files->projectRandom.kind == Kind::Object);
             // What the hub then writes reads back.
             Project back;
             EXPECT_TRUE(tv8::project::load(h.projectText(), h.projectFactory(), back).ok);

@@ -12,6 +12,7 @@
 #include "app/BusyHubTestUtil.h"
 #include "app/automation/AutomationState.h"
 #include "app/drums/DrumState.h"
+#include "app/files/FilesState.h"
 #include "app/slots/Knob.h"
 #include "model/NotePitch.h"
 #include "app/TavrinTestUtil.h"
@@ -647,7 +648,7 @@ TEST(Session, SaveGoesToTheWriterOrTheStoreAndNotWhileSoundsAreApplied)
     rig.store.removeItem(key);
 
     std::vector<Value> written;
-    rig.h().sessionWriter = [&written](Value v) { written.push_back(std::move(v)); };
+    rig.h().files->sessionWriter = [&written](Value v) { written.push_back(std::move(v)); };
     rig.h().sessionSave();
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(tv8::json::stringify(written[0], 0), text(rig.h()));
@@ -655,7 +656,7 @@ TEST(Session, SaveGoesToTheWriterOrTheStoreAndNotWhileSoundsAreApplied)
 
     rig.h().applyingSounds = true;
     rig.h().sessionSave();
-    rig.h().sessionWriter = nullptr;
+    rig.h().files->sessionWriter = nullptr;
     rig.h().sessionSave();
     EXPECT_EQ(written.size(), 1u);
     EXPECT_FALSE(rig.store.getItem(key));

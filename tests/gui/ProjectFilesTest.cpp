@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "FilesTestUtil.h"
+#include "app/files/FilesState.h"
 #include "model/Json.h"
 
 using tv8test::FilesRig;
@@ -84,8 +85,8 @@ TEST(ProjectFiles, NewRunsAtOnceOnUnchangedWorkAndAsksOtherwise)
     EXPECT_EQ(r.files->currentFile, juce::File());
     EXPECT_EQ(r.files->recent(), juce::StringArray(r.dir.getChildFile("a.tavrin").getFullPathName()));
     std::lock_guard lock(r.hub().mutex);
-    EXPECT_EQ(r.hub().meta.name, "Untitled");
-    EXPECT_TRUE(r.hub().meta.created.empty());
+    EXPECT_EQ(r.hub().files->meta.name, "Untitled");
+    EXPECT_TRUE(r.hub().files->meta.created.empty());
 }
 
 // ------ Open
@@ -271,10 +272,10 @@ TEST(ProjectFiles, SaveWritesTheMetaAndTheFileAsText)
     std::string created, modified;
     {
         std::lock_guard lock(r.hub().mutex);
-        created = r.hub().meta.created;
-        modified = r.hub().meta.modified;
-        EXPECT_EQ(r.hub().meta.name, "song");
-        EXPECT_EQ(r.hub().meta.app, kAppText.toStdString());
+        created = r.hub().files->meta.created;
+        modified = r.hub().files->meta.modified;
+        EXPECT_EQ(r.hub().files->meta.name, "song");
+        EXPECT_EQ(r.hub().files->meta.app, kAppText.toStdString());
     }
     EXPECT_EQ(created, modified);
     const std::string text = readAll(song);
@@ -289,8 +290,8 @@ TEST(ProjectFiles, SaveWritesTheMetaAndTheFileAsText)
     juce::Thread::sleep(5);
     ASSERT_TRUE(r.files->writeTo(song));
     std::lock_guard lock(r.hub().mutex);
-    EXPECT_EQ(r.hub().meta.created, created);
-    EXPECT_NE(r.hub().meta.modified, modified);
+    EXPECT_EQ(r.hub().files->meta.created, created);
+    EXPECT_NE(r.hub().files->meta.modified, modified);
 }
 
 TEST(ProjectFiles, AFailedSaveKeepsTheOldFileAndSaysWhere)
@@ -313,7 +314,7 @@ TEST(ProjectFiles, AFailedSaveKeepsTheOldFileAndSaysWhere)
     EXPECT_EQ(song.loadFileAsString(), "old work");
     EXPECT_EQ(r.files->currentFile, juce::File());
     std::lock_guard lock(r.hub().mutex);
-    EXPECT_EQ(r.hub().meta.name, "song"); // the meta stays set
+    EXPECT_EQ(r.hub().files->meta.name, "song"); // the meta stays set
 }
 
 TEST(ProjectFiles, PathsThatCannotBeWrittenFailQuietlyAndTouchNothing)

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/core/EngineBridge.h"
+#include "app/files/FilesState.h"
 
 #if defined(__linux__)
 #include <pthread.h>
@@ -66,7 +67,7 @@ Runtime::Runtime(std::unique_ptr<EngineIo> port, const std::string& storePath, U
     if (liveBridge)
         liveBridge->tempo = &ownHub->bpm;
     // Called under the hub's lock by whoever saves; takes only the writer's mutex.
-    ownHub->sessionWriter = [this](json::Value session) {
+    ownHub->files->sessionWriter = [this](json::Value session) {
         {
             std::lock_guard lock(writerMutex);
             pendingSession = std::move(session);
@@ -91,7 +92,7 @@ Runtime::~Runtime()
     {
         // With the writer gone the last save goes straight into the store.
         std::lock_guard lock(ownHub->mutex);
-        ownHub->sessionWriter = nullptr;
+        ownHub->files->sessionWriter = nullptr;
         ownHub->sessionSave();
     }
     ownStore->flush();

@@ -36,7 +36,6 @@
 #include "model/SeqCore.h"
 #include "model/Sets.h"
 #include "model/Store.h"
-#include "project/Meta.h"
 
 namespace tv8::project {
 struct Project;
@@ -51,6 +50,7 @@ namespace tv8::app {
 struct AutoLane;
 struct AutomationState;
 struct DrumState;
+struct FilesState;
 struct Knob;
 struct KnobsState;
 
@@ -155,10 +155,9 @@ public:
 
     std::function<void(const PlayedEvent&)> playedHook; // empty in the live hub
 
-    // ------ Project meta carried over from the last project put in place (src/project)
-    tv8::project::Meta meta;
-    tv8::json::Value projectExtensions = emptyObject();
-    tv8::json::Value projectRandom = emptyObject();
+    // ------ Project meta carried over from the last project put in place, and the session's
+    // writer (app/files/FilesState.h)
+    std::unique_ptr<FilesState> files;
 
     // ------ Transport settings: tempo, clock division, LOOP range, chain, bank click,
     // pattern selection (src/app/transport/TavrinTransportSettings.cpp)
@@ -221,8 +220,7 @@ public:
     void tv8EvolveDrums(int from, int to);
 
     // ------ Session (src/app/files/TavrinSession.cpp)
-    // The runtime's hand-over to its writer thread; empty in private hubs.
-    std::function<void(tv8::json::Value)> sessionWriter;
+    // The runtime's hand-over to its writer thread is files->sessionWriter.
     static std::string sessionStoreKey();
     // The whole working state as one document; changes nothing.
     tv8::json::Value sessionToJson();
@@ -1102,7 +1100,6 @@ private:
         c.fill(50);
         return c;
     }
-    static tv8::json::Value emptyObject() { return tv8::json::objectValue(); }
 };
 
 } // namespace tv8::app

@@ -10,6 +10,7 @@
 #include "app/automation/AutomationState.h"
 #include "app/core/Random.h"
 #include "app/drums/DrumState.h"
+#include "app/files/FilesState.h"
 #include "app/slots/KnobsState.h"
 #include "model/ScriptNumber.h"
 
@@ -44,7 +45,7 @@ constexpr EchoKnob kEchoKnobs[] = {
 
 Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks* hooks_,
                std::function<double()> random_)
-    : knobsState(std::make_unique<KnobsState>()), drums(std::make_unique<DrumState>()),
+    : files(std::make_unique<FilesState>()), knobsState(std::make_unique<KnobsState>()), drums(std::make_unique<DrumState>()),
       automation(std::make_unique<AutomationState>()),
       port(port_), loop(loop_), store(store_), hooks(hooks_ ? *hooks_ : ownHooks),
       random(random_ ? std::move(random_) : defaultRandomSource())

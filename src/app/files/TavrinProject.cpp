@@ -12,6 +12,7 @@
 
 #include "app/automation/AutomationState.h"
 #include "app/drums/DrumState.h"
+#include "app/files/FilesState.h"
 #include "app/slots/Knob.h"
 #include "sounds/DrumSettings.h"
 #include "app/core/PrivateHub.h"
@@ -160,11 +161,11 @@ Value sessionOf(const project::Project& r)
 project::Project Tavrin::projectCapture()
 {
     project::Project r;
-    r.meta = meta;
-    r.extensions = objectOrEmpty(projectExtensions);
+    r.meta = files->meta;
+    r.extensions = objectOrEmpty(files->projectExtensions);
 
     project::Music& m = r.music;
-    m.random = objectOrEmpty(projectRandom);
+    m.random = objectOrEmpty(files->projectRandom);
     m.tempo = bpm;
     m.clockDiv = clockDiv;
     m.chain = nextChain;
@@ -332,9 +333,9 @@ project::Report Tavrin::projectApply(const project::Project& record)
     selectedStep = step;
     setPatternSelection(lo, hi);
 
-    meta = record.meta;
-    projectExtensions = objectOrEmpty(record.extensions);
-    projectRandom = objectOrEmpty(m.random);
+    files->meta = record.meta;
+    files->projectExtensions = objectOrEmpty(record.extensions);
+    files->projectRandom = objectOrEmpty(m.random);
 
     hooks.drumFmPaintPanel();
     hooks.renderAutoLanes();

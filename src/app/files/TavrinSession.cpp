@@ -11,6 +11,7 @@
 
 #include "app/automation/AutomationState.h"
 #include "app/drums/DrumState.h"
+#include "app/files/FilesState.h"
 #include "app/slots/Knob.h"
 #include "model/ScriptNumber.h"
 #include "model/StepPitch.h"
@@ -175,8 +176,8 @@ void Tavrin::sessionSave()
     // Raised while all slot sounds are applied again: the states in between are not work.
     if (applyingSounds)
         return;
-    if (sessionWriter)
-        sessionWriter(sessionToJson());
+    if (files->sessionWriter)
+        files->sessionWriter(sessionToJson());
     else
         persistRaw("tavrin8.session", json::stringify(sessionToJson(), 0));
 }

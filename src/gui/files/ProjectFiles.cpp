@@ -5,6 +5,7 @@
 
 #include <mutex>
 
+#include "app/files/FilesState.h"
 #include "gui/files/ChooserDress.h"
 #include "model/Json.h"
 #include "model/SafeWrite.h"
@@ -120,7 +121,7 @@ std::string ProjectFiles::factoryText()
         app::Tavrin& hub = ctx.hub();
         std::lock_guard lock(hub.mutex);
         record = hub.projectFactory();
-        record.meta = hub.meta;
+        record.meta = hub.files->meta;
     }
     return project::serialize(record);
 }
@@ -289,7 +290,7 @@ bool ProjectFiles::writeTo(const juce::File& file)
         app::Tavrin& hub = ctx.hub();
         std::lock_guard lock(hub.mutex);
         const std::string now = isoNow().toStdString();
-        project::Meta& meta = hub.meta;
+        project::Meta& meta = hub.files->meta;
         meta.name = file.getFileNameWithoutExtension().toStdString();
         if (meta.created.empty())
             meta.created = now;
