@@ -7,6 +7,7 @@
 
 #include "app/automation/AutomationState.h"
 #include "app/core/Tavrin.h"
+#include "app/slots/PanelState.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/gen/GenOverlay.h"
 #include "gui/sections/roll/RollView.h"
@@ -267,7 +268,7 @@ void SelfTest::addAutomationSteps()
 
     // The 30 Hz refresh of the global controls has moved the slider during the pause.
     add("MOD WHEEL slider follows", 300, [vp, lockedHub] {
-        const double perf = lockedHub([](app::Tavrin& hub) { return hub.modWheelPercent; });
+        const double perf = lockedHub([](app::Tavrin& hub) { return hub.panel->modWheelPercent; });
         const double s = vp->globals->modWheel.getValue();
         if (std::abs(s - 0.6) <= 1e-6 && perf == 60)
             return juce::String();

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/core/Tavrin.h"
+#include "app/slots/PanelState.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/roll/RollView.h"
 #include "gui/sections/seq/EnergyEditor.h"
@@ -81,7 +82,7 @@ void SelfTest::addDevelopSteps()
             auto playZ = [&] {
                 v.keyPressed(juce::KeyPress('z', juce::ModifierKeys(), 'z'));
                 const int lit = lockedHub([](app::Tavrin& hub) {
-                    return hub.highlightedKeys.empty() ? -1 : *hub.highlightedKeys.begin();
+                    return hub.panel->highlightedKeys.empty() ? -1 : *hub.panel->highlightedKeys.begin();
                 });
                 v.keyStateChanged(false);
                 return lit;

@@ -9,6 +9,7 @@
 #include "app/core/Tavrin.h"
 #include "app/drums/DrumState.h"
 #include "app/slots/Knob.h"
+#include "app/slots/PanelState.h"
 #include "gui/page/TavrinView.h"
 #include "gui/widgets/Knobs.h"
 #include "selftest/Harness.h"
@@ -314,7 +315,7 @@ void SelfTest::addStartSteps()
 
     add("computer keyboard plays (Z = C1) and lets go", 200, [vp, lockedHub] {
         TavrinView& v = *vp;
-        auto lit = [&] { return lockedHub([](app::Tavrin& hub) { return hub.highlightedKeys.count(24) > 0; }); };
+        auto lit = [&] { return lockedHub([](app::Tavrin& hub) { return hub.panel->highlightedKeys.count(24) > 0; }); };
         v.keyPressed(juce::KeyPress('z', juce::ModifierKeys(), 'z'));
         const bool played = lit();
         v.keyStateChanged(false);

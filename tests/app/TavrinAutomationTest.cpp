@@ -16,6 +16,7 @@
 #include "app/core/OfflineHarness.h"
 #include "app/core/Tavrin.h"
 #include "app/slots/KnobsState.h"
+#include "app/slots/PanelState.h"
 #include "model/Json.h"
 #include "model/PatternJson.h"
 #include "support/RecordingIo.h"
@@ -286,7 +287,7 @@ TEST(TavrinAutomation, APaintedSmoothLaneSetsTheWheelButNotTheStoredWheel)
 
     hub.applyAutomationForStep(2, 6); // index 5
     EXPECT_DOUBLE_EQ(rig.knob("knobModWheel"), 0.4);
-    EXPECT_EQ(hub.modWheelPercent, 40);
+    EXPECT_EQ(hub.panel->modWheelPercent, 40);
     EXPECT_EQ(rig.port.texts("synthPost"), (std::vector<std::string>{"synthPost(0,6,0,0.4,0)"}));
     EXPECT_EQ(rig.hooks.log, (std::vector<std::string>{"knob knobModWheel"}));
     EXPECT_EQ(rig.store.getItem("v3-bench:modWheel"), "0.1");

@@ -13,6 +13,7 @@
 #include "app/automation/AutomationState.h"
 #include "app/drums/DrumState.h"
 #include "app/slots/Knob.h"
+#include "app/slots/PanelState.h"
 #include "model/Json.h"
 #include "model/PatternJson.h"
 
@@ -98,7 +99,7 @@ TEST(Clear, ClearAllGivesWhatAFreshHubHolds)
     EXPECT_EQ(h.selectedStep, 1);
     EXPECT_EQ(h.selLo, 1);
     EXPECT_EQ(h.selHi, 1);
-    EXPECT_EQ(h.drumVolume, f.drumVolume);
+    EXPECT_EQ(h.panel->drumVolume, f.panel->drumVolume);
     EXPECT_EQ(h.drums->drumMuted, f.drums->drumMuted);
     EXPECT_EQ(h.drums->drumSolo, f.drums->drumSolo);
     EXPECT_EQ(h.drums->selectedVoice, 0);
@@ -117,9 +118,9 @@ TEST(Clear, ClearAllGivesWhatAFreshHubHolds)
         ASSERT_TRUE(h.knob(id) && f.knob(id)) << id;
         EXPECT_EQ(h.knob(id)->value, f.knob(id)->value) << id;
     }
-    EXPECT_EQ(h.instrumentMaster, f.instrumentMaster);
-    EXPECT_EQ(h.modWheelPercent, f.modWheelPercent);
-    EXPECT_EQ(h.sustain, f.sustain);
+    EXPECT_EQ(h.panel->instrumentMaster, f.panel->instrumentMaster);
+    EXPECT_EQ(h.panel->modWheelPercent, f.panel->modWheelPercent);
+    EXPECT_EQ(h.panel->sustain, f.panel->sustain);
     EXPECT_EQ(d.store.getItem(Tavrin::sessionStoreKey()).value_or(""), text(h));
 }
 
@@ -295,7 +296,7 @@ TEST(Clear, AutomationDrumPatternsSlotSoundAndDrumSound)
         w.drumSound = true;
         d.h().clearSome(w);
         EXPECT_FALSE(d.h().drums->drumMuted);
-        EXPECT_EQ(d.h().drumVolume, 70);
+        EXPECT_EQ(d.h().panel->drumVolume, 70);
         EXPECT_EQ(d.store.getItem("v3-bench:drumMuted").value_or(""), "0");
         EXPECT_EQ(d.store.getItem("v3-bench:drumSolo").value_or(""), "0");
     }

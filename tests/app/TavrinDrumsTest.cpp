@@ -7,6 +7,7 @@
 #include "DrumTestUtil.h"
 #include "app/drums/DrumState.h"
 #include "app/slots/KnobsState.h"
+#include "app/slots/PanelState.h"
 
 using tv8test::DrumRig;
 
@@ -43,7 +44,7 @@ TEST(TavrinDrums, AFreshStoreGivesTheDefaultBeatInPatternOneAndEmptyLanesEverywh
                     EXPECT_TRUE(hits(p->drums, v).empty());
                 }
             }
-    EXPECT_EQ(hub.drumVolume, 70);
+    EXPECT_EQ(hub.panel->drumVolume, 70);
     EXPECT_FALSE(hub.drums->drumMuted);
     EXPECT_FALSE(hub.drums->drumSolo);
     for (int v = 0; v < 11; ++v)
@@ -74,7 +75,7 @@ TEST(TavrinDrums, TheRestoreReadsStoredValuesAsTheyAre)
         DrumRig rig;
         rig.stored(c.key, c.text);
         auto& hub = rig.make();
-        EXPECT_EQ(hub.drumVolume, c.volume);
+        EXPECT_EQ(hub.panel->drumVolume, c.volume);
         EXPECT_EQ(hub.drums->drumMuted, c.muted);
         EXPECT_EQ(hub.drums->drumSolo, c.soloed);
     }
@@ -207,7 +208,7 @@ TEST(TavrinDrums, TheKitIsSilencedByItsMuteOrBySlotSoloUnlessItIsSoloedToo)
     EXPECT_EQ(rig.item("drumVolume"), "55.5");
     hub.setDrumVolume(std::nan(""));
     hub.setDrumVolume(INFINITY);
-    EXPECT_EQ(hub.drumVolume, 55.5);
+    EXPECT_EQ(hub.panel->drumVolume, 55.5);
     EXPECT_EQ(rig.port.calls.size(), 1u);
     EXPECT_EQ(rig.item("drumVolume"), "55.5");
 }

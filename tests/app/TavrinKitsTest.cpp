@@ -9,6 +9,7 @@
 #include "DrumTestUtil.h"
 #include "app/drums/DrumState.h"
 #include "app/slots/Knob.h"
+#include "app/slots/PanelState.h"
 #include "sounds/DrumSettings.h"
 #include "sounds/DrumTables.h"
 
@@ -174,7 +175,7 @@ TEST(TavrinKits, AKitPersistsEveryVoiceAtOnceAndItsFmSettingsLater)
     EXPECT_TRUE(hub.drums->solo[5]);
     EXPECT_EQ(hub.drums->selectedVoice, 7);
     EXPECT_TRUE(hub.drums->chip.on);
-    EXPECT_EQ(hub.drumVolume, 70);
+    EXPECT_EQ(hub.panel->drumVolume, 70);
 }
 
 TEST(TavrinKits, ABeatFillsEverySelectedPatternWholeAndOnlyThose)

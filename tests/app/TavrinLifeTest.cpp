@@ -9,6 +9,7 @@
 #include "app/drums/DrumState.h"
 #include "app/files/FilesState.h"
 #include "app/slots/Knob.h"
+#include "app/slots/PanelState.h"
 
 using tv8test::HubRig;
 
@@ -45,8 +46,8 @@ TEST(TavrinLife, ConstructionBuildsFourSlotsOfFreshPatternsAndTheDefaults)
     EXPECT_EQ(hub.recMode, "overdub");
     EXPECT_TRUE(hub.recQuantize);
     EXPECT_EQ(hub.drums->kitName, "Tavrin");
-    EXPECT_EQ(hub.instrumentMaster, 100);
-    EXPECT_EQ(hub.drumVolume, 70);
+    EXPECT_EQ(hub.panel->instrumentMaster, 100);
+    EXPECT_EQ(hub.panel->drumVolume, 70);
     EXPECT_EQ(hub.files->meta.name, "Untitled");
     EXPECT_EQ(hub.devAmount, 25);
     EXPECT_EQ(hub.devEnergy[15], 50);

@@ -15,6 +15,7 @@
 #include "app/automation/AutomationState.h"
 #include "app/drums/DrumState.h"
 #include "app/files/FilesState.h"
+#include "app/slots/PanelState.h"
 #include "model/Json.h"
 #include "project/Project.h"
 #include "project/ProjectReader.h"
@@ -372,8 +373,8 @@ TEST(Project, NonFiniteAndHugeNumbersInEveryFieldAreIgnoredOrClamped)
             EXPECT_TRUE(r.ok);
             EXPECT_TRUE(h.bpm >= 40 && h.bpm <= 220);
             EXPECT_TRUE(h.loopLo >= 1 && h.loopHi <= 16 && h.loopLo <= h.loopHi);
-            EXPECT_TRUE(std::isfinite(h.instrumentMaster));
-            EXPECT_TRUE(std::isfinite(h.drumVolume));
+            EXPECT_TRUE(std::isfinite(h.panel->instrumentMaster));
+            EXPECT_TRUE(std::isfinite(h.panel->drumVolume));
             for (const auto& s : h.slots)
                 EXPECT_TRUE(s.volume >= 0 && s.volume <= 1.25);
             EXPECT_TRUE(h.files->projectExtensions.kind == Kind::Object && h.files->projectRandom.kind == Kind::Object);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/RecordTestUtil.h"
+#include "app/slots/PanelState.h"
 
 using tv8test::RecRig;
 
@@ -134,19 +135,19 @@ TEST(TavrinRecord, KeysPlayOnlyWhenNotArmedAndRecordWhenArmed)
     RecRig rig;
     auto& hub = rig.make();
     hub.noteInputDown(60);
-    EXPECT_TRUE(hub.highlightedKeys.count(60));
+    EXPECT_TRUE(hub.panel->highlightedKeys.count(60));
     hub.noteInputUp(60);
-    EXPECT_FALSE(hub.highlightedKeys.count(60));
+    EXPECT_FALSE(hub.panel->highlightedKeys.count(60));
     EXPECT_TRUE(rig.pattern(1).part.notes.empty());
     EXPECT_EQ(hub.selectedStep, 1);
 
     // Armed and running: heard and written; the release is both.
     runTo(rig, 1);
     hub.noteInputDown(62);
-    EXPECT_TRUE(hub.highlightedKeys.count(62));
+    EXPECT_TRUE(hub.panel->highlightedKeys.count(62));
     EXPECT_EQ(rig.notes(1), (Notes{{0, 62, 1}}));
     hub.noteInputUp(62);
-    EXPECT_FALSE(hub.highlightedKeys.count(62));
+    EXPECT_FALSE(hub.panel->highlightedKeys.count(62));
 
     // A note offset is taken off the stored pitch.
     rig.pattern(1).part.noteOffset = 5;

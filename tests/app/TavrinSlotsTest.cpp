@@ -12,6 +12,7 @@
 
 #include "app/TavrinTestUtil.h"
 #include "app/drums/DrumState.h"
+#include "app/slots/PanelState.h"
 #include "sounds/SoundLibrary.h"
 #include "sounds/VoiceMapping.h"
 
@@ -258,8 +259,8 @@ TEST(TavrinSlots, SelectingTheCurrentSlotOrWhileSoundsAreAppliedChangesNothing)
         HubRig rig;
         auto& hub = rig.make();
         hub.startAudio();
-        hub.highlightedKeys = {60};
-        hub.sustain = true;
+        hub.panel->highlightedKeys = {60};
+        hub.panel->sustain = true;
         hub.selectedStep = 7;
         hub.applyingSounds = applying;
         rig.port.calls.clear();
@@ -269,7 +270,7 @@ TEST(TavrinSlots, SelectingTheCurrentSlotOrWhileSoundsAreAppliedChangesNothing)
         hub.selectSlot(4);
         EXPECT_EQ(hub.activeSlot, 0);
         EXPECT_EQ(hub.selectedStep, 7);
-        EXPECT_EQ(hub.highlightedKeys.size(), 1u);
+        EXPECT_EQ(hub.panel->highlightedKeys.size(), 1u);
         EXPECT_TRUE(rig.port.calls.empty());
         EXPECT_TRUE(rig.hooks.count.empty());
     }
@@ -281,8 +282,8 @@ TEST(TavrinSlots, SelectingASlotReleasesThePedalOnTheOldOneAndWakesTheNewChain)
     auto& hub = rig.make();
     hub.startAudio();
     hub.asleep[2] = true;
-    hub.sustain = true;
-    hub.highlightedKeys = {60, 64};
+    hub.panel->sustain = true;
+    hub.panel->highlightedKeys = {60, 64};
     hub.editingSeq = 5;
     hub.selectedStep = 9;
     rig.port.calls.clear();
@@ -296,7 +297,7 @@ TEST(TavrinSlots, SelectingASlotReleasesThePedalOnTheOldOneAndWakesTheNewChain)
                                         "synthPost(2,6,0,0,0)"}));
     EXPECT_EQ(rig.port.texts("chainAwake"), std::vector<std::string>{"chainAwake(2,1)"});
     EXPECT_FALSE(hub.asleep[2]);
-    EXPECT_TRUE(hub.highlightedKeys.empty());
+    EXPECT_TRUE(hub.panel->highlightedKeys.empty());
     EXPECT_EQ(hub.viewSong, &hub.slots[2].song);
     EXPECT_EQ(hub.selectedStep, 1);
     EXPECT_EQ(hub.selLo, 5);
@@ -306,7 +307,7 @@ TEST(TavrinSlots, SelectingASlotReleasesThePedalOnTheOldOneAndWakesTheNewChain)
 
     // An awake chain is left alone.
     rig.port.calls.clear();
-    hub.sustain = false;
+    hub.panel->sustain = false;
     hub.selectSlot(1);
     EXPECT_TRUE(rig.port.of("chainAwake").empty());
     EXPECT_EQ(rig.port.texts("synthPost"),
@@ -318,15 +319,15 @@ TEST(TavrinSlots, HushAndPanicPostInOrderAndNothingBeforeAudio)
     HubRig rig;
     auto& hub = rig.make();
     hub.slots[1].sounding.push_back({60, 4});
-    hub.sustain = true;
-    hub.highlightedKeys = {60};
+    hub.panel->sustain = true;
+    hub.panel->highlightedKeys = {60};
 
     hub.tv8Hush(1);
     hub.tv8Panic();
     EXPECT_TRUE(rig.port.calls.empty());
     EXPECT_TRUE(hub.slots[1].sounding.empty());
-    EXPECT_FALSE(hub.sustain);
-    EXPECT_TRUE(hub.highlightedKeys.empty());
+    EXPECT_FALSE(hub.panel->sustain);
+    EXPECT_TRUE(hub.panel->highlightedKeys.empty());
 
     hub.startAudio();
     rig.port.calls.clear();

@@ -7,6 +7,7 @@
 
 #include "app/TransportTestUtil.h"
 #include "app/drums/DrumState.h"
+#include "app/slots/PanelState.h"
 #include "model/Pattern.h"
 
 using tv8test::TransportRig;
@@ -105,7 +106,7 @@ TEST(TavrinTransport, StartStopRewindAndThePlayClick)
     EXPECT_EQ(hub.schedulerTimer, 0);
     EXPECT_TRUE(hub.tickTimers.empty());
     // Only the hub's own two repeating timers, and the note display's after the release.
-    EXPECT_EQ(rig.loop.timers.size() - rig.loop.timers.count(hub.noteDisplayTimer), 2u);
+    EXPECT_EQ(rig.loop.timers.size() - rig.loop.timers.count(hub.panel->noteDisplayTimer), 2u);
     hub.seqPlayClick();
     EXPECT_TRUE(hub.seqRunning());
     EXPECT_TRUE(hub.playing.load());

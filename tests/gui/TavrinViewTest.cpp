@@ -10,6 +10,7 @@
 
 #include "GuiRig.h"
 #include "Tv8Panels.h"
+#include "app/slots/PanelState.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
 #include "gui/look/Pictures.h"
@@ -399,11 +400,11 @@ TEST(TavrinView, MirrorsTheHubsKeysWithoutSendingThemBack)
 
     // The on-screen keys do reach the hub.
     v.keyboardState.noteOn(1, 30, 1.0f);
-    EXPECT_EQ(r.hub().highlightedKeys.count(30), 1u);
+    EXPECT_EQ(r.hub().panel->highlightedKeys.count(30), 1u);
     EXPECT_EQ(r.hub().stepEntryKeys, std::set<int>{30});
     EXPECT_TRUE(r.rig.hooks.dirty.load());
     v.keyboardState.noteOff(1, 30, 0.0f);
-    EXPECT_EQ(r.hub().highlightedKeys.count(30), 0u);
+    EXPECT_EQ(r.hub().panel->highlightedKeys.count(30), 0u);
     EXPECT_EQ(r.hub().selectedStep, step + 1); // written and advanced
 }
 
@@ -467,9 +468,9 @@ TEST(TavrinView, TheComputerKeyboardPlaysTwoRowsAtTheOctave)
         v.setKbOctave(c.octave);
         EXPECT_TRUE(v.keyPressed(key(c.key)));
         EXPECT_EQ(v.heldKeys.at(c.key), c.note);
-        EXPECT_EQ(r.hub().highlightedKeys, std::set<int>{c.note});
+        EXPECT_EQ(r.hub().panel->highlightedKeys, std::set<int>{c.note});
         EXPECT_TRUE(v.keyStateChanged(false)); // no key is down on the X server
-        EXPECT_TRUE(r.hub().highlightedKeys.empty());
+        EXPECT_TRUE(r.hub().panel->highlightedKeys.empty());
         EXPECT_TRUE(v.heldKeys.empty());
     }
 
@@ -482,7 +483,7 @@ TEST(TavrinView, TheComputerKeyboardPlaysTwoRowsAtTheOctave)
     tv8test::pump(5);
     EXPECT_EQ(v.kbOctave, 1);
     EXPECT_TRUE(v.keyStateChanged(false));
-    EXPECT_TRUE(r.hub().highlightedKeys.empty());
+    EXPECT_TRUE(r.hub().panel->highlightedKeys.empty());
     EXPECT_FALSE(v.keyStateChanged(false));
 
     // Keys outside the map are not used.
@@ -509,7 +510,7 @@ TEST(TavrinView, EveryKeyOfTheTwoRowsPlaysTheNextSemitone)
         for (const char* k = row.keys; *k != 0; ++k, ++note) {
             SCOPED_TRACE(std::string(1, *k));
             EXPECT_TRUE(v.keyPressed(key(*k)));
-            EXPECT_EQ(r.hub().highlightedKeys, std::set<int>{note});
+            EXPECT_EQ(r.hub().panel->highlightedKeys, std::set<int>{note});
             EXPECT_TRUE(v.keyStateChanged(false));
         }
     }
@@ -562,7 +563,7 @@ TEST(TavrinView, ShortcutsGoToTheProjectFilesAndControlNeverPlays)
         EXPECT_EQ(v.keyPressed(juce::KeyPress(c.code, juce::ModifierKeys(c.mods), 0)), c.used);
         EXPECT_EQ(log, c.log);
         EXPECT_TRUE(v.heldKeys.empty());
-        EXPECT_TRUE(r.hub().highlightedKeys.empty());
+        EXPECT_TRUE(r.hub().panel->highlightedKeys.empty());
     }
 
     // Space plays and stops through the lock.
@@ -589,7 +590,7 @@ TEST(TavrinView, ATextEditorWithTheFocusGetsEveryKey)
         GTEST_SKIP() << "the X server gave the editor no focus";
     EXPECT_FALSE(r.v().keyPressed(key('z')));
     EXPECT_FALSE(r.v().keyPressed(juce::KeyPress(juce::KeyPress::spaceKey)));
-    EXPECT_TRUE(r.hub().highlightedKeys.empty());
+    EXPECT_TRUE(r.hub().panel->highlightedKeys.empty());
     EXPECT_FALSE(r.hub().seqRunning());
     editor.removeFromDesktop();
 }

@@ -9,6 +9,7 @@
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
 #include "app/drums/DrumState.h"
+#include "app/slots/PanelState.h"
 #include "gui/look/Palette.h"
 #include "gui/sections/top/TopSection.h"
 
@@ -211,8 +212,8 @@ TEST(TopSection, VolumesShowTheHubRoundedAndDoubleClicksGoHome)
     r.top.master.mouseDoubleClick(tv8test::mouseEvent(r.top.master, {40, 40}, {40, 40}, 2, false));
     r.locked([](auto& hub) {
         EXPECT_EQ(hub.slots[1].volume, 1.0);
-        EXPECT_EQ(hub.drumVolume, 70);
-        EXPECT_EQ(hub.instrumentMaster, 100);
+        EXPECT_EQ(hub.panel->drumVolume, 70);
+        EXPECT_EQ(hub.panel->instrumentMaster, 100);
     });
     EXPECT_TRUE(r.rig.takeDirty());
 }
@@ -243,7 +244,7 @@ TEST(TopSection, TheMasterAnswersInItsCircleAndRefreshNeverWritesItBack)
     EXPECT_EQ(r.top.master.getValue(), 55);
     EXPECT_EQ(sets, 0);
     r.top.master.setValue(80, juce::sendNotificationSync); // the user's turn writes the hub
-    r.locked([](auto& hub) { EXPECT_EQ(hub.instrumentMaster, 80); });
+    r.locked([](auto& hub) { EXPECT_EQ(hub.panel->instrumentMaster, 80); });
 }
 
 TEST(TopSection, ChipTagsAndTooltipsFollowTheHub)

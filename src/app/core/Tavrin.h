@@ -53,6 +53,7 @@ struct DrumState;
 struct FilesState;
 struct Knob;
 struct KnobsState;
+struct PanelState;
 
 class Tavrin {
 public:
@@ -477,12 +478,9 @@ public:
     void persistRaw(const std::string& key, const std::string& text);
 
     // ------ Panel knobs and live input (src/app/slots/TavrinPanel.cpp, src/app/input/TavrinInput.cpp)
-    bool sustain = false;
-    double pitchBend = 0;
-    double modWheelPercent = 0;     // 0..100, whole numbers
-    double instrumentMaster = 100;  // percent
-    double drumVolume = 70;
-    std::set<int> highlightedKeys;  // the pressed keys, 0..127
+    // The pedal, bend, wheel, master and drum levels and the pressed keys
+    // (app/slots/PanelState.h).
+    std::unique_ptr<PanelState> panel;
     // Registers the bend, wheel and drum-echo knobs and restores the wheel, the pedal and
     // the master level; no apply function runs.
     void initPanel();
@@ -1088,7 +1086,7 @@ public:
     bool audioStarted = false;
 
     // ------ Live input (src/app/input/TavrinInput.cpp)
-    std::int32_t noteDisplayTimer = 0;
+    // The note display's timer is panel->noteDisplayTimer.
 
     // ------ The lock every caller holds
     std::recursive_mutex mutex;

@@ -12,6 +12,7 @@
 #include "app/drums/DrumState.h"
 #include "app/files/FilesState.h"
 #include "app/slots/KnobsState.h"
+#include "app/slots/PanelState.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
@@ -45,7 +46,8 @@ constexpr EchoKnob kEchoKnobs[] = {
 
 Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks* hooks_,
                std::function<double()> random_)
-    : files(std::make_unique<FilesState>()), knobsState(std::make_unique<KnobsState>()), drums(std::make_unique<DrumState>()),
+    : files(std::make_unique<FilesState>()), knobsState(std::make_unique<KnobsState>()),
+      panel(std::make_unique<PanelState>()), drums(std::make_unique<DrumState>()),
       automation(std::make_unique<AutomationState>()),
       port(port_), loop(loop_), store(store_), hooks(hooks_ ? *hooks_ : ownHooks),
       random(random_ ? std::move(random_) : defaultRandomSource())
@@ -101,8 +103,8 @@ void Tavrin::startAudio()
         tv8ChainAwake(s, true);
     };
 
-    port.gain(GainNode::InstrumentMaster, 0, ParamOp::SetValue, instrumentMaster / 100, 0, 0);
-    port.gain(GainNode::DrumBus, 0, ParamOp::SetValue, drumVolume / 100, 0, 0);
+    port.gain(GainNode::InstrumentMaster, 0, ParamOp::SetValue, panel->instrumentMaster / 100, 0, 0);
+    port.gain(GainNode::DrumBus, 0, ParamOp::SetValue, panel->drumVolume / 100, 0, 0);
     for (int v = 0; v < 11; ++v)
         port.gain(GainNode::DrumSend, v, ParamOp::SetValue,
                   drums->params[static_cast<std::size_t>(v)].send, 0, 0);
@@ -124,8 +126,8 @@ void Tavrin::startAudio()
 
     tv8OnSynthReady();
 
-    sendModWheel(modWheelPercent / 100, true);
-    setSustain(sustain, true);
+    sendModWheel(panel->modWheelPercent / 100, true);
+    setSustain(panel->sustain, true);
 
     efmApplyDrumMute();
     for (int v = 0; v < 11; ++v)

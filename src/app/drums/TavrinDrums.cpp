@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/drums/DrumState.h"
+#include "app/slots/PanelState.h"
 #include "sounds/DrumSettings.h"
 #include "model/ScriptNumber.h"
 
@@ -71,7 +72,7 @@ void Tavrin::initDrums()
 
     drums->drumMuted = store.getItem("v3-bench:drumMuted") == std::optional<std::string>("1");
     drums->drumSolo = store.getItem("v3-bench:drumSolo") == std::optional<std::string>("1");
-    drumVolume = model::jsRound(saved("drumVolume", 70));
+    panel->drumVolume = model::jsRound(saved("drumVolume", 70));
 }
 
 // ------ Voice sound
@@ -127,7 +128,7 @@ void Tavrin::efmApplyDrumMute()
 {
     if (!audioStarted)
         return;
-    const double gain = drumsSilenced() ? 0 : drumVolume / 100;
+    const double gain = drumsSilenced() ? 0 : panel->drumVolume / 100;
     port.gain(GainNode::DrumBus, 0, ParamOp::SetTargetAtTime, gain, port.currentTime(), kGainTimeConstant);
 }
 
@@ -150,7 +151,7 @@ void Tavrin::setDrumVolume(double volume)
     // A NaN would silence the kit and be written back as a text that restores as 70.
     if (!std::isfinite(volume))
         return;
-    drumVolume = volume;
+    panel->drumVolume = volume;
     efmApplyDrumMute();
     persist("drumVolume", volume);
 }

@@ -12,6 +12,7 @@
 #include "app/core/PrivateHub.h"
 #include "app/drums/DrumState.h"
 #include "app/slots/Knob.h"
+#include "app/slots/PanelState.h"
 #include "model/Json.h"
 
 namespace tv8::app {
@@ -101,7 +102,7 @@ void Tavrin::clearAll()
     saveSlotMix();
     applyMutes();
 
-    setInstrumentMaster(fresh.hub.instrumentMaster);
+    setInstrumentMaster(fresh.hub.panel->instrumentMaster);
     releaseBend();
     sendModWheel(0, false);
     setSustain(false, false);
@@ -228,7 +229,7 @@ void Tavrin::clearSome(const ClearWhat& what)
 
 void Tavrin::clearDrumSoundFrom(Tavrin& source)
 {
-    setDrumVolume(source.drumVolume);
+    setDrumVolume(source.panel->drumVolume);
     drums->drumMuted = false;
     drums->drumSolo = false;
     // The keys the kit restores from at start.

@@ -14,6 +14,7 @@
 #include "app/drums/DrumState.h"
 #include "app/files/FilesState.h"
 #include "app/slots/Knob.h"
+#include "app/slots/PanelState.h"
 #include "sounds/DrumSettings.h"
 #include "app/core/PrivateHub.h"
 #include "model/Segment.h"
@@ -173,7 +174,7 @@ project::Project Tavrin::projectCapture()
     m.loopTo = loopHi;
     m.keyRoot = whole(keyRoot);
     m.keyScale = whole(keyScale);
-    m.master = instrumentMaster;
+    m.master = panel->instrumentMaster;
 
     for (std::size_t i = 0; i < 4; ++i) {
         const TavrinSlot& s = slots[i];
@@ -208,7 +209,7 @@ project::Project Tavrin::projectCapture()
     }
 
     project::Drums& d = m.drums;
-    d.volume = drumVolume;
+    d.volume = panel->drumVolume;
     d.mute = drums->drumMuted;
     d.solo = drums->drumSolo;
     for (std::size_t j = 0; j < d.voices.size(); ++j) {

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "app/slots/PanelState.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
@@ -73,9 +74,9 @@ void Tavrin::handleMIDIMessage(const unsigned char* bytes, int length)
     case 0xB0:
         switch (data1) {
         case 64:
-            sustain = data2 >= 64;
+            panel->sustain = data2 >= 64;
             if (audioStarted)
-                port.synthPost(activeSlot, message(SlotMessage::Sustain, 0, sustain ? 1 : 0));
+                port.synthPost(activeSlot, message(SlotMessage::Sustain, 0, panel->sustain ? 1 : 0));
             return;
         case 123:
             midiAllNotesOff();
@@ -104,14 +105,14 @@ void Tavrin::handleMIDIMessage(const unsigned char* bytes, int length)
 
 void Tavrin::midiAllNotesOff()
 {
-    const std::vector<int> held(highlightedKeys.begin(), highlightedKeys.end());
+    const std::vector<int> held(panel->highlightedKeys.begin(), panel->highlightedKeys.end());
     for (int note : held) {
         noteOff(note);
         tv8RecRelease(note);
         tv8StepEntryUp(note);
     }
-    if (sustain) {
-        sustain = false;
+    if (panel->sustain) {
+        panel->sustain = false;
         if (audioStarted)
             port.synthPost(activeSlot, message(SlotMessage::Sustain, 0, 0));
     }
@@ -119,7 +120,7 @@ void Tavrin::midiAllNotesOff()
         for (int s = 0; s < 4; ++s)
             if (slots[static_cast<std::size_t>(s)].ready)
                 port.synthPost(s, message(SlotMessage::AllNotesOff, 0, 0));
-    highlightedKeys.clear();
+    panel->highlightedKeys.clear();
     hooks.clearPressedKeys();
 }
 
@@ -128,7 +129,7 @@ void Tavrin::midiAllNotesOff()
 void Tavrin::noteOn(int note, double velocity)
 {
     if (isKey(note)) {
-        highlightedKeys.insert(note);
+        panel->highlightedKeys.insert(note);
         hooks.highlightKey(note, true);
     }
     const bool silenced =
@@ -140,7 +141,7 @@ void Tavrin::noteOn(int note, double velocity)
 void Tavrin::noteOff(int note)
 {
     if (isKey(note)) {
-        highlightedKeys.erase(note);
+        panel->highlightedKeys.erase(note);
         hooks.highlightKey(note, false);
     }
     // A silenced slot is released too: the note may have started before the mute.
@@ -152,9 +153,9 @@ void Tavrin::highlightKey(int note, bool on)
     if (!isKey(note))
         return;
     if (on)
-        highlightedKeys.insert(note);
+        panel->highlightedKeys.insert(note);
     else
-        highlightedKeys.erase(note);
+        panel->highlightedKeys.erase(note);
     hooks.highlightKey(note, on);
 }
 
@@ -165,9 +166,9 @@ void Tavrin::triggerVoice(int note, double velocity, std::optional<double> time)
     port.synthPost(activeSlot, message(SlotMessage::NoteOn, note, clampTo(velocity / 127, 0, 1),
                                        time.value_or(0)));
     hooks.noteDisplay(note, true);
-    if (noteDisplayTimer) {
-        loop.cancel(noteDisplayTimer);
-        noteDisplayTimer = 0;
+    if (panel->noteDisplayTimer) {
+        loop.cancel(panel->noteDisplayTimer);
+        panel->noteDisplayTimer = 0;
     }
 }
 
@@ -179,11 +180,11 @@ void Tavrin::releaseVoice(std::optional<double> time, std::optional<int> note)
         port.synthPost(activeSlot, message(SlotMessage::NoteOff, *note, 0, time.value_or(0)));
     else
         port.synthPost(activeSlot, message(SlotMessage::AllNotesOff, 0, 0, time.value_or(0)));
-    if (noteDisplayTimer)
-        loop.cancel(noteDisplayTimer);
-    noteDisplayTimer = loop.add(
+    if (panel->noteDisplayTimer)
+        loop.cancel(panel->noteDisplayTimer);
+    panel->noteDisplayTimer = loop.add(
         [this] {
-            noteDisplayTimer = 0;
+            panel->noteDisplayTimer = 0;
             hooks.noteDisplay(-1, false);
         },
         kNoteDisplayMs, false);
@@ -212,7 +213,7 @@ void Tavrin::sendModWheel(double x, bool noPersist)
 
 void Tavrin::setSustain(bool down, bool noPersist)
 {
-    sustain = down;
+    panel->sustain = down;
     if (audioStarted)
         port.synthPost(activeSlot, message(SlotMessage::Sustain, 0, down ? 1 : 0));
     if (!noPersist)

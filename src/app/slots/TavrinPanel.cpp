@@ -7,6 +7,7 @@
 
 #include "app/core/NumberText.h"
 #include "app/slots/Knob.h"
+#include "app/slots/PanelState.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
@@ -61,17 +62,17 @@ void Tavrin::initPanel()
     if (const auto wheel = store.getItem("v3-bench:modWheel")) {
         const double n = model::parseFloatJs(*wheel);
         if (n > 0)
-            modWheelPercent = model::jsRound(model::jsMin(1, n) * 100);
+            panel->modWheelPercent = model::jsRound(model::jsMin(1, n) * 100);
     }
     if (const auto pedal = store.getItem("v3-bench:sustainPedal"); pedal && *pedal == "1")
-        sustain = true;
+        panel->sustain = true;
 
     makeKnob("knobPitchBend", -1, 1, 0, 0, bendText, [this](double v) { sendBendNorm(v); });
     Knob& wheel = makeKnob("knobModWheel", 0, 1, 0, 0, fmtPct, [this](double v) {
-        modWheelPercent = model::jsRound(100 * v);
+        panel->modWheelPercent = model::jsRound(100 * v);
         sendModWheel(v, false);
     });
-    wheel.value = knobClamp(modWheelPercent / 100, wheel.min, wheel.max);
+    wheel.value = knobClamp(panel->modWheelPercent / 100, wheel.min, wheel.max);
 
     for (const EchoKnob& e : kEchoKnobs) {
         const std::string name = e.name;
@@ -94,7 +95,7 @@ void Tavrin::initPanel()
         persist("drumEchoOn", v);
     });
 
-    instrumentMaster = model::jsRound(saved("instrumentMaster", 100));
+    panel->instrumentMaster = model::jsRound(saved("instrumentMaster", 100));
 }
 
 void Tavrin::applyEchoTimes()
@@ -108,7 +109,7 @@ void Tavrin::setInstrumentMaster(double v)
     // A NaN or an infinity would silence or blow up the four slots and be stored for good.
     if (!std::isfinite(v))
         return;
-    instrumentMaster = v;
+    panel->instrumentMaster = v;
     if (audioStarted)
         port.gain(GainNode::InstrumentMaster, 0, ParamOp::SetTargetAtTime, v / 100,
                   port.currentTime(), 0.01);

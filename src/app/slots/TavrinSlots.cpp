@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/drums/DrumState.h"
+#include "app/slots/PanelState.h"
 #include "model/ScriptNumber.h"
 #include "sounds/SoundLibrary.h"
 #include "sounds/VoiceMapping.h"
@@ -225,13 +226,13 @@ void Tavrin::selectSlot(int slot)
     if (!validSlot(slot) || slot == activeSlot || applyingSounds)
         return;
     stopPreview();
-    if (!highlightedKeys.empty()) {
+    if (!panel->highlightedKeys.empty()) {
         releaseVoice(std::nullopt, std::nullopt);
-        highlightedKeys.clear();
+        panel->highlightedKeys.clear();
         hooks.clearPressedKeys();
     }
     // The pedal would otherwise stay down on the slot that no longer hears its release.
-    if (sustain && audioStarted && validSlot(activeSlot))
+    if (panel->sustain && audioStarted && validSlot(activeSlot))
         port.synthPost(activeSlot, message(SlotMessage::Sustain, 0));
     activeSlot = slot;
 
@@ -241,8 +242,8 @@ void Tavrin::selectSlot(int slot)
         asleep[i] = false;
     }
     viewSong = &tv8ViewSong(slots[i]);
-    setSustain(sustain, true);
-    sendModWheel(modWheelPercent / 100, true);
+    setSustain(panel->sustain, true);
+    sendModWheel(panel->modWheelPercent / 100, true);
     selectedStep = 1;
     setPatternSelection(editingSeq, editingSeq);
     renderAll();
@@ -335,7 +336,7 @@ void Tavrin::tv8Panic()
         slot.sounding.clear();
     }
     setSustain(false, false);
-    highlightedKeys.clear();
+    panel->highlightedKeys.clear();
     hooks.clearPressedKeys();
 }
 

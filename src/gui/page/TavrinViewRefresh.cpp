@@ -1,6 +1,7 @@
 // The main view's 30 Hz refresh: one hold of the hub lock per tick for the top bar and every
 // section, the wheel values, the REC status line and the on-screen keys mirrored from the
 // hub. Message thread; the hold is reported to the timing monitor.
+#include "app/slots/PanelState.h"
 #include "gui/page/TavrinView.h"
 
 namespace tv8::gui {
@@ -66,7 +67,7 @@ void TavrinView::timerCallback()
     }
 
     for (int note = 0; note < 128; ++note) {
-        const bool want = hub.highlightedKeys.count(note) != 0;
+        const bool want = hub.panel->highlightedKeys.count(note) != 0;
         if (want == keyboardState.isNoteOn(1, note))
             continue;
         mirroring = true;

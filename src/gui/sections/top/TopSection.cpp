@@ -6,6 +6,7 @@
 
 #include "app/core/Tavrin.h"
 #include "app/drums/DrumState.h"
+#include "app/slots/PanelState.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
 #include "gui/look/Styling.h"
@@ -256,11 +257,11 @@ void TopSection::refresh(app::Tavrin& hub, bool)
         drumsPill.repaint();
     }
     if (!drumsVolume.isMouseButtonDown())
-        drumsVolume.setValue(std::round(hub.drumVolume), juce::dontSendNotification);
+        drumsVolume.setValue(std::round(hub.panel->drumVolume), juce::dontSendNotification);
 
-    if (!master.isMouseButtonDown() && master.getValue() != hub.instrumentMaster) {
+    if (!master.isMouseButtonDown() && master.getValue() != hub.panel->instrumentMaster) {
         settingMaster = true;
-        master.setValue(hub.instrumentMaster, juce::dontSendNotification);
+        master.setValue(hub.panel->instrumentMaster, juce::dontSendNotification);
         settingMaster = false;
         repaint(masterTextArea);
     }
