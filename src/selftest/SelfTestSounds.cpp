@@ -10,6 +10,7 @@
 
 #include "app/core/Tavrin.h"
 #include "app/slots/Knob.h"
+#include "app/slots/SoundState.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/cauldron/CauldronView.h"
 #include "gui/sections/roll/RollView.h"
@@ -283,7 +284,7 @@ void SelfTest::addSoundSteps()
             const bool lit = b.clearBtn.isEnabled();
 
             const juce::String dirText =
-                lockedHub([](app::Tavrin& hub) { return juce::String::fromUTF8(hub.userSoundDir.c_str()); });
+                lockedHub([](app::Tavrin& hub) { return juce::String::fromUTF8(hub.soundState->userSoundDir.c_str()); });
             const juce::File folder =
                 dirText.isEmpty() ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile(dirText);
             const bool files = dirText.isEmpty() || (someFileMentions(folder, a) && someFileMentions(folder, bName));

@@ -9,6 +9,7 @@
 
 #include "app/core/Tavrin.h"
 #include "app/slots/Knob.h"
+#include "app/slots/SoundState.h"
 #include "chaos/Live.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/drums/DrumSection.h"
@@ -496,7 +497,7 @@ void SelfTest::addTwistSteps()
             ctx.act([&base, &mine](app::Tavrin& hub) {
                 hub.selectSlot(0);
                 hub.setSlotSound(0, base, true);
-                const std::string folder = hub.userSoundDir;
+                const std::string folder = hub.soundState->userSoundDir;
                 if (!folder.empty())
                     juce::File(juce::String::fromUTF8(folder.c_str()))
                         .getChildFile(juce::String::fromUTF8(synths::fileNameFor(mine).c_str()))

@@ -18,6 +18,7 @@
 #include "app/core/EngineBridge.h"
 #include "app/core/Runtime.h"
 #include "app/files/FilesState.h"
+#include "app/slots/SoundState.h"
 #include "audio/AudioEngine.h"
 #include "model/Json.h"
 
@@ -115,7 +116,7 @@ TEST(Runtime, AnEmptyStorePathGivesNoSoundFolderAndNeverWritesAFile)
     fs::current_path(dir.path);
     {
         auto rt = makeRuntime("");
-        EXPECT_EQ(rt->hub().userSoundDir, "");
+        EXPECT_EQ(rt->hub().soundState->userSoundDir, "");
         rt->start();
         rt->hub().files->sessionWriter(session(1));
         EXPECT_TRUE(waitFor([&] { return rt->store().getItem(kSessionKey).has_value(); }, 5s));
@@ -128,7 +129,7 @@ TEST(Runtime, AStoreFileGetsThePresetsFolderBesideIt)
 {
     TempDir dir;
     auto rt = makeRuntime(dir.file("storage.json"));
-    EXPECT_EQ(rt->hub().userSoundDir, (dir.path / "presets").string());
+    EXPECT_EQ(rt->hub().soundState->userSoundDir, (dir.path / "presets").string());
     EXPECT_EQ(rt->storePath(), dir.file("storage.json"));
     EXPECT_EQ(rt->bridge(), nullptr);
 }

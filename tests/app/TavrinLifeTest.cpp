@@ -10,6 +10,7 @@
 #include "app/files/FilesState.h"
 #include "app/slots/Knob.h"
 #include "app/slots/PanelState.h"
+#include "app/slots/SoundState.h"
 
 using tv8test::HubRig;
 
@@ -140,7 +141,7 @@ TEST(TavrinLife, TheSessionSaveRunsFirstAt5000MsAndTheSleepCheckEvery300)
     EXPECT_EQ(handed, 1);
     EXPECT_FALSE(rig.store.getItem(key).has_value());
     // Nothing is saved while sounds are being re-applied.
-    hub.applyingSounds = true;
+    hub.soundState->applyingSounds = true;
     rig.loop.advanceTo(15000);
     EXPECT_EQ(handed, 1);
 }
@@ -216,7 +217,7 @@ TEST(TavrinLife, StartAudioSendsTheSoundStateOnceInOrder)
     EXPECT_TRUE(static_cast<bool>(rig.port.chainWake));
     EXPECT_EQ(rig.hooks.count["drumFmPaintPanel"], 1);
     EXPECT_EQ(rig.hooks.count["paintSlots"], 2); // the slots' sounds, then the end
-    EXPECT_FALSE(hub.applyingSounds);
+    EXPECT_FALSE(hub.soundState->applyingSounds);
 
     rig.port.calls.clear();
     hub.startAudio();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/LiveInputTestUtil.h"
+#include "app/slots/PreviewState.h"
 #include "model/Json.h"
 
 using tv8test::LiveRig;
@@ -41,17 +42,17 @@ TEST(TavrinPreview, TheSimpleArpOnBassAt120Bpm)
     auto& hub = rig.make();
     hub.previewClick("arp"); // starts audio too
     EXPECT_TRUE(hub.audioStarted);
-    EXPECT_EQ(hub.previewName, "arp");
+    EXPECT_EQ(hub.preview->previewName, "arp");
     rig.port.calls.clear();
     rig.loop.advanceTo(1004);
     EXPECT_EQ(noteLog(rig.hooks),
               (std::vector<std::string>{"on@0:48", "off@225:48", "on@250:55", "off@475:55", "on@500:60", "off@725:60",
                                         "on@750:55", "off@975:55"}));
     EXPECT_EQ(rig.port.texts("synthPost").front(), "synthPost(0,0,48,0.7874015748031497,0)");
-    EXPECT_EQ(hub.previewName, "arp");
-    EXPECT_TRUE(hub.previewHeld.empty());
+    EXPECT_EQ(hub.preview->previewName, "arp");
+    EXPECT_TRUE(hub.preview->previewHeld.empty());
     rig.loop.advanceTo(1005);
-    EXPECT_EQ(hub.previewName, "");
+    EXPECT_EQ(hub.preview->previewName, "");
 }
 
 TEST(TavrinPreview, At220BpmAStepLasts68MsAndAMusicalArpNote61Ms)
@@ -145,12 +146,12 @@ TEST(TavrinPreview, ClicksStopTheSamePhraseAndSwitchToAnother)
     auto& hub = rig.make();
     hub.previewClick("arp");
     rig.loop.advanceTo(300); // 55 held
-    EXPECT_EQ(hub.previewHeld, std::vector<int>{55});
+    EXPECT_EQ(hub.preview->previewHeld, std::vector<int>{55});
     rig.port.calls.clear();
     hub.previewClick("arp");
-    EXPECT_EQ(hub.previewName, "");
-    EXPECT_TRUE(hub.previewTimers.empty());
-    EXPECT_TRUE(hub.previewHeld.empty());
+    EXPECT_EQ(hub.preview->previewName, "");
+    EXPECT_TRUE(hub.preview->previewTimers.empty());
+    EXPECT_TRUE(hub.preview->previewHeld.empty());
     EXPECT_EQ(rig.port.texts("synthPost"), std::vector<std::string>{"synthPost(0,1,55,0,0)"});
     const std::size_t keys = rig.hooks.of("key").size();
     rig.loop.advanceTo(3000);
@@ -160,7 +161,7 @@ TEST(TavrinPreview, ClicksStopTheSamePhraseAndSwitchToAnother)
     rig.loop.advanceTo(3300);
     rig.port.calls.clear();
     hub.previewClick("melody");
-    EXPECT_EQ(hub.previewName, "melody");
+    EXPECT_EQ(hub.preview->previewName, "melody");
     // The arp's held note released, then the melody's first note at once.
     rig.loop.advanceTo(3300);
     EXPECT_EQ(rig.port.texts("synthPost"),
@@ -168,8 +169,8 @@ TEST(TavrinPreview, ClicksStopTheSamePhraseAndSwitchToAnother)
 
     // A name that is not a phrase only stops.
     hub.playPreview("bassline", false);
-    EXPECT_EQ(hub.previewName, "");
-    EXPECT_TRUE(hub.previewTimers.empty());
+    EXPECT_EQ(hub.preview->previewName, "");
+    EXPECT_TRUE(hub.preview->previewTimers.empty());
 }
 
 TEST(TavrinPreview, TheOctaveClampsAndRestartsOnlyWhenItChanges)
@@ -177,21 +178,21 @@ TEST(TavrinPreview, TheOctaveClampsAndRestartsOnlyWhenItChanges)
     LiveRig rig;
     auto& hub = rig.make();
     hub.setPreviewOctave(5);
-    EXPECT_EQ(hub.previewOctave, 3);
+    EXPECT_EQ(hub.preview->previewOctave, 3);
     hub.setPreviewOctave(-7);
-    EXPECT_EQ(hub.previewOctave, -2);
+    EXPECT_EQ(hub.preview->previewOctave, -2);
     hub.setPreviewOctave(1);
 
     hub.previewClick("melody");
     rig.loop.advanceTo(100);
-    const auto timers = hub.previewTimers;
+    const auto timers = hub.preview->previewTimers;
     rig.port.calls.clear();
     hub.setPreviewOctave(1);
-    EXPECT_EQ(hub.previewTimers, timers);
+    EXPECT_EQ(hub.preview->previewTimers, timers);
     EXPECT_TRUE(rig.port.calls.empty());
 
     hub.setPreviewOctave(2);
-    EXPECT_EQ(hub.previewName, "melody");
+    EXPECT_EQ(hub.preview->previewName, "melody");
     rig.loop.advanceTo(100);
     // The held note released and the phrase again from its start, an octave up.
     EXPECT_EQ(rig.port.texts("synthPost"),

@@ -14,6 +14,7 @@
 #include "app/drums/DrumState.h"
 #include "app/files/FilesState.h"
 #include "app/slots/Knob.h"
+#include "app/slots/SoundState.h"
 #include "model/NotePitch.h"
 #include "app/TavrinTestUtil.h"
 #include "model/Json.h"
@@ -654,14 +655,14 @@ TEST(Session, SaveGoesToTheWriterOrTheStoreAndNotWhileSoundsAreApplied)
     EXPECT_EQ(tv8::json::stringify(written[0], 0), text(rig.h()));
     EXPECT_FALSE(rig.store.getItem(key));
 
-    rig.h().applyingSounds = true;
+    rig.h().soundState->applyingSounds = true;
     rig.h().sessionSave();
     rig.h().files->sessionWriter = nullptr;
     rig.h().sessionSave();
     EXPECT_EQ(written.size(), 1u);
     EXPECT_FALSE(rig.store.getItem(key));
 
-    rig.h().applyingSounds = false;
+    rig.h().soundState->applyingSounds = false;
     rig.h().sessionSave();
     EXPECT_EQ(rig.store.getItem(key).value_or(""), text(rig.h()));
 }

@@ -8,6 +8,8 @@
 #include "GuiRig.h"
 #include "LookTestUtil.h"
 #include "app/core/Tavrin.h"
+#include "app/slots/PreviewState.h"
+#include "app/slots/SoundState.h"
 #include "gui/files/ChooserDress.h"
 #include "gui/look/Palette.h"
 #include "gui/look/TavrinLight.h"
@@ -430,7 +432,7 @@ TEST(PlayerSection, TitleSoundLineAndOctaveFollowTheHub)
     }
     p.octUp.triggerClick();
     tv8test::pump(5);
-    EXPECT_EQ(r.locked([](auto& hub) { return hub.previewOctave; }), -1);
+    EXPECT_EQ(r.locked([](auto& hub) { return hub.preview->previewOctave; }), -1);
 }
 
 TEST(PlayerSection, PreviewButtonsAndKeep)
@@ -439,7 +441,7 @@ TEST(PlayerSection, PreviewButtonsAndKeep)
     PlayerSection p(r.rig.ctx);
     p.setBounds(0, 0, 560, 248);
     auto refresh = [&] { r.locked([&](auto& hub) { p.refresh(hub, true); }); };
-    auto mode = [&] { return r.locked([](auto& hub) { return hub.previewName; }); };
+    auto mode = [&] { return r.locked([](auto& hub) { return hub.preview->previewName; }); };
     EXPECT_EQ(p.arp.getName(), "ARP");
     EXPECT_EQ(p.arp.getButtonText(), "");
 
@@ -454,13 +456,13 @@ TEST(PlayerSection, PreviewButtonsAndKeep)
     EXPECT_TRUE(p.melody.getToggleState());
     EXPECT_FALSE(p.arp.getToggleState());
     // MUSICAL while it plays: the flag only, the phrase plays on.
-    const auto timers = r.locked([](auto& hub) { return hub.previewTimers; });
+    const auto timers = r.locked([](auto& hub) { return hub.preview->previewTimers; });
     p.musical.onClick();
     refresh();
     EXPECT_TRUE(p.musical.getToggleState());
     EXPECT_FALSE(p.simple.getToggleState());
     EXPECT_EQ(mode(), "melody");
-    EXPECT_EQ(r.locked([](auto& hub) { return hub.previewTimers; }), timers);
+    EXPECT_EQ(r.locked([](auto& hub) { return hub.preview->previewTimers; }), timers);
     p.melody.onClick();
     refresh();
     EXPECT_EQ(mode(), "");
@@ -473,7 +475,7 @@ TEST(PlayerSection, PreviewButtonsAndKeep)
     // A user sound folder that cannot be written: the hub's reason.
     const auto blocker = r.folder.getFile().getChildFile("a file");
     blocker.replaceWithText("x");
-    r.locked([&](auto& hub) { hub.userSoundDir = blocker.getChildFile("sounds").getFullPathName().toStdString(); });
+    r.locked([&](auto& hub) { hub.soundState->userSoundDir = blocker.getChildFile("sounds").getFullPathName().toStdString(); });
     p.keep.onClick();
     EXPECT_TRUE(p.keepHint.getText().startsWith("Not kept: ")) << p.keepHint.getText();
     EXPECT_GT(p.keepHint.getText().length(), 10);

@@ -54,6 +54,8 @@ struct FilesState;
 struct Knob;
 struct KnobsState;
 struct PanelState;
+struct PreviewState;
+struct SoundState;
 
 class Tavrin {
 public:
@@ -174,8 +176,7 @@ public:
     void bankClick(int n, bool queue);
 
     // ------ Preview player settings (src/app/slots/TavrinPreview.cpp)
-    bool previewMusical = false;
-    int previewOctave = 1;
+    // previewMusical and previewOctave live in the player's state, declared with the player.
 
     // ------ Drum kits and beats (src/app/drums/TavrinKits.cpp; the tables in sounds/DrumTables.h)
     // The kit loaded last is drums->kitName.
@@ -625,7 +626,9 @@ public:
 
     // ------ Slot sound settings (src/app/slots/TavrinSound.cpp, src/app/slots/TavrinPads.cpp)
     // A slot index outside 0..3 makes every operation here do nothing.
-    bool applyingSounds = false; // suppresses session saves while sounds are re-applied
+    // The flag that suppresses session saves while sounds are re-applied, and the user's
+    // sound folder (app/slots/SoundState.h).
+    std::unique_ptr<SoundState> soundState;
     // Puts a copy of the sound into the slot, without its non-finite parameters and with
     // its pads made finite and clamped. resetVoice reads the voice from the sound but keeps
     // the slot's delay sync and division.
@@ -661,7 +664,7 @@ public:
         std::string name;
         std::string message;
     };
-    std::string userSoundDir; // empty: kept sounds live in the library until the end
+    // The folder of kept sounds is soundState->userSoundDir.
     // Stores the folder and rebuilds the user's sounds from its ".json" files.
     void setUserSoundDir(const std::string& folder);
     int userSoundCount();
@@ -686,9 +689,8 @@ public:
     bool forgetUserSound(int index);
 
     // ------ Preview player (src/app/slots/TavrinPreview.cpp)
-    std::string previewName;                 // "arp", "melody", "chord"; empty when idle
-    std::vector<std::int32_t> previewTimers; // the running phrase's timers
-    std::vector<int> previewHeld;            // pitches switched on and not yet off
+    // The settings and the running phrase (app/slots/PreviewState.h).
+    std::unique_ptr<PreviewState> preview;
     void previewClick(const std::string& name);
     void playPreview(const std::string& name, bool musical);
     void setPreviewOctave(int octave);

@@ -13,6 +13,8 @@
 #include "app/files/FilesState.h"
 #include "app/slots/KnobsState.h"
 #include "app/slots/PanelState.h"
+#include "app/slots/PreviewState.h"
+#include "app/slots/SoundState.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
@@ -50,7 +52,8 @@ Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks*
       panel(std::make_unique<PanelState>()), drums(std::make_unique<DrumState>()),
       automation(std::make_unique<AutomationState>()),
       port(port_), loop(loop_), store(store_), hooks(hooks_ ? *hooks_ : ownHooks),
-      random(random_ ? std::move(random_) : defaultRandomSource())
+      random(random_ ? std::move(random_) : defaultRandomSource()),
+      soundState(std::make_unique<SoundState>()), preview(std::make_unique<PreviewState>())
 {
     initPanel();
 

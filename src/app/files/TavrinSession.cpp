@@ -13,6 +13,7 @@
 #include "app/drums/DrumState.h"
 #include "app/files/FilesState.h"
 #include "app/slots/Knob.h"
+#include "app/slots/SoundState.h"
 #include "model/ScriptNumber.h"
 #include "model/StepPitch.h"
 #include "project/SessionRead.h"
@@ -174,7 +175,7 @@ Value Tavrin::sessionToJson()
 void Tavrin::sessionSave()
 {
     // Raised while all slot sounds are applied again: the states in between are not work.
-    if (applyingSounds)
+    if (soundState->applyingSounds)
         return;
     if (files->sessionWriter)
         files->sessionWriter(sessionToJson());

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "app/slots/SoundState.h"
 #include "sounds/Roles.h"
 #include "sounds/SoundLibrary.h"
 #include "sounds/UserSoundFolder.h"
@@ -83,7 +84,7 @@ std::string keepBase(const std::string& name)
 
 void Tavrin::setUserSoundDir(const std::string& folder)
 {
-    userSoundDir = folder;
+    soundState->userSoundDir = folder;
     std::vector<SoundPreset> found;
     for (const fs::path& file : synths::soundFilesIn(folder, true)) {
         SoundPreset sound;
@@ -158,8 +159,8 @@ Tavrin::SoundImport Tavrin::soundImportText(const std::string& text)
 
 Tavrin::SoundImport Tavrin::keepUserSound(SoundPreset sound)
 {
-    if (!userSoundDir.empty()) {
-        const fs::path folder(userSoundDir);
+    if (!soundState->userSoundDir.empty()) {
+        const fs::path folder(soundState->userSoundDir);
         std::error_code ec;
         fs::create_directories(folder, ec); // a failure shows in the write below
         SoundPreset copy = sound;
@@ -179,7 +180,7 @@ Tavrin::SoundImport Tavrin::keepUserSound(SoundPreset sound)
             ++n;
         }
         if (n >= kMaxTries || !writeWhole(path, synths::toJson(copy)))
-            return {false, "", "could not write into " + userSoundDir};
+            return {false, "", "could not write into " + soundState->userSoundDir};
     }
     const SoundPreset stored = library::addUserSound(std::move(sound));
     setSlotSound(activeSlot, stored, true);
@@ -205,7 +206,7 @@ bool Tavrin::forgetUserSound(int index)
     if (!victim)
         return false;
     bool deleted = true;
-    for (const fs::path& file : synths::soundFilesIn(userSoundDir, false)) {
+    for (const fs::path& file : synths::soundFilesIn(soundState->userSoundDir, false)) {
         SoundPreset sound;
         if (!synths::readSoundFile(file, sound) || sound.engine != victim->engine)
             continue;

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <vector>
 
+#include "app/slots/PreviewState.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
@@ -80,12 +81,12 @@ constexpr double kEndPadMs = 30;
 
 void Tavrin::previewClick(const std::string& name)
 {
-    if (name == previewName) {
+    if (name == preview->previewName) {
         stopPreview();
         return;
     }
     startAudio();
-    playPreview(name, previewMusical);
+    playPreview(name, preview->previewMusical);
 }
 
 void Tavrin::playPreview(const std::string& name, bool musical)
@@ -100,8 +101,8 @@ void Tavrin::playPreview(const std::string& name, bool musical)
         const std::string role = lowerAscii(slots[static_cast<std::size_t>(activeSlot)].name);
         base = role == "bass" ? 36 : role == "lead" ? 60 : 48;
     }
-    base += 12 * previewOctave;
-    previewName = name;
+    base += 12 * preview->previewOctave;
+    preview->previewName = name;
 
     const double stepMs = (60 / bpm) * 0.25 * 1000;
     double endMs = 0;
@@ -111,27 +112,27 @@ void Tavrin::playPreview(const std::string& name, bool musical)
         const double offMs = onMs + durMs;
         for (int n : e.notes) {
             const int pitch = base + n;
-            previewTimers.push_back(loop.add(
+            preview->previewTimers.push_back(loop.add(
                 [this, pitch] {
                     noteOn(pitch, 100);
-                    previewHeld.push_back(pitch);
+                    preview->previewHeld.push_back(pitch);
                 },
                 onMs, false));
-            previewTimers.push_back(loop.add(
+            preview->previewTimers.push_back(loop.add(
                 [this, pitch] {
                     noteOff(pitch);
-                    const auto it = std::find(previewHeld.begin(), previewHeld.end(), pitch);
-                    if (it != previewHeld.end())
-                        previewHeld.erase(it);
+                    const auto it = std::find(preview->previewHeld.begin(), preview->previewHeld.end(), pitch);
+                    if (it != preview->previewHeld.end())
+                        preview->previewHeld.erase(it);
                 },
                 offMs, false));
         }
         endMs = model::jsMax(endMs, offMs);
     }
-    previewTimers.push_back(loop.add(
+    preview->previewTimers.push_back(loop.add(
         [this, name] {
-            if (previewName == name)
-                previewName.clear();
+            if (preview->previewName == name)
+                preview->previewName.clear();
         },
         kEndPadMs + endMs, false));
 }
@@ -139,25 +140,25 @@ void Tavrin::playPreview(const std::string& name, bool musical)
 void Tavrin::setPreviewOctave(int octave)
 {
     octave = std::clamp(octave, -2, 3);
-    if (octave == previewOctave)
+    if (octave == preview->previewOctave)
         return;
-    previewOctave = octave;
-    if (!previewName.empty()) {
-        const std::string name = previewName; // playPreview empties it first
-        playPreview(name, previewMusical);
+    preview->previewOctave = octave;
+    if (!preview->previewName.empty()) {
+        const std::string name = preview->previewName; // playPreview empties it first
+        playPreview(name, preview->previewMusical);
     }
 }
 
 void Tavrin::stopPreview()
 {
-    for (std::int32_t id : previewTimers)
+    for (std::int32_t id : preview->previewTimers)
         loop.cancel(id);
-    previewTimers.clear();
+    preview->previewTimers.clear();
     std::vector<int> held;
-    held.swap(previewHeld);
+    held.swap(preview->previewHeld);
     for (int pitch : held)
         noteOff(pitch);
-    previewName.clear();
+    preview->previewName.clear();
 }
 
 } // namespace tv8::app

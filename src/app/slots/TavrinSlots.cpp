@@ -7,6 +7,7 @@
 
 #include "app/drums/DrumState.h"
 #include "app/slots/PanelState.h"
+#include "app/slots/SoundState.h"
 #include "model/ScriptNumber.h"
 #include "sounds/SoundLibrary.h"
 #include "sounds/VoiceMapping.h"
@@ -115,13 +116,13 @@ void Tavrin::saveSlotMix()
 
 void Tavrin::tv8OnSynthReady()
 {
-    applyingSounds = true;
+    soundState->applyingSounds = true;
     for (int i = 0; i < 4; ++i) {
         slots[static_cast<std::size_t>(i)].ready = true;
         port.gain(GainNode::SlotOut, i, ParamOp::SetValue, 1.0, 0, 0);
         slotSoundApply(i);
     }
-    applyingSounds = false;
+    soundState->applyingSounds = false;
     hooks.paintSlots();
 }
 
@@ -223,7 +224,7 @@ void Tavrin::toggleSolo()
 
 void Tavrin::selectSlot(int slot)
 {
-    if (!validSlot(slot) || slot == activeSlot || applyingSounds)
+    if (!validSlot(slot) || slot == activeSlot || soundState->applyingSounds)
         return;
     stopPreview();
     if (!panel->highlightedKeys.empty()) {

@@ -2,6 +2,7 @@
 #include "gui/sections/player/PlayerSection.h"
 
 #include "app/core/Tavrin.h"
+#include "app/slots/PreviewState.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
 #include "gui/look/Styling.h"
@@ -44,12 +45,12 @@ PlayerSection::PlayerSection(Ctx& context)
         b->onClick = [this, m] { ctx.act([&m](app::Tavrin& hub) { hub.previewClick(m); }); };
     }
     // The flag applies to the next start or octave change; a running preview plays on.
-    simple.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.previewMusical = false; }); };
-    musical.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.previewMusical = true; }); };
+    simple.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.preview->previewMusical = false; }); };
+    musical.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.preview->previewMusical = true; }); };
     octDown.setTooltip("OCT -: the preview an octave lower");
     octUp.setTooltip("OCT +: the preview an octave higher (the sound itself is not changed)");
-    octDown.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.setPreviewOctave(hub.previewOctave - 1); }); };
-    octUp.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.setPreviewOctave(hub.previewOctave + 1); }); };
+    octDown.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.setPreviewOctave(hub.preview->previewOctave - 1); }); };
+    octUp.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.setPreviewOctave(hub.preview->previewOctave + 1); }); };
     keep.setTooltip("KEEP: save what the slot plays now (with your changes) as your own preset -- it is listed as USER");
     keep.onClick = [this] { keepSound(); };
     keepHint.setFont(labelFont(7.5f, false));
@@ -114,13 +115,13 @@ void PlayerSection::refresh(app::Tavrin& hub, bool)
         repaint();
     }
 
-    arp.setToggleState(hub.previewName == "arp", juce::dontSendNotification);
-    melody.setToggleState(hub.previewName == "melody", juce::dontSendNotification);
-    chord.setToggleState(hub.previewName == "chord", juce::dontSendNotification);
-    simple.setToggleState(!hub.previewMusical, juce::dontSendNotification);
-    musical.setToggleState(hub.previewMusical, juce::dontSendNotification);
+    arp.setToggleState(hub.preview->previewName == "arp", juce::dontSendNotification);
+    melody.setToggleState(hub.preview->previewName == "melody", juce::dontSendNotification);
+    chord.setToggleState(hub.preview->previewName == "chord", juce::dontSendNotification);
+    simple.setToggleState(!hub.preview->previewMusical, juce::dontSendNotification);
+    musical.setToggleState(hub.preview->previewMusical, juce::dontSendNotification);
 
-    const int o = hub.previewOctave;
+    const int o = hub.preview->previewOctave;
     const juce::String oct = octaveText(o);
     if (oct != octText) {
         octText = oct;
