@@ -7,6 +7,7 @@
 
 #include "app/automation/AutomationState.h"
 #include "app/core/Tavrin.h"
+#include "app/input/RecordingState.h"
 #include "app/slots/PanelState.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/gen/GenOverlay.h"
@@ -305,7 +306,7 @@ void SelfTest::addAutomationSteps()
                 lockedHub([set](app::Tavrin& hub) { hub.setLabelClick(set); });
                 lockedHub([&seq](app::Tavrin& hub) { seq.refresh(hub, true); });
             };
-            auto armed = [&] { return lockedHub([](app::Tavrin& hub) { return hub.recArmed; }); };
+            auto armed = [&] { return lockedHub([](app::Tavrin& hub) { return hub.recording->recArmed; }); };
             show("cap");
             const float dim = rec.getAlpha();
             pressRec();

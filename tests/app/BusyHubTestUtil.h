@@ -9,6 +9,7 @@
 
 #include "app/automation/AutomationState.h"
 #include "app/core/Tavrin.h"
+#include "app/input/RecordingState.h"
 #include "model/Pattern.h"
 
 namespace tv8test {
@@ -129,9 +130,9 @@ inline void makeBusy(tv8::app::Tavrin& hub)
     hub.keyRoot = 2;
     hub.keyScale = 1;
     hub.setLoopRange(3, 9);
-    hub.recMode = "replace";
-    hub.recQuantize = false;
-    hub.velocityMode = false;
+    hub.recording->recMode = "replace";
+    hub.recording->recQuantize = false;
+    hub.recording->velocityMode = false;
     hub.nextChain = true;
     hub.devAmount = 40;
     hub.devSeed = 77;

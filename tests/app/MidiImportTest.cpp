@@ -3,6 +3,7 @@
 // track names finding their slots; what the import does to the patterns, the transport and
 // the loop; and failures and damaged files that must leave the work as it was.
 #include "app/TavrinTestUtil.h"
+#include "app/input/RecordingState.h"
 #include "midi/MidiFile.h"
 #include "model/Json.h"
 #include "model/PatternJson.h"
@@ -70,7 +71,7 @@ std::string workDigest(Tavrin& hub)
     }
     d += " " + jsNumber(hub.bpm) + " " + jsNumber(hub.loopLo) + " " + jsNumber(hub.loopHi) + " "
         + jsNumber(hub.editingSeq) + " " + jsNumber(hub.selLo) + (hub.nextChain ? " chain" : "")
-        + (hub.seqRunning() ? " running" : "") + (hub.recArmed ? " armed" : "");
+        + (hub.seqRunning() ? " running" : "") + (hub.recording->recArmed ? " armed" : "");
     return d;
 }
 
@@ -259,7 +260,7 @@ TEST(MidiImport, ImportingStopsTheTransportAndDisarmsRecording)
     ASSERT_TRUE(info.ok);
     EXPECT_FALSE(hub.seqRunning());
     EXPECT_FALSE(hub.playing.load());
-    EXPECT_FALSE(hub.recArmed);
+    EXPECT_FALSE(hub.recording->recArmed);
     // The stopped playhead waits at the start of pattern 1.
     ASSERT_TRUE(hub.engineState.has_value());
     EXPECT_EQ(hub.engineState->playback.currentSequenceNumber, 1);

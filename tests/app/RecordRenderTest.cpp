@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/core/OfflineHarness.h"
+#include "app/input/RecordingState.h"
 #include "model/Json.h"
 
 using tv8::app::OfflineHarness;
@@ -77,7 +78,7 @@ Recorded play(const tv8::json::Value& fx, bool velocityMode)
             for (auto& lane : p->drums)
                 lane = {};
         hub.setClockDiv(div);
-        hub.velocityMode = velocityMode;
+        hub.recording->velocityMode = velocityMode;
         hub.setRecArmed(true);
         hub.startSequencer();
     }

@@ -12,6 +12,7 @@
 #include "app/TavrinTestUtil.h"
 #include "app/automation/AutomationState.h"
 #include "app/drums/DrumState.h"
+#include "app/input/RecordingState.h"
 #include "app/slots/Knob.h"
 #include "app/slots/PanelState.h"
 #include "model/Json.h"
@@ -93,7 +94,7 @@ TEST(Clear, ClearAllGivesWhatAFreshHubHolds)
     Tavrin& f = *freshRig.hub;
     EXPECT_EQ(text(h), text(f));
     EXPECT_FALSE(h.seqRunning());
-    EXPECT_FALSE(h.recArmed);
+    EXPECT_FALSE(h.recording->recArmed);
     EXPECT_EQ(h.activeSlot, 0);
     EXPECT_EQ(h.editingSeq, 1);
     EXPECT_EQ(h.selectedStep, 1);
@@ -335,7 +336,7 @@ TEST(Clear, ProjectForgetDropsTheTransientState)
     EXPECT_EQ(h.activeSlot, 0);
     EXPECT_EQ(h.viewSong, &h.slots[0].song);
     EXPECT_FALSE(h.seqRunning());
-    EXPECT_FALSE(h.recArmed);
+    EXPECT_FALSE(h.recording->recArmed);
 }
 
 TEST(Clear, TheThrowAwayHubTouchesNothingOfTheLiveOne)

@@ -8,6 +8,7 @@
 #include "app/TavrinTestUtil.h"
 #include "app/drums/DrumState.h"
 #include "app/files/FilesState.h"
+#include "app/input/RecordingState.h"
 #include "app/slots/Knob.h"
 #include "app/slots/PanelState.h"
 #include "app/slots/SoundState.h"
@@ -44,8 +45,8 @@ TEST(TavrinLife, ConstructionBuildsFourSlotsOfFreshPatternsAndTheDefaults)
     EXPECT_EQ(hub.clockDiv, 6);
     EXPECT_EQ(hub.loopLo, 1);
     EXPECT_EQ(hub.loopHi, 16);
-    EXPECT_EQ(hub.recMode, "overdub");
-    EXPECT_TRUE(hub.recQuantize);
+    EXPECT_EQ(hub.recording->recMode, "overdub");
+    EXPECT_TRUE(hub.recording->recQuantize);
     EXPECT_EQ(hub.drums->kitName, "Tavrin");
     EXPECT_EQ(hub.panel->instrumentMaster, 100);
     EXPECT_EQ(hub.panel->drumVolume, 70);

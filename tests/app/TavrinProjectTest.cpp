@@ -15,6 +15,7 @@
 #include "app/automation/AutomationState.h"
 #include "app/drums/DrumState.h"
 #include "app/files/FilesState.h"
+#include "app/input/RecordingState.h"
 #include "app/slots/PanelState.h"
 #include "model/Json.h"
 #include "project/Project.h"
@@ -101,9 +102,9 @@ TEST(Project, AnApplyResetsEvolveKeepsTheRecordSwitchesAndGivesEverySlotSets)
     EXPECT_TRUE(h.devDrums && h.devPattern);
     for (int k = 0; k < 16; ++k)
         EXPECT_TRUE(h.devEnergy[k] == 50 && h.devGroove[k] == 50);
-    EXPECT_EQ(h.recMode, "replace");
-    EXPECT_FALSE(h.recQuantize);
-    EXPECT_FALSE(h.velocityMode);
+    EXPECT_EQ(h.recording->recMode, "replace");
+    EXPECT_FALSE(h.recording->recQuantize);
+    EXPECT_FALSE(h.recording->velocityMode);
     for (const auto& s : h.slots)
         EXPECT_TRUE(s.sets);
 }
@@ -229,9 +230,9 @@ TEST(Project, ProjectTextOpensOnASecondHubAsTheSameBytes)
     Rig b;
     tv8test::busyLaneIds(b.h());
     // The record switches are the hub's own, not the project's.
-    b.h().recMode = a.h().recMode;
-    b.h().recQuantize = a.h().recQuantize;
-    b.h().velocityMode = a.h().velocityMode;
+    b.h().recording->recMode = a.h().recording->recMode;
+    b.h().recording->recQuantize = a.h().recording->recQuantize;
+    b.h().recording->velocityMode = a.h().recording->velocityMode;
     const Report r = b.h().projectOpen(t);
     EXPECT_TRUE(r.ok);
     EXPECT_TRUE(r.warnings.empty()) << (r.warnings.empty() ? "" : r.warnings[0]);

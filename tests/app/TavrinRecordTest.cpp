@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/RecordTestUtil.h"
+#include "app/input/RecordingState.h"
 #include "app/slots/PanelState.h"
 
 using tv8test::RecRig;
@@ -46,7 +47,7 @@ TEST(TavrinRecord, QuantizeSendsLateKeysToTheNextStep)
         RecRig rig;
         auto& hub = rig.make();
         rig.pattern(1).direction = c.direction;
-        hub.recQuantize = c.quantize;
+        hub.recording->recQuantize = c.quantize;
         runTo(rig, c.ticks);
         const double playing = hub.engineState->playback.currentStepIndex;
         hub.recordNoteLive(60, false, 0.5);
@@ -89,7 +90,7 @@ TEST(TavrinRecord, TheReleaseGivesTheHeldLengthInStepsWithinThePattern)
         EXPECT_EQ(n.l, c.l) << c.name;
         EXPECT_FALSE(n.rec) << c.name;
         EXPECT_TRUE(rig.hooks.saw("roll")) << c.name;
-        EXPECT_TRUE(hub.recHeld.empty()) << c.name;
+        EXPECT_TRUE(hub.recording->recHeld.empty()) << c.name;
     }
 }
 
@@ -100,7 +101,7 @@ TEST(TavrinRecord, ReplaceKeepsTheChordBeingPlayedAndClearsWhatTheStepHeld)
     rig.pattern(1).length = 2; // a pass is 12 ticks
     hub.putNote(0, 1, tv8::model::Note{0, 1, 50, 1, 0, false, false});
     hub.toggleRecMode();
-    ASSERT_EQ(hub.recMode, "replace");
+    ASSERT_EQ(hub.recording->recMode, "replace");
     runTo(rig, 1);
     for (const int k : {60, 64, 67})
         hub.noteInputDown(k);
@@ -112,7 +113,7 @@ TEST(TavrinRecord, ReplaceKeepsTheChordBeingPlayedAndClearsWhatTheStepHeld)
     rig.ticks(10); // one pass later, one tick into step 1 again
     hub.noteInputDown(72);
     EXPECT_EQ(rig.notes(1), (Notes{{0, 72, 1}}));
-    EXPECT_EQ(hub.recReplaceGroup.size(), 1u);
+    EXPECT_EQ(hub.recording->recReplaceGroup.size(), 1u);
 }
 
 TEST(TavrinRecord, OverdubKeepsOneNotePerPitchOnAStep)
@@ -235,7 +236,7 @@ TEST(TavrinRecord, ASelectedPatternOrStepOutsideTheBankWritesNothing)
     for (const auto& b : bad) {
         RecRig rig;
         auto& hub = rig.make();
-        hub.recArmed = true;
+        hub.recording->recArmed = true;
         hub.editingSeq = b[0];
         hub.selectedStep = b[1];
         hub.noteInputDown(60);
@@ -243,7 +244,7 @@ TEST(TavrinRecord, ASelectedPatternOrStepOutsideTheBankWritesNothing)
         hub.setSelectedStepValue(40);
         for (int p = 1; p <= 16; ++p)
             EXPECT_TRUE(rig.pattern(p).part.notes.empty()) << b[0] << " " << b[1];
-        EXPECT_TRUE(hub.stepEntryKeys.empty());
+        EXPECT_TRUE(hub.recording->stepEntryKeys.empty());
     }
 }
 
@@ -252,18 +253,18 @@ TEST(TavrinRecord, ArmingAndTheToggles)
     RecRig rig;
     auto& hub = rig.make();
     hub.toggleRecMode();
-    EXPECT_EQ(hub.recMode, "replace");
+    EXPECT_EQ(hub.recording->recMode, "replace");
     hub.toggleRecMode();
-    EXPECT_EQ(hub.recMode, "overdub");
-    hub.recMode = "anything";
+    EXPECT_EQ(hub.recording->recMode, "overdub");
+    hub.recording->recMode = "anything";
     hub.toggleRecMode();
-    EXPECT_EQ(hub.recMode, "replace");
+    EXPECT_EQ(hub.recording->recMode, "replace");
 
     rig.hooks.log.clear();
     hub.toggleQuantize();
     hub.toggleVelocityMode();
-    EXPECT_FALSE(hub.recQuantize);
-    EXPECT_FALSE(hub.velocityMode);
+    EXPECT_FALSE(hub.recording->recQuantize);
+    EXPECT_FALSE(hub.recording->velocityMode);
     EXPECT_EQ(rig.hooks.log, (std::vector<std::string>{"renderRecUi", "kbLabel", "renderRecUi"}));
 
     // Disarming with the chain set drops a queued pattern.
@@ -284,7 +285,7 @@ TEST(TavrinRecord, AKeyHeldAcrossAStopStillGetsItsLength)
     hub.handleMIDIMessage(std::array<unsigned char, 3>{0x90, 60, 127}.data(), 3);
     rig.ticks(12);
     hub.stopSequencer();
-    EXPECT_FALSE(hub.recArmed);
+    EXPECT_FALSE(hub.recording->recArmed);
     hub.handleMIDIMessage(std::array<unsigned char, 3>{0x80, 60, 0}.data(), 3);
     const auto& n = *rig.pattern(1).part.notes.at(0);
     EXPECT_EQ(n.l, 2);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TavrinRollTestUtil.h"
+#include "app/input/RecordingState.h"
 #include "model/NotePitch.h"
 #include "model/LensUndo.h"
 
@@ -348,7 +349,7 @@ TEST(TavrinRoll, WhatAPressMayDo)
         auto& hub = rig.make();
         hub.tv8Sets(hub.slots[0]);
         hub.setView(c.view);
-        hub.recArmed = c.rec;
+        hub.recording->recArmed = c.rec;
         EXPECT_EQ(hub.rollMouseMay(), c.may) << c.view << " " << c.rec;
     }
 }

@@ -13,6 +13,7 @@
 #include "app/automation/AutomationState.h"
 #include "app/drums/DrumState.h"
 #include "app/files/FilesState.h"
+#include "app/input/RecordingState.h"
 #include "app/slots/Knob.h"
 #include "app/slots/SoundState.h"
 #include "model/NotePitch.h"
@@ -182,14 +183,14 @@ TEST(Session, MembersReadAsTheirRulesSay)
         {"strings and flags keep when of another kind",
          "\"recMode\":1,\"recQuantize\":1,\"velocityMode\":\"x\",\"nextChain\":null,\"drumSync\":0",
          [](Tavrin& h) {
-             EXPECT_EQ(h.recMode, "replace");
-             EXPECT_FALSE(h.recQuantize);
-             EXPECT_FALSE(h.velocityMode);
+             EXPECT_EQ(h.recording->recMode, "replace");
+             EXPECT_FALSE(h.recording->recQuantize);
+             EXPECT_FALSE(h.recording->velocityMode);
              EXPECT_TRUE(h.nextChain);
              EXPECT_FALSE(h.drumSync);
          }},
         {"any record mode text is taken", "\"recMode\":\"sideways\"",
-         [](Tavrin& h) { EXPECT_EQ(h.recMode, "sideways"); }},
+         [](Tavrin& h) { EXPECT_EQ(h.recording->recMode, "sideways"); }},
         {"missing EVOLVE members take their defaults; the others keep", "", [](Tavrin& h) {
              EXPECT_EQ(h.devAmount, 25);
              EXPECT_EQ(h.devSeed, 0);
@@ -200,7 +201,7 @@ TEST(Session, MembersReadAsTheirRulesSay)
                  EXPECT_EQ(h.devGroove[k], 50);
              }
              EXPECT_EQ(h.drumSig, "");
-             EXPECT_EQ(h.recMode, "replace");
+             EXPECT_EQ(h.recording->recMode, "replace");
              EXPECT_EQ(h.bpm, 133);
          }},
         {"curve elements: numbers clamped, others and missing ones 50",

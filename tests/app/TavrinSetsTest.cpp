@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TavrinTestUtil.h"
+#include "app/input/RecordingState.h"
 #include "model/LensUndo.h"
 #include "model/PatternJson.h"
 
@@ -244,7 +245,7 @@ TEST(TavrinSets, RecGateFollowsTheShownSet)
     EXPECT_EQ(hub.viewSong, &sets.captured);
     EXPECT_TRUE(hub.readOnlyView());
     hub.seqRecClick();
-    EXPECT_FALSE(hub.recArmed);
+    EXPECT_FALSE(hub.recording->recArmed);
 
     // ORIGINAL shown while CAPTURED plays: REC arms and ORIGINAL plays.
     sets.src = "cap";
@@ -255,20 +256,20 @@ TEST(TavrinSets, RecGateFollowsTheShownSet)
     EXPECT_EQ(rig.hooks.count["roll"], roll + 1) << "no change, no redraw";
     EXPECT_EQ(hub.viewSong, &hub.slots[0].song);
     hub.seqRecClick();
-    EXPECT_TRUE(hub.recArmed);
+    EXPECT_TRUE(hub.recording->recArmed);
     EXPECT_EQ(sets.src, "orig");
     hub.seqRecClick();
-    EXPECT_FALSE(hub.recArmed);
+    EXPECT_FALSE(hub.recording->recArmed);
 
     // Showing another set disarms at the next renderAll.
     hub.seqRecClick();
-    ASSERT_TRUE(hub.recArmed);
+    ASSERT_TRUE(hub.recording->recArmed);
     EXPECT_TRUE(hub.setView("build"));
     EXPECT_FALSE(hub.setView("build"));
     EXPECT_TRUE(hub.recLocked());
     EXPECT_FALSE(hub.readOnlyView());
     hub.renderAll();
-    EXPECT_FALSE(hub.recArmed);
+    EXPECT_FALSE(hub.recording->recArmed);
 
     hub.doItHeard();
     EXPECT_EQ(sets.src, "cap");

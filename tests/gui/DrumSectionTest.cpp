@@ -9,6 +9,7 @@
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
 #include "app/drums/DrumState.h"
+#include "app/input/RecordingState.h"
 #include "app/slots/KnobsState.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/TavrinLook.h"
@@ -320,7 +321,7 @@ TEST(DrumSection, EveryControlCallsItsHubOperationAndRaisesTheFlag)
          [](auto& hub) { return hub.knob("knobDrumEchoOn")->value == 1; }},
         {"PLAY starts", none, [](DrumSection& s) { s.playButton.onClick(); },
          [](auto& hub) { return hub.hasPlayhead() && hub.playing.load(); }},
-        {"REC arms", none, [](DrumSection& s) { s.recButton.onClick(); }, [](auto& hub) { return hub.recArmed; }},
+        {"REC arms", none, [](DrumSection& s) { s.recButton.onClick(); }, [](auto& hub) { return hub.recording->recArmed; }},
         {"NEXT chains", none, [](DrumSection& s) { s.nextButton.onClick(); }, [](auto& hub) { return hub.nextChain; }},
         {"BACK goes to the first pattern", [](auto& hub) { hub.bankClick(7, false); },
          [](DrumSection& s) { s.backButton.onClick(); }, [](auto& hub) { return hub.editingSeq == 1; }},
@@ -439,7 +440,7 @@ TEST(DrumSection, PlayReadsStopWhilePlayingAndRecShowsItsLock)
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr) {
         r.s().recButton.onClick();
         EXPECT_TRUE(r.rig->takeDirty());
-        EXPECT_FALSE(r.locked([](auto& hub) { return hub.recArmed; }));
+        EXPECT_FALSE(r.locked([](auto& hub) { return hub.recording->recArmed; }));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "GuiRig.h"
 #include "LookTestUtil.h"
 #include "app/core/Tavrin.h"
+#include "app/input/RecordingState.h"
 #include "gui/look/Palette.h"
 #include "gui/sections/roll/RollView.h"
 #include "model/LensUndo.h"
@@ -460,7 +461,7 @@ TEST(RollView, PressesInTheKeyStripAndRightClicks)
     r.refresh(true);
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().recArmed = true;
+        r.hub().recording->recArmed = true;
     }
     r.click({10, r.at(0, 70).y});
     EXPECT_EQ(r.shown().part.notes.size(), 1u) << "the key strip only auditions";
@@ -479,7 +480,7 @@ TEST(RollView, DrawMoveAndStretchAreOneGestureEach)
     r.roll.top = 74;
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().recArmed = true;
+        r.hub().recording->recArmed = true;
         r.hub().newNoteLen = 2;
     }
     tv8test::Gesture draw(r.roll);
@@ -563,7 +564,7 @@ TEST(RollView, AClickThatMayNotDrawSaysWhyAndChangesNothingElse)
         r.add(0, 2, 70);
         {
             std::lock_guard lock(r.hub().mutex);
-            r.hub().recArmed = c.rec;
+            r.hub().recording->recArmed = c.rec;
         }
         r.refresh(true);
         closeBubbles();

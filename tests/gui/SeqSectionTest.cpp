@@ -10,6 +10,7 @@
 
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
+#include "app/input/RecordingState.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/cauldron/CauldronView.h"
 #include "gui/sections/roll/RollView.h"
@@ -304,9 +305,9 @@ TEST(SeqSection, TransportButtonsMirrorTheHub)
          [](tv8::app::Tavrin& h) {
              h.seqPlayClick();
              h.setRecArmed(true);
-             h.recMode = "replace";
-             h.recQuantize = false;
-             h.velocityMode = false;
+             h.recording->recMode = "replace";
+             h.recording->recQuantize = false;
+             h.recording->velocityMode = false;
              h.nextChain = true;
              h.followPlay = false;
          },
@@ -321,7 +322,7 @@ TEST(SeqSection, TransportButtonsMirrorTheHub)
              EXPECT_TRUE(r.b(SeqSection::Next).getToggleState());
              EXPECT_FALSE(r.b(SeqSection::Sync).getToggleState());
          }},
-        {"a mode that is not exactly replace", [](tv8::app::Tavrin& h) { h.recMode = "Replace"; },
+        {"a mode that is not exactly replace", [](tv8::app::Tavrin& h) { h.recording->recMode = "Replace"; },
          [](SeqRig& r) {
              EXPECT_EQ(r.b(SeqSection::Overdub).getButtonText(), "Overdub");
              EXPECT_FALSE(r.b(SeqSection::Overdub).getToggleState());
@@ -399,7 +400,7 @@ TEST(SeqSection, RecLockedDimsRecAndAClickShowsTheBubbleWithoutArming)
     const auto before = bubbles().size();
     r.rig.takeDirty();
     click(r.b(SeqSection::Rec));
-    EXPECT_FALSE(r.hub().recArmed);
+    EXPECT_FALSE(r.hub().recording->recArmed);
     EXPECT_TRUE(r.rig.takeDirty());
     if (std::getenv("DISPLAY") != nullptr) {
         const auto shown = bubbles();
@@ -512,12 +513,12 @@ TEST(SeqSection, HandlersCallTheHub)
          },
          [](SeqRig& r) {
              EXPECT_TRUE(r.hub().nextChain);
-             EXPECT_EQ(r.hub().recMode, "replace");
-             EXPECT_FALSE(r.hub().recQuantize);
-             EXPECT_FALSE(r.hub().velocityMode);
+             EXPECT_EQ(r.hub().recording->recMode, "replace");
+             EXPECT_FALSE(r.hub().recording->recQuantize);
+             EXPECT_FALSE(r.hub().recording->velocityMode);
          }},
         {"REC arms on ORIGINAL", [](SeqRig& r) { click(r.b(SeqSection::Rec)); },
-         [](SeqRig& r) { EXPECT_TRUE(r.hub().recArmed); }},
+         [](SeqRig& r) { EXPECT_TRUE(r.hub().recording->recArmed); }},
         {"the shown pill still calls the hub",
          [](SeqRig& r) {
              r.showCaptured();

@@ -10,6 +10,7 @@
 
 #include "GuiRig.h"
 #include "Tv8Panels.h"
+#include "app/input/RecordingState.h"
 #include "app/slots/PanelState.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
@@ -363,8 +364,8 @@ TEST(TavrinView, TheRecLineSaysWhatTheKeyboardDoes)
     hub.startSequencer();
     hub.engineState->playback.currentSequenceNumber = 3;
     for (const auto& c : cases) {
-        hub.recMode = c.mode;
-        hub.recQuantize = c.quantize;
+        hub.recording->recMode = c.mode;
+        hub.recording->recQuantize = c.quantize;
         hub.nextChain = c.chain;
         const juce::String want = juce::String(juce::CharPointer_UTF8("\xe2\x97\x8f REC "))
                                   + juce::String(juce::CharPointer_UTF8(c.words))
@@ -389,7 +390,7 @@ TEST(TavrinView, MirrorsTheHubsKeysWithoutSendingThemBack)
     const double step = r.hub().selectedStep;
     v.timerCallback();
     EXPECT_TRUE(v.keyboardState.isNoteOn(1, 40));
-    EXPECT_TRUE(r.hub().stepEntryKeys.empty());
+    EXPECT_TRUE(r.hub().recording->stepEntryKeys.empty());
     {
         std::lock_guard lock(r.hub().mutex);
         r.hub().highlightKey(40, false);
@@ -401,7 +402,7 @@ TEST(TavrinView, MirrorsTheHubsKeysWithoutSendingThemBack)
     // The on-screen keys do reach the hub.
     v.keyboardState.noteOn(1, 30, 1.0f);
     EXPECT_EQ(r.hub().panel->highlightedKeys.count(30), 1u);
-    EXPECT_EQ(r.hub().stepEntryKeys, std::set<int>{30});
+    EXPECT_EQ(r.hub().recording->stepEntryKeys, std::set<int>{30});
     EXPECT_TRUE(r.rig.hooks.dirty.load());
     v.keyboardState.noteOff(1, 30, 0.0f);
     EXPECT_EQ(r.hub().panel->highlightedKeys.count(30), 0u);

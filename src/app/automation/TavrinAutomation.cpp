@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/automation/AutomationState.h"
+#include "app/input/RecordingState.h"
 #include "app/slots/KnobsState.h"
 #include "model/NotePitch.h"
 #include "sounds/PadMap.h"
@@ -269,7 +270,7 @@ void Tavrin::captureAutomation(const std::string& id, Knob& k, double v)
     if (!lane) {
         // Moving a pad while recording is how its lane comes to exist; other controls
         // need a lane shown first.
-        if (!(recArmed && seqRunning() && isPadKnob(id)) || !addAutomationLane(id))
+        if (!(recording->recArmed && seqRunning() && isPadKnob(id)) || !addAutomationLane(id))
             return;
         lane = findLane(id);
     }
@@ -278,7 +279,7 @@ void Tavrin::captureAutomation(const std::string& id, Knob& k, double v)
         return;
     // With REC armed every change is recorded, MIDI included; without it only a held
     // control writes.
-    if (!recArmed && !automation->touched.count(id))
+    if (!recording->recArmed && !automation->touched.count(id))
         return;
     const seq::Playback& pb = engineState->playback;
     if (!isLaneStep(pb.currentStepIndex) || !(k.max - k.min > 0))
@@ -312,7 +313,7 @@ void Tavrin::applyAutomationForStep(double n, double step)
         const model::AutoLaneData* data = p->autoLane(lane.param);
         if (!data)
             continue;
-        if (recArmed && lane.lastWrite != 0 && nowMs - lane.lastWrite < kRecordHoldMs)
+        if (recording->recArmed && lane.lastWrite != 0 && nowMs - lane.lastWrite < kRecordHoldMs)
             continue;
         if (automation->touched.count(lane.param))
             continue;

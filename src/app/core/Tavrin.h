@@ -55,6 +55,7 @@ struct Knob;
 struct KnobsState;
 struct PanelState;
 struct PreviewState;
+struct RecordingState;
 struct SoundState;
 
 class Tavrin {
@@ -427,20 +428,11 @@ public:
 
     // ------ Live and step recording (src/app/input/TavrinRecord.cpp); the chain flag and the
     // pattern selection (src/app/transport/TavrinTransportSettings.cpp)
-    struct RecHeld {
-        std::shared_ptr<tv8::model::Note> note;
-        double tick = 0; // tickCount at the press
-    };
-    bool recArmed = false;
-    std::string recMode = "overdub";
-    bool recQuantize = true;
-    bool velocityMode = true;
+    // REC, its modes and the held notes (app/input/RecordingState.h).
+    std::unique_ptr<RecordingState> recording;
     bool nextChain = false;
     double selLo = 1;
     double selHi = 1;
-    std::map<int, RecHeld> recHeld;      // live notes by played note number
-    std::vector<RecHeld> recReplaceGroup; // the chord being recorded in "replace" mode
-    std::set<int> stepEntryKeys;          // keys held during step entry
     void setPatternSelection(double a, double b);
     std::vector<double> patternSelection();
     // The computer and screen keyboards; velocity 100 when played, 1 when recorded.

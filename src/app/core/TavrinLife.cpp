@@ -11,6 +11,7 @@
 #include "app/core/Random.h"
 #include "app/drums/DrumState.h"
 #include "app/files/FilesState.h"
+#include "app/input/RecordingState.h"
 #include "app/slots/KnobsState.h"
 #include "app/slots/PanelState.h"
 #include "app/slots/PreviewState.h"
@@ -48,7 +49,8 @@ constexpr EchoKnob kEchoKnobs[] = {
 
 Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks* hooks_,
                std::function<double()> random_)
-    : files(std::make_unique<FilesState>()), knobsState(std::make_unique<KnobsState>()),
+    : files(std::make_unique<FilesState>()), recording(std::make_unique<RecordingState>()),
+      knobsState(std::make_unique<KnobsState>()),
       panel(std::make_unique<PanelState>()), drums(std::make_unique<DrumState>()),
       automation(std::make_unique<AutomationState>()),
       port(port_), loop(loop_), store(store_), hooks(hooks_ ? *hooks_ : ownHooks),

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/input/RecordingState.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
 
@@ -90,7 +91,7 @@ int Tavrin::rollMouseMay()
 {
     const TavrinSlot& slot = slots[static_cast<std::size_t>(activeSlot)];
     const bool otherSet = slot.sets && (slot.sets->view == "cap" || slot.sets->view == "build");
-    return otherSet || recArmed ? 2 : 1;
+    return otherSet || recording->recArmed ? 2 : 1;
 }
 
 bool Tavrin::rollDivOn()

@@ -11,6 +11,7 @@
 #include "app/automation/AutomationState.h"
 #include "app/core/PrivateHub.h"
 #include "app/drums/DrumState.h"
+#include "app/input/RecordingState.h"
 #include "app/slots/Knob.h"
 #include "app/slots/PanelState.h"
 #include "model/Json.h"
@@ -53,12 +54,12 @@ void Tavrin::projectForget()
 
     if (seqRunning())
         stopSequencer();
-    if (recArmed)
+    if (recording->recArmed)
         setRecArmed(false);
 
-    recHeld.clear();
-    recReplaceGroup.clear();
-    stepEntryKeys.clear();
+    recording->recHeld.clear();
+    recording->recReplaceGroup.clear();
+    recording->stepEntryKeys.clear();
     automation->touched.clear();
 
     tv8Panic();
@@ -132,9 +133,9 @@ void Tavrin::clearSome(const ClearWhat& what)
         return;
     stopPreview();
     if (patterns) {
-        recHeld.clear();
-        recReplaceGroup.clear();
-        stepEntryKeys.clear();
+        recording->recHeld.clear();
+        recording->recReplaceGroup.clear();
+        recording->stepEntryKeys.clear();
     }
     tv8Panic();
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/input/RecordingState.h"
 #include "midi/GmDrum.h"
 #include "midi/MidiFile.h"
 #include "model/Energy.h"
@@ -143,7 +144,7 @@ Tavrin::MidiImportInfo Tavrin::midiImport(const std::string& bytes)
 
     if (seqRunning())
         stopSequencer();
-    if (recArmed)
+    if (recording->recArmed)
         setRecArmed(false);
     ClearWhat what;
     what.original = what.captured = what.build = what.drumPatterns = what.allSlots = true;

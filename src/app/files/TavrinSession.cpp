@@ -12,6 +12,7 @@
 #include "app/automation/AutomationState.h"
 #include "app/drums/DrumState.h"
 #include "app/files/FilesState.h"
+#include "app/input/RecordingState.h"
 #include "app/slots/Knob.h"
 #include "app/slots/SoundState.h"
 #include "model/ScriptNumber.h"
@@ -90,9 +91,9 @@ Value Tavrin::sessionToJson()
     num("selLo", selLo);
     num("selHi", selHi);
     flag("playing", seqRunning());
-    doc.set("recMode", json::stringValue(recMode));
-    flag("recQuantize", recQuantize);
-    flag("velocityMode", velocityMode);
+    doc.set("recMode", json::stringValue(recording->recMode));
+    flag("recQuantize", recording->recQuantize);
+    flag("velocityMode", recording->velocityMode);
     flag("nextChain", nextChain);
     num("loopLo", loopLo);
     num("loopHi", loopHi);
@@ -362,9 +363,9 @@ bool Tavrin::sessionRead(const Value& doc, project::session::Record& out)
         const double sc = std::trunc(getNum(doc, "keyScale", 0));
         out.keyScale = sc >= 0 && sc < 1e6 && seq::kScaleIntervals.count(static_cast<int>(sc)) ? sc : 0;
     }
-    out.recMode = getStr(doc, "recMode", recMode);
-    out.recQuantize = getBool(doc, "recQuantize", recQuantize);
-    out.velocityMode = getBool(doc, "velocityMode", velocityMode);
+    out.recMode = getStr(doc, "recMode", recording->recMode);
+    out.recQuantize = getBool(doc, "recQuantize", recording->recQuantize);
+    out.velocityMode = getBool(doc, "velocityMode", recording->velocityMode);
     out.nextChain = getBool(doc, "nextChain", nextChain);
     out.loopLo = getNum(doc, "loopLo", loopLo);
     out.loopHi = getNum(doc, "loopHi", loopHi);
@@ -469,9 +470,9 @@ bool Tavrin::sessionFromJson(const Value& doc)
         setClockDiv(r.clockDiv);
     keyRoot = r.keyRoot;
     keyScale = r.keyScale;
-    recMode = std::move(r.recMode);
-    recQuantize = r.recQuantize;
-    velocityMode = r.velocityMode;
+    recording->recMode = std::move(r.recMode);
+    recording->recQuantize = r.recQuantize;
+    recording->velocityMode = r.velocityMode;
     nextChain = r.nextChain;
     // The tick code indexes patterns with the LOOP ends, so they follow the range's own rule.
     setLoopRange(r.loopLo, r.loopHi);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "app/drums/DrumState.h"
+#include "app/input/RecordingState.h"
 #include "model/PatternJson.h"
 #include "model/SeqCore.h"
 
@@ -132,8 +133,8 @@ json::Value Tavrin::snapshot(const std::string& area)
         o.set("selectedStep", json::numberValue(selectedStep));
         o.set("bpm", json::numberValue(bpm));
         o.set("clockDiv", json::numberValue(clockDiv));
-        o.set("recArmed", json::boolValue(recArmed));
-        o.set("recMode", json::stringValue(recMode));
+        o.set("recArmed", json::boolValue(recording->recArmed));
+        o.set("recMode", json::stringValue(recording->recMode));
         o.set("active", json::numberValue(activeSlot));
         return o;
     }

@@ -7,6 +7,7 @@
 
 #include "app/gen/GenIdea.h"
 #include "app/gen/GenStatus.h"
+#include "app/input/RecordingState.h"
 
 namespace tv8::app {
 
@@ -28,7 +29,7 @@ void Tavrin::genOpen()
 {
     genEnsure();
     genStopPreview();
-    if (recArmed)
+    if (recording->recArmed)
         setRecArmed(false);
     genSetProj();
     GenState& st = *genState;

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "app/input/RecordingState.h"
 #include "app/slots/PanelState.h"
 #include "model/ScriptNumber.h"
 
@@ -52,8 +53,8 @@ void Tavrin::handleMIDIMessage(const unsigned char* bytes, int length)
 
     if (length >= 3 && type == 0x90 && data2 != 0) {
         noteOn(data1, data2);
-        if (recArmed) {
-            const double v = velocityMode ? data2 / 127.0 : 1.0;
+        if (recording->recArmed) {
+            const double v = recording->velocityMode ? data2 / 127.0 : 1.0;
             if (seqRunning())
                 recordNoteLive(data1, false, v);
             else

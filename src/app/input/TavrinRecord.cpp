@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "app/input/RecordingState.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
 #include "model/StepRules.h"
@@ -49,7 +50,7 @@ std::shared_ptr<model::Note> newNote(const model::Pattern& pattern, double step,
 
 void Tavrin::noteInputDown(int note)
 {
-    if (!recArmed) {
+    if (!recording->recArmed) {
         noteOn(note, 100);
     } else if (!seqRunning()) {
         enterNoteAtSelectedStep(note, true, 1);
@@ -61,13 +62,13 @@ void Tavrin::noteInputDown(int note)
 
 void Tavrin::noteInputUp(int note)
 {
-    if (recHeld.count(note)) {
+    if (recording->recHeld.count(note)) {
         noteOff(note);
         tv8RecRelease(note);
         tv8StepEntryUp(note);
         return;
     }
-    if (!recArmed)
+    if (!recording->recArmed)
         noteOff(note);
     tv8StepEntryUp(note);
 }
@@ -86,7 +87,7 @@ void Tavrin::recordNoteLive(int note, bool audition, double velocity)
 double Tavrin::recTargetStepIndex(model::Pattern& pattern)
 {
     const double step = activeStepAtPlayhead(pattern);
-    if (!recQuantize || !isStep(step))
+    if (!recording->recQuantize || !isStep(step))
         return step;
     const double own = pattern.stepLength[static_cast<std::size_t>(step) - 1];
     const double length = own != 0 ? own : clockDiv;
@@ -113,30 +114,30 @@ void Tavrin::tv8RecStart(int note, double velocity)
         return;
     auto fresh = newNote(*pattern, step, note, velocity, true);
 
-    if (recMode == "replace") {
+    if (recording->recMode == "replace") {
         std::vector<std::shared_ptr<model::Note>> keep;
-        for (const RecHeld& e : recReplaceGroup)
+        for (const RecHeld& e : recording->recReplaceGroup)
             if (e.note && e.note->s == fresh->s && tickCount - e.tick < clockDiv)
                 keep.push_back(e.note);
         if (keep.empty())
-            recReplaceGroup.clear();
+            recording->recReplaceGroup.clear();
         tv8ReplaceStep(*pattern, fresh->s, keep);
         tv8PutNote(*pattern, fresh);
-        recReplaceGroup.push_back(RecHeld{fresh, tickCount});
+        recording->recReplaceGroup.push_back(RecHeld{fresh, tickCount});
     } else {
         tv8PutNote(*pattern, fresh);
     }
-    recHeld[note] = RecHeld{fresh, tickCount};
+    recording->recHeld[note] = RecHeld{fresh, tickCount};
     hooks.roll();
 }
 
 void Tavrin::tv8RecRelease(int note)
 {
-    const auto it = recHeld.find(note);
-    if (it == recHeld.end())
+    const auto it = recording->recHeld.find(note);
+    if (it == recording->recHeld.end())
         return;
     const RecHeld entry = it->second;
-    recHeld.erase(it);
+    recording->recHeld.erase(it);
     const double held = model::jsRound((tickCount - entry.tick) / clockDiv);
     entry.note->l = model::jsMax(1, model::jsMin(model::jsMax(1, held), 16 - entry.note->s));
     entry.note->rec = false;
@@ -152,10 +153,10 @@ void Tavrin::enterNoteAtSelectedStep(int note, bool audition, double velocity)
         return;
     auto fresh = newNote(*pattern, selectedStep, note, velocity, false);
     // The first key of a chord clears the step; the others join it.
-    if (recMode == "replace" && stepEntryKeys.empty())
+    if (recording->recMode == "replace" && recording->stepEntryKeys.empty())
         tv8ReplaceStep(*pattern, fresh->s, {});
     tv8PutNote(*pattern, fresh);
-    stepEntryKeys.insert(note);
+    recording->stepEntryKeys.insert(note);
     hooks.renderSteps();
     if (audition) {
         triggerVoice(note, 100, std::nullopt);
@@ -165,9 +166,9 @@ void Tavrin::enterNoteAtSelectedStep(int note, bool audition, double velocity)
 
 void Tavrin::tv8StepEntryUp(int note)
 {
-    if (stepEntryKeys.erase(note) == 0)
+    if (recording->stepEntryKeys.erase(note) == 0)
         return;
-    if (stepEntryKeys.empty())
+    if (recording->stepEntryKeys.empty())
         advanceSelectedStep();
 }
 
@@ -209,7 +210,7 @@ void Tavrin::advanceSelectedStep()
 
 void Tavrin::setRecArmed(bool armed)
 {
-    recArmed = armed;
+    recording->recArmed = armed;
     if (armed && !seqRunning()) {
         const double shown = rollViewNum();
         const model::Pattern* pattern = shownPattern(*this, shown);
@@ -228,20 +229,20 @@ void Tavrin::setRecArmed(bool armed)
 
 void Tavrin::toggleRecMode()
 {
-    recMode = recMode == "replace" ? "overdub" : "replace";
+    recording->recMode = recording->recMode == "replace" ? "overdub" : "replace";
     hooks.renderRecUi();
 }
 
 void Tavrin::toggleQuantize()
 {
-    recQuantize = !recQuantize;
+    recording->recQuantize = !recording->recQuantize;
     hooks.renderRecUi();
     hooks.updateKbSelectedStepLabel();
 }
 
 void Tavrin::toggleVelocityMode()
 {
-    velocityMode = !velocityMode;
+    recording->velocityMode = !recording->velocityMode;
     hooks.renderRecUi();
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/input/RecordingState.h"
 #include "model/SeqCore.h"
 
 namespace tv8::app {
@@ -230,7 +231,7 @@ bool Tavrin::recLocked()
 
 void Tavrin::paintRecGate()
 {
-    if (recLocked() && recArmed)
+    if (recLocked() && recording->recArmed)
         setRecArmed(false);
 }
 
@@ -238,7 +239,7 @@ void Tavrin::seqRecClick()
 {
     if (recLocked())
         return;
-    if (recArmed) {
+    if (recording->recArmed) {
         setRecArmed(false);
         return;
     }

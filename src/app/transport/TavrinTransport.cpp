@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/drums/DrumState.h"
+#include "app/input/RecordingState.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
 
@@ -102,8 +103,8 @@ void Tavrin::stopSequencer()
     }
     releaseVoice(std::nullopt, std::nullopt);
 
-    if (recArmed) {
-        recArmed = false;
+    if (recording->recArmed) {
+        recording->recArmed = false;
         if (nextChain && engineState)
             engineState->playback.queuedSequence.reset();
         hooks.renderRecUi();

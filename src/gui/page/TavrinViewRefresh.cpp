@@ -1,6 +1,7 @@
 // The main view's 30 Hz refresh: one hold of the hub lock per tick for the top bar and every
 // section, the wheel values, the REC status line and the on-screen keys mirrored from the
 // hub. Message thread; the hold is reported to the timing monitor.
+#include "app/input/RecordingState.h"
 #include "app/slots/PanelState.h"
 #include "gui/page/TavrinView.h"
 
@@ -21,14 +22,14 @@ juce::String recStatusText(const app::Tavrin& hub)
     const juce::String bullet = juce::CharPointer_UTF8("\xe2\x97\x8f");
     const juce::String dash = juce::CharPointer_UTF8(" \xe2\x80\x94 ");
     const juce::String dot = juce::CharPointer_UTF8(" \xc2\xb7 ");
-    if (!hub.recArmed)
+    if (!hub.recording->recArmed)
         return "REC off" + dash + "the keyboard just plays the instrument, nothing is written. Press REC to record into steps.";
     if (hub.seqRunning()) {
         juce::String t = bullet + " REC ";
-        if (hub.recMode == "replace")
+        if (hub.recording->recMode == "replace")
             t << "REPLACE";
         else
-            t << "OVERDUB" << dot << (hub.recQuantize ? "quantized" : "unquantized") << (hub.nextChain ? dot + "chain" : juce::String());
+            t << "OVERDUB" << dot << (hub.recording->recQuantize ? "quantized" : "unquantized") << (hub.nextChain ? dot + "chain" : juce::String());
         return t + dash + "notes land on the step the transport is on, in seq "
                + whole(hub.engineState->playback.currentSequenceNumber);
     }

@@ -9,6 +9,7 @@
 #include "app/TransportTestUtil.h"
 #include "app/gen/GenIdeaTestUtil.h"
 #include "app/gen/GenStatus.h"
+#include "app/input/RecordingState.h"
 #include "model/PatternJson.h"
 
 namespace {
@@ -179,9 +180,9 @@ TEST(GenCommands, OpenDisarmsRecAndStopsAPreview)
     Tavrin& hub = generatedHub(rig);
     hub.genPlayVar(1);
     hub.setRecArmed(true);
-    ASSERT_TRUE(hub.recArmed);
+    ASSERT_TRUE(hub.recording->recArmed);
     hub.genOpen();
-    EXPECT_FALSE(hub.recArmed);
+    EXPECT_FALSE(hub.recording->recArmed);
     EXPECT_FALSE(hub.seqRunning());
     EXPECT_FALSE(hub.genPreview);
     EXPECT_EQ(hub.genState->playing, -1);

@@ -6,6 +6,7 @@
 
 #include "app/core/Tavrin.h"
 #include "app/drums/DrumState.h"
+#include "app/input/RecordingState.h"
 #include "app/slots/Knob.h"
 #include "audio/DrumKit.h"
 #include "gui/look/Fonts.h"
@@ -471,7 +472,7 @@ void DrumSection::refresh(app::Tavrin& hub, bool dirty)
     }
     setPill.setToggleState(true, juce::dontSendNotification);
 
-    recButton.setToggleState(hub.recArmed, juce::dontSendNotification);
+    recButton.setToggleState(hub.recording->recArmed, juce::dontSendNotification);
     nextButton.setToggleState(hub.nextChain, juce::dontSendNotification);
 }
 

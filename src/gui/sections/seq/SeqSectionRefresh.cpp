@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/core/Tavrin.h"
+#include "app/input/RecordingState.h"
 #include "gui/sections/roll/RollView.h"
 #include "gui/sections/roll/VelView.h"
 #include "gui/sections/seq/SeqSection.h"
@@ -96,7 +97,7 @@ void SeqSection::refreshSets(app::Tavrin& hub)
 void SeqSection::refreshMarker(app::Tavrin& hub)
 {
     int marker = -1;
-    if (hub.recArmed) {
+    if (hub.recording->recArmed) {
         double m = -1;
         const auto shown = hub.rollSeqPtr();
         if (hub.seqRunning()) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/core/Tavrin.h"
+#include "app/input/RecordingState.h"
 #include "gui/sections/seq/SeqSection.h"
 #include "gui/widgets/Layout.h"
 
@@ -118,20 +119,20 @@ void SeqSection::refreshTransport(app::Tavrin& hub)
     if (btn[Play].getButtonText() != play)
         btn[Play].setButtonText(play);
 
-    btn[Rec].setToggleState(hub.recArmed, juce::dontSendNotification);
+    btn[Rec].setToggleState(hub.recording->recArmed, juce::dontSendNotification);
     const bool locked = hub.recLocked();
     btn[Rec].setAlpha(locked ? 0.45f : 1.0f);
     const juce::String recTip = locked ? "REC records into ORIGINAL: click Original first" : "REC: record into ORIGINAL";
     if (btn[Rec].getTooltip() != recTip)
         btn[Rec].setTooltip(recTip);
 
-    const bool replace = hub.recMode == "replace";
+    const bool replace = hub.recording->recMode == "replace";
     btn[Overdub].setToggleState(replace, juce::dontSendNotification);
     const juce::String mode = replace ? "Replace" : "Overdub";
     if (btn[Overdub].getButtonText() != mode)
         btn[Overdub].setButtonText(mode);
-    btn[Quant].setToggleState(hub.recQuantize, juce::dontSendNotification);
-    btn[Vel].setToggleState(hub.velocityMode, juce::dontSendNotification);
+    btn[Quant].setToggleState(hub.recording->recQuantize, juce::dontSendNotification);
+    btn[Vel].setToggleState(hub.recording->velocityMode, juce::dontSendNotification);
     btn[Next].setToggleState(hub.nextChain, juce::dontSendNotification);
 }
 
