@@ -12,6 +12,7 @@
 
 #include "app/core/OfflineHarness.h"
 #include "app/core/Tavrin.h"
+#include "app/transport/SchedulerState.h"
 
 #include <benchmark/benchmark.h>
 
@@ -105,7 +106,7 @@ void tickLivePort(benchmark::State& state)
         // The harness's loop must not run ticks of its own: this loop calls them.
         hub.stopSequencer();
         hub.engineState->running = true;
-        hub.drumTransport = state.range(1) != 0;
+        hub.scheduler->drumTransport = state.range(1) != 0;
     }
     const bool stepsOnly = state.range(0) != 0;
     float l[OfflineHarness::kQuantum], r[OfflineHarness::kQuantum];

@@ -8,6 +8,7 @@
 
 #include "app/core/Tavrin.h"
 #include "app/slots/Knob.h"
+#include "app/transport/SchedulerState.h"
 #include "support/RecordingIo.h"
 
 namespace tv8test {
@@ -54,8 +55,8 @@ struct RecRig {
     // then stands just after the last of them.
     void ticks(int count)
     {
-        const double target = hub->tickCount + count;
-        while (hub->tickCount < target)
+        const double target = hub->scheduler->tickCount + count;
+        while (hub->scheduler->tickCount < target)
             loop.advanceTo(loop.now + 1);
     }
 

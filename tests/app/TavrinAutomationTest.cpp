@@ -17,6 +17,7 @@
 #include "app/core/Tavrin.h"
 #include "app/slots/KnobsState.h"
 #include "app/slots/PanelState.h"
+#include "app/transport/SchedulerState.h"
 #include "model/Json.h"
 #include "model/PatternJson.h"
 #include "support/RecordingIo.h"
@@ -73,8 +74,8 @@ struct AutoRig {
     // Runs the loop 1 ms at a time until `count` more clock ticks have run.
     void ticks(int count)
     {
-        const double target = hub->tickCount + count;
-        while (hub->tickCount < target)
+        const double target = hub->scheduler->tickCount + count;
+        while (hub->scheduler->tickCount < target)
             loop.advanceTo(loop.now + 1);
     }
 
@@ -531,7 +532,7 @@ TEST(TavrinAutomation, AnEchoWetLaneSetsTheWetLevelStepByStep)
     EXPECT_EQ(played[0].kind, 5);
     EXPECT_EQ(played[0].text, "knobDrumEchoWet");
     EXPECT_EQ(played[0].value, 0);
-    EXPECT_EQ(played[0].time, hub.lastTickTime);
+    EXPECT_EQ(played[0].time, hub.scheduler->lastTickTime);
 }
 
 TEST(TavrinAutomation, APadLaneMovesTheOtherSlotsPadsButNotTheKnobs)

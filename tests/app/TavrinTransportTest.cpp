@@ -8,6 +8,7 @@
 #include "app/TransportTestUtil.h"
 #include "app/drums/DrumState.h"
 #include "app/slots/PanelState.h"
+#include "app/transport/SchedulerState.h"
 #include "model/Pattern.h"
 
 using tv8test::TransportRig;
@@ -43,21 +44,21 @@ TEST(TavrinTransport, TheFirstSchedulerStepPlansFiveTicksAndLaterOnesOneOrTwo)
     auto& hub = rig.make();
     hub.startSequencer();
 
-    ASSERT_EQ(hub.tickTimers.size(), 5u);
+    ASSERT_EQ(hub.scheduler->tickTimers.size(), 5u);
     for (std::size_t i = 0; i < 5; ++i)
-        EXPECT_NEAR(rig.loop.timers.at(hub.tickTimers[i]).due, 1000 * kTick * double(i), 1e-9) << i;
+        EXPECT_NEAR(rig.loop.timers.at(hub.scheduler->tickTimers[i]).due, 1000 * kTick * double(i), 1e-9) << i;
 
     double planned = 5;
     for (int k = 0; k < 80; ++k) {
-        const double before = std::round(hub.nextTickTime / kTick);
+        const double before = std::round(hub.scheduler->nextTickTime / kTick);
         rig.run(25);
-        const double now = std::round(hub.nextTickTime / kTick);
+        const double now = std::round(hub.scheduler->nextTickTime / kTick);
         EXPECT_TRUE(now - before == 1 || now - before == 2) << "scheduler step " << k;
         planned = now;
     }
     // Every planned tick that is due has run, and no more.
-    EXPECT_EQ(hub.tickCount + double(hub.tickTimers.size()), planned);
-    EXPECT_LE(hub.tickTimers.size(), 5u);
+    EXPECT_EQ(hub.scheduler->tickCount + double(hub.scheduler->tickTimers.size()), planned);
+    EXPECT_LE(hub.scheduler->tickTimers.size(), 5u);
 }
 
 TEST(TavrinTransport, ALateSchedulerPlansEveryMissedTickAtOnceAndRunsThemInOrder)
@@ -72,13 +73,13 @@ TEST(TavrinTransport, ALateSchedulerPlansEveryMissedTickAtOnceAndRunsThemInOrder
     // The run thread was held off: the engine clock moved 300 ms before the loop's next pass.
     rig.port.loop = nullptr;
     rig.port.time = 0.325;
-    const double runBefore = hub.tickCount;
+    const double runBefore = hub.scheduler->tickCount;
     rig.loop.advanceTo(50);
 
-    const double planned = std::round(hub.nextTickTime / kTick);
+    const double planned = std::round(hub.scheduler->nextTickTime / kTick);
     EXPECT_EQ(planned, std::ceil((0.325 + 0.1) / kTick)); // everything up to now + look-ahead
     // The missed ticks (t < 0.325) had delay 0 and ran at this pass.
-    EXPECT_EQ(hub.tickCount - runBefore, std::ceil(0.325 / kTick) - 2);
+    EXPECT_EQ(hub.scheduler->tickCount - runBefore, std::ceil(0.325 / kTick) - 2);
 
     std::vector<double> onTimes;
     for (const auto& m : rig.posts(0))
@@ -95,16 +96,16 @@ TEST(TavrinTransport, StartStopRewindAndThePlayClick)
     auto& hub = rig.make();
 
     hub.startSequencer();
-    const std::int32_t timer = hub.schedulerTimer;
+    const std::int32_t timer = hub.scheduler->schedulerTimer;
     hub.startSequencer(); // the second start does nothing
-    EXPECT_EQ(hub.schedulerTimer, timer);
+    EXPECT_EQ(hub.scheduler->schedulerTimer, timer);
     EXPECT_TRUE(hub.playing.load());
 
     hub.seqPlayClick();
     EXPECT_FALSE(hub.seqRunning());
     EXPECT_FALSE(hub.playing.load());
-    EXPECT_EQ(hub.schedulerTimer, 0);
-    EXPECT_TRUE(hub.tickTimers.empty());
+    EXPECT_EQ(hub.scheduler->schedulerTimer, 0);
+    EXPECT_TRUE(hub.scheduler->tickTimers.empty());
     // Only the hub's own two repeating timers, and the note display's after the release.
     EXPECT_EQ(rig.loop.timers.size() - rig.loop.timers.count(hub.panel->noteDisplayTimer), 2u);
     hub.seqPlayClick();
@@ -334,7 +335,7 @@ TEST(TavrinTransport, StopAndRewindClearTheDrumColumnDropPendingAndReleaseSoundi
     rig.hooks.log.clear();
     hub.resetSequencer();
     EXPECT_EQ(rig.hooks.log.back(), "drumColumn(-1)");
-    EXPECT_FALSE(hub.drumTransport);
+    EXPECT_FALSE(hub.scheduler->drumTransport);
 }
 
 TEST(TavrinTransport, RandomStepsDrawTheHubSourceAndRandomDirectionsTheirPatterns)

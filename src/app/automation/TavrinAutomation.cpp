@@ -11,6 +11,7 @@
 #include "app/automation/AutomationState.h"
 #include "app/input/RecordingState.h"
 #include "app/slots/KnobsState.h"
+#include "app/transport/SchedulerState.h"
 #include "model/NotePitch.h"
 #include "sounds/PadMap.h"
 #include "sounds/SlotSound.h"
@@ -325,7 +326,7 @@ void Tavrin::applyAutomationForStep(double n, double step)
             PlayedEvent e;
             e.kind = 5;
             e.slot = activeSlot;
-            e.time = lastTickTime;
+            e.time = scheduler->lastTickTime;
             e.value = *v;
             e.text = lane.param;
             playedHook(e);

@@ -56,6 +56,7 @@ struct KnobsState;
 struct PanelState;
 struct PreviewState;
 struct RecordingState;
+struct SchedulerState;
 struct SoundState;
 
 class Tavrin {
@@ -351,12 +352,8 @@ public:
     double drumSyncView = 1; // the drum pattern shown when SYNC was last switched
     // Raised by a click on a set row so that the bank click it makes keeps that set.
     bool keepSetOnBankClick = false;
-    std::int32_t schedulerTimer = 0;      // the repeating 25 ms timer; 0 when none
-    std::vector<std::int32_t> tickTimers; // one-shot timers of planned ticks not yet run
-    double nextTickTime = 0;              // engine seconds of the next tick to plan
-    double lastTickTime = 0;              // tick time + 0.03 s of the last tick run
-    double tickCount = 0;
-    bool drumTransport = false;           // the drum lanes fire only while set
+    // The timers, planned ticks and tick count (app/transport/SchedulerState.h).
+    std::unique_ptr<SchedulerState> scheduler;
     void startSequencer();
     void stopSequencer();
     void resetSequencer();

@@ -16,6 +16,7 @@
 #include "app/slots/PanelState.h"
 #include "app/slots/PreviewState.h"
 #include "app/slots/SoundState.h"
+#include "app/transport/SchedulerState.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
@@ -49,7 +50,8 @@ constexpr EchoKnob kEchoKnobs[] = {
 
 Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks* hooks_,
                std::function<double()> random_)
-    : files(std::make_unique<FilesState>()), recording(std::make_unique<RecordingState>()),
+    : files(std::make_unique<FilesState>()), scheduler(std::make_unique<SchedulerState>()),
+      recording(std::make_unique<RecordingState>()),
       knobsState(std::make_unique<KnobsState>()),
       panel(std::make_unique<PanelState>()), drums(std::make_unique<DrumState>()),
       automation(std::make_unique<AutomationState>()),

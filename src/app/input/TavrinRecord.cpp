@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/input/RecordingState.h"
+#include "app/transport/SchedulerState.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
 #include "model/StepRules.h"
@@ -117,17 +118,17 @@ void Tavrin::tv8RecStart(int note, double velocity)
     if (recording->recMode == "replace") {
         std::vector<std::shared_ptr<model::Note>> keep;
         for (const RecHeld& e : recording->recReplaceGroup)
-            if (e.note && e.note->s == fresh->s && tickCount - e.tick < clockDiv)
+            if (e.note && e.note->s == fresh->s && scheduler->tickCount - e.tick < clockDiv)
                 keep.push_back(e.note);
         if (keep.empty())
             recording->recReplaceGroup.clear();
         tv8ReplaceStep(*pattern, fresh->s, keep);
         tv8PutNote(*pattern, fresh);
-        recording->recReplaceGroup.push_back(RecHeld{fresh, tickCount});
+        recording->recReplaceGroup.push_back(RecHeld{fresh, scheduler->tickCount});
     } else {
         tv8PutNote(*pattern, fresh);
     }
-    recording->recHeld[note] = RecHeld{fresh, tickCount};
+    recording->recHeld[note] = RecHeld{fresh, scheduler->tickCount};
     hooks.roll();
 }
 
@@ -138,7 +139,7 @@ void Tavrin::tv8RecRelease(int note)
         return;
     const RecHeld entry = it->second;
     recording->recHeld.erase(it);
-    const double held = model::jsRound((tickCount - entry.tick) / clockDiv);
+    const double held = model::jsRound((scheduler->tickCount - entry.tick) / clockDiv);
     entry.note->l = model::jsMax(1, model::jsMin(model::jsMax(1, held), 16 - entry.note->s));
     entry.note->rec = false;
     hooks.roll();

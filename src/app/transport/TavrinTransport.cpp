@@ -10,6 +10,7 @@
 
 #include "app/drums/DrumState.h"
 #include "app/input/RecordingState.h"
+#include "app/transport/SchedulerState.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
 
@@ -60,8 +61,8 @@ void Tavrin::startSequencer()
     tv8SleepTick();
     seqSlotsSilence();
 
-    drumTransport = true;
-    nextTickTime = port.currentTime();
+    scheduler->drumTransport = true;
+    scheduler->nextTickTime = port.currentTime();
 
     if (editingSeq < selLo || editingSeq > selHi)
         selLo = selHi = editingSeq;
@@ -71,26 +72,26 @@ void Tavrin::startSequencer()
     hooks.renderSteps();
     hooks.updateStepReadout();
 
-    schedulerTimer = loop.add([this] { schedulerTick(); }, kSchedulerMs, true);
+    scheduler->schedulerTimer = loop.add([this] { schedulerTick(); }, kSchedulerMs, true);
     schedulerTick();
     hooks.playState(true);
 }
 
 void Tavrin::stopSequencer()
 {
-    if (schedulerTimer != 0)
-        loop.cancel(schedulerTimer);
-    schedulerTimer = 0;
-    for (const std::int32_t id : tickTimers)
+    if (scheduler->schedulerTimer != 0)
+        loop.cancel(scheduler->schedulerTimer);
+    scheduler->schedulerTimer = 0;
+    for (const std::int32_t id : scheduler->tickTimers)
         loop.cancel(id);
-    tickTimers.clear();
+    scheduler->tickTimers.clear();
 
     if (engineState)
         engineState->running = false;
     playing.store(false);
 
     seqSlotsSilence();
-    drumTransport = false;
+    scheduler->drumTransport = false;
 
     if (audioStarted) {
         for (int i = 0; i < 4; ++i) {
@@ -132,7 +133,7 @@ void Tavrin::resetSequencer()
     playing.store(seqRunning());
 
     seqSlotsSilence();
-    drumTransport = seqRunning();
+    scheduler->drumTransport = seqRunning();
     releaseVoice(std::nullopt, std::nullopt);
 
     renderAll();
@@ -169,15 +170,15 @@ void Tavrin::schedulerTick()
     // planTicks needs a positive interval; a tempo that gives none plans nothing.
     if (!(interval > 0) || !std::isfinite(interval))
         return;
-    const seq::TickPlan plan = seq::planTicks(nextTickTime, now, kLookAhead, interval);
-    nextTickTime = plan.next;
+    const seq::TickPlan plan = seq::planTicks(scheduler->nextTickTime, now, kLookAhead, interval);
+    scheduler->nextTickTime = plan.next;
 
     for (const double t : plan.ticks) {
         const double delay = model::jsMax(0, (t - port.currentTime()) * 1000);
         auto cell = std::make_shared<std::int32_t>(0);
         const std::int32_t id = loop.add(
             [this, cell, t] {
-                std::erase(tickTimers, *cell);
+                std::erase(scheduler->tickTimers, *cell);
                 runEngineTick(t);
             },
             delay, false);
@@ -185,12 +186,12 @@ void Tavrin::schedulerTick()
         // A tick planned late runs at once; ticks planned before it that are still
         // pending must not run after it, or its notes would carry an earlier step's place.
         const double due = loop.timers.at(id).due;
-        for (const std::int32_t pending : tickTimers) {
+        for (const std::int32_t pending : scheduler->tickTimers) {
             const auto it = loop.timers.find(pending);
             if (it != loop.timers.end() && it->second.due > due)
                 it->second.due = due;
         }
-        tickTimers.push_back(id);
+        scheduler->tickTimers.push_back(id);
     }
 }
 
@@ -201,7 +202,7 @@ void Tavrin::runEngineTick(double tickTime)
     if (!seqRunning())
         return;
     const double time = tickTime + kPostLead;
-    lastTickTime = time;
+    scheduler->lastTickTime = time;
 
     const seq::Playback before = engineState->playback;
     const bool stepStart = engineState->clockDivider.divCount == 0;
@@ -248,11 +249,11 @@ void Tavrin::runEngineTick(double tickTime)
         playedHook(e);
     }
 
-    tickCount += 1;
+    scheduler->tickCount += 1;
     tv8NoteTick(0, stepStart, pb.currentStepIndex, cur, time);
     tickExtraSlots(time, before.currentSequenceNumber, stepStart);
 
-    if (drumTransport) {
+    if (scheduler->drumTransport) {
         model::PatternRow& drumSong = tv8DrumArr();
         const seq::Playback now = engineState->playback;
         if (isPatternNumber(drumSong, now.currentSequenceNumber)) {

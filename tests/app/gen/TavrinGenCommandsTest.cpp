@@ -10,6 +10,7 @@
 #include "app/gen/GenIdeaTestUtil.h"
 #include "app/gen/GenStatus.h"
 #include "app/input/RecordingState.h"
+#include "app/transport/SchedulerState.h"
 #include "model/PatternJson.h"
 
 namespace {
@@ -307,12 +308,12 @@ TEST(GenCommands, SelectingSwapsOnlyAPlayingVariation)
 
     hub.genPlayVar(1);
     rig.run(500);
-    const auto timer = hub.schedulerTimer;
+    const auto timer = hub.scheduler->schedulerTimer;
     const auto pb = hub.engineState->playback;
     hub.genSelect(4);
     EXPECT_EQ(st.playing, 4);
     EXPECT_EQ(hub.genPreview->songs[1][0], st.vars[4].variation->songs[1][0]);
-    EXPECT_EQ(hub.schedulerTimer, timer);
+    EXPECT_EQ(hub.scheduler->schedulerTimer, timer);
     EXPECT_EQ(hub.engineState->playback.currentStepIndex, pb.currentStepIndex);
     EXPECT_TRUE(st.previewPlaying);
 

@@ -7,6 +7,7 @@
 
 #include "app/TransportTestUtil.h"
 #include "app/gen/GenIdeaTestUtil.h"
+#include "app/transport/SchedulerState.h"
 #include "model/PatternJson.h"
 
 namespace {
@@ -98,12 +99,12 @@ TEST(GenPreview, PlaySwapStopInVirtualTime)
     EXPECT_FALSE(hub.genPaint(true));
 
     // Swap: same timer, same place; the next ticks play the other variation.
-    const auto timer = hub.schedulerTimer;
+    const auto timer = hub.scheduler->schedulerTimer;
     const auto pb = hub.engineState->playback;
     const std::size_t mark = rig.posts(0).size();
     hub.genSwapPreview(*variationOf(74, 4));
     hub.genState->playing = 4;
-    EXPECT_EQ(hub.schedulerTimer, timer);
+    EXPECT_EQ(hub.scheduler->schedulerTimer, timer);
     EXPECT_EQ(hub.engineState->playback.currentSequenceNumber, pb.currentSequenceNumber);
     EXPECT_EQ(hub.engineState->playback.currentStepIndex, pb.currentStepIndex);
     rig.run(2000);
