@@ -10,6 +10,7 @@
 
 #include "app/BusyHubTestUtil.h"
 #include "app/TavrinTestUtil.h"
+#include "app/gen/IdeaState.h"
 #include "model/Json.h"
 #include "model/PatternJson.h"
 
@@ -303,8 +304,8 @@ TEST(Clear, ProjectForgetDropsTheTransientState)
     Dirty d;
     Tavrin& h = d.h();
     h.genEnsure();
-    h.genPreview = tv8::app::Tavrin::GenPreview{}; // clang rejects emplace() here
-    h.genState->val = 0.5;
+    h.idea->genPreview = tv8::app::Tavrin::GenPreview{}; // clang rejects emplace() here
+    h.idea->genState->val = 0.5;
     h.xfGesture.emplace();
     bool heard = false;
     h.xfHold = tv8::app::Tavrin::XfHold{}; // clang rejects emplace() here
@@ -320,9 +321,9 @@ TEST(Clear, ProjectForgetDropsTheTransientState)
         EXPECT_FALSE(s.prob);
         EXPECT_EQ(s.step, 0);
     }
-    EXPECT_FALSE(h.genPreview);
-    ASSERT_TRUE(h.genState);
-    EXPECT_EQ(h.genState->val, 0); // a new, empty state
+    EXPECT_FALSE(h.idea->genPreview);
+    ASSERT_TRUE(h.idea->genState);
+    EXPECT_EQ(h.idea->genState->val, 0); // a new, empty state
     EXPECT_FALSE(h.clipboard);
     EXPECT_FALSE(h.drumClipboard);
     EXPECT_FALSE(h.rollNote);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "TavrinTestUtil.h"
+#include "app/gen/IdeaState.h"
 #include "chaos/TwistRun.h"
 #include "chaos/ChRand.h"
 #include "model/PatternJson.h"
@@ -465,9 +466,9 @@ TEST(TavrinEvolve, AGeneratorPreviewDoesNotTakeTheDrums)
     auto& hub = rig.hub;
     tv8::app::Tavrin::GenPreview overlay;
     overlay.drums = tv8::model::freshSet();
-    hub.genPreview = overlay;
+    hub.idea->genPreview = overlay;
     hub.developRangeClick();
-    for (const auto& p : hub.genPreview->drums)
+    for (const auto& p : hub.idea->genPreview->drums)
         for (const auto& lane : p->drums)
             EXPECT_FALSE(lane.has_value());
     EXPECT_TRUE(rig.kit(2)[0].has_value());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TavrinTestUtil.h"
+#include "app/gen/IdeaState.h"
 #include "model/LensUndo.h"
 #include "model/PatternJson.h"
 
@@ -119,8 +120,8 @@ TEST(TavrinSets, SnapshotSharesNothingAndUndoMovesItsPatternsBack)
     EXPECT_EQ(jsonOf(snap), before);
 
     // The generator preview must not receive the restored drum lanes.
-    hub.genPreview = tv8::app::Tavrin::GenPreview{}; // clang rejects emplace() here
-    hub.genPreview->drums = tv8::model::freshSet();
+    hub.idea->genPreview = tv8::app::Tavrin::GenPreview{}; // clang rejects emplace() here
+    hub.idea->genPreview->drums = tv8::model::freshSet();
     tv8::seq::pushSetsStep(sets, std::move(snap));
     ASSERT_TRUE(hub.tv8SetsUndo(slot));
     EXPECT_EQ(sets.captured[2].get(), cap3) << "moved in, not copied";
@@ -138,7 +139,7 @@ TEST(TavrinSets, SnapshotSharesNothingAndUndoMovesItsPatternsBack)
     EXPECT_EQ(slot.song[4]->next, 11);
     EXPECT_TRUE(slot.song[0]->drums[1].has_value());
     EXPECT_FALSE(slot.song[4]->drums[0].has_value());
-    EXPECT_FALSE(hub.genPreview->drums[0]->drums[1].has_value());
+    EXPECT_FALSE(hub.idea->genPreview->drums[0]->drums[1].has_value());
     EXPECT_EQ(hub.drumSig, "drums");
     EXPECT_FALSE(hub.tv8SetsUndo(slot));
 }

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/TransportTestUtil.h"
+#include "app/gen/IdeaState.h"
 #include "model/Pattern.h"
 
 using tv8test::TransportRig;
@@ -191,7 +192,7 @@ TEST(TavrinTransport, TheNextPatternFollowsTheChainTheSelectionOrThePreview)
             }
             pv.drums = tv8::model::freshSet();
             pv.bars = 8;
-            hub.genPreview = pv;
+            hub.idea->genPreview = pv;
         }
         hub.nextChain = c.chain;
         hub.loopLo = c.lo;

@@ -29,7 +29,6 @@
 #include "app/slots/Knob.h"
 #include "app/slots/TavrinSlot.h"
 #include "app/core/UiHooks.h"
-#include "app/gen/GenRecords.h"
 #include "chaos/Context.h"
 #include "midi/ExportRecords.h"
 #include "model/Json.h"
@@ -51,6 +50,13 @@ struct Record;
 
 namespace tv8::app {
 
+namespace gen {
+struct GenVariation;
+struct Proj;
+} // namespace gen
+
+struct IdeaState;
+
 class Tavrin {
 public:
     // What the hub played, for the recorder of a private hub (the MIDI export).
@@ -67,71 +73,11 @@ public:
         std::vector<std::pair<std::string, tv8::model::AutoLaneData>> automation;
     };
 
-    // The generator's preview overlay: while engaged the transport plays these lists.
-    struct GenPreview {
-        std::array<tv8::model::PatternRow, 4> songs;
-        tv8::model::PatternRow drums;
-        int bars = 1; // patterns 1..bars play, then it wraps
-    };
-
-    // ------ Idea generator: state and records (src/app/gen/TavrinGenState.cpp)
+    // ------ Idea generator: its records, state and view model (src/app/gen/IdeaState.h)
     using GenVariation = gen::GenVariation;
-
-    // The generator's state; made on demand by genEnsure.
-    struct GenState {
-        // What CONVERT leaves for UNDO CONVERT.
-        struct Undo {
-            std::array<tv8::model::PatternRow, 4> song; // JSON-level copies of ORIGINAL
-            std::array<std::optional<std::pair<std::string, std::string>>, 4> sets; // source, view
-        };
-        std::map<std::string, bool> dev; // part ticks; a missing key is unticked
-        std::vector<gen::VarPick> vars;
-        int selected = -1;
-        int playing = -1; // -1 nothing, -2 the idea itself, else a variation index
-        std::optional<Undo> undo;
-        double val = 0; // mood valence -1..1
-        double en = 0;  // mood energy -1..1
-        bool open = false;
-        std::string status;
-        bool nothing = false;
-        double key = 0;
-        bool minor = false;
-        bool keyKnown = false;
-        bool previewPlaying = false;
-    };
-
-    // ------ Idea generator: the view model (src/app/gen/TavrinGenView.cpp)
-    // A plain copy of what the generator panel shows, built under the hub lock.
-    struct GenView {
-        struct Cat {
-            std::string key;
-            std::string label;
-            bool has = false;      // the idea has this part
-            bool ticked = false;
-            bool enabled = false;  // the tick box can be used
-            int slot = -1;         // -1 none; 0 for drums and perc
-            int first = 0;         // 1-based bars, 0 none
-            int last = 0;
-            std::vector<int> slots;
-        };
-        struct Var {
-            bool simKnown = false;
-            double sim = -1;       // similarity to the idea, -1 when not known
-            std::vector<std::string> words;
-            bool flipped = false;
-            bool minor = false;
-        };
-        bool open = false;
-        bool nothing = false;
-        bool canGo = false;
-        bool undoable = false;
-        std::string status;
-        int bars = 0;
-        int selected = -1;
-        int playing = -1;
-        std::vector<Cat> cats; // empty until the idea was read
-        std::vector<Var> vars;
-    };
+    struct GenPreview;
+    struct GenState;
+    struct GenView;
 
     // ------ Life cycle: construction, audio start, a new engine (src/app/core/TavrinLife.cpp)
 
@@ -613,9 +559,6 @@ public:
     std::optional<std::array<tv8::model::DrumLane, 11>> drumClipboard;
     double drumClipboardFrom = 1;
 
-    // ------ Generator preview (src/app/TavrinGen.cpp)
-    std::optional<GenPreview> genPreview;
-
     // ------ The hub's references
     UiHooks ownHooks; // the do-nothing hooks behind a null pointer
     EngineIo& port;
@@ -1004,8 +947,8 @@ public:
     tv8::seq::XfStamp xfStamp;
 
     // ------ Idea generator: state and mood settings (src/app/gen/TavrinGenState.cpp)
-    std::shared_ptr<GenState> genState;          // empty until genEnsure
-    std::shared_ptr<const gen::Proj> genProj;    // the idea as last read
+    // The preview overlay, the generator's state and the idea as last read.
+    std::unique_ptr<IdeaState> idea;
     void genEnsure();
     // Slider values -100..100, taken only while the generator is open.
     void genSetVal(double value);

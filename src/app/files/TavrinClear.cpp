@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/core/PrivateHub.h"
+#include "app/gen/IdeaState.h"
 #include "model/Json.h"
 
 namespace tv8::app {
@@ -71,9 +72,9 @@ void Tavrin::projectForget()
     }
     viewSong = &slots[0].song;
 
-    genPreview.reset();
-    genState.reset();
-    genProj.reset();
+    idea->genPreview.reset();
+    idea->genState.reset();
+    idea->genProj.reset();
     genEnsure();
 
     clipboard.reset();

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "app/gen/IdeaState.h"
 #include "model/ScriptNumber.h"
 #include "sounds/SoundLibrary.h"
 #include "sounds/VoiceMapping.h"
@@ -272,7 +273,7 @@ bool Tavrin::tv8SlotHasNotes(int slot)
         return true;
     if (s.sets && (rowHasNotes(s.sets->captured) || rowHasNotes(s.sets->build)))
         return true;
-    return genPreview && rowHasNotes(genPreview->songs[static_cast<std::size_t>(slot)]);
+    return idea->genPreview && rowHasNotes(idea->genPreview->songs[static_cast<std::size_t>(slot)]);
 }
 
 void Tavrin::tv8SleepTick()

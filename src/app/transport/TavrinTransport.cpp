@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 
+#include "app/gen/IdeaState.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
 
@@ -225,8 +226,8 @@ void Tavrin::runEngineTick(double tickTime)
 
     if (!pb.queuedSequence && (!pb.pendingEnter || *pb.pendingEnter == 0)) {
         double next;
-        if (genPreview)
-            next = cur < genPreview->bars ? cur + 1 : 1;
+        if (idea->genPreview)
+            next = cur < idea->genPreview->bars ? cur + 1 : 1;
         else if (nextChain)
             next = cur < loopLo || cur >= loopHi ? loopLo : cur + 1;
         else
