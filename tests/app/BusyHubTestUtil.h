@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/core/Tavrin.h"
+#include "app/lens/LensState.h"
 #include "model/Pattern.h"
 
 namespace tv8test {
@@ -96,7 +97,7 @@ inline void makeBusy(tv8::app::Tavrin& hub)
     snap.t = 5;
     xf.undo.push_back(snap);
     lensed.xf = xf;
-    hub.xfStamp.count = 5;
+    hub.lens->xfStamp.count = 5;
 
     tv8::synths::SlotVoice voice = hub.slots[1].voice;
     voice.delay = true;
@@ -132,12 +133,12 @@ inline void makeBusy(tv8::app::Tavrin& hub)
     hub.recQuantize = false;
     hub.velocityMode = false;
     hub.nextChain = true;
-    hub.devAmount = 40;
-    hub.devSeed = 77;
-    hub.devDrums = false;
+    hub.lens->devAmount = 40;
+    hub.lens->devSeed = 77;
+    hub.lens->devDrums = false;
     for (std::size_t k = 0; k < 16; ++k) {
-        hub.devEnergy[k] = static_cast<double>(k * 5);
-        hub.devGroove[k] = static_cast<double>(100 - k * 5);
+        hub.lens->devEnergy[k] = static_cast<double>(k * 5);
+        hub.lens->devGroove[k] = static_cast<double>(100 - k * 5);
     }
     hub.drumSync = false;
     tv8::json::Value gen;

@@ -11,6 +11,7 @@
 #include "app/BusyHubTestUtil.h"
 #include "app/TavrinTestUtil.h"
 #include "app/gen/IdeaState.h"
+#include "app/lens/LensState.h"
 #include "model/Json.h"
 #include "model/PatternJson.h"
 
@@ -64,7 +65,7 @@ struct Dirty : tv8test::HubRig {
         h.setSustain(true, false);
         if (auto* k = h.knob("knobDrumEchoFb"))
             k->set(0.9, false);
-        h.xfStamp.count = 40;
+        h.lens->xfStamp.count = 40;
     }
     Tavrin& h() { return *hub; }
 };
@@ -306,14 +307,14 @@ TEST(Clear, ProjectForgetDropsTheTransientState)
     h.genEnsure();
     h.idea->genPreview = tv8::app::Tavrin::GenPreview{}; // clang rejects emplace() here
     h.idea->genState->val = 0.5;
-    h.xfGesture.emplace();
+    h.lens->xfGesture.emplace();
     bool heard = false;
-    h.xfHold = tv8::app::Tavrin::XfHold{}; // clang rejects emplace() here
-    h.xfHold->timer = d.loop.add([&heard] { heard = true; }, 320, false);
+    h.lens->xfHold = tv8::app::Tavrin::XfHold{}; // clang rejects emplace() here
+    h.lens->xfHold->timer = d.loop.add([&heard] { heard = true; }, 320, false);
     h.projectForget();
     d.loop.advanceTo(d.loop.now + 1000);
-    EXPECT_FALSE(h.xfGesture);
-    EXPECT_FALSE(h.xfHold);
+    EXPECT_FALSE(h.lens->xfGesture);
+    EXPECT_FALSE(h.lens->xfHold);
     EXPECT_FALSE(heard) << "the MEM hold's hear timer is cancelled";
     for (const auto& s : h.slots) {
         EXPECT_FALSE(s.sets);
@@ -328,7 +329,7 @@ TEST(Clear, ProjectForgetDropsTheTransientState)
     EXPECT_FALSE(h.drumClipboard);
     EXPECT_FALSE(h.rollNote);
     EXPECT_FALSE(h.velGesture);
-    EXPECT_EQ(h.xfStamp.count, 0);
+    EXPECT_EQ(h.lens->xfStamp.count, 0);
     EXPECT_EQ(h.activeSlot, 0);
     EXPECT_EQ(h.viewSong, &h.slots[0].song);
     EXPECT_FALSE(h.seqRunning());

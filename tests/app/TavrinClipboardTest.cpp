@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TavrinTestUtil.h"
+#include "app/lens/LensState.h"
 #include "model/LensUndo.h"
 #include "model/PatternJson.h"
 #include "model/SeqCore.h"
@@ -200,7 +201,7 @@ TEST(TavrinClipboard, PasteOverASelectionIsOneUndoStepPerPattern)
     tv8::seq::xfOf(pat(hub, 4)).seed = 5;
     hub.seqCopy();
     hub.setPatternSelection(3, 6);
-    const double stampBefore = hub.xfStamp.count;
+    const double stampBefore = hub.lens->xfStamp.count;
     hub.seqPaste();
 
     for (int n = 2; n <= 8; ++n) {

@@ -6,6 +6,7 @@
 
 #include "app/core/Random.h"
 #include "app/TavrinTestUtil.h"
+#include "app/lens/LensState.h"
 
 using tv8test::HubRig;
 
@@ -45,8 +46,8 @@ TEST(TavrinLife, ConstructionBuildsFourSlotsOfFreshPatternsAndTheDefaults)
     EXPECT_EQ(hub.instrumentMaster, 100);
     EXPECT_EQ(hub.drumVolume, 70);
     EXPECT_EQ(hub.meta.name, "Untitled");
-    EXPECT_EQ(hub.devAmount, 25);
-    EXPECT_EQ(hub.devEnergy[15], 50);
+    EXPECT_EQ(hub.lens->devAmount, 25);
+    EXPECT_EQ(hub.lens->devEnergy[15], 50);
     EXPECT_EQ(hub.drums.fm[10].fmAmt, tv8::mix::drumFmDefaults(10).fmAmt);
     EXPECT_EQ(hub.drums.fm[10].engine, tv8::mix::kDrumFm);
     EXPECT_FALSE(hub.hasPlayhead());

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/lens/LensState.h"
 #include "app/sets/RenderSig.h"
 #include "chaos/TwistRun.h"
 #include "TavrinTestUtil.h"
@@ -248,7 +249,7 @@ TEST(TavrinRender, ReplacesOnlyOutOfDatePositionsWithoutWorkAndCarriesTheLens)
     // positions 5 and 6 hold TWIST IT work but lie in the forced range 4..7.
     {
         auto& p2 = *sets.captured[1];
-        tv8::seq::xfOp(p2, [&] { tv8::seq::xfOf(p2).density = 60; }, true, hub.xfStamp);
+        tv8::seq::xfOp(p2, [&] { tv8::seq::xfOf(p2).density = 60; }, true, hub.lens->xfStamp);
         for (int i : {2, 4, 5}) {
             auto& s = hub.chState(*sets.captured[static_cast<std::size_t>(i)]);
             s.live = true;

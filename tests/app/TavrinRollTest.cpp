@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TavrinRollTestUtil.h"
+#include "app/lens/LensState.h"
 #include "model/NotePitch.h"
 #include "model/LensUndo.h"
 
@@ -477,7 +478,7 @@ TEST(TavrinRoll, ApplyMovesTheStoredPitchesToo)
     for (const auto& n : p.part.notes)
         heard.push_back(tv8::app::soundPitch(p, n->p));
 
-    tv8::seq::xfOp(p, [&] { tv8::seq::xfOf(p).div = 2; }, true, hub.xfStamp); // a DIV click
+    tv8::seq::xfOp(p, [&] { tv8::seq::xfOf(p).div = 2; }, true, hub.lens->xfStamp); // a DIV click
     auto& xf = *p.xf;
     xf.dumps[1] = tv8::seq::xfSnap(p);
     xf.pending = tv8::seq::xfSnap(p);

@@ -10,6 +10,7 @@
 
 #include "app/BusyHubTestUtil.h"
 #include "app/TavrinTestUtil.h"
+#include "app/lens/LensState.h"
 #include "model/Json.h"
 #include "model/StepPitch.h"
 
@@ -61,10 +62,10 @@ void expectSane(Tavrin& h)
     EXPECT_TRUE(inRange(h.bpm, 40, 220));
     EXPECT_TRUE(h.clockDiv == 24 || h.clockDiv == 12 || h.clockDiv == 8 || h.clockDiv == 6 ||
                 h.clockDiv == 4 || h.clockDiv == 3);
-    EXPECT_TRUE(inRange(h.devAmount, 5, 100));
-    EXPECT_TRUE(h.devSeed >= 0 && std::isfinite(h.devSeed));
+    EXPECT_TRUE(inRange(h.lens->devAmount, 5, 100));
+    EXPECT_TRUE(h.lens->devSeed >= 0 && std::isfinite(h.lens->devSeed));
     for (std::size_t k = 0; k < 16; ++k)
-        EXPECT_TRUE(inRange(h.devEnergy[k], 0, 100) && inRange(h.devGroove[k], 0, 100));
+        EXPECT_TRUE(inRange(h.lens->devEnergy[k], 0, 100) && inRange(h.lens->devGroove[k], 0, 100));
     std::set<std::string> laneIds;
     for (const auto& l : h.lanes) {
         EXPECT_TRUE(h.autoParams.count(l.param));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/BusyHubTestUtil.h"
+#include "app/lens/LensState.h"
 #include "model/NotePitch.h"
 #include "app/TavrinTestUtil.h"
 #include "model/Json.h"
@@ -186,13 +187,13 @@ TEST(Session, MembersReadAsTheirRulesSay)
         {"any record mode text is taken", "\"recMode\":\"sideways\"",
          [](Tavrin& h) { EXPECT_EQ(h.recMode, "sideways"); }},
         {"missing EVOLVE members take their defaults; the others keep", "", [](Tavrin& h) {
-             EXPECT_EQ(h.devAmount, 25);
-             EXPECT_EQ(h.devSeed, 0);
-             EXPECT_TRUE(h.devDrums);
-             EXPECT_TRUE(h.devPattern);
+             EXPECT_EQ(h.lens->devAmount, 25);
+             EXPECT_EQ(h.lens->devSeed, 0);
+             EXPECT_TRUE(h.lens->devDrums);
+             EXPECT_TRUE(h.lens->devPattern);
              for (int k = 0; k < 16; ++k) {
-                 EXPECT_EQ(h.devEnergy[k], 50);
-                 EXPECT_EQ(h.devGroove[k], 50);
+                 EXPECT_EQ(h.lens->devEnergy[k], 50);
+                 EXPECT_EQ(h.lens->devGroove[k], 50);
              }
              EXPECT_EQ(h.drumSig, "");
              EXPECT_EQ(h.recMode, "replace");
@@ -201,19 +202,19 @@ TEST(Session, MembersReadAsTheirRulesSay)
         {"curve elements: numbers clamped, others and missing ones 50",
          "\"devEnergy\":[10,\"x\",120],\"devGroove\":[-5,null,7,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15]",
          [](Tavrin& h) {
-             EXPECT_EQ(h.devEnergy[0], 10);
-             EXPECT_EQ(h.devEnergy[1], 50);
-             EXPECT_EQ(h.devEnergy[2], 100);
+             EXPECT_EQ(h.lens->devEnergy[0], 10);
+             EXPECT_EQ(h.lens->devEnergy[1], 50);
+             EXPECT_EQ(h.lens->devEnergy[2], 100);
              for (int k = 3; k < 16; ++k)
-                 EXPECT_EQ(h.devEnergy[k], 50) << k;
-             EXPECT_EQ(h.devGroove[0], 0);
-             EXPECT_EQ(h.devGroove[1], 50);
-             EXPECT_EQ(h.devGroove[2], 7);
-             EXPECT_EQ(h.devGroove[15], 13);
+                 EXPECT_EQ(h.lens->devEnergy[k], 50) << k;
+             EXPECT_EQ(h.lens->devGroove[0], 0);
+             EXPECT_EQ(h.lens->devGroove[1], 50);
+             EXPECT_EQ(h.lens->devGroove[2], 7);
+             EXPECT_EQ(h.lens->devGroove[15], 13);
          }},
         {"EVOLVE amount and seed are bounded", "\"devAmount\":1,\"devSeed\":-4", [](Tavrin& h) {
-             EXPECT_EQ(h.devAmount, 5);
-             EXPECT_EQ(h.devSeed, 0);
+             EXPECT_EQ(h.lens->devAmount, 5);
+             EXPECT_EQ(h.lens->devSeed, 0);
          }},
     };
     for (const Case& c : cases) {
@@ -364,7 +365,7 @@ TEST(Session, LensStepsAreTidiedAndTheStampsCatchUp)
         EXPECT_EQ(s.notes[0].r, 0);
     }
     // 1e300 and Infinity are not stamps a counter can reach; the next stamp follows 37.
-    EXPECT_EQ(rig.h().xfStamp.count, 37);
+    EXPECT_EQ(rig.h().lens->xfStamp.count, 37);
 }
 
 // ------ Sets and the FORM
@@ -539,7 +540,7 @@ TEST(Session, ABusyHubReadsBackIntoAFreshHubAsTheSameText)
     EXPECT_EQ(text(fresh.h()), t);
     ASSERT_TRUE(fresh.h().sessionFromJson(parsed(t)));
     EXPECT_EQ(text(fresh.h()), t);
-    EXPECT_EQ(fresh.h().xfStamp.count, 5);
+    EXPECT_EQ(fresh.h().lens->xfStamp.count, 5);
 }
 
 TEST(Session, AReaderStoppedPartWayLeavesTheHubAsItWas)

@@ -9,6 +9,7 @@
 
 #include "TavrinTestUtil.h"
 #include "app/gen/IdeaState.h"
+#include "app/lens/LensState.h"
 #include "model/LensUndo.h"
 #include "model/PatternJson.h"
 
@@ -107,7 +108,7 @@ TEST(TavrinSets, SnapshotSharesNothingAndUndoMovesItsPatternsBack)
     for (auto* row : {&sets.captured, &sets.build})
         for (auto& p : *row) {
             addNote(*p, 2, 70);
-            giveLensHistory(*p, hub.xfStamp);
+            giveLensHistory(*p, hub.lens->xfStamp);
         }
     addNote(*slot.song[4], 3, 50);
     slot.song[4]->next = 11;
@@ -153,10 +154,10 @@ TEST(TavrinSets, StampsOrderLensAndSetsSteps)
     EXPECT_EQ(hub.tv8PatUndoTop(&p), -1);
     EXPECT_EQ(hub.tv8PatUndoTop(nullptr), -1);
 
-    tv8::seq::xfOp(p, [&] { addNote(p, 0, 60); }, false, hub.xfStamp);
+    tv8::seq::xfOp(p, [&] { addNote(p, 0, 60); }, false, hub.lens->xfStamp);
     tv8::seq::pushSetsStep(*slot.sets, hub.tv8SetsSnap(slot, false));
     EXPECT_GT(hub.tv8SetsUndoTop(slot), hub.tv8PatUndoTop(&p));
-    tv8::seq::xfOp(p, [&] { addNote(p, 1, 62); }, false, hub.xfStamp);
+    tv8::seq::xfOp(p, [&] { addNote(p, 1, 62); }, false, hub.lens->xfStamp);
     EXPECT_GT(hub.tv8PatUndoTop(&p), hub.tv8SetsUndoTop(slot));
 
     p.xf->undo.back().t.reset();
@@ -171,7 +172,7 @@ TEST(TavrinSets, DropOntoBuildCopiesTheLensSettingsOnly)
     auto& src = *slot.song[4];
     addNote(src, 0, 60);
     src.next = 7;
-    giveLensHistory(src, hub.xfStamp);
+    giveLensHistory(src, hub.lens->xfStamp);
 
     const int renders = rig.hooks.count["renderAll"];
     hub.dropToBuild("orig", 5, 2);

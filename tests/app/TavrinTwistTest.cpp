@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TwistTestUtil.h"
+#include "app/lens/LensState.h"
 #include "model/NotePitch.h"
 #include "model/LensUndo.h"
 #include "model/PatternJson.h"
@@ -341,7 +342,7 @@ TEST(TavrinTwist, StateTransitions)
     EXPECT_EQ(s.committed, rig.shownNotes());
 
     // The undo step holds committed under the next stamp; orig is set once.
-    hub.xfStamp.count = 41;
+    hub.lens->xfStamp.count = 41;
     hub.chPushUndo(p, s);
     ASSERT_EQ(p.xf->undo.size(), 1u);
     EXPECT_EQ(p.xf->undo[0].t, 42);

@@ -10,6 +10,7 @@
 
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
+#include "app/lens/LensState.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/cauldron/CauldronView.h"
 #include "gui/sections/roll/RollView.h"
@@ -724,7 +725,7 @@ TEST(SeqSection, OpeningTheCurveEditorTwiceKeepsTheNewestAndRefreshFeedsIt)
     EXPECT_EQ(second->getWidth(), 470);
     EXPECT_EQ(second->getHeight(), 196);
     r.act([](tv8::app::Tavrin& h) {
-        h.devEnergy[4] = 80;
+        h.lens->devEnergy[4] = 80;
         h.setLoopRange(3, 9);
     });
     r.refresh();

@@ -56,6 +56,7 @@ struct Proj;
 } // namespace gen
 
 struct IdeaState;
+struct LensState;
 
 class Tavrin {
 public:
@@ -131,15 +132,9 @@ public:
 
     // ------ EVOLVE and CAPTURE (src/app/lens/TavrinEvolve.cpp; tv8FormRange with the FORM
     // commands). The range is the LOOP range; the drum pattern list is slot 1's ORIGINAL,
-    // also while a generator preview plays. drumSig is declared with the sets.
-    double devAmount = 25;                          // percent, 5..100 in steps of 5
-    double devSeed = 0;                             // below 1: none chosen yet
-    std::array<double, 16> devEnergy = flatCurve(); // 0..100 in steps of 5; 50 as the motif
-    std::array<double, 16> devGroove = flatCurve();
-    bool devDrums = true;
-    bool devPattern = true;
-    std::int32_t sureTimer = 0; // the armed confirmation's 2500 ms timer; 0 when none
-    bool sureEvolve = false;    // the armed one: EVOLVE (true) or CAPTURE
+    // also while a generator preview plays. drumSig is declared with the sets. Their state,
+    // with TRANSFORM's, MEM's and the lens undo stamps, is lens (src/app/lens/LensState.h).
+    std::unique_ptr<LensState> lens;
     // Values go to the step of 5 and into range; a NaN value changes nothing.
     void setDevelopAmount(double x);
     void developReseed();
@@ -906,20 +901,9 @@ public:
     void acceptClick();
 
     // ------ TRANSFORM commands and MEM memories (src/app/lens/TavrinTransform.cpp)
-    struct XfGesture {
-        std::string name;                            // the slider's value name
-        std::shared_ptr<tv8::model::Pattern> pattern;
-    };
-    struct XfHold {
-        std::shared_ptr<tv8::model::Pattern> pattern; // the shown pattern at the press
-        int index = 0;                                // the memory, 0..5
-        bool shift = false;                           // the release stores instead of recalling
-        bool heard = false;                           // the memory plays for listening
-        std::int32_t timer = 0;                       // the 320 ms hear timer; 0 when none
-        tv8::model::XfSnap saved;                     // what played before listening
-    };
-    std::optional<XfGesture> xfGesture;
-    std::optional<XfHold> xfHold;
+    // The slider gesture and the MEM hold are lens state (src/app/lens/LensState.h).
+    struct XfGesture;
+    struct XfHold;
     // The TRANSFORM guard: CAPTURED shown and its shown pattern filled.
     bool chaosActive();
     // No pattern for a viewed number that is not whole in 1..16.
@@ -942,9 +926,6 @@ public:
     void xfUndoClick();
     // Raises xfStamp to the largest finite stamp (at most 2^53) of any loaded lens step.
     void tv8StampCatchUp();
-
-    // ------ Lens undo stamps (src/app/TavrinLens.cpp)
-    tv8::seq::XfStamp xfStamp;
 
     // ------ Idea generator: state and mood settings (src/app/gen/TavrinGenState.cpp)
     // The preview overlay, the generator's state and the idea as last read.
@@ -1038,12 +1019,6 @@ public:
     std::recursive_mutex mutex;
 
 private:
-    static std::array<double, 16> flatCurve()
-    {
-        std::array<double, 16> c;
-        c.fill(50);
-        return c;
-    }
     static tv8::json::Value emptyObject() { return tv8::json::objectValue(); }
 };
 

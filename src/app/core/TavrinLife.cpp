@@ -8,6 +8,7 @@
 
 #include "app/core/Random.h"
 #include "app/gen/IdeaState.h"
+#include "app/lens/LensState.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
@@ -41,7 +42,8 @@ constexpr EchoKnob kEchoKnobs[] = {
 
 Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks* hooks_,
                std::function<double()> random_)
-    : port(port_), loop(loop_), store(store_), hooks(hooks_ ? *hooks_ : ownHooks),
+    : lens(std::make_unique<LensState>()), port(port_), loop(loop_), store(store_),
+      hooks(hooks_ ? *hooks_ : ownHooks),
       random(random_ ? std::move(random_) : defaultRandomSource()),
       idea(std::make_unique<IdeaState>())
 {

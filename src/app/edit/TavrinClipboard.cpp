@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "app/lens/LensState.h"
 #include "model/NotePitch.h"
 #include "model/StepPitch.h"
 
@@ -117,7 +118,7 @@ void Tavrin::pasteClipInto(const PatternClip& clip, model::Pattern& p)
             part.noteOffset = setting(s, "noteOffset", part.noteOffset);
             part.gateLength = setting(s, "gateLength", part.gateLength);
         },
-        false, xfStamp);
+        false, lens->xfStamp);
     p.automation = clip.automation;
     p.hasAutomation = true;
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/lens/LensState.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
 
@@ -249,7 +250,7 @@ void Tavrin::rollRelease()
         const auto& notes = pattern->part.notes;
         if (gesture.note && std::find(notes.begin(), notes.end(), gesture.note) != notes.end())
             tv8PutNote(*pattern, gesture.note); // a note moved onto another replaces it
-        if (seq::xfEnd(*pattern, false, xfStamp))
+        if (seq::xfEnd(*pattern, false, lens->xfStamp))
             rollEdited();
     }
     hooks.roll();
@@ -264,7 +265,7 @@ void Tavrin::rollDeleteNote(const std::shared_ptr<model::Note>& note)
     if (note && pattern->part.usesNotes && std::find(notes.begin(), notes.end(), note) != notes.end()) {
         const bool pushed = seq::xfOp(
             *pattern, [&] { notes.erase(std::remove(notes.begin(), notes.end(), note), notes.end()); }, false,
-            xfStamp);
+            lens->xfStamp);
         if (pushed)
             rollEdited();
     }
@@ -282,7 +283,7 @@ void Tavrin::rollClear()
                 pattern->part.notes.clear();
                 pattern->part.usesNotes = true;
             },
-            false, xfStamp);
+            false, lens->xfStamp);
         if (pushed)
             rollEdited();
     }
@@ -363,7 +364,7 @@ void Tavrin::velPaint(double step, double value)
 void Tavrin::velEnd()
 {
     if (velGesture && velGesture->active && velGesture->pattern) {
-        seq::xfEnd(*velGesture->pattern, false, xfStamp);
+        seq::xfEnd(*velGesture->pattern, false, lens->xfStamp);
         velGesture->pattern.reset();
         hooks.roll();
     }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/edit/RollFit.h"
+#include "app/lens/LensState.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
@@ -115,7 +116,7 @@ void Tavrin::rollFitKey()
     pattern->part.usesNotes = true;
     if (rollNote && std::find(notes.begin(), notes.end(), rollNote) == notes.end())
         rollNote.reset();
-    seq::xfEnd(*pattern, false, xfStamp);
+    seq::xfEnd(*pattern, false, lens->xfStamp);
 
     fitUndo = FitUndo{pattern, std::move(before), seq::xfCloneNotes(notes)};
     rollEdited();
@@ -144,7 +145,7 @@ void Tavrin::rollFitUndo()
         notes.push_back(std::make_shared<model::Note>(n));
     pattern->part.notes = std::move(notes);
     pattern->part.usesNotes = true;
-    seq::xfEnd(*pattern, false, xfStamp);
+    seq::xfEnd(*pattern, false, lens->xfStamp);
     fitUndo.reset();
     rollNote.reset();
     hooks.roll();

@@ -10,6 +10,7 @@
 
 #include "app/core/PrivateHub.h"
 #include "app/gen/IdeaState.h"
+#include "app/lens/LensState.h"
 #include "model/Json.h"
 
 namespace tv8::app {
@@ -27,15 +28,15 @@ void dropGestures(Tavrin& hub)
     hub.velGesture.reset();
     hub.keepSetOnBankClick = false;
     hub.twistMessage.clear();
-    hub.xfGesture.reset();
-    if (hub.xfHold) {
+    hub.lens->xfGesture.reset();
+    if (hub.lens->xfHold) {
         // A held MEM key's hear timer would otherwise play a memory into the next work.
-        hub.loop.cancel(hub.xfHold->timer);
-        hub.xfHold.reset();
+        hub.loop.cancel(hub.lens->xfHold->timer);
+        hub.lens->xfHold.reset();
     }
     // An armed SURE? would let one press develop or capture over the next work unasked.
-    hub.loop.cancel(hub.sureTimer);
-    hub.sureTimer = 0;
+    hub.loop.cancel(hub.lens->sureTimer);
+    hub.lens->sureTimer = 0;
 }
 
 } // namespace
@@ -81,7 +82,7 @@ void Tavrin::projectForget()
     drumClipboard.reset();
 
     dropGestures(*this);
-    xfStamp.count = 0;
+    lens->xfStamp.count = 0;
     twistOpen = false;
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/lens/LensState.h"
 #include "model/ScriptNumber.h"
 #include "model/StepPitch.h"
 #include "project/SessionRead.h"
@@ -91,12 +92,12 @@ Value Tavrin::sessionToJson()
     flag("nextChain", nextChain);
     num("loopLo", loopLo);
     num("loopHi", loopHi);
-    num("devAmount", devAmount);
-    num("devSeed", devSeed);
-    flag("devDrums", devDrums);
-    flag("devPattern", devPattern);
-    doc.set("devEnergy", arrayOf(devEnergy));
-    doc.set("devGroove", arrayOf(devGroove));
+    num("devAmount", lens->devAmount);
+    num("devSeed", lens->devSeed);
+    flag("devDrums", lens->devDrums);
+    flag("devPattern", lens->devPattern);
+    doc.set("devEnergy", arrayOf(lens->devEnergy));
+    doc.set("devGroove", arrayOf(lens->devGroove));
     flag("drumSync", drumSync);
     doc.set("gen", genSettingsJson());
 
@@ -368,8 +369,8 @@ bool Tavrin::sessionRead(const Value& doc, project::session::Record& out)
     out.devSeed = std::max(getNum(doc, "devSeed", 0), 0.0);
     out.devDrums = getBool(doc, "devDrums", true);
     out.devPattern = getBool(doc, "devPattern", true);
-    out.devEnergy = flatCurve();
-    out.devGroove = flatCurve();
+    out.devEnergy = LensState::flatCurve();
+    out.devGroove = LensState::flatCurve();
     readCurve(doc.get("devGroove"), out.devGroove);
     readCurve(doc.get("devEnergy"), out.devEnergy);
 
@@ -471,13 +472,13 @@ bool Tavrin::sessionFromJson(const Value& doc)
     // The tick code indexes patterns with the LOOP ends, so they follow the range's own rule.
     setLoopRange(r.loopLo, r.loopHi);
 
-    devAmount = r.devAmount;
-    devSeed = r.devSeed;
-    devDrums = r.devDrums;
-    devPattern = r.devPattern;
+    lens->devAmount = r.devAmount;
+    lens->devSeed = r.devSeed;
+    lens->devDrums = r.devDrums;
+    lens->devPattern = r.devPattern;
     drumSig.clear();
-    devEnergy = r.devEnergy;
-    devGroove = r.devGroove;
+    lens->devEnergy = r.devEnergy;
+    lens->devGroove = r.devGroove;
 
     drumSync = r.drumSync;
     if (r.gen)

@@ -10,6 +10,7 @@
 #include <set>
 #include <utility>
 
+#include "app/lens/LensState.h"
 #include "model/LensPlay.h"
 #include "model/LensUndo.h"
 #include "model/ScriptNumber.h"
@@ -45,7 +46,7 @@ void Tavrin::xfDo(const std::function<void(model::Pattern&)>& edit)
     if (!chaosActive() || !edit)
         return;
     const std::shared_ptr<model::Pattern> p = rollSeqPtr();
-    if (seq::xfOp(*p, [&] { edit(*p); }, true, xfStamp))
+    if (seq::xfOp(*p, [&] { edit(*p); }, true, lens->xfStamp))
         doItHeard();
     rollNote.reset();
     hooks.roll();
@@ -123,21 +124,21 @@ void Tavrin::xfSliderInput(const std::string& name, double value)
     v = model::jsMin(model::jsMax(v, 0), 100);
     if (std::isnan(v))
         return; // a value that is not a number moves nothing
-    if (!xfGesture || xfGesture->name != name) {
-        xfGesture = XfGesture{name, rollSeqPtr()};
-        seq::xfBegin(*xfGesture->pattern);
+    if (!lens->xfGesture || lens->xfGesture->name != name) {
+        lens->xfGesture = XfGesture{name, rollSeqPtr()};
+        seq::xfBegin(*lens->xfGesture->pattern);
     }
-    seq::xfOf(*xfGesture->pattern).density = v;
+    seq::xfOf(*lens->xfGesture->pattern).density = v;
     hooks.roll();
 }
 
 void Tavrin::xfSliderChange(const std::string& name)
 {
-    if (!xfGesture || xfGesture->name != name)
+    if (!lens->xfGesture || lens->xfGesture->name != name)
         return;
-    const std::shared_ptr<model::Pattern> p = std::move(xfGesture->pattern);
-    xfGesture.reset();
-    if (seq::xfEnd(*p, true, xfStamp))
+    const std::shared_ptr<model::Pattern> p = std::move(lens->xfGesture->pattern);
+    lens->xfGesture.reset();
+    if (seq::xfEnd(*p, true, lens->xfStamp))
         doItHeard();
     hooks.roll();
 }
@@ -151,7 +152,7 @@ void Tavrin::xfOrigClick()
     const std::shared_ptr<model::Pattern> p = rollSeqPtr();
     if (!seq::xfPeek(*p).orig)
         return;
-    seq::xfOriginal(*p, xfStamp);
+    seq::xfOriginal(*p, lens->xfStamp);
     chResync(*p);
     doItHeard();
     rollNote.reset();
@@ -162,23 +163,23 @@ void Tavrin::xfOrigClick()
 
 void Tavrin::xfDumpPress(int index, bool shift)
 {
-    if (xfHold || index < 0 || index >= kMemories || !chaosActive())
+    if (lens->xfHold || index < 0 || index >= kMemories || !chaosActive())
         return;
     const std::shared_ptr<model::Pattern> p = rollSeqPtr();
-    model::Xf& lens = seq::xfOf(*p);
-    xfHold = XfHold{p, index, shift, false, 0, model::XfSnap{}};
-    if (shift || !lens.dumps[static_cast<std::size_t>(index)])
+    model::Xf& xf = seq::xfOf(*p);
+    lens->xfHold = XfHold{p, index, shift, false, 0, model::XfSnap{}};
+    if (shift || !xf.dumps[static_cast<std::size_t>(index)])
         return;
-    xfHold->timer = loop.add(
+    lens->xfHold->timer = loop.add(
         [this, p, index] {
-            if (!xfHold || xfHold->pattern != p || xfHold->index != index)
+            if (!lens->xfHold || lens->xfHold->pattern != p || lens->xfHold->index != index)
                 return;
             const std::optional<model::XfSnap>& memory = seq::xfOf(*p).dumps[static_cast<std::size_t>(index)];
             if (!memory)
                 return;
-            xfHold->heard = true;
+            lens->xfHold->heard = true;
             doItHeard();
-            xfHold->saved = seq::xfSnap(*p);
+            lens->xfHold->saved = seq::xfSnap(*p);
             const model::XfSnap copy = *memory;
             seq::xfApply(*p, copy, true);
             hooks.roll();
@@ -188,14 +189,14 @@ void Tavrin::xfDumpPress(int index, bool shift)
 
 void Tavrin::xfDumpRelease(bool cancelled)
 {
-    if (!xfHold)
+    if (!lens->xfHold)
         return;
-    XfHold hold = std::move(*xfHold);
-    xfHold.reset();
+    XfHold hold = std::move(*lens->xfHold);
+    lens->xfHold.reset();
     loop.cancel(hold.timer);
     model::Pattern& p = *hold.pattern;
-    model::Xf& lens = seq::xfOf(p);
-    std::optional<model::XfSnap>& memory = lens.dumps[static_cast<std::size_t>(hold.index)];
+    model::Xf& xf = seq::xfOf(p);
+    std::optional<model::XfSnap>& memory = xf.dumps[static_cast<std::size_t>(hold.index)];
     if (hold.heard) {
         seq::xfApply(p, hold.saved, true);
     } else if (!cancelled) {
@@ -203,7 +204,7 @@ void Tavrin::xfDumpRelease(bool cancelled)
             memory = seq::xfSnap(p);
         } else {
             const model::XfSnap copy = *memory;
-            if (seq::xfOp(p, [&] { seq::xfApply(p, copy, true); }, true, xfStamp))
+            if (seq::xfOp(p, [&] { seq::xfApply(p, copy, true); }, true, lens->xfStamp))
                 doItHeard();
             if (copy.hasDir)
                 p.direction = copy.dir;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "app/lens/LensState.h"
 #include "model/LensUndo.h"
 #include "model/SeqCore.h"
 
@@ -88,9 +89,9 @@ void Tavrin::tv8StampCatchUp()
             if (!p || !p->xf)
                 continue;
             for (const auto& step : p->xf->undo)
-                raiseTo(xfStamp, step.t);
+                raiseTo(lens->xfStamp, step.t);
             if (p->xf->orig)
-                raiseTo(xfStamp, p->xf->orig->t);
+                raiseTo(lens->xfStamp, p->xf->orig->t);
         }
     };
     for (const TavrinSlot& slot : slots) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/lens/LensState.h"
 #include "model/SeqCore.h"
 
 namespace tv8::app {
@@ -85,8 +86,8 @@ seq::SetsSnap Tavrin::tv8SetsSnap(TavrinSlot& slot, bool withOrig)
 {
     seq::Sets& sets = tv8Sets(slot);
     seq::SetsSnap snap;
-    xfStamp.count += 1;
-    snap.stamp = xfStamp.count;
+    lens->xfStamp.count += 1;
+    snap.stamp = lens->xfStamp.count;
     snap.src = sets.src;
     snap.view = sets.view;
     snap.recLock = sets.recLock;

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "app/lens/LensState.h"
 #include "model/NotePitch.h"
 #include "chaos/TwistRun.h"
 #include "chaos/Key.h"
@@ -110,7 +111,7 @@ void Tavrin::chPushUndo(model::Pattern& pattern, model::ChaosState& state)
 {
     model::XfSnap snap = seq::xfSnap(pattern);
     snap.notes = cleanNotes(state.committed);
-    seq::xfPushUndo(pattern, std::move(snap), xfStamp);
+    seq::xfPushUndo(pattern, std::move(snap), lens->xfStamp);
     model::Xf& lens = seq::xfOf(pattern);
     if (!lens.orig)
         lens.orig = lens.undo.back();
