@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/core/Tavrin.h"
+#include "app/twist/TwistState.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/gen/GenOverlay.h"
 #include "gui/sections/roll/RollView.h"
@@ -350,7 +351,7 @@ void SelfTest::addAutomationSteps()
         [this, vp, lockedHub] {
             SeqSection& seq = *vp->seq;
             ctx.act([](app::Tavrin& hub) {
-                if (hub.twistOpen)
+                if (hub.twist->twistOpen)
                     hub.doItToggle();
                 hub.setView("orig");
                 hub.bankClick(3, false);

@@ -8,6 +8,7 @@
 
 #include "TwistTestUtil.h"
 #include "app/lens/LensState.h"
+#include "app/twist/TwistState.h"
 #include "chaos/ChRand.h"
 #include "chaos/Surprise.h"
 #include "model/LensUndo.h"
@@ -220,13 +221,13 @@ TEST(TavrinTwistCommands, UnfoldingRestsOnlyAPatternWithoutAPendingResult)
         else
             rig.twist({false, true, false}, 0, 2);
         hub.doItToggle();
-        EXPECT_TRUE(hub.twistOpen);
+        EXPECT_TRUE(hub.twist->twistOpen);
         const auto& s = stateOf(rig);
         EXPECT_EQ(s.set.amount, pending ? 100 : 0);
         EXPECT_EQ(s.set.groups, pending ? (std::array<bool, 3>{false, true, false}) : (std::array<bool, 3>{true, true, true}));
         EXPECT_EQ(hub.tv8SetName(hub.slots[0], "src"), "cap");
         hub.doItToggle();
-        EXPECT_FALSE(hub.twistOpen);
+        EXPECT_FALSE(hub.twist->twistOpen);
     }
 }
 

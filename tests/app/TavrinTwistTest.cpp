@@ -10,6 +10,7 @@
 
 #include "TwistTestUtil.h"
 #include "app/lens/LensState.h"
+#include "app/twist/TwistState.h"
 #include "model/NotePitch.h"
 #include "model/LensUndo.h"
 #include "model/PatternJson.h"
@@ -48,7 +49,7 @@ TEST(TavrinTwist, AFirstTouchMakesTheStateAtRestAndChangesNothing)
     EXPECT_TRUE(s.set.listen);
     EXPECT_EQ(s.seed, 1);
     EXPECT_FALSE(s.live);
-    EXPECT_EQ(hub.twistMessage, "");
+    EXPECT_EQ(hub.twist->twistMessage, "");
     EXPECT_EQ(rig.shownNotes(), melody8());
     for (const auto& n : p.part.notes)
         EXPECT_FALSE(n->_fresh);
@@ -80,7 +81,7 @@ TEST(TavrinTwist, RunsThatCannotVaryWriteCommittedAndSaySoOnlyWhenTheyTried)
         const auto& s = *hub.rollSeqPtr()->chaos;
         EXPECT_EQ(rig.shownNotes(), c.notes);
         EXPECT_FALSE(s.live);
-        EXPECT_EQ(hub.twistMessage, c.message);
+        EXPECT_EQ(hub.twist->twistMessage, c.message);
         ASSERT_TRUE(s.res.has_value());
         EXPECT_EQ(s.res->hasError, !c.message.empty());
         EXPECT_EQ(s.res->error, c.message);
@@ -417,7 +418,7 @@ TEST(TavrinTwist, MarksClearSevenHundredMsAfterTheLastStepOnThePatternShownThen)
     };
 
     rig.twist(kMelody, 100, 2);
-    const auto firstTimer = hub.freshTimer;
+    const auto firstTimer = hub.twist->freshTimer;
     const auto first = rig.shownNotes();
     ASSERT_TRUE(anyFresh(p));
     rig.run(300);

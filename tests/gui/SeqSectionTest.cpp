@@ -9,8 +9,10 @@
 #include <mutex>
 
 #include "GuiRig.h"
+#include "app/cauldron/CauldronState.h"
 #include "app/core/Tavrin.h"
 #include "app/lens/LensState.h"
+#include "app/twist/TwistState.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/cauldron/CauldronView.h"
 #include "gui/sections/roll/RollView.h"
@@ -233,7 +235,7 @@ TEST(SeqSection, HubFoldsAreMirroredOnceAndOwnFoldsRefreshTheirPanelWithoutTheFl
     // The banner only calls the hub; the refresh follows, lays out and tells the view once.
     r.rig.takeDirty();
     click(r.seq.twistBanner);
-    EXPECT_TRUE(r.hub().twistOpen);
+    EXPECT_TRUE(r.hub().twist->twistOpen);
     EXPECT_TRUE(r.rig.takeDirty());
     EXPECT_FALSE(r.seq.twistOpen);
     EXPECT_EQ(r.layouts, 0);
@@ -246,7 +248,7 @@ TEST(SeqSection, HubFoldsAreMirroredOnceAndOwnFoldsRefreshTheirPanelWithoutTheFl
     EXPECT_EQ(r.seq.twistBanner.getButtonText(), open + "TWIST IT");
 
     click(r.seq.cauldronBanner);
-    EXPECT_TRUE(r.hub().cauldronOpen);
+    EXPECT_TRUE(r.hub().cauldron->cauldronOpen);
     r.refresh(false);
     EXPECT_TRUE(r.seq.cauldronOpen);
     EXPECT_EQ(r.layouts, 2);

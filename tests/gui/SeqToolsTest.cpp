@@ -12,6 +12,7 @@
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
 #include "app/lens/LensState.h"
+#include "app/twist/TwistState.h"
 #include "chaos/Live.h"
 #include "gui/sections/roll/RollView.h"
 #include "gui/sections/seq/EnergyEditor.h"
@@ -211,11 +212,11 @@ TEST(SeqTools, SurpriseMeTooltipCases)
     const Case cases[] = {
         {"no result", [](auto&, auto& s) { s.res.reset(); }, "SURPRISE ME: a new twist of the pattern"},
         {"the hub's message first",
-         [](auto& h, auto&) { h.twistMessage = "Too few notes here for TWIST IT (it needs at least 3)."; },
+         [](auto& h, auto&) { h.twist->twistMessage = "Too few notes here for TWIST IT (it needs at least 3)."; },
          "Too few notes here for TWIST IT (it needs at least 3)."},
         {"a live result names its identity",
          [](auto& h, auto& s) {
-             h.twistMessage.clear();
+             h.twist->twistMessage.clear();
              s.res = tv8::model::ChaosRes{};
              s.res->desc = "Swapped two steps.";
              s.res->identity = 0.874;
@@ -299,7 +300,7 @@ TEST(SeqTools, PresetsShowTheLastPickAndAPickAgainAppliesAgain)
     for (int pick = 0; pick < 2; ++pick) {
         // As the popup delivers a pick: a change of the selected item.
         r.seq.presets.setSelectedId(3, juce::sendNotificationSync);
-        EXPECT_EQ(r.hub().lastPreset, 2);
+        EXPECT_EQ(r.hub().twist->lastPreset, 2);
         seeds.push_back(r.state().seed);
         r.refresh();
         EXPECT_EQ(r.seq.presets.getSelectedId(), 0) << "the closed menu shows the last pick's name";

@@ -57,6 +57,8 @@ struct Proj;
 
 struct IdeaState;
 struct LensState;
+struct TwistState;
+struct CauldronState;
 
 class Tavrin {
 public:
@@ -781,10 +783,8 @@ public:
 
     // ------ TWIST IT on a pattern: its state, the run, the pending result and the fresh
     // marks (src/app/twist/TavrinTwist.cpp)
-    std::string twistMessage;     // the sentence under TWIST IT
-    std::int32_t freshTimer = 0;  // clears the fresh marks; shared with the lens clicks
-    bool twistOpen = false;       // the TWIST IT panel is unfolded
-    int lastPreset = -1;          // the index of the last preset picked
+    // Its state, with the commands' and presets', is twist (src/app/twist/TwistState.h).
+    std::unique_ptr<TwistState> twist;
     // Made with the controls at rest on first use.
     tv8::model::ChaosState& chState(tv8::model::Pattern& pattern);
     // Every TWIST IT control: on the shown, filled CAPTURED pattern only.
@@ -851,13 +851,8 @@ public:
     static const std::vector<Ingredient>& cauldronIngredients();
     // A step id's readable name ("the cut", a recipe's label, or the id itself).
     static std::string cauldronStepName(const std::string& id);
-    std::vector<int> cauldron;   // ingredient indices in the order thrown in, at most five
-    double cauldronSeed = 1;     // changes only by STIR
-    bool cauldronOpen = false;   // the panel is unfolded
-    std::string cauldronMsg;     // the report on the panel
-    // The pattern of the last brew, held weakly: a new pattern made where a freed one lived
-    // must never count as the brewed one.
-    std::weak_ptr<tv8::model::Pattern> cauldronPattern;
+    // The pot and its panel (src/app/cauldron/CauldronState.h).
+    std::unique_ptr<CauldronState> cauldron;
     // The mix applied once to notes; changes nothing but its outputs. lines gets one text
     // per ingredient (empty unless a step had nothing to do); skips gets the steps' refusals.
     std::vector<tv8::model::Note> cauldronCook(const std::vector<tv8::model::Note>& notes,

@@ -6,9 +6,11 @@
 
 #include <utility>
 
+#include "app/cauldron/CauldronState.h"
 #include "app/core/Random.h"
 #include "app/gen/IdeaState.h"
 #include "app/lens/LensState.h"
+#include "app/twist/TwistState.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
@@ -45,6 +47,7 @@ Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks*
     : lens(std::make_unique<LensState>()), port(port_), loop(loop_), store(store_),
       hooks(hooks_ ? *hooks_ : ownHooks),
       random(random_ ? std::move(random_) : defaultRandomSource()),
+      twist(std::make_unique<TwistState>()), cauldron(std::make_unique<CauldronState>()),
       idea(std::make_unique<IdeaState>())
 {
     initPanel();

@@ -11,6 +11,7 @@
 #include "app/core/PrivateHub.h"
 #include "app/gen/IdeaState.h"
 #include "app/lens/LensState.h"
+#include "app/twist/TwistState.h"
 #include "model/Json.h"
 
 namespace tv8::app {
@@ -27,7 +28,7 @@ void dropGestures(Tavrin& hub)
     hub.rollGesture.reset();
     hub.velGesture.reset();
     hub.keepSetOnBankClick = false;
-    hub.twistMessage.clear();
+    hub.twist->twistMessage.clear();
     hub.lens->xfGesture.reset();
     if (hub.lens->xfHold) {
         // A held MEM key's hear timer would otherwise play a memory into the next work.
@@ -83,7 +84,7 @@ void Tavrin::projectForget()
 
     dropGestures(*this);
     lens->xfStamp.count = 0;
-    twistOpen = false;
+    twist->twistOpen = false;
 }
 
 // ------ The whole work
@@ -174,7 +175,7 @@ void Tavrin::clearSome(const ClearWhat& what)
                 if (sets.view == "cap")
                     sets.view = "orig";
                 if (i == activeSlot)
-                    twistOpen = false;
+                    twist->twistOpen = false;
             }
             if (what.build) {
                 sets.build = model::freshSet();

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/lens/LensState.h"
+#include "app/twist/TwistState.h"
 #include "model/LensPlay.h"
 #include "model/LensUndo.h"
 #include "model/ScriptNumber.h"
@@ -50,8 +51,8 @@ void Tavrin::xfDo(const std::function<void(model::Pattern&)>& edit)
         doItHeard();
     rollNote.reset();
     hooks.roll();
-    loop.cancel(freshTimer);
-    freshTimer = loop.add(
+    loop.cancel(twist->freshTimer);
+    twist->freshTimer = loop.add(
         [this, p] {
             for (const auto& n : p->part.notes)
                 if (n)
