@@ -23,6 +23,7 @@
 #include "app/core/EventLoop.h"
 #include "app/core/Tavrin.h"
 #include "app/lens/LensState.h"
+#include "app/sets/SetsState.h"
 #include "chaos/TwistRun.h"
 #include "model/LensUndo.h"
 #include "model/Store.h"
@@ -208,7 +209,7 @@ void evolve(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         hub.lens->devSeed = hub.chNewSeed(hub.lens->devSeed);
-        hub.drumSig = hub.drumSigOf(2, 16); // the drums count as written: no SURE? press
+        hub.setsState->drumSig = hub.drumSigOf(2, 16); // the drums count as written: no SURE? press
         hub.lens->sureTimer = 0;
         state.ResumeTiming();
         worst = std::max(worst, timed([&] { hub.developRangeClick(); }));

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/core/Tavrin.h"
+#include "app/edit/EditState.h"
 #include "app/twist/TwistState.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/gen/GenOverlay.h"
@@ -372,7 +373,7 @@ void SelfTest::addAutomationSteps()
                  vp->pageComponent.getLocalArea(&seq, juce::Rectangle<int>(0, 130, seq.getWidth(), 80)));
             snap("roll_key.png", seq.rollComponent(), {});
             const bool keyOk = lockedHub([](app::Tavrin& hub) {
-                if (!hub.keyOn() || hub.keyScale != 5 || hub.rollSeqPtr() == nullptr)
+                if (!hub.keyOn() || hub.edit->keyScale != 5 || hub.rollSeqPtr() == nullptr)
                     return false;
                 return hub.keyPcsOf(hub.rollSeq()).size() == 5 && hub.rollOffKey() == 2;
             });

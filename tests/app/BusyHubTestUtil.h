@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/core/Tavrin.h"
+#include "app/edit/EditState.h"
 #include "app/lens/LensState.h"
 #include "model/Pattern.h"
 
@@ -126,8 +127,8 @@ inline void makeBusy(tv8::app::Tavrin& hub)
 
     hub.setTempo(133);
     hub.setClockDiv(8);
-    hub.keyRoot = 2;
-    hub.keyScale = 1;
+    hub.edit->keyRoot = 2;
+    hub.edit->keyScale = 1;
     hub.setLoopRange(3, 9);
     hub.recMode = "replace";
     hub.recQuantize = false;

@@ -13,6 +13,7 @@
 #include "TavrinTestUtil.h"
 #include "app/gen/IdeaState.h"
 #include "app/lens/LensState.h"
+#include "app/sets/SetsState.h"
 #include "chaos/TwistRun.h"
 #include "chaos/ChRand.h"
 #include "model/PatternJson.h"
@@ -247,8 +248,8 @@ TEST(TavrinEvolve, FirstPressWithDefaultSettings)
     for (int n = 2; n <= 4; ++n)
         for (const auto& lane : rig.kit(n))
             EXPECT_TRUE(lane.has_value()) << n;
-    EXPECT_FALSE(hub.drumSig.empty());
-    EXPECT_EQ(hub.drumSig, hub.drumSigOf(2, 4));
+    EXPECT_FALSE(hub.setsState->drumSig.empty());
+    EXPECT_EQ(hub.setsState->drumSig, hub.drumSigOf(2, 4));
     EXPECT_EQ(rig.hooks.count["renderAll"], 1);
 
     // Unchanged drums and no work: the next press goes ahead at once.
@@ -417,7 +418,7 @@ TEST(TavrinEvolve, DrumsEditedSinceTheLastDevelopmentAsk)
     EXPECT_NE(hub.lens->sureTimer, 0) << "hits in 2..4 that no development wrote";
     hub.developRangeClick();
     EXPECT_EQ(hub.lens->sureTimer, 0);
-    const std::string sig = hub.drumSig;
+    const std::string sig = hub.setsState->drumSig;
     ASSERT_EQ(sig, hub.drumSigOf(2, 4));
 
     hub.developRangeClick();
@@ -444,7 +445,7 @@ TEST(TavrinEvolve, OneUndoTakesBackFormCapturedDrumsAndSignature)
     const std::string form = rig.formText();
     const auto cap3 = rig.captured(3);
     const auto kits = rig.kits();
-    const std::string sig = hub.drumSig;
+    const std::string sig = hub.setsState->drumSig;
     hub.developRangeClick();
     ASSERT_NE(hub.lens->sureTimer, 0) << "the DIV is work";
     hub.developRangeClick();
@@ -455,7 +456,7 @@ TEST(TavrinEvolve, OneUndoTakesBackFormCapturedDrumsAndSignature)
     EXPECT_EQ(rig.formText(), form);
     EXPECT_EQ(rig.captured(3), cap3);
     EXPECT_TRUE(sameKits(kits, rig.kits()));
-    EXPECT_EQ(hub.drumSig, sig);
+    EXPECT_EQ(hub.setsState->drumSig, sig);
     EXPECT_EQ(rig.slot().sets->captured[1]->xf->undo.size(), 1u) << "the DIV is still there";
     hub.twistUndoClick();
     EXPECT_TRUE(rig.slot().sets->captured[1]->xf->undo.empty()) << "the next UNDO takes back the DIV";
@@ -473,7 +474,7 @@ TEST(TavrinEvolve, AGeneratorPreviewDoesNotTakeTheDrums)
         for (const auto& lane : p->drums)
             EXPECT_FALSE(lane.has_value());
     EXPECT_TRUE(rig.kit(2)[0].has_value());
-    EXPECT_EQ(hub.drumSig, hub.drumSigOf(2, 4));
+    EXPECT_EQ(hub.setsState->drumSig, hub.drumSigOf(2, 4));
 }
 
 TEST(TavrinEvolve, CaptureRendersEverythingAndStepsOnlyWhenSomethingIsLost)
@@ -587,7 +588,7 @@ std::string evolveGolden(double lo, double hi)
     for (int n = 1; n <= 16; ++n)
         out << range << " drums " << n << " " << drumsText(hub.slots[0].song[static_cast<std::size_t>(n) - 1]->drums)
             << "\n";
-    out << range << " drumSig " << hub.drumSig.size() << "\n";
+    out << range << " drumSig " << hub.setsState->drumSig.size() << "\n";
     return out.str();
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/BusyHubTestUtil.h"
 #include "app/TavrinTestUtil.h"
+#include "app/edit/EditState.h"
 #include "app/lens/LensState.h"
 #include "model/Json.h"
 #include "model/StepPitch.h"
@@ -51,9 +52,9 @@ bool whole(double x)
 void expectSane(Tavrin& h)
 {
     EXPECT_TRUE(h.activeSlot >= 0 && h.activeSlot <= 3);
-    EXPECT_TRUE(inRange(h.keyRoot, 0, 11) && whole(h.keyRoot)) << h.keyRoot;
-    EXPECT_TRUE(h.keyScale == 0 ||
-                (tv8::seq::kScaleIntervals.count(static_cast<int>(h.keyScale)) && whole(h.keyScale)));
+    EXPECT_TRUE(inRange(h.edit->keyRoot, 0, 11) && whole(h.edit->keyRoot)) << h.edit->keyRoot;
+    EXPECT_TRUE(h.edit->keyScale == 0 ||
+                (tv8::seq::kScaleIntervals.count(static_cast<int>(h.edit->keyScale)) && whole(h.edit->keyScale)));
     for (double v : {h.editingSeq, h.selectedStep, h.selLo, h.selHi, h.loopLo, h.loopHi})
         EXPECT_TRUE(inRange(v, 1, 16) && whole(v)) << v;
     EXPECT_LE(h.selLo, h.editingSeq);

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "app/BusyHubTestUtil.h"
+#include "app/edit/EditState.h"
 #include "app/lens/LensState.h"
+#include "app/sets/SetsState.h"
 #include "model/NotePitch.h"
 #include "app/TavrinTestUtil.h"
 #include "model/Json.h"
@@ -125,15 +127,15 @@ TEST(Session, MembersReadAsTheirRulesSay)
         std::function<void(Tavrin&)> check;
     };
     const std::vector<Case> cases = {
-        {"keyRoot -1 wraps to 11", "\"keyRoot\":-1", [](Tavrin& h) { EXPECT_EQ(h.keyRoot, 11); }},
+        {"keyRoot -1 wraps to 11", "\"keyRoot\":-1", [](Tavrin& h) { EXPECT_EQ(h.edit->keyRoot, 11); }},
         {"keyRoot 11.5 rounds up to 12, which wraps to 0", "\"keyRoot\":11.5",
-         [](Tavrin& h) { EXPECT_EQ(h.keyRoot, 0); }},
+         [](Tavrin& h) { EXPECT_EQ(h.edit->keyRoot, 0); }},
         {"keyRoot -12.5 rounds half up to -12", "\"keyRoot\":-12.5",
-         [](Tavrin& h) { EXPECT_EQ(h.keyRoot, 0); }},
-        {"keyRoot missing gives 0", "", [](Tavrin& h) { EXPECT_EQ(h.keyRoot, 0); }},
-        {"keyScale 99 gives 0", "\"keyScale\":99", [](Tavrin& h) { EXPECT_EQ(h.keyScale, 0); }},
-        {"keyScale 2.5 is truncated", "\"keyScale\":2.5", [](Tavrin& h) { EXPECT_EQ(h.keyScale, 2); }},
-        {"keyScale -0.5 truncates to 0", "\"keyScale\":-0.5", [](Tavrin& h) { EXPECT_EQ(h.keyScale, 0); }},
+         [](Tavrin& h) { EXPECT_EQ(h.edit->keyRoot, 0); }},
+        {"keyRoot missing gives 0", "", [](Tavrin& h) { EXPECT_EQ(h.edit->keyRoot, 0); }},
+        {"keyScale 99 gives 0", "\"keyScale\":99", [](Tavrin& h) { EXPECT_EQ(h.edit->keyScale, 0); }},
+        {"keyScale 2.5 is truncated", "\"keyScale\":2.5", [](Tavrin& h) { EXPECT_EQ(h.edit->keyScale, 2); }},
+        {"keyScale -0.5 truncates to 0", "\"keyScale\":-0.5", [](Tavrin& h) { EXPECT_EQ(h.edit->keyScale, 0); }},
         {"clockDiv 5 keeps the division", "\"clockDiv\":5", [](Tavrin& h) { EXPECT_EQ(h.clockDiv, 8); }},
         {"clockDiv 4 is taken", "\"clockDiv\":4", [](Tavrin& h) { EXPECT_EQ(h.clockDiv, 4); }},
         {"activeSlot 7 gives 0", "\"activeSlot\":7", [](Tavrin& h) { EXPECT_EQ(h.activeSlot, 0); }},
@@ -195,7 +197,7 @@ TEST(Session, MembersReadAsTheirRulesSay)
                  EXPECT_EQ(h.lens->devEnergy[k], 50);
                  EXPECT_EQ(h.lens->devGroove[k], 50);
              }
-             EXPECT_EQ(h.drumSig, "");
+             EXPECT_EQ(h.setsState->drumSig, "");
              EXPECT_EQ(h.recMode, "replace");
              EXPECT_EQ(h.bpm, 133);
          }},
@@ -221,7 +223,7 @@ TEST(Session, MembersReadAsTheirRulesSay)
         SCOPED_TRACE(c.name);
         Rig rig;
         tv8test::makeBusy(rig.h());
-        rig.h().drumSig = "|x";
+        rig.h().setsState->drumSig = "|x";
         ASSERT_TRUE(rig.h().sessionFromJson(doc(c.members)));
         c.check(rig.h());
     }
@@ -462,7 +464,7 @@ TEST(Session, DivLensesAreBakedAndReported)
         p.xf->div = 2;
     });
     ASSERT_TRUE(rig.h().sessionFromJson(slotDoc(1, "{\"song\":" + song + "}")));
-    EXPECT_EQ(rig.h().bakeReport.size(), 16u);
+    EXPECT_EQ(rig.h().edit->bakeReport.size(), 16u);
     for (const auto& p : rig.h().slots[1].song) {
         EXPECT_TRUE(!p->xf || p->xf->div == 0);
         EXPECT_EQ(p->part.notes.size(), 2u);
@@ -667,7 +669,7 @@ TEST(Session, TheLoopSavesEveryFiveSeconds)
 {
     Rig rig;
     const std::string key = Tavrin::sessionStoreKey();
-    rig.h().keyRoot = 5;
+    rig.h().edit->keyRoot = 5;
     rig.loop.advanceTo(4999);
     EXPECT_FALSE(rig.store.getItem(key));
     rig.loop.advanceTo(5000);

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "TavrinTestUtil.h"
+#include "app/edit/EditState.h"
 #include "app/gen/IdeaState.h"
 #include "app/lens/LensState.h"
+#include "app/sets/SetsState.h"
 #include "model/LensUndo.h"
 #include "model/PatternJson.h"
 
@@ -141,7 +143,7 @@ TEST(TavrinSets, SnapshotSharesNothingAndUndoMovesItsPatternsBack)
     EXPECT_TRUE(slot.song[0]->drums[1].has_value());
     EXPECT_FALSE(slot.song[4]->drums[0].has_value());
     EXPECT_FALSE(hub.idea->genPreview->drums[0]->drums[1].has_value());
-    EXPECT_EQ(hub.drumSig, "drums");
+    EXPECT_EQ(hub.setsState->drumSig, "drums");
     EXPECT_FALSE(hub.tv8SetsUndo(slot));
 }
 
@@ -296,9 +298,9 @@ TEST(TavrinSets, ShownPatternNumber)
             tv8test::HubRig rig;
             auto& hub = rig.make();
             hub.editingSeq = 3;
-            hub.followPlay = c.follow;
+            hub.setsState->followPlay = c.follow;
             if (c.gesture)
-                hub.rollGesture = tv8::app::Tavrin::RollGesture{5, "move", nullptr, 0, 0};
+                hub.edit->rollGesture = tv8::app::Tavrin::RollGesture{5, "move", nullptr, 0, 0};
             if (c.playhead) {
                 hub.engineState.emplace();
                 hub.engineState->playback.currentSequenceNumber = 7;
@@ -308,7 +310,7 @@ TEST(TavrinSets, ShownPatternNumber)
             EXPECT_EQ(hub.rollSeqPtr(), hub.slots[0].song[static_cast<std::size_t>(c.expect) - 1]) << c.name;
         }
     }
-    EXPECT_TRUE(tv8test::HubRig{}.make().followPlay) << "raised when the hub is made";
+    EXPECT_TRUE(tv8test::HubRig{}.make().setsState->followPlay) << "raised when the hub is made";
 }
 
 TEST(TavrinSets, DamagedShownNumberGivesNoPattern)

@@ -11,7 +11,9 @@
 #include "GuiRig.h"
 #include "app/cauldron/CauldronState.h"
 #include "app/core/Tavrin.h"
+#include "app/edit/EditState.h"
 #include "app/lens/LensState.h"
+#include "app/sets/SetsState.h"
 #include "app/twist/TwistState.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/cauldron/CauldronView.h"
@@ -311,7 +313,7 @@ TEST(SeqSection, TransportButtonsMirrorTheHub)
              h.recQuantize = false;
              h.velocityMode = false;
              h.nextChain = true;
-             h.followPlay = false;
+             h.setsState->followPlay = false;
          },
          [](SeqRig& r) {
              EXPECT_EQ(r.b(SeqSection::Play).getButtonText(), "STOP");
@@ -345,8 +347,8 @@ TEST(SeqSection, TransportButtonsMirrorTheHub)
         {"bad hub values show no item",
          [](tv8::app::Tavrin& h) {
              h.clockDiv = 7;
-             h.keyRoot = kNaN;
-             h.keyScale = 12;
+             h.edit->keyRoot = kNaN;
+             h.edit->keyScale = 12;
          },
          [](SeqRig& r) {
              EXPECT_EQ(r.seq.division.getSelectedId(), 0);
@@ -483,8 +485,8 @@ TEST(SeqSection, HandlersCallTheHub)
              r.seq.keyRoot.onPick(4);
          },
          [](SeqRig& r) {
-             EXPECT_EQ(r.hub().keyRoot, 3);
-             EXPECT_EQ(r.hub().keyScale, 4);
+             EXPECT_EQ(r.hub().edit->keyRoot, 3);
+             EXPECT_EQ(r.hub().edit->keyScale, 4);
          }},
         {"NOTE OFFSET stops at +12",
          [](SeqRig& r) {
@@ -504,7 +506,7 @@ TEST(SeqSection, HandlersCallTheHub)
              click(r.b(SeqSection::Sync));
          },
          [](SeqRig& r) {
-             EXPECT_FALSE(r.hub().followPlay);
+             EXPECT_FALSE(r.hub().setsState->followPlay);
              EXPECT_FALSE(r.hub().drumSync);
              EXPECT_EQ(r.hub().drumSyncView, 5);
          }},
@@ -577,7 +579,7 @@ TEST(SeqSection, TheRecordMarkerFollowsTheEntryStepOrThePlayhead)
     r.act([](tv8::app::Tavrin& h) {
         h.selectedStep = 3;
         h.editingSeq = 2;
-        h.followPlay = false;
+        h.setsState->followPlay = false;
     });
     r.refresh();
     if (r.hub().rollViewNum() != 2) {

@@ -11,6 +11,7 @@
 
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
+#include "app/edit/EditState.h"
 #include "app/lens/LensState.h"
 #include "app/twist/TwistState.h"
 #include "chaos/Live.h"
@@ -425,7 +426,7 @@ TEST(SeqTools, LengthButtonsClearAndTheirTooltips)
     const double values[] = {0.25, 0.5, 1, 2, 4, 8};
     for (std::size_t pick = 0; pick < 6; ++pick) {
         click(r.seq.lengths[pick]);
-        EXPECT_EQ(r.hub().newNoteLen, values[pick]);
+        EXPECT_EQ(r.hub().edit->newNoteLen, values[pick]);
         r.refresh();
         for (std::size_t i = 0; i < 6; ++i)
             EXPECT_EQ(r.seq.lengths[i].getToggleState(), i == pick) << pick << " picked, button " << i;
@@ -434,7 +435,7 @@ TEST(SeqTools, LengthButtonsClearAndTheirTooltips)
     EXPECT_EQ(r.seq.lengths[1].getTooltip(), "Length of a newly drawn note: 1/2 step (it starts on that grid inside a step)");
     for (std::size_t i = 2; i < 6; ++i)
         EXPECT_EQ(r.seq.lengths[i].getTooltip(), "Length of a newly drawn note, in steps");
-    r.act([](tv8::app::Tavrin& h) { h.newNoteLen = 3; });
+    r.act([](tv8::app::Tavrin& h) { h.edit->newNoteLen = 3; });
     r.refresh();
     for (auto& b : r.seq.lengths)
         EXPECT_FALSE(b.getToggleState()) << "no button for 3";

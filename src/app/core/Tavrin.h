@@ -59,22 +59,16 @@ struct IdeaState;
 struct LensState;
 struct TwistState;
 struct CauldronState;
+struct EditState;
+struct SetsState;
 
 class Tavrin {
 public:
     // What the hub played, for the recorder of a private hub (the MIDI export).
     using PlayedEvent = tv8::midi::PlayedEvent;
 
-    // A copy of one pattern's music and settings (src/app/edit/TavrinClipboard.cpp).
-    struct PatternClip {
-        std::array<double, 16> steps{};
-        std::array<double, 16> velocities{};
-        std::array<bool, 16> accents{};
-        std::array<bool, 16> slides{};
-        std::vector<std::shared_ptr<tv8::model::Note>> notes;
-        tv8::json::Value settings;
-        std::vector<std::pair<std::string, tv8::model::AutoLaneData>> automation;
-    };
+    // A copy of one pattern's music and settings (src/app/edit/EditState.h).
+    struct PatternClip;
 
     // ------ Idea generator: its records, state and view model (src/app/gen/IdeaState.h)
     using GenVariation = gen::GenVariation;
@@ -351,8 +345,9 @@ public:
     // ------ Pattern field editing and the KEY (src/app/edit/TavrinFields.cpp)
     // The edited pattern is the selected pattern of the selected slot's shown list; when
     // the selected pattern or step names none, the edits do nothing.
-    double keyRoot = 0;
-    double keyScale = 0;
+    // Their state, with the clipboards', the piano roll's and the bake report, is edit
+    // (src/app/edit/EditState.h).
+    std::unique_ptr<EditState> edit;
     // Field name -> {low, high} of stepping.
     static const std::map<std::string, std::pair<double, double>>& BOUNDS();
     static double getFieldValue(const tv8::model::Pattern& pattern, const std::string& name);
@@ -534,7 +529,6 @@ public:
     // ------ Clipboards (src/app/edit/TavrinClipboard.cpp)
     // The edited pattern is pattern editingSeq of the shown list; when that names none, the
     // operations on it do nothing.
-    std::optional<PatternClip> clipboard;
     PatternClip clipOf(tv8::model::Pattern& pattern);
     // One lens undo step, then the clip's automation; direction forward and PROB 100.
     void pasteClipInto(const PatternClip& clip, tv8::model::Pattern& pattern);
@@ -553,8 +547,6 @@ public:
     void tfRandomize();
     // Empties the present drum lanes of the edited pattern number in slot 1's ORIGINAL.
     void tfClearDrums();
-    std::optional<std::array<tv8::model::DrumLane, 11>> drumClipboard;
-    double drumClipboardFrom = 1;
 
     // ------ The hub's references
     UiHooks ownHooks; // the do-nothing hooks behind a null pointer
@@ -642,18 +634,12 @@ public:
     std::array<double, 4> lastActive{};
 
     // ------ Sets and the shown pattern (src/app/sets/TavrinSets.cpp)
-    // The roll gesture in progress (the piano roll fills it); while present, the shown
-    // pattern stays the one the gesture started on.
-    struct RollGesture {
-        double num = 1;
-        std::string mode;
-        std::shared_ptr<tv8::model::Note> note;
-        double s0 = 0;
-        double p0 = 0;
-    };
-    std::optional<RollGesture> rollGesture;
-    bool followPlay = true;  // the roll and the tools follow the playhead
-    std::string drumSig;     // EVOLVE's drum develop signature, carried by sets steps
+    // The roll gesture in progress is edit state; while present, the shown pattern stays
+    // the one the gesture started on.
+    struct RollGesture;
+    // The sets' state: the follow flag, EVOLVE's drum signature and the recipe signature
+    // cache (src/app/sets/SetsState.h).
+    std::unique_ptr<SetsState> setsState;
     // Makes the sets on first use.
     tv8::seq::Sets& tv8Sets(TavrinSlot& slot);
     bool tv8Filled(const tv8::model::Pattern* p);
@@ -683,10 +669,6 @@ public:
     // Only for callers that have checked rollSeqPtr().
     tv8::model::Pattern& rollSeq();
 
-    // ------ Set row clicks of the song FORM (src/app/TavrinForm.cpp)
-    // A click on pattern n of a set row ("orig", "cap", "build"): the set becomes the
-    // selected slot's playing and shown set, then bankClick(n, queue) keeps it.
-
     // ------ Piano roll and VEL strip (src/app/edit/TavrinRoll.cpp); roll view and SCALE TO GRID
     // (src/app/edit/TavrinRollFit.cpp). All act on the shown pattern (rollSeqPtr).
     // One note as the roll draws it: a copy of what the lens plays and the written note
@@ -696,20 +678,9 @@ public:
         std::shared_ptr<tv8::model::Note> source;
         bool muted = false; // DENSITY leaves it out
     };
-    // What UNDO SCALE needs; the pattern is held weakly so a replaced one is not kept alive.
-    struct FitUndo {
-        std::weak_ptr<tv8::model::Pattern> pattern;
-        std::vector<tv8::model::Note> before;
-        std::vector<tv8::model::Note> after;
-    };
-    struct VelGesture {
-        std::shared_ptr<tv8::model::Pattern> pattern;
-        bool active = false;
-    };
-    std::shared_ptr<tv8::model::Note> rollNote; // the selected note; may be empty
-    double newNoteLen = 1;                      // steps; a value that is not above 0 draws 1
-    std::optional<VelGesture> velGesture;
-    std::optional<FitUndo> fitUndo;
+    // UNDO SCALE's record and the VEL strip's gesture, with the selected note (edit).
+    struct FitUndo;
+    struct VelGesture;
     // 2: draw, move and stretch; 1: only move existing notes (ORIGINAL shown, REC off).
     int rollMouseMay();
     bool rollDivOn();
@@ -772,7 +743,6 @@ public:
         double draws = 0;
         tv8::seq::ProbCount probCount;
     };
-    std::vector<std::string> bakeReport; // one line per pattern tv8BakeDivAll changed
     // One pass as plain notes, for position n (0..15); without a run, a fresh one.
     std::shared_ptr<tv8::model::Pattern> tv8Bake(const tv8::model::Pattern& source, int n,
                                                  BakeRun* run = nullptr, const BakeOpts& opts = {});
@@ -870,12 +840,9 @@ public:
     void cauldronKeep();
     void cauldronUndo();
 
-    // ------ Song FORM render and signatures (src/app/sets/TavrinRender.cpp)
-    struct RecipeSigs {
-        std::string key;                  // the text of everything the recipe read
-        std::array<std::string, 16> sigs;
-    };
-    std::array<RecipeSigs, 4> recipeSigCache; // by slot id - 1
+    // ------ Song FORM render and signatures (src/app/sets/TavrinRender.cpp); the signature
+    // cache is sets state
+    struct RecipeSigs;
     std::string tv8RenderSig(const tv8::model::Pattern& pattern);
     // Work a render would lose: a pending result, or notes moved away from the lens original.
     bool tv8Worked(const tv8::model::Pattern* pattern);
@@ -888,6 +855,8 @@ public:
     bool tv8Render(TavrinSlot& slot, bool force, bool push, int lo, int hi);
 
     // ------ Set clicks and ACCEPT BUILD (src/app/sets/TavrinSetClicks.cpp)
+    // A click on pattern n of a set row ("orig", "cap", "build"): the set becomes the
+    // selected slot's playing and shown set, then bankClick(n, queue) keeps it.
     void tv8CapUpToDate(TavrinSlot& slot);
     void setLabelClick(const std::string& name);
     // A pattern number that is not whole in 1..16 does nothing.
@@ -903,7 +872,7 @@ public:
     bool chaosActive();
     // No pattern for a viewed number that is not whole in 1..16.
     std::shared_ptr<tv8::model::Pattern> origEditSeq();
-    void xfDo(const std::function<void(tv8::model::Pattern&)>& edit);
+    void xfDo(const std::function<void(tv8::model::Pattern&)>& change);
     void xfDivClick(double n);
     void xfRatchetClick(double n);
     void xfReseedClick();

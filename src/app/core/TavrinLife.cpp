@@ -8,8 +8,10 @@
 
 #include "app/cauldron/CauldronState.h"
 #include "app/core/Random.h"
+#include "app/edit/EditState.h"
 #include "app/gen/IdeaState.h"
 #include "app/lens/LensState.h"
+#include "app/sets/SetsState.h"
 #include "app/twist/TwistState.h"
 #include "model/ScriptNumber.h"
 
@@ -44,10 +46,11 @@ constexpr EchoKnob kEchoKnobs[] = {
 
 Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks* hooks_,
                std::function<double()> random_)
-    : lens(std::make_unique<LensState>()), port(port_), loop(loop_), store(store_),
-      hooks(hooks_ ? *hooks_ : ownHooks),
+    : lens(std::make_unique<LensState>()), edit(std::make_unique<EditState>()), port(port_),
+      loop(loop_), store(store_), hooks(hooks_ ? *hooks_ : ownHooks),
       random(random_ ? std::move(random_) : defaultRandomSource()),
-      twist(std::make_unique<TwistState>()), cauldron(std::make_unique<CauldronState>()),
+      setsState(std::make_unique<SetsState>()), twist(std::make_unique<TwistState>()),
+      cauldron(std::make_unique<CauldronState>()),
       idea(std::make_unique<IdeaState>())
 {
     initPanel();

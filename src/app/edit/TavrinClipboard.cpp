@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "app/edit/EditState.h"
 #include "app/lens/LensState.h"
 #include "model/NotePitch.h"
 #include "model/StepPitch.h"
@@ -134,16 +135,16 @@ void Tavrin::pasteClipInto(const PatternClip& clip, double patternNumber)
 void Tavrin::seqCopy()
 {
     if (model::Pattern* p = patternOf(viewSong, editingSeq))
-        clipboard = clipOf(*p);
+        edit->clipboard = clipOf(*p);
 }
 
 void Tavrin::seqPaste()
 {
-    if (!clipboard || readOnlyView())
+    if (!edit->clipboard || readOnlyView())
         return;
     // The selection may come from a damaged session: only its patterns 1..16 are written.
     for (const double n : patternSelection())
-        pasteClipInto(*clipboard, n);
+        pasteClipInto(*edit->clipboard, n);
     renderAll();
 }
 

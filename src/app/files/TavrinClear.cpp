@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/core/PrivateHub.h"
+#include "app/edit/EditState.h"
 #include "app/gen/IdeaState.h"
 #include "app/lens/LensState.h"
 #include "app/twist/TwistState.h"
@@ -24,9 +25,9 @@ const char* const kEchoKnobIds[] = {"knobDrumEchoDiv", "knobDrumEchoFb", "knobDr
 // The gestures and the selection of the work in hand.
 void dropGestures(Tavrin& hub)
 {
-    hub.rollNote.reset();
-    hub.rollGesture.reset();
-    hub.velGesture.reset();
+    hub.edit->rollNote.reset();
+    hub.edit->rollGesture.reset();
+    hub.edit->velGesture.reset();
     hub.keepSetOnBankClick = false;
     hub.twist->twistMessage.clear();
     hub.lens->xfGesture.reset();
@@ -79,8 +80,8 @@ void Tavrin::projectForget()
     idea->genProj.reset();
     genEnsure();
 
-    clipboard.reset();
-    drumClipboard.reset();
+    edit->clipboard.reset();
+    edit->drumClipboard.reset();
 
     dropGestures(*this);
     lens->xfStamp.count = 0;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/edit/EditState.h"
 #include "sounds/DrumSettings.h"
 #include "app/core/PrivateHub.h"
 #include "model/Segment.h"
@@ -167,8 +168,8 @@ project::Project Tavrin::projectCapture()
     m.chain = nextChain;
     m.loopFrom = loopLo;
     m.loopTo = loopHi;
-    m.keyRoot = whole(keyRoot);
-    m.keyScale = whole(keyScale);
+    m.keyRoot = whole(edit->keyRoot);
+    m.keyScale = whole(edit->keyScale);
     m.master = instrumentMaster;
 
     for (std::size_t i = 0; i < 4; ++i) {
@@ -267,7 +268,7 @@ project::Report Tavrin::projectApply(const project::Project& record)
         return report;
     }
     tv8SyncChains({true, true, true, true});
-    for (const std::string& line : bakeReport)
+    for (const std::string& line : edit->bakeReport)
         report.warn(line + ": DIV turned into its notes (it plays the same)");
     for (std::size_t n = 0; n < 4; ++n) {
         model::PatternRow& song = slots[n].song;

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/edit/EditState.h"
 #include "app/lens/LensState.h"
+#include "app/sets/SetsState.h"
 #include "model/ScriptNumber.h"
 #include "model/StepPitch.h"
 #include "project/SessionRead.h"
@@ -79,8 +81,8 @@ Value Tavrin::sessionToJson()
     num("activeSlot", activeSlot);
     num("bpm", bpm);
     num("clockDiv", clockDiv);
-    num("keyRoot", keyRoot);
-    num("keyScale", keyScale);
+    num("keyRoot", edit->keyRoot);
+    num("keyScale", edit->keyScale);
     num("editingSeq", editingSeq);
     num("selectedStep", selectedStep);
     num("selLo", selLo);
@@ -463,8 +465,8 @@ bool Tavrin::sessionFromJson(const Value& doc)
 
     if (!std::isnan(r.clockDiv))
         setClockDiv(r.clockDiv);
-    keyRoot = r.keyRoot;
-    keyScale = r.keyScale;
+    edit->keyRoot = r.keyRoot;
+    edit->keyScale = r.keyScale;
     recMode = std::move(r.recMode);
     recQuantize = r.recQuantize;
     velocityMode = r.velocityMode;
@@ -476,7 +478,7 @@ bool Tavrin::sessionFromJson(const Value& doc)
     lens->devSeed = r.devSeed;
     lens->devDrums = r.devDrums;
     lens->devPattern = r.devPattern;
-    drumSig.clear();
+    setsState->drumSig.clear();
     lens->devEnergy = r.devEnergy;
     lens->devGroove = r.devGroove;
 

@@ -46,8 +46,8 @@ struct Tavrin::GenState {
     bool previewPlaying = false;
 };
 
-// The view model (src/app/gen/TavrinGenView.cpp).
-// A plain copy of what the generator panel shows, built under the hub lock.
+// The panel's view model (src/app/gen/TavrinGenView.cpp): a plain copy of what the
+// generator panel shows, built under the hub lock.
 struct Tavrin::GenView {
     struct Cat {
         std::string key;

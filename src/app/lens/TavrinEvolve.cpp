@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/lens/LensState.h"
+#include "app/sets/SetsState.h"
 #include "chaos/TwistRun.h"
 #include "model/DrumEvolve.h"
 #include "model/Energy.h"
@@ -206,7 +207,7 @@ void Tavrin::tv8EvolveDrums(int from, int to)
                 (*target)[lane] = played[lane] ? played[lane] : std::optional<model::DrumLane>(model::DrumLane{});
         }
     }
-    drumSig = drumSigOf(from + 1, to);
+    setsState->drumSig = drumSigOf(from + 1, to);
 }
 
 // ------ EVOLVE and CAPTURE
@@ -231,7 +232,7 @@ void Tavrin::developRangeClick()
         if (drumsPossible) {
             // Drums that are not the ones the last development wrote are someone's work.
             const std::string s = drumSigOf(from + 1, to);
-            if (!s.empty() && s != drumSig)
+            if (!s.empty() && s != setsState->drumSig)
                 lost = true;
             withDrums = true;
         }
@@ -254,7 +255,7 @@ void Tavrin::developRangeClick()
     if (withDrums) {
         for (const auto& p : slots[0].song)
             snap.drums.push_back(p ? p->drums : model::DrumKit{});
-        snap.drumSig = drumSig;
+        snap.drumSig = setsState->drumSig;
     }
     seq::pushSetsStep(sets, std::move(snap));
 

@@ -10,6 +10,7 @@
 #include <set>
 #include <utility>
 
+#include "app/edit/EditState.h"
 #include "app/lens/LensState.h"
 #include "app/twist/TwistState.h"
 #include "model/LensPlay.h"
@@ -42,14 +43,14 @@ std::shared_ptr<model::Pattern> Tavrin::origEditSeq()
     return song[static_cast<std::size_t>(editingSeq) - 1];
 }
 
-void Tavrin::xfDo(const std::function<void(model::Pattern&)>& edit)
+void Tavrin::xfDo(const std::function<void(model::Pattern&)>& change)
 {
-    if (!chaosActive() || !edit)
+    if (!chaosActive() || !change)
         return;
     const std::shared_ptr<model::Pattern> p = rollSeqPtr();
-    if (seq::xfOp(*p, [&] { edit(*p); }, true, lens->xfStamp))
+    if (seq::xfOp(*p, [&] { change(*p); }, true, lens->xfStamp))
         doItHeard();
-    rollNote.reset();
+    edit->rollNote.reset();
     hooks.roll();
     loop.cancel(twist->freshTimer);
     twist->freshTimer = loop.add(
@@ -156,7 +157,7 @@ void Tavrin::xfOrigClick()
     seq::xfOriginal(*p, lens->xfStamp);
     chResync(*p);
     doItHeard();
-    rollNote.reset();
+    edit->rollNote.reset();
     hooks.roll();
 }
 
@@ -210,7 +211,7 @@ void Tavrin::xfDumpRelease(bool cancelled)
             if (copy.hasDir)
                 p.direction = copy.dir;
             chResync(p);
-            rollNote.reset();
+            edit->rollNote.reset();
         }
     }
     hooks.roll();

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "app/edit/EditState.h"
 #include "app/lens/LensState.h"
 #include "model/LensUndo.h"
 #include "model/SeqCore.h"
@@ -61,7 +62,7 @@ void Tavrin::twistUndoClick()
         if (!tv8SetsUndo(slot))
             return;
         viewSong = &tv8ViewSong(slot);
-        rollNote.reset();
+        edit->rollNote.reset();
         renderAll();
         return;
     case 3:
@@ -69,7 +70,7 @@ void Tavrin::twistUndoClick()
             return;
         chResync(*p);
         doItHeard();
-        rollNote.reset();
+        edit->rollNote.reset();
         hooks.roll();
         return;
     default:

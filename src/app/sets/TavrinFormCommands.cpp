@@ -9,6 +9,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/edit/EditState.h"
 #include "app/lens/LensState.h"
 #include "chaos/TwistRun.h"
 #include "chaos/Live.h"
@@ -231,7 +232,7 @@ bool Tavrin::formUndo()
     if (!tv8SetsUndo(slot))
         return false;
     viewSong = &tv8ViewSong(slot);
-    rollNote.reset();
+    edit->rollNote.reset();
     renderAll();
     return true;
 }

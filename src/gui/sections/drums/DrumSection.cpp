@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "app/sets/SetsState.h"
 #include "app/core/Tavrin.h"
 #include "audio/DrumKit.h"
 #include "gui/look/Fonts.h"
@@ -385,8 +386,8 @@ void DrumSection::recClicked()
 void DrumSection::syncClicked()
 {
     locked([](app::Tavrin& hub) {
-        const bool on = !hub.followPlay;
-        hub.followPlay = on;
+        const bool on = !hub.setsState->followPlay;
+        hub.setsState->followPlay = on;
         hub.drumSync = on;
         hub.drumSyncView = hub.drumViewNum();
         hub.hooks.roll();
@@ -403,7 +404,7 @@ void DrumSection::refresh(app::Tavrin& hub, bool dirty)
         voice = sel;
 
     grid->refresh(hub, dirty);
-    syncButton.setToggleState(hub.followPlay, juce::dontSendNotification);
+    syncButton.setToggleState(hub.setsState->followPlay, juce::dontSendNotification);
     setText(kitButton, "Kit: " + juce::String::fromUTF8(hub.kitName.c_str()));
     soloButton.setToggleState(hub.drumSolo, juce::dontSendNotification);
     for (int i = 0; i < 11; ++i) {
