@@ -8,6 +8,7 @@
 
 #include "GuiInit.h"
 #include "app/core/Tavrin.h"
+#include "app/lens/LensState.h"
 #include "gui/GuiRig.h"
 #include "gui/sections/seq/EnergyEditor.h"
 
@@ -36,7 +37,7 @@ void EnergyShowUnchanged(benchmark::State& state)
     auto& hub = r.rig.hub();
     std::lock_guard lock(hub.mutex);
     for (auto _ : state)
-        r.editor->show(hub.devEnergy, hub.devGroove, 3, 14);
+        r.editor->show(hub.lens->devEnergy, hub.lens->devGroove, 3, 14);
 }
 BENCHMARK(EnergyShowUnchanged)->Unit(benchmark::kNanosecond);
 

@@ -22,6 +22,8 @@
 #include "app/core/EngineIo.h"
 #include "app/core/EventLoop.h"
 #include "app/core/Tavrin.h"
+#include "app/lens/LensState.h"
+#include "app/sets/SetsState.h"
 #include "chaos/TwistRun.h"
 #include "model/LensUndo.h"
 #include "model/Store.h"
@@ -200,15 +202,15 @@ void evolve(benchmark::State& state)
             hub.drumSetStep(pat, (pat + s) % 11, s, true);
     hub.loopLo = 1;
     hub.loopHi = 16;
-    hub.devAmount = 60;
+    hub.lens->devAmount = 60;
     hub.developEnergyShape("arch");
     hub.developGrooveShape("rise");
     double worst = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        hub.devSeed = hub.chNewSeed(hub.devSeed);
-        hub.drumSig = hub.drumSigOf(2, 16); // the drums count as written: no SURE? press
-        hub.sureTimer = 0;
+        hub.lens->devSeed = hub.chNewSeed(hub.lens->devSeed);
+        hub.setsState->drumSig = hub.drumSigOf(2, 16); // the drums count as written: no SURE? press
+        hub.lens->sureTimer = 0;
         state.ResumeTiming();
         worst = std::max(worst, timed([&] { hub.developRangeClick(); }));
     }

@@ -15,6 +15,7 @@
 #include "app/gen/GenAnalysis.h"
 #include "app/gen/GenFrame.h"
 #include "app/gen/GenSearch.h"
+#include "app/gen/IdeaState.h"
 
 namespace {
 
@@ -116,9 +117,9 @@ void BM_Generate(benchmark::State& state)
         const auto t0 = std::chrono::steady_clock::now();
         const double c0 = threadCpuMs();
         rig.hub.genEnsure();
-        rig.hub.genState->dev = {{"bass", true}, {"chords", true}, {"pad", true},
+        rig.hub.idea->genState->dev = {{"bass", true}, {"chords", true}, {"pad", true},
                                  {"melody", true}, {"drums", true}, {"perc", true}};
-        rig.hub.genProj = rig.hub.genReadImpl();
+        rig.hub.idea->genProj = rig.hub.genReadImpl();
         rig.hub.genAllImpl();
         const double cpu = threadCpuMs() - c0;
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -127,18 +128,19 @@ void BM_Generate(benchmark::State& state)
         totalCpu += cpu;
         ++runs;
         r = nextDraw(r);
-        benchmark::DoNotOptimize(rig.hub.genState->vars.size());
+        benchmark::DoNotOptimize(rig.hub.idea->genState->vars.size());
     }
     // The same runs again with a counting maker.
     int least = 48, most = 0;
     {
         std::lock_guard lock(rig.hub.mutex);
-        const auto& proj = *rig.hub.genProj;
-        const auto a = tv8::app::gen::genAnalyze(proj, {rig.hub.genState->val, rig.hub.genState->en});
+        const auto& proj = *rig.hub.idea->genProj;
+        const auto& st = *rig.hub.idea->genState;
+        const auto a = tv8::app::gen::genAnalyze(proj, {st.val, st.en});
         double draw = 0.01;
         for (int k = 0; k < runs; ++k, draw = nextDraw(draw)) {
             int made = 0;
-            tv8::app::gen::genSearch(proj, a, rig.hub.genState->dev, rig.hub.genState->val, rig.hub.genState->en,
+            tv8::app::gen::genSearch(proj, a, st.dev, st.val, st.en,
                                      std::floor(draw * 99991) + 1,
                                      [&made](const auto& p, const auto& an, const auto& t, double v, double e,
                                              int i, double seed) {

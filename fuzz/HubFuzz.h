@@ -5,6 +5,7 @@
 #include "app/core/EngineIo.h"
 #include "app/core/EventLoop.h"
 #include "app/core/Tavrin.h"
+#include "app/edit/EditState.h"
 #include "app/files/FilesState.h"
 #include "model/Store.h"
 #include "project/ProjectReader.h"
@@ -96,8 +97,8 @@ struct HubRig {
         tv8::app::Tavrin& h = *hub;
         std::lock_guard lock(h.mutex);
         expect(h.activeSlot >= 0 && h.activeSlot <= 3, "active slot outside 0..3");
-        expect(whole(h.keyRoot) && within(h.keyRoot, 0, 11), "key root outside 0..11");
-        expect(within(h.keyScale, 0, 6.999999), "key scale outside the scale table");
+        expect(whole(h.edit->keyRoot) && within(h.edit->keyRoot, 0, 11), "key root outside 0..11");
+        expect(within(h.edit->keyScale, 0, 6.999999), "key scale outside the scale table");
         expect(within(h.bpm, 40, 220), "tempo outside 40..220");
         const double d = h.clockDiv;
         expect(d == 24 || d == 12 || d == 8 || d == 6 || d == 4 || d == 3, "clock division not one of the six");

@@ -3,6 +3,7 @@
 // settings readers take the same text: every voice comes back on engine fm with its values
 // inside the knob ranges, and the chip state inside 0..1. The session reader takes the parsed
 // value: it never throws, and the numbers the transport indexes with stay in their ranges.
+#include "app/edit/EditState.h"
 #include "sounds/DrumSettings.h"
 #include "app/core/EngineIo.h"
 #include "app/core/EventLoop.h"
@@ -83,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         tv8::app::Tavrin& hub = sessionHub();
         std::lock_guard lock(hub.mutex);
         hub.sessionFromJson(v);
-        if (hub.activeSlot < 0 || hub.activeSlot > 3 || !(hub.keyRoot >= 0 && hub.keyRoot < 12))
+        if (hub.activeSlot < 0 || hub.activeSlot > 3 || !(hub.edit->keyRoot >= 0 && hub.edit->keyRoot < 12))
             std::abort();
         for (double x : {hub.editingSeq, hub.selectedStep, hub.selLo, hub.selHi, hub.loopLo, hub.loopHi})
             if (!inPatterns(x))

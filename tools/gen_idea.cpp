@@ -26,6 +26,7 @@
 #include "app/core/Random.h"
 #include "app/core/SilentIo.h"
 #include "app/core/Tavrin.h"
+#include "app/gen/IdeaState.h"
 #include "model/Json.h"
 #include "model/Store.h"
 #include "project/Project.h"
@@ -141,7 +142,7 @@ int main(int argc, char** argv)
     hub.genGo();
     view = hub.genView();
     std::printf("%s\n", view.status.c_str());
-    const auto& picks = hub.genState->vars;
+    const auto& picks = hub.idea->genState->vars;
     for (std::size_t i = 0; i < view.vars.size(); ++i) {
         const auto& v = view.vars[i];
         std::printf("%zu  %s%s  toIdea %s  score %s\n", i + 1, v.minor ? "minor" : "major",

@@ -7,8 +7,10 @@
 
 #include "app/automation/AutomationState.h"
 #include "app/core/Tavrin.h"
+#include "app/edit/EditState.h"
 #include "app/input/RecordingState.h"
 #include "app/slots/PanelState.h"
+#include "app/twist/TwistState.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/gen/GenOverlay.h"
 #include "gui/sections/roll/RollView.h"
@@ -353,7 +355,7 @@ void SelfTest::addAutomationSteps()
         [this, vp, lockedHub] {
             SeqSection& seq = *vp->seq;
             ctx.act([](app::Tavrin& hub) {
-                if (hub.twistOpen)
+                if (hub.twist->twistOpen)
                     hub.doItToggle();
                 hub.setView("orig");
                 hub.bankClick(3, false);
@@ -374,7 +376,7 @@ void SelfTest::addAutomationSteps()
                  vp->pageComponent.getLocalArea(&seq, juce::Rectangle<int>(0, 130, seq.getWidth(), 80)));
             snap("roll_key.png", seq.rollComponent(), {});
             const bool keyOk = lockedHub([](app::Tavrin& hub) {
-                if (!hub.keyOn() || hub.keyScale != 5 || hub.rollSeqPtr() == nullptr)
+                if (!hub.keyOn() || hub.edit->keyScale != 5 || hub.rollSeqPtr() == nullptr)
                     return false;
                 return hub.keyPcsOf(hub.rollSeq()).size() == 5 && hub.rollOffKey() == 2;
             });

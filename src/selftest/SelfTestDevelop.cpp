@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "app/core/Tavrin.h"
+#include "app/lens/LensState.h"
 #include "app/slots/PanelState.h"
+#include "app/twist/TwistState.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/roll/RollView.h"
 #include "gui/sections/seq/EnergyEditor.h"
@@ -174,7 +176,7 @@ void SelfTest::addDevelopSteps()
         TavrinView& v = *vp;
         SeqSection& s = *v.seq;
         s.evolveAmount.setValue(40, juce::sendNotificationSync);
-        const double amount = lockedHub([](app::Tavrin& hub) { return hub.devAmount; });
+        const double amount = lockedHub([](app::Tavrin& hub) { return hub.lens->devAmount; });
         snapSection("random_params.png", v, {0, 130, 842, 165});
         s.evolveAmount.setValue(25, juce::sendNotificationSync);
         const bool controls = s.evolve.isVisible() && s.evolve.getButtonText().startsWith("EVOLVE P")
@@ -197,7 +199,7 @@ void SelfTest::addDevelopSteps()
     });
 
     add("ENERGY: RISE over the range P1-6, the motif held at 50, ENERGY lit", 400, [this, vp, lockedHub] {
-        const auto energy = lockedHub([](app::Tavrin& hub) { return hub.devEnergy; });
+        const auto energy = lockedHub([](app::Tavrin& hub) { return hub.lens->devEnergy; });
         const bool curve = energy[0] == 50 && energy[1] > 50 && energy[5] == 100 && energy[6] == 50;
         SeqSection& s = *vp->seq;
         bool lit = false;
@@ -225,7 +227,7 @@ void SelfTest::addDevelopSteps()
 
     add("GROOVE: RISE over the range P1-6, ENERGY left flat", 400, [this, vp, lockedHub] {
         const bool curve = lockedHub([](app::Tavrin& hub) {
-            return hub.devGroove[5] == 100 && hub.devGroove[0] == 50 && hub.devEnergy[5] == 50;
+            return hub.lens->devGroove[5] == 100 && hub.lens->devGroove[0] == 50 && hub.lens->devEnergy[5] == 50;
         });
         if (EnergyEditor* e = vp->seq->curves.getComponent()) {
             snap("develop_groove.png", *e, {});
@@ -237,7 +239,7 @@ void SelfTest::addDevelopSteps()
     add("ENERGY closed; the curve flat, the range 1-16 again", 300, [this, vp, lockedHub] {
         const bool flat = lockedHub([](app::Tavrin& hub) {
             for (std::size_t i = 0; i < 16; ++i)
-                if (hub.devEnergy[i] != 50 || hub.devGroove[i] != 50)
+                if (hub.lens->devEnergy[i] != 50 || hub.lens->devGroove[i] != 50)
                     return false;
             return true;
         });
@@ -282,7 +284,7 @@ void SelfTest::addDevelopSteps()
     add("TWIST IT out: captures, shows CAPTURED", 300, [vp, lockedHub] {
         pressButton(vp->seq->twistBanner);
         const bool captured =
-            lockedHub([](app::Tavrin& hub) { return hub.twistOpen && hub.readOnlyView() && hub.chaosActive(); });
+            lockedHub([](app::Tavrin& hub) { return hub.twist->twistOpen && hub.readOnlyView() && hub.chaosActive(); });
         return captured ? juce::String() : juce::String("not on CAPTURED");
     });
 

@@ -8,9 +8,11 @@
 #include <tuple>
 #include <vector>
 
+#include "app/cauldron/CauldronState.h"
 #include "app/core/Tavrin.h"
 #include "app/slots/Knob.h"
 #include "app/slots/SoundState.h"
+#include "app/twist/TwistState.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/cauldron/CauldronView.h"
 #include "gui/sections/roll/RollView.h"
@@ -384,7 +386,7 @@ void SelfTest::addSoundSteps()
     add("MELODY's Mirror / MOTIF's Line backwards picked from the menus: in the model", 300, [vp, lockedHub] {
         SeqSection& s = *vp->seq;
         lockedHub([](app::Tavrin& hub) {
-            if (!hub.twistOpen)
+            if (!hub.twist->twistOpen)
                 hub.doItToggle();
         });
         // An empty handler throws here, and the runner reports the step as failed.
@@ -407,7 +409,7 @@ void SelfTest::addSoundSteps()
         [vp, lockedHub] {
             SeqSection& s = *vp->seq;
             lockedHub([](app::Tavrin& hub) {
-                if (!hub.twistOpen)
+                if (!hub.twist->twistOpen)
                     hub.doItToggle();
                 hub.chaosResetClick();
             });
@@ -480,7 +482,7 @@ void SelfTest::addSoundSteps()
         SeqSection& s = *vp->seq;
         rollBoundsBeforeCauldron = s.rollComponent().getBounds();
         pressButton(s.cauldronBanner);
-        const bool ok = lockedHub([](app::Tavrin& hub) { return hub.cauldronOpen && hub.readOnlyView() && hub.chaosActive(); });
+        const bool ok = lockedHub([](app::Tavrin& hub) { return hub.cauldron->cauldronOpen && hub.readOnlyView() && hub.chaosActive(); });
         return ok ? juce::String() : juce::String("not on CAPTURED");
     });
 
@@ -509,7 +511,7 @@ void SelfTest::addSoundSteps()
         pressButton(c.stir);
         const juce::String p2 = shownText();
         pressButton(c.keep);
-        const bool kept = lockedHub([](app::Tavrin& hub) { return hub.cauldron.empty(); });
+        const bool kept = lockedHub([](app::Tavrin& hub) { return hub.cauldron->cauldron.empty(); });
         if (p1 != p0 && p2 != p1 && kept)
             return juce::String();
         return "thrown " + flag(p1 != p0) + " stirred " + flag(p2 != p1) + " kept " + flag(kept);
@@ -517,7 +519,7 @@ void SelfTest::addSoundSteps()
 
     add("MAGIC CAULDRON in", 300, [vp, lockedHub] {
         pressButton(vp->seq->cauldronBanner);
-        const bool open = lockedHub([](app::Tavrin& hub) { return hub.cauldronOpen; });
+        const bool open = lockedHub([](app::Tavrin& hub) { return hub.cauldron->cauldronOpen; });
         return open ? juce::String("still out") : juce::String();
     });
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <exception>
 
+#include "app/twist/TwistState.h"
 #include "app/core/Tavrin.h"
 #include "app/slots/Knob.h"
 #include "app/slots/SoundState.h"
@@ -349,7 +350,7 @@ void SelfTest::addTwistSteps()
 
     add("TWIST IT in", 300, [vp, lockedHub] {
         tap(vp->seq->twistBanner);
-        return lockedHub([](app::Tavrin& hub) { return hub.twistOpen; }) ? juce::String("still out") : juce::String();
+        return lockedHub([](app::Tavrin& hub) { return hub.twist->twistOpen; }) ? juce::String("still out") : juce::String();
     });
 
     add("TWIST IT in: the roll and all below it back where they were", 300, [this, vp] {
@@ -366,14 +367,14 @@ void SelfTest::addTwistSteps()
     add("PRESET menu: a pick brings TWIST IT out and changes the pattern", 300, [this, vp, lockedHub] {
         SeqSection& s = *vp->seq;
         ctx.act([](app::Tavrin& hub) {
-            if (!hub.twistOpen)
+            if (!hub.twist->twistOpen)
                 hub.doItToggle();
         });
         const std::string before = lockedHub(rollJson);
         // Unchecked on purpose: an empty handler throws and fails the step.
         s.presets.onPick(13);
         const bool picked = lockedHub([&before](app::Tavrin& hub) {
-            return hub.twistOpen && hub.chaosActive() && hub.lastPreset == 12 && rollJson(hub) != before;
+            return hub.twist->twistOpen && hub.chaosActive() && hub.twist->lastPreset == 12 && rollJson(hub) != before;
         });
         return picked ? juce::String() : juce::String("not picked");
     });
@@ -387,7 +388,7 @@ void SelfTest::addTwistSteps()
         const bool again = lockedHub(rollJson) != before;
         ctx.act([](app::Tavrin& hub) { hub.chaosResetClick(); });
         tap(s.twistBanner);
-        const bool folded = !lockedHub([](app::Tavrin& hub) { return hub.twistOpen; });
+        const bool folded = !lockedHub([](app::Tavrin& hub) { return hub.twist->twistOpen; });
         if (again && free && folded)
             return juce::String();
         return "free " + flag(free) + " again " + flag(again);

@@ -9,7 +9,9 @@
 
 #include "app/automation/AutomationState.h"
 #include "app/core/Tavrin.h"
+#include "app/edit/EditState.h"
 #include "app/input/RecordingState.h"
+#include "app/lens/LensState.h"
 #include "model/Pattern.h"
 
 namespace tv8test {
@@ -98,7 +100,7 @@ inline void makeBusy(tv8::app::Tavrin& hub)
     snap.t = 5;
     xf.undo.push_back(snap);
     lensed.xf = xf;
-    hub.xfStamp.count = 5;
+    hub.lens->xfStamp.count = 5;
 
     tv8::synths::SlotVoice voice = hub.slots[1].voice;
     voice.delay = true;
@@ -127,19 +129,19 @@ inline void makeBusy(tv8::app::Tavrin& hub)
 
     hub.setTempo(133);
     hub.setClockDiv(8);
-    hub.keyRoot = 2;
-    hub.keyScale = 1;
+    hub.edit->keyRoot = 2;
+    hub.edit->keyScale = 1;
     hub.setLoopRange(3, 9);
     hub.recording->recMode = "replace";
     hub.recording->recQuantize = false;
     hub.recording->velocityMode = false;
     hub.nextChain = true;
-    hub.devAmount = 40;
-    hub.devSeed = 77;
-    hub.devDrums = false;
+    hub.lens->devAmount = 40;
+    hub.lens->devSeed = 77;
+    hub.lens->devDrums = false;
     for (std::size_t k = 0; k < 16; ++k) {
-        hub.devEnergy[k] = static_cast<double>(k * 5);
-        hub.devGroove[k] = static_cast<double>(100 - k * 5);
+        hub.lens->devEnergy[k] = static_cast<double>(k * 5);
+        hub.lens->devGroove[k] = static_cast<double>(100 - k * 5);
     }
     hub.drumSync = false;
     tv8::json::Value gen;

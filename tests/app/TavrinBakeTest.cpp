@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "TavrinTestUtil.h"
+#include "app/edit/EditState.h"
 #include "model/LensUndo.h"
 #include "model/XfHash.h"
 
@@ -153,7 +154,7 @@ TEST(TavrinBake, DivAllReportsEachChangedPattern)
     tv8::seq::xfOf(p).div = 2;
     tv8::seq::xfOf(p).density = 50;
     hub.tv8BakeDivAll();
-    EXPECT_EQ(hub.bakeReport, (std::vector<std::string>{"music.slots[3] CAPTURED P12"}));
+    EXPECT_EQ(hub.edit->bakeReport, (std::vector<std::string>{"music.slots[3] CAPTURED P12"}));
     EXPECT_EQ(p.part.notes.size(), 2u);
     EXPECT_EQ(p.xf->div, 0);
     EXPECT_EQ(p.xf->density, 50) << "DIV only";

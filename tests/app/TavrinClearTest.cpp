@@ -12,7 +12,10 @@
 #include "app/TavrinTestUtil.h"
 #include "app/automation/AutomationState.h"
 #include "app/drums/DrumState.h"
+#include "app/edit/EditState.h"
+#include "app/gen/IdeaState.h"
 #include "app/input/RecordingState.h"
+#include "app/lens/LensState.h"
 #include "app/slots/Knob.h"
 #include "app/slots/PanelState.h"
 #include "model/Json.h"
@@ -55,8 +58,8 @@ struct Dirty : tv8test::HubRig {
         h.setRecArmed(true);
         h.activeSlot = 2;
         h.viewSong = &h.tv8ViewSong(h.slots[2]);
-        h.clipboard = tv8::app::Tavrin::PatternClip{}; // clang rejects emplace() here
-        h.drumClipboard.emplace();
+        h.edit->clipboard = tv8::app::Tavrin::PatternClip{}; // clang rejects emplace() here
+        h.edit->drumClipboard.emplace();
         h.setDrumVolume(33);
         h.efmToggleDrumMute();
         h.drumSetParam(4, "tune", 5);
@@ -68,7 +71,7 @@ struct Dirty : tv8test::HubRig {
         h.setSustain(true, false);
         if (auto* k = h.knob("knobDrumEchoFb"))
             k->set(0.9, false);
-        h.xfStamp.count = 40;
+        h.lens->xfStamp.count = 40;
     }
     Tavrin& h() { return *hub; }
 };
@@ -308,16 +311,16 @@ TEST(Clear, ProjectForgetDropsTheTransientState)
     Dirty d;
     Tavrin& h = d.h();
     h.genEnsure();
-    h.genPreview = tv8::app::Tavrin::GenPreview{}; // clang rejects emplace() here
-    h.genState->val = 0.5;
-    h.xfGesture.emplace();
+    h.idea->genPreview = tv8::app::Tavrin::GenPreview{}; // clang rejects emplace() here
+    h.idea->genState->val = 0.5;
+    h.lens->xfGesture.emplace();
     bool heard = false;
-    h.xfHold = tv8::app::Tavrin::XfHold{}; // clang rejects emplace() here
-    h.xfHold->timer = d.loop.add([&heard] { heard = true; }, 320, false);
+    h.lens->xfHold = tv8::app::Tavrin::XfHold{}; // clang rejects emplace() here
+    h.lens->xfHold->timer = d.loop.add([&heard] { heard = true; }, 320, false);
     h.projectForget();
     d.loop.advanceTo(d.loop.now + 1000);
-    EXPECT_FALSE(h.xfGesture);
-    EXPECT_FALSE(h.xfHold);
+    EXPECT_FALSE(h.lens->xfGesture);
+    EXPECT_FALSE(h.lens->xfHold);
     EXPECT_FALSE(heard) << "the MEM hold's hear timer is cancelled";
     for (const auto& s : h.slots) {
         EXPECT_FALSE(s.sets);
@@ -325,14 +328,14 @@ TEST(Clear, ProjectForgetDropsTheTransientState)
         EXPECT_FALSE(s.prob);
         EXPECT_EQ(s.step, 0);
     }
-    EXPECT_FALSE(h.genPreview);
-    ASSERT_TRUE(h.genState);
-    EXPECT_EQ(h.genState->val, 0); // a new, empty state
-    EXPECT_FALSE(h.clipboard);
-    EXPECT_FALSE(h.drumClipboard);
-    EXPECT_FALSE(h.rollNote);
-    EXPECT_FALSE(h.velGesture);
-    EXPECT_EQ(h.xfStamp.count, 0);
+    EXPECT_FALSE(h.idea->genPreview);
+    ASSERT_TRUE(h.idea->genState);
+    EXPECT_EQ(h.idea->genState->val, 0); // a new, empty state
+    EXPECT_FALSE(h.edit->clipboard);
+    EXPECT_FALSE(h.edit->drumClipboard);
+    EXPECT_FALSE(h.edit->rollNote);
+    EXPECT_FALSE(h.edit->velGesture);
+    EXPECT_EQ(h.lens->xfStamp.count, 0);
     EXPECT_EQ(h.activeSlot, 0);
     EXPECT_EQ(h.viewSong, &h.slots[0].song);
     EXPECT_FALSE(h.seqRunning());

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "TavrinTestUtil.h"
+#include "app/edit/EditState.h"
+#include "app/lens/LensState.h"
 #include "model/LensUndo.h"
 #include "model/PatternJson.h"
 #include "model/SeqCore.h"
@@ -75,8 +77,8 @@ TEST(TavrinClipboard, APastePlaysForwardWithFullProbAndCarriesTheRest)
     Tavrin& hub = rig.make();
     fillSource(pat(hub, 1));
     hub.seqCopy();
-    ASSERT_TRUE(hub.clipboard);
-    EXPECT_EQ(tv8::json::stringify(hub.clipboard->settings, 0),
+    ASSERT_TRUE(hub.edit->clipboard);
+    EXPECT_EQ(tv8::json::stringify(hub.edit->clipboard->settings, 0),
               R"({"start":2,"length":8,"loop":1,"direction":0,"xf":{"density":60,"prob":40,"seed":7,"div":3},)"
               R"("scale":2,"octaveSpan":3,"noteOffset":5,"gateLength":4})");
 
@@ -200,7 +202,7 @@ TEST(TavrinClipboard, PasteOverASelectionIsOneUndoStepPerPattern)
     tv8::seq::xfOf(pat(hub, 4)).seed = 5;
     hub.seqCopy();
     hub.setPatternSelection(3, 6);
-    const double stampBefore = hub.xfStamp.count;
+    const double stampBefore = hub.lens->xfStamp.count;
     hub.seqPaste();
 
     for (int n = 2; n <= 8; ++n) {
@@ -251,9 +253,9 @@ TEST(TavrinClipboard, TheClipboardIsACopyNotAView)
     pat(hub, 1).part.notes[0]->p = 61;
     addNote(pat(hub, 1), 1, 62);
     pat(hub, 1).ensureAutoLane("knobPitchBend");
-    ASSERT_EQ(hub.clipboard->notes.size(), 1u);
-    EXPECT_EQ(hub.clipboard->notes[0]->p, 60);
-    EXPECT_TRUE(hub.clipboard->automation.empty());
+    ASSERT_EQ(hub.edit->clipboard->notes.size(), 1u);
+    EXPECT_EQ(hub.edit->clipboard->notes[0]->p, 60);
+    EXPECT_TRUE(hub.edit->clipboard->automation.empty());
 }
 
 TEST(TavrinClipboard, NothingIsPastedWhileCapturedIsShown)

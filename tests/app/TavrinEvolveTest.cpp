@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "TavrinTestUtil.h"
+#include "app/gen/IdeaState.h"
+#include "app/lens/LensState.h"
+#include "app/sets/SetsState.h"
 #include "chaos/TwistRun.h"
 #include "chaos/ChRand.h"
 #include "model/PatternJson.h"
@@ -104,9 +107,9 @@ TEST(TavrinEvolve, SettersRoundToTheStepAndIgnoreWhatTheyCannotTake)
         rig.hub.setDevelopAmount(c.in);
         rig.hub.setDevelopEnergy(16, c.in);
         rig.hub.setDevelopGroove(1, c.in);
-        EXPECT_EQ(rig.hub.devAmount, c.amount) << c.in;
-        EXPECT_EQ(rig.hub.devEnergy[15], c.point) << c.in;
-        EXPECT_EQ(rig.hub.devGroove[0], c.point) << c.in;
+        EXPECT_EQ(rig.hub.lens->devAmount, c.amount) << c.in;
+        EXPECT_EQ(rig.hub.lens->devEnergy[15], c.point) << c.in;
+        EXPECT_EQ(rig.hub.lens->devGroove[0], c.point) << c.in;
         EXPECT_EQ(rig.hooks.count["renderAll"], 3);
     }
     Rig rig;
@@ -115,20 +118,20 @@ TEST(TavrinEvolve, SettersRoundToTheStepAndIgnoreWhatTheyCannotTake)
     rig.hub.setDevelopEnergy(3, kNaN);
     rig.hub.setDevelopEnergy(0, 80);
     rig.hub.setDevelopGroove(17, 80);
-    EXPECT_EQ(rig.hub.devAmount, 25);
+    EXPECT_EQ(rig.hub.lens->devAmount, 25);
     for (int k = 0; k < 16; ++k)
-        EXPECT_TRUE(rig.hub.devEnergy[k] == 50 && rig.hub.devGroove[k] == 50) << k;
+        EXPECT_TRUE(rig.hub.lens->devEnergy[k] == 50 && rig.hub.lens->devGroove[k] == 50) << k;
     EXPECT_EQ(rig.hooks.count["renderAll"], 0) << "nothing changed, nothing redrawn";
 
     // RESEED draws until the seed differs: the rig's source always gives 2500.
     rig.hub.developReseed();
-    EXPECT_EQ(rig.hub.devSeed, 2500);
+    EXPECT_EQ(rig.hub.lens->devSeed, 2500);
     rig.hub.developReseed();
-    EXPECT_NE(rig.hub.devSeed, 2500);
+    EXPECT_NE(rig.hub.lens->devSeed, 2500);
     EXPECT_EQ(rig.hub.chNewSeed(7), 2500);
     rig.hub.setDevelopDrums(false);
     rig.hub.setDevelopPattern(false);
-    EXPECT_FALSE(rig.hub.devDrums || rig.hub.devPattern);
+    EXPECT_FALSE(rig.hub.lens->devDrums || rig.hub.lens->devPattern);
 }
 
 // Every range of 1..16 and every shape against node's Math.round(v / 5) * 5.
@@ -143,16 +146,16 @@ TEST(TavrinEvolve, CurveShapesMatchNodeOverEveryRange)
     while (in >> shape >> from >> to >> want) {
         ++lines;
         Rig rig;
-        rig.hub.devEnergy.fill(35);
-        rig.hub.devGroove.fill(35);
+        rig.hub.lens->devEnergy.fill(35);
+        rig.hub.lens->devGroove.fill(35);
         rig.hub.loopLo = from;
         rig.hub.loopHi = to;
         rig.hub.developEnergyShape(shape);
         rig.hub.developGrooveShape(shape);
         std::string got;
         for (int i = 1; i <= 16; ++i) {
-            const double e = rig.hub.devEnergy[static_cast<std::size_t>(i) - 1];
-            const double g = rig.hub.devGroove[static_cast<std::size_t>(i) - 1];
+            const double e = rig.hub.lens->devEnergy[static_cast<std::size_t>(i) - 1];
+            const double g = rig.hub.lens->devGroove[static_cast<std::size_t>(i) - 1];
             ASSERT_EQ(e, g);
             if (i < from || i > to)
                 ASSERT_EQ(e, 35) << "outside the range " << shape << " " << from << ".." << to;
@@ -167,10 +170,10 @@ TEST(TavrinEvolve, CurveShapesMatchNodeOverEveryRange)
     Rig rig;
     rig.hub.loopLo = 6.9;
     rig.hub.loopHi = 2;
-    rig.hub.devEnergy.fill(0);
+    rig.hub.lens->devEnergy.fill(0);
     rig.hub.developEnergyShape("rise");
     for (int k = 0; k < 16; ++k)
-        EXPECT_EQ(rig.hub.devEnergy[k], k == 5 ? 50 : 0) << k;
+        EXPECT_EQ(rig.hub.lens->devEnergy[k], k == 5 ? 50 : 0) << k;
 }
 
 // ------ The drum signature
@@ -210,7 +213,7 @@ TEST(TavrinEvolve, FirstPressWithDefaultSettings)
     rig.hooks.count.clear();
     hub.developRangeClick();
     EXPECT_EQ(rig.draws, 1);
-    EXPECT_EQ(hub.devSeed, 2500);
+    EXPECT_EQ(hub.lens->devSeed, 2500);
     const auto& form = hub.formSegments();
     ASSERT_EQ(form.size(), 3u);
     EXPECT_EQ(form[0].at, 1);
@@ -245,13 +248,13 @@ TEST(TavrinEvolve, FirstPressWithDefaultSettings)
     for (int n = 2; n <= 4; ++n)
         for (const auto& lane : rig.kit(n))
             EXPECT_TRUE(lane.has_value()) << n;
-    EXPECT_FALSE(hub.drumSig.empty());
-    EXPECT_EQ(hub.drumSig, hub.drumSigOf(2, 4));
+    EXPECT_FALSE(hub.setsState->drumSig.empty());
+    EXPECT_EQ(hub.setsState->drumSig, hub.drumSigOf(2, 4));
     EXPECT_EQ(rig.hooks.count["renderAll"], 1);
 
     // Unchanged drums and no work: the next press goes ahead at once.
     hub.developRangeClick();
-    EXPECT_EQ(hub.sureTimer, 0);
+    EXPECT_EQ(hub.lens->sureTimer, 0);
     EXPECT_EQ(sets.undo.size(), 2u);
 }
 
@@ -281,8 +284,8 @@ TEST(TavrinEvolve, WhatAPressDevelopsDependsOnSlotRangeAndFlags)
         hub.selectSlot(c.slot);
         hub.loopLo = c.lo;
         hub.loopHi = c.hi;
-        hub.devDrums = c.drums;
-        hub.devPattern = c.pattern;
+        hub.lens->devDrums = c.drums;
+        hub.lens->devPattern = c.pattern;
         const auto before = rig.kits();
         hub.developRangeClick();
         std::string form = "-";
@@ -294,7 +297,7 @@ TEST(TavrinEvolve, WhatAPressDevelopsDependsOnSlotRangeAndFlags)
         }
         EXPECT_EQ(form, c.form) << c.name;
         EXPECT_EQ(!sameKits(before, rig.kits()), c.drumsChange) << c.name;
-        EXPECT_EQ(hub.sureTimer, 0) << c.name;
+        EXPECT_EQ(hub.lens->sureTimer, 0) << c.name;
     }
 }
 
@@ -338,7 +341,7 @@ TEST(TavrinEvolve, TheFormCarriesOnAfterTheRange)
     playback.kind = "playback";
     playback.src = 2;
     ASSERT_TRUE(hub.tv8FormCommit(rig.slot(), {random, playback}));
-    hub.devSeed = 40;
+    hub.lens->devSeed = 40;
     // The RANDOM segment at 3 spanned 5..8: it restarts at 9 with its source made explicit.
     const auto form = hub.tv8FormRange(rig.slot(), 5, 8);
     ASSERT_EQ(form.size(), 5u);
@@ -364,44 +367,44 @@ TEST(TavrinEvolve, WorkInTheRangeAsksFirstAndTheAskEndsAfter2500Ms)
     hub.chState(*rig.slot().sets->captured[1]).live = true;
     const std::string form = rig.formText();
     const std::size_t steps = rig.slot().sets->undo.size();
-    hub.devAmount = 60;
+    hub.lens->devAmount = 60;
     const int redraws = rig.hooks.count["renderAll"];
 
     hub.developRangeClick();
-    EXPECT_NE(hub.sureTimer, 0);
-    EXPECT_TRUE(hub.sureEvolve);
+    EXPECT_NE(hub.lens->sureTimer, 0);
+    EXPECT_TRUE(hub.lens->sureEvolve);
     EXPECT_EQ(rig.formText(), form) << "the press only asked";
     EXPECT_EQ(rig.slot().sets->undo.size(), steps);
     EXPECT_EQ(rig.hooks.count["renderAll"], redraws + 1);
 
     rig.loop.advanceTo(2499);
     hub.developRangeClick();
-    EXPECT_EQ(hub.sureTimer, 0);
+    EXPECT_EQ(hub.lens->sureTimer, 0);
     EXPECT_NE(rig.formText(), form) << "the second press within 2500 ms evolves";
     EXPECT_EQ(rig.slot().sets->undo.size(), steps + 1);
 
     // After 2500 ms a press only asks again.
     hub.chState(*rig.slot().sets->captured[1]).live = true;
-    hub.devAmount = 80;
+    hub.lens->devAmount = 80;
     const std::string second = rig.formText();
     hub.developRangeClick();
-    EXPECT_NE(hub.sureTimer, 0);
+    EXPECT_NE(hub.lens->sureTimer, 0);
     rig.loop.advanceTo(rig.loop.now + 2500);
-    EXPECT_EQ(hub.sureTimer, 0);
+    EXPECT_EQ(hub.lens->sureTimer, 0);
     hub.developRangeClick();
-    EXPECT_NE(hub.sureTimer, 0);
+    EXPECT_NE(hub.lens->sureTimer, 0);
     EXPECT_EQ(rig.formText(), second);
 
     // CAPTURE arms its own kind afresh; forgetting the work drops the arming.
     hub.captureClick();
-    EXPECT_NE(hub.sureTimer, 0);
-    EXPECT_FALSE(hub.sureEvolve);
+    EXPECT_NE(hub.lens->sureTimer, 0);
+    EXPECT_FALSE(hub.lens->sureEvolve);
     hub.developRangeClick();
-    EXPECT_TRUE(hub.sureEvolve) << "EVOLVE asks again instead of going ahead";
+    EXPECT_TRUE(hub.lens->sureEvolve) << "EVOLVE asks again instead of going ahead";
     EXPECT_EQ(rig.formText(), second);
-    const std::int32_t armed = hub.sureTimer;
+    const std::int32_t armed = hub.lens->sureTimer;
     hub.projectForget();
-    EXPECT_EQ(hub.sureTimer, 0);
+    EXPECT_EQ(hub.lens->sureTimer, 0);
     EXPECT_EQ(rig.loop.timers.count(armed), 0u);
 }
 
@@ -409,21 +412,21 @@ TEST(TavrinEvolve, DrumsEditedSinceTheLastDevelopmentAsk)
 {
     Rig rig;
     auto& hub = rig.hub;
-    hub.devPattern = false;
+    hub.lens->devPattern = false;
     hub.drumSetStep(3, 2, 5, true);
     hub.developRangeClick();
-    EXPECT_NE(hub.sureTimer, 0) << "hits in 2..4 that no development wrote";
+    EXPECT_NE(hub.lens->sureTimer, 0) << "hits in 2..4 that no development wrote";
     hub.developRangeClick();
-    EXPECT_EQ(hub.sureTimer, 0);
-    const std::string sig = hub.drumSig;
+    EXPECT_EQ(hub.lens->sureTimer, 0);
+    const std::string sig = hub.setsState->drumSig;
     ASSERT_EQ(sig, hub.drumSigOf(2, 4));
 
     hub.developRangeClick();
-    EXPECT_EQ(hub.sureTimer, 0) << "the drums are what the last development wrote";
+    EXPECT_EQ(hub.lens->sureTimer, 0) << "the drums are what the last development wrote";
     const auto developed = rig.kits();
     hub.drumSetStep(4, 9, 15, !rig.kit(4)[9]->pattern[15]);
     hub.developRangeClick();
-    EXPECT_NE(hub.sureTimer, 0) << "an edit since then";
+    EXPECT_NE(hub.lens->sureTimer, 0) << "an edit since then";
     EXPECT_FALSE(sameKits(developed, rig.kits()));
 }
 
@@ -442,9 +445,9 @@ TEST(TavrinEvolve, OneUndoTakesBackFormCapturedDrumsAndSignature)
     const std::string form = rig.formText();
     const auto cap3 = rig.captured(3);
     const auto kits = rig.kits();
-    const std::string sig = hub.drumSig;
+    const std::string sig = hub.setsState->drumSig;
     hub.developRangeClick();
-    ASSERT_NE(hub.sureTimer, 0) << "the DIV is work";
+    ASSERT_NE(hub.lens->sureTimer, 0) << "the DIV is work";
     hub.developRangeClick();
     ASSERT_NE(rig.formText(), form);
     ASSERT_FALSE(sameKits(kits, rig.kits()));
@@ -453,7 +456,7 @@ TEST(TavrinEvolve, OneUndoTakesBackFormCapturedDrumsAndSignature)
     EXPECT_EQ(rig.formText(), form);
     EXPECT_EQ(rig.captured(3), cap3);
     EXPECT_TRUE(sameKits(kits, rig.kits()));
-    EXPECT_EQ(hub.drumSig, sig);
+    EXPECT_EQ(hub.setsState->drumSig, sig);
     EXPECT_EQ(rig.slot().sets->captured[1]->xf->undo.size(), 1u) << "the DIV is still there";
     hub.twistUndoClick();
     EXPECT_TRUE(rig.slot().sets->captured[1]->xf->undo.empty()) << "the next UNDO takes back the DIV";
@@ -465,13 +468,13 @@ TEST(TavrinEvolve, AGeneratorPreviewDoesNotTakeTheDrums)
     auto& hub = rig.hub;
     tv8::app::Tavrin::GenPreview overlay;
     overlay.drums = tv8::model::freshSet();
-    hub.genPreview = overlay;
+    hub.idea->genPreview = overlay;
     hub.developRangeClick();
-    for (const auto& p : hub.genPreview->drums)
+    for (const auto& p : hub.idea->genPreview->drums)
         for (const auto& lane : p->drums)
             EXPECT_FALSE(lane.has_value());
     EXPECT_TRUE(rig.kit(2)[0].has_value());
-    EXPECT_EQ(hub.drumSig, hub.drumSigOf(2, 4));
+    EXPECT_EQ(hub.setsState->drumSig, hub.drumSigOf(2, 4));
 }
 
 TEST(TavrinEvolve, CaptureRendersEverythingAndStepsOnlyWhenSomethingIsLost)
@@ -496,10 +499,10 @@ TEST(TavrinEvolve, CaptureRendersEverythingAndStepsOnlyWhenSomethingIsLost)
     // Work anywhere in CAPTURED asks; the second press replaces it.
     hub.chState(*sets.captured[9]).live = true;
     hub.captureClick();
-    EXPECT_NE(hub.sureTimer, 0);
+    EXPECT_NE(hub.lens->sureTimer, 0);
     EXPECT_TRUE(sets.captured[9]->chaos->live);
     hub.captureClick();
-    EXPECT_EQ(hub.sureTimer, 0);
+    EXPECT_EQ(hub.lens->sureTimer, 0);
     EXPECT_FALSE(sets.captured[9]->chaos.has_value());
     EXPECT_EQ(sets.undo.size(), 2u);
 }
@@ -565,11 +568,11 @@ std::string evolveGolden(double lo, double hi)
     hub.developEnergyShape("arch");
     hub.developGrooveShape("fall");
     hub.developRangeClick();
-    if (hub.sureTimer != 0)
+    if (hub.lens->sureTimer != 0)
         hub.developRangeClick(); // the other motif's drums lie in the range
     std::ostringstream out;
     const std::string range = tv8::json::jsNumber(lo) + ".." + tv8::json::jsNumber(hi);
-    out << range << " seed " << tv8::json::jsNumber(hub.devSeed) << "\n";
+    out << range << " seed " << tv8::json::jsNumber(hub.lens->devSeed) << "\n";
     tv8::json::Value form;
     form.kind = tv8::json::Kind::Array;
     for (const auto& s : hub.formSegments())
@@ -585,7 +588,7 @@ std::string evolveGolden(double lo, double hi)
     for (int n = 1; n <= 16; ++n)
         out << range << " drums " << n << " " << drumsText(hub.slots[0].song[static_cast<std::size_t>(n) - 1]->drums)
             << "\n";
-    out << range << " drumSig " << hub.drumSig.size() << "\n";
+    out << range << " drumSig " << hub.setsState->drumSig.size() << "\n";
     return out.str();
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/RecordTestUtil.h"
+#include "app/edit/EditState.h"
 #include "app/files/FilesState.h"
 
 using tv8test::RecRig;
@@ -92,8 +93,8 @@ TEST(TavrinFields, SetKeyRoundsTheRootAndTakesOnlyKnownScales)
         rig.hooks.log.clear();
         const int before = saves;
         hub.setKey(c.root, c.scale);
-        EXPECT_EQ(hub.keyRoot, c.keyRoot);
-        EXPECT_EQ(hub.keyScale, c.keyScale);
+        EXPECT_EQ(hub.edit->keyRoot, c.keyRoot);
+        EXPECT_EQ(hub.edit->keyScale, c.keyScale);
         EXPECT_EQ(hub.keyOn(), c.on);
         EXPECT_EQ(hub.keyPcsOf(rig.pattern(1)).empty(), !c.on);
         EXPECT_TRUE(rig.hooks.saw("renderAll"));

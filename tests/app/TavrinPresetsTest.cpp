@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TwistTestUtil.h"
+#include "app/twist/TwistState.h"
 #include "chaos/ChRand.h"
 #include "model/PatternJson.h"
 
@@ -63,7 +64,7 @@ TEST(TavrinPresets, BadIndexesChangeNothing)
     const auto notes = rig.shownNotes();
     for (int bad : {21, -1}) {
         hub.chaosPreset(bad);
-        EXPECT_EQ(hub.lastPreset, 3);
+        EXPECT_EQ(hub.twist->lastPreset, 3);
         EXPECT_EQ(rig.shownNotes(), notes);
     }
 }
@@ -87,11 +88,11 @@ TEST(TavrinPresets, CutMessages)
         auto& hub = rig.make();
         rig.showRendered(c.notes == 2 ? std::vector<Note>{note(0, 60, 2), note(8, 64, 2)} : spread(c.notes));
         hub.chaosPreset(presetIndex(c.preset));
-        EXPECT_EQ(hub.twistMessage, c.message);
+        EXPECT_EQ(hub.twist->twistMessage, c.message);
         if (c.after) {
             EXPECT_EQ(rig.shownNotes().size(), c.after);
         }
-        EXPECT_EQ(hub.lastPreset, presetIndex(c.preset));
+        EXPECT_EQ(hub.twist->lastPreset, presetIndex(c.preset));
     }
 }
 
@@ -144,8 +145,8 @@ TEST(TavrinPresets, APickThatChangesNothingStillSetsLastPreset)
     auto& hub = rig.make();
     rig.showRendered({note(0, 60), note(4, 62)}); // too few notes, and no cut
     hub.chaosPreset(presetIndex("Upside Down"));
-    EXPECT_EQ(hub.lastPreset, presetIndex("Upside Down"));
-    EXPECT_EQ(hub.twistMessage, "Too few notes here for TWIST IT (it needs at least 3).");
+    EXPECT_EQ(hub.twist->lastPreset, presetIndex("Upside Down"));
+    EXPECT_EQ(hub.twist->twistMessage, "Too few notes here for TWIST IT (it needs at least 3).");
     EXPECT_EQ(rig.shownNotes(), (std::vector<Note>{note(0, 60), note(4, 62)}));
 }
 
@@ -168,8 +169,8 @@ TEST(TavrinPresets, GoldensOfAllPresets)
             for (const auto& note : p.part.notes)
                 notes.arr.push_back(tv8::model::toJson(*note));
             out << size << " " << n << " " << tv8::json::stringify(notes, 0) << " "
-                << tv8::json::jsNumber(p.xf ? static_cast<double>(p.xf->undo.size()) : 0) << " " << hub.lastPreset
-                << " " << hub.twistMessage << "\n";
+                << tv8::json::jsNumber(p.xf ? static_cast<double>(p.xf->undo.size()) : 0) << " " << hub.twist->lastPreset
+                << " " << hub.twist->twistMessage << "\n";
         }
     }
     const std::string path = TV8_TEST_DATA_DIR "/chaos/preset_goldens.txt";
@@ -204,8 +205,8 @@ TEST(TavrinPresets, WhenOnlyAutoChangesThePatternTheMessageSaysSo)
     Pattern& p = rig.showRendered(spread(40));
     hub.chaosPreset(n);
     const std::string prefix = "Off-beat Motif: its own moves had nothing to do here -- CHAOS's own move instead: ";
-    ASSERT_EQ(hub.twistMessage.substr(0, prefix.size()), prefix);
-    EXPECT_GT(hub.twistMessage.size(), prefix.size());
+    ASSERT_EQ(hub.twist->twistMessage.substr(0, prefix.size()), prefix);
+    EXPECT_GT(hub.twist->twistMessage.size(), prefix.size());
     EXPECT_EQ(p.xf->undo.size(), 1u) << "the pick was kept";
     EXPECT_NE(rig.shownNotes(), spread(40));
 }

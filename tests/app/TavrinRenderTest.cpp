@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "app/edit/EditState.h"
+#include "app/lens/LensState.h"
 #include "app/sets/RenderSig.h"
+#include "app/sets/SetsState.h"
 #include "chaos/TwistRun.h"
 #include "TavrinTestUtil.h"
 #include "chaos/ChRand.h"
@@ -239,16 +242,16 @@ TEST(TavrinRender, ReplacesOnlyOutOfDatePositionsWithoutWorkAndCarriesTheLens)
         EXPECT_EQ(jsonOf(*sets.captured[static_cast<std::size_t>(p)]), rig.plain(p));
 
     // Up to date: nothing changes, no step.
-    hub.rollNote = sets.captured[0]->part.notes[0];
+    hub.edit->rollNote = sets.captured[0]->part.notes[0];
     EXPECT_FALSE(hub.tv8Render(rig.slot, false, true, 0, -1));
     EXPECT_TRUE(sets.undo.empty());
-    EXPECT_TRUE(hub.rollNote);
+    EXPECT_TRUE(hub.edit->rollNote);
 
     // Position 2 has DENSITY 60 (its notes as rendered); position 3 holds a pending result;
     // positions 5 and 6 hold TWIST IT work but lie in the forced range 4..7.
     {
         auto& p2 = *sets.captured[1];
-        tv8::seq::xfOp(p2, [&] { tv8::seq::xfOf(p2).density = 60; }, true, hub.xfStamp);
+        tv8::seq::xfOp(p2, [&] { tv8::seq::xfOf(p2).density = 60; }, true, hub.lens->xfStamp);
         for (int i : {2, 4, 5}) {
             auto& s = hub.chState(*sets.captured[static_cast<std::size_t>(i)]);
             s.live = true;
@@ -260,7 +263,7 @@ TEST(TavrinRender, ReplacesOnlyOutOfDatePositionsWithoutWorkAndCarriesTheLens)
     const auto kept3 = sets.captured[2];
     ASSERT_TRUE(hub.tv8Render(rig.slot, false, true, 4, 7));
     EXPECT_EQ(sets.undo.size(), 1u);
-    EXPECT_FALSE(hub.rollNote);
+    EXPECT_FALSE(hub.edit->rollNote);
 
     const auto& p2 = *sets.captured[1];
     EXPECT_EQ(p2.xf->density, 60);
@@ -338,7 +341,7 @@ TEST(TavrinRender, RecipeSignaturesRunTheRecipeOnlyWhenWhatItReadsChanged)
     // A poisoned cache entry shows whether the recipe ran.
     const auto ran = [&](const std::function<void()>& change) {
         hub.tv8RecipeSigs(rig.slot);
-        hub.recipeSigCache[0].sigs[0] = "cached";
+        hub.setsState->recipeSigCache[0].sigs[0] = "cached";
         change();
         return hub.tv8RecipeSigs(rig.slot)[0] != "cached";
     };
@@ -358,7 +361,7 @@ TEST(TavrinRender, RecipeSignaturesRunTheRecipeOnlyWhenWhatItReadsChanged)
          [&] {
              sets.segments[0].vary->set.listen = false;
              hub.tv8RecipeSigs(rig.slot);
-             hub.recipeSigCache[0].sigs[0] = "cached";
+             hub.setsState->recipeSigCache[0].sigs[0] = "cached";
              hub.slots[2].song[0]->length = 4;
          },
          false},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TavrinRollTestUtil.h"
+#include "app/edit/EditState.h"
 #include "app/edit/RollFit.h"
 #include "model/LensUndo.h"
 #include "model/ScriptNumber.h"
@@ -108,11 +109,11 @@ TEST(TavrinRollFit, ScaleToGridIsOneStepAndUndoScaleTakesItBackWhileNothingElseC
     rig.add(0, 2, 61, 0.8);
     const auto merged = rig.add(0, 1, 60, 0.4);
     const std::string before = text(p.part.notes);
-    hub.rollNote = merged;
+    hub.edit->rollNote = merged;
 
     hub.rollFitKey();
     EXPECT_EQ(text(p.part.notes), "0:60:2:0.8");
-    EXPECT_FALSE(hub.rollNote) << "the selected note was merged away";
+    EXPECT_FALSE(hub.edit->rollNote) << "the selected note was merged away";
     EXPECT_EQ(p.xf->undo.size(), 1u);
     EXPECT_EQ(rig.playingSet(), "cap");
 
@@ -122,7 +123,7 @@ TEST(TavrinRollFit, ScaleToGridIsOneStepAndUndoScaleTakesItBackWhileNothingElseC
     hub.rollFitUndo();
     EXPECT_EQ(text(p.part.notes), before);
     EXPECT_EQ(p.xf->undo.size(), 2u);
-    EXPECT_FALSE(hub.fitUndo);
+    EXPECT_FALSE(hub.edit->fitUndo);
     EXPECT_EQ(rig.playingSet(), "orig");
 
     // After one more edit UNDO SCALE is gone; the lens undo takes back the edit, then the fit.
@@ -154,7 +155,7 @@ TEST(TavrinRollFit, UndoScaleIsGoneWhenThePatternIsNotShownOrNotThere)
     EXPECT_TRUE(hub.rollFitUndoable());
     hub.slots[0].sets->captured[0] = tv8::model::makeDefaultSequence(0);
     EXPECT_FALSE(hub.rollFitUndoable()) << "the pattern was replaced";
-    EXPECT_TRUE(hub.fitUndo->pattern.expired()) << "held weakly";
+    EXPECT_TRUE(hub.edit->fitUndo->pattern.expired()) << "held weakly";
 }
 
 TEST(TavrinRollFit, TheRollShowsWhatPlays)

@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "TavrinRollTestUtil.h"
+#include "app/edit/EditState.h"
 #include "app/input/RecordingState.h"
-#include "model/NotePitch.h"
+#include "app/lens/LensState.h"
+#include "app/sets/SetsState.h"
 #include "model/LensUndo.h"
+#include "model/NotePitch.h"
 
 namespace {
 
@@ -55,7 +58,7 @@ TEST(TavrinRoll, APressOnEmptySpaceDrawsOnTheGridAndTheKey)
         auto& hub = rig.make();
         if (c.cMajor)
             hub.setKey(0, 1);
-        hub.newNoteLen = c.len;
+        hub.edit->newNoteLen = c.len;
         hub.rollPress(c.time, c.pitch, nullptr, false);
         hub.rollRelease();
         const auto& notes = rig.shown().part.notes;
@@ -64,8 +67,8 @@ TEST(TavrinRoll, APressOnEmptySpaceDrawsOnTheGridAndTheKey)
         EXPECT_EQ(notes[0]->l, c.l);
         EXPECT_EQ(notes[0]->p, c.p);
         EXPECT_EQ(notes[0]->v, 1);
-        EXPECT_EQ(hub.rollNote, notes[0]);
-        EXPECT_FALSE(hub.rollGesture);
+        EXPECT_EQ(hub.edit->rollNote, notes[0]);
+        EXPECT_FALSE(hub.edit->rollGesture);
         EXPECT_EQ(undoCount(rig.shown()), 1u);
     }
 }
@@ -76,7 +79,7 @@ TEST(TavrinRoll, BadPressesDrawNothingAndLeaveNoGesture)
     auto& hub = rig.make();
     hub.rollPress(kNaN, 60, nullptr, false);
     hub.rollPress(3, kNaN, nullptr, false);
-    EXPECT_FALSE(hub.rollGesture);
+    EXPECT_FALSE(hub.edit->rollGesture);
     EXPECT_TRUE(rig.shown().part.notes.empty());
     EXPECT_TRUE(rig.port.notes.empty());
 }
@@ -95,7 +98,7 @@ TEST(TavrinRoll, MovingFollowsTheKeyRowByRow)
         auto& hub = rig.make();
         hub.setKey(0, 1);
         hub.rollPress(4, 61, nullptr, false); // draws 60
-        const auto note = hub.rollNote;
+        const auto note = hub.edit->rollNote;
         hub.rollRelease();
         hub.rollPress(0, 0, note, false);
         hub.rollMoveBy(0, c.dp);
@@ -119,7 +122,7 @@ TEST(TavrinRoll, TheGridOfANoteKeepsItsFinerPlacing)
     for (const Case& c : cases) {
         tv8test::RollRig rig;
         auto& hub = rig.make();
-        hub.newNoteLen = c.len;
+        hub.edit->newNoteLen = c.len;
         const Note n{c.s, c.l, 60, 1, 0, false, false};
         EXPECT_EQ(hub.rollGrid(&n), c.grid) << c.s << " " << c.l;
     }
@@ -157,7 +160,7 @@ TEST(TavrinRoll, StretchingEndsOnTheGridLineAfterThePointer)
         auto& hub = rig.make();
         const auto note = rig.add(3, 2, 60);
         hub.rollPress(0, 0, note, true);
-        EXPECT_EQ(hub.rollGesture->mode, "size");
+        EXPECT_EQ(hub.edit->rollGesture->mode, "size");
         hub.rollMoveBy(2, 3); // not a move gesture: ignored
         hub.rollSizeTo(c.time);
         hub.rollRelease();
@@ -170,7 +173,7 @@ TEST(TavrinRoll, StretchingEndsOnTheGridLineAfterThePointer)
     auto& hub = rig.make();
     hub.rollPress(2, 60, nullptr, false);
     hub.rollSizeTo(5.5);
-    const auto drawn = hub.rollNote;
+    const auto drawn = hub.edit->rollNote;
     hub.rollRelease();
     EXPECT_EQ(drawn->l, 4);
     hub.rollPress(0, 0, drawn, false);
@@ -225,7 +228,7 @@ TEST(TavrinRoll, DivLocksPressesMovesAndDeletesButNotClear)
     EXPECT_TRUE(hub.rollDivOn());
 
     hub.rollPress(5, 64, nullptr, false);
-    EXPECT_FALSE(hub.rollGesture);
+    EXPECT_FALSE(hub.edit->rollGesture);
     hub.rollPress(0, 0, note, false);
     hub.rollMoveBy(3, 0);
     hub.rollRelease();
@@ -234,10 +237,10 @@ TEST(TavrinRoll, DivLocksPressesMovesAndDeletesButNotClear)
     EXPECT_EQ(note->s, 0);
     EXPECT_EQ(undoCount(p), 0u);
 
-    hub.rollNote = note;
+    hub.edit->rollNote = note;
     hub.rollClear();
     EXPECT_TRUE(p.part.notes.empty());
-    EXPECT_FALSE(hub.rollNote);
+    EXPECT_FALSE(hub.edit->rollNote);
     EXPECT_EQ(undoCount(p), 1u);
 }
 
@@ -248,14 +251,14 @@ TEST(TavrinRoll, DeleteRemovesByIdentityAsOneStep)
     const auto a = rig.add(0, 1, 60);
     rig.add(1, 1, 62);
     auto& p = rig.shown();
-    hub.rollNote = a;
+    hub.edit->rollNote = a;
     const auto lookalike = std::make_shared<Note>(*a);
     hub.rollDeleteNote(lookalike);
     EXPECT_EQ(p.part.notes.size(), 2u);
-    EXPECT_EQ(hub.rollNote, a);
+    EXPECT_EQ(hub.edit->rollNote, a);
     hub.rollRemoveNote(a);
     EXPECT_EQ(p.part.notes.size(), 1u);
-    EXPECT_FALSE(hub.rollNote);
+    EXPECT_FALSE(hub.edit->rollNote);
     EXPECT_EQ(undoCount(p), 1u);
     hub.rollDeleteNote(nullptr);
     EXPECT_EQ(undoCount(p), 1u);
@@ -285,7 +288,7 @@ TEST(TavrinRoll, VelPaintsAChordOrTheDivVelocityOfAStep)
     EXPECT_EQ(b->v, 1);
     EXPECT_EQ(c->v, 0.5);
     EXPECT_EQ(undoCount(p), 1u);
-    EXPECT_FALSE(hub.velGesture);
+    EXPECT_FALSE(hub.edit->velGesture);
 
     // With DIV 3 the step's lens velocity changes and the written notes stay.
     tv8::seq::xfOf(p).div = 3;
@@ -390,7 +393,7 @@ TEST(TavrinRoll, TheEntryStepFollowsTheRoll)
     EXPECT_EQ(drawing->hub->selectedStep, 7);
 
     auto same = rig();
-    same->hub->followPlay = false; // the roll shows the viewed pattern
+    same->hub->setsState->followPlay = false; // the roll shows the viewed pattern
     const int labels = same->hooks.count["renderAll"];
     same->hub->setEntryStep(9);
     EXPECT_EQ(same->hub->selectedStep, 9);
@@ -478,7 +481,7 @@ TEST(TavrinRoll, ApplyMovesTheStoredPitchesToo)
     for (const auto& n : p.part.notes)
         heard.push_back(tv8::app::soundPitch(p, n->p));
 
-    tv8::seq::xfOp(p, [&] { tv8::seq::xfOf(p).div = 2; }, true, hub.xfStamp); // a DIV click
+    tv8::seq::xfOp(p, [&] { tv8::seq::xfOf(p).div = 2; }, true, hub.lens->xfStamp); // a DIV click
     auto& xf = *p.xf;
     xf.dumps[1] = tv8::seq::xfSnap(p);
     xf.pending = tv8::seq::xfSnap(p);
@@ -569,13 +572,13 @@ TEST(TavrinRoll, AddNoteUsesItsGridOnceAndReturnsTheNote)
 {
     tv8test::RollRig rig;
     auto& hub = rig.make();
-    hub.newNoteLen = 2;
+    hub.edit->newNoteLen = 2;
     const auto n = hub.rollAddNote(5.7, 60, 0.5);
     ASSERT_TRUE(n);
     EXPECT_EQ(n->s, 5.5);
     EXPECT_EQ(n->l, 0.5);
-    EXPECT_EQ(hub.newNoteLen, 2);
-    EXPECT_FALSE(hub.rollGesture);
+    EXPECT_EQ(hub.edit->newNoteLen, 2);
+    EXPECT_FALSE(hub.edit->rollGesture);
     tv8::seq::xfOf(rig.shown()).div = 2;
     EXPECT_FALSE(hub.rollAddNote(1, 60, 1)) << "nothing is drawn while DIV is on";
 }
@@ -612,7 +615,7 @@ TEST(TavrinRoll, RandomGesturesKeepNotesInsideThePattern)
         const auto& notes = p.part.notes;
         const auto some = notes.empty() ? nullptr : notes[rng() % notes.size()];
         switch (rng() % 10) {
-        case 0: hub.newNoteLen = lengths[rng() % 10]; break;
+        case 0: hub.edit->newNoteLen = lengths[rng() % 10]; break;
         case 1: hub.rollPress(num(-2, 18), num(0, 127), nullptr, false); break;
         case 2: hub.rollPress(0, 0, some, rng() % 2); break;
         case 3: hub.rollMoveBy(num(-16, 16), num(-30, 30)); break;

@@ -11,6 +11,8 @@
 #include "app/BusyHubTestUtil.h"
 #include "app/TavrinTestUtil.h"
 #include "app/automation/AutomationState.h"
+#include "app/edit/EditState.h"
+#include "app/lens/LensState.h"
 #include "model/Json.h"
 #include "model/StepPitch.h"
 
@@ -51,9 +53,9 @@ bool whole(double x)
 void expectSane(Tavrin& h)
 {
     EXPECT_TRUE(h.activeSlot >= 0 && h.activeSlot <= 3);
-    EXPECT_TRUE(inRange(h.keyRoot, 0, 11) && whole(h.keyRoot)) << h.keyRoot;
-    EXPECT_TRUE(h.keyScale == 0 ||
-                (tv8::seq::kScaleIntervals.count(static_cast<int>(h.keyScale)) && whole(h.keyScale)));
+    EXPECT_TRUE(inRange(h.edit->keyRoot, 0, 11) && whole(h.edit->keyRoot)) << h.edit->keyRoot;
+    EXPECT_TRUE(h.edit->keyScale == 0 ||
+                (tv8::seq::kScaleIntervals.count(static_cast<int>(h.edit->keyScale)) && whole(h.edit->keyScale)));
     for (double v : {h.editingSeq, h.selectedStep, h.selLo, h.selHi, h.loopLo, h.loopHi})
         EXPECT_TRUE(inRange(v, 1, 16) && whole(v)) << v;
     EXPECT_LE(h.selLo, h.editingSeq);
@@ -62,10 +64,10 @@ void expectSane(Tavrin& h)
     EXPECT_TRUE(inRange(h.bpm, 40, 220));
     EXPECT_TRUE(h.clockDiv == 24 || h.clockDiv == 12 || h.clockDiv == 8 || h.clockDiv == 6 ||
                 h.clockDiv == 4 || h.clockDiv == 3);
-    EXPECT_TRUE(inRange(h.devAmount, 5, 100));
-    EXPECT_TRUE(h.devSeed >= 0 && std::isfinite(h.devSeed));
+    EXPECT_TRUE(inRange(h.lens->devAmount, 5, 100));
+    EXPECT_TRUE(h.lens->devSeed >= 0 && std::isfinite(h.lens->devSeed));
     for (std::size_t k = 0; k < 16; ++k)
-        EXPECT_TRUE(inRange(h.devEnergy[k], 0, 100) && inRange(h.devGroove[k], 0, 100));
+        EXPECT_TRUE(inRange(h.lens->devEnergy[k], 0, 100) && inRange(h.lens->devGroove[k], 0, 100));
     std::set<std::string> laneIds;
     for (const auto& l : h.automation->lanes) {
         EXPECT_TRUE(h.automation->autoParams.count(l.param));

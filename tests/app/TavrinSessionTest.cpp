@@ -10,21 +10,24 @@
 #include <vector>
 
 #include "app/BusyHubTestUtil.h"
+#include "app/TavrinTestUtil.h"
 #include "app/automation/AutomationState.h"
 #include "app/drums/DrumState.h"
+#include "app/edit/EditState.h"
 #include "app/files/FilesState.h"
 #include "app/input/RecordingState.h"
+#include "app/lens/LensState.h"
+#include "app/sets/SetsState.h"
 #include "app/slots/Knob.h"
 #include "app/slots/SoundState.h"
-#include "model/NotePitch.h"
-#include "app/TavrinTestUtil.h"
 #include "model/Json.h"
+#include "model/NotePitch.h"
 #include "model/PatternJson.h"
+#include "project/SessionRead.h"
+#include "project/SessionRecord.h"
 #include "sounds/SlotSound.h"
 #include "sounds/SoundLibrary.h"
 #include "sounds/VoiceMapping.h"
-#include "project/SessionRead.h"
-#include "project/SessionRecord.h"
 #include "support/AllocCounter.h"
 
 using tv8::app::Tavrin;
@@ -130,15 +133,15 @@ TEST(Session, MembersReadAsTheirRulesSay)
         std::function<void(Tavrin&)> check;
     };
     const std::vector<Case> cases = {
-        {"keyRoot -1 wraps to 11", "\"keyRoot\":-1", [](Tavrin& h) { EXPECT_EQ(h.keyRoot, 11); }},
+        {"keyRoot -1 wraps to 11", "\"keyRoot\":-1", [](Tavrin& h) { EXPECT_EQ(h.edit->keyRoot, 11); }},
         {"keyRoot 11.5 rounds up to 12, which wraps to 0", "\"keyRoot\":11.5",
-         [](Tavrin& h) { EXPECT_EQ(h.keyRoot, 0); }},
+         [](Tavrin& h) { EXPECT_EQ(h.edit->keyRoot, 0); }},
         {"keyRoot -12.5 rounds half up to -12", "\"keyRoot\":-12.5",
-         [](Tavrin& h) { EXPECT_EQ(h.keyRoot, 0); }},
-        {"keyRoot missing gives 0", "", [](Tavrin& h) { EXPECT_EQ(h.keyRoot, 0); }},
-        {"keyScale 99 gives 0", "\"keyScale\":99", [](Tavrin& h) { EXPECT_EQ(h.keyScale, 0); }},
-        {"keyScale 2.5 is truncated", "\"keyScale\":2.5", [](Tavrin& h) { EXPECT_EQ(h.keyScale, 2); }},
-        {"keyScale -0.5 truncates to 0", "\"keyScale\":-0.5", [](Tavrin& h) { EXPECT_EQ(h.keyScale, 0); }},
+         [](Tavrin& h) { EXPECT_EQ(h.edit->keyRoot, 0); }},
+        {"keyRoot missing gives 0", "", [](Tavrin& h) { EXPECT_EQ(h.edit->keyRoot, 0); }},
+        {"keyScale 99 gives 0", "\"keyScale\":99", [](Tavrin& h) { EXPECT_EQ(h.edit->keyScale, 0); }},
+        {"keyScale 2.5 is truncated", "\"keyScale\":2.5", [](Tavrin& h) { EXPECT_EQ(h.edit->keyScale, 2); }},
+        {"keyScale -0.5 truncates to 0", "\"keyScale\":-0.5", [](Tavrin& h) { EXPECT_EQ(h.edit->keyScale, 0); }},
         {"clockDiv 5 keeps the division", "\"clockDiv\":5", [](Tavrin& h) { EXPECT_EQ(h.clockDiv, 8); }},
         {"clockDiv 4 is taken", "\"clockDiv\":4", [](Tavrin& h) { EXPECT_EQ(h.clockDiv, 4); }},
         {"activeSlot 7 gives 0", "\"activeSlot\":7", [](Tavrin& h) { EXPECT_EQ(h.activeSlot, 0); }},
@@ -192,41 +195,41 @@ TEST(Session, MembersReadAsTheirRulesSay)
         {"any record mode text is taken", "\"recMode\":\"sideways\"",
          [](Tavrin& h) { EXPECT_EQ(h.recording->recMode, "sideways"); }},
         {"missing EVOLVE members take their defaults; the others keep", "", [](Tavrin& h) {
-             EXPECT_EQ(h.devAmount, 25);
-             EXPECT_EQ(h.devSeed, 0);
-             EXPECT_TRUE(h.devDrums);
-             EXPECT_TRUE(h.devPattern);
+             EXPECT_EQ(h.lens->devAmount, 25);
+             EXPECT_EQ(h.lens->devSeed, 0);
+             EXPECT_TRUE(h.lens->devDrums);
+             EXPECT_TRUE(h.lens->devPattern);
              for (int k = 0; k < 16; ++k) {
-                 EXPECT_EQ(h.devEnergy[k], 50);
-                 EXPECT_EQ(h.devGroove[k], 50);
+                 EXPECT_EQ(h.lens->devEnergy[k], 50);
+                 EXPECT_EQ(h.lens->devGroove[k], 50);
              }
-             EXPECT_EQ(h.drumSig, "");
+             EXPECT_EQ(h.setsState->drumSig, "");
              EXPECT_EQ(h.recording->recMode, "replace");
              EXPECT_EQ(h.bpm, 133);
          }},
         {"curve elements: numbers clamped, others and missing ones 50",
          "\"devEnergy\":[10,\"x\",120],\"devGroove\":[-5,null,7,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15]",
          [](Tavrin& h) {
-             EXPECT_EQ(h.devEnergy[0], 10);
-             EXPECT_EQ(h.devEnergy[1], 50);
-             EXPECT_EQ(h.devEnergy[2], 100);
+             EXPECT_EQ(h.lens->devEnergy[0], 10);
+             EXPECT_EQ(h.lens->devEnergy[1], 50);
+             EXPECT_EQ(h.lens->devEnergy[2], 100);
              for (int k = 3; k < 16; ++k)
-                 EXPECT_EQ(h.devEnergy[k], 50) << k;
-             EXPECT_EQ(h.devGroove[0], 0);
-             EXPECT_EQ(h.devGroove[1], 50);
-             EXPECT_EQ(h.devGroove[2], 7);
-             EXPECT_EQ(h.devGroove[15], 13);
+                 EXPECT_EQ(h.lens->devEnergy[k], 50) << k;
+             EXPECT_EQ(h.lens->devGroove[0], 0);
+             EXPECT_EQ(h.lens->devGroove[1], 50);
+             EXPECT_EQ(h.lens->devGroove[2], 7);
+             EXPECT_EQ(h.lens->devGroove[15], 13);
          }},
         {"EVOLVE amount and seed are bounded", "\"devAmount\":1,\"devSeed\":-4", [](Tavrin& h) {
-             EXPECT_EQ(h.devAmount, 5);
-             EXPECT_EQ(h.devSeed, 0);
+             EXPECT_EQ(h.lens->devAmount, 5);
+             EXPECT_EQ(h.lens->devSeed, 0);
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig;
         tv8test::makeBusy(rig.h());
-        rig.h().drumSig = "|x";
+        rig.h().setsState->drumSig = "|x";
         ASSERT_TRUE(rig.h().sessionFromJson(doc(c.members)));
         c.check(rig.h());
     }
@@ -370,7 +373,7 @@ TEST(Session, LensStepsAreTidiedAndTheStampsCatchUp)
         EXPECT_EQ(s.notes[0].r, 0);
     }
     // 1e300 and Infinity are not stamps a counter can reach; the next stamp follows 37.
-    EXPECT_EQ(rig.h().xfStamp.count, 37);
+    EXPECT_EQ(rig.h().lens->xfStamp.count, 37);
 }
 
 // ------ Sets and the FORM
@@ -467,7 +470,7 @@ TEST(Session, DivLensesAreBakedAndReported)
         p.xf->div = 2;
     });
     ASSERT_TRUE(rig.h().sessionFromJson(slotDoc(1, "{\"song\":" + song + "}")));
-    EXPECT_EQ(rig.h().bakeReport.size(), 16u);
+    EXPECT_EQ(rig.h().edit->bakeReport.size(), 16u);
     for (const auto& p : rig.h().slots[1].song) {
         EXPECT_TRUE(!p->xf || p->xf->div == 0);
         EXPECT_EQ(p->part.notes.size(), 2u);
@@ -545,7 +548,7 @@ TEST(Session, ABusyHubReadsBackIntoAFreshHubAsTheSameText)
     EXPECT_EQ(text(fresh.h()), t);
     ASSERT_TRUE(fresh.h().sessionFromJson(parsed(t)));
     EXPECT_EQ(text(fresh.h()), t);
-    EXPECT_EQ(fresh.h().xfStamp.count, 5);
+    EXPECT_EQ(fresh.h().lens->xfStamp.count, 5);
 }
 
 TEST(Session, AReaderStoppedPartWayLeavesTheHubAsItWas)
@@ -672,7 +675,7 @@ TEST(Session, TheLoopSavesEveryFiveSeconds)
 {
     Rig rig;
     const std::string key = Tavrin::sessionStoreKey();
-    rig.h().keyRoot = 5;
+    rig.h().edit->keyRoot = 5;
     rig.loop.advanceTo(4999);
     EXPECT_FALSE(rig.store.getItem(key));
     rig.loop.advanceTo(5000);

@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "TavrinTestUtil.h"
+#include "app/edit/EditState.h"
+#include "app/gen/IdeaState.h"
 #include "app/input/RecordingState.h"
+#include "app/lens/LensState.h"
+#include "app/sets/SetsState.h"
 #include "model/LensUndo.h"
 #include "model/PatternJson.h"
 
@@ -107,7 +111,7 @@ TEST(TavrinSets, SnapshotSharesNothingAndUndoMovesItsPatternsBack)
     for (auto* row : {&sets.captured, &sets.build})
         for (auto& p : *row) {
             addNote(*p, 2, 70);
-            giveLensHistory(*p, hub.xfStamp);
+            giveLensHistory(*p, hub.lens->xfStamp);
         }
     addNote(*slot.song[4], 3, 50);
     slot.song[4]->next = 11;
@@ -120,8 +124,8 @@ TEST(TavrinSets, SnapshotSharesNothingAndUndoMovesItsPatternsBack)
     EXPECT_EQ(jsonOf(snap), before);
 
     // The generator preview must not receive the restored drum lanes.
-    hub.genPreview = tv8::app::Tavrin::GenPreview{}; // clang rejects emplace() here
-    hub.genPreview->drums = tv8::model::freshSet();
+    hub.idea->genPreview = tv8::app::Tavrin::GenPreview{}; // clang rejects emplace() here
+    hub.idea->genPreview->drums = tv8::model::freshSet();
     tv8::seq::pushSetsStep(sets, std::move(snap));
     ASSERT_TRUE(hub.tv8SetsUndo(slot));
     EXPECT_EQ(sets.captured[2].get(), cap3) << "moved in, not copied";
@@ -139,8 +143,8 @@ TEST(TavrinSets, SnapshotSharesNothingAndUndoMovesItsPatternsBack)
     EXPECT_EQ(slot.song[4]->next, 11);
     EXPECT_TRUE(slot.song[0]->drums[1].has_value());
     EXPECT_FALSE(slot.song[4]->drums[0].has_value());
-    EXPECT_FALSE(hub.genPreview->drums[0]->drums[1].has_value());
-    EXPECT_EQ(hub.drumSig, "drums");
+    EXPECT_FALSE(hub.idea->genPreview->drums[0]->drums[1].has_value());
+    EXPECT_EQ(hub.setsState->drumSig, "drums");
     EXPECT_FALSE(hub.tv8SetsUndo(slot));
 }
 
@@ -153,10 +157,10 @@ TEST(TavrinSets, StampsOrderLensAndSetsSteps)
     EXPECT_EQ(hub.tv8PatUndoTop(&p), -1);
     EXPECT_EQ(hub.tv8PatUndoTop(nullptr), -1);
 
-    tv8::seq::xfOp(p, [&] { addNote(p, 0, 60); }, false, hub.xfStamp);
+    tv8::seq::xfOp(p, [&] { addNote(p, 0, 60); }, false, hub.lens->xfStamp);
     tv8::seq::pushSetsStep(*slot.sets, hub.tv8SetsSnap(slot, false));
     EXPECT_GT(hub.tv8SetsUndoTop(slot), hub.tv8PatUndoTop(&p));
-    tv8::seq::xfOp(p, [&] { addNote(p, 1, 62); }, false, hub.xfStamp);
+    tv8::seq::xfOp(p, [&] { addNote(p, 1, 62); }, false, hub.lens->xfStamp);
     EXPECT_GT(hub.tv8PatUndoTop(&p), hub.tv8SetsUndoTop(slot));
 
     p.xf->undo.back().t.reset();
@@ -171,7 +175,7 @@ TEST(TavrinSets, DropOntoBuildCopiesTheLensSettingsOnly)
     auto& src = *slot.song[4];
     addNote(src, 0, 60);
     src.next = 7;
-    giveLensHistory(src, hub.xfStamp);
+    giveLensHistory(src, hub.lens->xfStamp);
 
     const int renders = rig.hooks.count["renderAll"];
     hub.dropToBuild("orig", 5, 2);
@@ -295,9 +299,9 @@ TEST(TavrinSets, ShownPatternNumber)
             tv8test::HubRig rig;
             auto& hub = rig.make();
             hub.editingSeq = 3;
-            hub.followPlay = c.follow;
+            hub.setsState->followPlay = c.follow;
             if (c.gesture)
-                hub.rollGesture = tv8::app::Tavrin::RollGesture{5, "move", nullptr, 0, 0};
+                hub.edit->rollGesture = tv8::app::Tavrin::RollGesture{5, "move", nullptr, 0, 0};
             if (c.playhead) {
                 hub.engineState.emplace();
                 hub.engineState->playback.currentSequenceNumber = 7;
@@ -307,7 +311,7 @@ TEST(TavrinSets, ShownPatternNumber)
             EXPECT_EQ(hub.rollSeqPtr(), hub.slots[0].song[static_cast<std::size_t>(c.expect) - 1]) << c.name;
         }
     }
-    EXPECT_TRUE(tv8test::HubRig{}.make().followPlay) << "raised when the hub is made";
+    EXPECT_TRUE(tv8test::HubRig{}.make().setsState->followPlay) << "raised when the hub is made";
 }
 
 TEST(TavrinSets, DamagedShownNumberGivesNoPattern)

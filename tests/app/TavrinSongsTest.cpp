@@ -5,6 +5,7 @@
 #include <set>
 
 #include "app/TransportTestUtil.h"
+#include "app/gen/IdeaState.h"
 
 using tv8test::TransportRig;
 
@@ -37,11 +38,11 @@ TEST(TavrinSongs, ListsFollowThePlayingAndShownSetsAndThePreview)
         EXPECT_EQ(&hub.tv8ViewSong(slot), c.shown);
     }
 
-    hub.genPreview = tv8::app::Tavrin::GenPreview{}; // clang rejects emplace() here
-    EXPECT_EQ(&hub.tv8PlaySong(slot), &hub.genPreview->songs[2]);
+    hub.idea->genPreview = tv8::app::Tavrin::GenPreview{}; // clang rejects emplace() here
+    EXPECT_EQ(&hub.tv8PlaySong(slot), &hub.idea->genPreview->songs[2]);
     EXPECT_EQ(&hub.tv8ViewSong(slot), &slot.song); // the preview is heard, not shown
-    EXPECT_EQ(&hub.tv8DrumArr(), &hub.genPreview->drums);
-    hub.genPreview.reset();
+    EXPECT_EQ(&hub.tv8DrumArr(), &hub.idea->genPreview->drums);
+    hub.idea->genPreview.reset();
     EXPECT_EQ(&hub.tv8DrumArr(), &hub.slots[0].song);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/TransportTestUtil.h"
+#include "app/lens/LensState.h"
 #include "chaos/TwistRun.h"
 #include "model/LensUndo.h"
 #include "model/SeqCore.h"
@@ -72,8 +73,8 @@ TEST(TavrinTransform, EveryCommandNeedsAFilledCapturedPattern)
         hub.xfDumpRelease(false);
         EXPECT_EQ(tv8::seq::xfKey(tv8::seq::xfSnap(p)), key);
         EXPECT_FALSE(p.xf.has_value());
-        EXPECT_FALSE(hub.xfGesture.has_value());
-        EXPECT_FALSE(hub.xfHold.has_value());
+        EXPECT_FALSE(hub.lens->xfGesture.has_value());
+        EXPECT_FALSE(hub.lens->xfHold.has_value());
         EXPECT_EQ(rig.src(), "orig");
     }
 }
@@ -164,9 +165,9 @@ TEST(TavrinTransform, TheDensitySliderRoundsAndIsOneGesture)
         rig.hub.xfSliderInput("density", v);
     rig.hub.xfSliderChange("density");
     EXPECT_EQ(rig.steps(), 0u);
-    EXPECT_FALSE(rig.hub.xfGesture.has_value());
+    EXPECT_FALSE(rig.hub.lens->xfGesture.has_value());
     rig.hub.xfSliderInput("prob", 10); // not a slider of the lens
-    EXPECT_FALSE(rig.hub.xfGesture.has_value());
+    EXPECT_FALSE(rig.hub.lens->xfGesture.has_value());
     for (double v : {80.0, 40.0})
         rig.hub.xfSliderInput("density", v);
     rig.hub.xfSliderChange("density");
@@ -229,7 +230,7 @@ TEST(TavrinTransform, Memories)
     const std::size_t before = rig.steps();
     hub.xfDumpPress(2, false);
     hub.xfDumpPress(3, false); // a second press is ignored
-    EXPECT_EQ(hub.xfHold->index, 2);
+    EXPECT_EQ(hub.lens->xfHold->index, 2);
     rig.run(319);
     EXPECT_EQ(p.part.notes[0]->r, 2);
     rig.run(1);
@@ -240,7 +241,7 @@ TEST(TavrinTransform, Memories)
 
     // A release outside after a short press does nothing; release cancels the timer.
     hub.xfDumpPress(2, false);
-    const auto timer = hub.xfHold->timer;
+    const auto timer = hub.lens->xfHold->timer;
     hub.xfDumpRelease(true);
     EXPECT_EQ(rig.loop.timers.count(timer), 0u);
     EXPECT_EQ(p.part.notes[0]->r, 2);
@@ -248,7 +249,7 @@ TEST(TavrinTransform, Memories)
 
     for (int bad : {-1, 6}) {
         hub.xfDumpPress(bad, false);
-        EXPECT_FALSE(hub.xfHold.has_value()) << bad;
+        EXPECT_FALSE(hub.lens->xfHold.has_value()) << bad;
     }
 }
 
@@ -268,7 +269,7 @@ TEST(TavrinTransform, TimersHoldTheirPatternAfterItLeftItsSet)
     rig.run(700);
     for (const auto& n : held->part.notes)
         EXPECT_FALSE(n->_fresh);
-    EXPECT_TRUE(hub.xfHold->heard);
+    EXPECT_TRUE(hub.lens->xfHold->heard);
     hub.xfDumpRelease(false);
     EXPECT_EQ(held->part.notes.size(), 4u);
     (void)p;

@@ -7,6 +7,7 @@
 
 #include "app/TransportTestUtil.h"
 #include "app/drums/DrumState.h"
+#include "app/gen/IdeaState.h"
 #include "app/slots/PanelState.h"
 #include "app/transport/SchedulerState.h"
 #include "model/Pattern.h"
@@ -194,7 +195,7 @@ TEST(TavrinTransport, TheNextPatternFollowsTheChainTheSelectionOrThePreview)
             }
             pv.drums = tv8::model::freshSet();
             pv.bars = 8;
-            hub.genPreview = pv;
+            hub.idea->genPreview = pv;
         }
         hub.nextChain = c.chain;
         hub.loopLo = c.lo;

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "TwistTestUtil.h"
+#include "app/lens/LensState.h"
+#include "app/twist/TwistState.h"
 #include "chaos/ChRand.h"
 #include "chaos/Surprise.h"
 #include "model/LensUndo.h"
@@ -199,7 +201,7 @@ TEST(TavrinTwistCommands, ResetAfterARollEditKeepsTheEditForUndo)
     auto& hub = rig.make();
     Pattern& p = rig.show(melody8());
     hub.chaosSetAmount(0); // at rest, committed = base
-    tv8::seq::xfOp(p, [&] { p.part.notes[2]->p = 80; }, true, hub.xfStamp);
+    tv8::seq::xfOp(p, [&] { p.part.notes[2]->p = 80; }, true, hub.lens->xfStamp);
     const auto edited = rig.shownNotes();
     hub.chaosResetClick();
     EXPECT_EQ(rig.shownNotes(), melody8());
@@ -219,13 +221,13 @@ TEST(TavrinTwistCommands, UnfoldingRestsOnlyAPatternWithoutAPendingResult)
         else
             rig.twist({false, true, false}, 0, 2);
         hub.doItToggle();
-        EXPECT_TRUE(hub.twistOpen);
+        EXPECT_TRUE(hub.twist->twistOpen);
         const auto& s = stateOf(rig);
         EXPECT_EQ(s.set.amount, pending ? 100 : 0);
         EXPECT_EQ(s.set.groups, pending ? (std::array<bool, 3>{false, true, false}) : (std::array<bool, 3>{true, true, true}));
         EXPECT_EQ(hub.tv8SetName(hub.slots[0], "src"), "cap");
         hub.doItToggle();
-        EXPECT_FALSE(hub.twistOpen);
+        EXPECT_FALSE(hub.twist->twistOpen);
     }
 }
 

@@ -10,8 +10,10 @@
 
 #include "TwistTestUtil.h"
 #include "app/drums/DrumState.h"
-#include "model/NotePitch.h"
+#include "app/lens/LensState.h"
+#include "app/twist/TwistState.h"
 #include "model/LensUndo.h"
+#include "model/NotePitch.h"
 #include "model/PatternJson.h"
 
 using tv8::app::ChRun;
@@ -48,7 +50,7 @@ TEST(TavrinTwist, AFirstTouchMakesTheStateAtRestAndChangesNothing)
     EXPECT_TRUE(s.set.listen);
     EXPECT_EQ(s.seed, 1);
     EXPECT_FALSE(s.live);
-    EXPECT_EQ(hub.twistMessage, "");
+    EXPECT_EQ(hub.twist->twistMessage, "");
     EXPECT_EQ(rig.shownNotes(), melody8());
     for (const auto& n : p.part.notes)
         EXPECT_FALSE(n->_fresh);
@@ -80,7 +82,7 @@ TEST(TavrinTwist, RunsThatCannotVaryWriteCommittedAndSaySoOnlyWhenTheyTried)
         const auto& s = *hub.rollSeqPtr()->chaos;
         EXPECT_EQ(rig.shownNotes(), c.notes);
         EXPECT_FALSE(s.live);
-        EXPECT_EQ(hub.twistMessage, c.message);
+        EXPECT_EQ(hub.twist->twistMessage, c.message);
         ASSERT_TRUE(s.res.has_value());
         EXPECT_EQ(s.res->hasError, !c.message.empty());
         EXPECT_EQ(s.res->error, c.message);
@@ -342,7 +344,7 @@ TEST(TavrinTwist, StateTransitions)
     EXPECT_EQ(s.committed, rig.shownNotes());
 
     // The undo step holds committed under the next stamp; orig is set once.
-    hub.xfStamp.count = 41;
+    hub.lens->xfStamp.count = 41;
     hub.chPushUndo(p, s);
     ASSERT_EQ(p.xf->undo.size(), 1u);
     EXPECT_EQ(p.xf->undo[0].t, 42);
@@ -417,7 +419,7 @@ TEST(TavrinTwist, MarksClearSevenHundredMsAfterTheLastStepOnThePatternShownThen)
     };
 
     rig.twist(kMelody, 100, 2);
-    const auto firstTimer = hub.freshTimer;
+    const auto firstTimer = hub.twist->freshTimer;
     const auto first = rig.shownNotes();
     ASSERT_TRUE(anyFresh(p));
     rig.run(300);

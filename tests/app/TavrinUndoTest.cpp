@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/TransportTestUtil.h"
+#include "app/lens/LensState.h"
 #include "chaos/TwistRun.h"
 #include "model/LensUndo.h"
 #include "model/PatternJson.h"
@@ -105,7 +106,7 @@ TEST(TavrinUndo, TheButtonIsOffWhereAPressWouldDoNothing)
     auto& hub = rig.hub;
     tv8::seq::pushSetsStep(hub.tv8Sets(rig.slot), hub.tv8SetsSnap(rig.slot, false));
     Pattern& p = rig.shown();
-    tv8::seq::xfOp(p, [&] { p.part.notes[0]->p = 40; }, false, hub.xfStamp);
+    tv8::seq::xfOp(p, [&] { p.part.notes[0]->p = 40; }, false, hub.lens->xfStamp);
     EXPECT_FALSE(hub.twistCanUndo());
     hub.twistUndoClick();
     EXPECT_EQ(p.part.notes[0]->p, 40);
@@ -138,7 +139,7 @@ TEST(TavrinUndo, LoadedStampsRaiseTheCounter)
     odd.t = 12;
     tv8::seq::xfOf(*sets.build[9]).orig = odd;
     hub.tv8StampCatchUp();
-    EXPECT_EQ(hub.xfStamp.count, 37);
+    EXPECT_EQ(hub.lens->xfStamp.count, 37);
 
     // ORIGINAL shown with an older loaded lens step: ACCEPT BUILD (stamp 38) goes back first.
     Pattern& p = rig.shown();

@@ -13,6 +13,7 @@
 
 #include "app/core/EngineIo.h"
 #include "app/core/Runtime.h"
+#include "app/lens/LensState.h"
 #include "chaos/TwistRun.h"
 
 TEST(TransformThreads, CommandsAndTimersShareTheHubUnderItsLock)
@@ -62,19 +63,19 @@ TEST(TransformThreads, CommandsAndTimersShareTheHubUnderItsLock)
     // An armed SURE? left alone: the run thread withdraws it after 2500 ms.
     {
         std::lock_guard lock(hub.mutex);
-        if (hub.sureTimer == 0) {
+        if (hub.lens->sureTimer == 0) {
             auto& p = *hub.slots[0].sets->captured[0];
             tv8::model::Note n;
             p.part.notes.push_back(std::make_shared<tv8::model::Note>(n));
             hub.chState(p).live = true;
             hub.captureClick();
         }
-        ASSERT_NE(hub.sureTimer, 0);
+        ASSERT_NE(hub.lens->sureTimer, 0);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2800));
     rt.stop();
     std::lock_guard lock(hub.mutex);
-    EXPECT_EQ(hub.sureTimer, 0);
-    EXPECT_FALSE(hub.xfGesture.has_value());
+    EXPECT_EQ(hub.lens->sureTimer, 0);
+    EXPECT_FALSE(hub.lens->xfGesture.has_value());
     EXPECT_GT(round, 10);
 }

@@ -8,6 +8,7 @@
 
 #include "GuiRig.h"
 #include "Tv8Panels.h"
+#include "app/cauldron/CauldronState.h"
 #include "app/core/Tavrin.h"
 #include "gui/look/Palette.h"
 #include "gui/sections/cauldron/CauldronView.h"
@@ -69,7 +70,7 @@ struct PotRig {
     std::vector<int> potOnHub()
     {
         std::lock_guard lock(hub().mutex);
-        return hub().cauldron;
+        return hub().cauldron->cauldron;
     }
     void press(juce::Point<int> p, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
     {
@@ -255,7 +256,7 @@ TEST(CauldronView, RefreshFollowsTheHubAndRepaintsOnlyOnChange)
     EXPECT_TRUE(r.view.stir.isEnabled());
     EXPECT_TRUE(r.view.empty.isEnabled());
     EXPECT_TRUE(r.view.keep.isEnabled()) << "a pending dish on the shown CAPTURED pattern";
-    EXPECT_EQ(r.view.report, juce::String(r.hub().cauldronMsg));
+    EXPECT_EQ(r.view.report, juce::String(r.hub().cauldron->cauldronMsg));
     r.refresh();
     EXPECT_EQ(repaints, 1);
 

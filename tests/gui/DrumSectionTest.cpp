@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "GuiRig.h"
+#include "app/sets/SetsState.h"
 #include "app/core/Tavrin.h"
 #include "app/drums/DrumState.h"
 #include "app/input/RecordingState.h"
@@ -292,7 +293,7 @@ TEST(DrumSection, EveryControlCallsItsHubOperationAndRaisesTheFlag)
         {"SYNC flips follow and the drum sync and stores the view",
          [](auto& hub) { hub.bankClick(4, false); },
          [](DrumSection& s) { s.syncButton.onClick(); },
-         [](auto& hub) { return !hub.followPlay && !hub.drumSync && hub.drumSyncView == 4; }},
+         [](auto& hub) { return !hub.setsState->followPlay && !hub.drumSync && hub.drumSyncView == 4; }},
         {"CLEAR DRUMS empties the selected pattern",
          [](auto& hub) {
              hub.bankClick(2, false);

@@ -9,6 +9,7 @@
 
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
+#include "app/gen/IdeaState.h"
 #include "gui/look/Palette.h"
 #include "gui/look/Styling.h"
 #include "gui/page/TavrinView.h"
@@ -99,7 +100,7 @@ TEST(GenOverlay, VisibilityFollowsTheOpenFlag)
     tv8test::pump(5);
     {
         std::lock_guard lock(r.hub().mutex);
-        EXPECT_FALSE(r.hub().genState->open);
+        EXPECT_FALSE(r.hub().idea->genState->open);
     }
     EXPECT_TRUE(r.rig.takeDirty());
     EXPECT_TRUE(r.overlay.isVisible()); // until the next refresh
@@ -138,7 +139,7 @@ TEST(GenOverlay, CategoryButtonsFollowTheView)
     tv8test::pump(5);
     {
         std::lock_guard lock(r.hub().mutex);
-        EXPECT_FALSE(r.hub().genState->dev.at("chords"));
+        EXPECT_FALSE(r.hub().idea->genState->dev.at("chords"));
     }
     r.refresh();
     EXPECT_FALSE(r.overlay.catButtons[1]->getToggleState());
@@ -344,7 +345,7 @@ TEST(GenOverlay, MouseSelectsPlaysAndMovesTheMood)
     auto& o = r.overlay;
     auto state = [&] {
         std::lock_guard lock(r.hub().mutex);
-        return std::make_pair(r.hub().genState->selected, r.hub().genState->playing);
+        return std::make_pair(r.hub().idea->genState->selected, r.hub().idea->genState->playing);
     };
     r.rig.takeDirty();
     r.press(o.cells[3].getCentre());
@@ -366,8 +367,8 @@ TEST(GenOverlay, MouseSelectsPlaysAndMovesTheMood)
     o.valence.slider.setValue(37, juce::sendNotificationSync);
     o.energy.slider.setValue(-50, juce::sendNotificationSync);
     std::lock_guard lock(r.hub().mutex);
-    EXPECT_DOUBLE_EQ(r.hub().genState->val, 0.37);
-    EXPECT_DOUBLE_EQ(r.hub().genState->en, -0.5);
+    EXPECT_DOUBLE_EQ(r.hub().idea->genState->val, 0.37);
+    EXPECT_DOUBLE_EQ(r.hub().idea->genState->en, -0.5);
 }
 
 TEST(GenOverlay, APictureAfterGenerate)

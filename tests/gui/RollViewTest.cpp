@@ -11,7 +11,9 @@
 #include "GuiRig.h"
 #include "LookTestUtil.h"
 #include "app/core/Tavrin.h"
+#include "app/edit/EditState.h"
 #include "app/input/RecordingState.h"
+#include "app/sets/SetsState.h"
 #include "gui/look/Palette.h"
 #include "gui/sections/roll/RollView.h"
 #include "model/LensUndo.h"
@@ -254,7 +256,7 @@ TEST(RollView, RefreshKeepsTheSnapshotUntilSomethingChanges)
     {
         std::lock_guard lock(r.hub().mutex);
         r.shown().part.scale = 1; // C major snaps 61 down
-        r.hub().rollNote = a;
+        r.hub().edit->rollNote = a;
     }
     r.refresh(true);
     EXPECT_EQ(r.roll.notes[0].note.s, 4);
@@ -327,7 +329,7 @@ TEST(RollView, PaintsNotesInTheSetColourWithRingsTicksAndHeld)
     {
         std::lock_guard lock(r.hub().mutex);
         r.hub().setKey(0, 5); // C pentatonic: 72 (C) is on it, 70 (A#) is not
-        r.hub().rollNote = plain;
+        r.hub().edit->rollNote = plain;
     }
     r.refresh(true);
     const auto keyed = tv8test::snapshot(r.roll);
@@ -372,7 +374,7 @@ TEST(RollView, ShadesColumnsOutsideThePatternAndDrawsThePlayheadOnlyWhilePlaying
         std::lock_guard lock(r.hub().mutex);
         r.hub().engineState->running = true;
         r.hub().engineState->playback.currentSequenceNumber = 2;
-        r.hub().followPlay = false; // the roll shows pattern 1
+        r.hub().setsState->followPlay = false; // the roll shows pattern 1
     }
     r.refresh(true);
     EXPECT_EQ(r.roll.playhead, -1) << "another pattern plays";
@@ -481,7 +483,7 @@ TEST(RollView, DrawMoveAndStretchAreOneGestureEach)
     {
         std::lock_guard lock(r.hub().mutex);
         r.hub().recording->recArmed = true;
-        r.hub().newNoteLen = 2;
+        r.hub().edit->newNoteLen = 2;
     }
     tv8test::Gesture draw(r.roll);
     draw.press(r.at(3.4, 70));
@@ -532,7 +534,7 @@ TEST(RollView, OriginalWithoutRecDrawsNothingAndDoubleClickAndDeleteRemove)
     EXPECT_EQ(r.shown().part.notes.size(), 1u);
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().rollNote = b;
+        r.hub().edit->rollNote = b;
     }
     EXPECT_TRUE(r.roll.keyPressed(juce::KeyPress(juce::KeyPress::backspaceKey)));
     EXPECT_TRUE(r.shown().part.notes.empty());

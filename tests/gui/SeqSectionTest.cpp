@@ -9,8 +9,13 @@
 #include <mutex>
 
 #include "GuiRig.h"
+#include "app/cauldron/CauldronState.h"
 #include "app/core/Tavrin.h"
+#include "app/edit/EditState.h"
 #include "app/input/RecordingState.h"
+#include "app/lens/LensState.h"
+#include "app/sets/SetsState.h"
+#include "app/twist/TwistState.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/cauldron/CauldronView.h"
 #include "gui/sections/roll/RollView.h"
@@ -233,7 +238,7 @@ TEST(SeqSection, HubFoldsAreMirroredOnceAndOwnFoldsRefreshTheirPanelWithoutTheFl
     // The banner only calls the hub; the refresh follows, lays out and tells the view once.
     r.rig.takeDirty();
     click(r.seq.twistBanner);
-    EXPECT_TRUE(r.hub().twistOpen);
+    EXPECT_TRUE(r.hub().twist->twistOpen);
     EXPECT_TRUE(r.rig.takeDirty());
     EXPECT_FALSE(r.seq.twistOpen);
     EXPECT_EQ(r.layouts, 0);
@@ -246,7 +251,7 @@ TEST(SeqSection, HubFoldsAreMirroredOnceAndOwnFoldsRefreshTheirPanelWithoutTheFl
     EXPECT_EQ(r.seq.twistBanner.getButtonText(), open + "TWIST IT");
 
     click(r.seq.cauldronBanner);
-    EXPECT_TRUE(r.hub().cauldronOpen);
+    EXPECT_TRUE(r.hub().cauldron->cauldronOpen);
     r.refresh(false);
     EXPECT_TRUE(r.seq.cauldronOpen);
     EXPECT_EQ(r.layouts, 2);
@@ -309,7 +314,7 @@ TEST(SeqSection, TransportButtonsMirrorTheHub)
              h.recording->recQuantize = false;
              h.recording->velocityMode = false;
              h.nextChain = true;
-             h.followPlay = false;
+             h.setsState->followPlay = false;
          },
          [](SeqRig& r) {
              EXPECT_EQ(r.b(SeqSection::Play).getButtonText(), "STOP");
@@ -343,8 +348,8 @@ TEST(SeqSection, TransportButtonsMirrorTheHub)
         {"bad hub values show no item",
          [](tv8::app::Tavrin& h) {
              h.clockDiv = 7;
-             h.keyRoot = kNaN;
-             h.keyScale = 12;
+             h.edit->keyRoot = kNaN;
+             h.edit->keyScale = 12;
          },
          [](SeqRig& r) {
              EXPECT_EQ(r.seq.division.getSelectedId(), 0);
@@ -481,8 +486,8 @@ TEST(SeqSection, HandlersCallTheHub)
              r.seq.keyRoot.onPick(4);
          },
          [](SeqRig& r) {
-             EXPECT_EQ(r.hub().keyRoot, 3);
-             EXPECT_EQ(r.hub().keyScale, 4);
+             EXPECT_EQ(r.hub().edit->keyRoot, 3);
+             EXPECT_EQ(r.hub().edit->keyScale, 4);
          }},
         {"NOTE OFFSET stops at +12",
          [](SeqRig& r) {
@@ -502,7 +507,7 @@ TEST(SeqSection, HandlersCallTheHub)
              click(r.b(SeqSection::Sync));
          },
          [](SeqRig& r) {
-             EXPECT_FALSE(r.hub().followPlay);
+             EXPECT_FALSE(r.hub().setsState->followPlay);
              EXPECT_FALSE(r.hub().drumSync);
              EXPECT_EQ(r.hub().drumSyncView, 5);
          }},
@@ -575,7 +580,7 @@ TEST(SeqSection, TheRecordMarkerFollowsTheEntryStepOrThePlayhead)
     r.act([](tv8::app::Tavrin& h) {
         h.selectedStep = 3;
         h.editingSeq = 2;
-        h.followPlay = false;
+        h.setsState->followPlay = false;
     });
     r.refresh();
     if (r.hub().rollViewNum() != 2) {
@@ -725,7 +730,7 @@ TEST(SeqSection, OpeningTheCurveEditorTwiceKeepsTheNewestAndRefreshFeedsIt)
     EXPECT_EQ(second->getWidth(), 470);
     EXPECT_EQ(second->getHeight(), 196);
     r.act([](tv8::app::Tavrin& h) {
-        h.devEnergy[4] = 80;
+        h.lens->devEnergy[4] = 80;
         h.setLoopRange(3, 9);
     });
     r.refresh();

@@ -11,6 +11,9 @@
 
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
+#include "app/edit/EditState.h"
+#include "app/lens/LensState.h"
+#include "app/twist/TwistState.h"
 #include "chaos/Live.h"
 #include "gui/sections/roll/RollView.h"
 #include "gui/sections/seq/EnergyEditor.h"
@@ -187,7 +190,7 @@ TEST(SeqTools, TwistControlsFollowTheShownPatternsState)
     r.act([](tv8::app::Tavrin& h) {
         h.setLoopRange(1, 4);
         h.developRangeClick();
-        if (h.sureTimer != 0)
+        if (h.lens->sureTimer != 0)
             h.developRangeClick();
         h.setLabelClick("orig");
     });
@@ -210,11 +213,11 @@ TEST(SeqTools, SurpriseMeTooltipCases)
     const Case cases[] = {
         {"no result", [](auto&, auto& s) { s.res.reset(); }, "SURPRISE ME: a new twist of the pattern"},
         {"the hub's message first",
-         [](auto& h, auto&) { h.twistMessage = "Too few notes here for TWIST IT (it needs at least 3)."; },
+         [](auto& h, auto&) { h.twist->twistMessage = "Too few notes here for TWIST IT (it needs at least 3)."; },
          "Too few notes here for TWIST IT (it needs at least 3)."},
         {"a live result names its identity",
          [](auto& h, auto& s) {
-             h.twistMessage.clear();
+             h.twist->twistMessage.clear();
              s.res = tv8::model::ChaosRes{};
              s.res->desc = "Swapped two steps.";
              s.res->identity = 0.874;
@@ -298,7 +301,7 @@ TEST(SeqTools, PresetsShowTheLastPickAndAPickAgainAppliesAgain)
     for (int pick = 0; pick < 2; ++pick) {
         // As the popup delivers a pick: a change of the selected item.
         r.seq.presets.setSelectedId(3, juce::sendNotificationSync);
-        EXPECT_EQ(r.hub().lastPreset, 2);
+        EXPECT_EQ(r.hub().twist->lastPreset, 2);
         seeds.push_back(r.state().seed);
         r.refresh();
         EXPECT_EQ(r.seq.presets.getSelectedId(), 0) << "the closed menu shows the last pick's name";
@@ -333,7 +336,7 @@ TEST(SeqTools, ADensityDragIsOneLensGestureAndAHeldSliderIsLeftAlone)
     r.act([second](tv8::app::Tavrin& h) { h.rollSeqPtr()->xf->density = second; });
 
     drag.release({b.getCentreX(), b.getBottom() - 12});
-    EXPECT_FALSE(r.hub().xfGesture.has_value()) << "the drag's end closed the gesture";
+    EXPECT_FALSE(r.hub().lens->xfGesture.has_value()) << "the drag's end closed the gesture";
     r.refresh();
     click(r.seq.undo);
     r.refresh();
@@ -423,7 +426,7 @@ TEST(SeqTools, LengthButtonsClearAndTheirTooltips)
     const double values[] = {0.25, 0.5, 1, 2, 4, 8};
     for (std::size_t pick = 0; pick < 6; ++pick) {
         click(r.seq.lengths[pick]);
-        EXPECT_EQ(r.hub().newNoteLen, values[pick]);
+        EXPECT_EQ(r.hub().edit->newNoteLen, values[pick]);
         r.refresh();
         for (std::size_t i = 0; i < 6; ++i)
             EXPECT_EQ(r.seq.lengths[i].getToggleState(), i == pick) << pick << " picked, button " << i;
@@ -432,7 +435,7 @@ TEST(SeqTools, LengthButtonsClearAndTheirTooltips)
     EXPECT_EQ(r.seq.lengths[1].getTooltip(), "Length of a newly drawn note: 1/2 step (it starts on that grid inside a step)");
     for (std::size_t i = 2; i < 6; ++i)
         EXPECT_EQ(r.seq.lengths[i].getTooltip(), "Length of a newly drawn note, in steps");
-    r.act([](tv8::app::Tavrin& h) { h.newNoteLen = 3; });
+    r.act([](tv8::app::Tavrin& h) { h.edit->newNoteLen = 3; });
     r.refresh();
     for (auto& b : r.seq.lengths)
         EXPECT_FALSE(b.getToggleState()) << "no button for 3";
@@ -501,19 +504,19 @@ TEST(SeqTools, MemFollowsTheButtonsDownStateEdgeByEdge)
     r.rig.takeDirty();
     m.setState(juce::Button::buttonOver);
     m.setState(juce::Button::buttonNormal);
-    EXPECT_FALSE(r.hub().xfHold.has_value());
+    EXPECT_FALSE(r.hub().lens->xfHold.has_value());
     EXPECT_FALSE(r.rig.takeDirty());
 
     // A press and a release over the button store an empty memory.
     m.setState(juce::Button::buttonDown);
     EXPECT_TRUE(r.seq.memDown[0]);
-    ASSERT_TRUE(r.hub().xfHold.has_value());
-    EXPECT_EQ(r.hub().xfHold->index, 0);
-    EXPECT_FALSE(r.hub().xfHold->shift);
+    ASSERT_TRUE(r.hub().lens->xfHold.has_value());
+    EXPECT_EQ(r.hub().lens->xfHold->index, 0);
+    EXPECT_FALSE(r.hub().lens->xfHold->shift);
     m.setState(juce::Button::buttonDown); // the same state again: no second press
     m.setState(juce::Button::buttonOver);
     EXPECT_FALSE(r.seq.memDown[0]);
-    EXPECT_FALSE(r.hub().xfHold.has_value());
+    EXPECT_FALSE(r.hub().lens->xfHold.has_value());
     EXPECT_TRUE(stored(0));
     r.refresh();
     EXPECT_TRUE(m.getToggleState()) << "lit while it holds a memory";
@@ -529,9 +532,9 @@ TEST(SeqTools, MemFollowsTheButtonsDownStateEdgeByEdge)
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys::shiftModifier;
     m2.setState(juce::Button::buttonDown);
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
-    ASSERT_TRUE(r.hub().xfHold.has_value());
-    EXPECT_TRUE(r.hub().xfHold->shift);
-    EXPECT_EQ(r.hub().xfHold->index, 1);
+    ASSERT_TRUE(r.hub().lens->xfHold.has_value());
+    EXPECT_TRUE(r.hub().lens->xfHold->shift);
+    EXPECT_EQ(r.hub().lens->xfHold->index, 1);
     m2.setState(juce::Button::buttonOver);
     EXPECT_TRUE(stored(1));
 }
@@ -554,9 +557,9 @@ TEST(SeqTools, EvolveButtonSeedAndAmount)
 
     click(r.seq.reseed);
     r.refresh();
-    EXPECT_GE(r.hub().devSeed, 1);
-    EXPECT_EQ(r.seq.evolveSeedLabel.getText(), juce::String(static_cast<juce::int64>(r.hub().devSeed)));
-    r.act([](tv8::app::Tavrin& h) { h.devSeed = 0.5; });
+    EXPECT_GE(r.hub().lens->devSeed, 1);
+    EXPECT_EQ(r.seq.evolveSeedLabel.getText(), juce::String(static_cast<juce::int64>(r.hub().lens->devSeed)));
+    r.act([](tv8::app::Tavrin& h) { h.lens->devSeed = 0.5; });
     r.refresh();
     EXPECT_EQ(r.seq.evolveSeedLabel.getText(), "-") << "a seed below 1";
 
@@ -565,9 +568,9 @@ TEST(SeqTools, EvolveButtonSeedAndAmount)
     EXPECT_EQ(r.seq.evolveAmount.getMaximum(), 100);
     r.seq.evolveAmount.setValue(62, juce::sendNotificationSync);
     EXPECT_EQ(r.seq.evolveAmount.getValue(), 60) << "steps of 5";
-    EXPECT_EQ(r.hub().devAmount, 60);
+    EXPECT_EQ(r.hub().lens->devAmount, 60);
     EXPECT_EQ(r.seq.evolveAmountLabel.getText(), "60 %");
-    r.act([](tv8::app::Tavrin& h) { h.devAmount = 5; });
+    r.act([](tv8::app::Tavrin& h) { h.lens->devAmount = 5; });
     r.refresh();
     EXPECT_EQ(r.seq.evolveAmount.getValue(), 5);
     EXPECT_EQ(r.seq.evolveAmountLabel.getText(), "5 %");
@@ -582,12 +585,12 @@ TEST(SeqTools, EvolveArmsItsConfirmationAndASecondPressDevelops)
     r.refresh();
     click(r.seq.evolve);
     r.refresh();
-    ASSERT_NE(r.hub().sureTimer, 0) << "the hub asked first";
+    ASSERT_NE(r.hub().lens->sureTimer, 0) << "the hub asked first";
     EXPECT_EQ(r.seq.evolve.getButtonText(), "SURE? (WORK LOST)");
     EXPECT_TRUE(r.seq.evolve.getToggleState());
     click(r.seq.evolve);
     r.refresh();
-    EXPECT_EQ(r.hub().sureTimer, 0);
+    EXPECT_EQ(r.hub().lens->sureTimer, 0);
     EXPECT_EQ(r.seq.evolve.getButtonText(), "EVOLVE P1-4");
 }
 
@@ -619,15 +622,15 @@ TEST(SeqTools, EvolveMenuItemsResultsAndCurvesShaped)
 
     ToolRig r;
     r.seq.evolveMenuResult(1);
-    EXPECT_FALSE(r.hub().devPattern);
+    EXPECT_FALSE(r.hub().lens->devPattern);
     r.seq.evolveMenuResult(1);
-    EXPECT_TRUE(r.hub().devPattern) << "the flag is read again at the result";
+    EXPECT_TRUE(r.hub().lens->devPattern) << "the flag is read again at the result";
     r.seq.evolveMenuResult(2);
-    EXPECT_FALSE(r.hub().devDrums);
+    EXPECT_FALSE(r.hub().lens->devDrums);
     r.seq.evolveMenuResult(0);
     r.seq.evolveMenuResult(7);
-    EXPECT_TRUE(r.hub().devPattern);
-    EXPECT_FALSE(r.hub().devDrums);
+    EXPECT_TRUE(r.hub().lens->devPattern);
+    EXPECT_FALSE(r.hub().lens->devDrums);
 
     // Copy selected pattern to all.
     r.addNote(0, 60);
@@ -668,11 +671,11 @@ TEST(SeqTools, EvolveMenuItemsResultsAndCurvesShaped)
     };
     for (const auto& s : shapes) {
         r.act([&](tv8::app::Tavrin& h) {
-            h.devEnergy.fill(50);
-            h.devGroove.fill(50);
+            h.lens->devEnergy.fill(50);
+            h.lens->devGroove.fill(50);
             h.setLoopRange(s.lo, s.hi);
             if (s.index >= 0)
-                (s.energy ? h.devEnergy : h.devGroove)[static_cast<std::size_t>(s.index)] = 70;
+                (s.energy ? h.lens->devEnergy : h.lens->devGroove)[static_cast<std::size_t>(s.index)] = 70;
         });
         r.refresh();
         EXPECT_EQ(r.seq.curvesShaped, s.shaped) << s.name;

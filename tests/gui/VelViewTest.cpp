@@ -8,6 +8,7 @@
 
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
+#include "app/edit/EditState.h"
 #include "gui/sections/roll/RollView.h"
 #include "gui/sections/roll/VelView.h"
 
@@ -119,7 +120,7 @@ TEST(VelView, ADragIsOneVelGestureAndAChordMovesTogether)
     auto& p = v.shown();
     ASSERT_TRUE(p.xf);
     EXPECT_EQ(p.xf->undo.size(), 1u) << "one step for the drag";
-    EXPECT_FALSE(v.hub().velGesture);
+    EXPECT_FALSE(v.hub().edit->velGesture);
 }
 
 TEST(VelView, ADoubleClickSetsFullVelocityAndShowsItsHintFor900ms)

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <utility>
 
+#include "app/cauldron/CauldronState.h"
+#include "app/twist/TwistState.h"
 #include "chaos/CauldronSteps.h"
 #include "chaos/TwistRun.h"
 #include "chaos/Analysis.h"
@@ -129,7 +131,7 @@ std::vector<model::Note> Tavrin::cauldronCook(const std::vector<model::Note>& no
                                               std::vector<std::string>* lines)
 {
     if (lines)
-        lines->assign(cauldron.size(), std::string());
+        lines->assign(cauldron->cauldron.size(), std::string());
     const std::vector<std::vector<double>> corpus = chCorpusOf(slots[static_cast<std::size_t>(activeSlot)].song);
     const double v = std::trunc(rollViewNum());
     const int index = std::isfinite(v) && v >= 1 && v <= 16 ? static_cast<int>(v) - 1 : -1;
@@ -139,8 +141,8 @@ std::vector<model::Note> Tavrin::cauldronCook(const std::vector<model::Note>& no
     std::vector<model::Note> result = notes;
     desc.clear();
     const std::vector<Ingredient>& table = cauldronIngredients();
-    for (std::size_t k = 0; k < cauldron.size(); ++k) {
-        const int t = cauldron[k];
+    for (std::size_t k = 0; k < cauldron->cauldron.size(); ++k) {
+        const int t = cauldron->cauldron[k];
         if (t < 0 || t >= static_cast<int>(table.size()))
             continue; // only cauldronAdd fills the list, and it checks the index
         const Ingredient& ing = table[static_cast<std::size_t>(t)];
@@ -161,7 +163,7 @@ std::vector<model::Note> Tavrin::cauldronCook(const std::vector<model::Note>& no
                 const Step& step = ing.steps[s];
                 if (!step.id)
                     continue;
-                const double seed = chaos::chSeedOf(cauldronSeed, static_cast<double>(k) * 5 + 1 + static_cast<double>(s),
+                const double seed = chaos::chSeedOf(cauldron->cauldronSeed, static_cast<double>(k) * 5 + 1 + static_cast<double>(s),
                                                     j + 27197);
                 const double a = std::min(step.amount + 25 * j, 100.0);
                 CauldronOut next = cauldronStep(*step.id, step.amount, a, seed, j, keep, result, kitchen);
@@ -206,7 +208,7 @@ void Tavrin::cauldronBrew()
     std::vector<model::Note> out = base;
     std::vector<std::string> skips;
     std::vector<std::string> lines;
-    if (!cauldron.empty()) {
+    if (!cauldron->cauldron.empty()) {
         std::string desc;
         out = cauldronCook(base, *p, desc, &skips, &lines);
         tv8NoOverlap(out);
@@ -221,7 +223,7 @@ void Tavrin::cauldronBrew()
     const bool same = chSame(out, base);
     res.same = same;
     res.notes = out;
-    cauldronPattern = p;
+    cauldron->cauldronPattern = p;
 
     p->part.notes = toPtrs(out);
     p->part.usesNotes = true;
@@ -231,26 +233,26 @@ void Tavrin::cauldronBrew()
         st.res = std::move(res);
     else
         st.res.reset();
-    twistMessage.clear();
-    cauldronMsg.clear();
+    twist->twistMessage.clear();
+    cauldron->cauldronMsg.clear();
 
-    if (!cauldron.empty()) {
+    if (!cauldron->cauldron.empty()) {
         const std::vector<Ingredient>& table = cauldronIngredients();
         if (same) {
-            cauldronMsg = "Nothing came out of that -- try another mix, or STIR.";
+            cauldron->cauldronMsg = "Nothing came out of that -- try another mix, or STIR.";
         } else {
-            for (std::size_t k = 0; k < cauldron.size(); ++k) {
-                const int t = cauldron[k];
+            for (std::size_t k = 0; k < cauldron->cauldron.size(); ++k) {
+                const int t = cauldron->cauldron[k];
                 if (t < 0 || t >= static_cast<int>(table.size()))
                     continue;
                 const Ingredient& ing = table[static_cast<std::size_t>(t)];
-                if (!cauldronMsg.empty())
-                    cauldronMsg += "  ";
-                cauldronMsg += ing.name + ": " + (lines[k].empty() ? ing.description : lines[k]);
+                if (!cauldron->cauldronMsg.empty())
+                    cauldron->cauldronMsg += "  ";
+                cauldron->cauldronMsg += ing.name + ": " + (lines[k].empty() ? ing.description : lines[k]);
             }
         }
         for (const auto& m : skips)
-            cauldronMsg += "  (" + m + ".)";
+            cauldron->cauldronMsg += "  (" + m + ".)";
     }
 
     chMarkFresh(old, p->part.notes);
@@ -263,12 +265,12 @@ void Tavrin::cauldronBrew()
 
 void Tavrin::cauldronToggle()
 {
-    cauldronOpen = !cauldronOpen;
-    if (cauldronOpen) {
+    cauldron->cauldronOpen = !cauldron->cauldronOpen;
+    if (cauldron->cauldronOpen) {
         chaosOpen();
         doItHeard();
     }
-    cauldronMsg.clear();
+    cauldron->cauldronMsg.clear();
     renderAll();
 }
 
@@ -283,51 +285,51 @@ void Tavrin::cauldronAdd(int index)
     if (!readOnlyView() || !tv8Filled(rollSeqPtr().get()))
         return;
     cauldronSync();
-    if (cauldron.size() < kPotSize) {
-        cauldron.push_back(index);
+    if (cauldron->cauldron.size() < kPotSize) {
+        cauldron->cauldron.push_back(index);
         cauldronBrew();
         return;
     }
-    cauldronMsg = "The cauldron is full (" + std::to_string(kPotSize) + ") -- take one out, or KEEP what is cooked.";
+    cauldron->cauldronMsg = "The cauldron is full (" + std::to_string(kPotSize) + ") -- take one out, or KEEP what is cooked.";
     renderAll();
 }
 
 void Tavrin::cauldronSync()
 {
-    if (cauldron.empty())
+    if (cauldron->cauldron.empty())
         return;
     const std::shared_ptr<model::Pattern> shown = readOnlyView() ? rollSeqPtr() : nullptr;
-    const std::shared_ptr<model::Pattern> brewed = cauldronPattern.lock();
+    const std::shared_ptr<model::Pattern> brewed = cauldron->cauldronPattern.lock();
     if (shown && tv8Filled(shown.get()) && brewed == shown && shown->chaos && shown->chaos->live)
         return;
-    cauldron.clear();
+    cauldron->cauldron.clear();
 }
 
 void Tavrin::cauldronTake(int position)
 {
-    if (position < 0 || static_cast<std::size_t>(position) >= cauldron.size())
+    if (position < 0 || static_cast<std::size_t>(position) >= cauldron->cauldron.size())
         return;
-    cauldron.erase(cauldron.begin() + position);
+    cauldron->cauldron.erase(cauldron->cauldron.begin() + position);
     cauldronBrew();
 }
 
 void Tavrin::cauldronEmpty()
 {
-    if (cauldron.empty() && cauldronMsg.empty())
+    if (cauldron->cauldron.empty() && cauldron->cauldronMsg.empty())
         return;
-    cauldron.clear();
+    cauldron->cauldron.clear();
     cauldronBrew();
-    cauldronMsg.clear();
+    cauldron->cauldronMsg.clear();
 }
 
 void Tavrin::cauldronStir()
 {
-    if (cauldron.empty()) {
-        cauldronMsg = "Nothing to stir yet -- throw an ingredient in.";
+    if (cauldron->cauldron.empty()) {
+        cauldron->cauldronMsg = "Nothing to stir yet -- throw an ingredient in.";
         renderAll();
         return;
     }
-    cauldronSeed = twistNewSeed(random, cauldronSeed);
+    cauldron->cauldronSeed = twistNewSeed(random, cauldron->cauldronSeed);
     cauldronBrew();
 }
 
@@ -336,15 +338,15 @@ void Tavrin::cauldronKeep()
     if (!chaosCanKeep())
         return;
     chaosKeepClick();
-    cauldron.clear();
-    cauldronMsg = "Kept -- the cauldron is empty, the next mix works on this.";
+    cauldron->cauldron.clear();
+    cauldron->cauldronMsg = "Kept -- the cauldron is empty, the next mix works on this.";
     renderAll();
 }
 
 void Tavrin::cauldronUndo()
 {
-    cauldron.clear();
-    cauldronMsg.clear();
+    cauldron->cauldron.clear();
+    cauldron->cauldronMsg.clear();
     twistUndoClick();
 }
 

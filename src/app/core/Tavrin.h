@@ -24,9 +24,8 @@
 
 #include "app/core/EngineIo.h"
 #include "app/core/EventLoop.h"
-#include "app/slots/TavrinSlot.h"
 #include "app/core/UiHooks.h"
-#include "app/gen/GenRecords.h"
+#include "app/slots/TavrinSlot.h"
 #include "chaos/Context.h"
 #include "midi/ExportRecords.h"
 #include "model/Json.h"
@@ -47,99 +46,42 @@ struct Record;
 
 namespace tv8::app {
 
+namespace gen {
+struct GenVariation;
+struct Proj;
+} // namespace gen
+
 struct AutoLane;
 struct AutomationState;
+struct CauldronState;
 struct DrumState;
+struct EditState;
 struct FilesState;
+struct IdeaState;
 struct Knob;
 struct KnobsState;
+struct LensState;
 struct PanelState;
 struct PreviewState;
 struct RecordingState;
 struct SchedulerState;
+struct SetsState;
 struct SoundState;
+struct TwistState;
 
 class Tavrin {
 public:
     // What the hub played, for the recorder of a private hub (the MIDI export).
     using PlayedEvent = tv8::midi::PlayedEvent;
 
-    // A copy of one pattern's music and settings (src/app/edit/TavrinClipboard.cpp).
-    struct PatternClip {
-        std::array<double, 16> steps{};
-        std::array<double, 16> velocities{};
-        std::array<bool, 16> accents{};
-        std::array<bool, 16> slides{};
-        std::vector<std::shared_ptr<tv8::model::Note>> notes;
-        tv8::json::Value settings;
-        std::vector<std::pair<std::string, tv8::model::AutoLaneData>> automation;
-    };
+    // A copy of one pattern's music and settings (src/app/edit/EditState.h).
+    struct PatternClip;
 
-    // The generator's preview overlay: while engaged the transport plays these lists.
-    struct GenPreview {
-        std::array<tv8::model::PatternRow, 4> songs;
-        tv8::model::PatternRow drums;
-        int bars = 1; // patterns 1..bars play, then it wraps
-    };
-
-    // ------ Idea generator: state and records (src/app/gen/TavrinGenState.cpp)
+    // ------ Idea generator: its records, state and view model (src/app/gen/IdeaState.h)
     using GenVariation = gen::GenVariation;
-
-    // The generator's state; made on demand by genEnsure.
-    struct GenState {
-        // What CONVERT leaves for UNDO CONVERT.
-        struct Undo {
-            std::array<tv8::model::PatternRow, 4> song; // JSON-level copies of ORIGINAL
-            std::array<std::optional<std::pair<std::string, std::string>>, 4> sets; // source, view
-        };
-        std::map<std::string, bool> dev; // part ticks; a missing key is unticked
-        std::vector<gen::VarPick> vars;
-        int selected = -1;
-        int playing = -1; // -1 nothing, -2 the idea itself, else a variation index
-        std::optional<Undo> undo;
-        double val = 0; // mood valence -1..1
-        double en = 0;  // mood energy -1..1
-        bool open = false;
-        std::string status;
-        bool nothing = false;
-        double key = 0;
-        bool minor = false;
-        bool keyKnown = false;
-        bool previewPlaying = false;
-    };
-
-    // ------ Idea generator: the view model (src/app/gen/TavrinGenView.cpp)
-    // A plain copy of what the generator panel shows, built under the hub lock.
-    struct GenView {
-        struct Cat {
-            std::string key;
-            std::string label;
-            bool has = false;      // the idea has this part
-            bool ticked = false;
-            bool enabled = false;  // the tick box can be used
-            int slot = -1;         // -1 none; 0 for drums and perc
-            int first = 0;         // 1-based bars, 0 none
-            int last = 0;
-            std::vector<int> slots;
-        };
-        struct Var {
-            bool simKnown = false;
-            double sim = -1;       // similarity to the idea, -1 when not known
-            std::vector<std::string> words;
-            bool flipped = false;
-            bool minor = false;
-        };
-        bool open = false;
-        bool nothing = false;
-        bool canGo = false;
-        bool undoable = false;
-        std::string status;
-        int bars = 0;
-        int selected = -1;
-        int playing = -1;
-        std::vector<Cat> cats; // empty until the idea was read
-        std::vector<Var> vars;
-    };
+    struct GenPreview;
+    struct GenState;
+    struct GenView;
 
     // ------ Life cycle: construction, audio start, a new engine (src/app/core/TavrinLife.cpp)
 
@@ -191,15 +133,9 @@ public:
 
     // ------ EVOLVE and CAPTURE (src/app/lens/TavrinEvolve.cpp; tv8FormRange with the FORM
     // commands). The range is the LOOP range; the drum pattern list is slot 1's ORIGINAL,
-    // also while a generator preview plays. drumSig is declared with the sets.
-    double devAmount = 25;                          // percent, 5..100 in steps of 5
-    double devSeed = 0;                             // below 1: none chosen yet
-    std::array<double, 16> devEnergy = flatCurve(); // 0..100 in steps of 5; 50 as the motif
-    std::array<double, 16> devGroove = flatCurve();
-    bool devDrums = true;
-    bool devPattern = true;
-    std::int32_t sureTimer = 0; // the armed confirmation's 2500 ms timer; 0 when none
-    bool sureEvolve = false;    // the armed one: EVOLVE (true) or CAPTURE
+    // also while a generator preview plays. drumSig is declared with the sets. Their state,
+    // with TRANSFORM's, MEM's and the lens undo stamps, is lens (src/app/lens/LensState.h).
+    std::unique_ptr<LensState> lens;
     // Values go to the step of 5 and into range; a NaN value changes nothing.
     void setDevelopAmount(double x);
     void developReseed();
@@ -409,8 +345,9 @@ public:
     // ------ Pattern field editing and the KEY (src/app/edit/TavrinFields.cpp)
     // The edited pattern is the selected pattern of the selected slot's shown list; when
     // the selected pattern or step names none, the edits do nothing.
-    double keyRoot = 0;
-    double keyScale = 0;
+    // Their state, with the clipboards', the piano roll's and the bake report, is edit
+    // (src/app/edit/EditState.h).
+    std::unique_ptr<EditState> edit;
     // Field name -> {low, high} of stepping.
     static const std::map<std::string, std::pair<double, double>>& BOUNDS();
     static double getFieldValue(const tv8::model::Pattern& pattern, const std::string& name);
@@ -578,7 +515,6 @@ public:
     // ------ Clipboards (src/app/edit/TavrinClipboard.cpp)
     // The edited pattern is pattern editingSeq of the shown list; when that names none, the
     // operations on it do nothing.
-    std::optional<PatternClip> clipboard;
     PatternClip clipOf(tv8::model::Pattern& pattern);
     // One lens undo step, then the clip's automation; direction forward and PROB 100.
     void pasteClipInto(const PatternClip& clip, tv8::model::Pattern& pattern);
@@ -597,11 +533,6 @@ public:
     void tfRandomize();
     // Empties the present drum lanes of the edited pattern number in slot 1's ORIGINAL.
     void tfClearDrums();
-    std::optional<std::array<tv8::model::DrumLane, 11>> drumClipboard;
-    double drumClipboardFrom = 1;
-
-    // ------ Generator preview (src/app/TavrinGen.cpp)
-    std::optional<GenPreview> genPreview;
 
     // ------ The hub's references
     UiHooks ownHooks; // the do-nothing hooks behind a null pointer
@@ -690,18 +621,12 @@ public:
     std::array<double, 4> lastActive{};
 
     // ------ Sets and the shown pattern (src/app/sets/TavrinSets.cpp)
-    // The roll gesture in progress (the piano roll fills it); while present, the shown
-    // pattern stays the one the gesture started on.
-    struct RollGesture {
-        double num = 1;
-        std::string mode;
-        std::shared_ptr<tv8::model::Note> note;
-        double s0 = 0;
-        double p0 = 0;
-    };
-    std::optional<RollGesture> rollGesture;
-    bool followPlay = true;  // the roll and the tools follow the playhead
-    std::string drumSig;     // EVOLVE's drum develop signature, carried by sets steps
+    // The roll gesture in progress is edit state; while present, the shown pattern stays
+    // the one the gesture started on.
+    struct RollGesture;
+    // The sets' state: the follow flag, EVOLVE's drum signature and the recipe signature
+    // cache (src/app/sets/SetsState.h).
+    std::unique_ptr<SetsState> setsState;
     // Makes the sets on first use.
     tv8::seq::Sets& tv8Sets(TavrinSlot& slot);
     bool tv8Filled(const tv8::model::Pattern* p);
@@ -731,10 +656,6 @@ public:
     // Only for callers that have checked rollSeqPtr().
     tv8::model::Pattern& rollSeq();
 
-    // ------ Set row clicks of the song FORM (src/app/TavrinForm.cpp)
-    // A click on pattern n of a set row ("orig", "cap", "build"): the set becomes the
-    // selected slot's playing and shown set, then bankClick(n, queue) keeps it.
-
     // ------ Piano roll and VEL strip (src/app/edit/TavrinRoll.cpp); roll view and SCALE TO GRID
     // (src/app/edit/TavrinRollFit.cpp). All act on the shown pattern (rollSeqPtr).
     // One note as the roll draws it: a copy of what the lens plays and the written note
@@ -744,20 +665,9 @@ public:
         std::shared_ptr<tv8::model::Note> source;
         bool muted = false; // DENSITY leaves it out
     };
-    // What UNDO SCALE needs; the pattern is held weakly so a replaced one is not kept alive.
-    struct FitUndo {
-        std::weak_ptr<tv8::model::Pattern> pattern;
-        std::vector<tv8::model::Note> before;
-        std::vector<tv8::model::Note> after;
-    };
-    struct VelGesture {
-        std::shared_ptr<tv8::model::Pattern> pattern;
-        bool active = false;
-    };
-    std::shared_ptr<tv8::model::Note> rollNote; // the selected note; may be empty
-    double newNoteLen = 1;                      // steps; a value that is not above 0 draws 1
-    std::optional<VelGesture> velGesture;
-    std::optional<FitUndo> fitUndo;
+    // UNDO SCALE's record and the VEL strip's gesture, with the selected note (edit).
+    struct FitUndo;
+    struct VelGesture;
     // 2: draw, move and stretch; 1: only move existing notes (ORIGINAL shown, REC off).
     int rollMouseMay();
     bool rollDivOn();
@@ -820,7 +730,6 @@ public:
         double draws = 0;
         tv8::seq::ProbCount probCount;
     };
-    std::vector<std::string> bakeReport; // one line per pattern tv8BakeDivAll changed
     // One pass as plain notes, for position n (0..15); without a run, a fresh one.
     std::shared_ptr<tv8::model::Pattern> tv8Bake(const tv8::model::Pattern& source, int n,
                                                  BakeRun* run = nullptr, const BakeOpts& opts = {});
@@ -831,10 +740,8 @@ public:
 
     // ------ TWIST IT on a pattern: its state, the run, the pending result and the fresh
     // marks (src/app/twist/TavrinTwist.cpp)
-    std::string twistMessage;     // the sentence under TWIST IT
-    std::int32_t freshTimer = 0;  // clears the fresh marks; shared with the lens clicks
-    bool twistOpen = false;       // the TWIST IT panel is unfolded
-    int lastPreset = -1;          // the index of the last preset picked
+    // Its state, with the commands' and presets', is twist (src/app/twist/TwistState.h).
+    std::unique_ptr<TwistState> twist;
     // Made with the controls at rest on first use.
     tv8::model::ChaosState& chState(tv8::model::Pattern& pattern);
     // Every TWIST IT control: on the shown, filled CAPTURED pattern only.
@@ -901,13 +808,8 @@ public:
     static const std::vector<Ingredient>& cauldronIngredients();
     // A step id's readable name ("the cut", a recipe's label, or the id itself).
     static std::string cauldronStepName(const std::string& id);
-    std::vector<int> cauldron;   // ingredient indices in the order thrown in, at most five
-    double cauldronSeed = 1;     // changes only by STIR
-    bool cauldronOpen = false;   // the panel is unfolded
-    std::string cauldronMsg;     // the report on the panel
-    // The pattern of the last brew, held weakly: a new pattern made where a freed one lived
-    // must never count as the brewed one.
-    std::weak_ptr<tv8::model::Pattern> cauldronPattern;
+    // The pot and its panel (src/app/cauldron/CauldronState.h).
+    std::unique_ptr<CauldronState> cauldron;
     // The mix applied once to notes; changes nothing but its outputs. lines gets one text
     // per ingredient (empty unless a step had nothing to do); skips gets the steps' refusals.
     std::vector<tv8::model::Note> cauldronCook(const std::vector<tv8::model::Note>& notes,
@@ -925,12 +827,9 @@ public:
     void cauldronKeep();
     void cauldronUndo();
 
-    // ------ Song FORM render and signatures (src/app/sets/TavrinRender.cpp)
-    struct RecipeSigs {
-        std::string key;                  // the text of everything the recipe read
-        std::array<std::string, 16> sigs;
-    };
-    std::array<RecipeSigs, 4> recipeSigCache; // by slot id - 1
+    // ------ Song FORM render and signatures (src/app/sets/TavrinRender.cpp); the signature
+    // cache is sets state
+    struct RecipeSigs;
     std::string tv8RenderSig(const tv8::model::Pattern& pattern);
     // Work a render would lose: a pending result, or notes moved away from the lens original.
     bool tv8Worked(const tv8::model::Pattern* pattern);
@@ -943,6 +842,8 @@ public:
     bool tv8Render(TavrinSlot& slot, bool force, bool push, int lo, int hi);
 
     // ------ Set clicks and ACCEPT BUILD (src/app/sets/TavrinSetClicks.cpp)
+    // A click on pattern n of a set row ("orig", "cap", "build"): the set becomes the
+    // selected slot's playing and shown set, then bankClick(n, queue) keeps it.
     void tv8CapUpToDate(TavrinSlot& slot);
     void setLabelClick(const std::string& name);
     // A pattern number that is not whole in 1..16 does nothing.
@@ -951,25 +852,14 @@ public:
     void acceptClick();
 
     // ------ TRANSFORM commands and MEM memories (src/app/lens/TavrinTransform.cpp)
-    struct XfGesture {
-        std::string name;                            // the slider's value name
-        std::shared_ptr<tv8::model::Pattern> pattern;
-    };
-    struct XfHold {
-        std::shared_ptr<tv8::model::Pattern> pattern; // the shown pattern at the press
-        int index = 0;                                // the memory, 0..5
-        bool shift = false;                           // the release stores instead of recalling
-        bool heard = false;                           // the memory plays for listening
-        std::int32_t timer = 0;                       // the 320 ms hear timer; 0 when none
-        tv8::model::XfSnap saved;                     // what played before listening
-    };
-    std::optional<XfGesture> xfGesture;
-    std::optional<XfHold> xfHold;
+    // The slider gesture and the MEM hold are lens state (src/app/lens/LensState.h).
+    struct XfGesture;
+    struct XfHold;
     // The TRANSFORM guard: CAPTURED shown and its shown pattern filled.
     bool chaosActive();
     // No pattern for a viewed number that is not whole in 1..16.
     std::shared_ptr<tv8::model::Pattern> origEditSeq();
-    void xfDo(const std::function<void(tv8::model::Pattern&)>& edit);
+    void xfDo(const std::function<void(tv8::model::Pattern&)>& change);
     void xfDivClick(double n);
     void xfRatchetClick(double n);
     void xfReseedClick();
@@ -988,12 +878,9 @@ public:
     // Raises xfStamp to the largest finite stamp (at most 2^53) of any loaded lens step.
     void tv8StampCatchUp();
 
-    // ------ Lens undo stamps (src/app/TavrinLens.cpp)
-    tv8::seq::XfStamp xfStamp;
-
     // ------ Idea generator: state and mood settings (src/app/gen/TavrinGenState.cpp)
-    std::shared_ptr<GenState> genState;          // empty until genEnsure
-    std::shared_ptr<const gen::Proj> genProj;    // the idea as last read
+    // The preview overlay, the generator's state and the idea as last read.
+    std::unique_ptr<IdeaState> idea;
     void genEnsure();
     // Slider values -100..100, taken only while the generator is open.
     void genSetVal(double value);
@@ -1082,13 +969,6 @@ public:
     // ------ The lock every caller holds
     std::recursive_mutex mutex;
 
-private:
-    static std::array<double, 16> flatCurve()
-    {
-        std::array<double, 16> c;
-        c.fill(50);
-        return c;
-    }
 };
 
 } // namespace tv8::app

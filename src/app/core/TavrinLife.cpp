@@ -8,15 +8,21 @@
 #include <utility>
 
 #include "app/automation/AutomationState.h"
+#include "app/cauldron/CauldronState.h"
 #include "app/core/Random.h"
 #include "app/drums/DrumState.h"
+#include "app/edit/EditState.h"
 #include "app/files/FilesState.h"
+#include "app/gen/IdeaState.h"
 #include "app/input/RecordingState.h"
+#include "app/lens/LensState.h"
+#include "app/sets/SetsState.h"
 #include "app/slots/KnobsState.h"
 #include "app/slots/PanelState.h"
 #include "app/slots/PreviewState.h"
 #include "app/slots/SoundState.h"
 #include "app/transport/SchedulerState.h"
+#include "app/twist/TwistState.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
@@ -50,14 +56,16 @@ constexpr EchoKnob kEchoKnobs[] = {
 
 Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks* hooks_,
                std::function<double()> random_)
-    : files(std::make_unique<FilesState>()), scheduler(std::make_unique<SchedulerState>()),
-      recording(std::make_unique<RecordingState>()),
-      knobsState(std::make_unique<KnobsState>()),
+    : files(std::make_unique<FilesState>()), lens(std::make_unique<LensState>()),
+      scheduler(std::make_unique<SchedulerState>()), edit(std::make_unique<EditState>()),
+      recording(std::make_unique<RecordingState>()), knobsState(std::make_unique<KnobsState>()),
       panel(std::make_unique<PanelState>()), drums(std::make_unique<DrumState>()),
       automation(std::make_unique<AutomationState>()),
       port(port_), loop(loop_), store(store_), hooks(hooks_ ? *hooks_ : ownHooks),
       random(random_ ? std::move(random_) : defaultRandomSource()),
-      soundState(std::make_unique<SoundState>()), preview(std::make_unique<PreviewState>())
+      soundState(std::make_unique<SoundState>()), preview(std::make_unique<PreviewState>()),
+      setsState(std::make_unique<SetsState>()), twist(std::make_unique<TwistState>()),
+      cauldron(std::make_unique<CauldronState>()), idea(std::make_unique<IdeaState>())
 {
     initPanel();
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "app/edit/EditState.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
@@ -115,19 +116,19 @@ double Tavrin::drumCopy()
 {
     const double selected = std::trunc(editingSeq);
     if (const model::DrumKit* kit = drumLanes(slots[0], selected)) {
-        drumClipboard = copyLanes(*kit);
-        drumClipboardFrom = selected;
+        edit->drumClipboard = copyLanes(*kit);
+        edit->drumClipboardFrom = selected;
     }
     return selected;
 }
 
 void Tavrin::drumPaste()
 {
-    if (!drumClipboard)
+    if (!edit->drumClipboard)
         return;
     for (const double p : patternSelection())
         if (model::DrumKit* kit = drumLanes(slots[0], std::trunc(p)))
-            writeLanes(*kit, *drumClipboard);
+            writeLanes(*kit, *edit->drumClipboard);
     hooks.renderDrumGrid();
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "app/edit/EditState.h"
 #include "model/ScriptNumber.h"
 #include "model/SeqCore.h"
 #include "model/StepRules.h"
@@ -208,13 +209,13 @@ bool Tavrin::tv8BakeXf(model::Pattern& pattern)
 
 void Tavrin::tv8BakeDivAll()
 {
-    bakeReport.clear();
+    edit->bakeReport.clear();
     for (std::size_t s = 0; s < slots.size(); ++s) {
         TavrinSlot& slot = slots[s];
         const auto bakeRow = [&](model::PatternRow& row, const char* name) {
             for (std::size_t i = 0; i < row.size(); ++i)
                 if (row[i] && tv8BakeDiv(*row[i]))
-                    bakeReport.push_back("music.slots[" + std::to_string(s + 1) + "] " + name + " P" +
+                    edit->bakeReport.push_back("music.slots[" + std::to_string(s + 1) + "] " + name + " P" +
                                          std::to_string(i + 1));
         };
         bakeRow(slot.song, "ORIGINAL");

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+#include "app/edit/EditState.h"
+#include "app/lens/LensState.h"
 #include "model/NotePitch.h"
 #include "model/StepPitch.h"
 
@@ -117,7 +119,7 @@ void Tavrin::pasteClipInto(const PatternClip& clip, model::Pattern& p)
             part.noteOffset = setting(s, "noteOffset", part.noteOffset);
             part.gateLength = setting(s, "gateLength", part.gateLength);
         },
-        false, xfStamp);
+        false, lens->xfStamp);
     p.automation = clip.automation;
     p.hasAutomation = true;
 }
@@ -133,16 +135,16 @@ void Tavrin::pasteClipInto(const PatternClip& clip, double patternNumber)
 void Tavrin::seqCopy()
 {
     if (model::Pattern* p = patternOf(viewSong, editingSeq))
-        clipboard = clipOf(*p);
+        edit->clipboard = clipOf(*p);
 }
 
 void Tavrin::seqPaste()
 {
-    if (!clipboard || readOnlyView())
+    if (!edit->clipboard || readOnlyView())
         return;
     // The selection may come from a damaged session: only its patterns 1..16 are written.
     for (const double n : patternSelection())
-        pasteClipInto(*clipboard, n);
+        pasteClipInto(*edit->clipboard, n);
     renderAll();
 }
 

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 
+#include "app/edit/EditState.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
 #include "model/StepPitch.h"
@@ -122,17 +123,17 @@ void Tavrin::setSelectedStepValue(double value)
 
 bool Tavrin::keyOn() const
 {
-    return scaleOf(keyScale) != nullptr;
+    return scaleOf(edit->keyScale) != nullptr;
 }
 
 std::vector<double> Tavrin::keyPcsOf(const model::Pattern& pattern) const
 {
     std::vector<double> out;
-    const std::vector<int>* iv = scaleOf(keyScale);
+    const std::vector<int>* iv = scaleOf(edit->keyScale);
     if (!iv)
         return out;
     for (const int i : *iv)
-        out.push_back(model::jsRem(model::jsRem(i + keyRoot - pattern.part.noteOffset, 12) + 12, 12));
+        out.push_back(model::jsRem(model::jsRem(i + edit->keyRoot - pattern.part.noteOffset, 12) + 12, 12));
     return out;
 }
 
@@ -147,8 +148,8 @@ void Tavrin::setKey(double root, double scale)
     const double r = model::jsRem(model::jsRem(model::jsRound(root), 12) + 12, 12);
     // A root that is not a number keeps the key's root rather than losing it.
     if (!std::isnan(r))
-        keyRoot = r;
-    keyScale = scaleOf(scale) ? scale : 0;
+        edit->keyRoot = r;
+    edit->keyScale = scaleOf(scale) ? scale : 0;
     renderAll();
     sessionSave();
 }

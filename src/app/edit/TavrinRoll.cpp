@@ -8,7 +8,9 @@
 #include <cmath>
 #include <utility>
 
+#include "app/edit/EditState.h"
 #include "app/input/RecordingState.h"
+#include "app/lens/LensState.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
 
@@ -103,7 +105,7 @@ bool Tavrin::rollDivOn()
 double Tavrin::rollGrid(const model::Note* note)
 {
     // The view offers 1/4 to 8; anything else (a self-test's grid) must not reach floor().
-    const double len = newNoteLen > 0 && std::isfinite(newNoteLen) ? newNoteLen : 1;
+    const double len = edit->newNoteLen > 0 && std::isfinite(edit->newNoteLen) ? edit->newNoteLen : 1;
     const double base = std::min(len, 1.0);
     if (!note)
         return base;
@@ -144,7 +146,7 @@ double Tavrin::rollSnapIn(const model::Pattern& pattern, double pitch, int direc
 void Tavrin::rollPress(double time, double pitch, std::shared_ptr<model::Note> note, bool stretch)
 {
     // Two presses without a release would fold the first gesture into the second's step.
-    if (rollGesture)
+    if (edit->rollGesture)
         rollRelease();
     const auto pattern = rollSeqPtr();
     if (!pattern || divOn(*pattern))
@@ -155,8 +157,8 @@ void Tavrin::rollPress(double time, double pitch, std::shared_ptr<model::Note> n
     const double n = rollViewNum();
 
     if (note) {
-        rollNote = note;
-        rollGesture = RollGesture{n, stretch ? "size" : "move", note, note->s, note->p};
+        edit->rollNote = note;
+        edit->rollGesture = RollGesture{n, stretch ? "size" : "move", note, note->s, note->p};
         if (!stretch)
             rollAudition(inKey(*pattern, note->p));
         hooks.roll();
@@ -164,7 +166,7 @@ void Tavrin::rollPress(double time, double pitch, std::shared_ptr<model::Note> n
     }
 
     const double p = rollSnapIn(*pattern, pitch, 0);
-    const double len = newNoteLen > 0 && std::isfinite(newNoteLen) ? newNoteLen : 1;
+    const double len = edit->newNoteLen > 0 && std::isfinite(edit->newNoteLen) ? edit->newNoteLen : 1;
     const double g = rollGrid(nullptr);
     const double start = std::clamp(std::floor(time / g) * g, 0.0, kPatternSteps - g);
     auto drawn = std::make_shared<model::Note>();
@@ -174,8 +176,8 @@ void Tavrin::rollPress(double time, double pitch, std::shared_ptr<model::Note> n
     drawn->v = 1;
     drawn->r = 0;
     tv8PutNote(*pattern, drawn);
-    rollNote = drawn;
-    rollGesture = RollGesture{n, "new", drawn, drawn->s, drawn->p};
+    edit->rollNote = drawn;
+    edit->rollGesture = RollGesture{n, "new", drawn, drawn->s, drawn->p};
     rollAudition(p);
 
     const double e = std::clamp(std::floor(start) + 1, 1.0, kPatternSteps);
@@ -193,14 +195,14 @@ void Tavrin::rollPress(double time, double pitch, std::shared_ptr<model::Note> n
 
 void Tavrin::rollMoveBy(double dt, double dp)
 {
-    if (!rollGesture || rollGesture->mode != "move" || !rollGesture->note)
+    if (!edit->rollGesture || edit->rollGesture->mode != "move" || !edit->rollGesture->note)
         return;
     const auto pattern = rollSeqPtr();
     if (!pattern)
         return;
-    model::Note& note = *rollGesture->note;
+    model::Note& note = *edit->rollGesture->note;
     const double g = rollGrid(&note);
-    double start = rollGesture->s0 + model::jsRound(dt / g) * g;
+    double start = edit->rollGesture->s0 + model::jsRound(dt / g) * g;
     start = std::max(std::min(start, kPatternSteps - note.l), 0.0);
     if (std::isnan(start))
         start = note.s;
@@ -209,7 +211,7 @@ void Tavrin::rollMoveBy(double dt, double dp)
     const double r = model::jsRound(dp);
     if (r != 0 && !std::isnan(r))
         // Rows grow downwards: a positive offset lowers the pitch, so the search goes down first.
-        pitch = rollSnapIn(*pattern, inKey(*pattern, rollGesture->p0) - r, r < 0 ? 1 : -1);
+        pitch = rollSnapIn(*pattern, inKey(*pattern, edit->rollGesture->p0) - r, r < 0 ? 1 : -1);
 
     const bool moved = !same(start, note.s);
     const bool pitched = !same(pitch, note.p);
@@ -226,9 +228,9 @@ void Tavrin::rollMoveBy(double dt, double dp)
 
 void Tavrin::rollSizeTo(double time)
 {
-    if (!rollGesture || (rollGesture->mode != "size" && rollGesture->mode != "new") || !rollGesture->note)
+    if (!edit->rollGesture || (edit->rollGesture->mode != "size" && edit->rollGesture->mode != "new") || !edit->rollGesture->note)
         return;
-    model::Note& note = *rollGesture->note;
+    model::Note& note = *edit->rollGesture->note;
     const double g = rollGrid(&note);
     double len = std::floor(time / g) * g + g - note.s;
     len = std::max(std::min(len, kPatternSteps - note.s), g);
@@ -240,17 +242,17 @@ void Tavrin::rollSizeTo(double time)
 
 void Tavrin::rollRelease()
 {
-    if (!rollGesture)
+    if (!edit->rollGesture)
         return;
-    const RollGesture gesture = std::move(*rollGesture);
-    rollGesture.reset();
+    const RollGesture gesture = std::move(*edit->rollGesture);
+    edit->rollGesture.reset();
     const model::PatternRow& song = viewSong ? *viewSong : tv8ViewSong(slots[static_cast<std::size_t>(activeSlot)]);
     const auto pattern = isPatternNumber(song, gesture.num) ? song[static_cast<std::size_t>(gesture.num) - 1] : nullptr;
     if (pattern) {
         const auto& notes = pattern->part.notes;
         if (gesture.note && std::find(notes.begin(), notes.end(), gesture.note) != notes.end())
             tv8PutNote(*pattern, gesture.note); // a note moved onto another replaces it
-        if (seq::xfEnd(*pattern, false, xfStamp))
+        if (seq::xfEnd(*pattern, false, lens->xfStamp))
             rollEdited();
     }
     hooks.roll();
@@ -265,12 +267,12 @@ void Tavrin::rollDeleteNote(const std::shared_ptr<model::Note>& note)
     if (note && pattern->part.usesNotes && std::find(notes.begin(), notes.end(), note) != notes.end()) {
         const bool pushed = seq::xfOp(
             *pattern, [&] { notes.erase(std::remove(notes.begin(), notes.end(), note), notes.end()); }, false,
-            xfStamp);
+            lens->xfStamp);
         if (pushed)
             rollEdited();
     }
-    if (rollNote == note)
-        rollNote.reset();
+    if (edit->rollNote == note)
+        edit->rollNote.reset();
     hooks.roll();
 }
 
@@ -283,11 +285,11 @@ void Tavrin::rollClear()
                 pattern->part.notes.clear();
                 pattern->part.usesNotes = true;
             },
-            false, xfStamp);
+            false, lens->xfStamp);
         if (pushed)
             rollEdited();
     }
-    rollNote.reset();
+    edit->rollNote.reset();
     hooks.roll();
 }
 
@@ -327,14 +329,14 @@ void Tavrin::setEntryStep(double step)
 
 void Tavrin::velBegin()
 {
-    velGesture = VelGesture{rollSeqPtr(), true};
-    if (velGesture->pattern)
-        seq::xfBegin(*velGesture->pattern);
+    edit->velGesture = VelGesture{rollSeqPtr(), true};
+    if (edit->velGesture->pattern)
+        seq::xfBegin(*edit->velGesture->pattern);
 }
 
 void Tavrin::velPaint(double step, double value)
 {
-    if (!velGesture || !velGesture->active || std::isnan(step) || std::isnan(value))
+    if (!edit->velGesture || !edit->velGesture->active || std::isnan(step) || std::isnan(value))
         return;
     const auto pattern = rollSeqPtr();
     if (!pattern)
@@ -363,12 +365,12 @@ void Tavrin::velPaint(double step, double value)
 
 void Tavrin::velEnd()
 {
-    if (velGesture && velGesture->active && velGesture->pattern) {
-        seq::xfEnd(*velGesture->pattern, false, xfStamp);
-        velGesture->pattern.reset();
+    if (edit->velGesture && edit->velGesture->active && edit->velGesture->pattern) {
+        seq::xfEnd(*edit->velGesture->pattern, false, lens->xfStamp);
+        edit->velGesture->pattern.reset();
         hooks.roll();
     }
-    velGesture.reset();
+    edit->velGesture.reset();
 }
 
 // ------ APPLY, heard edits, voicing
@@ -420,12 +422,12 @@ void Tavrin::setVoicing(bool single)
 
 std::shared_ptr<model::Note> Tavrin::rollAddNote(double time, double pitch, double grid)
 {
-    const double saved = newNoteLen;
-    newNoteLen = grid;
+    const double saved = edit->newNoteLen;
+    edit->newNoteLen = grid;
     rollPress(time, pitch, nullptr, false);
-    auto held = rollGesture ? rollGesture->note : nullptr;
+    auto held = edit->rollGesture ? edit->rollGesture->note : nullptr;
     rollRelease();
-    newNoteLen = saved;
+    edit->newNoteLen = saved;
     return held;
 }
 

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <utility>
 
+#include "app/edit/EditState.h"
 #include "app/edit/RollFit.h"
+#include "app/lens/LensState.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
@@ -113,40 +115,40 @@ void Tavrin::rollFitKey()
     }
     notes = std::move(merged);
     pattern->part.usesNotes = true;
-    if (rollNote && std::find(notes.begin(), notes.end(), rollNote) == notes.end())
-        rollNote.reset();
-    seq::xfEnd(*pattern, false, xfStamp);
+    if (edit->rollNote && std::find(notes.begin(), notes.end(), edit->rollNote) == notes.end())
+        edit->rollNote.reset();
+    seq::xfEnd(*pattern, false, lens->xfStamp);
 
-    fitUndo = FitUndo{pattern, std::move(before), seq::xfCloneNotes(notes)};
+    edit->fitUndo = FitUndo{pattern, std::move(before), seq::xfCloneNotes(notes)};
     rollEdited();
     hooks.roll();
 }
 
 bool Tavrin::rollFitUndoable()
 {
-    if (!fitUndo)
+    if (!edit->fitUndo)
         return false;
-    const auto pattern = fitUndo->pattern.lock();
+    const auto pattern = edit->fitUndo->pattern.lock();
     if (!pattern || pattern != rollSeqPtr())
         return false;
-    return notesKey(seq::xfCloneNotes(pattern->part.notes)) == notesKey(fitUndo->after);
+    return notesKey(seq::xfCloneNotes(pattern->part.notes)) == notesKey(edit->fitUndo->after);
 }
 
 void Tavrin::rollFitUndo()
 {
     if (!rollFitUndoable())
         return;
-    const auto pattern = fitUndo->pattern.lock();
+    const auto pattern = edit->fitUndo->pattern.lock();
     seq::xfBegin(*pattern);
     std::vector<std::shared_ptr<model::Note>> notes;
-    notes.reserve(fitUndo->before.size());
-    for (const model::Note& n : fitUndo->before)
+    notes.reserve(edit->fitUndo->before.size());
+    for (const model::Note& n : edit->fitUndo->before)
         notes.push_back(std::make_shared<model::Note>(n));
     pattern->part.notes = std::move(notes);
     pattern->part.usesNotes = true;
-    seq::xfEnd(*pattern, false, xfStamp);
-    fitUndo.reset();
-    rollNote.reset();
+    seq::xfEnd(*pattern, false, lens->xfStamp);
+    edit->fitUndo.reset();
+    edit->rollNote.reset();
     hooks.roll();
 }
 

@@ -11,9 +11,13 @@
 #include "app/automation/AutomationState.h"
 #include "app/core/PrivateHub.h"
 #include "app/drums/DrumState.h"
+#include "app/edit/EditState.h"
+#include "app/gen/IdeaState.h"
 #include "app/input/RecordingState.h"
+#include "app/lens/LensState.h"
 #include "app/slots/Knob.h"
 #include "app/slots/PanelState.h"
+#include "app/twist/TwistState.h"
 #include "model/Json.h"
 
 namespace tv8::app {
@@ -26,20 +30,20 @@ const char* const kEchoKnobIds[] = {"knobDrumEchoDiv", "knobDrumEchoFb", "knobDr
 // The gestures and the selection of the work in hand.
 void dropGestures(Tavrin& hub)
 {
-    hub.rollNote.reset();
-    hub.rollGesture.reset();
-    hub.velGesture.reset();
+    hub.edit->rollNote.reset();
+    hub.edit->rollGesture.reset();
+    hub.edit->velGesture.reset();
     hub.keepSetOnBankClick = false;
-    hub.twistMessage.clear();
-    hub.xfGesture.reset();
-    if (hub.xfHold) {
+    hub.twist->twistMessage.clear();
+    hub.lens->xfGesture.reset();
+    if (hub.lens->xfHold) {
         // A held MEM key's hear timer would otherwise play a memory into the next work.
-        hub.loop.cancel(hub.xfHold->timer);
-        hub.xfHold.reset();
+        hub.loop.cancel(hub.lens->xfHold->timer);
+        hub.lens->xfHold.reset();
     }
     // An armed SURE? would let one press develop or capture over the next work unasked.
-    hub.loop.cancel(hub.sureTimer);
-    hub.sureTimer = 0;
+    hub.loop.cancel(hub.lens->sureTimer);
+    hub.lens->sureTimer = 0;
 }
 
 } // namespace
@@ -76,17 +80,17 @@ void Tavrin::projectForget()
     }
     viewSong = &slots[0].song;
 
-    genPreview.reset();
-    genState.reset();
-    genProj.reset();
+    idea->genPreview.reset();
+    idea->genState.reset();
+    idea->genProj.reset();
     genEnsure();
 
-    clipboard.reset();
-    drumClipboard.reset();
+    edit->clipboard.reset();
+    edit->drumClipboard.reset();
 
     dropGestures(*this);
-    xfStamp.count = 0;
-    twistOpen = false;
+    lens->xfStamp.count = 0;
+    twist->twistOpen = false;
 }
 
 // ------ The whole work
@@ -177,7 +181,7 @@ void Tavrin::clearSome(const ClearWhat& what)
                 if (sets.view == "cap")
                     sets.view = "orig";
                 if (i == activeSlot)
-                    twistOpen = false;
+                    twist->twistOpen = false;
             }
             if (what.build) {
                 sets.build = model::freshSet();

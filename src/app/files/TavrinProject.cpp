@@ -11,17 +11,18 @@
 #include <memory>
 
 #include "app/automation/AutomationState.h"
+#include "app/core/PrivateHub.h"
 #include "app/drums/DrumState.h"
+#include "app/edit/EditState.h"
 #include "app/files/FilesState.h"
 #include "app/slots/Knob.h"
 #include "app/slots/PanelState.h"
-#include "sounds/DrumSettings.h"
-#include "app/core/PrivateHub.h"
 #include "model/Segment.h"
 #include "project/Project.h"
 #include "project/ProjectReader.h"
 #include "project/ProjectWriter.h"
 #include "project/SessionRead.h"
+#include "sounds/DrumSettings.h"
 #include "sounds/SlotSound.h"
 
 namespace tv8::app {
@@ -172,8 +173,8 @@ project::Project Tavrin::projectCapture()
     m.chain = nextChain;
     m.loopFrom = loopLo;
     m.loopTo = loopHi;
-    m.keyRoot = whole(keyRoot);
-    m.keyScale = whole(keyScale);
+    m.keyRoot = whole(edit->keyRoot);
+    m.keyScale = whole(edit->keyScale);
     m.master = panel->instrumentMaster;
 
     for (std::size_t i = 0; i < 4; ++i) {
@@ -272,7 +273,7 @@ project::Report Tavrin::projectApply(const project::Project& record)
         return report;
     }
     tv8SyncChains({true, true, true, true});
-    for (const std::string& line : bakeReport)
+    for (const std::string& line : edit->bakeReport)
         report.warn(line + ": DIV turned into its notes (it plays the same)");
     for (std::size_t n = 0; n < 4; ++n) {
         model::PatternRow& song = slots[n].song;

@@ -11,8 +11,11 @@
 
 #include "app/automation/AutomationState.h"
 #include "app/drums/DrumState.h"
+#include "app/edit/EditState.h"
 #include "app/files/FilesState.h"
 #include "app/input/RecordingState.h"
+#include "app/lens/LensState.h"
+#include "app/sets/SetsState.h"
 #include "app/slots/Knob.h"
 #include "app/slots/SoundState.h"
 #include "model/ScriptNumber.h"
@@ -84,8 +87,8 @@ Value Tavrin::sessionToJson()
     num("activeSlot", activeSlot);
     num("bpm", bpm);
     num("clockDiv", clockDiv);
-    num("keyRoot", keyRoot);
-    num("keyScale", keyScale);
+    num("keyRoot", edit->keyRoot);
+    num("keyScale", edit->keyScale);
     num("editingSeq", editingSeq);
     num("selectedStep", selectedStep);
     num("selLo", selLo);
@@ -97,12 +100,12 @@ Value Tavrin::sessionToJson()
     flag("nextChain", nextChain);
     num("loopLo", loopLo);
     num("loopHi", loopHi);
-    num("devAmount", devAmount);
-    num("devSeed", devSeed);
-    flag("devDrums", devDrums);
-    flag("devPattern", devPattern);
-    doc.set("devEnergy", arrayOf(devEnergy));
-    doc.set("devGroove", arrayOf(devGroove));
+    num("devAmount", lens->devAmount);
+    num("devSeed", lens->devSeed);
+    flag("devDrums", lens->devDrums);
+    flag("devPattern", lens->devPattern);
+    doc.set("devEnergy", arrayOf(lens->devEnergy));
+    doc.set("devGroove", arrayOf(lens->devGroove));
     flag("drumSync", drumSync);
     doc.set("gen", genSettingsJson());
 
@@ -374,8 +377,8 @@ bool Tavrin::sessionRead(const Value& doc, project::session::Record& out)
     out.devSeed = std::max(getNum(doc, "devSeed", 0), 0.0);
     out.devDrums = getBool(doc, "devDrums", true);
     out.devPattern = getBool(doc, "devPattern", true);
-    out.devEnergy = flatCurve();
-    out.devGroove = flatCurve();
+    out.devEnergy = LensState::flatCurve();
+    out.devGroove = LensState::flatCurve();
     readCurve(doc.get("devGroove"), out.devGroove);
     readCurve(doc.get("devEnergy"), out.devEnergy);
 
@@ -468,8 +471,8 @@ bool Tavrin::sessionFromJson(const Value& doc)
 
     if (!std::isnan(r.clockDiv))
         setClockDiv(r.clockDiv);
-    keyRoot = r.keyRoot;
-    keyScale = r.keyScale;
+    edit->keyRoot = r.keyRoot;
+    edit->keyScale = r.keyScale;
     recording->recMode = std::move(r.recMode);
     recording->recQuantize = r.recQuantize;
     recording->velocityMode = r.velocityMode;
@@ -477,13 +480,13 @@ bool Tavrin::sessionFromJson(const Value& doc)
     // The tick code indexes patterns with the LOOP ends, so they follow the range's own rule.
     setLoopRange(r.loopLo, r.loopHi);
 
-    devAmount = r.devAmount;
-    devSeed = r.devSeed;
-    devDrums = r.devDrums;
-    devPattern = r.devPattern;
-    drumSig.clear();
-    devEnergy = r.devEnergy;
-    devGroove = r.devGroove;
+    lens->devAmount = r.devAmount;
+    lens->devSeed = r.devSeed;
+    lens->devDrums = r.devDrums;
+    lens->devPattern = r.devPattern;
+    setsState->drumSig.clear();
+    lens->devEnergy = r.devEnergy;
+    lens->devGroove = r.devGroove;
 
     drumSync = r.drumSync;
     if (r.gen)

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "app/drums/DrumState.h"
+#include "app/edit/EditState.h"
 #include "app/input/RecordingState.h"
 #include "model/PatternJson.h"
 #include "model/SeqCore.h"
@@ -121,7 +122,7 @@ json::Value Tavrin::snapshot(const std::string& area)
         json::Value o;
         o.set("view", json::numberValue(rollViewNum()));
         o.set("n", json::numberValue(static_cast<double>(notes.arr.size())));
-        o.set("drag", json::boolValue(rollGesture.has_value()));
+        o.set("drag", json::boolValue(edit->rollGesture.has_value()));
         o.set("ro", json::boolValue(readOnlyView()));
         o.set("notes", std::move(notes));
         return o;

@@ -7,6 +7,7 @@
 
 #include "app/gen/GenIdea.h"
 #include "app/gen/GenStatus.h"
+#include "app/gen/IdeaState.h"
 #include "app/input/RecordingState.h"
 
 namespace tv8::app {
@@ -22,7 +23,7 @@ int varCount(const Tavrin::GenState& st)
 
 void Tavrin::genSetProj()
 {
-    genProj = genReadImpl();
+    idea->genProj = genReadImpl();
 }
 
 void Tavrin::genOpen()
@@ -32,8 +33,8 @@ void Tavrin::genOpen()
     if (recording->recArmed)
         setRecArmed(false);
     genSetProj();
-    GenState& st = *genState;
-    const gen::Proj& proj = *genProj;
+    GenState& st = *idea->genState;
+    const gen::Proj& proj = *idea->genProj;
     // A part with somewhere to go and nothing in the idea starts ticked.
     st.dev.clear();
     for (const std::string& key : gen::G_CATS[0]) {
@@ -51,36 +52,36 @@ void Tavrin::genOpen()
 void Tavrin::genClose()
 {
     genEnsure();
-    if (!genState->open)
+    if (!idea->genState->open)
         return;
     genStopPreview();
-    genState->open = false;
+    idea->genState->open = false;
     renderAll();
 }
 
 void Tavrin::genSetDev(const std::string& key, bool on)
 {
     genEnsure();
-    if (!genState->open || !genProj)
+    if (!idea->genState->open || !idea->genProj)
         return;
     // An unknown key is the caller's slip, not a reason to end the program: it does nothing.
-    const auto found = genProj->cats.find(key);
-    if (found == genProj->cats.end())
+    const auto found = idea->genProj->cats.find(key);
+    if (found == idea->genProj->cats.end())
         return;
     const gen::GCat& c = found->second;
-    if ((!c.has && c.slot < 0) || genProj->nBars == 0)
+    if ((!c.has && c.slot < 0) || idea->genProj->nBars == 0)
         return;
-    genState->dev[key] = on;
+    idea->genState->dev[key] = on;
     genPaint(false);
 }
 
 bool Tavrin::genCanGo() const
 {
-    if (!genState || !genProj || genProj->nBars < 1)
+    if (!idea->genState || !idea->genProj || idea->genProj->nBars < 1)
         return false;
     for (const std::string& key : gen::G_CATS[0]) {
-        const auto t = genState->dev.find(key);
-        if (t != genState->dev.end() && t->second)
+        const auto t = idea->genState->dev.find(key);
+        if (t != idea->genState->dev.end() && t->second)
             return true;
     }
     return false;
@@ -89,18 +90,18 @@ bool Tavrin::genCanGo() const
 void Tavrin::genGo()
 {
     genEnsure();
-    if (!genState->open || !genCanGo())
+    if (!idea->genState->open || !genCanGo())
         return;
-    GenState& st = *genState;
+    GenState& st = *idea->genState;
     const int wasPlaying = st.playing;
     genSetProj();
-    if (genProj->nBars == 0) {
+    if (idea->genProj->nBars == 0) {
         st.status = gen::kGenNothingStatus;
         st.nothing = true;
         return;
     }
     genAllImpl();
-    st.status = gen::genKeyStatus(st.key, st.minor, genProj->nBars);
+    st.status = gen::genKeyStatus(st.key, st.minor, idea->genProj->nBars);
     st.nothing = false;
     if (st.selected < 0)
         st.selected = 0;
@@ -120,7 +121,7 @@ void Tavrin::genGo()
 void Tavrin::genSeed()
 {
     genEnsure();
-    if (!genState->open || !genProj || genProj->nBars < 1)
+    if (!idea->genState->open || !idea->genProj || idea->genProj->nBars < 1)
         return;
     genPlayPreview(genSeedPreview(), -2);
 }
@@ -128,7 +129,7 @@ void Tavrin::genSeed()
 void Tavrin::genStop()
 {
     genEnsure();
-    if (!genState->open || !genState->previewPlaying)
+    if (!idea->genState->open || !idea->genState->previewPlaying)
         return;
     genStopPreview();
     genPaint(false);
@@ -137,7 +138,7 @@ void Tavrin::genStop()
 void Tavrin::genSelect(int index)
 {
     genEnsure();
-    GenState& st = *genState;
+    GenState& st = *idea->genState;
     if (index < 0 || !st.open || index >= varCount(st))
         return;
     st.selected = index;
@@ -152,7 +153,7 @@ void Tavrin::genSelect(int index)
 void Tavrin::genPlayVar(int index)
 {
     genEnsure();
-    GenState& st = *genState;
+    GenState& st = *idea->genState;
     if (index < 0 || !st.open || index >= varCount(st))
         return;
     st.selected = index;
@@ -162,7 +163,7 @@ void Tavrin::genPlayVar(int index)
 void Tavrin::genPlay()
 {
     genEnsure();
-    GenState& st = *genState;
+    GenState& st = *idea->genState;
     if (st.open && st.selected >= 0 && st.selected < varCount(st))
         genPlayVar(st.selected);
 }
@@ -170,7 +171,7 @@ void Tavrin::genPlay()
 void Tavrin::genConvertClick()
 {
     genEnsure();
-    GenState& st = *genState;
+    GenState& st = *idea->genState;
     if (!st.open || st.selected < 0 || st.selected >= varCount(st))
         return;
     // Held here: the variation must outlive the write even if the list changed under it.
@@ -178,14 +179,14 @@ void Tavrin::genConvertClick()
     genConvert(*variation);
     genSetProj();
     genPaint(false);
-    st.status = gen::genConvertStatus(st.selected, genProj->nBars);
+    st.status = gen::genConvertStatus(st.selected, idea->genProj->nBars);
     st.nothing = false;
 }
 
 void Tavrin::genUndoClick()
 {
     genEnsure();
-    GenState& st = *genState;
+    GenState& st = *idea->genState;
     if (!st.open || !st.undo)
         return;
     genUndoConvert();

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "app/gen/GenIdea.h"
+#include "app/gen/IdeaState.h"
 #include "model/SeqCore.h"
 
 namespace tv8::app {
@@ -19,8 +20,8 @@ void Tavrin::genPlayPreview(std::shared_ptr<GenVariation> variation, int index)
     genEnsure();
     if (seqRunning())
         stopSequencer();
-    genPreview = GenPreview{variation->songs, variation->drums, std::max(1, variation->bars)};
-    genState->playing = index;
+    idea->genPreview = GenPreview{variation->songs, variation->drums, std::max(1, variation->bars)};
+    idea->genState->playing = index;
     tv8SleepTick();
     if (engineState) {
         seq::Playback& pb = engineState->playback;
@@ -31,7 +32,7 @@ void Tavrin::genPlayPreview(std::shared_ptr<GenVariation> variation, int index)
     } else {
         engineState = seq::seqInitialState(tv8PlaySong(slots[0]), 1, false);
     }
-    genState->previewPlaying = false;
+    idea->genState->previewPlaying = false;
     startSequencer();
 }
 
@@ -39,33 +40,33 @@ void Tavrin::genStopPreview()
 {
     if (seqRunning())
         stopSequencer();
-    genPreview.reset();
-    if (genState)
-        genState->playing = -1;
+    idea->genPreview.reset();
+    if (idea->genState)
+        idea->genState->playing = -1;
 }
 
 void Tavrin::genSwapPreview(const GenVariation& variation)
 {
-    if (!genPreview)
+    if (!idea->genPreview)
         return;
-    genPreview->songs = variation.songs;
-    genPreview->drums = variation.drums;
-    genPreview->bars = std::max(1, variation.bars);
+    idea->genPreview->songs = variation.songs;
+    idea->genPreview->drums = variation.drums;
+    idea->genPreview->bars = std::max(1, variation.bars);
 }
 
 bool Tavrin::genPaint(bool stopped)
 {
-    const bool on = !stopped && seqRunning() && genPreview.has_value();
-    if (genState)
-        genState->previewPlaying = on;
+    const bool on = !stopped && seqRunning() && idea->genPreview.has_value();
+    if (idea->genState)
+        idea->genState->previewPlaying = on;
     return on;
 }
 
 std::shared_ptr<Tavrin::GenVariation> Tavrin::genSeedPreview()
 {
-    if (!genProj)
+    if (!idea->genProj)
         return nullptr;
-    const gen::Proj& proj = *genProj;
+    const gen::Proj& proj = *idea->genProj;
     auto v = std::make_shared<GenVariation>();
     for (std::size_t k = 0; k < 4; ++k) {
         const model::PatternRow& row = tv8SetArr(slots[k], proj.slots[k].songSet);
@@ -98,7 +99,7 @@ std::shared_ptr<Tavrin::GenVariation> Tavrin::genSeedPreview()
 void Tavrin::genConvert(const GenVariation& variation)
 {
     genEnsure();
-    const int n = genProj ? std::clamp(genProj->nBars, 0, 16) : 0;
+    const int n = idea->genProj ? std::clamp(idea->genProj->nBars, 0, 16) : 0;
     GenState::Undo undo;
     for (std::size_t k = 0; k < 4; ++k) {
         for (const auto& p : slots[k].song)
@@ -134,17 +135,17 @@ void Tavrin::genConvert(const GenVariation& variation)
                 src && src->drums[li] ? *src->drums[li] : model::DrumLane{};
         }
     }
-    genState->undo = std::move(undo);
+    idea->genState->undo = std::move(undo);
     viewSong = &tv8ViewSong(slots[static_cast<std::size_t>(activeSlot)]);
     renderAll();
 }
 
 void Tavrin::genUndoConvert()
 {
-    if (!genState || !genState->undo)
+    if (!idea->genState || !idea->genState->undo)
         return;
-    GenState::Undo undo = std::move(*genState->undo);
-    genState->undo.reset();
+    GenState::Undo undo = std::move(*idea->genState->undo);
+    idea->genState->undo.reset();
     genStopPreview();
     for (std::size_t k = 0; k < 4; ++k) {
         model::PatternRow& song = slots[k].song;

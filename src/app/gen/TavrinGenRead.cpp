@@ -6,6 +6,7 @@
 
 #include <utility>
 
+#include "app/gen/IdeaState.h"
 #include "model/NotePitch.h"
 #include "app/gen/GenIdea.h"
 
@@ -14,8 +15,8 @@ namespace tv8::app {
 std::unique_ptr<gen::Proj> Tavrin::genReadImpl()
 {
     // Moved out and back within this locked call: nobody else sees it missing.
-    std::optional<GenPreview> overlay = std::move(genPreview);
-    genPreview.reset();
+    std::optional<GenPreview> overlay = std::move(idea->genPreview);
+    idea->genPreview.reset();
 
     auto proj = std::make_unique<gen::Proj>();
     for (std::size_t k = 0; k < 4; ++k) {
@@ -59,7 +60,7 @@ std::unique_ptr<gen::Proj> Tavrin::genReadImpl()
             lengths[p] = first[p]->length;
     gen::genSummarise(*proj, lengths);
 
-    genPreview = std::move(overlay);
+    idea->genPreview = std::move(overlay);
     return proj;
 }
 

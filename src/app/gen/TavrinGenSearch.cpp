@@ -7,24 +7,25 @@
 
 #include "app/gen/GenFrame.h"
 #include "app/gen/GenSearch.h"
+#include "app/gen/IdeaState.h"
 
 namespace tv8::app {
 
 void Tavrin::genAllImpl()
 {
-    if (!genState || !genProj)
+    if (!idea->genState || !idea->genProj)
         return;
-    const gen::Proj& proj = *genProj;
-    const gen::Analysis analysis = gen::genAnalyze(proj, gen::Mood{genState->val, genState->en});
+    const gen::Proj& proj = *idea->genProj;
+    GenState& st = *idea->genState;
+    const gen::Analysis analysis = gen::genAnalyze(proj, gen::Mood{st.val, st.en});
     const double base = std::floor(random() * 99991) + 1;
     // The last run's picks go first, so the new run reuses their memory instead of holding
     // both under the lock (first-touched memory is much of a run's cost).
-    genState->vars.clear();
-    genState->vars = gen::genSearch(proj, analysis, genState->dev, genState->val, genState->en,
-                                    base, gen::genVariation);
-    genState->key = analysis.key;
-    genState->minor = analysis.minor;
-    genState->keyKnown = true;
+    st.vars.clear();
+    st.vars = gen::genSearch(proj, analysis, st.dev, st.val, st.en, base, gen::genVariation);
+    st.key = analysis.key;
+    st.minor = analysis.minor;
+    st.keyKnown = true;
 }
 
 } // namespace tv8::app

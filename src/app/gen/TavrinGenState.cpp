@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/core/Tavrin.h"
+#include "app/gen/IdeaState.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
@@ -30,37 +31,37 @@ void readMood(const json::Value& settings, const char* key, double& field)
 
 void Tavrin::genEnsure()
 {
-    if (!genState)
-        genState = std::make_shared<GenState>();
+    if (!idea->genState)
+        idea->genState = std::make_shared<GenState>();
 }
 
 void Tavrin::genSetVal(double value)
 {
     genEnsure();
-    if (genState->open)
-        setMood(genState->val, value);
+    if (idea->genState->open)
+        setMood(idea->genState->val, value);
 }
 
 void Tavrin::genSetEn(double value)
 {
     genEnsure();
-    if (genState->open)
-        setMood(genState->en, value);
+    if (idea->genState->open)
+        setMood(idea->genState->en, value);
 }
 
 json::Value Tavrin::genSettingsJson() const
 {
     json::Value out;
-    out.set("val", json::numberValue(genState ? genState->val : 0));
-    out.set("en", json::numberValue(genState ? genState->en : 0));
+    out.set("val", json::numberValue(idea->genState ? idea->genState->val : 0));
+    out.set("en", json::numberValue(idea->genState ? idea->genState->en : 0));
     return out;
 }
 
 void Tavrin::genSettingsFromJson(const json::Value& settings)
 {
     genEnsure();
-    readMood(settings, "val", genState->val);
-    readMood(settings, "en", genState->en);
+    readMood(settings, "val", idea->genState->val);
+    readMood(settings, "en", idea->genState->en);
 }
 
 } // namespace tv8::app

@@ -5,13 +5,14 @@
 
 #include "app/gen/GenFrame.h"
 #include "app/gen/GenIdea.h"
+#include "app/gen/IdeaState.h"
 
 namespace tv8::app {
 
 Tavrin::GenView Tavrin::genView()
 {
     genEnsure();
-    const GenState& st = *genState;
+    const GenState& st = *idea->genState;
     GenView v;
     v.open = st.open;
     v.status = st.status;
@@ -20,8 +21,8 @@ Tavrin::GenView Tavrin::genView()
     v.playing = st.playing;
     v.undoable = st.undo.has_value();
     v.canGo = genCanGo();
-    if (genProj) {
-        const gen::Proj& proj = *genProj;
+    if (idea->genProj) {
+        const gen::Proj& proj = *idea->genProj;
         v.bars = proj.nBars;
         for (const std::string& key : gen::G_CATS[0]) {
             const gen::GCat& c = proj.cats.at(key);

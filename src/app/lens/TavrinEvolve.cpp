@@ -10,6 +10,8 @@
 #include <cmath>
 #include <utility>
 
+#include "app/lens/LensState.h"
+#include "app/sets/SetsState.h"
 #include "chaos/TwistRun.h"
 #include "model/DrumEvolve.h"
 #include "model/Energy.h"
@@ -81,7 +83,7 @@ void Tavrin::setDevelopAmount(double x)
     // A NaN would reach the RANDOM segment and the drum development, and be saved as null.
     if (std::isnan(x))
         return;
-    devAmount = clampTo(toStep(x), 5, 100);
+    lens->devAmount = clampTo(toStep(x), 5, 100);
     hooks.renderAll();
 }
 
@@ -92,7 +94,7 @@ double Tavrin::chNewSeed(double x)
 
 void Tavrin::developReseed()
 {
-    devSeed = chNewSeed(devSeed);
+    lens->devSeed = chNewSeed(lens->devSeed);
     hooks.renderAll();
 }
 
@@ -100,7 +102,7 @@ void Tavrin::setDevelopEnergy(int point, double x)
 {
     if (point < 1 || point > 16 || std::isnan(x))
         return;
-    devEnergy[static_cast<std::size_t>(point) - 1] = clampTo(toStep(x), 0, 100);
+    lens->devEnergy[static_cast<std::size_t>(point) - 1] = clampTo(toStep(x), 0, 100);
     hooks.renderAll();
 }
 
@@ -108,33 +110,33 @@ void Tavrin::setDevelopGroove(int point, double x)
 {
     if (point < 1 || point > 16 || std::isnan(x))
         return;
-    devGroove[static_cast<std::size_t>(point) - 1] = clampTo(toStep(x), 0, 100);
+    lens->devGroove[static_cast<std::size_t>(point) - 1] = clampTo(toStep(x), 0, 100);
     hooks.renderAll();
 }
 
 void Tavrin::developEnergyShape(const std::string& name)
 {
     const auto [from, to] = loopRange(loopLo, loopHi);
-    shapeCurve(devEnergy, name, from, to);
+    shapeCurve(lens->devEnergy, name, from, to);
     hooks.renderAll();
 }
 
 void Tavrin::developGrooveShape(const std::string& name)
 {
     const auto [from, to] = loopRange(loopLo, loopHi);
-    shapeCurve(devGroove, name, from, to);
+    shapeCurve(lens->devGroove, name, from, to);
     hooks.renderAll();
 }
 
 void Tavrin::setDevelopDrums(bool on)
 {
-    devDrums = on;
+    lens->devDrums = on;
     hooks.renderAll();
 }
 
 void Tavrin::setDevelopPattern(bool on)
 {
-    devPattern = on;
+    lens->devPattern = on;
     hooks.renderAll();
 }
 
@@ -142,16 +144,16 @@ void Tavrin::setDevelopPattern(bool on)
 
 bool Tavrin::armSure(bool evolve)
 {
-    if (sureTimer != 0 && sureEvolve == evolve) {
-        loop.cancel(sureTimer);
-        sureTimer = 0;
+    if (lens->sureTimer != 0 && lens->sureEvolve == evolve) {
+        loop.cancel(lens->sureTimer);
+        lens->sureTimer = 0;
         return false;
     }
-    loop.cancel(sureTimer);
-    sureEvolve = evolve;
-    sureTimer = loop.add(
+    loop.cancel(lens->sureTimer);
+    lens->sureEvolve = evolve;
+    lens->sureTimer = loop.add(
         [this] {
-            sureTimer = 0;
+            lens->sureTimer = 0;
             hooks.renderAll();
         },
         kSureMs, false);
@@ -193,10 +195,10 @@ void Tavrin::tv8EvolveDrums(int from, int to)
         model::DrumKit b = a;
         const int n = to - from;
         for (int h = 1; h <= n; ++h) {
-            b = seq::drumevo::step(a, b, devAmount, devSeed, h);
+            b = seq::drumevo::step(a, b, lens->devAmount, lens->devSeed, h);
             const auto k = static_cast<std::size_t>(from + h - 1);
-            const model::DrumKit played = seq::drumevo::play(b, a, (devEnergy[k] - 50) / 50,
-                                                             (devGroove[k] - 50) / 50, devSeed, h, n);
+            const model::DrumKit played = seq::drumevo::play(b, a, (lens->devEnergy[k] - 50) / 50,
+                                                             (lens->devGroove[k] - 50) / 50, lens->devSeed, h, n);
             model::DrumKit* target = kitOf(row, from + h);
             if (!target)
                 continue;
@@ -205,7 +207,7 @@ void Tavrin::tv8EvolveDrums(int from, int to)
                 (*target)[lane] = played[lane] ? played[lane] : std::optional<model::DrumLane>(model::DrumLane{});
         }
     }
-    drumSig = drumSigOf(from + 1, to);
+    setsState->drumSig = drumSigOf(from + 1, to);
 }
 
 // ------ EVOLVE and CAPTURE
@@ -216,7 +218,7 @@ void Tavrin::developRangeClick()
     TavrinSlot& slot = slots[static_cast<std::size_t>(activeSlot)];
 
     bool lost = false;
-    if (devPattern && slot.sets)
+    if (lens->devPattern && slot.sets)
         for (int i = from; i <= to; ++i) {
             const auto iu = static_cast<std::size_t>(i) - 1;
             if (iu < slot.sets->captured.size() && tv8Touched(slot.sets->captured[iu].get()))
@@ -224,46 +226,46 @@ void Tavrin::developRangeClick()
         }
     const bool drumsPossible = activeSlot == 0 && from < to;
     bool withDrums = false;
-    if (devDrums) {
-        if (!devPattern && !drumsPossible)
+    if (lens->devDrums) {
+        if (!lens->devPattern && !drumsPossible)
             return;
         if (drumsPossible) {
             // Drums that are not the ones the last development wrote are someone's work.
             const std::string s = drumSigOf(from + 1, to);
-            if (!s.empty() && s != drumSig)
+            if (!s.empty() && s != setsState->drumSig)
                 lost = true;
             withDrums = true;
         }
-    } else if (!devPattern) {
+    } else if (!lens->devPattern) {
         return;
     }
     if (lost && armSure(true))
         return;
-    loop.cancel(sureTimer);
-    sureTimer = 0;
+    loop.cancel(lens->sureTimer);
+    lens->sureTimer = 0;
 
     seq::Sets& sets = tv8Sets(slot);
-    if (!(devSeed >= 1))
-        devSeed = std::floor(random() * 9999) + 1;
+    if (!(lens->devSeed >= 1))
+        lens->devSeed = std::floor(random() * 9999) + 1;
     std::vector<seq::Segment> segments;
-    if (devPattern)
+    if (lens->devPattern)
         segments = tv8FormRange(slot, from, to);
 
     seq::SetsSnap snap = tv8SetsSnap(slot, false);
     if (withDrums) {
         for (const auto& p : slots[0].song)
             snap.drums.push_back(p ? p->drums : model::DrumKit{});
-        snap.drumSig = drumSig;
+        snap.drumSig = setsState->drumSig;
     }
     seq::pushSetsStep(sets, std::move(snap));
 
-    if (devPattern) {
+    if (lens->devPattern) {
         sets.segments = std::move(segments);
         sets.from16 = false;
     }
     if (withDrums)
         tv8EvolveDrums(from, to);
-    if (devPattern) {
+    if (lens->devPattern) {
         tv8Render(slot, false, false, from - 1, to - 1);
         if (sets.view == "orig") {
             sets.src = "cap";
@@ -283,8 +285,8 @@ void Tavrin::captureClick()
         if (touched && armSure(false))
             return;
     }
-    loop.cancel(sureTimer);
-    sureTimer = 0;
+    loop.cancel(lens->sureTimer);
+    lens->sureTimer = 0;
 
     seq::Sets& sets = tv8Sets(slot);
     const bool filled = std::any_of(sets.captured.begin(), sets.captured.end(),

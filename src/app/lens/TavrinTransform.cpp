@@ -10,6 +10,9 @@
 #include <set>
 #include <utility>
 
+#include "app/edit/EditState.h"
+#include "app/lens/LensState.h"
+#include "app/twist/TwistState.h"
 #include "model/LensPlay.h"
 #include "model/LensUndo.h"
 #include "model/ScriptNumber.h"
@@ -40,17 +43,17 @@ std::shared_ptr<model::Pattern> Tavrin::origEditSeq()
     return song[static_cast<std::size_t>(editingSeq) - 1];
 }
 
-void Tavrin::xfDo(const std::function<void(model::Pattern&)>& edit)
+void Tavrin::xfDo(const std::function<void(model::Pattern&)>& change)
 {
-    if (!chaosActive() || !edit)
+    if (!chaosActive() || !change)
         return;
     const std::shared_ptr<model::Pattern> p = rollSeqPtr();
-    if (seq::xfOp(*p, [&] { edit(*p); }, true, xfStamp))
+    if (seq::xfOp(*p, [&] { change(*p); }, true, lens->xfStamp))
         doItHeard();
-    rollNote.reset();
+    edit->rollNote.reset();
     hooks.roll();
-    loop.cancel(freshTimer);
-    freshTimer = loop.add(
+    loop.cancel(twist->freshTimer);
+    twist->freshTimer = loop.add(
         [this, p] {
             for (const auto& n : p->part.notes)
                 if (n)
@@ -123,21 +126,21 @@ void Tavrin::xfSliderInput(const std::string& name, double value)
     v = model::jsMin(model::jsMax(v, 0), 100);
     if (std::isnan(v))
         return; // a value that is not a number moves nothing
-    if (!xfGesture || xfGesture->name != name) {
-        xfGesture = XfGesture{name, rollSeqPtr()};
-        seq::xfBegin(*xfGesture->pattern);
+    if (!lens->xfGesture || lens->xfGesture->name != name) {
+        lens->xfGesture = XfGesture{name, rollSeqPtr()};
+        seq::xfBegin(*lens->xfGesture->pattern);
     }
-    seq::xfOf(*xfGesture->pattern).density = v;
+    seq::xfOf(*lens->xfGesture->pattern).density = v;
     hooks.roll();
 }
 
 void Tavrin::xfSliderChange(const std::string& name)
 {
-    if (!xfGesture || xfGesture->name != name)
+    if (!lens->xfGesture || lens->xfGesture->name != name)
         return;
-    const std::shared_ptr<model::Pattern> p = std::move(xfGesture->pattern);
-    xfGesture.reset();
-    if (seq::xfEnd(*p, true, xfStamp))
+    const std::shared_ptr<model::Pattern> p = std::move(lens->xfGesture->pattern);
+    lens->xfGesture.reset();
+    if (seq::xfEnd(*p, true, lens->xfStamp))
         doItHeard();
     hooks.roll();
 }
@@ -151,10 +154,10 @@ void Tavrin::xfOrigClick()
     const std::shared_ptr<model::Pattern> p = rollSeqPtr();
     if (!seq::xfPeek(*p).orig)
         return;
-    seq::xfOriginal(*p, xfStamp);
+    seq::xfOriginal(*p, lens->xfStamp);
     chResync(*p);
     doItHeard();
-    rollNote.reset();
+    edit->rollNote.reset();
     hooks.roll();
 }
 
@@ -162,23 +165,23 @@ void Tavrin::xfOrigClick()
 
 void Tavrin::xfDumpPress(int index, bool shift)
 {
-    if (xfHold || index < 0 || index >= kMemories || !chaosActive())
+    if (lens->xfHold || index < 0 || index >= kMemories || !chaosActive())
         return;
     const std::shared_ptr<model::Pattern> p = rollSeqPtr();
-    model::Xf& lens = seq::xfOf(*p);
-    xfHold = XfHold{p, index, shift, false, 0, model::XfSnap{}};
-    if (shift || !lens.dumps[static_cast<std::size_t>(index)])
+    model::Xf& xf = seq::xfOf(*p);
+    lens->xfHold = XfHold{p, index, shift, false, 0, model::XfSnap{}};
+    if (shift || !xf.dumps[static_cast<std::size_t>(index)])
         return;
-    xfHold->timer = loop.add(
+    lens->xfHold->timer = loop.add(
         [this, p, index] {
-            if (!xfHold || xfHold->pattern != p || xfHold->index != index)
+            if (!lens->xfHold || lens->xfHold->pattern != p || lens->xfHold->index != index)
                 return;
             const std::optional<model::XfSnap>& memory = seq::xfOf(*p).dumps[static_cast<std::size_t>(index)];
             if (!memory)
                 return;
-            xfHold->heard = true;
+            lens->xfHold->heard = true;
             doItHeard();
-            xfHold->saved = seq::xfSnap(*p);
+            lens->xfHold->saved = seq::xfSnap(*p);
             const model::XfSnap copy = *memory;
             seq::xfApply(*p, copy, true);
             hooks.roll();
@@ -188,14 +191,14 @@ void Tavrin::xfDumpPress(int index, bool shift)
 
 void Tavrin::xfDumpRelease(bool cancelled)
 {
-    if (!xfHold)
+    if (!lens->xfHold)
         return;
-    XfHold hold = std::move(*xfHold);
-    xfHold.reset();
+    XfHold hold = std::move(*lens->xfHold);
+    lens->xfHold.reset();
     loop.cancel(hold.timer);
     model::Pattern& p = *hold.pattern;
-    model::Xf& lens = seq::xfOf(p);
-    std::optional<model::XfSnap>& memory = lens.dumps[static_cast<std::size_t>(hold.index)];
+    model::Xf& xf = seq::xfOf(p);
+    std::optional<model::XfSnap>& memory = xf.dumps[static_cast<std::size_t>(hold.index)];
     if (hold.heard) {
         seq::xfApply(p, hold.saved, true);
     } else if (!cancelled) {
@@ -203,12 +206,12 @@ void Tavrin::xfDumpRelease(bool cancelled)
             memory = seq::xfSnap(p);
         } else {
             const model::XfSnap copy = *memory;
-            if (seq::xfOp(p, [&] { seq::xfApply(p, copy, true); }, true, xfStamp))
+            if (seq::xfOp(p, [&] { seq::xfApply(p, copy, true); }, true, lens->xfStamp))
                 doItHeard();
             if (copy.hasDir)
                 p.direction = copy.dir;
             chResync(p);
-            rollNote.reset();
+            edit->rollNote.reset();
         }
     }
     hooks.roll();

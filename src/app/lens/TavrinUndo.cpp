@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "app/edit/EditState.h"
+#include "app/lens/LensState.h"
 #include "model/LensUndo.h"
 #include "model/SeqCore.h"
 
@@ -60,7 +62,7 @@ void Tavrin::twistUndoClick()
         if (!tv8SetsUndo(slot))
             return;
         viewSong = &tv8ViewSong(slot);
-        rollNote.reset();
+        edit->rollNote.reset();
         renderAll();
         return;
     case 3:
@@ -68,7 +70,7 @@ void Tavrin::twistUndoClick()
             return;
         chResync(*p);
         doItHeard();
-        rollNote.reset();
+        edit->rollNote.reset();
         hooks.roll();
         return;
     default:
@@ -88,9 +90,9 @@ void Tavrin::tv8StampCatchUp()
             if (!p || !p->xf)
                 continue;
             for (const auto& step : p->xf->undo)
-                raiseTo(xfStamp, step.t);
+                raiseTo(lens->xfStamp, step.t);
             if (p->xf->orig)
-                raiseTo(xfStamp, p->xf->orig->t);
+                raiseTo(lens->xfStamp, p->xf->orig->t);
         }
     };
     for (const TavrinSlot& slot : slots) {

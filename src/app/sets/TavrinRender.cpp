@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <utility>
 
+#include "app/edit/EditState.h"
 #include "app/sets/RenderSig.h"
+#include "app/sets/SetsState.h"
 #include "chaos/TwistRun.h"
 #include "chaos/ChRand.h"
 #include "model/Energy.h"
@@ -241,13 +243,13 @@ std::array<std::string, 16> Tavrin::tv8RecipeSigs(TavrinSlot& slot)
             key.arr.push_back(std::move(o));
         }
     // A RANDOM segment also reads the KEY and the slot's own name (its role).
-    key.arr.push_back(json::numberValue(keyRoot));
-    key.arr.push_back(json::numberValue(keyScale));
+    key.arr.push_back(json::numberValue(edit->keyRoot));
+    key.arr.push_back(json::numberValue(edit->keyScale));
     key.arr.push_back(json::stringValue(slot.name));
     std::string text = json::stringify(key, 0);
 
     const int id = slot.id >= 1 && slot.id <= 4 ? slot.id : 1;
-    RecipeSigs& cache = recipeSigCache[static_cast<std::size_t>(id - 1)];
+    RecipeSigs& cache = setsState->recipeSigCache[static_cast<std::size_t>(id - 1)];
     if (cache.key == text)
         return cache.sigs;
     const model::PatternRow recipe = tv8RenderRecipe(slot);
@@ -303,7 +305,7 @@ bool Tavrin::tv8Render(TavrinSlot& slot, bool force, bool push, int lo, int hi)
         sets.renderSig[iu] = sigs[iu];
     }
     sets.recLock = true;
-    rollNote.reset();
+    edit->rollNote.reset();
     return true;
 }
 

@@ -6,7 +6,10 @@
 #include <cmath>
 #include <utility>
 
+#include "app/edit/EditState.h"
 #include "app/input/RecordingState.h"
+#include "app/lens/LensState.h"
+#include "app/sets/SetsState.h"
 #include "model/SeqCore.h"
 
 namespace tv8::app {
@@ -86,8 +89,8 @@ seq::SetsSnap Tavrin::tv8SetsSnap(TavrinSlot& slot, bool withOrig)
 {
     seq::Sets& sets = tv8Sets(slot);
     seq::SetsSnap snap;
-    xfStamp.count += 1;
-    snap.stamp = xfStamp.count;
+    lens->xfStamp.count += 1;
+    snap.stamp = lens->xfStamp.count;
     snap.src = sets.src;
     snap.view = sets.view;
     snap.recLock = sets.recLock;
@@ -114,7 +117,7 @@ void Tavrin::tv8SetsRestore(TavrinSlot& slot, seq::SetsSnap snap)
         for (std::size_t i = 0; i < snap.drums.size() && i < drumRow.size(); ++i)
             if (drumRow[i])
                 drumRow[i]->drums = snap.drums[i];
-        drumSig = snap.drumSig;
+        setsState->drumSig = snap.drumSig;
     }
     sets.captured = std::move(snap.captured);
     sets.build = std::move(snap.build);
@@ -256,10 +259,10 @@ void Tavrin::seqRecClick()
 
 double Tavrin::rollViewNum()
 {
-    if (rollGesture)
-        return rollGesture->num;
+    if (edit->rollGesture)
+        return edit->rollGesture->num;
     // The playhead stays after a stop, so the roll keeps showing where it stopped.
-    if (followPlay && hasPlayhead())
+    if (setsState->followPlay && hasPlayhead())
         return engineState->playback.currentSequenceNumber;
     return editingSeq;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/drums/DrumState.h"
+#include "app/gen/IdeaState.h"
 #include "app/slots/PanelState.h"
 #include "app/slots/SoundState.h"
 #include "model/ScriptNumber.h"
@@ -275,7 +276,7 @@ bool Tavrin::tv8SlotHasNotes(int slot)
         return true;
     if (s.sets && (rowHasNotes(s.sets->captured) || rowHasNotes(s.sets->build)))
         return true;
-    return genPreview && rowHasNotes(genPreview->songs[static_cast<std::size_t>(slot)]);
+    return idea->genPreview && rowHasNotes(idea->genPreview->songs[static_cast<std::size_t>(slot)]);
 }
 
 void Tavrin::tv8SleepTick()

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "app/gen/IdeaState.h"
 #include "model/NotePitch.h"
 
 namespace tv8::app {
@@ -37,10 +38,10 @@ model::PatternRow& Tavrin::tv8SetArr(TavrinSlot& slot, const std::string& name)
 
 model::PatternRow& Tavrin::tv8PlaySong(TavrinSlot& slot)
 {
-    if (genPreview) {
+    if (idea->genPreview) {
         const auto i = static_cast<std::size_t>(&slot - slots.data());
         if (i < slots.size())
-            return genPreview->songs[i];
+            return idea->genPreview->songs[i];
     }
     return tv8SetArr(slot, slot.sets ? slot.sets->src : std::string("orig"));
 }
@@ -52,7 +53,7 @@ model::PatternRow& Tavrin::tv8ViewSong(TavrinSlot& slot)
 
 model::PatternRow& Tavrin::tv8DrumArr()
 {
-    return genPreview ? genPreview->drums : slots[0].song;
+    return idea->genPreview ? idea->genPreview->drums : slots[0].song;
 }
 
 // ------ Playheads

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/drums/DrumState.h"
+#include "app/gen/IdeaState.h"
 #include "app/input/RecordingState.h"
 #include "app/transport/SchedulerState.h"
 #include "model/NotePitch.h"
@@ -228,8 +229,8 @@ void Tavrin::runEngineTick(double tickTime)
 
     if (!pb.queuedSequence && (!pb.pendingEnter || *pb.pendingEnter == 0)) {
         double next;
-        if (genPreview)
-            next = cur < genPreview->bars ? cur + 1 : 1;
+        if (idea->genPreview)
+            next = cur < idea->genPreview->bars ? cur + 1 : 1;
         else if (nextChain)
             next = cur < loopLo || cur >= loopHi ? loopLo : cur + 1;
         else

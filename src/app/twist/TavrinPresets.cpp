@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/twist/TwistState.h"
 #include "chaos/TwistRun.h"
 #include "model/ScriptNumber.h"
 
@@ -121,7 +122,7 @@ void Tavrin::chaosPreset(int n)
     if (n < 0 || n >= static_cast<int>(presets.size()))
         return;
     const ChPreset& preset = presets[static_cast<std::size_t>(n)];
-    if (!twistOpen) {
+    if (!twist->twistOpen) {
         doItToggle();
     } else if (!readOnlyView()) {
         chaosOpen();
@@ -156,7 +157,7 @@ void Tavrin::chaosPreset(int n)
         });
         lastDesc = p->chaos && p->chaos->res ? p->chaos->res->desc : std::string();
     }
-    const std::string status = twistMessage;
+    const std::string status = twist->twistMessage;
     const bool cuts = preset.div > 1 || preset.ratchet > 1;
     if (fourthRan && status.empty() && !allAuto(preset)) {
         if (p->chaos && p->chaos->live)
@@ -192,10 +193,10 @@ void Tavrin::chaosPreset(int n)
     if (message.empty() && !status.empty() && cuts && !chSame(notesVal(p->part.notes), start))
         message = preset.name + ": too few notes for its moves (TWIST IT needs at least 3) -- only the notes are cut.";
     if (!message.empty())
-        twistMessage = message;
+        twist->twistMessage = message;
     if (p->chaos && !p->chaos->live)
         p->chaos->set.keep = savedKeep;
-    lastPreset = n;
+    twist->lastPreset = n;
     renderAll();
 }
 

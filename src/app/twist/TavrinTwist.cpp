@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "app/lens/LensState.h"
+#include "app/twist/TwistState.h"
 #include "model/NotePitch.h"
 #include "chaos/TwistRun.h"
 #include "chaos/Key.h"
@@ -110,7 +112,7 @@ void Tavrin::chPushUndo(model::Pattern& pattern, model::ChaosState& state)
 {
     model::XfSnap snap = seq::xfSnap(pattern);
     snap.notes = cleanNotes(state.committed);
-    seq::xfPushUndo(pattern, std::move(snap), xfStamp);
+    seq::xfPushUndo(pattern, std::move(snap), lens->xfStamp);
     model::Xf& lens = seq::xfOf(pattern);
     if (!lens.orig)
         lens.orig = lens.undo.back();
@@ -194,7 +196,7 @@ void Tavrin::chApply(model::Pattern& pattern)
         chRideRatchets(res.notes, s.committed);
         tv8NoOverlap(res.notes);
     }
-    twistMessage = r.failed ? r.error : std::string();
+    twist->twistMessage = r.failed ? r.error : std::string();
 
     const bool live = r.hasNotes && !r.failed && !r.same && !chSame(res.notes, s.committed);
     std::vector<std::shared_ptr<model::Note>> written = toPtrs(live ? res.notes : s.committed);
@@ -221,8 +223,8 @@ void Tavrin::chMarkFresh(const std::vector<std::shared_ptr<model::Note>>& before
     for (const auto& n : after)
         if (n && !old.count(freshKey(*n)))
             n->_fresh = true;
-    loop.cancel(freshTimer);
-    freshTimer = loop.add(
+    loop.cancel(twist->freshTimer);
+    twist->freshTimer = loop.add(
         [this] {
             // The pattern shown now; one shown earlier keeps its marks until its notes change.
             if (const std::shared_ptr<model::Pattern> p = rollSeqPtr())

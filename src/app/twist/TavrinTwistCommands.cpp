@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/twist/TwistState.h"
 #include "chaos/TwistRun.h"
 #include "chaos/ChRand.h"
 #include "chaos/Surprise.h"
@@ -62,8 +63,8 @@ void Tavrin::chaosOpen()
 
 void Tavrin::doItToggle()
 {
-    const bool unfolding = !twistOpen;
-    twistOpen = !twistOpen;
+    const bool unfolding = !twist->twistOpen;
+    twist->twistOpen = !twist->twistOpen;
     if (unfolding) {
         chaosOpen();
         if (const std::shared_ptr<model::Pattern> p = twistTarget(*this); p && p->chaos && !p->chaos->live)

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "Tv8Panels.h"
+#include "gui/look/Palette.h"
 
 namespace tv8::gui {
 

@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "gui/look/Palette.h"
+
 namespace tv8::gui {
 
 MainWindow::MainWindow(std::unique_ptr<ScaleHost> content)

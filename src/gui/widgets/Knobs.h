@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "gui/look/Palette.h"
 #include "gui/look/Pictures.h"
 #include "gui/shell/Ctx.h"
 

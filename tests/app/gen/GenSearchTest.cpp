@@ -9,6 +9,7 @@
 #include "app/gen/GenFrame.h"
 #include "app/gen/GenIdeaTestUtil.h"
 #include "app/gen/GenSearch.h"
+#include "app/gen/IdeaState.h"
 
 namespace {
 
@@ -186,20 +187,20 @@ TEST(GenSearch, BaseSeedIsOneHubDraw)
         tv8test::clearIdea(hub);
         tv8test::addNote(hub, 0, 0, 0, 4, 48);
         hub.genEnsure();
-        hub.genState->dev = {{"bass", true}, {"drums", true}};
-        hub.genProj = hub.genReadImpl();
+        hub.idea->genState->dev = {{"bass", true}, {"drums", true}};
+        hub.idea->genProj = hub.genReadImpl();
         draws = 0;
         hub.genAllImpl();
         EXPECT_EQ(draws, 1);
         const double base = std::floor(r * 99991) + 1;
         EXPECT_EQ(base, r == 0 ? 1 : r > 0.9 ? 99991 : 49996);
-        const auto expect = genSearch(*hub.genProj, genAnalyze(*hub.genProj, Mood{}),
-                                      hub.genState->dev, 0, 0, base, genVariation);
-        ASSERT_EQ(hub.genState->vars.size(), 8u);
+        const auto expect = genSearch(*hub.idea->genProj, genAnalyze(*hub.idea->genProj, Mood{}),
+                                      hub.idea->genState->dev, 0, 0, base, genVariation);
+        ASSERT_EQ(hub.idea->genState->vars.size(), 8u);
         for (std::size_t i = 0; i < 8; ++i) {
-            EXPECT_EQ(hub.genState->vars[i].score, expect[i].score);
-            EXPECT_EQ(hub.genState->vars[i].variation->target, expect[i].variation->target);
+            EXPECT_EQ(hub.idea->genState->vars[i].score, expect[i].score);
+            EXPECT_EQ(hub.idea->genState->vars[i].variation->target, expect[i].variation->target);
         }
-        EXPECT_TRUE(hub.genState->keyKnown);
+        EXPECT_TRUE(hub.idea->genState->keyKnown);
     }
 }

@@ -9,6 +9,7 @@
 #include "app/TransportTestUtil.h"
 #include "app/gen/GenIdeaTestUtil.h"
 #include "app/gen/GenStatus.h"
+#include "app/gen/IdeaState.h"
 #include "app/input/RecordingState.h"
 #include "app/transport/SchedulerState.h"
 #include "model/PatternJson.h"
@@ -53,14 +54,14 @@ std::vector<std::string> songJson(const Tavrin& hub)
 // What a command may change, as one comparable text.
 std::string stateText(const Tavrin& hub)
 {
-    const auto& st = *hub.genState;
+    const auto& st = *hub.idea->genState;
     std::string t = st.status + "|" + std::to_string(st.selected) + "|" +
                     std::to_string(st.playing) + "|" + std::to_string(st.open) +
                     std::to_string(st.nothing) + std::to_string(st.previewPlaying) +
                     std::to_string(st.undo.has_value()) + std::to_string(st.vars.size()) + "|";
     for (const auto& [k, on] : st.dev)
         t += k + (on ? "+" : "-");
-    t += "|" + std::to_string(hub.seqRunning()) + std::to_string(hub.genPreview.has_value());
+    t += "|" + std::to_string(hub.seqRunning()) + std::to_string(hub.idea->genPreview.has_value());
     for (const auto& s : songJson(hub))
         t += s;
     return t;
@@ -101,7 +102,7 @@ TEST(GenCommands, AFreshHubCannotGoAndMakesNoState)
     TransportRig rig;
     Tavrin& hub = rig.make();
     EXPECT_FALSE(hub.genCanGo());
-    EXPECT_FALSE(hub.genState);
+    EXPECT_FALSE(hub.idea->genState);
 }
 
 TEST(GenCommands, OpenOnAnEmptyIdeaRefusesEveryTick)
@@ -110,7 +111,7 @@ TEST(GenCommands, OpenOnAnEmptyIdeaRefusesEveryTick)
     Tavrin& hub = rig.make();
     tv8test::clearIdea(hub);
     hub.genOpen();
-    const auto& st = *hub.genState;
+    const auto& st = *hub.idea->genState;
     EXPECT_TRUE(st.open);
     EXPECT_TRUE(st.nothing);
     EXPECT_EQ(st.status, kNothing);
@@ -145,7 +146,7 @@ TEST(GenCommands, OpenTicksThePartsTheIdeaLacks)
         if (c.lane)
             tv8test::addHit(hub, 0, c.lane, 0);
         hub.genOpen();
-        const auto& st = *hub.genState;
+        const auto& st = *hub.idea->genState;
         EXPECT_EQ(st.status,
                   "Your idea: P1\xE2\x80\x93P4. Tick what may be developed, then GENERATE.")
             << c.name;
@@ -163,7 +164,7 @@ TEST(GenCommands, TicksAndAnUnknownKey)
     TransportRig rig;
     Tavrin& hub = bassHub(rig);
     hub.genOpen();
-    auto& st = *hub.genState;
+    auto& st = *hub.idea->genState;
     hub.genSetDev("bass", true); // the idea has it: may be developed
     EXPECT_TRUE(st.dev.at("bass"));
     for (const auto& key : tv8::app::gen::G_CATS[0])
@@ -185,10 +186,10 @@ TEST(GenCommands, OpenDisarmsRecAndStopsAPreview)
     hub.genOpen();
     EXPECT_FALSE(hub.recording->recArmed);
     EXPECT_FALSE(hub.seqRunning());
-    EXPECT_FALSE(hub.genPreview);
-    EXPECT_EQ(hub.genState->playing, -1);
-    EXPECT_TRUE(hub.genState->vars.empty());
-    EXPECT_EQ(hub.genState->selected, -1);
+    EXPECT_FALSE(hub.idea->genPreview);
+    EXPECT_EQ(hub.idea->genState->playing, -1);
+    EXPECT_TRUE(hub.idea->genState->vars.empty());
+    EXPECT_EQ(hub.idea->genState->selected, -1);
 }
 
 TEST(GenCommands, WhileClosedThePanelCommandsDoNothing)
@@ -211,14 +212,14 @@ TEST(GenCommands, WhileClosedThePanelCommandsDoNothing)
     Tavrin& hub = generatedHub(rig);
     hub.genConvertClick();
     hub.genClose();
-    ASSERT_FALSE(hub.genState->open);
-    ASSERT_TRUE(hub.genState->undo);
+    ASSERT_FALSE(hub.idea->genState->open);
+    ASSERT_TRUE(hub.idea->genState->undo);
     for (const auto& [name, run] : cmds) {
         const std::string before = stateText(hub);
-        const double val = hub.genState->val;
+        const double val = hub.idea->genState->val;
         run(hub);
         EXPECT_EQ(stateText(hub), before) << name;
-        EXPECT_EQ(hub.genState->val, val) << name;
+        EXPECT_EQ(hub.idea->genState->val, val) << name;
     }
 }
 
@@ -229,20 +230,20 @@ TEST(GenCommands, CloseStopsThePreviewAndRedraws)
     hub.genPlayVar(0);
     rig.hooks.log.clear();
     hub.genClose();
-    EXPECT_FALSE(hub.genState->open);
+    EXPECT_FALSE(hub.idea->genState->open);
     EXPECT_FALSE(hub.seqRunning());
-    EXPECT_FALSE(hub.genPreview);
-    EXPECT_EQ(hub.genState->playing, -1);
+    EXPECT_FALSE(hub.idea->genPreview);
+    EXPECT_EQ(hub.idea->genState->playing, -1);
     ASSERT_FALSE(rig.hooks.log.empty());
     EXPECT_EQ(rig.hooks.log.back(), "renderAll");
-    EXPECT_EQ(hub.genState->vars.size(), 8u); // the state stays for the next OPEN's view
+    EXPECT_EQ(hub.idea->genState->vars.size(), 8u); // the state stays for the next OPEN's view
 }
 
 TEST(GenCommands, GenerateWritesTheKeyLineAndSelectsTheFirst)
 {
     TransportRig rig;
     Tavrin& hub = generatedHub(rig);
-    const auto& st = *hub.genState;
+    const auto& st = *hub.idea->genState;
     ASSERT_EQ(st.vars.size(), 8u);
     EXPECT_EQ(st.selected, 0);
     EXPECT_FALSE(st.nothing);
@@ -259,7 +260,7 @@ TEST(GenCommands, GenerateWritesTheKeyLineAndSelectsTheFirst)
     // Slots changed since OPEN: GENERATE works on them as they are now.
     tv8test::addNote(hub, 0, 2, 0, 4, 36);
     hub.genGo();
-    EXPECT_EQ(hub.genProj->nBars, 3);
+    EXPECT_EQ(hub.idea->genProj->nBars, 3);
     EXPECT_NE(st.status.find("3 bars."), std::string::npos);
 }
 
@@ -267,26 +268,26 @@ TEST(GenCommands, GenerateReplaysAVariationButLeavesTheSeed)
 {
     TransportRig rig;
     Tavrin& hub = generatedHub(rig);
-    auto& st = *hub.genState;
+    auto& st = *hub.idea->genState;
     hub.genPlayVar(2);
     rig.run(700);
     ASSERT_NE(hub.engineState->playback.currentStepIndex, 0);
     hub.genGo();
     EXPECT_EQ(st.playing, 2);
     EXPECT_EQ(st.selected, 2);
-    ASSERT_TRUE(hub.genPreview);
-    EXPECT_EQ(hub.genPreview->songs[0][0], st.vars[2].variation->songs[0][0]); // the new list
+    ASSERT_TRUE(hub.idea->genPreview);
+    EXPECT_EQ(hub.idea->genPreview->songs[0][0], st.vars[2].variation->songs[0][0]); // the new list
     EXPECT_TRUE(hub.seqRunning());
     EXPECT_EQ(hub.engineState->playback.currentSequenceNumber, 1);
     EXPECT_FALSE(st.previewPlaying);
 
     hub.genSeed();
     EXPECT_EQ(st.playing, -2);
-    const auto seedFirst = hub.genPreview->songs[0][0];
+    const auto seedFirst = hub.idea->genPreview->songs[0][0];
     rig.run(300);
     hub.genGo();
     EXPECT_EQ(st.playing, -2);
-    EXPECT_EQ(hub.genPreview->songs[0][0], seedFirst);
+    EXPECT_EQ(hub.idea->genPreview->songs[0][0], seedFirst);
     EXPECT_TRUE(hub.seqRunning());
     EXPECT_TRUE(st.previewPlaying); // recomputed: the seed still plays
 }
@@ -295,7 +296,7 @@ TEST(GenCommands, SelectingSwapsOnlyAPlayingVariation)
 {
     TransportRig rig;
     Tavrin& hub = generatedHub(rig);
-    auto& st = *hub.genState;
+    auto& st = *hub.idea->genState;
     const std::string before = stateText(hub);
     hub.genSelect(8); // one past the list
     hub.genSelect(-1);
@@ -304,7 +305,7 @@ TEST(GenCommands, SelectingSwapsOnlyAPlayingVariation)
     hub.genSelect(3); // nothing plays: only the selection
     EXPECT_EQ(st.selected, 3);
     EXPECT_EQ(st.playing, -1);
-    EXPECT_FALSE(hub.genPreview);
+    EXPECT_FALSE(hub.idea->genPreview);
 
     hub.genPlayVar(1);
     rig.run(500);
@@ -312,24 +313,24 @@ TEST(GenCommands, SelectingSwapsOnlyAPlayingVariation)
     const auto pb = hub.engineState->playback;
     hub.genSelect(4);
     EXPECT_EQ(st.playing, 4);
-    EXPECT_EQ(hub.genPreview->songs[1][0], st.vars[4].variation->songs[1][0]);
+    EXPECT_EQ(hub.idea->genPreview->songs[1][0], st.vars[4].variation->songs[1][0]);
     EXPECT_EQ(hub.scheduler->schedulerTimer, timer);
     EXPECT_EQ(hub.engineState->playback.currentStepIndex, pb.currentStepIndex);
     EXPECT_TRUE(st.previewPlaying);
 
     hub.genSeed(); // the seed plays: a click only selects
-    const auto seedFirst = hub.genPreview->songs[0][0];
+    const auto seedFirst = hub.idea->genPreview->songs[0][0];
     hub.genSelect(6);
     EXPECT_EQ(st.selected, 6);
     EXPECT_EQ(st.playing, -2);
-    EXPECT_EQ(hub.genPreview->songs[0][0], seedFirst);
+    EXPECT_EQ(hub.idea->genPreview->songs[0][0], seedFirst);
 }
 
 TEST(GenCommands, StopWaitsForTheFlagAfterADoubleClick)
 {
     TransportRig rig;
     Tavrin& hub = generatedHub(rig);
-    auto& st = *hub.genState;
+    auto& st = *hub.idea->genState;
     hub.genPlayVar(1);
     EXPECT_EQ(st.selected, 1);
     EXPECT_FALSE(st.previewPlaying);
@@ -339,7 +340,7 @@ TEST(GenCommands, StopWaitsForTheFlagAfterADoubleClick)
     EXPECT_TRUE(hub.genPaint(false));
     hub.genStop();
     EXPECT_FALSE(hub.seqRunning());
-    EXPECT_FALSE(hub.genPreview);
+    EXPECT_FALSE(hub.idea->genPreview);
     EXPECT_EQ(st.playing, -1);
     EXPECT_FALSE(st.previewPlaying);
 
@@ -357,9 +358,9 @@ TEST(GenCommands, ConvertAndOneLevelOfUndo)
     const auto before = songJson(hub);
     hub.genOpen();
     hub.genUndoClick(); // nothing to undo yet
-    EXPECT_EQ(hub.genState->status.substr(0, 10), "Your idea:");
+    EXPECT_EQ(hub.idea->genState->status.substr(0, 10), "Your idea:");
     hub.genGo();
-    auto& st = *hub.genState;
+    auto& st = *hub.idea->genState;
     hub.genPlayVar(0);
     hub.genConvertClick();
     EXPECT_EQ(st.status,
@@ -372,7 +373,7 @@ TEST(GenCommands, ConvertAndOneLevelOfUndo)
     EXPECT_NE(songJson(hub), before);
     EXPECT_TRUE(hub.genView().undoable);
     // The idea is now the converted material.
-    EXPECT_EQ(hub.genProj->slots[0].patterns[0], hub.slots[0].song[0]);
+    EXPECT_EQ(hub.idea->genProj->slots[0].patterns[0], hub.slots[0].song[0]);
 
     hub.genUndoClick();
     EXPECT_EQ(st.status, "Back to how it was before CONVERT.");
@@ -396,7 +397,7 @@ TEST(GenCommands, ASessionInVirtualTime)
     EXPECT_FALSE(hub.seqRunning());
     hub.genSetDev("drums", false);
     hub.genGo();
-    auto& st = *hub.genState;
+    auto& st = *hub.idea->genState;
     ASSERT_EQ(st.vars.size(), 8u);
 
     // The distinct pitches of the first `bars` patterns of a list.

@@ -7,6 +7,7 @@
 
 #include "app/TransportTestUtil.h"
 #include "app/gen/GenIdeaTestUtil.h"
+#include "app/gen/IdeaState.h"
 #include "app/transport/SchedulerState.h"
 #include "model/PatternJson.h"
 
@@ -51,7 +52,7 @@ Tavrin& ideaHub(TransportRig& rig)
     for (int b = 0; b < 2; ++b)
         tv8test::addNote(hub, 0, b, 0, 1, 50);
     hub.genEnsure();
-    hub.genProj = hub.genReadImpl();
+    hub.idea->genProj = hub.genReadImpl();
     return hub;
 }
 
@@ -90,7 +91,7 @@ TEST(GenPreview, PlaySwapStopInVirtualTime)
     hub.genPlayPreview(variationOf(70, 4), 1);
     EXPECT_TRUE(hub.seqRunning());
     EXPECT_EQ(hub.engineState->playback.currentSequenceNumber, 1);
-    EXPECT_EQ(hub.genState->playing, 1);
+    EXPECT_EQ(hub.idea->genState->playing, 1);
     EXPECT_EQ(hub.tv8ViewSong(hub.slots[0])[0], ownFirst); // the editors keep the slots' own
     rig.run(100);
     EXPECT_TRUE(posted(rig, 0, 70));
@@ -103,7 +104,7 @@ TEST(GenPreview, PlaySwapStopInVirtualTime)
     const auto pb = hub.engineState->playback;
     const std::size_t mark = rig.posts(0).size();
     hub.genSwapPreview(*variationOf(74, 4));
-    hub.genState->playing = 4;
+    hub.idea->genState->playing = 4;
     EXPECT_EQ(hub.scheduler->schedulerTimer, timer);
     EXPECT_EQ(hub.engineState->playback.currentSequenceNumber, pb.currentSequenceNumber);
     EXPECT_EQ(hub.engineState->playback.currentStepIndex, pb.currentStepIndex);
@@ -112,8 +113,8 @@ TEST(GenPreview, PlaySwapStopInVirtualTime)
 
     hub.genStopPreview();
     EXPECT_FALSE(hub.seqRunning());
-    EXPECT_FALSE(hub.genPreview);
-    EXPECT_EQ(hub.genState->playing, -1);
+    EXPECT_FALSE(hub.idea->genPreview);
+    EXPECT_EQ(hub.idea->genState->playing, -1);
     const std::size_t mark2 = rig.posts(0).size();
     hub.startSequencer();
     rig.run(2000);
@@ -158,7 +159,7 @@ TEST(GenPreview, SeedPlaysTheCapturedRowAsItIsNow)
     cap.part.notes.push_back(std::make_shared<tv8::model::Note>(tv8test::note(0, 64)));
     tv8test::addHit(hub, 0, "SD", 4, 0.5);
     hub.genEnsure();
-    hub.genProj = hub.genReadImpl();
+    hub.idea->genProj = hub.genReadImpl();
     cap.part.notes[0]->p = 66; // changed after the read: the seed plays it as it is now
 
     const auto seed = hub.genSeedPreview();
@@ -178,7 +179,7 @@ TEST(GenPreview, SeedPlaysTheCapturedRowAsItIsNow)
         EXPECT_TRUE(lane);
 
     hub.genPlayPreview(seed, -2);
-    EXPECT_EQ(hub.genState->playing, -2);
+    EXPECT_EQ(hub.idea->genState->playing, -2);
     rig.run(200);
     EXPECT_TRUE(posted(rig, 1, 66));
 }
@@ -198,10 +199,10 @@ TEST(GenConvert, WritesBarsInPlaceAndUndoesOneLevel)
     for (const auto& s : hub.slots)
         objects.insert(objects.end(), s.song.begin(), s.song.end());
 
-    ASSERT_EQ(hub.genProj->nBars, 2);
+    ASSERT_EQ(hub.idea->genProj->nBars, 2);
     hub.genPlayPreview(variationOf(70, 2), 0);
     hub.genConvert(*variationOf(70, 2));
-    EXPECT_FALSE(hub.genPreview);
+    EXPECT_FALSE(hub.idea->genPreview);
     EXPECT_FALSE(hub.seqRunning());
     std::size_t o = 0;
     const auto after = songJson(hub);
@@ -223,7 +224,7 @@ TEST(GenConvert, WritesBarsInPlaceAndUndoesOneLevel)
     hub.genConvert(*variationOf(72, 2));
     hub.genUndoConvert();
     EXPECT_EQ(firstDiff(songJson(hub), afterEdit), -1);
-    EXPECT_FALSE(hub.genState->undo);
+    EXPECT_FALSE(hub.idea->genState->undo);
     hub.genUndoConvert(); // nothing left: no change
     EXPECT_EQ(firstDiff(songJson(hub), afterEdit), -1);
 

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "app/TavrinTestUtil.h"
+#include "app/gen/IdeaState.h"
 #include "model/NotePitch.h"
 #include "app/gen/GenIdeaTestUtil.h"
 #include "model/PatternJson.h"
@@ -214,12 +215,12 @@ TEST(GenRead, ReadingChangesNothingAndKeepsTheOverlay)
     for (auto& row : overlay.songs)
         row = tv8::model::freshSet();
     overlay.drums = tv8::model::freshSet();
-    hub.genPreview = overlay;
-    const auto* overlayDrum = hub.genPreview->drums[0].get();
+    hub.idea->genPreview = overlay;
+    const auto* overlayDrum = hub.idea->genPreview->drums[0].get();
 
     const auto proj = hub.genReadImpl();
-    ASSERT_TRUE(hub.genPreview);
-    EXPECT_EQ(hub.genPreview->drums[0].get(), overlayDrum);
+    ASSERT_TRUE(hub.idea->genPreview);
+    EXPECT_EQ(hub.idea->genPreview->drums[0].get(), overlayDrum);
     ASSERT_EQ(proj->slots[0].notes[1].size(), 1u) << "the slots' own material, not the overlay's";
     EXPECT_GE(proj->nBars, 2);
     std::size_t i = 0;

@@ -7,6 +7,7 @@
 
 #include "app/TavrinTestUtil.h"
 #include "app/gen/GenIdeaTestUtil.h"
+#include "app/gen/IdeaState.h"
 
 namespace {
 
@@ -41,12 +42,12 @@ TEST(GenSnapshot, EmptyPlayingDnaAndOrder)
 {
     tv8test::HubRig rig;
     Tavrin& hub = rig.make();
-    EXPECT_FALSE(hub.genState);
+    EXPECT_FALSE(hub.idea->genState);
     EXPECT_EQ(text(hub.genSnapshot()), R"({"n":0,"sel":-1,"playing":-1,"vars":[]})");
-    EXPECT_TRUE(hub.genState);
+    EXPECT_TRUE(hub.idea->genState);
 
     // No read idea: the song lists and the drums are empty.
-    hub.genState->vars.push_back({-0.5, oneBar(), {}, std::nullopt, 0.25});
+    hub.idea->genState->vars.push_back({-0.5, oneBar(), {}, std::nullopt, 0.25});
     EXPECT_EQ(text(hub.genSnapshot()),
               R"({"n":0,"sel":-1,"playing":-1,"vars":[{"dna":null,"maxSim":0.25,"score":-0.5,)"
               R"("words":["Bass: walking"],"flipped":false,"minor":true,"mood":{"val":0.25,"en":-0.5},)"
@@ -54,10 +55,10 @@ TEST(GenSnapshot, EmptyPlayingDnaAndOrder)
 
     tv8test::clearIdea(hub);
     tv8test::addNote(hub, 0, 0, 0, 1, 48);
-    hub.genProj = hub.genReadImpl();
-    hub.genState->vars[0].toIdea = 0.75;
-    hub.genState->playing = -2;
-    hub.genState->selected = 0;
+    hub.idea->genProj = hub.genReadImpl();
+    hub.idea->genState->vars[0].toIdea = 0.75;
+    hub.idea->genState->playing = -2;
+    hub.idea->genState->selected = 0;
     const std::string t = text(hub.genSnapshot());
     const std::string off = R"({"pattern":[false,false,false,false,false,false,false,false,false,false,false,false,false,false,false,false],"velocity":[1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1]})";
     const std::string bd = R"({"pattern":[true,false,false,false,false,false,false,false,false,false,false,false,false,false,false,false],"velocity":[1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1]})";
@@ -69,7 +70,7 @@ TEST(GenSnapshot, EmptyPlayingDnaAndOrder)
                  R"("words":["Bass: walking"],"flipped":false,"minor":true,"mood":{"val":0.25,"en":-0.5},)"
                  R"("song":[[[1,16,3,1,0,[{"s":0,"l":2,"p":60,"v":0.5}]]],[[1,16,3,1,0,[]]],)"
                  R"([[1,16,3,1,0,[]]],[[1,16,3,1,0,[]]]],"drum":[)" + drum + "]}]}");
-    hub.genState->playing = 3;
+    hub.idea->genState->playing = 3;
     EXPECT_NE(text(hub.genSnapshot()).find(R"("playing":3,)"), std::string::npos);
 }
 
@@ -111,8 +112,8 @@ TEST(GenSnapshot, MatchesTheCommittedReference)
     tv8test::addNote(hub, 0, 0, 0, 4, 36);
     tv8test::addNote(hub, 0, 1, 0, 4, 43);
     hub.genEnsure();
-    hub.genProj = hub.genReadImpl();
-    ASSERT_EQ(hub.genProj->nBars, 2);
+    hub.idea->genProj = hub.genReadImpl();
+    ASSERT_EQ(hub.idea->genProj->nBars, 2);
 
     auto a = twoBars(48);
     a->words = {"Bass: octaves", "Drums: four on the floor"};
@@ -122,10 +123,10 @@ TEST(GenSnapshot, MatchesTheCommittedReference)
     auto b = twoBars(50);
     b->words = {"Melody: call & answer"};
     b->flipped = true;
-    hub.genState->vars.push_back({0.5, a, {}, 0.8125, 0});
-    hub.genState->vars.push_back({-0.25, b, {}, std::nullopt, 0.375});
-    hub.genState->selected = 1;
-    hub.genState->playing = 1;
+    hub.idea->genState->vars.push_back({0.5, a, {}, 0.8125, 0});
+    hub.idea->genState->vars.push_back({-0.25, b, {}, std::nullopt, 0.375});
+    hub.idea->genState->selected = 1;
+    hub.idea->genState->playing = 1;
 
     const std::string got = text(hub.genSnapshot());
     std::ifstream in(std::string(TV8_TEST_DATA_DIR) + "/gen/snapshot.json", std::ios::binary);

@@ -5,6 +5,7 @@
 
 #include "app/TavrinTestUtil.h"
 #include "app/gen/GenTestUtil.h"
+#include "app/gen/IdeaState.h"
 
 namespace {
 
@@ -22,9 +23,9 @@ TEST(GenState, AFreshHubGivesZeroSettingsWithoutMakingState)
     tv8test::HubRig rig;
     auto& hub = rig.make();
     EXPECT_EQ(tv8::json::stringify(hub.genSettingsJson(), 0), R"({"val":0,"en":0})");
-    EXPECT_FALSE(hub.genState);
-    EXPECT_FALSE(hub.genProj);
-    EXPECT_FALSE(hub.genPreview);
+    EXPECT_FALSE(hub.idea->genState);
+    EXPECT_FALSE(hub.idea->genProj);
+    EXPECT_FALSE(hub.idea->genPreview);
 }
 
 TEST(GenState, EnsureMakesOneFreshStateAndKeepsIt)
@@ -32,16 +33,16 @@ TEST(GenState, EnsureMakesOneFreshStateAndKeepsIt)
     tv8test::HubRig rig;
     auto& hub = rig.make();
     hub.genEnsure();
-    ASSERT_TRUE(hub.genState);
-    const auto* first = hub.genState.get();
-    EXPECT_EQ(hub.genState->selected, -1);
-    EXPECT_EQ(hub.genState->playing, -1);
-    EXPECT_FALSE(hub.genState->open);
-    EXPECT_TRUE(hub.genState->dev.empty());
-    hub.genState->val = 0.5;
+    ASSERT_TRUE(hub.idea->genState);
+    const auto* first = hub.idea->genState.get();
+    EXPECT_EQ(hub.idea->genState->selected, -1);
+    EXPECT_EQ(hub.idea->genState->playing, -1);
+    EXPECT_FALSE(hub.idea->genState->open);
+    EXPECT_TRUE(hub.idea->genState->dev.empty());
+    hub.idea->genState->val = 0.5;
     hub.genEnsure();
-    EXPECT_EQ(hub.genState.get(), first);
-    EXPECT_EQ(hub.genState->val, 0.5);
+    EXPECT_EQ(hub.idea->genState.get(), first);
+    EXPECT_EQ(hub.idea->genState->val, 0.5);
 }
 
 TEST(GenState, SlidersRoundHalfUpAndClampWhileOpen)
@@ -55,11 +56,11 @@ TEST(GenState, SlidersRoundHalfUpAndClampWhileOpen)
         tv8test::HubRig rig;
         auto& hub = rig.make();
         hub.genEnsure();
-        hub.genState->open = true;
+        hub.idea->genState->open = true;
         hub.genSetVal(c.slider);
         hub.genSetEn(c.slider);
-        EXPECT_EQ(hub.genState->val, c.val) << c.slider;
-        EXPECT_EQ(hub.genState->en, c.val) << c.slider;
+        EXPECT_EQ(hub.idea->genState->val, c.val) << c.slider;
+        EXPECT_EQ(hub.idea->genState->en, c.val) << c.slider;
     }
 }
 
@@ -68,13 +69,13 @@ TEST(GenState, SlidersDoNothingWhileClosedButMakeTheState)
     tv8test::HubRig rig;
     auto& hub = rig.make();
     hub.genSetVal(40);
-    ASSERT_TRUE(hub.genState);
-    EXPECT_EQ(hub.genState->val, 0);
-    hub.genState->open = true;
+    ASSERT_TRUE(hub.idea->genState);
+    EXPECT_EQ(hub.idea->genState->val, 0);
+    hub.idea->genState->open = true;
     hub.genSetEn(40);
-    hub.genState->open = false;
+    hub.idea->genState->open = false;
     hub.genSetEn(-90);
-    EXPECT_EQ(hub.genState->en, 0.4);
+    EXPECT_EQ(hub.idea->genState->en, 0.4);
 }
 
 TEST(GenState, SliderValuesAgreeWithNodeAndNeverStoreMinusZero)
@@ -84,11 +85,12 @@ TEST(GenState, SliderValuesAgreeWithNodeAndNeverStoreMinusZero)
     tv8test::HubRig rig;
     auto& hub = rig.make();
     hub.genEnsure();
-    hub.genState->open = true;
+    hub.idea->genState->open = true;
     for (const auto& r : rows) {
         const double x = tv8test::fromHex(r[0]);
         hub.genSetVal(x);
-        EXPECT_EQ(tv8test::bitsOf(hub.genState->val), tv8test::bitsOf(tv8test::fromHex(r[1]))) << x;
+        EXPECT_EQ(tv8test::bitsOf(hub.idea->genState->val),
+                  tv8test::bitsOf(tv8test::fromHex(r[1]))) << x;
     }
 }
 
@@ -97,10 +99,10 @@ TEST(GenState, ANaNSliderKeepsTheMood)
     tv8test::HubRig rig;
     auto& hub = rig.make();
     hub.genEnsure();
-    hub.genState->open = true;
+    hub.idea->genState->open = true;
     hub.genSetVal(20);
     hub.genSetVal(std::nan(""));
-    EXPECT_EQ(hub.genState->val, 0.2);
+    EXPECT_EQ(hub.idea->genState->val, 0.2);
 }
 
 TEST(GenState, SettingsObjectClampsNumbersAndIgnoresOtherMembers)
@@ -120,11 +122,11 @@ TEST(GenState, SettingsObjectClampsNumbersAndIgnoresOtherMembers)
         tv8test::HubRig rig;
         auto& hub = rig.make();
         hub.genEnsure();
-        hub.genState->val = 0.1;
-        hub.genState->en = 0.25;
+        hub.idea->genState->val = 0.1;
+        hub.idea->genState->en = 0.25;
         hub.genSettingsFromJson(parsed(c.text));
-        EXPECT_EQ(hub.genState->val, c.val) << c.text;
-        EXPECT_EQ(hub.genState->en, c.en) << c.text;
+        EXPECT_EQ(hub.idea->genState->val, c.val) << c.text;
+        EXPECT_EQ(hub.idea->genState->en, c.en) << c.text;
     }
 }
 
@@ -133,10 +135,10 @@ TEST(GenState, SettingsObjectMakesTheStateAndRoundTripsWhileClosed)
     tv8test::HubRig rig;
     auto& hub = rig.make();
     hub.genSettingsFromJson(parsed(R"({"val":3,"en":"x"})"));
-    ASSERT_TRUE(hub.genState);
-    EXPECT_FALSE(hub.genState->open);
-    EXPECT_EQ(hub.genState->val, 1);
-    EXPECT_EQ(hub.genState->en, 0);
-    hub.genState->en = -0.37;
+    ASSERT_TRUE(hub.idea->genState);
+    EXPECT_FALSE(hub.idea->genState->open);
+    EXPECT_EQ(hub.idea->genState->val, 1);
+    EXPECT_EQ(hub.idea->genState->en, 0);
+    hub.idea->genState->en = -0.37;
     EXPECT_EQ(tv8::json::stringify(hub.genSettingsJson(), 0), R"({"val":1,"en":-0.37})");
 }

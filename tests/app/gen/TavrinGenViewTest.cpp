@@ -4,6 +4,7 @@
 
 #include "app/TransportTestUtil.h"
 #include "app/gen/GenIdeaTestUtil.h"
+#include "app/gen/IdeaState.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ TEST(GenView, AFreshHubIsClosedWithNoRowsAndGetsAState)
     EXPECT_EQ(v.playing, -1);
     EXPECT_TRUE(v.cats.empty());
     EXPECT_TRUE(v.vars.empty());
-    EXPECT_TRUE(hub.genState);
+    EXPECT_TRUE(hub.idea->genState);
 }
 
 TEST(GenView, AnEmptyIdeaGivesSixDisabledRows)
@@ -61,7 +62,7 @@ TEST(GenView, RowsFollowTheIdeaTheTicksAndTheVariations)
         tv8test::addNote(hub, 0, b, 0, 4, 36);
     tv8test::addHit(hub, 0, "SD", 4);
     hub.genOpen();
-    hub.genState->dev.erase("pad"); // an absent key reads unticked
+    hub.idea->genState->dev.erase("pad"); // an absent key reads unticked
     hub.genGo();
     const auto v = hub.genView();
     EXPECT_EQ(v.bars, 3);
@@ -80,7 +81,7 @@ TEST(GenView, RowsFollowTheIdeaTheTicksAndTheVariations)
     EXPECT_TRUE(v.cats[5].has);     // drums: the SD hit
     EXPECT_EQ(v.cats[5].slot, 0);
 
-    const auto& st = *hub.genState;
+    const auto& st = *hub.idea->genState;
     ASSERT_EQ(v.vars.size(), 8u);
     for (std::size_t i = 0; i < 8; ++i) {
         const auto& pick = st.vars[i];
@@ -105,8 +106,8 @@ TEST(GenView, ABuiltViewKeepsItsCopy)
     const auto words = v.vars.at(0).words;
     hub.genPlayVar(2);
     hub.genSetDev("chords", false);
-    hub.genState->vars.clear();
-    hub.genState->status = "changed";
+    hub.idea->genState->vars.clear();
+    hub.idea->genState->status = "changed";
     hub.genClose();
     tv8test::addNote(hub, 0, 1, 0, 4, 36);
     hub.genSetProj();

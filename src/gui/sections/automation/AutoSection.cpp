@@ -7,6 +7,7 @@
 #include "app/automation/AutomationState.h"
 #include "app/core/Tavrin.h"
 #include "gui/look/Fonts.h"
+#include "gui/look/Palette.h"
 
 namespace tv8::gui {
 

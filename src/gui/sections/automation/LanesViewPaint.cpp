@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "gui/look/Fonts.h"
+#include "gui/look/Palette.h"
 
 namespace tv8::gui {
 

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "Tv8Panels.h"
+#include "app/cauldron/CauldronState.h"
 #include "app/core/Tavrin.h"
 #include "gui/look/Palette.h"
 #include "gui/look/Styling.h"
@@ -96,9 +97,9 @@ void CauldronView::resized()
 void CauldronView::refresh(app::Tavrin& hub)
 {
     hub.cauldronSync();
-    const juce::String msg(hub.cauldronMsg);
-    const bool changed = hub.cauldron != pot || msg != report;
-    pot = hub.cauldron;
+    const juce::String msg(hub.cauldron->cauldronMsg);
+    const bool changed = hub.cauldron->cauldron != pot || msg != report;
+    pot = hub.cauldron->cauldron;
     report = msg;
 
     stir.setEnabled(!pot.empty());

@@ -4,6 +4,7 @@
 
 #include "app/drums/DrumState.h"
 #include "gui/look/Fonts.h"
+#include "gui/look/Palette.h"
 #include "gui/look/Pictures.h"
 #include "model/StepRules.h"
 

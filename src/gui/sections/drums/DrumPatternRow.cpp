@@ -3,6 +3,7 @@
 #include "gui/sections/drums/DrumPatternRow.h"
 
 #include "gui/look/Fonts.h"
+#include "gui/look/Palette.h"
 
 namespace tv8::gui {
 

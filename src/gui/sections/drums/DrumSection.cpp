@@ -7,9 +7,11 @@
 #include "app/core/Tavrin.h"
 #include "app/drums/DrumState.h"
 #include "app/input/RecordingState.h"
+#include "app/sets/SetsState.h"
 #include "app/slots/Knob.h"
 #include "audio/DrumKit.h"
 #include "gui/look/Fonts.h"
+#include "gui/look/Palette.h"
 #include "gui/look/Styling.h"
 #include "gui/look/TavrinLight.h"
 #include "gui/widgets/Layout.h"
@@ -388,8 +390,8 @@ void DrumSection::recClicked()
 void DrumSection::syncClicked()
 {
     locked([](app::Tavrin& hub) {
-        const bool on = !hub.followPlay;
-        hub.followPlay = on;
+        const bool on = !hub.setsState->followPlay;
+        hub.setsState->followPlay = on;
         hub.drumSync = on;
         hub.drumSyncView = hub.drumViewNum();
         hub.hooks.roll();
@@ -406,7 +408,7 @@ void DrumSection::refresh(app::Tavrin& hub, bool dirty)
         voice = sel;
 
     grid->refresh(hub, dirty);
-    syncButton.setToggleState(hub.followPlay, juce::dontSendNotification);
+    syncButton.setToggleState(hub.setsState->followPlay, juce::dontSendNotification);
     setText(kitButton, "Kit: " + juce::String::fromUTF8(hub.drums->kitName.c_str()));
     soloButton.setToggleState(hub.drums->drumSolo, juce::dontSendNotification);
     for (int i = 0; i < 11; ++i) {

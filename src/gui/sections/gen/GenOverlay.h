@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/core/Tavrin.h"
+#include "app/gen/IdeaState.h"
 #include "gui/shell/Ctx.h"
 #include "gui/widgets/HSlider.h"
 #include "gui/widgets/Widgets.h"

@@ -9,6 +9,7 @@
 #include "app/core/Tavrin.h"
 #include "app/slots/Knob.h"
 #include "gui/look/Fonts.h"
+#include "gui/look/Palette.h"
 #include "sounds/PadMap.h"
 #include "sounds/SlotSound.h"
 

@@ -6,6 +6,7 @@
 
 #include "app/core/NumberText.h"
 #include "app/core/Tavrin.h"
+#include "app/edit/EditState.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
 #include "gui/widgets/Layout.h"
@@ -176,7 +177,7 @@ void RollView::refresh(app::Tavrin& hub, bool dirty)
     notes.clear();
     if (pattern) {
         for (const auto& r : hub.rollShown())
-            notes.push_back({r.note, r.source, hub.inKey(*pattern, r.note.p), r.source && r.source == hub.rollNote,
+            notes.push_back({r.note, r.source, hub.inKey(*pattern, r.note.p), r.source && r.source == hub.edit->rollNote,
                              r.muted});
         start = pattern->start;
         length = pattern->length;
@@ -464,8 +465,8 @@ bool RollView::keyPressed(const juce::KeyPress& key)
     if (!del || key.getModifiers().isAnyModifierKeyDown())
         return false;
     ctx.act([](app::Tavrin& hub) {
-        if (hub.rollNote)
-            hub.rollDeleteNote(hub.rollNote);
+        if (hub.edit->rollNote)
+            hub.rollDeleteNote(hub.edit->rollNote);
     });
     return true;
 }

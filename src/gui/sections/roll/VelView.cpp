@@ -6,6 +6,7 @@
 
 #include "app/core/Tavrin.h"
 #include "gui/look/Fonts.h"
+#include "gui/look/Palette.h"
 #include "gui/shell/FullDelay.h"
 
 namespace tv8::gui {

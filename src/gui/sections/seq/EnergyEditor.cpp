@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "app/core/Tavrin.h"
+#include "app/lens/LensState.h"
 #include "gui/look/Fonts.h"
+#include "gui/look/Palette.h"
 
 namespace tv8::gui {
 
@@ -85,8 +87,8 @@ void EnergyEditor::reload()
     std::array<double, 16> e{}, g{};
     double first = 1, last = 16;
     ctx->act([&](app::Tavrin& hub) {
-        e = hub.devEnergy;
-        g = hub.devGroove;
+        e = hub.lens->devEnergy;
+        g = hub.lens->devGroove;
         first = hub.loopLo;
         last = hub.loopHi;
     });

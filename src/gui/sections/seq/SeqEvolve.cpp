@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/core/Tavrin.h"
+#include "app/lens/LensState.h"
 #include "gui/look/TavrinLight.h"
 #include "gui/sections/seq/EnergyEditor.h"
 #include "gui/sections/seq/SeqSection.h"
@@ -59,8 +60,8 @@ juce::PopupMenu SeqSection::evolveMenuFor(bool pattern, bool drums, bool shaped)
 void SeqSection::evolveMenuResult(int result)
 {
     switch (result) {
-    case 1: ctx.act([](app::Tavrin& hub) { hub.setDevelopPattern(!hub.devPattern); }); break;
-    case 2: ctx.act([](app::Tavrin& hub) { hub.setDevelopDrums(!hub.devDrums); }); break;
+    case 1: ctx.act([](app::Tavrin& hub) { hub.setDevelopPattern(!hub.lens->devPattern); }); break;
+    case 2: ctx.act([](app::Tavrin& hub) { hub.setDevelopDrums(!hub.lens->devDrums); }); break;
     case 3: openEnergyCurves(); break;
     case 4: ctx.act([](app::Tavrin& hub) { hub.copyPatternToAll(); }); break;
     default: break;
@@ -71,8 +72,8 @@ void SeqSection::showEvolveMenu()
 {
     bool pattern = true, drums = true;
     ctx.act([&](app::Tavrin& hub) {
-        pattern = hub.devPattern;
-        drums = hub.devDrums;
+        pattern = hub.lens->devPattern;
+        drums = hub.lens->devDrums;
     });
     juce::PopupMenu m = evolveMenuFor(pattern, drums, curvesShaped);
     m.setLookAndFeel(lightLook());
@@ -104,7 +105,7 @@ void SeqSection::wireEvolve()
 
 void SeqSection::refreshEvolveButton(app::Tavrin& hub)
 {
-    const juce::String t = evolveText(hub.loopLo, hub.loopHi, hub.sureTimer != 0 && hub.sureEvolve);
+    const juce::String t = evolveText(hub.loopLo, hub.loopHi, hub.lens->sureTimer != 0 && hub.lens->sureEvolve);
     if (evolve.getButtonText() != t)
         evolve.setButtonText(t);
     evolve.setToggleState(true, juce::dontSendNotification);
@@ -114,10 +115,10 @@ void SeqSection::refreshEvolve(app::Tavrin& hub)
 {
     // The label is written on every refresh, not only when the value moves, so that an
     // amount equal to the slider's first value (5) still shows.
-    if (!sliderHeld(evolveAmount) && std::isfinite(hub.devAmount)) {
-        if (evolveAmount.getValue() != hub.devAmount)
-            evolveAmount.setValue(hub.devAmount, juce::dontSendNotification);
-        setText(evolveAmountLabel, percentText(std::clamp(hub.devAmount, 0.0, 100.0)));
+    if (!sliderHeld(evolveAmount) && std::isfinite(hub.lens->devAmount)) {
+        if (evolveAmount.getValue() != hub.lens->devAmount)
+            evolveAmount.setValue(hub.lens->devAmount, juce::dontSendNotification);
+        setText(evolveAmountLabel, percentText(std::clamp(hub.lens->devAmount, 0.0, 100.0)));
     }
     setText(tempoLabel, tempo->text);
 
@@ -125,11 +126,11 @@ void SeqSection::refreshEvolve(app::Tavrin& hub)
     const int last = std::min(patternOf(hub.loopHi, 16), 16);
     bool shaped = false;
     for (int i = first; i < last; ++i)
-        shaped = shaped || hub.devEnergy[static_cast<std::size_t>(i)] != 50 || hub.devGroove[static_cast<std::size_t>(i)] != 50;
+        shaped = shaped || hub.lens->devEnergy[static_cast<std::size_t>(i)] != 50 || hub.lens->devGroove[static_cast<std::size_t>(i)] != 50;
     curvesShaped = shaped;
     if (curves != nullptr)
-        curves->show(hub.devEnergy, hub.devGroove, first, std::max(last, first));
-    setText(evolveSeedLabel, hub.devSeed >= 1 ? wholeText(hub.devSeed) : juce::String("-"));
+        curves->show(hub.lens->devEnergy, hub.lens->devGroove, first, std::max(last, first));
+    setText(evolveSeedLabel, hub.lens->devSeed >= 1 ? wholeText(hub.lens->devSeed) : juce::String("-"));
 }
 
 } // namespace tv8::gui

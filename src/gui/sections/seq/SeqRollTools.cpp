@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/core/Tavrin.h"
+#include "app/edit/EditState.h"
 #include "gui/sections/roll/RollView.h"
 #include "gui/sections/seq/SeqSection.h"
 
@@ -70,7 +71,7 @@ void SeqSection::wireRollTools()
         lengths[i].setTooltip(i < 2 ? juce::String("Length of a newly drawn note: ") + fractions[i] +
                                           " step (it starts on that grid inside a step)"
                                     : juce::String("Length of a newly drawn note, in steps"));
-        lengths[i].onClick = [this, v] { ctx.act([v](app::Tavrin& hub) { hub.newNoteLen = v; }); };
+        lengths[i].onClick = [this, v] { ctx.act([v](app::Tavrin& hub) { hub.edit->newNoteLen = v; }); };
     }
 
     for (std::size_t d = 0; d < divs.size(); ++d) {
@@ -112,7 +113,7 @@ void SeqSection::memChanged(int i)
 void SeqSection::refreshRollTools(app::Tavrin& hub)
 {
     for (std::size_t i = 0; i < lengths.size(); ++i)
-        lengths[i].setToggleState(hub.newNoteLen == kLengths[i], juce::dontSendNotification);
+        lengths[i].setToggleState(hub.edit->newNoteLen == kLengths[i], juce::dontSendNotification);
     clear.setEnabled(true);
 
     const bool undoable = hub.rollFitUndoable();

@@ -4,9 +4,12 @@
 
 #include <cmath>
 
+#include "app/cauldron/CauldronState.h"
 #include "app/core/Tavrin.h"
+#include "app/twist/TwistState.h"
 #include "chaos/Live.h"
 #include "gui/look/Fonts.h"
+#include "gui/look/Palette.h"
 #include "gui/look/TavrinLight.h"
 #include "gui/sections/cauldron/CauldronView.h"
 #include "gui/sections/roll/RollView.h"
@@ -544,8 +547,8 @@ void SeqSection::flipOwnFold(bool& flag, bool isVoice)
 
 void SeqSection::refreshFolds(app::Tavrin& hub)
 {
-    setFold(twistOpen, hub.twistOpen);
-    setFold(cauldronOpen, hub.cauldronOpen);
+    setFold(twistOpen, hub.twist->twistOpen);
+    setFold(cauldronOpen, hub.cauldron->cauldronOpen);
     const juce::String open = juce::CharPointer_UTF8("\xe2\x96\xbe  "), folded = juce::CharPointer_UTF8("\xe2\x96\xb8  ");
     const std::pair<Btn*, bool> banners[] = {
         {&twistBanner, twistOpen}, {&cauldronBanner, cauldronOpen}, {&voiceBanner, voiceOpen}, {&chipBanner, chipOpen}};

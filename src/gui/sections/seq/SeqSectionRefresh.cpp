@@ -4,6 +4,8 @@
 
 #include "app/core/Tavrin.h"
 #include "app/input/RecordingState.h"
+#include "app/sets/SetsState.h"
+#include "gui/look/Palette.h"
 #include "gui/sections/roll/RollView.h"
 #include "gui/sections/roll/VelView.h"
 #include "gui/sections/seq/SeqSection.h"
@@ -48,7 +50,7 @@ void SeqSection::refresh(app::Tavrin& hub, bool dirty)
     loopBar->refresh(hub);
     refreshSets(hub);
     refreshEvolveButton(hub);
-    btn[Sync].setToggleState(hub.followPlay, juce::dontSendNotification);
+    btn[Sync].setToggleState(hub.setsState->followPlay, juce::dontSendNotification);
     refreshMarker(hub);
     refreshTransport(hub);
     refreshTempo(hub);

@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "app/core/Tavrin.h"
+#include "app/edit/EditState.h"
 #include "app/input/RecordingState.h"
+#include "app/sets/SetsState.h"
 #include "gui/sections/seq/SeqSection.h"
 #include "gui/widgets/Layout.h"
 
@@ -69,9 +71,9 @@ void SeqSection::wireTransport()
     btn[Sync].setTooltip("The piano roll follows the playing pattern");
     btn[Sync].onClick = [this] {
         ctx.act([](app::Tavrin& hub) {
-            hub.followPlay = !hub.followPlay;
+            hub.setsState->followPlay = !hub.setsState->followPlay;
             hub.hooks.roll();
-            hub.drumSync = hub.followPlay;
+            hub.drumSync = hub.setsState->followPlay;
             hub.drumSyncView = hub.drumViewNum();
             hub.hooks.renderAll();
         });
@@ -104,8 +106,8 @@ void SeqSection::wireTransport()
     keyScale.setTooltip("KEY: the scale of the whole project -- a grid: the roll puts a new or moved note only on "
                         "it. What is written plays as written (red: off the KEY; SCALE TO GRID puts it on). "
                         "Chromatic: free.");
-    keyRoot.onPick = [this](int id) { ctx.act([id](app::Tavrin& hub) { hub.setKey(id - 1, hub.keyScale); }); };
-    keyScale.onPick = [this](int id) { ctx.act([id](app::Tavrin& hub) { hub.setKey(hub.keyRoot, id - 1); }); };
+    keyRoot.onPick = [this](int id) { ctx.act([id](app::Tavrin& hub) { hub.setKey(id - 1, hub.edit->keyScale); }); };
+    keyScale.onPick = [this](int id) { ctx.act([id](app::Tavrin& hub) { hub.setKey(hub.edit->keyRoot, id - 1); }); };
 
     apply.setTooltip("APPLY: move the pattern's notes by NOTE OFFSET for good and set NOTE OFFSET back to 0");
     apply.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.applyNoteOffset(); }); };
@@ -144,8 +146,8 @@ void SeqSection::refreshTempo(app::Tavrin& hub)
 
 void SeqSection::refreshKey(app::Tavrin& hub)
 {
-    showItem(keyRoot, itemFor(keyRoot, hub.keyRoot, 1));
-    showItem(keyScale, itemFor(keyScale, hub.keyScale, 1));
+    showItem(keyRoot, itemFor(keyRoot, hub.edit->keyRoot, 1));
+    showItem(keyScale, itemFor(keyScale, hub.edit->keyScale, 1));
 
     const model::Pattern* p = editedPattern(hub);
     const double off = p ? p->part.noteOffset : 0;

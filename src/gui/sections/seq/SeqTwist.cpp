@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/core/Tavrin.h"
+#include "app/twist/TwistState.h"
 #include "chaos/Live.h"
 #include "gui/sections/seq/SeqSection.h"
 #include "model/ScriptNumber.h"
@@ -54,8 +55,8 @@ juce::String SeqSection::surpriseTip(app::Tavrin& hub, bool active)
 {
     if (!active)
         return "TWIST IT works on CAPTURED: show it (its label or a pattern in that row), or fold and open TWIST IT again.";
-    if (!hub.twistMessage.empty())
-        return utf8(hub.twistMessage);
+    if (!hub.twist->twistMessage.empty())
+        return utf8(hub.twist->twistMessage);
     const auto p = hub.rollSeqPtr();
     const model::ChaosState* s = p && p->chaos ? &*p->chaos : nullptr;
     if (s != nullptr && s->res) {
@@ -116,7 +117,7 @@ void SeqSection::wireTwist()
 void SeqSection::refreshTwist(app::Tavrin& hub, bool active)
 {
     const auto& list = app::Tavrin::chPresets();
-    const int last = hub.lastPreset;
+    const int last = hub.twist->lastPreset;
     const bool named = last >= 0 && last < static_cast<int>(list.size());
     const juce::String presetText = named ? utf8(list[static_cast<std::size_t>(last)].name) : juce::String("Presets");
     if (presets.getTextWhenNothingSelected() != presetText)

@@ -2,6 +2,7 @@
 #include "gui/sections/sets/SetsHost.h"
 
 #include "gui/look/Fonts.h"
+#include "gui/look/Palette.h"
 
 namespace tv8::gui {
 

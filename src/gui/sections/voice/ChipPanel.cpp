@@ -10,6 +10,7 @@
 #include "app/drums/DrumState.h"
 #include "app/slots/SoundPanelText.h"
 #include "gui/look/Fonts.h"
+#include "gui/look/Palette.h"
 #include "gui/page/Section.h"
 
 namespace tv8::gui {

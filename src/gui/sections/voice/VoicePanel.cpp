@@ -8,6 +8,7 @@
 #include "app/core/Tavrin.h"
 #include "app/slots/SoundPanelText.h"
 #include "gui/look/Fonts.h"
+#include "gui/look/Palette.h"
 #include "gui/page/Section.h"
 #include "sounds/VoiceMapping.h"
 
