@@ -662,7 +662,7 @@ TEST(SeqSection, RulerPressesEnterTheirStepAndTheRulerPaints)
     EXPECT_EQ(img.getPixelAt(56, y + 6).getARGB(), 0xffa9a9a9u) << "a tick";
     // The marked cell (step 3) in the information blue with a white number.
     const int cell = 56 + static_cast<int>(48.875 * 2);
-    EXPECT_EQ(img.getPixelAt(cell + 40, y + 2).getARGB(), kInfoBlue.getARGB());
+    EXPECT_EQ(img.getPixelAt(cell + 40, y + 2).getARGB(), col::seq::info.getARGB());
     // The numbers are drawn smoothed: look for the darkest and lightest ink in their cells.
     auto reds = [&](int x0) {
         int lo = 255, hi = 0;

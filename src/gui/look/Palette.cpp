@@ -53,4 +53,10 @@ const LightPalette& pal()
     return record();
 }
 
+juce::Colour colourOfSet(int set)
+{
+    const LightPalette& p = pal();
+    return set == 1 ? p.setCaptured : set == 2 ? p.setBuild : p.accent;
+}
+
 } // namespace tv8::gui

@@ -113,7 +113,7 @@ const juce::Image& glowOf(Pic p, const juce::Image& shown)
         juce::Image::BitmapData dst(glow, juce::Image::BitmapData::writeOnly);
         for (int y = 0; y < shown.getHeight(); ++y)
             for (int x = 0; x < shown.getWidth(); ++x)
-                dst.setPixelColour(x, y, juce::Colours::white.withAlpha(src.getPixelColour(x, y).getAlpha()));
+                dst.setPixelColour(x, y, col::look::glow.withAlpha(src.getPixelColour(x, y).getAlpha()));
     }
     return glows.emplace(key, glow).first->second;
 }
@@ -132,7 +132,7 @@ juce::Rectangle<float> discBounds(const juce::Image& img)
     int minX = img.getWidth(), minY = img.getHeight(), maxX = -1, maxY = -1;
     for (int y = 0; y < img.getHeight(); ++y)
         for (int x = 0; x < img.getWidth(); ++x)
-            if (argbAt(bd, x, y) >= 0xA1000000u) {
+            if ((argbAt(bd, x, y) >> 24) >= 0xA1) { // alpha alone: the disc is what is mostly opaque
                 minX = std::min(minX, x);
                 maxX = std::max(maxX, x);
                 minY = std::min(minY, y);
@@ -165,7 +165,7 @@ const CapImage& capImageOf(const juce::Image& img)
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const juce::Colour c = bd.getPixelColour(x, y);
-                if (c.getARGB() > 0xC8FFFFFFu && c.getBrightness() < 0.52f) {
+                if (c.getAlpha() > 0xC8 && c.getBrightness() < 0.52f) {
                     ++count;
                     sumX += x;
                     sumY += y;

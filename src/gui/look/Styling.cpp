@@ -186,7 +186,7 @@ void placePicture(juce::Button& b, juce::Point<float> at, juce::Point<float> ori
 
 void drawFigmaThumbWith(juce::Graphics& g, juce::Point<float> c, float d, const juce::Image& picture)
 {
-    g.setColour(juce::Colours::black.withAlpha(0.16f));
+    g.setColour(col::shade.withAlpha(0.16f));
     const float sd = std::max(d + 1.0f, 0.0f);
     g.fillEllipse(c.x - d / 2 - 0.5f, c.y - d / 2 - 0.5f + 1.4f, sd, sd);
 
@@ -214,21 +214,21 @@ void drawFigmaThumb(juce::Graphics& g, juce::Point<float> c, float d)
 namespace {
 
 struct ToneColours {
-    juce::uint32 fillOff, outlineOff, fillOn, outlineOn;
+    juce::Colour fillOff, outlineOff, fillOn, outlineOn;
 };
 
 ToneColours toneColours(int tone)
 {
-    const juce::uint32 r2 = col::raised2.getARGB(), ln = col::line.getARGB();
+    using namespace col::tone;
     switch (tone) {
-    case 2: return {r2, ln, 0xFF1F4A2A, col::green.getARGB()};
-    case 3: return {0xFF4A1A17, 0xFF7A2A24, 0xFF7A2A24, col::red.getARGB()};
-    case 4: return {r2, ln, 0xFF1F4D6D, col::blue.getARGB()};
-    case 5: return {0xFFE6E0D4, 0xFF1A1714, 0xFFE7874A, 0xFF1A1714};
-    case 6: return {r2, ln, 0xFF4A3A70, col::violet.getARGB()};
-    case 7: return {0xFFE6E0D4, 0xFF1A1714, 0xFFC8372D, 0xFFFF5A4C};
-    case 8: return {0xFFE6E0D4, 0xFF1A1714, 0xFF2F9A4A, 0xFF5FD27A};
-    default: return {r2, ln, col::accentDim.getARGB(), col::accent.getARGB()}; // Neutral, Accent, unknown
+    case 2: return {col::raised2, col::line, greenOnFill, col::green};
+    case 3: return {redOffFill, redOffLine, redOnFill, col::red};
+    case 4: return {col::raised2, col::line, blueOnFill, col::blue};
+    case 5: return {creamOffFill, creamLine, creamOrangeOnFill, creamLine};
+    case 6: return {col::raised2, col::line, violetOnFill, col::violet};
+    case 7: return {creamOffFill, creamLine, creamRedOnFill, creamRedOnLine};
+    case 8: return {creamOffFill, creamLine, creamGreenOnFill, creamGreenOnLine};
+    default: return {col::raised2, col::line, col::accentDim, col::accent}; // Neutral, Accent, unknown
     }
 }
 

@@ -7,7 +7,7 @@
 
 namespace tv8::gui {
 
-juce::Colour TavrinLight::blue{0xFFC9461D};
+juce::Colour TavrinLight::blue = col::look::lightAccentAtStart;
 
 TavrinLight* lightLook()
 {

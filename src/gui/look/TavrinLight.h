@@ -9,8 +9,8 @@ namespace tv8::gui {
 
 class TavrinLight : public TavrinLook {
 public:
-    // The shared accent. It reads 0xFFC9461D until the first light look is made,
-    // which sets it to the light palette's accent.
+    // The shared accent. It reads col::look::lightAccentAtStart until the first light look
+    // is made, which sets it to the light palette's accent.
     static juce::Colour blue;
 
     TavrinLight();

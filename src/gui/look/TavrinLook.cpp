@@ -19,7 +19,7 @@ TavrinLook::TavrinLook()
         {juce::TextButton::buttonColourId, col::raised2},
         {juce::TextButton::buttonOnColourId, col::accentDim},
         {juce::TextButton::textColourOffId, col::text},
-        {juce::TextButton::textColourOnId, juce::Colour(0xFFFFF5EE)},
+        {juce::TextButton::textColourOnId, col::look::litText},
         {juce::ComboBox::backgroundColourId, col::raised2},
         {juce::ComboBox::textColourId, col::text},
         {juce::ComboBox::outlineColourId, col::line},
@@ -27,19 +27,19 @@ TavrinLook::TavrinLook()
         {juce::PopupMenu::backgroundColourId, col::raised},
         {juce::PopupMenu::textColourId, col::text},
         {juce::PopupMenu::highlightedBackgroundColourId, col::accentDim},
-        {juce::PopupMenu::highlightedTextColourId, juce::Colours::white},
+        {juce::PopupMenu::highlightedTextColourId, col::onAccent},
         {juce::PopupMenu::headerTextColourId, col::accentText},
-        {juce::TextEditor::backgroundColourId, juce::Colour(0xFF141210)},
+        {juce::TextEditor::backgroundColourId, col::look::editorBack},
         {juce::TextEditor::textColourId, col::text},
         {juce::TextEditor::outlineColourId, col::line},
         {juce::TextEditor::focusedOutlineColourId, col::accent},
         {juce::Slider::thumbColourId, col::accent},
         {juce::Slider::trackColourId, col::knobTrack},
         {juce::Slider::backgroundColourId, col::knobTrack},
-        {juce::ListBox::backgroundColourId, juce::Colour(0xFF171512)},
-        {juce::ScrollBar::thumbColourId, juce::Colour(0xFF7A2A24)},
+        {juce::ListBox::backgroundColourId, col::look::listBack},
+        {juce::ScrollBar::thumbColourId, col::look::scrollThumb},
         {juce::ToggleButton::textColourId, col::text},
-        {juce::ToggleButton::tickColourId, juce::Colours::white},
+        {juce::ToggleButton::tickColourId, col::look::tick},
         {juce::AlertWindow::backgroundColourId, col::raised},
         {juce::AlertWindow::textColourId, col::text},
         {juce::TooltipWindow::backgroundColourId, col::raised2},
@@ -70,9 +70,9 @@ void TavrinLook::drawButtonText(juce::Graphics& g, juce::TextButton& b, bool, bo
         return;
     const int tone = props::integer(b, "tone").value_or(0);
     const bool on = b.getToggleState();
-    juce::Colour c = on ? juce::Colour(0xFFFFF5EE) : col::text;
+    juce::Colour c = on ? col::look::litText : col::text;
     if (tone == 5 || tone == 7)
-        c = on ? juce::Colours::white : juce::Colour(0xFF27231D);
+        c = on ? col::look::litCreamText : col::look::creamText;
     if (!b.isEnabled())
         c = c.withMultipliedAlpha(0.4f);
     g.setColour(c);
@@ -95,7 +95,7 @@ void TavrinLook::drawTickBox(juce::Graphics& g, juce::Component&, float x, float
     tick.startNewSubPath(x + 0.22f * w, y + 0.5f * h);
     tick.lineTo(x + 0.42f * w, y + 0.75f * h);
     tick.lineTo(x + 0.8f * w, y + 0.25f * h);
-    g.setColour(juce::Colours::white.withAlpha(enabled ? 1.0f : 0.4f));
+    g.setColour(col::look::tick.withAlpha(enabled ? 1.0f : 0.4f));
     g.strokePath(tick, juce::PathStrokeType(1.8f));
 }
 

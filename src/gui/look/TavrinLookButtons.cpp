@@ -45,7 +45,7 @@ bool drawArrowText(juce::Graphics& g, const juce::String& text, juce::Rectangle<
 
 struct RoleStyle {
     std::optional<juce::ColourGradient> gradient;
-    juce::Colour fill = juce::Colours::transparentBlack;
+    juce::Colour fill = col::none;
     juce::Colour outline = pal().outline;
     juce::Colour text = pal().label;
     bool led = false;
@@ -159,7 +159,7 @@ void drawSetPill(juce::Graphics& g, juce::Button& b, bool highlighted, bool down
 {
     const int set = props::integer(b, "set").value_or(0);
     const auto& p = pal();
-    const juce::Colour c = set == 1 ? p.setCaptured : set == 2 ? p.setBuild : p.accent;
+    const juce::Colour c = colourOfSet(set);
     const bool filled = props::boolean(b, "solid") || down || b.getToggleState();
     const float alpha = b.isEnabled() ? 1.0f : 0.45f;
     const juce::Rectangle<float> r = insetBounds(b, 0.75f);
@@ -245,7 +245,7 @@ void drawBanner(juce::Graphics& g, juce::Button& b)
         g.setColour(pal().page);
         g.fillRect(0.0f, 0.0f, bounds.getWidth(), 1.5f);
     }
-    g.setColour(juce::Colours::white);
+    g.setColour(pal().onDark);
     g.setFont(labelFont(13.0f, true));
     g.drawText(props::text(b, "banner").value_or(juce::String()), bounds, kCentred, true);
 }
@@ -308,9 +308,9 @@ void TavrinLook::drawPictureButton(juce::Graphics& g, juce::Button& b, bool high
     if ((pic == int(Pic::Clear) || pic == int(Pic::Capture)) && text.startsWith("SURE")) {
         // Full strength even when disabled: it asks the user to confirm.
         const juce::Rectangle<float> badge(dx + 3, dy + 3, std::max(sw - 6, 0.0f), std::max(sh - 6, 0.0f));
-        g.setColour(pic == int(Pic::Clear) ? juce::Colour(0xFFD55B25) : juce::Colour(0xFFD75A5A));
+        g.setColour(pic == int(Pic::Clear) ? col::look::clearBadge : col::look::confirmBadge);
         g.fillRoundedRectangle(badge, pic == int(Pic::Clear) ? badge.getHeight() / 2 : 5.0f);
-        g.setColour(juce::Colours::white);
+        g.setColour(pal().onAccent);
         g.setFont(labelFont(13.0f, true));
         g.drawText("Sure?", badge, kCentred, true);
     } else if (pic == int(Pic::Osc)) {
@@ -332,7 +332,7 @@ void TavrinLook::drawPictureButton(juce::Graphics& g, juce::Button& b, bool high
         const juce::Font font = labelFont(13.0f, false);
         const float tw = font.getStringWidthFloat("Presets");
         const float x0 = dx + sw / 2 - (16.0f + tw) / 2, cy = dy + sh / 2;
-        g.setColour(juce::Colour(0xFF4A4A4A).withAlpha(enabled ? 1.0f : 0.5f));
+        g.setColour(col::look::presetsText.withAlpha(enabled ? 1.0f : 0.5f));
         g.setFont(font);
         g.drawText("Presets", juce::Rectangle<float>(x0, dy, tw + 2.0f, sh), kLeft, true);
         juce::Path tri;

@@ -102,10 +102,10 @@ void TavrinLook::drawRotarySlider(juce::Graphics& g, int x, int y, int width, in
     const float inset = tw + 1.5f;
     const float bd = std::max(d - 2 * inset, 0.0f);
     const juce::Rectangle<float> body(topLeft.x + inset, topLeft.y + inset, bd, bd);
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xFF3A342B), 0.0f, body.getY(), juce::Colour(0xFF1D1A16), 0.0f,
+    g.setGradientFill(juce::ColourGradient(col::look::knobTop, 0.0f, body.getY(), col::look::knobBottom, 0.0f,
                                            body.getBottom(), false));
     g.fillEllipse(body);
-    g.setColour(juce::Colour(0xFF120F0C));
+    g.setColour(col::look::knobRim);
     g.drawEllipse(body, 1.0f);
 
     juce::Path pointer;

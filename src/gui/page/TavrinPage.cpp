@@ -13,8 +13,6 @@ namespace tv8::gui {
 
 namespace {
 
-constexpr juce::uint32 kPageBackground = 0xff3e3e3e;
-constexpr juce::uint32 kPanelFill = 0xffe8e4dc;
 constexpr int kPanelTop = 634; // the extent of picture 1 above the voice and chip area
 constexpr float kHelpFontSize = 10;
 
@@ -135,7 +133,7 @@ void TavrinView::paintPage(juce::Graphics& g)
     {
         juce::Graphics::ScopedSaveState around(g);
         g.excludeClipRegion(stage);
-        g.fillAll(juce::Colour(kPageBackground));
+        g.fillAll(col::page::background);
     }
     if (clip.intersects(stage))
         g.drawImageAt(columnBackground(stage, seq->twistOpen, seq->cauldronOpen, voiceHeight()), x, stage.getY());
@@ -143,7 +141,7 @@ void TavrinView::paintPage(juce::Graphics& g)
     const auto panel = panelArea();
     if (!clip.intersects(panel))
         return;
-    g.setColour(juce::Colour(kPanelFill));
+    g.setColour(col::page::panelFill);
     g.fillRoundedRectangle(panel.toFloat(), 8);
     g.setColour(pal().rule);
     g.drawRoundedRectangle(static_cast<float>(x) + 0.5f, static_cast<float>(s) + 8.5f, 876, 170, 8, 1);

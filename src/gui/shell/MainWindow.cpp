@@ -1,5 +1,6 @@
 // The main window's settings and its close button.
 #include "gui/shell/MainWindow.h"
+#include "gui/look/Palette.h"
 
 #include <utility>
 
@@ -8,7 +9,7 @@
 namespace tv8::gui {
 
 MainWindow::MainWindow(std::unique_ptr<ScaleHost> content)
-    : juce::DocumentWindow("Tavrin 8", juce::Colour(0xff1c1a17),
+    : juce::DocumentWindow("Tavrin 8", col::bg,
                            juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton),
       host(content.get())
 {

@@ -37,7 +37,7 @@ public:
     Cap cap = Cap::Lower;
     float valueSize = 11;
     bool valueItalic = true;
-    juce::Colour valueColour{0xff8e8e8e};
+    juce::Colour valueColour = col::valueInk;
     Ctx* ctx;
     juce::String label;
     juce::String text;    // the value text last shown
@@ -67,7 +67,7 @@ public:
     int valueHeight = 15;
     float valueSize = 11;
     bool valueItalic = true;
-    juce::Colour valueColour{0xff8e8e8e};
+    juce::Colour valueColour = col::valueInk;
     bool capMode = false;
     Cap cap = Cap::DrumMid;
 

@@ -43,7 +43,7 @@ void showRecLockedBubble(juce::Component& target)
 void showLockedBubble(juce::Component& target, const juce::String& message, juce::Rectangle<int> area)
 {
     auto* bubble = new juce::BubbleMessageComponent(300);
-    bubble->setColour(juce::BubbleComponent::backgroundColourId, juce::Colours::white);
+    bubble->setColour(juce::BubbleComponent::backgroundColourId, pal().white);
     bubble->setColour(juce::BubbleComponent::outlineColourId, pal().accent);
     bubble->setAlwaysOnTop(true);
     bubble->setTitle(message);

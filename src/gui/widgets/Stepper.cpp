@@ -43,7 +43,7 @@ void Stepper::paint(juce::Graphics& g)
         g.setColour(pal().label);
         g.setFont(juce::Font(11.0f, juce::Font::bold));
         g.drawText(text, textArea, juce::Justification::centred, false);
-        g.setColour(juce::Colours::white);
+        g.setColour(pal().white);
         g.setFont(juce::Font(15.0f, juce::Font::bold));
         g.drawText(juce::String(juce::CharPointer_UTF8("\xe2\x88\x92")), minus.getBounds(), juce::Justification::centred, false);
         g.drawText("+", plus.getBounds(), juce::Justification::centred, false);

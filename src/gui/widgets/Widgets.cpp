@@ -39,7 +39,7 @@ void VTab::paintButton(juce::Graphics& g, bool highlighted, bool down)
     g.setColour(accent.darker(0.12f));
     g.drawRoundedRectangle(r, 6.0f, 1.0f);
 
-    g.setColour(juce::Colours::white);
+    g.setColour(pal().onAccent);
     g.setFont(labelFont(10, true));
     if (getWidth() < getHeight()) {
         const auto c = r.getCentre();

@@ -145,7 +145,7 @@ void ArmLayer::paint(juce::Graphics& g)
         g.fillRoundedRectangle(box, 4);
         g.setColour(col::accent);
         g.drawRoundedRectangle(box, 4, 1);
-        g.setColour(juce::Colours::white);
+        g.setColour(col::onAccent);
         g.setFont(font);
         g.drawText(dragLabel, box, juce::Justification::centred, false);
     }

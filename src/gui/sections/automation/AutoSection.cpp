@@ -14,10 +14,6 @@ namespace tv8::gui {
 namespace {
 
 constexpr int kScrollBar = 8;
-const juce::Colour kPanelFill{0xffe8e4dc};
-const juce::Colour kRule{0xffcfcabf};
-const juce::Colour kTitleInk{0xff4a4743};
-const juce::Colour kInkSoft{0xff8a857e};
 
 const char* const kAddText = "+ ADD";
 const char* const kArmedText = "drag a knob here \xc2\xb7 click to cancel";
@@ -28,7 +24,7 @@ AutoSection::AutoSection(Ctx& context)
     : Section(context, "Automation"), closeBtn(juce::CharPointer_UTF8("\xc3\x97"), Tone::Neutral, 12.0f),
       hint("Drag any lit-up control onto the + ADD strip to give it a lane. Arm REC and play to record into it, or "
            "draw it here.",
-           9.0f, kInkSoft, juce::Justification::topLeft, true)
+           9.0f, pal().inkSoft, juce::Justification::topLeft, true)
 {
     lanes = std::make_unique<LanesView>(context);
     lanes->onHeight = [this](int h) { contentHeightChanged(h); };
@@ -116,23 +112,23 @@ void AutoSection::paint(juce::Graphics& g)
 {
     const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
     const juce::Rectangle<float> frame(0.5f, 0.5f, std::max(0.0f, w - 1), std::max(0.0f, h - 1));
-    g.setColour(kPanelFill);
+    g.setColour(col::page::panelFill);
     g.fillRoundedRectangle(frame, 10.0f);
-    g.setColour(kRule);
+    g.setColour(pal().rule);
     g.drawRoundedRectangle(frame, 10.0f, 1.0f);
 
-    g.setColour(kTitleInk);
+    g.setColour(pal().ink);
     g.setFont(labelFont(12.5f, true));
     g.drawText("AUTOMATION", juce::Rectangle<int>(41, 14, 120, 15), juce::Justification::centredLeft, false);
-    g.setColour(kInkSoft);
+    g.setColour(pal().inkSoft);
     g.setFont(labelFont(8.0f, false));
     g.drawText(juce::CharPointer_UTF8("ACTIVE SLOT \xc2\xb7 PARAMETERS"), juce::Rectangle<int>(160, 17, 243, 10),
                juce::Justification::centredLeft, false);
-    g.setColour(kRule);
+    g.setColour(pal().rule);
     g.fillRect(41, 42, std::max(0, getWidth() - 54), 1);
 
     if (armed) {
-        g.setColour(juce::Colours::white);
+        g.setColour(pal().white);
         g.drawRoundedRectangle(addStrip.getBounds().toFloat().reduced(2.0f), 5.0f, 1.5f);
     }
 }

@@ -12,15 +12,6 @@ namespace tv8::gui {
 
 namespace {
 
-const juce::Colour kHeadFill{0xff65635f};
-const juce::Colour kCard{0xfffbf9f5};
-const juce::Colour kRule{0xffcfcabf};
-const juce::Colour kInk{0xff4a4743};
-const juce::Colour kInkSoft{0xff8a857e};
-const juce::Colour kStepField{0xfffbfaf7};
-const juce::Colour kAccent{0xffcb471d};
-const juce::Colour kPanelFill{0xffe8e4dc}; // the Automation panel under the lanes
-
 float clamp01(double v)
 {
     return static_cast<float>(std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0);
@@ -64,7 +55,7 @@ void LanesView::paintHead(juce::Graphics& g, const Fonts& f, int i, juce::Rectan
     const Lane& lane = rows[static_cast<std::size_t>(i)];
     const auto r = head.toFloat();
     const float x = r.getX(), y = r.getY(), w = r.getWidth(), h = r.getHeight();
-    g.setColour(kHeadFill);
+    g.setColour(pal().dark);
     g.fillRoundedRectangle(r, 5.0f);
     g.setColour(lane.colour);
     g.fillRoundedRectangle(x + 4, y + 5, 4, h - 10, 2.0f);
@@ -75,7 +66,7 @@ void LanesView::paintHead(juce::Graphics& g, const Fonts& f, int i, juce::Rectan
         tri.addTriangle(tx - 2.5f, ty - 4.5f, tx - 2.5f, ty + 4.5f, tx + 4, ty);
     else
         tri.addTriangle(tx - 4.5f, ty - 2.5f, tx + 4.5f, ty - 2.5f, tx, ty + 4);
-    g.setColour(juce::Colours::white);
+    g.setColour(pal().onDark);
     g.fillPath(tri);
 
     const float labelBox = std::max(0.0f, w - 58);
@@ -85,13 +76,13 @@ void LanesView::paintHead(juce::Graphics& g, const Fonts& f, int i, juce::Rectan
     const float restRight = x + w - 30;
     if (restRight > after) {
         g.setFont(f.headMode);
-        g.setColour(juce::Colours::white.withAlpha(0.7f));
+        g.setColour(pal().onDark.withAlpha(0.7f));
         g.drawText(lane.group + "  -  " + juce::String(lane.mode).toUpperCase(),
                    juce::Rectangle<float>(after, y, restRight - after, h), juce::Justification::centredLeft, true);
     }
 
     g.setFont(f.cross);
-    g.setColour(hoverHead == i ? kAccent.brighter(0.4f) : juce::Colours::white.withAlpha(0.85f));
+    g.setColour(hoverHead == i ? pal().accent.brighter(0.4f) : pal().onDark.withAlpha(0.85f));
     g.drawText(juce::CharPointer_UTF8("\xc3\x97"), removeBox(head), juce::Justification::centred, false);
 }
 
@@ -108,24 +99,24 @@ const juce::Image& LanesView::rowBackground(float scale)
     background = juce::Image(juce::Image::RGB, std::max(1, static_cast<int>(std::floor(w * scale))),
                              std::max(1, static_cast<int>(std::floor(r * scale))), false);
     juce::Graphics g(background);
-    g.fillAll(kPanelFill);
+    g.fillAll(col::page::panelFill);
     g.addTransform(juce::AffineTransform::scale(scale));
     const float left = static_cast<float>(kNameWidth), fw = static_cast<float>(w), fr = static_cast<float>(r);
     const float c = stepWidth();
-    g.setColour(kCard);
+    g.setColour(pal().button);
     g.fillRoundedRectangle(0, 2, 164, fr - 4, 5.0f);
-    g.setColour(kRule);
+    g.setColour(pal().rule);
     g.drawRoundedRectangle(0.5f, 2.5f, 163, fr - 5, 5.0f, 1.0f);
-    g.setColour(kStepField);
+    g.setColour(pal().cream);
     g.fillRoundedRectangle(left, 2, std::max(0.0f, fw - left), fr - 4, 4.0f);
-    g.setColour(kRule);
+    g.setColour(pal().rule);
     g.drawRoundedRectangle(left + 0.5f, 2.5f, std::max(0.0f, fw - left - 1), fr - 5, 4.0f, 1.0f);
     juce::RectangleList<float> bars, beats;
     for (int s = 0; s < 16; ++s)
         (s % 4 == 0 ? beats : bars).addWithoutMerging({left + s * c, 2, 1.0f, fr - 4});
-    g.setColour(kRule.withMultipliedAlpha(0.45f));
+    g.setColour(pal().rule.withMultipliedAlpha(0.45f));
     g.fillRectList(bars);
-    g.setColour(kRule);
+    g.setColour(pal().rule);
     g.fillRectList(beats);
     return background;
 }
@@ -144,13 +135,13 @@ void LanesView::paintRow(juce::Graphics& g, const Fonts& f, const Lane& lane, ju
     g.fillRoundedRectangle(1, y + 6, 3, r - 12, 1.5f);
 
     const float k = std::max(0.0f, r - 12);
-    g.setColour(kInk);
+    g.setColour(pal().ink);
     g.setFont(f.pattern);
     g.drawText("P" + juce::String(lane.pattern), juce::Rectangle<float>(8, y + 6, 148, std::min(k, std::min(r, 26.0f) - 8)),
                juce::Justification::centredLeft, true);
     if (rowHeight >= 44) {
         const float lh = std::min(k, 16.0f);
-        g.setColour(kInkSoft);
+        g.setColour(pal().inkSoft);
         g.setFont(f.rowLabel);
         g.drawText(lane.label, juce::Rectangle<float>(8, y + 6 + k - lh, 148, lh), juce::Justification::centredLeft, true);
     }
@@ -190,7 +181,7 @@ void LanesView::paintRow(juce::Graphics& g, const Fonts& f, const Lane& lane, ju
     }
 
     if (playStep >= 0 && playPattern == lane.pattern) {
-        g.setColour(kAccent.withAlpha(0.12f));
+        g.setColour(pal().accent.withAlpha(0.12f));
         g.fillRect(left + static_cast<float>(playStep) * c, y + 2, c, r - 4);
     }
 }
@@ -216,11 +207,11 @@ void LanesView::paintReadout(juce::Graphics& g) const
     if (by < row.getY() + 3)
         by = valueY + 3;
     const juce::Rectangle<float> box(bx, by, bw, bh);
-    g.setColour(juce::Colours::white);
+    g.setColour(pal().white);
     g.fillRoundedRectangle(box, 4.0f);
     g.setColour(rows[static_cast<std::size_t>(readoutRow)].colour);
     g.drawRoundedRectangle(box, 4.0f, 1.0f);
-    g.setColour(kInk);
+    g.setColour(pal().ink);
     g.setFont(font);
     g.drawText(readout, box, juce::Justification::centred, false);
 }

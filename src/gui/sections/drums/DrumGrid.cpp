@@ -16,9 +16,6 @@ constexpr float kLaneTop = 8, kLaneHeight = 25;
 constexpr float kStepX = 125, kStepW = 38, kStepH = 19;
 constexpr float kKnobX = 64.75f;
 constexpr float kKnobReach = 15;
-constexpr juce::uint32 kAmber = 0xffe7a23a, kBar = 0xffe0902a, kOffLight = 0xfffbfaf7, kOffDark = 0xfff1eee8,
-                       kRule = 0xffcfcabf, kOnRule = 0xff6b6b6b, kShade = 0xffd3cec4, kLit = 0xff65635f,
-                       kUnlitRule = 0xff6f6b65, kUnlitText = 0xff5f5b56;
 
 double clampShown(double v, double lo, double hi)
 {
@@ -251,7 +248,7 @@ void DrumGrid::paint(juce::Graphics& g)
         g.drawImageTransformed(backdropImage, juce::AffineTransform::scale(1.0f / scale));
 
     if (playColumn >= 0) {
-        g.setColour(juce::Colour(kAmber).withAlpha(0.3f));
+        g.setColour(pal().amber.withAlpha(0.3f));
         g.fillRect(juce::Rectangle<float>(kStepX + columnPitch() * static_cast<float>(playColumn) - 2, 8, 42, 275));
     }
 }
@@ -273,15 +270,15 @@ void DrumGrid::paintBackdrop(juce::Graphics& g) const
         auto button = [&](float x, const char* text, bool lit) {
             const juce::Rectangle<float> box(x, r + 4, 17, 17);
             if (lit) {
-                g.setColour(juce::Colour(kLit));
+                g.setColour(pal().dark);
                 g.fillRoundedRectangle(box, 5);
-                g.setColour(juce::Colours::white);
+                g.setColour(pal().onDark);
             } else {
-                g.setColour(juce::Colours::white.withAlpha(0.55f));
+                g.setColour(pal().white.withAlpha(0.55f));
                 g.fillRoundedRectangle(box, 5);
-                g.setColour(juce::Colour(kUnlitRule));
+                g.setColour(pal().outline);
                 g.drawRoundedRectangle(box.reduced(0.75f), 5, 1.3f);
-                g.setColour(juce::Colour(kUnlitText));
+                g.setColour(pal().label);
             }
             g.setFont(font);
             g.drawText(text, box, juce::Justification::centred, false);
@@ -294,17 +291,17 @@ void DrumGrid::paintBackdrop(juce::Graphics& g) const
             const juce::Rectangle<float> cell(x, r + 3, kStepW, kStepH);
             const Cell& s = cells[i][j];
             const bool light = (j / 4) % 2 == 0;
-            g.setColour(juce::Colour(s.on ? kAmber : light ? kOffLight : kOffDark));
+            g.setColour(s.on ? pal().amber : light ? pal().cream : pal().creamDeep);
             g.fillRoundedRectangle(cell, 4);
-            g.setColour(s.on ? juce::Colour(kOnRule) : juce::Colour(kRule).withAlpha(0.8f));
+            g.setColour(s.on ? col::drums::onRule : pal().rule.withAlpha(0.8f));
             g.drawRoundedRectangle(x + 0.5f, r + 3.5f, 37, 18, 4, 1);
             if (s.on) {
                 const float width = 32.0f * static_cast<float>(clampShown(s.velocity, 0.1, 1.0));
-                g.setColour(juce::Colour(kBar));
+                g.setColour(col::drums::velocityBar);
                 g.fillRoundedRectangle(x + 3, r + 17.5f, width, 2, 1);
             }
             if (!inWindow[j]) {
-                g.setColour(juce::Colour(kShade).withAlpha(0.65f));
+                g.setColour(pal().stoneLine.withAlpha(0.65f));
                 g.fillRoundedRectangle(cell, 4);
             }
         }

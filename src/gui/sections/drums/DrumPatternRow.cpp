@@ -12,7 +12,6 @@ namespace {
 constexpr float kCell = 25;
 constexpr float kMoveToDrag = 5;  // a move of this much or less is a click
 constexpr float kDropReach = 12;  // how far above or below the row a drop still counts
-const juce::Colour kSetColours[] = {juce::Colour(0xffcb471d), juce::Colour(0xff3a7f5c), juce::Colour(0xff6986cf)};
 const char* const kSetKeys[] = {"orig", "cap", "build"};
 
 } // namespace
@@ -126,7 +125,7 @@ void DrumPatternRow::mouseUp(const juce::MouseEvent& e)
 
 void DrumPatternRow::paint(juce::Graphics& g)
 {
-    const juce::Colour set = kSetColours[std::clamp(setIndex, 0, 2)];
+    const juce::Colour set = colourOfSet(std::clamp(setIndex, 0, 2));
     const juce::Font font = labelFont(11.5f, true);
     g.setFont(font);
     for (int n = 0; n < 16; ++n) {
@@ -136,7 +135,7 @@ void DrumPatternRow::paint(juce::Graphics& g)
         if (m.selected) {
             g.setColour(set);
             g.fillEllipse(box);
-            g.setColour(juce::Colours::white);
+            g.setColour(pal().onAccent);
         } else {
             g.setColour(set.withAlpha(0.08f));
             g.fillEllipse(box);
@@ -147,9 +146,9 @@ void DrumPatternRow::paint(juce::Graphics& g)
         g.drawText(juce::String(n + 1), box, juce::Justification::centred, false);
         if (m.playing) {
             const auto dot = c + juce::Point<float>(8.75f, -8.75f);
-            g.setColour(juce::Colours::white);
+            g.setColour(pal().white);
             g.fillEllipse(juce::Rectangle<float>(12.5f, 12.5f).withCentre(dot));
-            g.setColour(juce::Colour(0xffff8c00));
+            g.setColour(col::sets::playingDot);
             g.fillEllipse(juce::Rectangle<float>(10, 10).withCentre(dot));
         }
     }
@@ -159,9 +158,9 @@ void DrumPatternRow::paintOverChildren(juce::Graphics& g)
 {
     if (!dragging || pressCell < 0)
         return;
-    const juce::Colour set = kSetColours[std::clamp(setIndex, 0, 2)];
+    const juce::Colour set = colourOfSet(std::clamp(setIndex, 0, 2));
     const auto from = cellCentre(pressCell);
-    g.setColour(juce::Colours::white.withAlpha(0.45f));
+    g.setColour(pal().white.withAlpha(0.45f));
     g.fillEllipse(juce::Rectangle<float>(kCell, kCell).withCentre(from));
     g.setColour(set);
     g.drawEllipse(juce::Rectangle<float>(29, 29).withCentre(from), 2);

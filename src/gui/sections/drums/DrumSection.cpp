@@ -228,7 +228,7 @@ DrumSection::DrumSection(Ctx& context)
     for (int i = 0; i < 4; ++i)
         algoSelect.addItem(kAlgorithms[i], i + 1);
     setBakedCombo(algoSelect, true, false, false, 11, false);
-    algoSelect.setColour(juce::ComboBox::textColourId, juce::Colour(0xff4d4d4d));
+    algoSelect.setColour(juce::ComboBox::textColourId, col::drums::algoInk);
     algoSelect.onPick = [this](int id) { locked([this, id](app::Tavrin& hub) { hub.drumFmSetAlgo(voice, id - 1); }); };
     addAndMakeVisible(algoSelect);
     addAndMakeVisible(resetButton);

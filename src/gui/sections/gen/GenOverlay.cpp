@@ -170,7 +170,7 @@ void GenOverlay::paint(juce::Graphics& g)
         // most of the overlay's pixels twice every frame.
         juce::Graphics::ScopedSaveState save(g);
         g.excludeClipRegion(panel.reduced(kPanelCorner));
-        g.fillAll(juce::Colours::black.withAlpha(0.55f));
+        g.fillAll(col::shade.withAlpha(0.55f));
     }
     const auto pf = panel.toFloat();
     g.setColour(col::raised);

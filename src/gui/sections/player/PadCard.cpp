@@ -25,13 +25,6 @@ constexpr double kSame = 1e-9;
 // The pads' places on the card, in pad order.
 const juce::Rectangle<int> kPadBounds[4] = {{14, 30, 151, 98}, {175, 30, 151, 98}, {14, 136, 151, 98}, {175, 136, 151, 98}};
 
-const juce::Colour kTitleInk{0xff5f5b56};
-const juce::Colour kField{0xffe4e2dd};
-const juce::Colour kRule{0xffcfcabf};
-const juce::Colour kDirInk{0xff8a857e};
-const juce::Colour kDot{0xffcb471d};
-const juce::Colour kDotOff{0xff8a857e};
-
 double clampUnit(double v)
 {
     return std::isfinite(v) ? std::clamp(v, -1.0, 1.0) : 0.0;
@@ -133,13 +126,13 @@ void PadCard::Pad::paint(juce::Graphics& g)
     const float cx = s.getCentreX(), cy = s.getCentreY();
 
     g.setFont(labelFont(9.5f, true));
-    g.setColour(kTitleInk.withMultipliedAlpha(m));
+    g.setColour(pal().label.withMultipliedAlpha(m));
     g.drawText(synths::kPadTitles[static_cast<std::size_t>(index)], juce::Rectangle<int>(0, 0, getWidth(), 12),
                juce::Justification::centredLeft, false);
 
-    g.setColour(kField.withMultipliedAlpha(active ? 1.0f : 0.6f));
+    g.setColour(col::player::padField.withMultipliedAlpha(active ? 1.0f : 0.6f));
     g.fillRoundedRectangle(s, 7.0f);
-    g.setColour(kRule.withMultipliedAlpha(m));
+    g.setColour(pal().rule.withMultipliedAlpha(m));
     g.drawRoundedRectangle(s.getX() + 0.5f, s.getY() + 0.5f, std::max(0.0f, s.getWidth() - 1.0f),
                            std::max(0.0f, s.getHeight() - 1.0f), 7.0f, 1.0f);
 
@@ -147,7 +140,7 @@ void PadCard::Pad::paint(juce::Graphics& g)
     g.drawLine(s.getX() + 6.0f, cy, s.getRight() - 6.0f, cy, 0.6f);
 
     g.setFont(labelFont(7.0f, true));
-    g.setColour(kDirInk.withMultipliedAlpha(m));
+    g.setColour(pal().inkSoft.withMultipliedAlpha(m));
     g.drawText(dirName(index, synths::kPadDirUp), juce::Rectangle<float>(s.getX(), s.getY() + 1, s.getWidth(), 12),
                juce::Justification::centred, false);
     g.drawText(dirName(index, synths::kPadDirDown),
@@ -161,7 +154,7 @@ void PadCard::Pad::paint(juce::Graphics& g)
     const float hx = s.getWidth() / 2.0f - kDotInset, hy = s.getHeight() / 2.0f - kDotInset;
     const juce::Point<float> dot(cx + static_cast<float>(clampUnit(padX)) * std::max(0.0f, hx),
                                  cy - static_cast<float>(clampUnit(padY)) * std::max(0.0f, hy));
-    g.setColour((active ? kDot : kDotOff).withMultipliedAlpha(active ? 1.0f : 0.6f));
+    g.setColour((active ? pal().accent : pal().inkSoft).withMultipliedAlpha(active ? 1.0f : 0.6f));
     g.fillEllipse(juce::Rectangle<float>(kDotDiameter, kDotDiameter).withCentre(dot));
 }
 

@@ -12,7 +12,6 @@ namespace tv8::gui {
 
 namespace {
 
-const juce::Colour kTitleInk{0xff6f7274}, kSoundInk{0xff7e8182}, kOctInk{0xff8e8e8e};
 const juce::Rectangle<int> kTitle{28, 38, 160, 11}, kSound{14, 46, 196, 30};
 // Picture buttons at their panel points (panel-picture pixels); the row sits at (288, 140).
 const juce::Point<float> kOrigin{288, 140};
@@ -134,15 +133,15 @@ void PlayerSection::refresh(app::Tavrin& hub, bool)
 void PlayerSection::paint(juce::Graphics& g)
 {
     Section::paint(g);
-    g.setColour(kTitleInk);
+    g.setColour(col::player::titleInk);
     g.setFont(labelFont(9, true));
     g.drawText(titleText, kTitle, juce::Justification::centredLeft, true);
-    g.setColour(kSoundInk);
+    g.setColour(col::player::soundInk);
     g.setFont(labelFont(20, true));
     g.drawFittedText(soundText, kSound, juce::Justification::centred, 1, 0.6f);
 
     const auto u = octDown.getBounds().getUnion(octUp.getBounds());
-    g.setColour(kOctInk);
+    g.setColour(col::valueInk);
     g.setFont(labelFont(7.5f, true));
     g.drawText("OCT", juce::Rectangle<int>(u.getX(), u.getY() - 11, u.getWidth(), 10), juce::Justification::centred, false);
     g.setFont(labelFont(9.5f, true));

@@ -55,8 +55,8 @@ SoundBrowser::SoundBrowser(Ctx& context)
     userBtn.setTooltip("USER: only your own sounds (the ones you imported); off: all the sounds for this slot");
 
     list.setRowHeight(kRowHeight);
-    list.setColour(juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
-    list.setColour(juce::ListBox::outlineColourId, juce::Colours::transparentBlack);
+    list.setColour(juce::ListBox::backgroundColourId, col::none);
+    list.setColour(juce::ListBox::outlineColourId, col::none);
     // No scroll bars, yet the wheel still scrolls (a thickness of 0 would mean JUCE's default).
     list.getViewport()->setScrollBarsShown(false, false, true, false);
     {

@@ -18,23 +18,6 @@ namespace tv8::gui {
 
 namespace {
 
-// The roll's own colours; the set colours and the playhead come from the light palette.
-const juce::Colour kBack{0xffd9d9d9};
-const juce::Colour kBandBlack{0xffcdcdcd};
-const juce::Colour kBandWhite{0xffe2e2e2};
-const juce::Colour kOffKey{0xff8a8f99};
-const juce::Colour kLine{0xffa9a9a9};
-const juce::Colour kLineSoft{0xffbdbdbd};
-const juce::Colour kKeyBlack{0xff8d8d8d};
-const juce::Colour kKeyWhite{0xfff7f7f7};
-const juce::Colour kKeyText{0xff7a7a7a};
-const juce::Colour kOutside{0xff6b6f78};
-const juce::Colour kFresh{0xffff9f1c};
-const juce::Colour kThinned{0xffe6892f};
-const juce::Colour kRingRed{0xffe53935};
-const juce::Colour kHeld{0xff1f3b8a};
-const juce::Colour kBanner{0xffc97a00};
-
 constexpr int kKeyWidth = 32;
 constexpr int kKeyHeight = 11;
 constexpr int kTopPitch = 96;
@@ -66,11 +49,6 @@ bool sane(double x)
 float alphaOf(double x)
 {
     return std::isnan(x) ? 1.0f : static_cast<float>(std::clamp(x, 0.0, 1.0));
-}
-
-juce::Colour setColourOf(int row)
-{
-    return row == 1 ? pal().setCaptured : row == 2 ? pal().setBuild : pal().accent;
 }
 
 } // namespace
@@ -260,7 +238,7 @@ void RollView::paint(juce::Graphics& g)
     const double sw = stepWidth();
     const int rowCount = rows();
     const bool allTwelve = std::all_of(inScale.begin(), inScale.end(), [](bool b) { return b; });
-    g.fillAll(kBack);
+    g.fillAll(col::roll::back);
 
     for (int k = 0; k < rowCount; ++k) {
         const int n = top - k;
@@ -269,27 +247,27 @@ void RollView::paint(juce::Graphics& g)
         const int c = n % 12;
         const int y = k * kRow;
         const bool black = isBlack(c);
-        g.setColour(black ? kBandBlack : kBandWhite);
+        g.setColour(black ? col::roll::bandBlack : col::roll::bandWhite);
         g.fillRect(kKeyStrip, y, w - kKeyStrip, kRow);
         if (!inScale[static_cast<std::size_t>(c)]) {
-            g.setColour(kOffKey.withAlpha(0.3f));
+            g.setColour(col::roll::offKey.withAlpha(0.3f));
             g.fillRect(kKeyStrip, y, w - kKeyStrip, kRow);
         } else if (!allTwelve) {
-            g.setColour(juce::Colours::white.withAlpha(0.35f));
+            g.setColour(col::roll::keyWash.withAlpha(0.35f));
             g.fillRect(kKeyStrip, y, w - kKeyStrip, kRow);
         }
         if (c == 0) {
-            g.setColour(kLine);
+            g.setColour(col::roll::line);
             g.fillRect(kKeyStrip, y + 11, w - kKeyStrip, 1);
         }
-        g.setColour(black ? kKeyBlack : kKeyWhite);
+        g.setColour(black ? col::roll::keyBlack : col::roll::keyWhite);
         g.fillRect(0, y, kKeyWidth, kKeyHeight);
         if (!inScale[static_cast<std::size_t>(c)]) {
-            g.setColour(kOffKey.withAlpha(0.3f));
+            g.setColour(col::roll::offKey.withAlpha(0.3f));
             g.fillRect(0, y, kKeyWidth, kKeyHeight);
         }
         if (c == 0) {
-            g.setColour(kKeyText);
+            g.setColour(col::roll::keyText);
             g.setFont(monoFont(9, false));
             g.drawText(app::noteName(n), 2, y, 28, kRow, juce::Justification::centredRight, false);
         }
@@ -305,10 +283,10 @@ void RollView::paint(juce::Graphics& g)
         }
     for (int i = 0; i < 16; ++i) {
         const float x = static_cast<float>(kKeyStrip + i * sw);
-        g.setColour(i % 4 == 0 ? kLine : kLineSoft);
+        g.setColour(i % 4 == 0 ? col::roll::line : col::roll::lineSoft);
         g.fillRect(x, 0.0f, 1.0f, float(h));
         if (!inside[static_cast<std::size_t>(i)]) {
-            g.setColour(kOutside.withAlpha(0.18f));
+            g.setColour(col::roll::outside.withAlpha(0.18f));
             g.fillRect(x, 0.0f, float(sw), float(h));
         }
     }
@@ -328,14 +306,14 @@ void RollView::paint(juce::Graphics& g)
         const float y = static_cast<float>(row * kRow + 1);
         const float width = static_cast<float>(n.note.l * sw - 2);
         const float a = alphaOf(n.note.v * 0.55 + 0.45);
-        const juce::Colour colour = n.note._fresh ? kFresh : setColourOf(viewRow);
+        const juce::Colour colour = n.note._fresh ? col::roll::fresh : colourOfSet(viewRow);
         if (n.thinned) {
             juce::Path outline;
             outline.addRoundedRectangle(x + 0.5f, y + 0.5f, std::max(width - 1, 0.0f), 9.0f, 2.5f);
             juce::Path dashed;
             const float dash[] = {3.0f, 2.0f};
             juce::PathStrokeType(1.0f).createDashedStroke(dashed, outline, dash, 2);
-            g.setColour(kThinned.withAlpha(a * 0.85f));
+            g.setColour(col::roll::thinned.withAlpha(a * 0.85f));
             g.fillPath(dashed);
         } else {
             g.setColour(colour.withAlpha(a));
@@ -344,26 +322,26 @@ void RollView::paint(juce::Graphics& g)
         const double pc = model::jsRem(model::jsRem(n.drawPitch, 12) + 12, 12);
         const bool onKey = std::floor(pc) == pc && inScale[static_cast<std::size_t>(pc)];
         if (!onKey) {
-            g.setColour(juce::Colours::white.withAlpha(0.85f));
+            g.setColour(col::roll::noteRim.withAlpha(0.85f));
             g.drawRoundedRectangle(x - 0.5f, y - 0.5f, std::max(width + 1, 0.0f), 11.0f, 3.0f, 1.2f);
-            g.setColour(kRingRed);
+            g.setColour(col::roll::ringRed);
             g.drawRoundedRectangle(x - 2, y - 2, std::max(width + 4, 0.0f), 14.0f, 3.5f, 2.0f);
         }
         if (n.held) {
-            g.setColour(kHeld);
+            g.setColour(col::roll::held);
             g.drawRoundedRectangle(x, y, width, 10.0f, 2.5f, 1.6f);
         }
         if (n.note.r >= 2) {
             // At most one tick per 2 px: a ratchet count from a file can be anything.
             const double ticks = std::min(n.note.r - 1, std::floor(width / 2.0));
-            g.setColour(juce::Colours::white.withAlpha(0.7f));
+            g.setColour(col::roll::ratchetTick.withAlpha(0.7f));
             for (int j = 1; j <= ticks; ++j)
                 g.fillRect(static_cast<float>(x + j * width / n.note.r), y + 2, 1.0f, 6.0f);
         }
     }
 
     const auto area = getLocalBounds().reduced(8, 4);
-    g.setColour(kBanner);
+    g.setColour(col::roll::banner);
     g.setFont(labelFont(10.5f, true));
     if (divOn)
         g.drawText("DIV on: notes locked (VEL works)  -  DIV off to edit", area, juce::Justification::topRight, true);

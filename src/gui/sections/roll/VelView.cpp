@@ -13,13 +13,6 @@ namespace tv8::gui {
 
 namespace {
 
-const juce::Colour kInfoBlue{0xff5ba9f0};
-const juce::Colour kFreshBar{0xff2f86d8};
-const juce::Colour kBack{0xffe9eaec};
-const juce::Colour kEdge{0xffbdbdbd};
-const juce::Colour kLine{0xffa9a9a9};
-const juce::Colour kLabel{0xff7a7a7a};
-
 constexpr int kLabelColumn = 34; // the steps start here, as on the roll
 constexpr double kHintMs = 900;
 
@@ -76,17 +69,17 @@ void VelView::paint(juce::Graphics& g)
     const int w = getWidth();
     const int h = getHeight();
     const double sw = stepWidth();
-    g.fillAll(kBack);
-    g.setColour(kEdge);
+    g.fillAll(col::vel::back);
+    g.setColour(col::vel::edge);
     g.drawRect(getLocalBounds(), 1);
     g.fillRect(33, 0, 1, h);
 
     for (int i = 1; i < 16; ++i) {
-        g.setColour(kLine.withAlpha(i % 4 == 0 ? 0.9f : 0.45f));
+        g.setColour(col::vel::line.withAlpha(i % 4 == 0 ? 0.9f : 0.45f));
         g.fillRect(static_cast<float>(kLabelColumn + i * sw), 1.0f, 1.0f, float(h - 2));
     }
 
-    g.setColour(labelHover ? kInfoBlue : kLabel);
+    g.setColour(labelHover ? col::seq::info : col::vel::label);
     g.setFont(monoFont(8, false));
     g.drawText("VEL", 3, 0, 30, h, juce::Justification::centredLeft, false);
 
@@ -98,7 +91,7 @@ void VelView::paint(juce::Graphics& g)
         const double x = kLabelColumn + n.note.s * sw;
         const double barWidth = std::min(n.note.l, 1.0) * sw;
         const double barHeight = n.note.v * room;
-        g.setColour((n.note._fresh ? kFreshBar : kInfoBlue).withAlpha(n.thinned ? 0.35f : 0.9f));
+        g.setColour((n.note._fresh ? col::vel::freshBar : col::seq::info).withAlpha(n.thinned ? 0.35f : 0.9f));
         g.fillRect(static_cast<float>(x + 1), static_cast<float>(h - 1 - barHeight),
                    static_cast<float>(std::max(barWidth - 2, 2.0)), static_cast<float>(barHeight));
     }
@@ -110,8 +103,8 @@ void VelView::paint(juce::Graphics& g)
         if (x + boxWidth > w - 2)
             x = static_cast<float>(kLabelColumn + hoverStep * sw - boxWidth - 3);
         const juce::Rectangle<float> box(x, 3, boxWidth, 16);
-        const juce::Colour ink = kInfoBlue.darker(0.3f);
-        g.setColour(juce::Colours::white);
+        const juce::Colour ink = col::seq::info.darker(0.3f);
+        g.setColour(col::vel::hintBox);
         g.fillRoundedRectangle(box, 3);
         g.setColour(ink);
         g.drawRoundedRectangle(box, 3, 1);

@@ -13,13 +13,6 @@ namespace tv8::gui {
 
 namespace {
 
-const juce::Colour kHint{0xff8b8b8b};
-const juce::Colour kPlotBack{0xfff1f2f4};
-const juce::Colour kUp{0xff5ba9f0};
-const juce::Colour kDown{0xff2a4cb5};
-const juce::Colour kLevel{0xffc9ccd2}; // bars at 50 and the 50 line
-const juce::Colour kMotif{0xffb9bcc2};
-
 constexpr int kSlack = 6; // a click this close above or below the plot still counts
 
 // A restored session may hold anything: values are drawn within 0..100, and one that is not
@@ -165,9 +158,9 @@ void EnergyEditor::resized()
 
 void EnergyEditor::paint(juce::Graphics& g)
 {
-    g.fillAll(juce::Colours::white);
+    g.fillAll(col::energy::back);
 
-    g.setColour(kHint);
+    g.setColour(col::seq::hint);
     g.setFont(juce::Font(11.5f, juce::Font::italic));
     g.drawText("P" + juce::String(lo) + "-" + juce::String(hi), juce::Rectangle<int>(150, 8, 60, 20),
                juce::Justification::centredLeft, false);
@@ -177,7 +170,7 @@ void EnergyEditor::paint(juce::Graphics& g)
                juce::Rectangle<int>(14, 28, 400, 12), juce::Justification::centredLeft, false);
 
     const auto pf = plot.toFloat();
-    g.setColour(kPlotBack);
+    g.setColour(col::energy::plotBack);
     g.fillRoundedRectangle(pf, 6.0f);
     const float midY = pf.getY() + pf.getHeight() / 2;
     const float cw = pf.getWidth() / 16;
@@ -188,7 +181,7 @@ void EnergyEditor::paint(juce::Graphics& g)
         const bool inRange = lo <= n && n <= hi;
         const bool motif = n == lo;
         const double v = motif ? 50.0 : curve[static_cast<std::size_t>(i)];
-        juce::Colour c = motif ? kMotif : v > 50 ? kUp : v < 50 ? kDown : kLevel;
+        juce::Colour c = motif ? col::energy::motif : v > 50 ? col::energy::up : v < 50 ? col::energy::down : col::energy::level;
         if (!inRange)
             c = c.withAlpha(0.25f);
         const float y = pf.getY() + static_cast<float>(1 - v / 100) * pf.getHeight();
@@ -196,13 +189,13 @@ void EnergyEditor::paint(juce::Graphics& g)
         g.fillRoundedRectangle(pf.getX() + i * cw + 3, std::min(midY, y), cw - 6, std::max(std::abs(midY - y), 2.0f),
                                2.0f);
 
-        g.setColour(inRange ? kHint : kHint.withAlpha(0.45f));
+        g.setColour(inRange ? col::seq::hint : col::seq::hint.withAlpha(0.45f));
         g.setFont(labelText);
         g.drawText(motif ? juce::String("M") : juce::String(n),
                    juce::Rectangle<float>(pf.getX() + i * cw, pf.getBottom() + 2, cw, 12),
                    juce::Justification::centred, false);
     }
-    g.setColour(kLevel);
+    g.setColour(col::energy::level);
     g.drawHorizontalLine(static_cast<int>(std::floor(midY)), pf.getX(), pf.getRight());
 }
 

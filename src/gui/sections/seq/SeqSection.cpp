@@ -27,9 +27,6 @@ bool SeqSection::calloutsKeepInBackground = false;
 
 namespace {
 
-const juce::Colour kLenInk{0xff6c6c6c}, kRulerBand{0xffcfcfcf}, kRulerStrong{0xff4d4d4d}, kRulerWeak{0xff8a8a8a},
-    kRulerTick{0xffa9a9a9}, kCaptionInk{0xff5f5b56}, kSelectInk{0xff4d4d4d}, kValueInk{0xff8b8b8b};
-
 // The pictured buttons' panel points; the sets host sits at (20, 410) of the panel.
 const juce::Point<float> kSetsOrigin{20, 410};
 const juce::Point<float> kEvolveAt{1547.1f, 1185.0f}, kApplyAt{1251.4f, 1192.0f};
@@ -52,7 +49,7 @@ void placeThumbSlider(juce::Slider& s, int x, double centreY, int extra)
 void selectLook(Select& s)
 {
     setBakedCombo(s, false, false, true, 11, false);
-    s.setColour(juce::ComboBox::textColourId, kSelectInk);
+    s.setColour(juce::ComboBox::textColourId, col::seq::selectInk);
     s.setJustificationType(juce::Justification::centred);
 }
 
@@ -119,7 +116,7 @@ SeqSection::SeqSection(Ctx& context) : Section(context, "")
         setRole(b, Role::Segment, 10);
         setRadius(b, 10);
     }
-    caption.setColour(juce::Label::textColourId, kCaptionInk);
+    caption.setColour(juce::Label::textColourId, pal().label);
     caption.setFont(labelFont(14.5f, true).italicised());
 
     wireTransport();
@@ -249,7 +246,7 @@ void SeqSection::adoptSets(juce::Component& host)
     setThumbSlider(evolveAmount, 9, 0);
     evolveAmountLabel.setFont(labelFont(11, true));
     evolveSeedLabel.setFont(labelFont(12, false).italicised());
-    evolveSeedLabel.setColour(juce::Label::textColourId, kValueInk);
+    evolveSeedLabel.setColour(juce::Label::textColourId, col::seq::hint);
     evolveSeedLabel.setJustificationType(juce::Justification::centred);
     layoutSets();
 }
@@ -262,7 +259,7 @@ void SeqSection::adoptTwist(juce::Component& host)
 
     setBanner(twistBanner, "Twist It", true);
     setBakedCombo(presets, true, true, false, 11, false);
-    presets.setColour(juce::ComboBox::textColourId, kSelectInk);
+    presets.setColour(juce::ComboBox::textColourId, col::seq::selectInk);
     presets.setJustificationType(juce::Justification::centred);
     setRole(surprise, Role::Primary, 11);
     surprise.setButtonText("Surprise Me");
@@ -270,7 +267,7 @@ void SeqSection::adoptTwist(juce::Component& host)
     setRadius(seed, 5);
     for (Label* l : {&seedLabel, &lensSeedLabel}) {
         l->setFont(monoFont(11.5f, false));
-        l->setColour(juce::Label::textColourId, kValueInk);
+        l->setColour(juce::Label::textColourId, col::seq::hint);
         l->setJustificationType(juce::Justification::centred);
     }
     setRole(slots, Role::Led, 9.5);
@@ -281,7 +278,7 @@ void SeqSection::adoptTwist(juce::Component& host)
         setRadius(groups[g], 5);
         groups[g].setButtonText(groupTexts[g]);
         setBakedCombo(algos[g], false, false, false, 11, false);
-        algos[g].setColour(juce::ComboBox::textColourId, kSelectInk);
+        algos[g].setColour(juce::ComboBox::textColourId, col::seq::selectInk);
         algos[g].setJustificationType(juce::Justification::centred);
     }
     setThumbSlider(amount, 9, 0);
@@ -486,25 +483,25 @@ void SeqSection::resized()
 void SeqSection::paint(juce::Graphics& g)
 {
     const int o = rollTop;
-    g.setColour(kLenInk);
+    g.setColour(col::seq::lengthInk);
     g.setFont(labelFont(11, true));
     g.drawText("Len", juce::Rectangle<int>(655, o + 12, 26, 18), juce::Justification::centredRight, false);
 
-    g.setColour(kRulerBand);
+    g.setColour(col::seq::rulerBand);
     g.fillRect(22, o + 40, 816, kRulerH);
     g.setFont(monoFont(8, false));
     for (int i = 0; i < 16; ++i) {
         const double x = kRulerX + kRulerStep * i;
         const juce::Rectangle<int> text(static_cast<int>(x) + 3, o + 40, 45, kRulerH);
         if (i == stepMarker) {
-            g.setColour(kInfoBlue);
+            g.setColour(col::seq::info);
             g.fillRect(juce::Rectangle<float>(static_cast<float>(x), static_cast<float>(o + 40), 49.0f, float(kRulerH)));
-            g.setColour(juce::Colours::white);
+            g.setColour(col::seq::markerText);
         } else {
-            g.setColour(i % 4 == 0 ? kRulerStrong : kRulerWeak);
+            g.setColour(i % 4 == 0 ? col::seq::rulerStrong : col::seq::rulerWeak);
         }
         g.drawText(juce::String(i + 1), text, juce::Justification::centredLeft, false);
-        g.setColour(kRulerTick);
+        g.setColour(col::seq::rulerTick);
         g.fillRect(juce::Rectangle<float>(static_cast<float>(x), static_cast<float>(o + 40), 1.0f, float(kRulerH)));
     }
 }

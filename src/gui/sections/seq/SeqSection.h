@@ -30,10 +30,6 @@ class VoicePanel;
 class ChipPanel;
 class SetsHost;
 
-// The information colour of the sequencer views: the ruler's record cell, the velocity
-// strip, the curve editor.
-inline const juce::Colour kInfoBlue{0xff5ba9f0};
-
 class SeqSection : public Section {
 public:
     // The press surface over the step ruler; reports the x of a press.
@@ -145,15 +141,15 @@ public:
     std::unique_ptr<KnobView> tempo;
     Select division, keyRoot, keyScale;
     juce::Slider amount, density;
-    Label amountLabel{{}, 11.5f, juce::Colour(0xff8b8b8b), juce::Justification::centred, false};
-    Label densityLabel{{}, 11.5f, juce::Colour(0xff8b8b8b), juce::Justification::centred, false};
+    Label amountLabel{{}, 11.5f, col::seq::hint, juce::Justification::centred, false};
+    Label densityLabel{{}, 11.5f, col::seq::hint, juce::Justification::centred, false};
 
     Btn fwd{"FWD", Tone::Neutral, 10}, rev{"REV", Tone::Neutral, 10}, pong{"PONG", Tone::Neutral, 10};
     Btn evolveMenu{"Evolution", Tone::Neutral, 11};
     bool curvesShaped = false;
     juce::Slider evolveAmount;
-    Label tempoLabel{{}, 11, juce::Colour(0xff4a4a4a), juce::Justification::centred, false};
-    Label evolveAmountLabel{{}, 11, juce::Colour(0xff8b8b8b), juce::Justification::centred, false};
+    Label tempoLabel{{}, 11, col::seq::tempoInk, juce::Justification::centred, false};
+    Label evolveAmountLabel{{}, 11, col::seq::hint, juce::Justification::centred, false};
     Btn evolve{"EVOLVE P1-16", Tone::CreamOrange, 10};
     Btn reseed{"RESEED", Tone::Neutral, 10};
     juce::Component::SafePointer<EnergyEditor> curves;

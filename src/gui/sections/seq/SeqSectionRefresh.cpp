@@ -17,11 +17,6 @@ namespace tv8::gui {
 
 namespace {
 
-juce::Colour setColourOf(int set)
-{
-    return set == 1 ? pal().setCaptured : set == 2 ? pal().setBuild : pal().accent;
-}
-
 int setIndex(const std::string& name)
 {
     return name == "cap" ? 1 : name == "build" ? 2 : 0;
@@ -81,7 +76,7 @@ void SeqSection::refreshSets(app::Tavrin& hub)
         const auto r = btn[static_cast<std::size_t>(shown)].getBounds().toFloat();
         const juce::Rectangle<float> frame(r.getX() - 2.5f, r.getY() - 2.5f, std::max(0.0f, r.getWidth() + 5),
                                            std::max(0.0f, r.getHeight() + 5));
-        const juce::Colour c = setColourOf(shown).brighter(0.2f);
+        const juce::Colour c = colourOfSet(shown).brighter(0.2f);
         if (frame != setsHost->highlight || c != setsHost->highlightColour) {
             setsHost->highlight = frame;
             setsHost->highlightColour = c;
@@ -127,7 +122,7 @@ void SeqSection::refreshCaption(app::Tavrin& hub)
         set = 1;
     else if (hub.tv8SetName(slot, "src") == "build" && hub.tv8SetName(slot, "view") == "build")
         set = 2;
-    const juce::Colour c = setColourOf(set);
+    const juce::Colour c = colourOfSet(set);
     if (caption.findColour(juce::Label::textColourId) != c)
         caption.setColour(juce::Label::textColourId, c);
     setText(caption, captionText(set, hub.rollViewNum(), slot.name));

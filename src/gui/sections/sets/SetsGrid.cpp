@@ -24,18 +24,6 @@ constexpr float kRowSplit2 = 61.0f;
 constexpr float kDragStart = 5.0f;
 constexpr float kFlashStep = 0.08f;
 
-const juce::Colour kMarkRandom{0xffff9f1c};
-const juce::Colour kMarkPlayback{0xff555555};
-const juce::Colour kMarkPlain{0xff9a9a9a};
-const juce::Colour kFormState{0xffe6a800};
-const juce::Colour kPlayingDot{0xffff8c00};
-
-juce::Colour rowColour(int row)
-{
-    const LightPalette& p = pal();
-    return row == 1 ? p.setCaptured : row == 2 ? p.setBuild : p.accent;
-}
-
 int rowOfName(const std::string& name)
 {
     return name == "cap" ? 1 : name == "build" ? 2 : 0;
@@ -133,7 +121,7 @@ void SetsGrid::paint(juce::Graphics& g)
     const juce::Colour onAccent = pal().onAccent;
     for (int row = 0; row < 3; ++row) {
         const auto r = static_cast<std::size_t>(row);
-        const juce::Colour colour = rowColour(row);
+        const juce::Colour colour = colourOfSet(row);
         for (int col = 0; col < 16; ++col) {
             const Cell& c = cells[r][static_cast<std::size_t>(col)];
             const juce::Rectangle<float> rect = cellRect(row, col);
@@ -156,11 +144,11 @@ void SetsGrid::paint(juce::Graphics& g)
                 continue;
             const int mark = segMarks[static_cast<std::size_t>(col)];
             if (mark > 0) {
-                g.setColour(mark == 3 ? kMarkRandom : mark == 2 ? kMarkPlayback : kMarkPlain);
+                g.setColour(mark == 3 ? col::sets::markRandom : mark == 2 ? col::sets::markPlayback : col::sets::markPlain);
                 g.fillRoundedRectangle(rect.getX() + 3.5f, rect.getY() + 5.0f, 2.2f, 10.0f, 1.0f);
             }
             const int state = formState[static_cast<std::size_t>(col)];
-            g.setColour(kFormState);
+            g.setColour(col::sets::formState);
             if (state == 2)
                 g.drawRoundedRectangle(rect.getX() - 1.5f, rect.getY() - 1.5f, 36.0f, 23.0f, 11.5f, 1.4f);
             else if (state == 1)
@@ -177,9 +165,9 @@ void SetsGrid::paint(juce::Graphics& g)
                 continue;
             const juce::Point<float> at(colX(col) + kCellW[r] / 2 - kCorner[r] * inset,
                                         kCy[r] - kCellH[r] / 2 + kCorner[r] * inset);
-            g.setColour(juce::Colours::white);
+            g.setColour(pal().white);
             g.fillEllipse(juce::Rectangle<float>(12.5f, 12.5f).withCentre(at));
-            g.setColour(kPlayingDot);
+            g.setColour(col::sets::playingDot);
             g.fillEllipse(juce::Rectangle<float>(10.0f, 10.0f).withCentre(at));
         }
     }
@@ -190,7 +178,7 @@ void SetsGrid::paintDrag(juce::Graphics& g)
 {
     if (flash > 0 && flashRow >= 0) {
         const juce::Rectangle<float> rect = cellRect(flashRow, flashCol);
-        const juce::Colour colour = rowColour(flashRow);
+        const juce::Colour colour = colourOfSet(flashRow);
         const float corner = rect.getHeight() / 2;
         g.setColour(colour.withAlpha(flash * 0.85f));
         g.fillRoundedRectangle(rect, corner);
@@ -202,9 +190,9 @@ void SetsGrid::paintDrag(juce::Graphics& g)
         return;
 
     const juce::Rectangle<float> source = cellRect(pressRow, pressCol - 1);
-    const juce::Colour sourceColour = rowColour(pressRow);
+    const juce::Colour sourceColour = colourOfSet(pressRow);
     const float corner = source.getHeight() / 2;
-    g.setColour(juce::Colours::black.withAlpha(0.45f));
+    g.setColour(col::shade.withAlpha(0.45f));
     g.fillRoundedRectangle(source, corner);
     juce::Path outline;
     outline.addRoundedRectangle(source.reduced(0.5f), corner);
@@ -224,7 +212,7 @@ void SetsGrid::paintDrag(juce::Graphics& g)
     const juce::Point<float> end = to + (from - to) * (pullBack / distance);
     juce::Path arrow;
     arrow.addArrow({from, end}, 2.0f, 8.0f, 7.0f);
-    g.setColour((hasTarget ? rowColour(dropRow) : sourceColour).withAlpha(0.9f));
+    g.setColour((hasTarget ? colourOfSet(dropRow) : sourceColour).withAlpha(0.9f));
     g.fillPath(arrow);
 }
 

@@ -6,11 +6,6 @@
 
 namespace tv8::gui {
 
-namespace {
-
-const juce::Colour kCaption{0xff5f5b56};
-
-} // namespace
 
 SetsHost::SetsHost()
 {
@@ -21,7 +16,7 @@ SetsHost::~SetsHost() = default;
 
 void SetsHost::paint(juce::Graphics& g)
 {
-    g.setColour(kCaption);
+    g.setColour(pal().label);
     g.setFont(labelFont(19, true).italicised());
     g.drawText("Notes", juce::Rectangle<int>(0, 8, 62, 26), juce::Justification::centred, false);
     g.drawText("SEQ", juce::Rectangle<int>(0, 27, 62, 26), juce::Justification::centred, false);

@@ -225,7 +225,7 @@ void ClearMenu::paint(juce::Graphics& g)
     const auto r = getLocalBounds().toFloat();
     const juce::Rectangle<float> plate(0.5f, 0.5f, std::max(0.0f, r.getWidth() - 1), std::max(0.0f, r.getHeight() - 1));
     const juce::Colour ink = TavrinLight::blue;
-    g.setColour(juce::Colours::white);
+    g.setColour(pal().white);
     g.fillRoundedRectangle(plate, 12.0f);
     g.setColour(ink.withAlpha(0.6f));
     g.drawRoundedRectangle(plate, 12.0f, 1.2f);

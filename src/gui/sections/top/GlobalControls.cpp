@@ -101,7 +101,7 @@ void GlobalControls::openMidiDialog()
     }
     juce::DialogWindow::LaunchOptions o;
     o.dialogTitle = "Audio / MIDI";
-    o.dialogBackgroundColour = juce::Colours::white;
+    o.dialogBackgroundColour = pal().white;
     o.escapeKeyTriggersCloseButton = true;
     o.useNativeTitleBar = true;
     o.resizable = false;

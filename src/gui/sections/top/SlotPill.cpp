@@ -59,7 +59,7 @@ void SlotPill::paint(juce::Graphics& g)
         g.setColour(p.dark);
         g.fillRoundedRectangle(area, 9.0f);
     } else {
-        g.setColour(juce::Colours::white.withAlpha(0.35f));
+        g.setColour(p.white.withAlpha(0.35f));
         g.fillRoundedRectangle(area.reduced(0.5f), 9.0f);
         g.setColour(p.outline);
         g.drawRoundedRectangle(outline, 9.0f, 1.5f);
@@ -92,9 +92,9 @@ void SlotPill::paint(juce::Graphics& g)
         g.setColour(p.accent);
         g.fillEllipse(circle(10.0f));
     } else {
-        g.setColour(selected ? p.dark : juce::Colours::white.withAlpha(0.4f));
+        g.setColour(selected ? p.dark : p.white.withAlpha(0.4f));
         g.fillEllipse(circle(10.0f));
-        g.setColour(selected ? juce::Colours::white.withAlpha(0.8f) : p.outline);
+        g.setColour(selected ? p.white.withAlpha(0.8f) : p.outline);
         g.drawEllipse(circle(8.5f), 1.4f);
     }
 }

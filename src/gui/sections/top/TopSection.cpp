@@ -76,7 +76,7 @@ void paintMeter(juce::Graphics& g, juce::Rectangle<float> box, float level, juce
     g.setColour(colour);
     g.fillRect(inner.withWidth(inner.getWidth() * std::min(1.0f, level)));
     if (withHold && hold >= 0) {
-        g.setColour(juce::Colours::white.withAlpha(0.7f));
+        g.setColour(pal().white.withAlpha(0.7f));
         g.fillRect(inner.getX() + inner.getWidth() * std::min(1.0f, hold) - 1, inner.getY(), 1.5f, inner.getHeight());
     }
 }
@@ -298,7 +298,7 @@ void TopSection::paint(juce::Graphics& g)
     for (float x : kTrackX)
         g.fillRoundedRectangle(x, 98.5f, 94.75f, 2.8f, 1.4f);
 
-    g.setColour(juce::Colour(0xff8e8e8e));
+    g.setColour(col::valueInk);
     g.setFont(labelFont(12, false).italicised());
     g.drawText(juce::String(juce::roundToInt(master.getValue())) + "%", masterTextArea.translated(1, 0).withTrimmedRight(1),
                juce::Justification::centredLeft, true);

@@ -17,11 +17,6 @@ namespace tv8::gui {
 
 namespace {
 
-const juce::Colour kPanelFill{0xfff5f2ec};
-const juce::Colour kRule{0xffcfcabf};
-const juce::Colour kRowInk{0xff8a857e};
-const juce::Colour kLabelInk{0xff5f5b56};
-
 const char* const kArpTip = "ARP: a chord played as one fast line of its notes (SPEED)";
 
 using Text = std::function<juce::String(double)>;
@@ -215,9 +210,9 @@ void ChipPanel::resized()
 void ChipPanel::paint(juce::Graphics& g)
 {
     const auto plate = getLocalBounds().toFloat().reduced(8.0f, 4.0f);
-    g.setColour(kPanelFill);
+    g.setColour(pal().sheet);
     g.fillRoundedRectangle(plate, 8.0f);
-    g.setColour(kRule);
+    g.setColour(pal().rule);
     g.drawRoundedRectangle(plate, 8.0f, 1.0f);
     g.drawLine(382.0f, plate.getY() + 8, 382.0f, plate.getBottom() - 8, 1.0f);
     g.drawLine(plate.getX() + 8, 84.0f, plate.getRight() - 8, 84.0f, 1.0f);
@@ -228,15 +223,15 @@ void ChipPanel::paint(juce::Graphics& g)
     drawBox(g, {392, 90, 200, 14}, "Crush");
 
     g.setFont(labelFont(9, true));
-    g.setColour(kRowInk);
+    g.setColour(pal().inkSoft);
     g.drawText("WAVE", juce::Rectangle<int>(98, 32, 36, 16), juce::Justification::centredLeft, true);
     g.drawText("ARP", juce::Rectangle<int>(98, 58, 36, 16), juce::Justification::centredLeft, true);
     for (PlainKnob* k : slotKnobs()) {
-        g.setColour(kLabelInk.withMultipliedAlpha(k->getAlpha()));
+        g.setColour(pal().label.withMultipliedAlpha(k->getAlpha()));
         g.drawText(k->label, juce::Rectangle<int>(k->getX() - 10, 70, 76, 11), juce::Justification::centred, true);
     }
     for (PlainKnob* k : kitKnobs()) {
-        g.setColour(kLabelInk.withMultipliedAlpha(k->getAlpha()));
+        g.setColour(pal().label.withMultipliedAlpha(k->getAlpha()));
         g.drawText(k->label, juce::Rectangle<int>(k->getX() - 10, 152, 76, 11), juce::Justification::centred, true);
     }
 }

@@ -16,11 +16,6 @@ namespace tv8::gui {
 
 namespace {
 
-const juce::Colour kPanelFill{0xfff5f2ec};
-const juce::Colour kRule{0xffcfcabf};
-const juce::Colour kHeaderInk{0xff8a857e};
-const juce::Colour kLabelInk{0xff5f5b56};
-
 juce::String text(const std::string& s)
 {
     return juce::String(s);
@@ -212,9 +207,9 @@ void VoicePanel::resized()
 void VoicePanel::paint(juce::Graphics& g)
 {
     const auto plate = getLocalBounds().toFloat().reduced(8.0f, 4.0f);
-    g.setColour(kPanelFill);
+    g.setColour(pal().sheet);
     g.fillRoundedRectangle(plate, 8.0f);
-    g.setColour(kRule);
+    g.setColour(pal().rule);
     g.drawRoundedRectangle(plate, 8.0f, 1.0f);
     for (float x : {228.0f, 564.0f})
         g.drawLine(x, plate.getY() + 8, x, plate.getBottom() - 8, 1.0f);
@@ -223,13 +218,13 @@ void VoicePanel::paint(juce::Graphics& g)
     drawBox(g, {236, 8, 200, 14}, "Delay");
     drawBox(g, {572, 8, 200, 14}, "Reverb");
 
-    g.setColour(kHeaderInk);
+    g.setColour(pal().inkSoft);
     g.setFont(labelFont(10.5f, false));
     g.drawText(header, juce::Rectangle<int>(64, 9, 152, 13), juce::Justification::centredRight, true);
 
     g.setFont(labelFont(9, true));
     for (PlainKnob* k : knobs()) {
-        g.setColour(kLabelInk.withMultipliedAlpha(k->getAlpha()));
+        g.setColour(pal().label.withMultipliedAlpha(k->getAlpha()));
         g.drawText(k->label, juce::Rectangle<int>(k->getX() - 2, 70, 60, 11), juce::Justification::centred, true);
     }
 }
