@@ -9,6 +9,9 @@
 #include "gui/look/Pictures.h"
 #include "model/ScriptNumber.h"
 
+#include <thread>
+#include <utility>
+
 namespace tv8::gui {
 
 namespace {
@@ -16,14 +19,26 @@ namespace {
 constexpr int kPanelTop = 634; // the extent of picture 1 above the voice and chip area
 constexpr float kHelpFontSize = 10;
 
-// The four column pictures, decoded on first use and kept for the program's life.
+// The four column pictures, decoded on first use and kept for the program's life. They are
+// large: each is decoded on a thread of its own, so that the four take the time of the largest.
 const std::array<juce::Image, 4>& panelPictures()
 {
-    static const std::array<juce::Image, 4> pics{
-        decodePicture(Tv8Panels::Panel_Tavrin8_png, Tv8Panels::Panel_Tavrin8_pngSize),
-        decodePicture(Tv8Panels::Panel_Twist_it_png, Tv8Panels::Panel_Twist_it_pngSize),
-        decodePicture(Tv8Panels::Panel_Magic_Cauldron_png, Tv8Panels::Panel_Magic_Cauldron_pngSize),
-        decodePicture(Tv8Panels::Panel_Pianlo_Roll_png, Tv8Panels::Panel_Pianlo_Roll_pngSize)};
+    static const std::array<juce::Image, 4> pics = [] {
+        const std::array<std::pair<const void*, int>, 4> files{{
+            {Tv8Panels::Panel_Tavrin8_png, Tv8Panels::Panel_Tavrin8_pngSize},
+            {Tv8Panels::Panel_Twist_it_png, Tv8Panels::Panel_Twist_it_pngSize},
+            {Tv8Panels::Panel_Magic_Cauldron_png, Tv8Panels::Panel_Magic_Cauldron_pngSize},
+            {Tv8Panels::Panel_Pianlo_Roll_png, Tv8Panels::Panel_Pianlo_Roll_pngSize},
+        }};
+        std::array<juce::Image, 4> out;
+        std::array<std::thread, 3> helpers;
+        for (std::size_t i = 1; i < files.size(); ++i)
+            helpers[i - 1] = std::thread([&out, &files, i] { out[i] = decodePicture(files[i].first, files[i].second); });
+        out[0] = decodePicture(files[0].first, files[0].second);
+        for (auto& t : helpers)
+            t.join();
+        return out;
+    }();
     return pics;
 }
 
@@ -58,6 +73,11 @@ juce::String roundedText(double v)
 }
 
 } // namespace
+
+void TavrinView::decodePanelsAhead()
+{
+    panelPictures();
+}
 
 void TavrinView::paintPanelBackground(juce::Graphics& g, juce::Rectangle<int> stage, bool twistOpen, bool cauldronOpen,
                                       int voiceHeight)

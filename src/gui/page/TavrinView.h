@@ -107,6 +107,9 @@ public:
     void paintPage(juce::Graphics& g);
     static void paintPanelBackground(juce::Graphics& g, juce::Rectangle<int> stage, bool twistOpen,
                                      bool cauldronOpen, int voiceHeight);
+    // Any thread: decodes the four column pictures now (start-up does it beside the device and
+    // model start-up; they are most of the first paint otherwise).
+    static void decodePanelsAhead();
     static juce::String modValueText(double value);   // "33 %"
     static juce::String pitchValueText(double value); // "-100 ct"
     // The text as a line of that width shows it: cut with "..." when too long.

@@ -1,12 +1,14 @@
 // The application's start-up, shutdown and MIDI input scan.
 #include "gui/shell/Tavrin8App.h"
 
+#include "gui/look/Fonts.h"
 #include "gui/look/Pictures.h"
 #include "gui/page/TavrinView.h"
 #include "gui/shell/CommandLine.h"
 #include "gui/shell/ScaleHost.h"
 
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <sstream>
 
@@ -69,12 +71,19 @@ void Tavrin8App::phase(const char* name)
 void Tavrin8App::initialise(const juce::String& commandLine)
 {
     phase("initialise");
-    // The pictures take a good part of the first paint; decoded beside the device and model
-    // start-up, they cost the window nothing.
-    pictureDecoder = std::thread([] { decodeAhead(); });
-    // Without a device the host just gets no callbacks; the text says nothing useful then.
-    devices.initialiseWithDefaultDevices(0, 2);
-    phase("devices");
+    // First, while the process is small and runs no other thread: making the desktop starts a
+    // child process (JUCE asks the desktop for its colour scheme), and the fork of a process
+    // with the engine's memory and a dozen threads costs many times more.
+    juce::Desktop::getInstance();
+    // The embedded typefaces, the pictures and the column pictures take a good part of the view
+    // and of the first paint; made beside the device and model start-up, they cost the window
+    // nothing. The typefaces are joined before the view is made, so that nothing else touches
+    // JUCE's font list meanwhile; a picture asked for early waits for its decoding.
+    typefaceMaker = std::thread([] { faces(); });
+    pictureDecoder = std::thread([] {
+        TavrinView::decodePanelsAhead();
+        decodeAhead();
+    });
 
     const juce::File appData = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory);
     StartOptions options = readCommandLine(commandLine, juce::File::getCurrentWorkingDirectory(), appData,
@@ -89,8 +98,25 @@ void Tavrin8App::initialise(const juce::String& commandLine)
         clearFreshStore(options.store);
     }
 
-    runtime = std::make_unique<app::Runtime>(host.currentEngine(),
-                                             options.store.getFullPathName().toStdString(), &hooks);
+    // The model (the synths' buffers, the sound library, the session) is plain C++ and needs no
+    // device: it is built on a thread of its own while this thread opens the devices, and
+    // nothing reaches it before the join. "devices" and "model" in the timing log are the
+    // moments each side was done.
+    std::exception_ptr modelFailed;
+    std::thread modelMaker([&] {
+        try {
+            runtime = std::make_unique<app::Runtime>(host.currentEngine(),
+                                                     options.store.getFullPathName().toStdString(), &hooks);
+        } catch (...) {
+            modelFailed = std::current_exception();
+        }
+    });
+    // Without a device the host just gets no callbacks; the text says nothing useful then.
+    devices.initialiseWithDefaultDevices(0, 2);
+    phase("devices");
+    modelMaker.join();
+    if (modelFailed)
+        std::rethrow_exception(modelFailed);
     host.onEngine = [this](std::shared_ptr<mix::AudioEngine> engine) {
         if (runtime)
             runtime->replaceEngine(std::move(engine));
@@ -121,6 +147,7 @@ void Tavrin8App::initialise(const juce::String& commandLine)
     every.startTimer(2000);
 
     phase("audio");
+    typefaceMaker.join();
     auto view = std::make_unique<TavrinView>(
         *runtime, hooks, devices, [this] { return host.cpuLoad.load(); },
         [this] { return host.peak.exchange(0.0f); },

@@ -73,6 +73,7 @@ private:
     std::unique_ptr<MainWindow> window;
     XInputWake inputWake;
     std::vector<std::pair<const char*, double>> phases; // message thread
+    std::thread typefaceMaker;                           // joined before the view is made
     std::thread pictureDecoder;                          // joined before initialise returns
 };
 
