@@ -760,7 +760,7 @@ TEST(TavrinView, ARightButtonDragScrollsThePage)
 {
     ViewRig r;
     auto& v = r.v();
-    v.stopTimer();
+    v.stopTicks();
     auto& target = *v.drums;
     // The pointer at a screen y; the component moves under it as the page scrolls.
     auto event = [&](juce::ModifierKeys mods, float screenY) {
@@ -815,7 +815,7 @@ TEST(TavrinView, TheClearAndFileHooksOpenTheirMenus)
 {
     ViewRig r;
     auto& v = r.v();
-    v.stopTimer();
+    v.stopTicks();
     v.globals->clear.triggerClick();
     tv8test::pump(5);
     EXPECT_TRUE(v.clearMenu->isVisible());

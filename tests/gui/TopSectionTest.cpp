@@ -23,7 +23,7 @@ struct TopRig {
     TopSection top{rig.ctx};
     TopRig()
     {
-        top.stopTimer(); // the tests tick the meters themselves
+        top.stopTicks(); // the tests tick the meters themselves
         top.setBounds(0, 0, 842, 128);
         top.setVisible(true);
     }
@@ -321,11 +321,11 @@ TEST(TopSection, MetersSmoothHoldAndCountBadReadingsAsZero)
         EXPECT_EQ(meterPixels(v), px) << v;
 
     TopSection empty{r.rig.ctx};
-    empty.stopTimer();
+    empty.stopTicks();
     r.rig.ctx.peak = {};
     r.rig.ctx.cpuLoad = {};
     TopSection none{r.rig.ctx};
-    none.stopTimer();
+    none.stopTicks();
     none.timerCallback();
     EXPECT_EQ(none.peakPx, 0);
     EXPECT_EQ(none.cpuPx, 0);

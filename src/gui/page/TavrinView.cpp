@@ -190,12 +190,12 @@ TavrinView::TavrinView(app::Runtime& runtime, DirtyHooks& hooks, juce::AudioDevi
     setWantsKeyboardFocus(true);
     setSize(windowWidth(), kHeight);
     layoutStage();
-    startTimerHz(30);
+    refreshTicks.startHz(30);
 }
 
 TavrinView::~TavrinView()
 {
-    stopTimer();
+    refreshTicks.stop();
     files->flush();
 #if JUCE_MAC
     juce::MenuBarModel::setMacMainMenu(nullptr);

@@ -28,11 +28,12 @@
 #include "gui/sections/top/GlobalControls.h"
 #include "gui/sections/top/TopSection.h"
 #include "gui/shell/Ctx.h"
+#include "gui/widgets/FrameTimer.h"
 #include "gui/widgets/Widgets.h"
 
 namespace tv8::gui {
 
-class TavrinView : public juce::Component, public juce::Timer, public juce::MidiKeyboardState::Listener {
+class TavrinView : public juce::Component, public juce::MidiKeyboardState::Listener {
 public:
     static constexpr int kBandWidth = 877;
     static constexpr int kClosedWidth = 917;
@@ -100,8 +101,10 @@ public:
     void handleNoteOn(juce::MidiKeyboardState*, int channel, int note, float velocity) override;
     void handleNoteOff(juce::MidiKeyboardState*, int channel, int note, float velocity) override;
 
-    // ------ The 30 Hz refresh (TavrinViewRefresh.cpp); public so tests run a tick at will.
-    void timerCallback() override;
+    // ------ The 30 Hz refresh (TavrinViewRefresh.cpp), on the window's frames; public so tests
+    // run a tick at will, after stopTicks.
+    void timerCallback();
+    void stopTicks() { refreshTicks.stop(); }
 
     // ------ Page painting (TavrinPage.cpp)
     void paintPage(juce::Graphics& g);
@@ -156,6 +159,7 @@ public:
     double lastMod = -9, lastPitch = -9;
     MiddleDrag middleDrag;
     std::map<int, int> heldKeys; // computer key code -> the note it started
+    FrameTimer refreshTicks{*this, [this] { timerCallback(); }}; // last: stops first
 
 private:
     void layoutColumn();

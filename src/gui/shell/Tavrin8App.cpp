@@ -170,7 +170,7 @@ void Tavrin8App::initialise(const juce::String& commandLine)
         line.pop_back();
         timing->note(line);
     };
-    inputWake.start();
+    inputWake.start(*window);
     pictureDecoder.join();
     if (options.selfTest)
         if (auto* main = dynamic_cast<TavrinView*>(window->scaleHost()->view()))

@@ -12,14 +12,15 @@ XInputWake::~XInputWake()
     stop();
 }
 
-void XInputWake::start()
+void XInputWake::start(juce::Component& window)
 {
-    startTimerHz(60);
+    looks = std::make_unique<FrameTimer>(window, [this] { wakeNow(); });
+    looks->startHz(60);
 }
 
 void XInputWake::stop()
 {
-    stopTimer();
+    looks.reset();
 #if JUCE_LINUX || JUCE_BSD
     if (sender != nullptr)
         juce::X11Symbols::getInstance()->xCloseDisplay(static_cast<::Display*>(sender));

@@ -6,18 +6,23 @@
 // musician holding still, a knob that stops short or a key press heard only with its
 // release. A look at the queue on a timer sends the window an empty message of our own
 // whenever events sit there, from a second connection, so that nothing on JUCE's side reads
-// it on the way: its arrival wakes the callback, which handles the queue in order.
-// Message thread.
-#include <juce_events/juce_events.h>
+// it on the way: its arrival wakes the callback, which handles the queue in order. The look
+// rides on the window's frames, which come anyway while it is on screen. Message thread.
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+#include "gui/widgets/FrameTimer.h"
 
 namespace tv8::gui {
 
-class XInputWake : private juce::Timer {
+class XInputWake {
 public:
-    ~XInputWake() override;
+    ~XInputWake();
 
-    // Looks 60 times a second, so that a stranded event waits about 17 ms.
-    void start();
+    // Looks 60 times a second on the frames of the window the component is in, so that a
+    // stranded event waits about 17 ms.
+    void start(juce::Component& window);
     void stop();
 
     // One look: when Xlib's queue holds events and a window is on screen, sends the wake and
@@ -25,9 +30,8 @@ public:
     bool wakeNow();
 
 private:
-    void timerCallback() override { wakeNow(); }
-
     void* sender = nullptr; // the second connection (::Display*), opened on first need
+    std::unique_ptr<FrameTimer> looks;
 };
 
 } // namespace tv8::gui

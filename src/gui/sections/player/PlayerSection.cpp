@@ -107,7 +107,7 @@ void PlayerSection::refresh(app::Tavrin& hub, bool)
         return;
     const app::TavrinSlot& slot = hub.slots[static_cast<size_t>(a)];
     const juce::String title = "SLOT " + juce::String(a + 1) + "  " + pillLabel(slot.name);
-    const juce::String sound = juce::String::fromUTF8(slot.sound.name.c_str()) + (hub.soundEdited(a) ? " *" : "");
+    const juce::String sound = juce::String::fromUTF8(slot.sound.name.c_str()) + (editedMark.of(hub, a) ? " *" : "");
     if (title != titleText || sound != soundText) {
         titleText = title;
         soundText = sound;

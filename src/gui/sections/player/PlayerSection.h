@@ -3,6 +3,7 @@
 // CHORD, SIMPLE, MUSICAL), the preview octave and KEEP. It keeps only the texts it shows;
 // every state comes from the hub on refresh, which runs with the hub locked. Message thread.
 #include "gui/page/Section.h"
+#include "gui/sections/player/EditedMark.h"
 #include "gui/widgets/Widgets.h"
 
 namespace tv8::gui {
@@ -25,6 +26,7 @@ public:
     Btn keep;
     Label keepHint;
     juce::String titleText, soundText;
+    EditedMark editedMark;
 
     static constexpr int kHeight = 248;
 };

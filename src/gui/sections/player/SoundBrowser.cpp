@@ -158,7 +158,7 @@ void SoundBrowser::refresh(app::Tavrin& hub, bool)
             timerCallback();
     }
 
-    const bool nowEdited = hub.soundEdited(a);
+    const bool nowEdited = editedMark.of(hub, a);
     if (nowEdited != edited) {
         edited = nowEdited;
         list.repaint();

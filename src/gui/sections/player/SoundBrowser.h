@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gui/page/Section.h"
+#include "gui/sections/player/EditedMark.h"
 #include "gui/widgets/Widgets.h"
 
 namespace tv8::gui {
@@ -52,6 +53,7 @@ public:
     Btn userBtn;
     bool userOnly = false;
     bool edited = false;
+    EditedMark editedMark;
     std::unique_ptr<juce::FileChooser> chooser;
     std::vector<int> rows;
     std::string role;

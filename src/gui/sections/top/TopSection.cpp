@@ -167,12 +167,12 @@ TopSection::TopSection(Ctx& context)
     about.onClick = [this] { showAbout(); };
     addAndMakeVisible(about);
 
-    startTimerHz(30);
+    meterTicks.startHz(30);
 }
 
 TopSection::~TopSection()
 {
-    stopTimer();
+    meterTicks.stop();
     if (aboutWindow != nullptr)
         delete aboutWindow.getComponent();
 }

@@ -3,17 +3,18 @@
 // pills and their volume sliders, the DRUMS pill and slider, the master knob, and the picture
 // buttons; it adopts the global CONNECT MIDI, CLEAR and FILE buttons and owns the About
 // window. refresh runs with the hub locked and shows the hub's state every tick; the meters
-// run on the section's own 30 Hz timer without the hub lock. Message thread.
+// run 30 times a second on the window's frames, without the hub lock. Message thread.
 #include <array>
 #include <functional>
 
 #include "gui/page/Section.h"
 #include "gui/sections/top/SlotPill.h"
+#include "gui/widgets/FrameTimer.h"
 #include "gui/widgets/Widgets.h"
 
 namespace tv8::gui {
 
-class TopSection : public Section, public juce::Timer {
+class TopSection : public Section {
 public:
     explicit TopSection(Ctx& context);
     ~TopSection() override;
@@ -26,7 +27,9 @@ public:
     // Opens the About window, or brings the open one to the front.
     void showAbout();
     // The meters: reads the context's peak and CPU load; no hub lock.
-    void timerCallback() override;
+    void timerCallback();
+    // Stops the meters' ticks (tests tick them themselves).
+    void stopTicks() { meterTicks.stop(); }
 
     struct SlotUi {
         juce::Slider volume;
@@ -50,6 +53,7 @@ public:
     juce::Rectangle<float> peakMeter{10.5f, 2.5f, 80.0f, 20.0f}, cpuMeter{104.5f, 2.5f, 80.0f, 20.0f};
     float peakLevel = 0, peakHold = 0, cpuLevel = 0;
     int peakPx = -1, holdPx = -1, cpuPx = -1;
+    FrameTimer meterTicks{*this, [this] { timerCallback(); }}; // last: stops first
 
     static constexpr int kHeight = 128;
     static const char* const kPillTip;
