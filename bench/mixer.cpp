@@ -87,9 +87,9 @@ struct Slots {
             }
             tv8::synths::SlotSynth* raw = synth.get();
             tv8::wa::Graph* graph = &e.graph;
-            e.setSlotSource(s, [raw, graph](float* const* ch, int channels) {
-                raw->render(ch, channels, graph->clock().currentTime());
-            });
+            e.setSlotSource(
+                s, [raw, graph](float* const* ch, int channels) { raw->render(ch, channels, graph->clock().currentTime()); },
+                raw);
             synths.push_back(std::move(synth));
         }
         if (scene != Typical)

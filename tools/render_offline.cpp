@@ -415,9 +415,9 @@ std::size_t renderScript(const Options& opt, tv8::mix::ChainWorkers& workers, st
         for (int s = 0; s < AudioEngine::kSlots; ++s) {
             tv8::synths::SlotSynth* synth = players[static_cast<std::size_t>(s)].synth.get();
             tv8::wa::Graph* graph = &engine.graph;
-            engine.setSlotSource(s, [synth, graph](float* const* ch, int channels) {
-                synth->render(ch, channels, graph->clock().currentTime());
-            });
+            engine.setSlotSource(
+                s, [synth, graph](float* const* ch, int channels) { synth->render(ch, channels, graph->clock().currentTime()); },
+                synth);
         }
     }
 

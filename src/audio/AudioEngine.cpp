@@ -93,7 +93,7 @@ void AudioEngine::buildSlotChain(SlotChain& chain, int index, double volumePerce
     chain.out->gain.timeline.setValue(static_cast<float>(volumePercent / 100.0));
 }
 
-void AudioEngine::setSlotSource(int slot, RenderFunction render)
+void AudioEngine::setSlotSource(int slot, RenderFunction render, wa::RenderParts* parts)
 {
     SlotChain& chain = chains[static_cast<std::size_t>(slot)];
     if (chain.source)
@@ -103,7 +103,7 @@ void AudioEngine::setSlotSource(int slot, RenderFunction render)
     // function stays silent instead.
     if (!render)
         render = [](float* const*, int) {};
-    chain.source = graph.add<wa::ProcessorNode>(2, std::move(render));
+    chain.source = graph.add<wa::ProcessorNode>(2, std::move(render), parts);
     chain.source->name = slotName(slot, "source");
     graph.connect(chain.source, chain.out);
 }
@@ -138,20 +138,66 @@ int AudioEngine::collectJobs(wa::Node* (&jobs)[kMaxJobs])
     return n;
 }
 
+void AudioEngine::renderPart(void* slot, int part)
+{
+    auto& p = *static_cast<PartedSlot*>(slot);
+    p.parts->renderPart(part);
+    // The release pairs with the last part's acquire: whoever processes the
+    // out sees every part's samples.
+    if (p.left.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        p.out->processIfNecessary();
+}
+
+int AudioEngine::collectWork(ChainWorkers::Job (&jobs)[ChainWorkers::kMaxJobs])
+{
+    wa::Node* nodes[kMaxJobs];
+    const int n = collectJobs(nodes);
+    // The drum bus is the longest single job: claimed first, it starts at
+    // once and the shorter jobs fill in around it, instead of the audio thread
+    // finishing the slots and then waiting for the drums alone. Whole slots
+    // come next and the small parts last, so that the threads end together.
+    // The list order decides only who renders what: every part renders into
+    // its own buffer and the slot sums them in a fixed order, and the master
+    // sums its inputs in connection order, so the samples are the same.
+    int count = 0;
+    jobs[count++] = ChainWorkers::nodeJob(nodes[n - 1]);
+    int partedCount = 0;
+    int planned[kSlots];
+    int spare = ChainWorkers::kMaxJobs - n;
+    const double time = now();
+    for (int i = 0; i + 1 < n; ++i) {
+        wa::Node* out = nodes[i];
+        // The source in force for this quantum, from the rendering state: the
+        // chain's own pointer belongs to the editing side.
+        wa::RenderParts* parts = nullptr;
+        for (wa::Output* o : out->input(0)->renderingOutputs)
+            if (auto* source = dynamic_cast<wa::ProcessorNode*>(&o->node))
+                parts = source->parts;
+        const int p = parts ? parts->planParts(time, std::min(kMaxSlotParts, spare + 1)) : 0;
+        if (p <= 0) {
+            jobs[count++] = ChainWorkers::nodeJob(out);
+            continue;
+        }
+        spare -= p - 1;
+        PartedSlot& slot = parted[static_cast<std::size_t>(partedCount)];
+        slot.parts = parts;
+        slot.out = out;
+        slot.left.store(p, std::memory_order_relaxed);
+        planned[partedCount++] = p;
+    }
+    for (int s = 0; s < partedCount; ++s)
+        for (int k = 0; k < planned[s]; ++k)
+            jobs[count++] = {&AudioEngine::renderPart, &parted[static_cast<std::size_t>(s)], k};
+    return count;
+}
+
 void AudioEngine::renderQuantum(float* left, float* right, ChainWorkers* workers)
 {
     FlushToZeroScope flush;
     graph.beginQuantum();
     if (workers && workers->helperCount() > 0) {
-        wa::Node* jobs[kMaxJobs];
-        const int n = collectJobs(jobs);
-        // The drum bus is by far the longest job: claimed first, it starts at
-        // once and the short slot jobs fill in around it, instead of the audio
-        // thread finishing the slots and then waiting for the drums alone. The
-        // list order decides only who claims what; the master sums its inputs in
-        // connection order, so the samples are the same.
-        std::rotate(jobs, jobs + n - 1, jobs + n);
-        workers->run(jobs, n);
+        ChainWorkers::Job jobs[ChainWorkers::kMaxJobs];
+        workers->run(jobs, collectWork(jobs));
     }
     graph.finishQuantum(left, right);
 }

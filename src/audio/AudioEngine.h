@@ -14,6 +14,7 @@
 #include "audio/TapeEcho.h"
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -43,12 +44,16 @@ public:
     // the caller. Slot numbers are not checked: the hub reaches the mixer only
     // through its engine port, which checks them.
     void buildSlotChain(SlotChain& chain, int index, double volumePercent);
-    void setSlotSource(int slot, RenderFunction render);
+    // parts, when given, offers the slot's quantum in parts (its voices) that
+    // helpers render before the slot's chain; it must live as long as render.
+    void setSlotSource(int slot, RenderFunction render, wa::RenderParts* parts = nullptr);
     void setChainAwake(int slot, bool awake);
     void tick(double seconds);
 
     // Audio thread only: renders one quantum of 128 frames into each buffer.
     void renderQuantum(float* left, float* right, ChainWorkers* workers);
+    // At most this many parts of one slot per quantum: one per thread.
+    static constexpr int kMaxSlotParts = 4;
     // The nodes a quantum hands to the helpers: each awake slot's out (whose
     // output is connected in the rendering state in force), then the drum
     // limiter. Audio side; returns the count.
@@ -68,6 +73,21 @@ public:
     std::unique_ptr<TapeEcho> echo;
     std::unique_ptr<DrumKit> kit;
     std::array<SlotChain, kSlots> chains;
+
+private:
+    // Audio side: a slot whose quantum was handed out in parts. The thread
+    // that finishes its last part processes the slot's out at once, so no
+    // thread ever waits for another's part.
+    struct PartedSlot {
+        wa::RenderParts* parts = nullptr;
+        wa::Node* out = nullptr;
+        std::atomic<int> left{0};
+    };
+    static void renderPart(void* slot, int part);
+    // The job list of a quantum with helpers: the drum limiter, the slots
+    // that render whole, then the parts of the others. Returns the count.
+    int collectWork(ChainWorkers::Job (&jobs)[ChainWorkers::kMaxJobs]);
+    std::array<PartedSlot, kSlots> parted;
 };
 
 } // namespace tv8::mix

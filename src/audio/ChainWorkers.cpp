@@ -57,7 +57,7 @@ int ChainWorkers::claim(std::uint32_t generation)
 void ChainWorkers::process(int index)
 {
     const auto t0 = Clock::now();
-    jobs[index]->processIfNecessary();
+    jobs[index].call(jobs[index].context, jobs[index].index);
     jobNs[index] = nanosSince(t0);
     done.fetch_add(1, std::memory_order_release);
 }
@@ -78,13 +78,27 @@ void ChainWorkers::learn(std::int64_t totalNs, std::int64_t longestNs)
     gainNs = std::max(totalNs - longestNs, gainNs - gainNs / 8);
 }
 
+ChainWorkers::Job ChainWorkers::nodeJob(wa::Node* node)
+{
+    return {[](void* context, int) { static_cast<wa::Node*>(context)->processIfNecessary(); }, node, 0};
+}
+
 void ChainWorkers::run(wa::Node* const* jobList, int n)
+{
+    const int m = std::min(n, kMaxJobs);
+    Job list[kMaxJobs];
+    for (int i = 0; i < m; ++i)
+        list[i] = nodeJob(jobList[i]);
+    run(list, m);
+}
+
+void ChainWorkers::run(const Job* jobList, int n)
 {
     const int m = std::min(n, kMaxJobs);
     const bool anyHelper = helpers.load(std::memory_order_acquire) > 0;
     if (n < 2 || !anyHelper) {
         for (int i = 0; i < m; ++i)
-            jobList[i]->processIfNecessary();
+            jobList[i].call(jobList[i].context, jobList[i].index);
         return;
     }
     if (!sharing()) {
@@ -93,7 +107,7 @@ void ChainWorkers::run(wa::Node* const* jobList, int n)
         std::int64_t total = 0, longest = 0;
         for (int i = 0; i < m; ++i) {
             const auto t0 = Clock::now();
-            jobList[i]->processIfNecessary();
+            jobList[i].call(jobList[i].context, jobList[i].index);
             const std::int64_t ns = nanosSince(t0);
             total += ns;
             longest = std::max(longest, ns);

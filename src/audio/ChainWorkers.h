@@ -1,9 +1,10 @@
 #pragma once
 // Spreads the independent parts of one quantum over up to three helper
-// threads. The audio thread publishes a list of nodes; it and every helper
-// then claim jobs one at a time with a compare-and-swap and process the
-// claimed node; the audio thread waits until every job is done and pulls the
-// rest of the graph itself.
+// threads. The audio thread publishes a list of jobs (a node to process, or a
+// call such as one group of a slot's voices); it and every helper then claim
+// jobs one at a time with a compare-and-swap and run the claimed job; the
+// audio thread waits until every job is done and pulls the rest of the graph
+// itself.
 // Helpers cost a wake-up and a context switch each; they are called in only
 // when the last quanta show that sharing saves time (the jobs besides the
 // longest took long enough), and only as many as there are jobs left for
@@ -25,6 +26,15 @@ namespace tv8::mix {
 class ChainWorkers {
 public:
     static constexpr int kMaxJobs = 16;
+
+    // One job: call(context, index) on whichever thread claims it.
+    struct Job {
+        void (*call)(void* context, int index) = nullptr;
+        void* context = nullptr;
+        int index = 0;
+    };
+    // The job that processes a node.
+    static Job nodeJob(wa::Node* node);
     // Sharing pays off once the jobs besides the longest take this long: below
     // it a helper's wake-up and cold caches cost about what it would save.
     static constexpr std::int64_t kShareNs = 40000;
@@ -41,6 +51,8 @@ public:
     // helper inside its loop, or too little to share, the nodes are processed
     // here, in order.
     void run(wa::Node* const* jobList, int n);
+    // The same for any jobs.
+    void run(const Job* jobList, int n);
     // Claims and processes one job of the generation; false when the
     // generation has moved on or no job is left.
     bool take(std::uint32_t generation);
@@ -82,7 +94,7 @@ private:
     // generation << 32 | count << 16 | next index
     std::atomic<std::uint64_t> word{0};
     std::atomic<int> done{0};
-    wa::Node* jobs[kMaxJobs] = {};
+    Job jobs[kMaxJobs] = {};
     // Written by whichever thread processed the job, read by the audio thread
     // after `done` shows it finished.
     std::int64_t jobNs[kMaxJobs] = {};

@@ -6,8 +6,8 @@
 
 namespace tv8::wa {
 
-ProcessorNode::ProcessorNode(Graph& g, int channels, RenderFunction render)
-    : Node(g, 0, 1, channels), callback(std::move(render))
+ProcessorNode::ProcessorNode(Graph& g, int channels, RenderFunction render, RenderParts* renderParts)
+    : Node(g, 0, 1, channels), parts(renderParts), callback(std::move(render))
 {
 }
 

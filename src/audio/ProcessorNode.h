@@ -8,13 +8,33 @@
 
 namespace tv8::wa {
 
+// What a processor node renders may also come in parts that other threads
+// render first (a slot's voices, one group per part); the node's own render
+// then only completes the quantum from them.
+class RenderParts {
+public:
+    // Audio thread, before anything of the quantum starting at `time`
+    // (seconds) renders: prepares the quantum and returns how many parts, at
+    // most maxParts, are to render. Each part is then rendered exactly once,
+    // on any thread, before the node is processed. 0: the node renders whole.
+    virtual int planParts(double time, int maxParts) = 0;
+    virtual void renderPart(int part) = 0;
+
+protected:
+    ~RenderParts() = default;
+};
+
 class ProcessorNode : public Node {
 public:
     // Adds or writes 128 frames into each of channelCount channels (one or two).
     using RenderFunction = std::function<void(float* const* channels, int channelCount)>;
 
-    ProcessorNode(Graph& graph, int channels, RenderFunction render);
+    // parts, when given, must live as long as the node (the render function
+    // usually owns it).
+    ProcessorNode(Graph& graph, int channels, RenderFunction render, RenderParts* parts = nullptr);
     ~ProcessorNode() override;
+
+    RenderParts* const parts;
 
     void process() override;
     // Never propagates silence: processed whenever it is pulled.

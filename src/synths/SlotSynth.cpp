@@ -86,7 +86,7 @@ void SlotSynth::sortPending()
     if (a != pending.data()) std::copy(a, a + n, pending.data());
 }
 
-void SlotSynth::render(float* const* out, int channels, double time)
+void SlotSynth::selectCurrent()
 {
     const std::int32_t want = requested.load();
     if (want != current) {
@@ -94,6 +94,40 @@ void SlotSynth::render(float* const* out, int channels, double time)
         current = want;
         chipReset();
     }
+}
+
+int SlotSynth::planParts(double time, int maxParts)
+{
+    selectCurrent();
+    // An engine that cannot part renders whole when the chain is pulled, on
+    // whichever thread that is, as without helpers.
+    if (maxParts < 1 || !engines[static_cast<std::size_t>(current)]->partsWanted())
+        return 0;
+    planned = true;
+    return plan(time, maxParts);
+}
+
+void SlotSynth::renderPart(int part)
+{
+    engines[static_cast<std::size_t>(current)]->renderPart(part);
+}
+
+void SlotSynth::render(float* const* out, int channels, double time)
+{
+    if (!planned) {
+        selectCurrent();
+        const int parts = plan(time, 1);
+        for (int k = 0; k < parts; ++k)
+            renderPart(k);
+    }
+    planned = false;
+    finish(out, channels);
+}
+
+int SlotSynth::plan(double time, int maxParts)
+{
+    SynthEngine& engine = *engines[static_cast<std::size_t>(current)];
+    inParts = engine.beginParts();
 
     chipTransitions();
 
@@ -123,7 +157,6 @@ void SlotSynth::render(float* const* out, int channels, double time)
 
     sortPending();
 
-    SynthEngine& engine = *engines[static_cast<std::size_t>(current)];
     const double end = time + kQuantum / sampleRate;
     int position = 0;
     std::size_t applied = 0;
@@ -142,6 +175,16 @@ void SlotSynth::render(float* const* out, int channels, double time)
     }
     pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(applied));
     renderSpan(engine, position, kQuantum);
+    return inParts ? engine.endParts(maxParts) : 0;
+}
+
+void SlotSynth::finish(float* const* out, int channels)
+{
+    SynthEngine& engine = *engines[static_cast<std::size_t>(current)];
+    if (inParts) {
+        engine.finishParts();
+        inParts = false;
+    }
 
     if (postActive) chipPost();
 

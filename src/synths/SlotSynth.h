@@ -8,6 +8,7 @@
 // a guard against runaway output.
 
 #include "audio/EventRing.h"
+#include "audio/ProcessorNode.h"
 #include "synths/SlotReverb.h"
 #include "synths/SlotSettings.h"
 #include "synths/SynthEngine.h"
@@ -44,7 +45,7 @@ int slotBendValue(double b);
 // The velocity sent for a note-on value 0..1: lround(v x 127) within 1..127.
 int slotVelocityValue(double v);
 
-class SlotSynth {
+class SlotSynth final : public wa::RenderParts {
 public:
     static constexpr int kQuantum = 128;
     static constexpr std::uint32_t kRingSize = 2048;
@@ -66,7 +67,13 @@ public:
 
     // Consumer side: renders one quantum starting at engine time `time`
     // (seconds) and copies it to out[0] (channels >= 1) and out[1] (>= 2).
+    // After planParts and the parts, it completes the planned quantum.
     void render(float* const* out, int channels, double time);
+    // A quantum in parts, when the engine renders its voices apart: the events
+    // are played into the engine's plan here, the parts render the voices, and
+    // render sums them and runs the stages after the engine.
+    int planParts(double time, int maxParts) override;
+    void renderPart(int part) override;
     void apply(const SynthEvent& ev);
     void renderSpan(SynthEngine& engine, int from, int to);
 
@@ -133,8 +140,18 @@ public:
     std::int32_t current = 0;
     double appliedTempo = 0.0;
     float buffer[2][kQuantum] = {};
+    // Set by planParts until the planned quantum is complete.
+    bool planned = false;
+    bool inParts = false;
 
 private:
+    // The engine switch at the start of a quantum.
+    void selectCurrent();
+    // Everything of a quantum up to the engine's output: returns the engine's
+    // parts still to render (0 when it rendered as it went).
+    int plan(double time, int maxParts);
+    // Everything after: the engine's sums, the chip stage, reverb and guard.
+    void finish(float* const* out, int channels);
     void sortPending();
     void sendBend(SynthEngine& engine, double b);
     // lround of a frame count, at least 1 (and bounded, for absurd settings).

@@ -144,12 +144,17 @@ void SynthEngine::render(float* left, float* right, int frames)
                 push(static_cast<int>(i), values[i].load());
     }
     process(left, right, frames);
-    if (trimGain != 1.0f && frames > 0) {
-        const float g = trimGain;
+    if (!recordingParts)
+        applyTrim(left, right, frames, trimGain);
+}
+
+void SynthEngine::applyTrim(float* left, float* right, int frames, float gain)
+{
+    if (gain != 1.0f && frames > 0) {
         for (int i = 0; i < frames; ++i)
-            left[i] *= g;
+            left[i] *= gain;
         for (int i = 0; i < frames; ++i)
-            right[i] *= g;
+            right[i] *= gain;
     }
 }
 

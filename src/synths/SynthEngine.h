@@ -94,6 +94,25 @@ public:
     // Renders frames samples into both buffers, overwriting them.
     virtual void process(float* left, float* right, int frames) = 0;
 
+    // Voices rendered apart, on several threads. An engine that can records a
+    // quantum between beginParts and endParts: its renders keep the spans and
+    // the voices' events in order instead of rendering. Each part (a group of
+    // voices) then renders on any thread, once, and finishParts sums the
+    // voices in a fixed order into the spans' buffers and runs what comes
+    // after the sum: the samples are those of rendering as it goes.
+    // Whether the engine would part a quantum starting now.
+    virtual bool partsWanted() const { return false; }
+    // Starts recording; false when the engine renders as it goes instead.
+    virtual bool beginParts() { return false; }
+    // Ends recording: the parts to render, 1..maxParts, or 0 when none.
+    virtual int endParts(int maxParts)
+    {
+        (void)maxParts;
+        return 0;
+    }
+    virtual void renderPart(int part) { (void)part; }
+    virtual void finishParts() {}
+
     // Installs the table (appending the trim row) and resets the value storage.
     void init(std::vector<ParamDesc> table);
 
@@ -123,6 +142,10 @@ public:
 protected:
     // The shared push of one value: trim sets trimGain, other rows go to apply.
     void push(int index, double value);
+    // The trim stage of render, also for spans an engine completes later.
+    static void applyTrim(float* left, float* right, int frames, float gain);
+    // Set by an engine while it records: render leaves the trim to it.
+    bool recordingParts = false;
 };
 
 } // namespace tv8::synths

@@ -10,11 +10,14 @@
 #include "audio/ProcessorNode.h"
 #include "synths/EngineFactory.h"
 #include "synths/SlotTestUtil.h"
+#include "audio/HelperThreads.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -105,9 +108,8 @@ std::vector<float> mixerRun(tv8::mix::AudioEngine& e, SlotSynth& host, int slot,
     {
         std::lock_guard<std::mutex> lock(e.graph.mutex());
         tv8::wa::Graph* graph = &e.graph;
-        e.setSlotSource(slot, [&host, graph](float* const* ch, int n) {
-            host.render(ch, n, graph->clock().currentTime());
-        });
+        e.setSlotSource(
+            slot, [&host, graph](float* const* ch, int n) { host.render(ch, n, graph->clock().currentTime()); }, &host);
     }
     std::vector<float> out;
     float l[Q], r[Q];
@@ -177,5 +179,75 @@ TEST(SlotGraph, EachEngineSoundsThroughTheMixer)
         for (float x : out) peak = std::max(peak, std::fabs(x));
         EXPECT_GT(peak, 0.02f) << engineIds()[static_cast<std::size_t>(index)];
         EXPECT_GE(firstSound(out), 480) << engineIds()[static_cast<std::size_t>(index)];
+    }
+}
+
+// Poly slots offer their voices to the helpers as parts; the master hears the
+// same samples whether the voices render on the audio thread alone or spread
+// over one or three helpers, whichever thread renders which voice group. The
+// chords start and end inside quanta, so the parts replay changes between
+// spans; a brown and a vudid slot render whole beside them.
+TEST(SlotGraph, PolySlotsSoundTheSameWithTheirVoicesOnHelpers)
+{
+    const double rate = 48000.0;
+    const char* engines[tv8::mix::AudioEngine::kSlots] = {"ulvara", "brown", "ulvara", "vudid"};
+    auto run = [&](int helperCount, std::uint64_t* shared) {
+        tv8::mix::AudioEngine e(rate, 120.0);
+        std::vector<std::unique_ptr<SlotSynth>> hosts;
+        {
+            std::lock_guard<std::mutex> lock(e.graph.mutex());
+            for (int s = 0; s < tv8::mix::AudioEngine::kSlots; ++s) {
+                auto host = std::make_unique<SlotSynth>(rate);
+                const auto& ids = engineIds();
+                const int index = static_cast<int>(std::find(ids.begin(), ids.end(), engines[s]) - ids.begin());
+                host->selectEngine(index);
+                host->engines[static_cast<std::size_t>(index)]->set("poly_mode", 1.0);
+                host->engines[static_cast<std::size_t>(index)]->set("poly_voices", 1.0);
+                host->engines[static_cast<std::size_t>(index)]->set("poly", 1.0);
+                SlotSynth* raw = host.get();
+                tv8::wa::Graph* graph = &e.graph;
+                e.setSlotSource(
+                    s, [raw, graph](float* const* ch, int n) { raw->render(ch, n, graph->clock().currentTime()); },
+                    raw);
+                hosts.push_back(std::move(host));
+            }
+        }
+        for (int s = 0; s < tv8::mix::AudioEngine::kSlots; ++s) {
+            SlotSynth& h = *hosts[static_cast<std::size_t>(s)];
+            for (int bar = 0; bar < 6; ++bar) {
+                const double t = 0.0013 + 0.17 * bar + 0.0007 * s;
+                const int root = 45 + 5 * ((bar + s) % 4);
+                for (int n : {0, 4, 7, 11, 14})
+                    h.post(ev(SynthEvent::NoteOn, root + n, 0.8, t + 0.0004 * n));
+                h.post(ev(SynthEvent::PitchBend, 0, 0.3 * (bar % 3 - 1), t + 0.05));
+                for (int n : {4, 11})
+                    h.post(ev(SynthEvent::NoteOff, root + n, 0.0, t + 0.09));
+                h.post(ev(SynthEvent::AllNotesOff, 0, 0.0, t + 0.15));
+            }
+        }
+        tv8::mix::ChainWorkers workers(0);
+        tv8test::HelperThreads threads(workers, helperCount);
+        EXPECT_TRUE(threads.waitUntilIn());
+        std::vector<float> out;
+        float l[Q], r[Q];
+        for (int q = 0; q < 450; ++q) {
+            e.renderQuantum(l, r, helperCount > 0 ? &workers : nullptr);
+            out.insert(out.end(), l, l + Q);
+            out.insert(out.end(), r, r + Q);
+        }
+        *shared = workers.sharedQuanta();
+        return out;
+    };
+    std::uint64_t shared = 0;
+    const std::vector<float> alone = run(0, &shared);
+    float peak = 0.0f;
+    for (float x : alone) peak = std::max(peak, std::fabs(x));
+    EXPECT_GT(peak, 0.05f);
+    for (int helperCount : {1, 3}) {
+        const std::vector<float> spread = run(helperCount, &shared);
+        EXPECT_GT(shared, 400u) << helperCount;
+        ASSERT_EQ(spread.size(), alone.size());
+        EXPECT_EQ(std::memcmp(spread.data(), alone.data(), alone.size() * sizeof(float)), 0)
+            << helperCount << " helper(s)";
     }
 }

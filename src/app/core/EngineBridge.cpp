@@ -80,10 +80,12 @@ void EngineBridge::attachSynths(const std::shared_ptr<mix::AudioEngine>& e)
     for (int slot = 0; slot < kSlots; ++slot) {
         std::shared_ptr<synths::SlotSynth> host = made[static_cast<std::size_t>(slot)];
         // Runs once per quantum on whichever thread renders the chain; the
-        // frame count read here is the quantum's first frame.
-        e->setSlotSource(slot, [host, clock](float* const* out, int channels) {
-            host->render(out, channels, clock->currentTime());
-        });
+        // frame count read here is the quantum's first frame. The host also
+        // offers its voices as parts; the function's copy keeps it alive.
+        synths::SlotSynth* parts = host.get();
+        e->setSlotSource(
+            slot, [host, clock](float* const* out, int channels) { host->render(out, channels, clock->currentTime()); },
+            parts);
         synths[static_cast<std::size_t>(slot)] = std::move(host);
     }
 }

@@ -97,6 +97,11 @@ void Ulvara::prepare(double rate, int maxBlock)
     const std::size_t n = static_cast<std::size_t>(std::max(maxBlock, 1));
     scratchLeft.assign(n, 0.0f);
     scratchRight.assign(n, 0.0f);
+    recording = false;
+    recordingParts = false;
+    opCount = spanCount = recordedFrames = 0;
+    partFrames = 0;
+    sizeParts(std::max(maxBlock, kPartFrames));
     keyDown.fill(false);
     for (auto& s : slots)
         s = Slot{};
@@ -125,12 +130,11 @@ void Ulvara::allVoicesOff()
 {
     for (int k = 0; k < 128; ++k)
         if (keyDown[static_cast<std::size_t>(k)])
-            for (auto& v : voices)
-                v->noteOff(k);
+            voiceOp(VoiceOp::NoteOff, -1, k);
     for (int i = 0; i < kVoices; ++i) {
         Slot& s = slots[static_cast<std::size_t>(i)];
         if (s.note >= 0) {
-            voices[static_cast<std::size_t>(i)]->noteOff(s.note);
+            voiceOp(VoiceOp::Release, i, s.note);
             s.note = -1;
             s.offStamp = ++counter;
         }
@@ -163,17 +167,13 @@ void Ulvara::noteOn(int note, int velocity)
                     chosen = i;
         }
         Slot& s = slots[static_cast<std::size_t>(chosen)];
-        ulvara::Synth& v = *voices[static_cast<std::size_t>(chosen)];
         if (s.note >= 0)
-            v.noteOff(s.note);
-        v.noteOn(note, velocity);
+            voiceOp(VoiceOp::NoteOff, chosen, s.note);
+        voiceOp(VoiceOp::Start, chosen, note, velocity);
         s.note = note;
         s.onStamp = ++counter;
-        s.active = true;
-        s.silentFrames = 0;
     } else {
-        for (auto& v : voices)
-            v->noteOn(note, velocity);
+        voiceOp(VoiceOp::NoteOn, -1, note, velocity);
     }
     keyDown[static_cast<std::size_t>(note & 127)] = true;
 }
@@ -187,23 +187,21 @@ void Ulvara::noteOff(int note)
         for (int i = 0; i < polyCount; ++i) {
             Slot& s = slots[static_cast<std::size_t>(i)];
             if (s.note == note) {
-                voices[static_cast<std::size_t>(i)]->noteOff(note);
+                voiceOp(VoiceOp::Release, i, note);
                 s.note = -1;
                 s.offStamp = ++counter;
             }
         }
     } else {
-        for (auto& v : voices)
-            v->noteOff(note);
+        voiceOp(VoiceOp::NoteOff, -1, note);
     }
     keyDown[static_cast<std::size_t>(note & 127)] = false;
 }
 
 void Ulvara::pitchBend(int value)
 {
-    for (auto& v : voices)
-        if (v)
-            v->pitchBend(value);
+    if (voices[0])
+        voiceOp(VoiceOp::Bend, -1, value);
 }
 
 void Ulvara::allNotesOff()
@@ -215,9 +213,8 @@ void Ulvara::allNotesOff()
 void Ulvara::setTempo(double bpm)
 {
     tempo = bpm;
-    for (auto& v : voices)
-        if (v)
-            v->tempo = bpm;
+    if (voices[0])
+        voiceOp(VoiceOp::Tempo, -1, 0, 0, bpm);
 }
 
 void Ulvara::apply(int index, double value01)
@@ -227,15 +224,223 @@ void Ulvara::apply(int index, double value01)
     const int n = params[static_cast<std::size_t>(index)].engineParam;
     if (n < 0)
         return;  // delay, unison and voice-mode rows are read when needed
-    for (auto& v : voices)
-        if (v)
-            v->setParam(n, value01);
+    if (voices[0])
+        voiceOp(VoiceOp::Param, -1, n, 0, value01);
 }
 
 void Ulvara::setVoicesTune(double v)
 {
-    for (auto& voice : voices)
-        voice->setParam(kTuneParam, v);
+    voiceOp(VoiceOp::Param, -1, kTuneParam, 0, v);
+}
+
+void Ulvara::voiceOp(VoiceOp::Kind kind, int voice, int a, int b, double v)
+{
+    VoiceOp op;
+    op.kind = kind;
+    op.voice = static_cast<std::int8_t>(voice);
+    op.a = a;
+    op.b = b;
+    op.value = v;
+    if (!recording) {
+        if (voice >= 0) {
+            applyOp(voice, op);
+        } else {
+            for (int i = 0; i < kVoices; ++i)
+                applyOp(i, op);
+        }
+        return;
+    }
+    if (opCount == kMaxOps)
+        flush();
+    op.span = static_cast<std::int16_t>(spanCount);
+    ops[static_cast<std::size_t>(opCount++)] = op;
+}
+
+void Ulvara::applyOp(int voice, const VoiceOp& op)
+{
+    ulvara::Synth& v = *voices[static_cast<std::size_t>(voice)];
+    Slot& s = slots[static_cast<std::size_t>(voice)];
+    switch (op.kind) {
+    case VoiceOp::NoteOn:
+        v.noteOn(op.a, op.b);
+        break;
+    case VoiceOp::Start:
+        v.noteOn(op.a, op.b);
+        s.held = true;
+        s.active = true;
+        s.silentFrames = 0;
+        break;
+    case VoiceOp::NoteOff:
+        v.noteOff(op.a);
+        break;
+    case VoiceOp::Release:
+        v.noteOff(op.a);
+        s.held = false;
+        break;
+    case VoiceOp::Bend:
+        v.pitchBend(op.a);
+        break;
+    case VoiceOp::Param:
+        v.setParam(op.a, op.value);
+        break;
+    case VoiceOp::Tempo:
+        v.tempo = op.value;
+        break;
+    }
+}
+
+void Ulvara::sizeParts(int frames)
+{
+    if (frames <= partFrames)
+        return;
+    // Only a block longer than the prepared size gets here.
+    partFrames = frames;
+    partLeft.assign(static_cast<std::size_t>(kVoices) * static_cast<std::size_t>(frames), 0.0f);
+    partRight.assign(static_cast<std::size_t>(kVoices) * static_cast<std::size_t>(frames), 0.0f);
+}
+
+void Ulvara::recordPolySpan(float* left, float* right, int frames)
+{
+    if (spanCount == kMaxSpans || recordedFrames + frames > partFrames)
+        flush();
+    sizeParts(frames);
+    Span& sp = spans[static_cast<std::size_t>(spanCount++)];
+    sp.left = left;
+    sp.right = right;
+    sp.frames = frames;
+    sp.offset = recordedFrames;
+    sp.polyCount = polyCount;
+    // Outside a recorded quantum render applies the trim itself.
+    sp.trim = recording ? trimGain : 1.0f;
+    sp.delay.on = value(dlyOnIndex) >= 0.5;
+    sp.delay.time = ulvarap::delayTimeSeconds(value(dlyTimeIndex));
+    sp.delay.feedback = value(dlyFbIndex);
+    sp.delay.stereo = value(dlyStereoIndex);
+    sp.delay.mix = value(dlyMixIndex);
+    recordedFrames += frames;
+}
+
+void Ulvara::renderVoice(int voice)
+{
+    const std::size_t at = static_cast<std::size_t>(voice) * static_cast<std::size_t>(partFrames);
+    float* sl = partLeft.data() + at;
+    float* sr = partRight.data() + at;
+    ulvara::Synth& v = *voices[static_cast<std::size_t>(voice)];
+    Slot& s = slots[static_cast<std::size_t>(voice)];
+    auto& rendered = ran[static_cast<std::size_t>(voice)];
+    const int silentLimit = static_cast<int>(sampleRate * 0.25);
+    int o = 0;
+    auto applyUpTo = [&](int span) {
+        for (; o < opCount && ops[static_cast<std::size_t>(o)].span <= span; ++o) {
+            const VoiceOp& op = ops[static_cast<std::size_t>(o)];
+            if (op.voice < 0 || op.voice == voice)
+                applyOp(voice, op);
+        }
+    };
+    for (int k = 0; k < spanCount; ++k) {
+        applyUpTo(k);
+        const Span& sp = spans[static_cast<std::size_t>(k)];
+        rendered[static_cast<std::size_t>(k)] = voice < sp.polyCount && s.active;
+        if (!rendered[static_cast<std::size_t>(k)])
+            continue;
+        float* l = sl + sp.offset;
+        float* r = sr + sp.offset;
+        v.process(l, r, sp.frames);
+        float largest = 0.0f;
+        for (int j = 0; j < sp.frames; ++j)
+            largest = std::max(largest, std::fabs(l[j]));
+        if (!s.held) {
+            s.silentFrames = largest < 1e-6f ? s.silentFrames + sp.frames : 0;
+            if (s.silentFrames > silentLimit)
+                s.active = false;
+        }
+    }
+    applyUpTo(spanCount);
+}
+
+void Ulvara::sumSpans()
+{
+    for (int k = 0; k < spanCount; ++k) {
+        const Span& sp = spans[static_cast<std::size_t>(k)];
+        float* left = sp.left;
+        float* right = sp.right;
+        std::fill(left, left + sp.frames, 0.0f);
+        std::fill(right, right + sp.frames, 0.0f);
+        // Voice order, one voice after another, as a single thread would add
+        // them: which thread rendered a voice cannot show in the sum.
+        for (int i = 0; i < sp.polyCount; ++i) {
+            if (!ran[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)])
+                continue;
+            const std::size_t at = static_cast<std::size_t>(i) * static_cast<std::size_t>(partFrames)
+                                   + static_cast<std::size_t>(sp.offset);
+            const float* sl = partLeft.data() + at;
+            const float* sr = partRight.data() + at;
+            for (int j = 0; j < sp.frames; ++j) {
+                left[j] += sl[j];
+                right[j] += sr[j];
+            }
+        }
+        delay.process(left, right, sp.frames, sp.delay);
+        applyTrim(left, right, sp.frames, sp.trim);
+    }
+    opCount = spanCount = recordedFrames = 0;
+}
+
+void Ulvara::flush()
+{
+    for (int i = 0; i < kVoices; ++i)
+        renderVoice(i);
+    sumSpans();
+}
+
+bool Ulvara::partsWanted() const
+{
+    return voices[0] && polyMode();
+}
+
+bool Ulvara::beginParts()
+{
+    if (!partsWanted())
+        return false;
+    recording = true;
+    recordingParts = true;
+    return true;
+}
+
+int Ulvara::endParts(int maxParts)
+{
+    recording = false;
+    recordingParts = false;
+    // The voices that may sound in this quantum: rendered before it, or
+    // started in it. The others only take their changes, here.
+    int busy = 0;
+    int reach = 0;
+    for (int k = 0; k < spanCount; ++k)
+        reach = std::max(reach, spans[static_cast<std::size_t>(k)].polyCount);
+    for (int i = 0; i < kVoices; ++i) {
+        bool sounds = i < reach && slots[static_cast<std::size_t>(i)].active;
+        for (int o = 0; o < opCount && !sounds && i < reach; ++o)
+            sounds = ops[static_cast<std::size_t>(o)].kind == VoiceOp::Start && ops[static_cast<std::size_t>(o)].voice == i;
+        if (sounds)
+            partVoices[static_cast<std::size_t>(busy++)] = i;
+        else
+            renderVoice(i);
+    }
+    const int parts = std::min(busy, std::max(maxParts, 1));
+    for (int k = 0; k <= parts; ++k)
+        partStart[static_cast<std::size_t>(k)] = parts == 0 ? 0 : k * busy / parts;
+    return parts;
+}
+
+void Ulvara::renderPart(int part)
+{
+    for (int k = partStart[static_cast<std::size_t>(part)]; k < partStart[static_cast<std::size_t>(part) + 1]; ++k)
+        renderVoice(partVoices[static_cast<std::size_t>(k)]);
+}
+
+void Ulvara::finishParts()
+{
+    sumSpans();
 }
 
 void Ulvara::process(float* left, float* right, int frames)
@@ -263,57 +468,46 @@ void Ulvara::process(float* left, float* right, int frames)
         if (unisonCount >= 2)
             setVoicesTune(value(tuneIndex));
         unisonCount = 1;
+        recordPolySpan(left, right, frames);
+        // Played as it comes: the voices render now, one after another.
+        if (!recording)
+            flush();
+        return;
+    }
+
+    // Mono and unison render as they go, after whatever a recorded quantum
+    // holds so far.
+    if (recording)
+        flush();
+    const int U = unisonVoices();
+    if (U == 1) {
+        if (unisonCount >= 2)
+            setVoicesTune(value(tuneIndex));
+        unisonCount = 1;
+        voices[0]->process(left, right, frames);
+    } else {
+        const double tuneHz = value(tuneIndex) * 20 + 430;
+        const double cents = static_cast<double>(static_cast<float>(value(uniDetuneIndex))) * 50;
+        const double spread = value(uniSpreadIndex);
+        const double norm = std::sqrt(2.0 / U);
+        double gainLeft[kVoices], gainRight[kVoices];
+        for (int i = 0; i < U; ++i) {
+            const double o = static_cast<double>(i) / (U - 1) - 0.5;
+            double p = (tv8::glibc_exp2(cents * o / 1200) * tuneHz - 430) / 20;
+            p = p < 0 ? 0 : p > 1 ? 1 : p;
+            voices[static_cast<std::size_t>(i)]->setParam(kTuneParam, p);
+            const double theta = (2 * o * spread + 1) * kPi / 4;
+            gainLeft[i] = tv8::glibc_cos(theta) * norm;
+            gainRight[i] = tv8::glibc_sin(theta) * norm;
+        }
+        unisonCount = U;
         std::fill(left, left + frames, 0.0f);
         std::fill(right, right + frames, 0.0f);
-        const int silentLimit = static_cast<int>(sampleRate * 0.25);
-        for (int i = 0; i < polyCount; ++i) {
-            Slot& s = slots[static_cast<std::size_t>(i)];
-            if (!s.active)
-                continue;
+        for (int i = 0; i < U; ++i) {
             voices[static_cast<std::size_t>(i)]->process(sl, sr, frames);
-            float largest = 0.0f;
             for (int j = 0; j < frames; ++j) {
-                left[j] += sl[j];
-                right[j] += sr[j];
-                largest = std::max(largest, std::fabs(sl[j]));
-            }
-            if (s.note < 0) {
-                s.silentFrames = largest < 1e-6f ? s.silentFrames + frames : 0;
-                if (s.silentFrames > silentLimit)
-                    s.active = false;
-            }
-        }
-    } else {
-        const int U = unisonVoices();
-        if (U == 1) {
-            if (unisonCount >= 2)
-                setVoicesTune(value(tuneIndex));
-            unisonCount = 1;
-            voices[0]->process(left, right, frames);
-        } else {
-            const double tuneHz = value(tuneIndex) * 20 + 430;
-            const double cents = static_cast<double>(static_cast<float>(value(uniDetuneIndex))) * 50;
-            const double spread = value(uniSpreadIndex);
-            const double norm = std::sqrt(2.0 / U);
-            double gainLeft[kVoices], gainRight[kVoices];
-            for (int i = 0; i < U; ++i) {
-                const double o = static_cast<double>(i) / (U - 1) - 0.5;
-                double p = (tv8::glibc_exp2(cents * o / 1200) * tuneHz - 430) / 20;
-                p = p < 0 ? 0 : p > 1 ? 1 : p;
-                voices[static_cast<std::size_t>(i)]->setParam(kTuneParam, p);
-                const double theta = (2 * o * spread + 1) * kPi / 4;
-                gainLeft[i] = tv8::glibc_cos(theta) * norm;
-                gainRight[i] = tv8::glibc_sin(theta) * norm;
-            }
-            unisonCount = U;
-            std::fill(left, left + frames, 0.0f);
-            std::fill(right, right + frames, 0.0f);
-            for (int i = 0; i < U; ++i) {
-                voices[static_cast<std::size_t>(i)]->process(sl, sr, frames);
-                for (int j = 0; j < frames; ++j) {
-                    left[j] += static_cast<float>(sl[j] * gainLeft[i]);
-                    right[j] += static_cast<float>(sr[j] * gainRight[i]);
-                }
+                left[j] += static_cast<float>(sl[j] * gainLeft[i]);
+                right[j] += static_cast<float>(sr[j] * gainRight[i]);
             }
         }
     }
@@ -325,6 +519,8 @@ void Ulvara::process(float* left, float* right, int frames)
     ds.stereo = value(dlyStereoIndex);
     ds.mix = value(dlyMixIndex);
     delay.process(left, right, frames, ds);
+    if (recording)
+        applyTrim(left, right, frames, trimGain);
 }
 
 } // namespace tv8::synths

@@ -23,13 +23,38 @@ class Ulvara final : public SynthEngine {
 public:
     static constexpr int kVoices = 8;
 
+    // note and the stamps are the voice allocation, decided as events come;
+    // held, active and silentFrames belong to the voice's rendering, which a
+    // quantum in parts runs later, on the part's thread.
     struct Slot {
         int note = -1;               // -1: the voice holds no note of this engine
         std::uint64_t onStamp = 0;   // counter at its last note start
         std::uint64_t offStamp = 0;  // counter at its last release
+        bool held = false;           // between its note start and release, as rendered
         bool active = false;         // rendered in poly mode
         int silentFrames = 0;        // frames of silence since release
     };
+
+    // A quantum in parts: every change to a voice, kept in order with the
+    // span before which it happens.
+    struct VoiceOp {
+        enum Kind : std::uint8_t { NoteOn, Start, NoteOff, Release, Bend, Param, Tempo };
+        Kind kind = NoteOn;
+        std::int8_t voice = -1;   // -1: every voice
+        std::int16_t span = 0;
+        int a = 0, b = 0;
+        double value = 0;
+    };
+    struct Span {
+        float* left = nullptr;
+        float* right = nullptr;
+        int frames = 0, offset = 0, polyCount = 0;
+        float trim = 1.0f;
+        ulvarap::StereoDelay::Settings delay;
+    };
+    static constexpr int kMaxOps = 512;
+    static constexpr int kMaxSpans = 130;
+    static constexpr int kPartFrames = 128;
 
     Ulvara() = default;
     ~Ulvara() override;
@@ -44,6 +69,11 @@ public:
     void setTempo(double bpm) override;
     void apply(int index, double value01) override;
     void process(float* left, float* right, int frames) override;
+    bool partsWanted() const override;
+    bool beginParts() override;
+    int endParts(int maxParts) override;
+    void renderPart(int part) override;
+    void finishParts() override;
 
     // Derived from the table values.
     bool polyMode() const;
@@ -54,6 +84,9 @@ public:
     std::array<Slot, kVoices> slots;
     std::array<bool, 128> keyDown{};
     std::vector<float> scratchLeft, scratchRight;
+    // The voices' own output in poly mode, voice i at i x partFrames.
+    std::vector<float> partLeft, partRight;
+    int partFrames = 0;
     ulvarap::StereoDelay delay;
     std::uint64_t counter = 0;
     bool polyActive = false;
@@ -66,6 +99,29 @@ public:
         dlyMixIndex = -1;
 
 private:
+    // Applies a change to one voice or every voice now, or keeps it while a
+    // quantum is recorded.
+    void voiceOp(VoiceOp::Kind kind, int voice, int a, int b = 0, double v = 0);
+    void applyOp(int voice, const VoiceOp& op);
+    void recordPolySpan(float* left, float* right, int frames);
+    // Replays the recorded changes and spans for one voice into its buffer.
+    void renderVoice(int voice);
+    // Sums the voices of every recorded span, in voice order, then the delay
+    // and trim of the span; empties the record.
+    void sumSpans();
+    // Renders everything recorded so far on this thread.
+    void flush();
+    void sizeParts(int frames);
+
+    std::array<VoiceOp, kMaxOps> ops;
+    std::array<Span, kMaxSpans> spans;
+    std::array<std::array<bool, kMaxSpans>, kVoices> ran{};
+    int opCount = 0, spanCount = 0, recordedFrames = 0;
+    bool recording = false;
+    // The parts of the quantum: voices in index order, part k from partStart[k].
+    std::array<int, kVoices> partVoices{};
+    std::array<int, kVoices + 1> partStart{};
+
     double value(int index) const;
     void modeCheck();
     void allVoicesOff();
