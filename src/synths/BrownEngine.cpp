@@ -3,6 +3,7 @@
 #include "synths/brown/BrownSynth.h"
 #include "synths/ulvara/StereoDelay.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace tv8::synths {
@@ -121,6 +122,9 @@ public:
         else
             synth = std::make_unique<brown::Synth>();
         for (bool& h : held) h = false;
+        recording = false;
+        recordingParts = false;
+        pending = false;
         synth->setSampleRate(sampleRate);
         synth->tempo = tempo;
         synth->setParam(kArpEnabled, 0);
@@ -132,6 +136,7 @@ public:
 
     void noteOn(int note, int velocity) override {
         if (!synth) return;
+        settle();
         const int k = note & 127;
         if (held[k]) synth->noteOff(0, note);
         synth->noteOn(0, note, velocity);
@@ -140,16 +145,20 @@ public:
 
     void noteOff(int note) override {
         if (!synth) return;
+        settle();
         synth->noteOff(0, note);
         held[note & 127] = false;
     }
 
     void pitchBend(int value) override {
-        if (synth) synth->pitchBend(0, value);
+        if (!synth) return;
+        settle();
+        synth->pitchBend(0, value);
     }
 
     void allNotesOff() override {
         if (!synth) return;
+        settle();
         synth->controlChange(0, 64, 0);
         for (int k = 0; k < 128; ++k) {
             if (held[k]) {
@@ -161,12 +170,16 @@ public:
 
     void setTempo(double bpm) override {
         tempo = bpm;
-        if (synth) synth->tempo = bpm;
+        if (!synth) return;
+        settle();
+        synth->tempo = bpm;
     }
 
     void apply(int index, double value01) override {
         const int n = params[static_cast<std::size_t>(index)].engineParam;
-        if (synth && n >= 0) synth->setParam(n, value01);
+        if (!synth || n < 0) return;
+        settle();
+        synth->setParam(n, value01);
     }
 
     void process(float* left, float* right, int frames) override {
@@ -174,20 +187,96 @@ public:
             for (int i = 0; i < frames; ++i) left[i] = right[i] = 0.0f;
             return;
         }
+        settle();
+        if (recording && frames > 0 && frames <= brown::Synth::kBlock && synth->rendersApart()) {
+            // Kept for the parts: nothing may reach the core until it is done.
+            pending = true;
+            span = {left, right, frames, delaySettings(), trimGain};
+            voiceCount = synth->planBlock(frames, order);
+            return;
+        }
         synth->process(left, right, frames);
-        synth->midiOut.clear();
+        complete(left, right, frames, delaySettings());
+        if (recording)
+            applyTrim(left, right, frames, trimGain);
+    }
+
+    // A poly block with nothing in between renders voice by voice on any
+    // threads; SynthEngine describes the protocol. A call that reaches the
+    // core after the block, or another block, first completes it here.
+    bool partsWanted() const override { return synth && synth->rendersApart(); }
+
+    bool beginParts() override {
+        if (!partsWanted()) return false;
+        recording = true;
+        recordingParts = true;
+        return true;
+    }
+
+    int endParts(int maxParts) override {
+        recording = false;
+        recordingParts = false;
+        if (!pending) return 0;
+        parts = std::min(voiceCount, std::max(maxParts, 1));
+        return parts;
+    }
+
+    void renderPart(int part) override {
+        for (int r = part * voiceCount / parts; r < (part + 1) * voiceCount / parts; ++r)
+            synth->renderBlockVoice(order[r]);
+    }
+
+    void finishParts() override {
+        if (!pending) return;
+        pending = false;
+        synth->finishBlock(span.left, span.right);
+        complete(span.left, span.right, span.frames, span.delay);
+        applyTrim(span.left, span.right, span.frames, span.trim);
+    }
+
+    const brown::Synth* core() const { return synth.get(); }
+
+private:
+    ulvarap::StereoDelay::Settings delaySettings() const {
         ulvarap::StereoDelay::Settings s;
         s.on = values[dlyOnIndex].load() >= 0.5;
         s.time = ulvarap::delayTimeSeconds(values[dlyTimeIndex].load());
         s.feedback = values[dlyFbIndex].load();
         s.stereo = values[dlyStereoIndex].load();
         s.mix = values[dlyMixIndex].load();
+        return s;
+    }
+
+    // What follows the core's samples.
+    void complete(float* left, float* right, int frames, const ulvarap::StereoDelay::Settings& s) {
+        synth->midiOut.clear();
         delay.process(left, right, frames, s);
     }
 
-    const brown::Synth* core() const { return synth.get(); }
+    // Renders a kept block on this thread, before anything else reaches the core.
+    void settle() {
+        if (!pending) return;
+        for (int r = 0; r < voiceCount; ++r) synth->renderBlockVoice(order[r]);
+        pending = false;
+        synth->finishBlock(span.left, span.right);
+        complete(span.left, span.right, span.frames, span.delay);
+        applyTrim(span.left, span.right, span.frames, span.trim);
+    }
 
-private:
+    struct Span {
+        float* left;
+        float* right;
+        int frames;
+        ulvarap::StereoDelay::Settings delay;
+        float trim;
+    };
+    bool recording = false;
+    bool pending = false;
+    Span span{};
+    int voiceCount = 0;
+    int parts = 1;
+    int order[brown::Synth::kVoices] = {};
+
     int dlyOnIndex = -1, dlyTimeIndex = -1, dlyFbIndex = -1, dlyStereoIndex = -1, dlyMixIndex = -1;
     ulvarap::StereoDelay delay;
     std::unique_ptr<brown::Synth> synth;

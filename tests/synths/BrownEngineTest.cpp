@@ -4,6 +4,7 @@
 
 #include "support/AllocCounter.h"
 #include "synths/BrownTestUtil.h"
+#include "synths/PartsTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -222,4 +223,44 @@ TEST(BrownEngine, RenderPathAllocatesNothingAfterPrepare) {
         e->render(l.data(), r.data(), 128);
     }
     EXPECT_EQ(tv8test::stopCountingAllocations(), 0u);
+}
+
+// A poly quantum rendered voice by voice in parts gives the samples of
+// rendering as it goes: voices stolen and released, notes and bends within a
+// quantum (which complete the block before them), the LFO restarting the
+// envelopes, the noise every voice takes from the one generator, the drive
+// after the sum, the delay and the trim.
+TEST(BrownEngine, PartsRenderTheSamplesOfPlayingAsItGoes) {
+    using P = partstest::Played;
+    const std::vector<std::vector<P>> script = {
+        {{0, P::On, 48}, {0, P::On, 52}, {0, P::On, 55}, {37, P::On, 60}},
+        {},
+        {{0, P::Off, 52}, {0, P::On, 67}, {64, P::Bend, 0, 12000}},
+        {{0, P::On, 71}, {0, P::On, 74}, {0, P::On, 76}},
+        {{0, P::Set, 0, 0.3, "vcf_cutoff"}},
+        {{20, P::Off, 55}, {21, P::On, 50}, {90, P::On, 53}, {91, P::Off, 60}},
+        {},
+        {{0, P::Off, 48}, {0, P::Set, 0, 0.8, "vcf_cutoff"}},
+        {},
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, double>> values;
+    };
+    const Case cases[] = {
+        {"poly", {}},
+        {"LFO-timed envelopes, noise, drive, delay, trim",
+         {{"env_mode", 0.0}, {"lfo_rate", 1.0}, {"mix_noise", 0.6}, {"distortion", 0.7}, {"dly_on", 1.0},
+          {"trim", 0.6}, {"vcf_res", 0.6}}},
+        {"white noise, bend on the filter", {{"mix_noise", 1.0}, {"noise_white", 1.0}, {"bend_vcf", 0.8}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const partstest::Setup setup = [&c](SynthEngine& e) {
+            e.prepare(48000, 128);
+            e.set("poly", 1.0);
+            for (const auto& [id, v] : c.values) e.set(id, v);
+        };
+        partstest::expectPartsPlayAsItGoes(makeBrown, setup, script, 300);
+    }
 }

@@ -186,7 +186,8 @@ TEST(SlotGraph, EachEngineSoundsThroughTheMixer)
 // same samples whether the voices render on the audio thread alone or spread
 // over one or three helpers, whichever thread renders which voice group. The
 // chords start and end inside quanta, so the parts replay changes between
-// spans; a brown and a vudid slot render whole beside them.
+// spans (ulvara) or complete the block before a change (brown); a vudid slot
+// renders whole beside them.
 TEST(SlotGraph, PolySlotsSoundTheSameWithTheirVoicesOnHelpers)
 {
     const double rate = 48000.0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/AllocCounter.h"
+#include "synths/PartsTestUtil.h"
 #include "synths/UlvaraTestUtil.h"
 #include "synths/ulvara/UlvaraParams.h"
 
@@ -511,46 +512,6 @@ TEST(UlvaraEngine, RenderAllocatesNothingUpToThePreparedBlock)
     EXPECT_EQ(tv8test::stopCountingAllocations(), 0u);
 }
 
-namespace {
-
-// One quantum's worth of playing, the same on two engines: the changes come
-// between renders at their frames.
-struct Played {
-    enum Kind { On, Off, Bend, Set, Flood };
-    int frame;
-    Kind kind;
-    int note = 0;
-    double value = 0;
-    const char* id = nullptr;
-};
-
-void playQuantum(SynthEngine& e, const std::vector<Played>& events, float* l, float* r)
-{
-    int position = 0;
-    for (const Played& p : events) {
-        if (p.frame > position) {
-            e.render(l + position, r + position, p.frame - position);
-            position = p.frame;
-        }
-        switch (p.kind) {
-        case Played::On: e.noteOn(p.note, 100); break;
-        case Played::Off: e.noteOff(p.note); break;
-        case Played::Bend: e.pitchBend(static_cast<int>(p.value)); break;
-        case Played::Set: e.set(p.id, p.value); break;
-        case Played::Flood:
-            // More changes than one quantum's record holds.
-            for (int i = 0; i < 300; ++i) {
-                e.noteOn(30 + i % 60, 90);
-                e.noteOff(30 + (i + 7) % 60);
-            }
-            break;
-        }
-    }
-    e.render(l + position, r + position, 128 - position);
-}
-
-} // namespace
-
 // A poly quantum recorded and then rendered in parts (voice groups, in any
 // order, as helper threads would) gives the samples of rendering as it goes:
 // steals, releases, bends, table changes between spans, a flood that
@@ -558,8 +519,8 @@ void playQuantum(SynthEngine& e, const std::vector<Played>& events, float* l, fl
 // delay and the trim. Recording and rendering in parts allocate nothing.
 TEST(UlvaraEngine, PartsRenderTheSamplesOfPlayingAsItGoes)
 {
-    using P = Played;
-    const std::vector<std::vector<Played>> script = {
+    using P = partstest::Played;
+    const std::vector<std::vector<P>> script = {
         {{0, P::On, 48}, {0, P::On, 52}, {0, P::On, 55}, {37, P::On, 60}, {90, P::On, 64}},
         {{5, P::Off, 52}, {5, P::On, 67}, {64, P::Bend, 0, 12000}, {100, P::Set, 0, 0.3, "vcf_cutoff"}},
         {{1, P::On, 71}, {2, P::On, 74}, {3, P::On, 76}, {4, P::On, 79}, {127, P::Off, 48}},
@@ -568,45 +529,12 @@ TEST(UlvaraEngine, PartsRenderTheSamplesOfPlayingAsItGoes)
         {{0, P::Set, 0, 0.0, "poly_voices"}, {30, P::On, 40}, {31, P::On, 43}, {32, P::On, 47}},
         {},
     };
-    for (int parts : {1, 3, 8}) {
-        Fixture playing, parted;
-        for (Fixture* f : {&playing, &parted}) {
-            f->poly(1.0);
-            f->engine->set("dly_on", 1.0);
-            f->engine->set("trim", 0.6);
-        }
-        std::vector<float> expectedLeft, expectedRight, gotLeft, gotRight;
-        float l[128], r[128];
-        std::size_t allocations = 0;
-        for (int q = 0; q < 400; ++q) {
-            const std::vector<Played>& events = script[static_cast<std::size_t>(q) % script.size()];
-            playQuantum(*playing.engine, events, l, r);
-            expectedLeft.insert(expectedLeft.end(), l, l + 128);
-            expectedRight.insert(expectedRight.end(), r, r + 128);
-
-            tv8test::startCountingAllocations();
-            const bool recorded = parted.engine->beginParts();
-            playQuantum(*parted.engine, events, l, r);
-            if (recorded) {
-                const int n = parted.engine->endParts(parts);
-                EXPECT_LE(n, parts);
-                for (int k = n - 1; k >= 0; --k)
-                    parted.engine->renderPart(k);
-                parted.engine->finishParts();
-            }
-            allocations += tv8test::stopCountingAllocations();
-            EXPECT_TRUE(recorded) << q;
-            gotLeft.insert(gotLeft.end(), l, l + 128);
-            gotRight.insert(gotRight.end(), r, r + 128);
-        }
-        EXPECT_EQ(allocations, 0u) << parts;
-        ASSERT_EQ(gotLeft.size(), expectedLeft.size());
-        std::size_t differing = 0, sounding = 0;
-        for (std::size_t i = 0; i < expectedLeft.size(); ++i) {
-            differing += std::memcmp(&gotLeft[i], &expectedLeft[i], 4) != 0 || std::memcmp(&gotRight[i], &expectedRight[i], 4) != 0;
-            sounding += expectedLeft[i] != 0.0f;
-        }
-        EXPECT_EQ(differing, 0u) << parts << " parts";
-        EXPECT_GT(sounding, expectedLeft.size() / 2);
-    }
+    const partstest::Setup setup = [](SynthEngine& e) {
+        e.prepare(48000, 128);
+        e.set("poly_mode", 1.0);
+        e.set("poly_voices", 1.0);
+        e.set("dly_on", 1.0);
+        e.set("trim", 0.6);
+    };
+    partstest::expectPartsPlayAsItGoes(tv8::synths::makeUlvara, setup, script, 400);
 }

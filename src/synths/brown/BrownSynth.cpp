@@ -446,14 +446,15 @@ void Synth::updateRateConsts() {
     rc.a2 = tv8::glibc_exp(-2 * kPi * 4000 * dtOs);
 }
 
-void Synth::process(float* left, float* right, int frames) {
-    if (frames <= 0) return;
-    const double dt = invSampleRate;
+Synth::Step Synth::beginStep() {
+    Step st;
+    st.dt = invSampleRate;
+    const double dt = st.dt;
     updateRateConsts();
-    const double aVol = tv8::glibc_exp(-dt / 0.023);
-    const double aCut = tv8::glibc_exp(-dt / 0.0225);
-    const double aBend = tv8::glibc_exp(-dt / 0.02);
-    const double slew = dt / 0.008;
+    st.aVol = tv8::glibc_exp(-dt / 0.023);
+    st.aCut = tv8::glibc_exp(-dt / 0.0225);
+    st.aBend = tv8::glibc_exp(-dt / 0.02);
+    st.slew = dt / 0.008;
     if (needsInit) {
         needsInit = false;
         volumeGain = gainVolume(params[pVolume]);
@@ -464,40 +465,125 @@ void Synth::process(float* left, float* right, int frames) {
         noiseLevel = params[pNoise];
     }
     // The volume parameter holds still within one call.
-    const double volumeTarget = gainVolume(params[pVolume]);
+    st.volumeTarget = gainVolume(params[pVolume]);
+    return st;
+}
+
+Synth::Frame Synth::frameStep(const Step& st) {
+    const double slew = st.slew;
     auto slewTo = [slew](double& level, double target) {
         const double d = target - level;
         level += std::clamp(d, -slew, slew);
     };
+    Frame f;
+    f.lfo = lfoTick(st.dt);
+    f.retrigger = lfoCycleStart && params[pAdsrMode] < 0.25;
+    volumeGain += (st.volumeTarget - volumeGain) * (1.0 - st.aVol);
+    cutoffSmoothed += (params[pCutoff] - cutoffSmoothed) * (1.0 - st.aCut);
+    slewTo(pulseLevel, params[pPulse]);
+    slewTo(sawLevel, params[pSaw]);
+    slewTo(subLevel, params[pSubLevel]);
+    slewTo(noiseLevel, params[pNoise]);
+    bendSmoothed += (bendTarget - bendSmoothed) * (1.0 - st.aBend);
+    f.lfoPhase = lfoPhase;
+    f.lfoValue2 = lfoValue2;
+    f.bend = bendSmoothed;
+    f.pulse = pulseLevel;
+    f.saw = sawLevel;
+    f.sub = subLevel;
+    f.noise = noiseLevel;
+    f.volume = volumeGain;
+    return f;
+}
+
+void Synth::process(float* left, float* right, int frames) {
+    if (frames <= 0) return;
+    const Step st = beginStep();
+    const double dt = st.dt;
+    bool voicesRender = false;
+    for (const Voice& v : voices) voicesRender = voicesRender || v.active || v.freeRunning;
 
     for (int i = 0; i < frames; ++i) {
-        const double lfo = lfoTick(dt);
-        if (lfoCycleStart && params[pAdsrMode] < 0.25)
+        Frame f = frameStep(st);
+        if (f.retrigger)
             for (Voice& v : voices)
                 if (v.gate) triggerEnv(v);
-        volumeGain += (volumeTarget - volumeGain) * (1.0 - aVol);
-        cutoffSmoothed += (params[pCutoff] - cutoffSmoothed) * (1.0 - aCut);
-        slewTo(pulseLevel, params[pPulse]);
-        slewTo(sawLevel, params[pSaw]);
-        slewTo(subLevel, params[pSubLevel]);
-        slewTo(noiseLevel, params[pNoise]);
-        bendSmoothed += (bendTarget - bendSmoothed) * (1.0 - aBend);
 
         if (clockRunning) {
             if (clockPhase >= nextTick - 1e-9) arpTick();
             if (clockRunning) clockPhase += clockInBeats ? tempo / 60.0 * dt : 1.0;
+            // A note started by the clock renders from this frame on.
+            for (const Voice& v : voices) voicesRender = voicesRender || v.active || v.freeRunning;
         }
+        if (voicesRender) f.cutoffLog2 = cutoffLog2Now();
 
         double sum = 0;
         for (Voice& v : voices)
-            if (v.active || v.freeRunning) sum += renderVoice(v, lfo, dt);
+            if (v.active || v.freeRunning) sum += renderVoice(v, f, dt, noiseState);
         const double y = distort(sum);
         float out = 0.0f;
-        if (!(params[pBypass] > 0.5 || params[pEngineOff] > 0.5)) out = static_cast<float>(y * volumeGain);
+        if (!(params[pBypass] > 0.5 || params[pEngineOff] > 0.5)) out = static_cast<float>(y * f.volume);
         left[i] = out;
         if (right) right[i] = out;
         sampleClock += 1;
     }
+}
+
+int Synth::planBlock(int frames, int* order) {
+    blockFrames = std::clamp(frames, 0, kBlock);
+    blockVoices = 0;
+    // Without a call in between no voice starts: the same voices render every frame.
+    for (int i = 0; i < kVoices; ++i)
+        if (voices[i].active || voices[i].freeRunning) blockOrder[blockVoices++] = i;
+    const Step st = beginStep();
+    blockDt = st.dt;
+    const int steps = sampleRate < 80000 ? 2 : 1;
+    for (int n = 0; n < blockFrames; ++n) {
+        blockFrame[n] = frameStep(st);
+        if (blockVoices > 0) blockFrame[n].cutoffLog2 = cutoffLog2Now();
+        // Each voice takes its noise from the one shared generator, in voice
+        // order, one value per oversampling step.
+        for (int r = 0; r < blockVoices; ++r) {
+            blockNoise[n][r] = noiseState;
+            for (int k = 0; k < steps; ++k) {
+                noiseState ^= noiseState << 13;
+                noiseState ^= noiseState >> 17;
+                noiseState ^= noiseState << 5;
+            }
+        }
+    }
+    sampleClock += blockFrames;
+    for (int r = 0; r < blockVoices; ++r) order[r] = blockOrder[r];
+    return blockVoices;
+}
+
+void Synth::renderBlockVoice(int voice) {
+    int rank = 0;
+    while (rank < blockVoices && blockOrder[rank] != voice) ++rank;
+    if (rank == blockVoices) return;
+    Voice& v = voices[voice];
+    double* out = blockOut[rank];
+    for (int n = 0; n < blockFrames; ++n) {
+        const Frame& f = blockFrame[n];
+        if (f.retrigger && v.gate) triggerEnv(v);
+        uint32_t noise = blockNoise[n][rank];
+        out[n] = renderVoice(v, f, blockDt, noise);
+    }
+}
+
+void Synth::finishBlock(float* left, float* right) {
+    const bool silent = params[pBypass] > 0.5 || params[pEngineOff] > 0.5;
+    for (int n = 0; n < blockFrames; ++n) {
+        // Voice order, as process adds them.
+        double sum = 0;
+        for (int r = 0; r < blockVoices; ++r) sum += blockOut[r][n];
+        const double y = distort(sum);
+        float out = 0.0f;
+        if (!silent) out = static_cast<float>(y * blockFrame[n].volume);
+        left[n] = out;
+        if (right) right[n] = out;
+    }
+    blockFrames = 0;
 }
 
 std::string Synth::saveState() const {

@@ -133,6 +133,21 @@ public:
     void pitchBend(int channel, int value);
     void controlChange(int channel, int controller, int value);
     void process(float* left, float* right, int frames);
+
+    // A block of up to kBlock frames with no call in between, rendered voice by
+    // voice (on any threads) and then summed: the same samples as process.
+    // planBlock works out what the voices share for every frame (LFO, smoothed
+    // levels, bend, each voice's noise) and lists the voices that render, in
+    // order; each of them is then rendered once with renderBlockVoice, and
+    // finishBlock sums them in voice order, frame by frame, then drives.
+    static constexpr int kBlock = 128;
+    // Whether a block may render apart now: not while the arpeggiator's clock,
+    // which starts notes within a block, runs.
+    bool rendersApart() const { return polyOn() && !clockRunning; }
+    int planBlock(int frames, int* order);
+    void renderBlockVoice(int voice);
+    void finishBlock(float* left, float* right);
+
     std::string saveState() const;
     bool loadState(const std::string& text);
 
@@ -183,7 +198,22 @@ private:
     void resetVoice(Voice& v);
     void glideTick(Voice& v, double dt);
 
-    double renderVoice(Voice& v, double lfo, double dt);
+    // What the voices share at one frame.
+    struct Frame {
+        double lfo = 0, lfoPhase = 0, lfoValue2 = 0, cutoffLog2 = 0, bend = 0;
+        double pulse = 0, saw = 0, sub = 0, noise = 0, volume = 0;
+        bool retrigger = false;
+    };
+    // The constants of one process call or block.
+    struct Step {
+        double dt, aVol, aCut, aBend, slew, volumeTarget;
+    };
+    Step beginStep();
+    // Advances the shared state by one frame.
+    Frame frameStep(const Step& st);
+    // log2 of the smoothed cutoff in Hz, worked out again only when it moved.
+    double cutoffLog2Now();
+    double renderVoice(Voice& v, const Frame& f, double dt, uint32_t& noiseGen);
     double ladderStep(Voice& v, double x, double g, double k, double hfGain, double& y2out);
 
     void triggerEnv(Voice& v);
@@ -253,6 +283,15 @@ private:
         double w = 0, gd = 0, ga = 0, a1 = 0, a2 = 0;
     } rc;
     void updateRateConsts();
+
+    // The planned block.
+    int blockFrames = 0;
+    int blockVoices = 0;
+    int blockOrder[kVoices] = {};
+    double blockDt = 0;
+    Frame blockFrame[kBlock];
+    uint32_t blockNoise[kBlock][kVoices] = {};
+    double blockOut[kVoices][kBlock] = {};
 
     // arpeggiator and sequencer
     SeqStep seqSteps[kSeqSteps];

@@ -207,7 +207,17 @@ double Synth::ladderStep(Voice& v, double x, double g, double k, double hfGain, 
     return satY[3] / 0.25;
 }
 
-double Synth::renderVoice(Voice& v, double lfo, double dt) {
+double Synth::cutoffLog2Now() {
+    if (!cutoffLog2Known || !same(cutoffSmoothed, cutoffLog2For)) {
+        cutoffLog2Known = true;
+        cutoffLog2For = cutoffSmoothed;
+        cutoffLog2 = tv8::glibc_log2(cutoffHz(cutoffSmoothed));
+    }
+    return cutoffLog2;
+}
+
+double Synth::renderVoice(Voice& v, const Frame& f, double dt, uint32_t& noiseGen) {
+    const double lfo = f.lfo;
     const double* P = params;
     glideTick(v, dt);
     envTick(v, dt);
@@ -216,11 +226,11 @@ double Synth::renderVoice(Voice& v, double lfo, double dt) {
     const double range = P[pDcoRange];
     const int rangeOct = range < 1.0 / 6 ? -2 : range < 0.5 ? -1 : range < 5.0 / 6 ? 0 : 1;
     const int octShift = P[pOctave] < 0.25 ? -1 : P[pOctave] >= 0.75 ? 1 : 0;
-    double lfoSin = tv8::glibc_sin(2 * kPi * lfoPhase);
+    double lfoSin = tv8::glibc_sin(2 * kPi * f.lfoPhase);
     if (P[pInv] > 0.5) lfoSin = -lfoSin;
     double vib = 1.097 * kVibCents(P[pDcoLfo]) * lfo + lfoSin * 1.013 * 1184 * P[pBenderMod] * modWheel;
     if (P[pDcoLfoSnap] > 0.5) vib = std::round(vib / 100.0) * 100.0;
-    const double bend = P[pMpe] >= 0.5 ? 48.0 * channelBend[v.channel & 15] : 12.0 * P[pBenderDco] * bendSmoothed;
+    const double bend = P[pMpe] >= 0.5 ? 48.0 * channelBend[v.channel & 15] : 12.0 * P[pBenderDco] * f.bend;
     const double pitchExponent = (vib / 100 + P[pFineTune] - 0.5 + 12 * (rangeOct + octShift) + v.pitch + bend - 69) / 12;
     if (!v.pitchKnown || !same(pitchExponent, v.pitchExponent)) {
         v.pitchKnown = true;
@@ -244,14 +254,9 @@ double Synth::renderVoice(Voice& v, double lfo, double dt) {
     }
 
     // Cutoff.
-    if (!cutoffLog2Known || !same(cutoffSmoothed, cutoffLog2For)) {
-        cutoffLog2Known = true;
-        cutoffLog2For = cutoffSmoothed;
-        cutoffLog2 = tv8::glibc_log2(cutoffHz(cutoffSmoothed));
-    }
-    const double c0 = cutoffLog2 + (v.pitch - 48) * P[pKeyboard] / 12 * 1.00092;
+    const double c0 = f.cutoffLog2 + (v.pitch - 48) * P[pKeyboard] / 12 * 1.00092;
     const double envDepth = P[pEnvFull] <= 0.5 ? kEnvAmt(P[pEnvelope]) : kEnvAmtFull(P[pEnvelope]);
-    const double fcExponent = c0 + bendSmoothed * P[pBenderFilter] * 12.472 + 0.5 * kModPP(P[pModulation]) * lfoValue2 +
+    const double fcExponent = c0 + f.bend * P[pBenderFilter] * 12.472 + 0.5 * kModPP(P[pModulation]) * f.lfoValue2 +
                               (0.0984 * P[pVelEnvelope] * v.velocity + envDepth) * fenv;
     const double res = P[pResonance];
     const double w = rc.w;
@@ -316,11 +321,11 @@ double Synth::renderVoice(Voice& v, double lfo, double dt) {
         else sub = 0.72 * (subValue(kSub2, v.subStep, v.oscPhase, inc) + 0.902 * subValue(kSub1, v.subStep, v.oscPhase, inc));
 
         // White noise, stepped inline like nextNoise().
-        uint32_t ns = noiseState;
+        uint32_t ns = noiseGen;
         ns ^= ns << 13;
         ns ^= ns >> 17;
         ns ^= ns << 5;
-        noiseState = ns;
+        noiseGen = ns;
         const double white = 1.7320508 * (ns * 2.3283064365386963e-10 * 2.0 - 1.0);
         double noise;
         if (whiteNoise) {
@@ -356,7 +361,7 @@ double Synth::renderVoice(Voice& v, double lfo, double dt) {
             v.subStep = (v.subStep + 1) & 3;
         }
 
-        double m = noise * noiseLevel + sub * subLevel * 0.0697 + saw * sawLevel * 0.1299 + pulse * pulseLevel * 0.1083;
+        double m = noise * f.noise + sub * f.sub * 0.0697 + saw * f.saw * 0.1299 + pulse * f.pulse * 0.1083;
         m += -0.004 * m * m / 0.3079;
 
         // DC blocker, trapezoidal one-pole at 5.7 Hz.
