@@ -95,12 +95,13 @@ void TimingMonitor::run(const std::atomic<bool>& quit)
     juce::Thread::setCurrentThreadName("tv8 timing");
     using namespace std::chrono;
     for (;;) {
-        // Slept in short steps so that shutdown never waits a whole second.
+        // Slept in steps so that shutdown never waits a whole second; not shorter, since each
+        // step wakes the thread, and the program at rest should wake as little as it can.
         const auto wake = steady_clock::now() + seconds(1);
         while (steady_clock::now() < wake) {
             if (quit.load())
                 return;
-            std::this_thread::sleep_for(std::min<steady_clock::duration>(milliseconds(50),
+            std::this_thread::sleep_for(std::min<steady_clock::duration>(milliseconds(200),
                                                                          wake - steady_clock::now()));
         }
         if (quit.load())

@@ -49,7 +49,7 @@ public:
     // it. False when there is no engine or no runtime yet.
     bool second();
     // The thread body: a second's sleep, then second(), until quit is set. Returns within
-    // about 50 ms of quit being set.
+    // about 200 ms of quit being set.
     void run(const std::atomic<bool>& quit);
     // Any thread: a line for the log, written by the monitor's next second (the log has one
     // writer, so lines never interleave).
