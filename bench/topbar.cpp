@@ -19,7 +19,7 @@ void TopBarRefresh(benchmark::State& state)
     tv8bench::lookOnce();
     tv8test::GuiRig rig;
     tv8::gui::TopSection top(rig.ctx);
-    top.stopTimer();
+    top.stopTicks();
     top.setBounds(0, 0, 842, 128);
     const bool dirty = state.range(0) != 0;
     std::lock_guard lock(rig.hub().mutex);
@@ -44,7 +44,7 @@ void MeterTick(benchmark::State& state)
 {
     tv8test::GuiRig rig;
     tv8::gui::TopSection top(rig.ctx);
-    top.stopTimer();
+    top.stopTicks();
     top.setBounds(0, 0, 842, 128);
     float p = 0;
     for (auto _ : state) {
@@ -61,7 +61,7 @@ void TopBarPaint(benchmark::State& state)
     tv8test::GuiRig rig;
     tv8::gui::TopSection top(rig.ctx);
     tv8::gui::GlobalControls globals(rig.ctx);
-    top.stopTimer();
+    top.stopTicks();
     top.adoptGlobalButtons(globals.connectMidi, globals.clear, globals.file);
     top.setBounds(0, 0, 842, 128);
     {
