@@ -3,9 +3,10 @@
 # it starts the program the way the program tests do (its own X server, its own dummy JACK
 # server at 48000 Hz / 128 frames, a fresh store), waits for the first paint, then measures
 # `seconds` stopped with the window shown and `seconds` playing (Space). For each phase it
-# prints the program's CPU as a share of one core for every thread name and in all, beside
-# jackd's and the X server's, the overruns the timing monitor counted, and the scheduling of
-# every real-time thread; a chain thread above the device thread is reported as FAIL (exit 1).
+# prints the program's CPU as a share of one core for every thread name (with how often those
+# threads were woken: their voluntary context switches) and in all, beside jackd's and the X
+# server's, the overruns the timing monitor counted, and the scheduling of every real-time
+# thread; a chain thread above the device thread is reported as FAIL (exit 1).
 # Usage: tools/measure_cpu.sh [program] [seconds]   (build/src/gui/Tavrin8, 20)
 # TV8_CHAIN_THREADS=n caps the program's chain threads; TV8_MEASURE_PHASES=stop or play
 # measures one phase only. Take /tmp/tv8-program.lock around it on a shared machine.
@@ -43,8 +44,19 @@ def threads(pid):
         except (OSError, ValueError):
             continue
         # utime, stime, then rt_priority and policy (fields 14, 15, 40 and 41 of stat)
-        out[int(tid)] = (name, int(f[11]) + int(f[12]), int(f[37]), int(f[38]))
+        out[int(tid)] = (name, int(f[11]) + int(f[12]), int(f[37]), int(f[38]), wakes(pid, tid))
     return out
+
+def wakes(pid, tid):
+    """How often the thread went to sleep and was woken: its voluntary context switches."""
+    try:
+        with open(f"/proc/{pid}/task/{tid}/status") as f:
+            for line in f:
+                if line.startswith("voluntary_ctxt_switches:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
 
 def process_ticks(pid):
     if pid <= 0:
@@ -77,24 +89,25 @@ def share(ticks):
     return 100.0 * ticks / tick / wall
 
 by_name = {}
-for tid, (name, ticks, _, pol) in after.items():
+for tid, (name, ticks, _, pol, woke) in after.items():
     used = ticks - (before[tid][1] if tid in before else 0)
+    woken = woke - (before[tid][4] if tid in before else 0)
     # The message thread and JACK's callback thread carry the program's own name.
     if tid == app:
         name += " message thread"
     elif pol in (1, 2) and name != "Tavrin chains":
         name += " device thread"
-    n, t = by_name.get(name, (0, 0))
-    by_name[name] = (n + 1, t + used)
-total = sum(t for _, t in by_name.values())
+    n, t, w = by_name.get(name, (0, 0, 0))
+    by_name[name] = (n + 1, t + used, w + woken)
+total = sum(t for _, t, _ in by_name.values())
 print(f"== {phase}, {wall:.1f} s, load {os.getloadavg()[0]:.1f}")
 print(f"   program {share(total):6.2f} % of one core   (jackd {share(jack1 - jack0):.2f} %, X server {share(x1 - x0):.2f} %)")
-for name, (n, t) in sorted(by_name.items(), key=lambda kv: -kv[1][1]):
-    print(f"   {share(t):6.2f} %  {name} ({n} thread{'s' if n > 1 else ''})")
+for name, (n, t, w) in sorted(by_name.items(), key=lambda kv: -kv[1][1]):
+    print(f"   {share(t):6.2f} %  {name} ({n} thread{'s' if n > 1 else ''}, {w / wall:.0f} wake-ups a second)")
 print(f"   overruns counted by the timing monitor: {over1 - over0}")
 
 policies = {0: "OTHER", 1: "FIFO", 2: "RR", 3: "BATCH", 5: "IDLE"}
-rt = [(name, prio, pol) for name, _, prio, pol in after.values() if pol in (1, 2)]
+rt = [(name, prio, pol) for name, _, prio, pol, _ in after.values() if pol in (1, 2)]
 for name, prio, pol in sorted(rt):
     print(f"   real-time: {name} {policies[pol]} {prio}")
 chains = [prio for name, prio, pol in rt if name == "Tavrin chains"]
