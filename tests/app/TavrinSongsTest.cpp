@@ -6,6 +6,7 @@
 
 #include "app/TransportTestUtil.h"
 #include "app/gen/IdeaState.h"
+#include "app/sets/SetsState.h"
 
 using tv8test::TransportRig;
 
@@ -128,5 +129,60 @@ TEST(TavrinSongs, DrumViewFollowsEveryPatternOfAChainWithoutARedraw)
     for (int i = 0; i < 100; ++i) {
         rig.run(25);
         ASSERT_EQ(hub.drumViewNum(), 1) << hub.engineState->playback.currentSequenceNumber;
+    }
+}
+
+// SYNC, from the sequencer or the drum section: the drum view takes the roll's new follow
+// flag, even when a restored session had set the two apart, and stores the drum pattern it
+// shows under that flag; the views hear roll before renderAll.
+TEST(TavrinSongs, SyncSwitchesBothFollowFlagsAndStoresTheDrumView)
+{
+    struct SyncHooks : tv8::app::UiHooks {
+        std::vector<std::string> log;
+        void roll() override { log.push_back("roll"); }
+        void renderAll() override { log.push_back("renderAll"); }
+    };
+    struct Click {
+        bool follow;     // both flags after the click
+        double drumView; // drumSyncView after the click
+    };
+    struct Case {
+        const char* name;
+        bool play;      // P1-P3 chained, started, a little into P2
+        bool drumApart; // drumSync lowered while the roll follows
+        std::vector<Click> clicks;
+    };
+    const Case cases[] = {
+        {"stopped: the selected pattern either way", false, false, {{false, 4}, {true, 4}, {false, 4}}},
+        {"playing: the selected one, then the playing one", true, false, {{false, 4}, {true, 2}}},
+        {"flags apart: the drums join the roll", false, true, {{false, 4}, {true, 4}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tv8test::RecordingIo port;
+        tv8::app::EventLoop loop;
+        port.loop = &loop;
+        tv8::model::Store store{""};
+        SyncHooks hooks;
+        tv8::app::Tavrin hub(port, loop, store, &hooks, [] { return 0.25; });
+        if (c.play) {
+            hub.setLoopRange(1, 3);
+            hub.toggleChain();
+            hub.bankClick(1, false);
+            hub.startSequencer();
+            loop.advanceTo(loop.now + 2100);
+            ASSERT_EQ(hub.engineState->playback.currentSequenceNumber, 2);
+        }
+        hub.editingSeq = 4;
+        hub.drumSync = !c.drumApart;
+        ASSERT_TRUE(hub.setsState->followPlay);
+        for (const Click& k : c.clicks) {
+            hooks.log.clear();
+            hub.syncClick();
+            EXPECT_EQ(hub.setsState->followPlay, k.follow);
+            EXPECT_EQ(hub.drumSync, k.follow);
+            EXPECT_EQ(hub.drumSyncView, k.drumView);
+            EXPECT_EQ(hooks.log, (std::vector<std::string>{"roll", "renderAll"}));
+        }
     }
 }

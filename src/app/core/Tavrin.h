@@ -222,6 +222,10 @@ public:
     // nothing, and its warnings come before the apply's.
     tv8::project::Report projectOpen(const std::string& text);
     std::string projectText();
+    // Saving as the project `name` at time `now` (ISO text) by program `app`: stamps the meta
+    // (created only once, the engine model versions current, no migration source) and gives
+    // the project text.
+    std::string projectTextForSave(const std::string& name, const std::string& now, const std::string& app);
 
     // ------ MIDI export (src/app/files/TavrinMidiExport.cpp)
     using MidiExportInfo = tv8::midi::MidiExportInfo;
@@ -294,6 +298,9 @@ public:
     void stopSequencer();
     void resetSequencer();
     void seqPlayClick();
+    // SYNC, in the sequencer and the drum section alike: flips the roll's follow flag, gives
+    // the drum view the same flag and stores the drum pattern it now shows.
+    void syncClick();
     void schedulerTick();
     void runEngineTick(double tickTime);
     void tickExtraSlots(double time, double previousPattern, bool stepStart);
@@ -441,6 +448,8 @@ public:
     void initDrums();
     // A name other than level, tune, tone, decay and send changes nothing.
     void drumSetParam(int voice, const std::string& name, double value);
+    // Shows the voice's knobs in the drum section and auditions it.
+    void drumSelectVoice(int voice);
     void drumPushVoice(int voice);
     void drumToggleStep(int pattern, int voice, int step);      // present lanes only
     void drumSetVelocity(int pattern, int voice, int step, double velocity); // likewise
@@ -614,6 +623,8 @@ public:
     void previewClick(const std::string& name);
     void playPreview(const std::string& name, bool musical);
     void setPreviewOctave(int octave);
+    // SIMPLE (false) or MUSICAL (true): the next start or octave change plays it.
+    void setPreviewMusical(bool musical);
     void stopPreview();
 
     // ------ Chain sleep (src/app/slots/TavrinSlots.cpp)
@@ -668,6 +679,7 @@ public:
     // UNDO SCALE's record and the VEL strip's gesture, with the selected note (edit).
     struct FitUndo;
     struct VelGesture;
+    void setNewNoteLen(double steps);
     // 2: draw, move and stretch; 1: only move existing notes (ORIGINAL shown, REC off).
     int rollMouseMay();
     bool rollDivOn();

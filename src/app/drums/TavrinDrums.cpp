@@ -77,6 +77,14 @@ void Tavrin::initDrums()
 
 // ------ Voice sound
 
+void Tavrin::drumSelectVoice(int voice)
+{
+    if (!isVoice(voice))
+        return;
+    drums->selectedVoice = voice;
+    drumTrigger(voice);
+}
+
 void Tavrin::drumSetParam(int voice, const std::string& name, double value)
 {
     if (!isVoice(voice))

@@ -89,6 +89,11 @@ double shifted(double pitch, double offset)
 
 // ------ What a press may do, the grid and the KEY
 
+void Tavrin::setNewNoteLen(double steps)
+{
+    edit->newNoteLen = steps;
+}
+
 int Tavrin::rollMouseMay()
 {
     const TavrinSlot& slot = slots[static_cast<std::size_t>(activeSlot)];

@@ -381,4 +381,17 @@ std::string Tavrin::projectText()
     return project::serialize(projectCapture());
 }
 
+std::string Tavrin::projectTextForSave(const std::string& name, const std::string& now, const std::string& app)
+{
+    files->meta.name = name;
+    if (files->meta.created.empty())
+        files->meta.created = now;
+    files->meta.modified = now;
+    files->meta.app = app;
+    files->meta.engineDrums = 1;
+    files->meta.engineSeq = 1;
+    files->meta.migratedFrom.clear();
+    return projectText();
+}
+
 } // namespace tv8::app

@@ -149,6 +149,11 @@ void Tavrin::setPreviewOctave(int octave)
     }
 }
 
+void Tavrin::setPreviewMusical(bool musical)
+{
+    preview->previewMusical = musical;
+}
+
 void Tavrin::stopPreview()
 {
     for (std::int32_t id : preview->previewTimers)

@@ -11,6 +11,7 @@
 #include "app/drums/DrumState.h"
 #include "app/gen/IdeaState.h"
 #include "app/input/RecordingState.h"
+#include "app/sets/SetsState.h"
 #include "app/transport/SchedulerState.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
@@ -148,6 +149,15 @@ void Tavrin::seqPlayClick()
         stopSequencer();
     else
         startSequencer();
+}
+
+void Tavrin::syncClick()
+{
+    setsState->followPlay = !setsState->followPlay;
+    hooks.roll();
+    drumSync = setsState->followPlay;
+    drumSyncView = drumViewNum();
+    hooks.renderAll();
 }
 
 void Tavrin::seqSlotsSilence()

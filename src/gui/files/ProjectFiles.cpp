@@ -289,17 +289,8 @@ bool ProjectFiles::writeTo(const juce::File& file)
     {
         app::Tavrin& hub = ctx.hub();
         std::lock_guard lock(hub.mutex);
-        const std::string now = isoNow().toStdString();
-        project::Meta& meta = hub.files->meta;
-        meta.name = file.getFileNameWithoutExtension().toStdString();
-        if (meta.created.empty())
-            meta.created = now;
-        meta.modified = now;
-        meta.app = appText().toStdString();
-        meta.engineDrums = 1;
-        meta.engineSeq = 1;
-        meta.migratedFrom.clear();
-        text = hub.projectText();
+        text = hub.projectTextForSave(file.getFileNameWithoutExtension().toStdString(), isoNow().toStdString(),
+                                      appText().toStdString());
     }
 
     const juce::File folder = file.getParentDirectory();

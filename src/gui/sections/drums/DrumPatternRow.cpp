@@ -112,13 +112,8 @@ void DrumPatternRow::mouseUp(const juce::MouseEvent& e)
         ctx.hooks.dirty.exchange(true);
         return;
     }
-    ctx.act([n, shift](app::Tavrin& hub) {
-        auto& slot = hub.slots[static_cast<size_t>(std::clamp(hub.activeSlot, 0, 3))];
-        if (slot.sets)
-            slot.sets->src = "orig";
-        hub.setView("orig");
-        hub.bankClick(n + 1, shift);
-    });
+    // bankClick makes ORIGINAL play and show first.
+    ctx.act([n, shift](app::Tavrin& hub) { hub.bankClick(n + 1, shift); });
 }
 
 // ------ Painting

@@ -349,10 +349,7 @@ void DrumSection::resized()
 void DrumSection::selectVoice(int v)
 {
     voice = v;
-    locked([v](app::Tavrin& hub) {
-        hub.drums->selectedVoice = v;
-        hub.drumTrigger(v);
-    });
+    locked([v](app::Tavrin& hub) { hub.drumSelectVoice(v); });
 }
 
 void DrumSection::lampClicked()
@@ -389,14 +386,7 @@ void DrumSection::recClicked()
 
 void DrumSection::syncClicked()
 {
-    locked([](app::Tavrin& hub) {
-        const bool on = !hub.setsState->followPlay;
-        hub.setsState->followPlay = on;
-        hub.drumSync = on;
-        hub.drumSyncView = hub.drumViewNum();
-        hub.hooks.roll();
-        hub.renderAll();
-    });
+    locked([](app::Tavrin& hub) { hub.syncClick(); });
 }
 
 // ------ Refresh

@@ -44,8 +44,8 @@ PlayerSection::PlayerSection(Ctx& context)
         b->onClick = [this, m] { ctx.act([&m](app::Tavrin& hub) { hub.previewClick(m); }); };
     }
     // The flag applies to the next start or octave change; a running preview plays on.
-    simple.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.preview->previewMusical = false; }); };
-    musical.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.preview->previewMusical = true; }); };
+    simple.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.setPreviewMusical(false); }); };
+    musical.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.setPreviewMusical(true); }); };
     octDown.setTooltip("OCT -: the preview an octave lower");
     octUp.setTooltip("OCT +: the preview an octave higher (the sound itself is not changed)");
     octDown.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.setPreviewOctave(hub.preview->previewOctave - 1); }); };

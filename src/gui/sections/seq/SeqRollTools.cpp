@@ -71,7 +71,7 @@ void SeqSection::wireRollTools()
         lengths[i].setTooltip(i < 2 ? juce::String("Length of a newly drawn note: ") + fractions[i] +
                                           " step (it starts on that grid inside a step)"
                                     : juce::String("Length of a newly drawn note, in steps"));
-        lengths[i].onClick = [this, v] { ctx.act([v](app::Tavrin& hub) { hub.edit->newNoteLen = v; }); };
+        lengths[i].onClick = [this, v] { ctx.act([v](app::Tavrin& hub) { hub.setNewNoteLen(v); }); };
     }
 
     for (std::size_t d = 0; d < divs.size(); ++d) {

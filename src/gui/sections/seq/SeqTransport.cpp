@@ -70,13 +70,7 @@ void SeqSection::wireTransport()
     btn[AcceptBuild].onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.acceptClick(); }); };
     btn[Sync].setTooltip("The piano roll follows the playing pattern");
     btn[Sync].onClick = [this] {
-        ctx.act([](app::Tavrin& hub) {
-            hub.setsState->followPlay = !hub.setsState->followPlay;
-            hub.hooks.roll();
-            hub.drumSync = hub.setsState->followPlay;
-            hub.drumSyncView = hub.drumViewNum();
-            hub.hooks.renderAll();
-        });
+        ctx.act([](app::Tavrin& hub) { hub.syncClick(); });
     };
     btn[Play].onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.seqPlayClick(); }); };
     btn[Back].onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.resetSequencer(); }); };

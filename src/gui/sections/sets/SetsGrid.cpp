@@ -301,15 +301,10 @@ void SetsGrid::click(int n, bool shift)
 {
     const int row = pressRow;
     ctx.act([row, n, shift](app::Tavrin& hub) {
-        if (row == 0) {
-            app::TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
-            if (slot.sets)
-                slot.sets->src = "orig";
-            hub.setView("orig");
-            hub.bankClick(n, shift);
-        } else {
+        if (row == 0)
+            hub.bankClick(n, shift); // which makes ORIGINAL play and show first
+        else
             hub.setRowClick(kSetNames[static_cast<std::size_t>(row)], n, shift);
-        }
     });
 }
 
