@@ -51,8 +51,9 @@ TEST(FullDisk, AProjectSaveKeepsTheOldFileTheStarAndSaysItWasNotSaved)
         ASSERT_TRUE(r.title().endsWith(" *")) << r.title();
 
         ASSERT_TRUE(tv8test::makeTrouble(disk, c.trouble));
-        if (c.trouble != tv8test::DiskTrouble::ReadOnly)
+        if (c.trouble != tv8test::DiskTrouble::ReadOnly) {
             ASSERT_GT(r.files->textNow().size(), disk.freeBytes()); // the new text cannot fit
+        }
         EXPECT_FALSE(r.files->writeTo(song));
         EXPECT_EQ(r.files->status, "could not write " + song.getFullPathName());
         ASSERT_EQ(r.boxes.size(), 1u);
@@ -115,8 +116,9 @@ TEST(FullDisk, AStyleSaveKeepsTheOldStyleAndSaysItWasNotSaved)
 
         r.setTempo(133);
         ASSERT_TRUE(tv8test::makeTrouble(disk, c.trouble));
-        if (c.trouble != tv8test::DiskTrouble::ReadOnly)
+        if (c.trouble != tv8test::DiskTrouble::ReadOnly) {
             ASSERT_GT(before.size(), disk.freeBytes());
+        }
         EXPECT_FALSE(r.files->saveStyle("Mine"));
         EXPECT_EQ(r.files->status, "style not saved: " + styles.getFullPathName());
         EXPECT_EQ(bytesOf(file), before);
@@ -149,8 +151,9 @@ TEST(FullDisk, APresetExportKeepsTheOldFileAndWarns)
         }
 
         ASSERT_TRUE(tv8test::makeTrouble(disk, c.trouble));
-        if (c.trouble != tv8test::DiskTrouble::ReadOnly)
+        if (c.trouble != tv8test::DiskTrouble::ReadOnly) {
             ASSERT_GT(size, disk.freeBytes());
+        }
         browser.exportTo(preset);
         ASSERT_EQ(warnings.size(), 1u);
         EXPECT_EQ(warnings[0], std::make_pair(juce::String("Export"), juce::String("The preset could not be written.")));

@@ -88,8 +88,9 @@ inline void expectPartsPlayAsItGoes(std::unique_ptr<tv8::synths::SynthEngine> (*
             got.insert(got.end(), r, r + 128);
         }
         EXPECT_EQ(allocations, 0u) << parts;
-        if (parts > 1)
+        if (parts > 1) {
             EXPECT_GT(split, quanta / 2) << parts << " parts";
+        }
         ASSERT_EQ(got.size(), expected.size());
         std::size_t differing = 0, sounding = 0;
         for (std::size_t i = 0; i < expected.size(); ++i) {
