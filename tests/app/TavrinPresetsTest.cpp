@@ -18,18 +18,9 @@ using tv8::model::Pattern;
 using tv8test::TwistRig;
 using tv8test::melody8;
 using tv8test::note;
+using tv8test::spread;
 
 namespace {
-
-// n notes spread over the 16 steps, a few pitches apart, lengths of a quarter step up.
-std::vector<Note> spread(int n)
-{
-    std::vector<Note> out;
-    for (int i = 0; i < n; ++i)
-        out.push_back(note(static_cast<double>(i * 16 / n) + (i % 3) * 0.1, 48 + (i * 7) % 19, 0.25 + (i % 4) * 0.25,
-                           0.5 + (i % 5) * 0.1));
-    return out;
-}
 
 int presetIndex(const std::string& name)
 {

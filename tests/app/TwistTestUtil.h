@@ -15,6 +15,16 @@ inline std::vector<tv8::model::Note> melody8()
             note(8, 67), note(10, 69), note(12, 71), note(14, 72)};
 }
 
+// n notes spread over the 16 steps, a few pitches apart, lengths and velocities varied.
+inline std::vector<tv8::model::Note> spread(int n)
+{
+    std::vector<tv8::model::Note> out;
+    for (int i = 0; i < n; ++i)
+        out.push_back(note(static_cast<double>(i * 16 / n) + (i % 3) * 0.1, 48 + (i * 7) % 19, 0.25 + (i % 4) * 0.25,
+                           0.5 + (i % 5) * 0.1));
+    return out;
+}
+
 struct TwistRig : TransportRig {
     // Shows CAPTURED on the active slot with pattern n holding the notes, and views n.
     tv8::model::Pattern& show(const std::vector<tv8::model::Note>& notes, int n = 1)
