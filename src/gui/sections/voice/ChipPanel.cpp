@@ -3,7 +3,6 @@
 #include "gui/sections/voice/ChipPanel.h"
 
 #include <algorithm>
-#include <cmath>
 #include <mutex>
 
 #include "app/core/Tavrin.h"
@@ -12,6 +11,7 @@
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
 #include "gui/page/Section.h"
+#include "gui/sections/voice/PanelParts.h"
 
 namespace tv8::gui {
 
@@ -23,12 +23,6 @@ using Text = std::function<juce::String(double)>;
 Text of(std::string (*f)(double))
 {
     return [f](double x) { return juce::String(f(x)); };
-}
-
-void lightIf(juce::Button& b, bool on)
-{
-    if (b.getToggleState() != on)
-        b.setToggleState(on, juce::dontSendNotification);
 }
 
 } // namespace
@@ -146,14 +140,14 @@ void ChipPanel::refresh(app::Tavrin& hub)
     if (static_cast<unsigned>(hub.activeSlot) >= hub.slots.size())
         return;
     const synths::SlotChip& c = hub.slots[static_cast<std::size_t>(hub.activeSlot)].chip;
-    lightIf(chip, c.on);
+    voicepanel::lightIf(chip, c.on);
     const float rowAlpha = c.on ? 1.0f : 0.5f;
     for (int i = 0; i < 5; ++i) {
-        lightIf(waves[static_cast<std::size_t>(i)], c.wave == i);
+        voicepanel::lightIf(waves[static_cast<std::size_t>(i)], c.wave == i);
         waves[static_cast<std::size_t>(i)].setAlpha(rowAlpha);
     }
     for (int i = 0; i < 4; ++i) {
-        lightIf(arps[static_cast<std::size_t>(i)], c.arp == i);
+        voicepanel::lightIf(arps[static_cast<std::size_t>(i)], c.arp == i);
         arps[static_cast<std::size_t>(i)].setAlpha(rowAlpha);
     }
     era.show(c.era);
@@ -165,20 +159,13 @@ void ChipPanel::refresh(app::Tavrin& hub)
     width.show(c.width);
 
     bool dimmed = false;
-    auto dim = [&](PlainKnob& k, bool on) {
-        const float a = on ? 1.0f : 0.5f;
-        // The component keeps its alpha in 8 bits: compare with room for that.
-        if (std::abs(k.getAlpha() - a) > 0.01f) {
-            k.setAlpha(a);
-            dimmed = true;
-        }
-    };
+    auto dim = [&dimmed](PlainKnob& k, bool on) { dimmed |= voicepanel::dim(k, on); };
     for (PlainKnob* k : {&era, &vibrato, &bits, &rate, &steps, &width})
         dim(*k, c.on);
     dim(speed, c.on && c.arp != 0);
 
     const mix::DrumChipState& d = hub.drums->chip;
-    lightIf(drums, d.on);
+    voicepanel::lightIf(drums, d.on);
     drumEra.show(d.era);
     drumBits.show(d.bits);
     drumRate.show(d.rate);
@@ -209,11 +196,7 @@ void ChipPanel::resized()
 
 void ChipPanel::paint(juce::Graphics& g)
 {
-    const auto plate = getLocalBounds().toFloat().reduced(8.0f, 4.0f);
-    g.setColour(pal().sheet);
-    g.fillRoundedRectangle(plate, 8.0f);
-    g.setColour(pal().rule);
-    g.drawRoundedRectangle(plate, 8.0f, 1.0f);
+    const auto plate = voicepanel::paintPlate(g, getLocalBounds());
     g.drawLine(382.0f, plate.getY() + 8, 382.0f, plate.getBottom() - 8, 1.0f);
     g.drawLine(plate.getX() + 8, 84.0f, plate.getRight() - 8, 84.0f, 1.0f);
 

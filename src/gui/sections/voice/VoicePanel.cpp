@@ -10,6 +10,7 @@
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
 #include "gui/page/Section.h"
+#include "gui/sections/voice/PanelParts.h"
 #include "sounds/VoiceMapping.h"
 
 namespace tv8::gui {
@@ -24,12 +25,6 @@ juce::String text(const std::string& s)
 std::function<juce::String(double)> percent()
 {
     return [](double x) { return text(app::pctText(x)); };
-}
-
-void lightIf(juce::Button& b, bool on)
-{
-    if (b.getToggleState() != on)
-        b.setToggleState(on, juce::dontSendNotification);
 }
 
 void setTip(juce::SettableTooltipClient& c, const juce::String& tip)
@@ -142,16 +137,16 @@ void VoicePanel::refresh(app::Tavrin& hub)
     poly.setEnabled(hasPoly);
     unison.setEnabled(hasUnison);
     if (hasPoly) {
-        lightIf(poly, v.poly && !(engine == "ulvara" && v.unison));
+        voicepanel::lightIf(poly, v.poly && !(engine == "ulvara" && v.unison));
         setTip(poly, "POLY: chords -- every key its own voice (off: one voice, a line)");
     } else {
-        lightIf(poly, engine == "vudid");
+        voicepanel::lightIf(poly, engine == "vudid");
         setTip(poly, "This sound always plays chords");
     }
-    lightIf(unison, hasUnison && v.unison);
+    voicepanel::lightIf(unison, hasUnison && v.unison);
     setTip(unison, hasUnison ? "UNISON: voices stacked on each key, a fatter sound" : "This sound has no unison");
-    lightIf(delay, v.delay);
-    lightIf(sync, v.sync);
+    voicepanel::lightIf(delay, v.delay);
+    voicepanel::lightIf(sync, v.sync);
 
     if (synced != v.sync) {
         synced = v.sync;
@@ -166,19 +161,12 @@ void VoicePanel::refresh(app::Tavrin& hub)
     reverbMix.show(r.mix);
 
     bool dimmed = false;
-    auto dim = [&](PlainKnob& k, bool on) {
-        const float a = on ? 1.0f : 0.5f;
-        // The component keeps its alpha in 8 bits: compare with room for that.
-        if (std::abs(k.getAlpha() - a) > 0.01f) {
-            k.setAlpha(a);
-            dimmed = true;
-        }
-    };
+    auto dim = [&dimmed](PlainKnob& k, bool on) { dimmed |= voicepanel::dim(k, on); };
     for (PlainKnob* k : {&time, &feedback, &stereo, &mix})
         dim(*k, v.delay);
     for (PlainKnob* k : {&size, &decay, &reverbMix})
         dim(*k, r.on);
-    lightIf(reverb, r.on);
+    voicepanel::lightIf(reverb, r.on);
 
     const juce::String h = text(slot.name) + juce::String(juce::CharPointer_UTF8("  \xc2\xb7  ")) + text(slot.sound.name);
     if (dimmed || h != header) {
@@ -206,11 +194,7 @@ void VoicePanel::resized()
 
 void VoicePanel::paint(juce::Graphics& g)
 {
-    const auto plate = getLocalBounds().toFloat().reduced(8.0f, 4.0f);
-    g.setColour(pal().sheet);
-    g.fillRoundedRectangle(plate, 8.0f);
-    g.setColour(pal().rule);
-    g.drawRoundedRectangle(plate, 8.0f, 1.0f);
+    const auto plate = voicepanel::paintPlate(g, getLocalBounds());
     for (float x : {228.0f, 564.0f})
         g.drawLine(x, plate.getY() + 8, x, plate.getBottom() - 8, 1.0f);
 
