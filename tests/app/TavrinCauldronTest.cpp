@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "TwistTestUtil.h"
+#include "app/GoldenFile.h"
 #include "app/cauldron/CauldronState.h"
 #include "app/twist/TwistState.h"
 #include "chaos/CauldronSteps.h"
@@ -423,21 +422,7 @@ TEST(TavrinCauldron, Goldens)
         }
     }
     const std::string path = TV8_TEST_DATA_DIR "/chaos/cauldron_goldens.txt";
-    if (std::getenv("TV8_WRITE_GOLDENS")) {
-        std::ofstream(path) << out.str();
+    if (tv8test::goldenWritten(path, out.str()))
         GTEST_SKIP() << "written";
-    }
-    std::ifstream in(path);
-    ASSERT_TRUE(in.good());
-    std::stringstream want;
-    want << in.rdbuf();
-    std::istringstream a(out.str()), b(want.str());
-    std::string la, lb;
-    int line = 0;
-    while (std::getline(b, lb)) {
-        ++line;
-        ASSERT_TRUE(std::getline(a, la)) << "line " << line;
-        EXPECT_EQ(la, lb) << "line " << line;
-    }
-    EXPECT_FALSE(std::getline(a, la));
+    tv8test::expectGoldenLines(path, out.str());
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "TavrinTestUtil.h"
+#include "app/GoldenFile.h"
 #include "app/gen/IdeaState.h"
 #include "app/lens/LensState.h"
 #include "app/sets/SetsState.h"
@@ -601,21 +602,7 @@ TEST(TavrinEvolve, GoldensOfTwoDevelopments)
 {
     const std::string got = evolveGolden(1, 16) + evolveGolden(5, 12);
     const std::string path = TV8_TEST_DATA_DIR "/app/evolve_goldens.txt";
-    if (std::getenv("TV8_WRITE_GOLDENS")) {
-        std::ofstream(path) << got;
+    if (tv8test::goldenWritten(path, got))
         GTEST_SKIP() << "written";
-    }
-    std::ifstream in(path);
-    ASSERT_TRUE(in.good());
-    std::stringstream want;
-    want << in.rdbuf();
-    std::istringstream a(got), b(want.str());
-    std::string la, lb;
-    int line = 0;
-    while (std::getline(b, lb)) {
-        ++line;
-        ASSERT_TRUE(std::getline(a, la)) << "line " << line;
-        EXPECT_EQ(la, lb) << "line " << line;
-    }
-    EXPECT_FALSE(std::getline(a, la));
+    tv8test::expectGoldenLines(path, got);
 }
