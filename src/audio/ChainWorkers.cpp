@@ -75,7 +75,9 @@ void ChainWorkers::learn(std::int64_t totalNs, std::int64_t longestNs)
 {
     // With a helper for every other job the quantum takes about as long as its
     // longest job, so the rest is what sharing saves.
-    gainNs = std::max(totalNs - longestNs, gainNs - gainNs / 8);
+    const std::int64_t now = totalNs - longestNs;
+    gainNs = std::max(std::min(now, lastGainNs), gainNs - gainNs / 8);
+    lastGainNs = now;
 }
 
 ChainWorkers::Job ChainWorkers::nodeJob(wa::Node* node)

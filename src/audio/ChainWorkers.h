@@ -107,6 +107,10 @@ private:
     // Audio thread: what sharing would have saved, as a peak that decays by an
     // eighth per quantum, so that a burst keeps the helpers for a few quanta.
     std::int64_t gainNs = 0;
+    // Audio thread: the last quantum's saving. A peak counts only when two
+    // quanta in a row show it: one quantum stretched by a preemption or a page
+    // fault would otherwise wake the helpers of an idle program for a dozen.
+    std::int64_t lastGainNs = 0;
     // Rung (incremented, then woken) by each shared quantum and by stop();
     // sleeping helpers wait for it to change. 32 bits, so the wait is a futex.
     std::atomic<std::uint32_t> bell{0};

@@ -228,7 +228,8 @@ double threadCpuMs(std::thread& t)
 } // namespace
 
 // The default policy: while the jobs besides the longest are short the helpers
-// are never woken and use no processor; once they add up to more than the
+// are never woken and use no processor, nor after one heavy quantum alone (a
+// preemption looks like one); once two quanta in a row add up to more than the
 // threshold every following quantum is shared; when the scene is light again
 // sharing stops after a few quanta.
 TEST(ChainWorkers, HelpersAreCalledInOnlyWhileSharingSaves)
@@ -269,16 +270,22 @@ TEST(ChainWorkers, HelpersAreCalledInOnlyWhileSharingSaves)
     EXPECT_EQ(workers.sharedQuanta(), 0u);
     EXPECT_LT(helperCpuMs() - cpuBefore, 5.0) << "idle helpers used the processor";
 
-    // 3 x 60 us besides the longest job: the first heavy quantum is measured
-    // on this thread, every later one is shared.
+    for (int spike = 0; spike < 3; ++spike) {
+        quanta(1, 60);
+        quanta(5, 0);
+    }
+    EXPECT_EQ(workers.sharedQuanta(), 0u) << "a single heavy quantum called the helpers in";
+
+    // 3 x 60 us besides the longest job: the first two heavy quanta are
+    // measured on this thread, every later one is shared.
     quanta(40, 60);
-    EXPECT_EQ(workers.sharedQuanta(), 39u);
+    EXPECT_EQ(workers.sharedQuanta(), 38u);
 
     // Light again: the estimate decays by an eighth per quantum, so sharing
     // ends within a few quanta and stays off.
     quanta(20, 0);
     const auto afterDecay = workers.sharedQuanta();
-    EXPECT_LT(afterDecay, 39u + 20u);
+    EXPECT_LT(afterDecay, 38u + 20u);
     quanta(300, 0);
     EXPECT_EQ(workers.sharedQuanta(), afterDecay);
 }
