@@ -3,6 +3,7 @@
 #include "audio/FlushToZero.h"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -148,23 +149,68 @@ void AudioEngine::renderPart(void* slot, int part)
         p.out->processIfNecessary();
 }
 
+void AudioEngine::renderDrum(void* parts, int part)
+{
+    auto& p = *static_cast<DrumParts*>(parts);
+    const std::size_t d = static_cast<std::size_t>(p.drums[static_cast<std::size_t>(part)]);
+    const auto t0 = std::chrono::steady_clock::now();
+    // The drum's out pulls only the drum's own nodes: its FM and chip nodes and
+    // its analog hits, which no other drum reaches.
+    p.kit->outs[d]->processIfNecessary();
+    p.lastNs[d] = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count();
+    // The release pairs with the last drum's acquire: whoever renders the bus
+    // sees every drum's samples.
+    if (p.left.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        p.limiter->processIfNecessary();
+}
+
+int AudioEngine::planDrums(double time)
+{
+    // The draws come first, in the one order the graph's pull would make
+    // them, so the drums may then render in any order on any thread.
+    kit->planFmDraws(time);
+    DrumParts& p = drumParts;
+    p.kit = kit.get();
+    p.limiter = drumLimiter;
+    int count = 0;
+    for (int d = 0; d < kDrumCount; ++d) {
+        if (!kit->drumBusy(d))
+            continue;
+        const std::int64_t ns = p.lastNs[static_cast<std::size_t>(d)];
+        int at = count++;
+        while (at > 0 && p.lastNs[static_cast<std::size_t>(p.drums[static_cast<std::size_t>(at - 1)])] < ns) {
+            p.drums[static_cast<std::size_t>(at)] = p.drums[static_cast<std::size_t>(at - 1)];
+            --at;
+        }
+        p.drums[static_cast<std::size_t>(at)] = d;
+    }
+    p.count = count;
+    p.left.store(count, std::memory_order_relaxed);
+    return count;
+}
+
 int AudioEngine::collectWork(ChainWorkers::Job (&jobs)[ChainWorkers::kMaxJobs])
 {
     wa::Node* nodes[kMaxJobs];
     const int n = collectJobs(nodes);
-    // The drum bus is the longest single job: claimed first, it starts at
-    // once and the shorter jobs fill in around it, instead of the audio thread
-    // finishing the slots and then waiting for the drums alone. Whole slots
-    // come next and the small parts last, so that the threads end together.
-    // The list order decides only who renders what: every part renders into
-    // its own buffer and the slot sums them in a fixed order, and the master
-    // sums its inputs in connection order, so the samples are the same.
+    const double time = now();
+    // The drums are the longest work of a busy quantum: claimed first, they
+    // start at once, the bus after them renders while the slots still run,
+    // and the shorter jobs fill in around them. Whole slots come next and the
+    // small parts last, so that the threads end together.
+    // The list order decides only who renders what: every drum and part
+    // renders into its own buffers, the drum bus and the slots sum them in a
+    // fixed order and the master sums its inputs in connection order, so the
+    // samples are the same.
     int count = 0;
-    jobs[count++] = ChainWorkers::nodeJob(nodes[n - 1]);
+    const int drums = planDrums(time);
+    if (drums == 0)
+        jobs[count++] = ChainWorkers::nodeJob(nodes[n - 1]);
+    for (int k = 0; k < drums; ++k)
+        jobs[count++] = {&AudioEngine::renderDrum, &drumParts, k};
     int partedCount = 0;
     int planned[kSlots];
-    int spare = ChainWorkers::kMaxJobs - n;
-    const double time = now();
+    int spare = ChainWorkers::kMaxJobs - count - (n - 1);
     for (int i = 0; i + 1 < n; ++i) {
         wa::Node* out = nodes[i];
         // The source in force for this quantum, from the rendering state: the

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -84,10 +85,31 @@ private:
         std::atomic<int> left{0};
     };
     static void renderPart(void* slot, int part);
-    // The job list of a quantum with helpers: the drum limiter, the slots
-    // that render whole, then the parts of the others. Returns the count.
+    // Audio side: the drums that render apart in a quantum, one job each, the
+    // heaviest of the last time first. The thread that ends the last drum
+    // renders the drum bus (the echo, the drums that had nothing to sound, the
+    // limiter), so no thread waits for another's drum.
+    struct DrumParts {
+        DrumKit* kit = nullptr;
+        wa::Node* limiter = nullptr;
+        std::array<int, kDrumCount> drums{};
+        int count = 0;
+        std::atomic<int> left{0};
+        // Each drum's render time when it last rendered apart: it orders the
+        // jobs only. Written by the thread that rendered it, read by the audio
+        // thread after the quantum's jobs are done.
+        std::array<std::int64_t, kDrumCount> lastNs{};
+    };
+    static void renderDrum(void* parts, int part);
+    // Plans the quantum's FM draws and lists the drums that render apart.
+    // Returns their count.
+    int planDrums(double time);
+    // The job list of a quantum with helpers: the drums (or the drum limiter
+    // alone when none sounds), the slots that render whole, then the parts of
+    // the others. Returns the count.
     int collectWork(ChainWorkers::Job (&jobs)[ChainWorkers::kMaxJobs]);
     std::array<PartedSlot, kSlots> parted;
+    DrumParts drumParts;
 };
 
 } // namespace tv8::mix

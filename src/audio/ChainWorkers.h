@@ -25,7 +25,8 @@ namespace tv8::mix {
 
 class ChainWorkers {
 public:
-    static constexpr int kMaxJobs = 16;
+    // Eleven drums and four slots of four parts each fit.
+    static constexpr int kMaxJobs = 32;
 
     // One job: call(context, index) on whichever thread claims it.
     struct Job {
@@ -46,7 +47,7 @@ public:
     ChainWorkers(const ChainWorkers&) = delete;
     ChainWorkers& operator=(const ChainWorkers&) = delete;
 
-    // Audio thread, once per quantum: processes the first min(n, 16) nodes
+    // Audio thread, once per quantum: processes the first min(n, kMaxJobs) nodes
     // and returns when all of them are done. With fewer than two jobs, no
     // helper inside its loop, or too little to share, the nodes are processed
     // here, in order.

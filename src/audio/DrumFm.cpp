@@ -286,13 +286,60 @@ void Processor::apply(const Event& e)
             if (v.releaseLevel < target->releaseLevel)
                 target = &v;
     }
-    const double r = random ? random() : 0.0;
+    double r = 0.0;
+    if (drawCount >= 0) {
+        // plan() counted exactly the hits process() applies; running past them
+        // would be a fault in that count, and a fresh draw keeps the sound.
+        if (drawNext < drawCount)
+            r = draws[static_cast<std::size_t>(drawNext++)];
+        else if (random)
+            r = random();
+    } else if (random) {
+        r = random();
+    }
     target->start(e.params, r);
+}
+
+void Processor::plan(int frames, double t0)
+{
+    takeIn();
+    int count = 0;
+    // process() applies exactly the pending events that fall before the
+    // quantum's end; they lead the list, which is sorted by time.
+    for (int i = 0; i < pending; ++i) {
+        const Event& e = pendingEvents[static_cast<std::size_t>(i)];
+        if (!(offsetOf(e, t0) < frames))
+            break;
+        if (e.kind == Event::Hit)
+            draws[static_cast<std::size_t>(count++)] = random ? random() : 0.0;
+    }
+    drawCount = count;
+    drawNext = 0;
+}
+
+bool Processor::busy() const
+{
+    if (pending > 0)
+        return true;
+    for (const Voice& v : voices)
+        if (v.active)
+            return true;
+    return false;
 }
 
 void Processor::process(float* out, int frames, double t0)
 {
-    takeIn();
+    // With a plan in force the events were taken in with it: one posted since
+    // has no drawn value and waits for the next quantum.
+    if (drawCount < 0)
+        takeIn();
+    renderEvents(out, frames, t0);
+    drawCount = -1;
+    drawNext = 0;
+}
+
+void Processor::renderEvents(float* out, int frames, double t0)
+{
     if (frames < 1)
         return;
     int pos = 0;

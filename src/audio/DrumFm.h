@@ -102,14 +102,25 @@ public:
     // Rendering thread: adds this processor's sound for frames samples that
     // begin at engine time startTime into out.
     void process(float* out, int frames, double startTime);
+    // Rendering thread, before process() of the same quantum: takes the posted
+    // events in and draws now, from the shared generator, the value of every
+    // hit the quantum will start. Processors that share one generator and are
+    // planned in the order they would process may then process in any order,
+    // on any thread, with the values they would have drawn. Events posted
+    // after the plan wait for the next quantum.
+    void plan(int frames, double startTime);
     // Carries out one due hit or release.
     void apply(const Event& e);
+    // Rendering thread: whether a voice sounds or an event waits.
+    bool busy() const;
 
     const Voice& voice(int i) const { return voices[static_cast<std::size_t>(i)]; }
     int pendingCount() const { return pending; }
 
 private:
     void takeIn();
+    // The body of process(): renders the voices, starting each due event at its sample.
+    void renderEvents(float* out, int frames, double startTime);
     double offsetOf(const Event& e, double startTime) const;
 
     double sampleRate;
@@ -117,6 +128,11 @@ private:
     std::array<Voice, kVoices> voices;
     std::array<Event, kMaxPending> pendingEvents;
     int pending = 0;
+    // The values plan() drew for the quantum's hits, in the order they start;
+    // drawCount is -1 while no plan is in force.
+    std::array<double, kMaxPending> draws{};
+    int drawCount = -1;
+    int drawNext = 0;
     EventRing<Event, kRingSize> ring;
 };
 

@@ -122,6 +122,26 @@ double DrumKit::nextRandom()
     return static_cast<double>((rng[1] + s0) >> 11) * 0x1.0p-53;
 }
 
+void DrumKit::planFmDraws(double time)
+{
+    // In drum order, the order in which the graph's one pull renders the outs
+    // (the echo's input and the drum bus list them so), so each processor
+    // gets the values it drew before the drums rendered apart.
+    for (auto& p : fmProcessors)
+        p->plan(wa::kQuantum, time);
+}
+
+bool DrumKit::drumBusy(int d) const
+{
+    const std::size_t i = static_cast<std::size_t>(d);
+    // Each out's first two inputs are the drum's FM and chip nodes; any more
+    // are analog hits.
+    if (outs[i]->input(0)->renderingOutputs.size() > 2)
+        return true;
+    const drumchip::Processor& chipProcessor = *chipProcessors[i];
+    return fmProcessors[i]->busy() || chipProcessor.currentVoice().active || chipProcessor.pendingCount() > 0;
+}
+
 DrumKit::DrumKit(wa::Graph& g, wa::Node* dryTarget, wa::Node* sendTarget) : graph(g)
 {
     for (int d = 0; d < kDrumCount; ++d) {

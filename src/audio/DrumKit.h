@@ -107,6 +107,14 @@ public:
 
     // The next value of the xorshift128+ stream, in [0, 1).
     double nextRandom();
+    // Audio side, before anything of the quantum starting at `time` renders:
+    // draws the FM processors' values for the quantum (see
+    // drumfm::Processor::plan), so that the drums may render in any order.
+    void planFmDraws(double time);
+    // Audio side: whether anything of drum d may sound this quantum (an FM or
+    // chip voice or event, or an analog hit connected to its out). It decides
+    // only which thread renders the drum, never what it renders.
+    bool drumBusy(int drum) const;
 
 private:
     void analogVoice(int drum, double t, double velocity, const DrumParams& p);

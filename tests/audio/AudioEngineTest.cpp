@@ -313,6 +313,39 @@ TEST(AudioEngine, HelpersChangeNoSample)
     }
 }
 
+// Every drum as analog nodes and an FM voice, all struck together again and
+// again: with helpers the drums render apart, in an order of their own, and
+// the FM voices still start with the values the one pull would have drawn.
+TEST(AudioEngine, DrumsStruckTogetherSoundTheSameRenderedApart)
+{
+    constexpr int kQuanta = 300;
+    auto strike = [](Rig& rig) {
+        std::lock_guard<std::mutex> lock(rig.engine->graph.mutex());
+        for (int d = 0; d < 11; ++d)
+            rig.engine->kit->fm[static_cast<std::size_t>(d)].engine = tv8::mix::kDrumHybrid;
+        for (int k = 0; k < 8; ++k)
+            for (int d = 0; d < 11; ++d)
+                rig.engine->kit->trigger(d, 0.01 + 0.07 * k + 0.0003 * (d % 3), 0.6 + 0.03 * d);
+    };
+    Rig reference;
+    strike(reference);
+    const std::vector<float> expected = reference.render(kQuanta, nullptr);
+    ASSERT_GT(peak(expected), 0.05f);
+
+    for (int helpers : {0, 1, 3}) {
+        SCOPED_TRACE(testing::Message() << helpers << " helpers");
+        ChainWorkers workers(0);
+        HelperThreads threads(workers, helpers);
+        ASSERT_TRUE(threads.waitUntilIn());
+        Rig rig;
+        strike(rig);
+        const std::vector<float> out = rig.render(kQuanta, &workers);
+        ASSERT_EQ(out.size(), expected.size());
+        EXPECT_EQ(std::memcmp(out.data(), expected.data(), out.size() * sizeof(float)), 0);
+        EXPECT_EQ(workers.sharedQuanta() > 0, helpers > 0);
+    }
+}
+
 TEST(AudioEngine, FlushToZeroOnlyForTheQuantum)
 {
     const std::uint64_t before = tv8::mix::floatControlState();

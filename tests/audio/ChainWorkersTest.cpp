@@ -74,11 +74,13 @@ TEST(ChainWorkers, FewJobsOrNoHelpersRunInOrderOnTheCallingThread)
         int helpers;
         int expected;
     };
-    const Case cases[] = {{0, 0, 0}, {1, 0, 1}, {3, 0, 3}, {20, 0, 16}, {1, 2, 1}, {0, 2, 0}};
+    // More nodes than a list holds, so that the cap is put to work.
+    constexpr int kPool = ChainWorkers::kMaxJobs + 4;
+    const Case cases[] = {{0, 0, 0}, {1, 0, 1}, {3, 0, 3}, {kPool, 0, ChainWorkers::kMaxJobs}, {1, 2, 1}, {0, 2, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.jobs << " jobs, " << c.helpers << " helpers");
         std::vector<int> order;
-        Pool pool(20, &order);
+        Pool pool(kPool, &order);
         ChainWorkers workers;
         HelperThreads helpers(workers, c.helpers);
         ASSERT_TRUE(waitFor([&] { return workers.helperCount() == c.helpers; }));
@@ -88,10 +90,10 @@ TEST(ChainWorkers, FewJobsOrNoHelpersRunInOrderOnTheCallingThread)
 
         std::vector<int> expected;
         for (int i = 0; i < c.expected; ++i)
-            expected.push_back(19 - i);
+            expected.push_back(kPool - 1 - i);
         EXPECT_EQ(order, expected);
         for (int i = 0; i < c.expected; ++i)
-            EXPECT_EQ(pool.nodes[static_cast<std::size_t>(19 - i)]->thread, std::this_thread::get_id());
+            EXPECT_EQ(pool.nodes[static_cast<std::size_t>(kPool - 1 - i)]->thread, std::this_thread::get_id());
         // Nothing was published: no generation has a job to claim.
         EXPECT_FALSE(workers.take(1));
         EXPECT_FALSE(workers.take(0));
@@ -103,7 +105,7 @@ TEST(ChainWorkers, FewJobsOrNoHelpersRunInOrderOnTheCallingThread)
 // run returns, and nothing else is touched.
 TEST(ChainWorkers, EveryJobRunsExactlyOnceUnderStress)
 {
-    constexpr int kPool = 20;
+    constexpr int kPool = ChainWorkers::kMaxJobs + 4;
     Pool pool(kPool);
     ChainWorkers workers(0);
     HelperThreads helpers(workers, 3);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -178,6 +179,74 @@ TEST(DrumFm, PendingEventsApplyInTimeOrder)
     EXPECT_EQ(p.voice(1).params.freq, 100);
     EXPECT_FALSE(p.voice(2).active);
     EXPECT_EQ(p.pendingCount(), 1);
+}
+
+// Processors that share one generator draw in the order they process. Planned
+// in that order, they may then process in the other: the hits keep the values
+// they drew, also with several hits in one quantum, a release between them
+// and hits just either side of the quantum's end.
+TEST(DrumFm, PlannedDrawsLetProcessorsSharingAGeneratorProcessInAnyOrder)
+{
+    struct Pair {
+        double next = 0.0;
+        Processor a{kRate, [this] { return next += 0.0625; }};
+        Processor b{kRate, [this] { return next += 0.0625; }};
+        Pair()
+        {
+            const double frames[] = {0, 10, 127.4, 127.6, 300, 700};
+            for (int k = 0; k < 6; ++k) {
+                a.post(hitAt(frames[k] / kRate, longHit(100 + k)));
+                b.post(hitAt((frames[k] + 3) / kRate, longHit(200 + k)));
+            }
+            b.post(kindAt(Processor::Event::Release, 200 / kRate));
+        }
+    };
+    enum Way { AThenB, PlannedBThenA, BThenA };
+    auto run = [](Way way) {
+        auto pair = std::make_unique<Pair>();
+        std::vector<float> out(2 * 8 * 128, 0.0f);
+        for (int q = 0; q < 8; ++q) {
+            float* outA = out.data() + q * 128;
+            float* outB = out.data() + (8 + q) * 128;
+            const double t0 = q * 128 / kRate;
+            if (way == AThenB) {
+                pair->a.process(outA, 128, t0);
+                pair->b.process(outB, 128, t0);
+                continue;
+            }
+            if (way == PlannedBThenA) {
+                pair->a.plan(128, t0);
+                pair->b.plan(128, t0);
+            }
+            pair->b.process(outB, 128, t0);
+            pair->a.process(outA, 128, t0);
+        }
+        return out;
+    };
+    const std::vector<float> serial = run(AThenB);
+    const std::vector<float> planned = run(PlannedBThenA);
+    EXPECT_EQ(std::memcmp(serial.data(), planned.data(), serial.size() * sizeof(float)), 0);
+    // Unplanned, the order shows in the samples: the comparison above has teeth.
+    const std::vector<float> swapped = run(BThenA);
+    EXPECT_NE(std::memcmp(serial.data(), swapped.data(), serial.size() * sizeof(float)), 0);
+}
+
+// A hit posted between the plan and the processing has no drawn value: it
+// waits for the next quantum, then starts at once.
+TEST(DrumFm, AHitPostedAfterThePlanWaitsForTheNextQuantum)
+{
+    Processor p(kRate, constantRandom);
+    std::vector<float> out(256, 0.0f);
+    p.plan(128, 0.0);
+    p.post(hitAt(0.0, longHit()));
+    p.process(out.data(), 128, 0.0);
+    EXPECT_FALSE(p.voice(0).active);
+    EXPECT_EQ(p.pendingCount(), 0);
+    p.process(out.data() + 128, 128, 128 / kRate);
+    EXPECT_TRUE(p.voice(0).active);
+    for (int i = 0; i < 128; ++i)
+        ASSERT_EQ(out[static_cast<std::size_t>(i)], 0.0f);
+    EXPECT_NE(out[129], 0.0f);
 }
 
 // A hit releases every sounding voice with a 4 ms fade and takes a free
