@@ -1,6 +1,6 @@
 // The frame-driven refresh: its rate over a second of frames at the common display rates, a
 // refresh that waits for the next frame rather than skipping, and the plain timer that stands
-// in while no frames come and steps back once they do.
+// in while no frames come, steps back once they do and comes back when the component moves.
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -69,6 +69,13 @@ TEST(FrameTimer, APlainTimerStandsInWhileNoFramesCome)
     const int afterFrame = ticks;
     tv8test::pump(100);
     EXPECT_EQ(ticks, afterFrame) << "no stand-in ticks right after a frame";
+
+    // Frames stop only when the component leaves its window: a change of its parents has the
+    // stand-in look again, and take over when no frame follows.
+    juce::Component parent;
+    parent.addChildComponent(owner);
+    tv8test::pump(1000);
+    EXPECT_GE(ticks, afterFrame + 4) << "the stand-in is back after the move";
 }
 
 } // namespace

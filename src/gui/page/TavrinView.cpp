@@ -121,6 +121,7 @@ TavrinView::TavrinView(app::Runtime& runtime, DirtyHooks& hooks, juce::AudioDevi
     keyboard.setColour(juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, col::accent.withAlpha(0.3f));
     keyboard.setWantsKeyboardFocus(false);
     keyboard.setMouseClickGrabsKeyboardFocus(false);
+    keyboardLook().stopTimer(); // the refresh looks instead (keyboardLook)
     pageComponent.addAndMakeVisible(keyboard);
 
     for (juce::Slider* s : {&globals->pitchBend, &globals->modWheel}) {

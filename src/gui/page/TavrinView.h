@@ -29,6 +29,7 @@
 #include "gui/sections/top/TopSection.h"
 #include "gui/shell/Ctx.h"
 #include "gui/widgets/FrameTimer.h"
+#include "gui/widgets/Tooltips.h"
 #include "gui/widgets/Widgets.h"
 
 namespace tv8::gui {
@@ -148,7 +149,7 @@ public:
     std::unique_ptr<ClearMenu> clearMenu;
     std::unique_ptr<ProjectFiles> files;
     juce::String title = "Tavrin 8";
-    juce::TooltipWindow tooltips{nullptr, 600};
+    Tooltips tooltips{*this, 600};
     juce::Rectangle<int> stage;
     juce::Rectangle<int> column; // the column as last laid out: x, 0, 877, its content height
     bool autoOpen = false;
@@ -162,6 +163,11 @@ public:
     FrameTimer refreshTicks{*this, [this] { timerCallback(); }}; // last: stops first
 
 private:
+    // JUCE's on-screen keyboard looks 20 times a second, on a timer of its own, whether a key
+    // it shows went up or down; the refresh makes that look instead, right after it mirrored
+    // the hub's keys, so a key changes on the tick that changed it and the timer costs no
+    // wake-ups. The timer is a private base of the keyboard: only a C-style cast reaches it.
+    juce::Timer& keyboardLook() { return *(juce::Timer*)(&keyboard); }
     void layoutColumn();
     void leaveArmMode();
     int voiceHeight() const;

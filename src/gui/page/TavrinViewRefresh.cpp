@@ -78,6 +78,7 @@ void TavrinView::timerCallback()
             keyboardState.noteOff(1, note, 0.0f);
         mirroring = false;
     }
+    keyboardLook().timerCallback(); // repaints the keys that changed, if any did
 
     app::raiseStat(ctx.runtime.maxUiHoldMs, juce::Time::getMillisecondCounterHiRes() - start);
 }

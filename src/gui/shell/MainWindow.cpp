@@ -1,12 +1,22 @@
 // The main window's settings and its close button.
 #include "gui/shell/MainWindow.h"
-#include "gui/look/Palette.h"
 
 #include <utility>
 
 #include "gui/look/Palette.h"
 
 namespace tv8::gui {
+
+void capFrameRates(int hz)
+{
+    // The list is JUCE's own, handed out as const; the Desktop owns it as a plain object.
+    auto& displays = const_cast<juce::Displays&>(juce::Desktop::getInstance().getDisplays());
+    for (auto& d : displays.displays) {
+        const double rate = d.verticalFrequencyHz.value_or(0.0);
+        if (rate < 1.0 || rate > hz)
+            d.verticalFrequencyHz = static_cast<double>(hz);
+    }
+}
 
 MainWindow::MainWindow(std::unique_ptr<ScaleHost> content)
     : juce::DocumentWindow("Tavrin 8", col::bg,
@@ -28,6 +38,13 @@ void MainWindow::paintOverChildren(juce::Graphics& g)
     juce::DocumentWindow::paintOverChildren(g);
     if (onFirstPaint)
         std::exchange(onFirstPaint, nullptr)();
+}
+
+void MainWindow::parentSizeChanged()
+{
+    // The peers take the rate again from the displays when they next move or resize.
+    capFrameRates(kMaxFrameHz);
+    juce::DocumentWindow::parentSizeChanged();
 }
 
 void MainWindow::closeButtonPressed()

@@ -18,13 +18,15 @@ double nowMs()
 
 } // namespace
 
-FrameTimer::FrameTimer(juce::Component& owner, std::function<void()> fn)
-    : tick(std::move(fn)), frames(&owner, [this] { frame(nowMs()); })
+FrameTimer::FrameTimer(juce::Component& o, std::function<void()> fn)
+    : tick(std::move(fn)), owner(o), frames(&o, [this] { frame(nowMs()); })
 {
+    owner.addComponentListener(this);
 }
 
 FrameTimer::~FrameTimer()
 {
+    owner.removeComponentListener(this);
     stopTimer();
 }
 
@@ -32,20 +34,22 @@ void FrameTimer::startHz(int hz)
 {
     periodMs = 1000.0 / std::max(1, hz);
     due = nowMs();
-    standIn(nowMs() - lastFrame >= kFramesGoneMs);
+    watch(nowMs() - lastFrame >= kFramesGoneMs ? Watch::standIn : Watch::look);
 }
 
 void FrameTimer::stop()
 {
     periodMs = 0;
-    standing = false;
-    stopTimer();
+    watch(Watch::none);
 }
 
-void FrameTimer::standIn(bool on)
+void FrameTimer::watch(Watch w)
 {
-    standing = on;
-    startTimer(on ? std::max(1, static_cast<int>(std::lround(periodMs))) : kLookMs);
+    watching = w;
+    if (w == Watch::none)
+        stopTimer();
+    else
+        startTimer(w == Watch::standIn ? std::max(1, static_cast<int>(std::lround(periodMs))) : kLookMs);
 }
 
 void FrameTimer::frame(double now)
@@ -53,8 +57,8 @@ void FrameTimer::frame(double now)
     lastFrame = now;
     if (!running())
         return;
-    if (standing)
-        standIn(false);
+    if (watching != Watch::none)
+        watch(Watch::none);
     // A quarter period early counts: frames come on whole milliseconds, so a due time that
     // falls between two frames would otherwise wait for the later one every other time.
     if (now + periodMs * 0.25 < due)
@@ -64,16 +68,22 @@ void FrameTimer::frame(double now)
         tick();
 }
 
+void FrameTimer::componentParentHierarchyChanged(juce::Component&)
+{
+    // Into another window, or out of the last one: the frames may stop.
+    if (running() && watching == Watch::none)
+        watch(Watch::look);
+}
+
 void FrameTimer::timerCallback()
 {
     const bool framesCome = nowMs() - lastFrame < kFramesGoneMs;
     if (framesCome) {
-        if (standing)
-            standIn(false);
+        watch(Watch::none);
         return;
     }
-    if (!standing)
-        standIn(true);
+    if (watching != Watch::standIn)
+        watch(Watch::standIn);
     if (tick)
         tick();
 }

@@ -5,15 +5,16 @@
 // the message thread once more per tick. The function runs on the first frame at or after
 // each due time, so the rate holds on average (30 Hz is every second frame at 60 Hz). While
 // the component has no window (tests, before the window opens) no frames come: a plain timer
-// at the same rate stands in until they do; while they come, it only looks twice a second.
-// Message thread.
+// at the same rate stands in until they do. Frames stop only when the component leaves its
+// window, so while they come no timer runs; a change of the component's parents has the
+// stand-in look, twice a second, whether they still come. Message thread.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 
 namespace tv8::gui {
 
-class FrameTimer : private juce::Timer {
+class FrameTimer : private juce::Timer, private juce::ComponentListener {
 public:
     FrameTimer(juce::Component& owner, std::function<void()> tick);
     ~FrameTimer() override;
@@ -26,14 +27,17 @@ public:
     void frame(double nowMs);
 
 private:
+    enum class Watch { none, look, standIn }; // what the plain timer does
     void timerCallback() override;
-    void standIn(bool on);
+    void componentParentHierarchyChanged(juce::Component&) override;
+    void watch(Watch w);
 
     std::function<void()> tick;
     double periodMs = 0;
     double due = 0;
     double lastFrame = -1.0e9;
-    bool standing = false; // the plain timer runs at the full rate
+    Watch watching = Watch::none;
+    juce::Component& owner;
     juce::VBlankAttachment frames;
 };
 

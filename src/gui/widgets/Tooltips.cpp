@@ -1,0 +1,41 @@
+#include "gui/widgets/Tooltips.h"
+
+#include <algorithm>
+
+namespace tv8::gui {
+
+Tooltips::Tooltips(juce::Component& o, int delay) : owner(o), delayMs(delay)
+{
+    owner.addMouseListener(this, true);
+}
+
+Tooltips::~Tooltips()
+{
+    owner.removeMouseListener(this);
+    stopTimer();
+}
+
+void Tooltips::pointerMoved()
+{
+    lastEventMs = juce::Time::getMillisecondCounterHiRes();
+    if (!tips)
+        tips = std::make_unique<juce::TooltipWindow>(nullptr, delayMs);
+    // One timer for the whole while, not one restart per event.
+    if (!isTimerRunning())
+        startTimer(kStillMs);
+}
+
+void Tooltips::timerCallback()
+{
+    const double quietMs = juce::Time::getMillisecondCounterHiRes() - lastEventMs;
+    if (quietMs < kStillMs) {
+        startTimer(std::max(1, kStillMs - static_cast<int>(quietMs)));
+        return;
+    }
+    if (tips && tips->isVisible())
+        return; // looks again in kStillMs
+    stopTimer();
+    tips.reset();
+}
+
+} // namespace tv8::gui
