@@ -15,6 +15,8 @@ struct SlotVoice {
     double mix = 0.3;
     bool sync = false;          // the delay time follows the tempo
     int div = 7;                // synced division index, "1/8."
+
+    bool operator==(const SlotVoice&) const = default;
 };
 
 // The slot reverb as the user sets it.

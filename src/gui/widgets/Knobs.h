@@ -72,6 +72,15 @@ public:
     Cap cap = Cap::DrumMid;
 
     juce::String valueText() const;
+
+private:
+    // The cap's tooltip: the label and the value's text. fmt is a function of the value
+    // alone, so the text is made again only when the value or the label changed, not on
+    // every refresh.
+    void showTip();
+    double tipValue = 0;
+    juce::String tipLabel;
+    bool tipShown = false;
 };
 
 // Whether the user is holding the mouse button on the slider (a synthetic drag counts).

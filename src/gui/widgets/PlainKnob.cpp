@@ -31,8 +31,7 @@ PlainKnob::PlainKnob(const juce::String& knobLabel, double min, double max, doub
     slider.onValueChange = [this] {
         if (onChange)
             onChange(slider.getValue());
-        if (capMode)
-            slider.setTooltip(label + "  " + valueText());
+        showTip();
         repaint();
     };
     addAndMakeVisible(slider);
@@ -52,8 +51,20 @@ void PlainKnob::show(double value)
         slider.setValue(value, juce::dontSendNotification);
         repaint();
     }
-    if (capMode)
-        slider.setTooltip(label + "  " + valueText());
+    showTip();
+}
+
+void PlainKnob::showTip()
+{
+    if (!capMode)
+        return;
+    const double v = slider.getValue();
+    if (tipShown && v == tipValue && label == tipLabel)
+        return;
+    tipShown = true;
+    tipValue = v;
+    tipLabel = label;
+    slider.setTooltip(label + "  " + valueText());
 }
 
 void PlainKnob::setCap(Cap c)

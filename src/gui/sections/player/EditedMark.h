@@ -1,8 +1,9 @@
 #pragma once
 // Whether a slot plays its sound as the library holds it or edited (the " *" of the player
 // and the sound list). The hub answers by writing both sounds as JSON, too dear for two views
-// 30 times a second; the answer depends only on the sound played, the library entry it came
-// from and the library's contents, so it is asked again only when one of these changed.
+// 30 times a second; the answer depends only on the sound played (the slot's sound and its
+// voice settings), the library entry it came from and the library's contents, so it is asked
+// again only when one of these changed.
 // Message thread, hub locked.
 #include "app/core/Tavrin.h"
 #include "sounds/SoundLibrary.h"
@@ -15,15 +16,22 @@ public:
     {
         const int entry = hub.librarySoundOf(slot);
         const int libraryVersion = app::soundLibraryVersion();
-        synths::SoundPreset played = hub.soundPlayed(slot);
-        if (!known || slot != lastSlot || entry != lastEntry || libraryVersion != lastVersion
-            || !(played == lastPlayed)) {
+        // The sound played is the slot's sound with its voice settings applied; comparing
+        // those two as they stand spares a copy of the sound every refresh.
+        const app::TavrinSlot* s = slot >= 0 && slot < static_cast<int>(hub.slots.size())
+                                       ? &hub.slots[static_cast<std::size_t>(slot)]
+                                       : nullptr;
+        if (!known || slot != lastSlot || entry != lastEntry || libraryVersion != lastVersion || s == nullptr
+            || !(s->voice == lastVoice) || !(s->sound == lastSound)) {
             edited = hub.soundEdited(slot);
-            known = true;
+            known = s != nullptr;
             lastSlot = slot;
             lastEntry = entry;
             lastVersion = libraryVersion;
-            lastPlayed = std::move(played);
+            if (s != nullptr) {
+                lastSound = s->sound;
+                lastVoice = s->voice;
+            }
         }
         return edited;
     }
@@ -34,7 +42,8 @@ private:
     int lastSlot = -1;
     int lastEntry = -1;
     int lastVersion = -1;
-    synths::SoundPreset lastPlayed;
+    synths::SoundPreset lastSound;
+    synths::SlotVoice lastVoice;
 };
 
 } // namespace tv8::gui
