@@ -133,98 +133,114 @@ void Processor::Voice::renderHardware(float* out, int from, int to)
 
 [[gnu::always_inline]] inline void Processor::Voice::renderSamples(float* out, int from, int to)
 {
+    // In blocks: the voice first runs up to its saturation for every sample
+    // of the block, then takes the block's tanh at once (four samples at a
+    // time where the processor allows) and runs the closing high-pass.
+    constexpr int kBlock = 128;
+    double driven[kBlock];
+    double level[kBlock];
     const double sr = sampleRate;
     const HitParams& p = params;
-    for (int i = from; i < to; ++i) {
-        const double m = tv8::fdlibm::exp(pitchLevel * p.pEnv * 0.057762265046662105);
-        pitchLevel *= pitchCoef;
-        const double fc = m * p.freq;
+    for (int start = from; start < to && active; start += kBlock) {
+        const int stop = std::min(to, start + kBlock);
+        int end = start;
+        for (int i = start; i < stop; ++i) {
+            const double m = tv8::fdlibm::exp(pitchLevel * p.pEnv * 0.057762265046662105);
+            pitchLevel *= pitchCoef;
+            const double fc = m * p.freq;
 
-        phase1 += fc / sr;
-        phase1 -= std::floor(phase1);
-        phase2 += fc * p.ratio / sr;
-        phase2 -= std::floor(phase2);
-        phase3 += fc * p.stackRatio * p.ratio / sr;
-        phase3 -= std::floor(phase3);
+            phase1 += fc / sr;
+            phase1 -= std::floor(phase1);
+            phase2 += fc * p.ratio / sr;
+            phase2 -= std::floor(phase2);
+            phase3 += fc * p.stackRatio * p.ratio / sr;
+            phase3 -= std::floor(phase3);
 
-        std::uint32_t x = noiseState;
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        noiseState = x;
-        const double n = x * 4.656612873077393e-10 - 1.0; // x * 2^-31 - 1
+            std::uint32_t x = noiseState;
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            noiseState = x;
+            const double n = x * 4.656612873077393e-10 - 1.0; // x * 2^-31 - 1
 
-        const double J = fmLevel * p.index;
-        const double F = 0.5 * fbAmount * (fb1 + fb2);
+            const double J = fmLevel * p.index;
+            const double F = 0.5 * fbAmount * (fb1 + fb2);
 
-        double o;
-        if (p.algo == 0) {
-            const double o3 = tv8::glibc_sin(kTwoPi * phase3 + F);
-            fb2 = fb1;
-            fb1 = o3;
-            const double o2 = tv8::glibc_sin(kTwoPi * phase2 + o3 * 0.5 * J);
-            o = tv8::glibc_sin(kTwoPi * phase1 + o2 * J);
-        } else if (p.algo == 2) {
-            const double o3 = tv8::glibc_sin(kTwoPi * phase3 + F);
-            fb2 = fb1;
-            fb1 = o3;
-            const double o2 = tv8::glibc_sin(kTwoPi * phase2 + o3 * 0.7 * J);
-            const double o1 = tv8::glibc_sin(kTwoPi * phase1 + 0.35 * J * o2);
-            o = 0.2 * o1 + 1.2 * o2 * o1;
-        } else {
-            const double m2 = tv8::glibc_sin(kTwoPi * phase2);
-            const double m3 = tv8::glibc_sin(kTwoPi * phase3);
-            o = tv8::glibc_sin(kTwoPi * phase1 + (0.75 * m3 + m2) * J + 2 * fmLevel * p.noise * n + F);
-            fb2 = fb1;
-            fb1 = o;
-        }
-
-        if (p.algo != 3 && p.warp > 0.0005)
-            o = tv8::glibc_sin(o * (7 * p.warp + 1) * 1.5707963) * p.warp + (1 - p.warp) * o;
-
-        noiseFilter.tick(n);
-        const double w = p.noiseMode == 1 ? noiseFilter.hp : noiseFilter.bp;
-        double e;
-        if (sampleCount < burstLength) {
-            e = std::fmod(sampleCount, burstSpacing) == 0 ? 1.0 : burstLevel;
-            burstLevel = e * burstCoef;
-        } else {
-            e = noiseLevel;
-            noiseLevel *= noiseCoef;
-        }
-        sampleCount += 1;
-
-        double s = e * w * (p.noiseGain * p.noise) + o * ampLevel * (1 - 0.55 * p.noise);
-        ampLevel *= ampCoef;
-        fmLevel *= fmCoef;
-
-        if (attack < 1) {
-            s *= attack;
-            attack += attackStep;
-        }
-
-        if (p.algo == 3) {
-            if (holdCount <= 0) {
-                heldValue = s;
-                holdCount = holdLength;
+            double o;
+            if (p.algo == 0) {
+                const double o3 = tv8::glibc_sin(kTwoPi * phase3 + F);
+                fb2 = fb1;
+                fb1 = o3;
+                const double o2 = tv8::glibc_sin(kTwoPi * phase2 + o3 * 0.5 * J);
+                o = tv8::glibc_sin(kTwoPi * phase1 + o2 * J);
+            } else if (p.algo == 2) {
+                const double o3 = tv8::glibc_sin(kTwoPi * phase3 + F);
+                fb2 = fb1;
+                fb1 = o3;
+                const double o2 = tv8::glibc_sin(kTwoPi * phase2 + o3 * 0.7 * J);
+                const double o1 = tv8::glibc_sin(kTwoPi * phase1 + 0.35 * J * o2);
+                o = 0.2 * o1 + 1.2 * o2 * o1;
             } else {
-                s = heldValue;
+                const double m2 = tv8::glibc_sin(kTwoPi * phase2);
+                const double m3 = tv8::glibc_sin(kTwoPi * phase3);
+                o = tv8::glibc_sin(kTwoPi * phase1 + (0.75 * m3 + m2) * J + 2 * fmLevel * p.noise * n + F);
+                fb2 = fb1;
+                fb1 = o;
             }
-            holdCount -= 1;
-            if (crushLevels != 0)
-                s = roundHalfUp(s * crushLevels) / crushLevels;
+
+            if (p.algo != 3 && p.warp > 0.0005)
+                o = tv8::glibc_sin(o * (7 * p.warp + 1) * 1.5707963) * p.warp + (1 - p.warp) * o;
+
+            noiseFilter.tick(n);
+            const double w = p.noiseMode == 1 ? noiseFilter.hp : noiseFilter.bp;
+            double e;
+            if (sampleCount < burstLength) {
+                e = std::fmod(sampleCount, burstSpacing) == 0 ? 1.0 : burstLevel;
+                burstLevel = e * burstCoef;
+            } else {
+                e = noiseLevel;
+                noiseLevel *= noiseCoef;
+            }
+            sampleCount += 1;
+
+            double s = e * w * (p.noiseGain * p.noise) + o * ampLevel * (1 - 0.55 * p.noise);
+            ampLevel *= ampCoef;
+            fmLevel *= fmCoef;
+
+            if (attack < 1) {
+                s *= attack;
+                attack += attackStep;
+            }
+
+            if (p.algo == 3) {
+                if (holdCount <= 0) {
+                    heldValue = s;
+                    holdCount = holdLength;
+                } else {
+                    s = heldValue;
+                }
+                holdCount -= 1;
+                if (crushLevels != 0)
+                    s = roundHalfUp(s * crushLevels) / crushLevels;
+            }
+
+            driven[i - start] = s * driveGain;
+            level[i - start] = releaseLevel;
+            end = i + 1;
+
+            if (releasing)
+                releaseLevel *= releaseCoef;
+
+            if ((silence > ampLevel && silence > noiseLevel) || releaseLevel < 0.0001) {
+                active = false;
+                break;
+            }
         }
-
-        double y = tv8::fdlibm::tanh(s * driveGain) * driveNorm;
-        y = outFilter.tick(y);
-        out[i] = static_cast<float>(out[i] + y * p.gain * releaseLevel);
-
-        if (releasing)
-            releaseLevel *= releaseCoef;
-
-        if ((silence > ampLevel && silence > noiseLevel) || releaseLevel < 0.0001) {
-            active = false;
-            return;
+        tv8::fdlibm::tanh(driven, end - start);
+        for (int i = start; i < end; ++i) {
+            double y = driven[i - start] * driveNorm;
+            y = outFilter.tick(y);
+            out[i] = static_cast<float>(out[i] + y * p.gain * level[i - start]);
         }
     }
 }

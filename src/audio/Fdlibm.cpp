@@ -21,6 +21,10 @@
 #include <cstdint>
 #include <limits>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 namespace tv8 {
 namespace {
 
@@ -1389,6 +1393,104 @@ double tanhImpl(double x)
     return (jx >= 0) ? z : -z;
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TV8_FDLIBM_AVX2 1
+
+const bool hasAvx2 = __builtin_cpu_supports("avx2");
+
+// 2^(bias + k - 0x3ff) for each lane's k, built from bits as expm1Impl builds 2^k.
+__attribute__((target("avx2"))) inline __m256d bitsOfExponent(__m128i k, int bias)
+{
+    const __m256i wide = _mm256_cvtepi32_epi64(k);
+    return _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_add_epi64(wide, _mm256_set1_epi64x(bias)), 52));
+}
+
+// tanhImpl on four lanes. Every path that tanh and expm1Impl take for
+// |x| < 22 is computed on all lanes, with the same operations in the same
+// order (no contraction: -ffp-contract=off and no FMA target), and each lane
+// keeps the result of its own path. |x| >= 22 and NaN are left to the scalar
+// routine: false, nothing written.
+__attribute__((target("avx2"))) bool tanh4(const double* in, double* out)
+{
+    const __m256d v = _mm256_loadu_pd(in);
+    const __m256d signBit = _mm256_set1_pd(-0.0);
+    const __m256d one4 = _mm256_set1_pd(one);
+    const __m256d two4 = _mm256_set1_pd(2.0);
+    const __m256d half4 = _mm256_set1_pd(0.5);
+    const __m256d av = _mm256_andnot_pd(signBit, v);
+    if (_mm256_movemask_pd(_mm256_cmp_pd(av, _mm256_set1_pd(22.0), _CMP_LT_OQ)) != 0xF)
+        return false;
+
+    // tanh: t = expm1(2|x|) for |x| >= 1, expm1(-2|x|) below.
+    const __m256d big = _mm256_cmp_pd(av, one4, _CMP_GE_OQ);
+    const __m256d ax = _mm256_mul_pd(two4, av);
+    const __m256d x = _mm256_xor_pd(ax, _mm256_andnot_pd(big, signBit));
+
+    // expm1: the argument reduction. k = 0 for |x| <= 0.5 ln2 (hx <= 0x3fd62e42),
+    // +-1 below 1.5 ln2 (hx < 0x3FF0A2B2), else rounded from x / ln2; with
+    // k = 0, hi = x and lo = c = 0, as the unreduced path has them.
+    const __m256d reduce = _mm256_cmp_pd(ax, _mm256_set1_pd(fromWords(0x3fd62e43, 0)), _CMP_GE_OQ);
+    const __m256d near = _mm256_cmp_pd(ax, _mm256_set1_pd(fromWords(0x3FF0A2B2, 0)), _CMP_LT_OQ);
+    const __m256d halfSigned = _mm256_blendv_pd(_mm256_set1_pd(-0.5), half4, big);
+    const __m256d rounded = _mm256_round_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(invln2), x), halfSigned),
+                                            _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m256d unit = _mm256_blendv_pd(_mm256_set1_pd(-1.0), one4, big);
+    const __m256d kd = _mm256_and_pd(reduce, _mm256_blendv_pd(rounded, unit, near));
+    const __m256d hi = _mm256_sub_pd(x, _mm256_mul_pd(kd, _mm256_set1_pd(ln2_hi)));
+    const __m256d lo = _mm256_mul_pd(kd, _mm256_set1_pd(ln2_lo));
+    const __m256d xr = _mm256_sub_pd(hi, lo);
+    const __m256d c = _mm256_sub_pd(_mm256_sub_pd(hi, xr), lo);
+
+    // The primary range.
+    const __m256d hfx = _mm256_mul_pd(half4, xr);
+    const __m256d hxs = _mm256_mul_pd(xr, hfx);
+    __m256d r1 = _mm256_mul_pd(hxs, _mm256_set1_pd(Q5));
+    r1 = _mm256_mul_pd(hxs, _mm256_add_pd(_mm256_set1_pd(Q4), r1));
+    r1 = _mm256_mul_pd(hxs, _mm256_add_pd(_mm256_set1_pd(Q3), r1));
+    r1 = _mm256_mul_pd(hxs, _mm256_add_pd(_mm256_set1_pd(Q2), r1));
+    r1 = _mm256_mul_pd(hxs, _mm256_add_pd(_mm256_set1_pd(Q1), r1));
+    r1 = _mm256_add_pd(one4, r1);
+    const __m256d t = _mm256_sub_pd(_mm256_set1_pd(3.0), _mm256_mul_pd(r1, hfx));
+    const __m256d e = _mm256_mul_pd(
+        hxs, _mm256_div_pd(_mm256_sub_pd(r1, t), _mm256_sub_pd(_mm256_set1_pd(6.0), _mm256_mul_pd(xr, t))));
+
+    // k == 0
+    const __m256d r0 = _mm256_sub_pd(xr, _mm256_sub_pd(_mm256_mul_pd(xr, e), hxs));
+    // k != 0
+    const __m256d ek = _mm256_sub_pd(_mm256_sub_pd(_mm256_mul_pd(xr, _mm256_sub_pd(e, c)), c), hxs);
+    const __m256d rMinus1 = _mm256_sub_pd(_mm256_mul_pd(half4, _mm256_sub_pd(xr, ek)), half4);
+    const __m256d rPlus1 = _mm256_blendv_pd(
+        _mm256_add_pd(one4, _mm256_mul_pd(two4, _mm256_sub_pd(xr, ek))),
+        _mm256_mul_pd(_mm256_set1_pd(-2.0), _mm256_sub_pd(ek, _mm256_add_pd(xr, half4))),
+        _mm256_cmp_pd(xr, _mm256_set1_pd(-0.25), _CMP_LT_OQ));
+    const __m128i k = _mm256_cvtpd_epi32(kd);
+    const __m256d twopk = bitsOfExponent(k, 0x3ff);
+    const __m256d twomk = bitsOfExponent(_mm_sub_epi32(_mm_setzero_si128(), k), 0x3ff);
+    const __m256d rOuter = _mm256_sub_pd(_mm256_mul_pd(_mm256_sub_pd(one4, _mm256_sub_pd(ek, xr)), twopk), one4);
+    const __m256d rLow = _mm256_mul_pd(_mm256_sub_pd(_mm256_sub_pd(one4, twomk), _mm256_sub_pd(ek, xr)), twopk);
+    const __m256d rHigh = _mm256_mul_pd(_mm256_add_pd(_mm256_sub_pd(xr, _mm256_add_pd(ek, twomk)), one4), twopk);
+
+    const __m256d outer = _mm256_or_pd(_mm256_cmp_pd(kd, _mm256_set1_pd(-2.0), _CMP_LE_OQ),
+                                       _mm256_cmp_pd(kd, _mm256_set1_pd(56.0), _CMP_GT_OQ));
+    __m256d em1 = _mm256_blendv_pd(rHigh, rLow, _mm256_cmp_pd(kd, _mm256_set1_pd(20.0), _CMP_LT_OQ));
+    em1 = _mm256_blendv_pd(em1, rOuter, outer);
+    em1 = _mm256_blendv_pd(em1, rPlus1, _mm256_cmp_pd(kd, one4, _CMP_EQ_OQ));
+    em1 = _mm256_blendv_pd(em1, rMinus1, _mm256_cmp_pd(kd, _mm256_set1_pd(-1.0), _CMP_EQ_OQ));
+    em1 = _mm256_blendv_pd(em1, r0, _mm256_cmp_pd(kd, _mm256_setzero_pd(), _CMP_EQ_OQ));
+
+    // tanh from t = expm1(..): 1 - 2 / (t + 2) for |x| >= 1, -t / (t + 2) below;
+    // the sign of x; x itself below 2^-28.
+    const __m256d sum = _mm256_add_pd(em1, two4);
+    const __m256d zBig = _mm256_sub_pd(one4, _mm256_div_pd(two4, sum));
+    const __m256d zSmall = _mm256_div_pd(_mm256_xor_pd(em1, signBit), sum);
+    __m256d z = _mm256_blendv_pd(zSmall, zBig, big);
+    z = _mm256_xor_pd(z, _mm256_and_pd(v, signBit));
+    z = _mm256_blendv_pd(z, v, _mm256_cmp_pd(av, _mm256_set1_pd(fromWords(0x3e300000, 0)), _CMP_LT_OQ));
+    _mm256_storeu_pd(out, z);
+    return true;
+}
+#endif
+
 // ---- e_acosh / s_asinh / e_atanh ----
 
 constexpr double ln2 = 6.93147180559945286227e-01; /* 0x3FE62E42, 0xFEFA39EF */
@@ -1852,6 +1954,19 @@ double fdlibm_sin(double x) { return sinImpl(x); }
 double sinh(double x) { return sinhImpl(x); }
 double tan(double x) { return tanImpl(x); }
 double tanh(double x) { return tanhImpl(x); }
+void tanh(double* values, int n)
+{
+    int i = 0;
+#ifdef TV8_FDLIBM_AVX2
+    if (hasAvx2)
+        for (; i + 4 <= n; i += 4)
+            if (!tanh4(values + i, values + i))
+                for (int j = i; j < i + 4; ++j)
+                    values[j] = tanhImpl(values[j]);
+#endif
+    for (; i < n; ++i)
+        values[i] = tanhImpl(values[i]);
+}
 int __ieee754_rem_pio2(double x, double* y) { return remPio2(x, y); }
 double __kernel_tan(double x, double y, int iy) { return kernelTan(x, y, iy); }
 

@@ -84,6 +84,9 @@ double fdlibm_sin(double x);
 double sinh(double x);
 double tan(double x);
 double tanh(double x);
+// tanh of each of n values, in place: the same bits as tanh one by one, four
+// at a time where the processor has AVX2.
+void tanh(double* values, int n);
 int __ieee754_rem_pio2(double x, double* y);
 double __kernel_tan(double x, double y, int iy);
 

@@ -497,3 +497,53 @@ TEST(Fdlibm, RoutinesWithoutStrictMathReference)
     EXPECT_LE(worst[3], 2) << "asinh";
     EXPECT_LE(worst[4], 2) << "atanh";
 }
+
+// tanh of a block, four lanes at a time where the processor allows, gives the
+// bits of tanh one by one: every path of tanh and expm1 (the thresholds at
+// 2^-28, 0.5 ln2, 1, 1.5 ln2, the k of 20 and 56, 22), signed zeros, NaN and
+// infinities, and lanes of different paths side by side.
+TEST(Fdlibm, TanhOfABlockIsTanhOfEach)
+{
+    std::vector<double> in;
+    const double edges[] = {0.0,
+                            0x1p-28,
+                            0.5 * 0.6931471805599453 / 2,
+                            0.25,
+                            0.5,
+                            1.0,
+                            1.5 * 0.6931471805599453 / 2,
+                            2.0,
+                            20 * 0.6931471805599453 / 2,
+                            56 * 0.6931471805599453 / 2,
+                            19.4,
+                            22.0,
+                            30.0,
+                            inf};
+    for (double e : edges)
+        for (int ulps = -3; ulps <= 3; ++ulps) {
+            const double x = fromBits(bits(e) + static_cast<u64>(ulps));
+            if (!(x >= 0) || (e == 0.0 && ulps < 0))
+                continue;
+            in.push_back(x);
+            in.push_back(-x);
+        }
+    in.push_back(std::numeric_limits<double>::quiet_NaN());
+    // A spread over the range the drums' drive covers, and far beyond it.
+    std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+    for (int i = 0; i < 200000; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        const double unit = static_cast<double>(state >> 11) * 0x1p-53;
+        const double x = (i % 3 == 0) ? std::ldexp(unit, -30 + i % 36) : 24.0 * unit;
+        in.push_back((state & 1) ? -x : x);
+    }
+    // Every offset, so each value meets the others in every lane.
+    for (int offset = 0; offset < 4; ++offset) {
+        std::vector<double> out(in.begin() + offset, in.end());
+        fd::tanh(out.data(), static_cast<int>(out.size()));
+        for (std::size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ(bits(out[i]), bits(fd::tanh(in[i + static_cast<std::size_t>(offset)])))
+                << "tanh(" << in[i + static_cast<std::size_t>(offset)] << ")";
+    }
+}
