@@ -654,8 +654,174 @@ __attribute__((target("avx2,fma"))) void pow4Avx2(const double* xs, double y, do
                 out[j] = hardware::powImpl(xs[j], y);
 }
 
+__attribute__((target("avx2,fma"))) inline __m256d set(double v) { return _mm256_set1_pd(v); }
+__attribute__((target("avx2,fma"))) inline __m256i seti(long long v) { return _mm256_set1_epi64x(v); }
+__attribute__((target("avx2,fma"))) inline __m256d mask(__m256i m) { return _mm256_castsi256_pd(m); }
+
+// exp2Impl's main path (2^-54 <= |x| < 512) on four lanes: no fusion, as in
+// the scalar build. Wanted lanes off it are redone one by one.
+__attribute__((target("avx2,fma"))) void exp2Avx2(double x0, double x1, double x2, double x3, double* out, int n)
+{
+    const __m256d x = _mm256_setr_pd(x0, x1, x2, x3);
+    const __m256i ix = _mm256_castpd_si256(x);
+    const __m256d shift = _mm256_set1_pd(kExp2Shift);
+    const __m256d kx = _mm256_add_pd(x, shift);
+    const __m256i ki = _mm256_castpd_si256(kx);
+    const __m256d r = _mm256_sub_pd(x, _mm256_sub_pd(kx, shift));
+    const __m256i idx = _mm256_slli_epi64(_mm256_and_si256(ki, _mm256_set1_epi64x(127)), 1);
+    const __m256i top = _mm256_slli_epi64(ki, 45);
+    // Each lane's tail and scale bits sit side by side in the table: four
+    // loads of a pair cost less than two gathers.
+    alignas(32) std::uint64_t at[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), idx);
+    const double* expTab = reinterpret_cast<const double*>(kExpTab);
+    const __m256d pairs02 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(expTab + at[0])),
+                                                 _mm_loadu_pd(expTab + at[2]), 1);
+    const __m256d pairs13 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(expTab + at[1])),
+                                                 _mm_loadu_pd(expTab + at[3]), 1);
+    const __m256d tail = _mm256_unpacklo_pd(pairs02, pairs13);
+    const __m256i sbits = _mm256_add_epi64(_mm256_castpd_si256(_mm256_unpackhi_pd(pairs02, pairs13)), top);
+    const __m256d scale = _mm256_castsi256_pd(sbits);
+    const __m256d r2 = _mm256_mul_pd(r, r);
+    // tail + r C1 + r2 (C2 + r C3) + r2 r2 (C4 + r C5), summed left to right.
+    const __m256d tmp = _mm256_add_pd(
+        _mm256_add_pd(_mm256_add_pd(tail, _mm256_mul_pd(r, _mm256_set1_pd(kExp2C1))),
+                      _mm256_mul_pd(r2, _mm256_add_pd(_mm256_set1_pd(kExp2C2), _mm256_mul_pd(r, _mm256_set1_pd(kExp2C3))))),
+        _mm256_mul_pd(_mm256_mul_pd(r2, r2),
+                      _mm256_add_pd(_mm256_set1_pd(kExp2C4), _mm256_mul_pd(r, _mm256_set1_pd(kExp2C5)))));
+    _mm256_storeu_pd(out, _mm256_add_pd(scale, _mm256_mul_pd(scale, tmp)));
+
+    const __m256i abstop = _mm256_and_si256(_mm256_srli_epi64(ix, 52), _mm256_set1_epi64x(0x7ff));
+    const __m256i off = _mm256_or_si256(_mm256_cmpgt_epi64(_mm256_set1_epi64x(top12(0x1p-54)), abstop),
+                                        _mm256_cmpgt_epi64(abstop, _mm256_set1_epi64x(top12(512.0) - 1)));
+    if (const int lanes = _mm256_movemask_pd(_mm256_castsi256_pd(off)) & ((1 << n) - 1)) {
+        const double xs[4] = {x0, x1, x2, x3};
+        for (int j = 0; j < n; ++j)
+            if (lanes & (1 << j))
+                out[j] = hardware::exp2Impl(xs[j]);
+    }
+}
+
+// tanhImpl's main path (2^-55 <= |x| < 22) on four lanes, with expm1Impl's
+// branches for its arguments 2|x| and -2|x| taken lane by lane through masks;
+// each written fma is one here too. Wanted lanes off it are redone one by one.
+__attribute__((target("avx2,fma"))) void tanhAvx2(double x0, double x1, double x2, double x3, double* out, int n)
+{
+    constexpr double ln2_hi = 6.93147180369123816490e-01, ln2_lo = 1.90821492927058770002e-10;
+    constexpr double invln2 = 1.44269504088896338700e+00;
+    constexpr double Q1 = -3.33333333333331316428e-02, Q2 = 1.58730158725481460165e-03,
+                     Q3 = -7.93650757867487942473e-05, Q4 = 4.00821782732936239552e-06,
+                     Q5 = -2.01099218183624371326e-07;
+    const __m256d xv = _mm256_setr_pd(x0, x1, x2, x3);
+    const __m256d signBit = set(-0.0);
+    const __m256d ax = _mm256_andnot_pd(signBit, xv);
+    const __m256i ix = _mm256_srli_epi64(_mm256_castpd_si256(ax), 32); // high word of |x|
+    // |x| >= 1: expm1(2|x|); else expm1(-2|x|).
+    const __m256d big = mask(_mm256_cmpgt_epi64(ix, seti(0x3ff00000 - 1)));
+    const __m256d twoAx = _mm256_mul_pd(set(2.0), ax);
+    const __m256d a = _mm256_blendv_pd(_mm256_xor_pd(twoAx, signBit), twoAx, big);
+
+    // expm1(a): the reduction a = k ln2 + (hi - lo), k = 0, +-1 or rounded.
+    const __m256i hx = _mm256_srli_epi64(_mm256_castpd_si256(twoAx), 32);
+    const __m256d reduced = mask(_mm256_cmpgt_epi64(hx, seti(0x3fd62e42)));
+    const __m256d nearOne = _mm256_and_pd(reduced, mask(_mm256_cmpgt_epi64(seti(0x3FF0A2B2), hx)));
+    const __m128i kRounded = _mm256_cvttpd_epi32(
+        _mm256_add_pd(_mm256_mul_pd(set(invln2), a), _mm256_blendv_pd(set(-0.5), set(0.5), big)));
+    __m256i k = _mm256_cvtepi32_epi64(kRounded);
+    const __m256d kd = _mm256_cvtepi32_pd(kRounded);
+    __m256d hi = _mm256_fnmadd_pd(kd, set(ln2_hi), a);
+    __m256d lo = _mm256_mul_pd(kd, set(ln2_lo));
+    const __m256i kOne = _mm256_blendv_epi8(seti(-1), seti(1), _mm256_castpd_si256(big));
+    k = _mm256_blendv_epi8(k, kOne, _mm256_castpd_si256(nearOne));
+    hi = _mm256_blendv_pd(hi, _mm256_add_pd(a, _mm256_blendv_pd(set(ln2_hi), set(-ln2_hi), big)), nearOne);
+    lo = _mm256_blendv_pd(lo, _mm256_blendv_pd(set(-ln2_lo), set(ln2_lo), big), nearOne);
+    k = _mm256_and_si256(k, _mm256_castpd_si256(reduced));
+    const __m256d hiLo = _mm256_sub_pd(hi, lo);
+    const __m256d x = _mm256_blendv_pd(a, hiLo, reduced);
+    const __m256d c = _mm256_sub_pd(_mm256_sub_pd(hi, hiLo), lo);
+
+    const __m256d hfx = _mm256_mul_pd(set(0.5), x);
+    const __m256d hxs = _mm256_mul_pd(x, hfx);
+    const __m256d R1 = _mm256_fmadd_pd(hxs, set(Q1), set(1.0));
+    const __m256d h2 = _mm256_mul_pd(hxs, hxs);
+    const __m256d R2 = _mm256_fmadd_pd(hxs, set(Q3), set(Q2));
+    const __m256d h4 = _mm256_mul_pd(h2, h2);
+    const __m256d R3 = _mm256_fmadd_pd(hxs, set(Q5), set(Q4));
+    const __m256d r1 = _mm256_fmadd_pd(h4, R3, _mm256_fmadd_pd(h2, R2, R1));
+    const __m256d t = _mm256_fnmadd_pd(hfx, r1, set(3.0));
+    const __m256d e0 = _mm256_mul_pd(hxs, _mm256_div_pd(_mm256_sub_pd(r1, t), _mm256_fnmadd_pd(x, t, set(6.0))));
+
+    // The results for each k; the lane's own k picks one.
+    const __m256d ek0 = _mm256_sub_pd(x, _mm256_fmsub_pd(x, e0, hxs));
+    const __m256d e = _mm256_sub_pd(_mm256_fmsub_pd(_mm256_sub_pd(e0, c), x, c), hxs);
+    const __m256d xe = _mm256_sub_pd(x, e);
+    const __m256d ekm1 = _mm256_fmsub_pd(xe, set(0.5), set(0.5));
+    const __m256d ek1 = _mm256_blendv_pd(_mm256_fmadd_pd(xe, set(2.0), set(1.0)),
+                                         _mm256_mul_pd(set(-2.0), _mm256_sub_pd(e, _mm256_add_pd(x, set(0.5)))),
+                                         _mm256_cmp_pd(x, set(-0.25), _CMP_LT_OQ));
+    const __m256i kExp = _mm256_slli_epi64(k, 52); // k added to the exponent
+    const __m256d eMinusX = _mm256_sub_pd(e, x);
+    const __m256d yFar = _mm256_add_pd(
+        _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(_mm256_sub_pd(set(1.0), eMinusX)), kExp)), set(-1.0));
+    const __m256d tSmall = _mm256_castsi256_pd(
+        _mm256_slli_epi64(_mm256_sub_epi64(seti(0x3ff00000), _mm256_srlv_epi64(seti(0x200000), k)), 32));
+    const __m256d ySmall = _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(_mm256_sub_pd(tSmall, eMinusX)), kExp));
+    const __m256d tLarge = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_sub_epi64(seti(0x3ff), k), 52));
+    const __m256d yLarge = _mm256_castsi256_pd(_mm256_add_epi64(
+        _mm256_castpd_si256(_mm256_add_pd(_mm256_sub_pd(x, _mm256_add_pd(e, tLarge)), set(1.0))), kExp));
+    const __m256d far = mask(_mm256_or_si256(_mm256_cmpgt_epi64(seti(-1), k), _mm256_cmpgt_epi64(k, seti(56))));
+    const __m256d small = mask(_mm256_cmpgt_epi64(seti(20), k));
+    __m256d em1 = _mm256_blendv_pd(yLarge, ySmall, small);
+    em1 = _mm256_blendv_pd(em1, yFar, far);
+    em1 = _mm256_blendv_pd(em1, ek1, mask(_mm256_cmpeq_epi64(k, seti(1))));
+    em1 = _mm256_blendv_pd(em1, ekm1, mask(_mm256_cmpeq_epi64(k, seti(-1))));
+    em1 = _mm256_blendv_pd(em1, ek0, mask(_mm256_cmpeq_epi64(k, _mm256_setzero_si256())));
+
+    // tanh from expm1, with the sign of x.
+    const __m256d two = set(2.0);
+    const __m256d sum = _mm256_add_pd(em1, two);
+    const __m256d z = _mm256_blendv_pd(_mm256_div_pd(_mm256_xor_pd(em1, signBit), sum),
+                                       _mm256_sub_pd(set(1.0), _mm256_div_pd(two, sum)), big);
+    _mm256_storeu_pd(out, _mm256_xor_pd(z, _mm256_and_pd(xv, signBit)));
+
+    const __m256d off = mask(_mm256_or_si256(_mm256_cmpgt_epi64(seti(0x3c800000), ix),
+                                             _mm256_cmpgt_epi64(ix, seti(0x40360000 - 1))));
+    if (const int lanes = _mm256_movemask_pd(off) & ((1 << n) - 1)) {
+        const double xs[4] = {x0, x1, x2, x3};
+        for (int j = 0; j < n; ++j)
+            if (lanes & (1 << j))
+                out[j] = hardware::tanhImpl(xs[j]);
+    }
+}
+
 } // namespace
 #endif
+
+void glibc_exp2_lanes(const double* x, double* out, int n)
+{
+#ifdef TV8_GLIBC_HARDWARE
+    if (hasAvx2 && glibc_detail::hardware()) {
+        // The values go in registers: a processor cannot forward four small
+        // stores, such as the caller's, into one wide load.
+        exp2Avx2(x[0], x[1], x[2], x[3], out, n);
+        return;
+    }
+#endif
+    for (int j = 0; j < n; ++j)
+        out[j] = glibc_exp2(x[j]);
+}
+
+void glibc_tanh_lanes(const double* x, double* out, int n)
+{
+#ifdef TV8_GLIBC_HARDWARE
+    if (hasAvx2 && glibc_detail::hardware()) {
+        tanhAvx2(x[0], x[1], x[2], x[3], out, n);
+        return;
+    }
+#endif
+    for (int j = 0; j < n; ++j)
+        out[j] = glibc_tanh(x[j]);
+}
 
 void glibc_pow4(const double* x, double y, double* out)
 {

@@ -22,6 +22,13 @@ double glibc_tanh(double x);
 // processor has it and FMA is in use, else one after the other.
 void glibc_pow4(const double* x, double y, double* out);
 
+// Up to four exp2s or tanhs at once, out[j] with the bits of glibc_exp2(x[j])
+// or glibc_tanh(x[j]) for j < n, the same way. x must hold four readable
+// values even when n is smaller (the extra ones are ignored); out must have
+// room for four.
+void glibc_exp2_lanes(const double* x, double* out, int n);
+void glibc_tanh_lanes(const double* x, double* out, int n);
+
 // Single precision (computed in double inside, as glibc does).
 float glibc_expf(float x);
 float glibc_exp2f(float x);

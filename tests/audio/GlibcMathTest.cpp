@@ -318,3 +318,41 @@ TEST(GlibcMath, FourPowersAtOnceGiveTheBitsOfOneAtATime)
     }
     tv8::glibcTrigForcePlain(false);
 }
+
+// exp2 and tanh in lanes: ten million inputs each, four lanes a call (of them
+// n wanted, the rest any value), every wanted lane with the bits of its own
+// call, in the vector build and in the plain one. The sweep's edges sit a few
+// ulps from every branch threshold of exp2, of tanh and of the expm1 inside it.
+TEST(GlibcMath, ExpTwoAndTanhInLanesGiveTheBitsOfOneAtATime)
+{
+    struct Lanes {
+        const char* name;
+        void (*lanes)(const double*, double*, int);
+        double (*one)(double);
+        double lo, hi;
+    };
+    const Lanes kLanes[] = {
+        {"exp2", tv8::glibc_exp2_lanes, tv8::glibc_exp2, -1080, 1025},
+        {"tanh", tv8::glibc_tanh_lanes, tv8::glibc_tanh, -25, 25},
+    };
+    for (bool plain : {false, true}) {
+        tv8::glibcTrigForcePlain(plain);
+        for (const Lanes& f : kLanes) {
+            std::mt19937_64 rng(12);
+            long bad = 0;
+            for (long i = 0; i < kSweep / 4; ++i) {
+                double x[4], out[4];
+                for (double& v : x)
+                    v = unaryInput(rng, static_cast<long>(rng() % 5), f.lo, f.hi);
+                const int n = i % 8 == 0 ? 1 + static_cast<int>(rng() % 3) : 4;
+                f.lanes(x, out, n);
+                for (int j = 0; j < n; ++j)
+                    if (!sameBits(out[j], f.one(x[j])) && bad++ < 5)
+                        ADD_FAILURE() << std::hexfloat << (plain ? "plain " : "") << f.name << " lane " << j << "("
+                                      << x[j] << ") = " << out[j] << ", one at a time " << f.one(x[j]);
+            }
+            EXPECT_EQ(bad, 0) << f.name << (plain ? " plain build" : "");
+        }
+    }
+    tv8::glibcTrigForcePlain(false);
+}
