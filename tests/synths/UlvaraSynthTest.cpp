@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -538,4 +541,57 @@ TEST(UlvaraSynth, RenderingAndNotesAllocateNothing)
             s.noteOff(40 + i);
     }
     EXPECT_EQ(tv8test::stopCountingAllocations(), 0u);
+}
+
+// process() saturates several samples and decimates two frames at a time; each
+// frame must still be the 47-tap sum, in tap order, of the last 47 samples that
+// sample() gives one by one, whatever the block sizes (odd ones included) and
+// through silence, notes, a moving cut-off and the band-pass output.
+TEST(UlvaraSynth, ProcessGivesTheDecimatedSamplesOfOneAtATime)
+{
+    auto play = [](Synth& s, int phase) {
+        switch (phase) {
+        case 0: break;  // silence before the first note
+        case 1:
+            s.setParam(4, 0.2);  // saw and pulse in the mix
+            s.setParam(5, 0.9);
+            s.setParam(15, 0.0);
+            s.setParam(16, 0.9);
+            s.setParam(13, 0.8);
+            s.noteOn(48, 120);
+            break;
+        case 2: s.noteOn(67, 60); s.pitchBend(12000); break;
+        case 3: s.setParam(19, 0.0); s.noteOff(67); s.noteOff(48); break;  // a short release into silence
+        case 4: s.setParam(17, 1.0); s.setParam(6, 0.9); s.noteOn(30, 127); break;
+        default: s.aftertouch(100); s.noteOn(90, 90); break;
+        }
+    };
+    Synth blocks(48000), single(48000);
+    const std::array<double, 47>& fir = single.decimationCoefficients();
+    std::vector<double> history(47, 0.0);  // the newest sample last
+    const int sizes[] = {1, 2, 3, 7, 128, 5, 64, 33};
+    long frame = 0;
+    for (int phase = 0; phase < 6; ++phase) {
+        play(blocks, phase);
+        play(single, phase);
+        for (int k = 0; k < 400; ++k) {
+            const int n = sizes[k % std::size(sizes)];
+            float l[128], r[128];
+            blocks.process(l, r, n);
+            for (int j = 0; j < n; ++j, ++frame) {
+                double lfo;
+                for (int s = 0; s < 2; ++s) {
+                    history.erase(history.begin());
+                    history.push_back(single.sample(lfo));
+                }
+                double acc = 0;
+                for (int i = 0; i < 47; ++i)
+                    acc += fir[static_cast<std::size_t>(i)] * history[static_cast<std::size_t>(i)];
+                const float want = static_cast<float>(std::clamp(acc, -4.0, 4.0));
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(l[j]), std::bit_cast<std::uint32_t>(want))
+                    << "phase " << phase << ", frame " << frame << ": " << l[j] << " vs " << want;
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(r[j]), std::bit_cast<std::uint32_t>(want));
+            }
+        }
+    }
 }

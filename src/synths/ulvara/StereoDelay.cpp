@@ -100,9 +100,13 @@ void StereoDelay::process(float* left, float* right, int frames, const Settings&
 
         const float sum = left[j] + right[j];
         const double input = static_cast<double>(sum) * 0.5 * inputGain;
-        lineL[writeIndex] = 1.5 * tv8::glibc_tanh((((1.0 - s) * fbLeft + s * fbRight) * fb + input) / 1.5);
-        lineR[writeIndex] =
-            1.5 * tv8::glibc_tanh((input * (1.0 - s) + ((1.0 - s) * fbRight + s * fbLeft) * fb) / 1.5);
+        // Both sides' saturations side by side.
+        const double drive[4] = {(((1.0 - s) * fbLeft + s * fbRight) * fb + input) / 1.5,
+                                 (input * (1.0 - s) + ((1.0 - s) * fbRight + s * fbLeft) * fb) / 1.5, 0.0, 0.0};
+        double saturated[4];
+        tv8::glibc_tanh_lanes(drive, saturated, 2);
+        lineL[writeIndex] = 1.5 * saturated[0];
+        lineR[writeIndex] = 1.5 * saturated[1];
         if (++writeIndex >= L)
             writeIndex = 0;
 

@@ -186,7 +186,9 @@ inline double nextRandom(std::uint32_t& x)
 
 // log2 of the frequency of a pitch in cents (6900 = A4 = 440 Hz).
 inline double log2FreqOf(double cents) { return (cents - 6900.0) / 1200.0 + kLog2Of440; }
-inline double freqOf(double cents) { return 440.0 * tv8::glibc_exp2((cents - 6900.0) / 1200.0); }
+// The frequency is 440 * exp2(octavesFromA4(cents)).
+inline double octavesFromA4(double cents) { return (cents - 6900.0) / 1200.0; }
+inline double freqOf(double cents) { return 440.0 * tv8::glibc_exp2(octavesFromA4(cents)); }
 
 inline double pow4(double e)
 {
@@ -546,6 +548,12 @@ double Synth::lfoValue(double rate)
 
 double Synth::sample(double& lfoOut)
 {
+    double arg, gain;
+    return step(lfoOut, arg, gain) ? gain * tv8::glibc_tanh(arg) : 0.0;
+}
+
+bool Synth::step(double& lfoOut, double& arg, double& gain)
+{
     const double* p = p_.data();
     const double dt = dt_;
     const double P = pressure_;
@@ -602,7 +610,14 @@ double Synth::sample(double& lfoOut)
     // 1. Oscillator 3.
     const bool lfoMode = p[31] >= 0.275;
     const double c3 = (p[27] - 0.5) * 4800 + B - 0.72 + c3Velocity_;
-    const double f3 = lfoMode ? rate : freqOf(c3);
+    double f3 = rate;
+    if (!lfoMode) {
+        if (c3 != f3Key_) {  // the pitch of oscillator 3 seldom moves
+            f3Key_ = c3;
+            f3Hz_ = freqOf(c3);
+        }
+        f3 = f3Hz_;
+    }
     phase3_ += f3 * dt;
     if (phase3_ >= 1)
         phase3_ -= std::floor(phase3_);
@@ -658,8 +673,26 @@ double Synth::sample(double& lfoOut)
     }
     const double T1 = tuneOffset_[0];
     const double T2 = tuneOffset_[1];
-    const double inc1 = freqOf(c1 + dr1 + T1) * dt;
-    const double inc2 = freqOf(c2 + dr2 + T2) * dt;
+
+    // 13. Cut-off control, here so that its exp2 runs beside the pitches'.
+    double h;
+    if (p[15] < 0.275) {
+        const double e = E2p4 * env2Vcf_ / 0.75;
+        h = p[12] + e * (e >= 0 ? 1 - p[12] : p[12]);
+    } else {
+        h = p[12] + (p[15] < 0.725 ? e3 : L) * (p[16] - 0.5) * 0.5;
+    }
+    if (h != mapKey_) {
+        mapKey_ = h;
+        mapLog_ = lin(VCF_MAP_V, VCF_MAP_F_LOG, h);
+    }
+    const double exponent = cutOctaves_ + mapLog_;
+    const bool newCutoff = exponent != filterKey_;
+    const double octaves[4] = {octavesFromA4(c1 + dr1 + T1), octavesFromA4(c2 + dr2 + T2), exponent, 0.0};
+    double powers[4];
+    tv8::glibc_exp2_lanes(octaves, powers, newCutoff ? 3 : 2);
+    const double inc1 = 440.0 * powers[0] * dt;
+    const double inc2 = 440.0 * powers[1] * dt;
     phase1_ += inc1;
     bool wrapped1 = false;
     if (phase1_ >= 1) {
@@ -728,24 +761,10 @@ double Synth::sample(double& lfoOut)
     const double x = 0.236 * (g3_ * std::max(0.0, 1 - 2 * p[6]) * L3 * w3 + g1_ * L1 * osc1 + g2_ * L2 * osc2)
                      + noise;
 
-    // 13. Cut-off control.
-    double h;
-    if (p[15] < 0.275) {
-        const double e = E2p4 * env2Vcf_ / 0.75;
-        h = p[12] + e * (e >= 0 ? 1 - p[12] : p[12]);
-    } else {
-        h = p[12] + (p[15] < 0.725 ? e3 : L) * (p[16] - 0.5) * 0.5;
-    }
-
     // 14-15. Cut-off and resonance, recomputed only when the cut-off moves.
-    if (h != mapKey_) {
-        mapKey_ = h;
-        mapLog_ = lin(VCF_MAP_V, VCF_MAP_F_LOG, h);
-    }
-    const double exponent = cutOctaves_ + mapLog_;
-    if (exponent != filterKey_) {
+    if (newCutoff) {
         filterKey_ = exponent;
-        fc_ = std::min(std::max(tv8::glibc_exp2(exponent) * 1.0273, 20.0), cutoffTop_);
+        fc_ = std::min(std::max(powers[2] * 1.0273, 20.0), cutoffTop_);
         const double yq = fc_ / 1347;
         const double Q = std::min(16.0, 0.46 + resonance_ * tv8::glibc_pow(yq, yq < 1 ? 0.156 : 0.276));
         g_ = tv8::glibc_tan(kPi * fc_ / overRate_);
@@ -779,30 +798,62 @@ double Synth::sample(double& lfoOut)
     bpPrev2_ = bpPrev1_;
     bpPrev1_ = bp;
 
-    // 19-20. Level and soft saturation.
+    // 19-20. Level and soft saturation (by the caller).
     if (E1p4 == 0)
-        return 0.0;
-    return outGain_ * E1p4 * tv8::glibc_tanh(0.53 * out);
+        return false;
+    arg = 0.53 * out;
+    gain = outGain_ * E1p4;
+    return true;
 }
 
 void Synth::process(float* left, float* right, int frames)
 {
     double lfo = 0;
-    for (int j = 0; j < frames; ++j) {
-        for (int s = 0; s < 2; ++s) {
-            const double v = sample(lfo);
+    // Two output frames at a time: their four samples' saturations run side by
+    // side, as nothing in the voice depends on them, and so do their two
+    // decimation sums, each added in its own order.
+    for (int j = 0; j < frames; j += 2) {
+        const int pair = std::min(2, frames - j);
+        double args[4], gains[4], saturated[4];
+        int lane[4];  // each sample's place among the sounding ones, -1 if silent
+        int sounding = 0;
+        for (int s = 0; s < 2 * pair; ++s) {
+            double arg, gain;
+            lane[s] = -1;
+            if (step(lfo, arg, gain)) {
+                args[sounding] = arg;
+                gains[sounding] = gain;
+                lane[s] = sounding++;
+            }
+        }
+        for (int s = sounding; s < 4; ++s)
+            args[s] = 0;
+        if (sounding > 0)
+            tv8::glibc_tanh_lanes(args, saturated, sounding);
+        for (int s = 0; s < 2 * pair; ++s) {
+            const double v = lane[s] < 0 ? 0.0 : gains[lane[s]] * saturated[lane[s]];
             ring_[static_cast<std::size_t>(ringPos_)] = v;
-            ring_[static_cast<std::size_t>(ringPos_ + 47)] = v;
-            if (++ringPos_ == 47)
+            ring_[static_cast<std::size_t>(ringPos_ + kRing)] = v;
+            if (++ringPos_ == kRing)
                 ringPos_ = 0;
         }
-        double acc = 0;
-        const double* oldest = ring_.data() + ringPos_;
-        for (int i = 0; i < 47; ++i)
-            acc += fir_[static_cast<std::size_t>(i)] * oldest[i];
+        // The newest 47 samples end at the last one written; the frame before
+        // ends two samples earlier.
+        const double* last = ring_.data() + ringPos_ + 2;
+        const double* before = last - 2;
+        double acc = 0, accBefore = 0;
+        for (int i = 0; i < 47; ++i) {
+            accBefore += fir_[static_cast<std::size_t>(i)] * before[i];
+            acc += fir_[static_cast<std::size_t>(i)] * last[i];
+        }
+        if (pair == 2) {
+            const float v = static_cast<float>(std::clamp(accBefore, -4.0, 4.0));
+            left[j] = v;
+            right[j] = v;
+        }
         const float v = static_cast<float>(std::clamp(acc, -4.0, 4.0));
-        left[j] = v;
-        right[j] = v;
+        left[j + pair - 1] = v;
+        right[j + pair - 1] = v;
     }
 }
 

@@ -73,6 +73,9 @@ private:
     // A new voice; with a donor, it takes over the donor's held-key storage.
     Synth(double sampleRate, Synth* donor);
 
+    // One sample at the oversampled rate before its saturation: false when the
+    // voice is silent (the sample is 0), else the sample is gain * tanh(arg).
+    bool step(double& lfoOut, double& arg, double& gain);
     void startNote(int n, int v, bool retrigger);
     void gateGap();
     void envTick(Env& env, int which, double sustain);
@@ -114,9 +117,11 @@ private:
     double driftScale_ = 0;
 
     std::array<double, 47> fir_{};
-    // The decimation ring, stored twice over so that the 47 newest samples are
-    // always contiguous from the oldest one.
-    std::array<double, 94> ring_{};
+    // The decimation ring: the 49 newest samples, which hold the windows of two
+    // frames, stored twice over so that they are always contiguous from the
+    // oldest one.
+    static constexpr int kRing = 49;
+    std::array<double, 2 * kRing> ring_{};
     int ringPos_ = 0;  // next write position, which is also the oldest sample
 
     // Caches of pitch-only calibration lookups (recomputed when the key changes).
@@ -125,6 +130,7 @@ private:
     double tuneKey_[2] = {1e300, 1e300};
     double tuneOffset_[2] = {0, 0};
     double mapKey_ = 1e300, mapLog_ = 0;  // cut-off control to log2 Hz
+    double f3Key_ = 1e300, f3Hz_ = 0;     // oscillator 3's pitch to its frequency
 
     // Quantities that change only with a parameter, the note, its velocity or
     // the pressure; refresh() recomputes them when one of those changed.
