@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace brown {
 
@@ -195,7 +197,13 @@ double Synth::lfoRandom() {
 double Synth::lfoTick(double dt) {
     double f;
     if (params[pLfoSync] <= 0.5) {
-        f = kLfoHz(params[pLfoRate]);
+        const double rate = params[pLfoRate];
+        if (!lfoHzKnown || std::bit_cast<std::uint64_t>(rate) != std::bit_cast<std::uint64_t>(lfoHzFor)) {
+            lfoHzKnown = true;
+            lfoHzFor = rate;
+            lfoHzValue = kLfoHz(rate);
+        }
+        f = lfoHzValue;
     } else {
         const int q = std::clamp(static_cast<int>(std::floor(params[pLfoRate] * 40 + 0.5)), 0, 40);
         f = 1.0 / (kLfoSyncQ[q] * 60.0 / std::max(tempo, 1.0));

@@ -269,6 +269,15 @@ private:
     bool cutoffLog2Known = false;
     double cutoffLog2For = 0;
     double cutoffLog2 = 0;
+    // The LFO's rate in Hz and the drive's gain, kept with the parameter value each came
+    // from: both are curves with a log and an exp per look, asked every frame while the
+    // parameters hold still for a whole call.
+    bool lfoHzKnown = false;
+    double lfoHzFor = 0;
+    double lfoHzValue = 0;
+    bool driveGainKnown = false;
+    double driveGainFor = 0;
+    double driveGainValue = 0;
     double pulseLevel = 0;
     double sawLevel = 0;
     double subLevel = 0;

@@ -444,7 +444,12 @@ double Synth::renderVoice(Voice& v, const Frame& f, double dt, uint32_t& noiseGe
 double Synth::distort(double x) {
     const double d = params[pDistortion];
     if (d <= 0) return x;
-    const double gain = kDriveGain(d);
+    if (!driveGainKnown || !same(d, driveGainFor)) {
+        driveGainKnown = true;
+        driveGainFor = d;
+        driveGainValue = kDriveGain(d);
+    }
+    const double gain = driveGainValue;
     const double wet = std::min(d / 0.2, 1.0);
     const double clip = 0.0833;
     const double* h = kDriveTaps.h;

@@ -868,7 +868,9 @@ void Synth::process(float* left, float* right, int frames)
             lfoPhase += c.lfoInc;
             if (lfoPhase >= 1.0)
                 lfoPhase -= 1.0;
-            const double lfo = tv8::glibc_sin(2.0 * kPi * lfoPhase);
+            // Only a sounding voice reads the LFO: an idle engine skips the sine.
+            double lfo = 0.0;
+            bool lfoKnown = false;
             double sum = 0.0;
             for (Voice& v : voices) {
                 if (v.stage == 0 && v.vca < 1e-7) {
@@ -879,18 +881,25 @@ void Synth::process(float* left, float* right, int frames)
                     }
                     continue;
                 }
+                if (!lfoKnown) {
+                    lfo = tv8::glibc_sin(2.0 * kPi * lfoPhase);
+                    lfoKnown = true;
+                }
                 sum += voiceSample(v, lfo, dt);
             }
             firRing[firPos] = sum;
             if (++firPos >= kDecimTaps)
                 firPos = 0;
+            firZeros = sum == 0.0 ? std::min(firZeros + 1, kDecimTaps) : 0;
         }
 
         double x = 0.0;
-        for (int j = 0, idx = firPos; j < kDecimTaps; ++j) {
-            x += fir[j] * firRing[idx];
-            if (++idx >= kDecimTaps)
-                idx = 0;
+        if (firZeros < kDecimTaps) {
+            for (int j = 0, idx = firPos; j < kDecimTaps; ++j) {
+                x += fir[j] * firRing[idx];
+                if (++idx >= kDecimTaps)
+                    idx = 0;
+            }
         }
 
         double y = x * c.outFactor;

@@ -170,6 +170,9 @@ public:
     std::vector<double> fir;
     std::vector<double> firRing;
     int firPos = 0;
+    // How many of the ring's newest entries are zero, up to its length: a ring of zeros
+    // filters to +0 (the sum starts at +0), so an idle engine skips the taps.
+    int firZeros = 0;
 
     std::vector<double> chorusRing;
     int chorusPos = 0;
