@@ -1,5 +1,5 @@
 // The whole mixer in three scenes, each with the calling thread alone and with
-// three helper threads:
+// three helper threads (and once at rest, BM_MixerAtRest):
 //   typical    a groove on the analog kit, four slots at their factory
 //              defaults playing bass, stabs, a melody and a pad;
 //   busy       all eleven drums every eighth note as hybrid voices (analog
@@ -249,7 +249,38 @@ void BM_Mixer(benchmark::State& state)
                    + (same ? "" : hex));
 }
 
+// The mixer at rest: the four slots at their factory defaults with nothing
+// playing and the kit silent, on the calling thread, as the program renders
+// while it is stopped. Reports the time per quantum (median and the fastest
+// tenth, the machine's noise left out) and whether every sample was zero.
+void BM_MixerAtRest(benchmark::State& state)
+{
+    std::vector<double> times(static_cast<std::size_t>(kQuanta));
+    bool silent = true;
+    for (auto _ : state) {
+        AudioEngine engine(kRate, 120.0);
+        Slots slots;
+        slots.setUp(engine, Typical);
+        float left[kQuantum], right[kQuantum];
+        for (long q = 0; q < kQuanta; ++q) {
+            const auto t0 = std::chrono::steady_clock::now();
+            engine.renderQuantum(left, right, nullptr);
+            const auto t1 = std::chrono::steady_clock::now();
+            times[static_cast<std::size_t>(q)] = std::chrono::duration<double, std::micro>(t1 - t0).count();
+            for (int i = 0; i < kQuantum; ++i)
+                silent = silent && left[i] == 0.0f && right[i] == 0.0f;
+        }
+    }
+    std::vector<double> sorted = times;
+    std::sort(sorted.begin(), sorted.end());
+    state.counters["median_us"] = percentile(sorted, 0.5);
+    state.counters["p10_us"] = percentile(sorted, 0.1);
+    state.SetLabel(silent ? "silent" : "NOT SILENT");
+}
+
 } // namespace
+
+BENCHMARK(BM_MixerAtRest)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_Mixer)
     ->ArgNames({"scene", "helpers", "paced"})
