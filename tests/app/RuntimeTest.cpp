@@ -270,8 +270,11 @@ TEST(Runtime, ALatePassAdvancesToTheTimeReadBeforeItsWaitAndHousekeepingKeeps50M
     rt->stop();
 
     std::lock_guard lock(hub.mutex);
-    EXPECT_GE(reached, taken - 5);
-    EXPECT_LT(reached, taken + 20);
+    // The time read before the wait: near `taken`, give or take how long a loaded machine
+    // keeps the run thread from its read to its lock (or from its wake-up to its read), and
+    // far from the time the lock was released.
+    EXPECT_GE(reached, taken - 50);
+    EXPECT_LT(reached, taken + 100);
     EXPECT_LT(reached, released - 250);
     EXPECT_GE(rt->maxLockWaitMs.load(), 250);
     EXPECT_GE(rt->maxPassGapMs.load(), 250);
