@@ -32,10 +32,18 @@ void Tooltips::timerCallback()
         startTimer(std::max(1, kStillMs - static_cast<int>(quietMs)));
         return;
     }
-    if (tips && tips->isVisible())
+    // A tip on show stays, and so does the window while the pointer is over another window of
+    // ours (a dialog, the file chooser), whose mouse events do not come here.
+    if (tips && (tips->isVisible() || pointerOverAnotherWindow()))
         return; // looks again in kStillMs
     stopTimer();
     tips.reset();
+}
+
+bool Tooltips::pointerOverAnotherWindow() const
+{
+    const juce::Component* c = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+    return c != nullptr && c->getTopLevelComponent() != owner.getTopLevelComponent();
 }
 
 } // namespace tv8::gui

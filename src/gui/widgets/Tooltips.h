@@ -4,9 +4,9 @@
 // desktop's own pointer look running (10 a second, 50 once the pointer has moved, each a
 // round trip to the X server): wake-ups at rest, whether the pointer is over the program or
 // not. So the window is made by the first mouse event in the owner or anything in it, and
-// dropped once no mouse event came there for a while and it shows no tip. A tip shows 0.6 s
-// after the pointer stops, well within that while, and a tip that shows stays as long as
-// before. Message thread.
+// dropped once no mouse event came there for a while, it shows no tip and the pointer is not
+// over another window of ours. A tip shows 0.6 s after the pointer stops, well within that
+// while, and a tip that shows stays as long as before. Message thread.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -35,6 +35,7 @@ private:
     void mouseUp(const juce::MouseEvent&) override { pointerMoved(); }
     void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override { pointerMoved(); }
     void timerCallback() override;
+    bool pointerOverAnotherWindow() const;
 
     juce::Component& owner;
     int delayMs;
