@@ -7,9 +7,7 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 
 namespace brown {
 
@@ -197,13 +195,7 @@ double Synth::lfoRandom() {
 double Synth::lfoTick(double dt) {
     double f;
     if (params[pLfoSync] <= 0.5) {
-        const double rate = params[pLfoRate];
-        if (!lfoHzKnown || std::bit_cast<std::uint64_t>(rate) != std::bit_cast<std::uint64_t>(lfoHzFor)) {
-            lfoHzKnown = true;
-            lfoHzFor = rate;
-            lfoHzValue = kLfoHz(rate);
-        }
-        f = lfoHzValue;
+        f = lfoHzKept.get(params[pLfoRate], [](double rate) { return kLfoHz(rate); });
     } else {
         const int q = std::clamp(static_cast<int>(std::floor(params[pLfoRate] * 40 + 0.5)), 0, 40);
         f = 1.0 / (kLfoSyncQ[q] * 60.0 / std::max(tempo, 1.0));

@@ -7,6 +7,7 @@
 
 #include "synths/brown/BrownCurve.h"
 
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -265,19 +266,28 @@ private:
 
     double volumeGain = 0;
     double cutoffSmoothed = 0;
-    // log2 of cutoffHz(cutoffSmoothed), kept with the value it came from.
-    bool cutoffLog2Known = false;
-    double cutoffLog2For = 0;
-    double cutoffLog2 = 0;
-    // The LFO's rate in Hz and the drive's gain, kept with the parameter value each came
-    // from: both are curves with a log and an exp per look, asked every frame while the
-    // parameters hold still for a whole call.
-    bool lfoHzKnown = false;
-    double lfoHzFor = 0;
-    double lfoHzValue = 0;
-    bool driveGainKnown = false;
-    double driveGainFor = 0;
-    double driveGainValue = 0;
+    // A value worked out from one input and kept with that input, bit for bit, so that it is
+    // worked out again only when the input moves: the same bits as working it out each time.
+    struct Kept {
+        bool known = false;
+        double from = 0;
+        double value = 0;
+        template <class Work>
+        double get(double x, Work work)
+        {
+            if (!known || std::bit_cast<std::uint64_t>(x) != std::bit_cast<std::uint64_t>(from)) {
+                known = true;
+                from = x;
+                value = work(x);
+            }
+            return value;
+        }
+    };
+    // log2 of cutoffHz(cutoffSmoothed); the LFO's rate in Hz and the drive's gain, curves with
+    // a log and an exp per look, asked every frame while their parameters hold still.
+    Kept cutoffLog2Kept;
+    Kept lfoHzKept;
+    Kept driveGainKept;
     double pulseLevel = 0;
     double sawLevel = 0;
     double subLevel = 0;

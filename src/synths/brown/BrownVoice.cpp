@@ -208,12 +208,7 @@ double Synth::ladderStep(Voice& v, double x, double g, double k, double hfGain, 
 }
 
 double Synth::cutoffLog2Now() {
-    if (!cutoffLog2Known || !same(cutoffSmoothed, cutoffLog2For)) {
-        cutoffLog2Known = true;
-        cutoffLog2For = cutoffSmoothed;
-        cutoffLog2 = tv8::glibc_log2(cutoffHz(cutoffSmoothed));
-    }
-    return cutoffLog2;
+    return cutoffLog2Kept.get(cutoffSmoothed, [this](double c) { return tv8::glibc_log2(cutoffHz(c)); });
 }
 
 double Synth::renderVoice(Voice& v, const Frame& f, double dt, uint32_t& noiseGen) {
@@ -444,12 +439,7 @@ double Synth::renderVoice(Voice& v, const Frame& f, double dt, uint32_t& noiseGe
 double Synth::distort(double x) {
     const double d = params[pDistortion];
     if (d <= 0) return x;
-    if (!driveGainKnown || !same(d, driveGainFor)) {
-        driveGainKnown = true;
-        driveGainFor = d;
-        driveGainValue = kDriveGain(d);
-    }
-    const double gain = driveGainValue;
+    const double gain = driveGainKept.get(d, [](double x) { return kDriveGain(x); });
     const double wet = std::min(d / 0.2, 1.0);
     const double clip = 0.0833;
     const double* h = kDriveTaps.h;
