@@ -11,9 +11,10 @@
 // share of the quantum's real-time budget (median, p99, p99.9). Back to back
 // it also reports the real-time factor (seconds of audio per second of wall
 // clock); paced, each quantum starts on the quantum period as in the program,
-// so helpers fall asleep between quanta and must be woken. Every run hashes
-// every output sample and says whether the hash is the pinned one: a change
-// that moves a sample shows here.
+// so helpers fall asleep between quanta and must be woken; where the system
+// allows it, a paced run's threads are real-time as the program's are. Every
+// run hashes every output sample and says whether the hash is the pinned one:
+// a change that moves a sample shows here.
 #include "audio/AudioEngine.h"
 #include "audio/ChainWorkers.h"
 #include "synths/EngineFactory.h"
@@ -29,6 +30,8 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
+#include <sched.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -164,6 +167,28 @@ void grooveDrums(AudioEngine& e, int step, double time)
         e.kit->trigger(8, time, 0.6);
 }
 
+// The program's device callback and its chain helpers run first-in-first-out
+// at the device thread's priority (5 under the JACK server here). A paced run
+// does the same where it may: time-shared, its tail shows the neighbours that
+// preempt a helper in the middle of a job rather than the mixer. Only with a
+// processor for every thread: the rendering thread spins until the last job
+// is done, and a real-time spinner never lets an equal thread on its processor
+// finish one.
+constexpr int kRealtimePriority = 5;
+
+bool makeRealtime()
+{
+    sched_param param{};
+    param.sched_priority = kRealtimePriority;
+    return pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+}
+
+void makeTimeShared()
+{
+    sched_param param{};
+    pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
+}
+
 double percentile(std::vector<double>& sorted, double p)
 {
     const std::size_t i = std::min(sorted.size() - 1, static_cast<std::size_t>(p * static_cast<double>(sorted.size())));
@@ -179,14 +204,20 @@ void BM_Mixer(benchmark::State& state)
     std::vector<double> times(static_cast<std::size_t>(kQuanta));
     Hash hash;
     double wall = 0.0;
+    bool realtime = false;
     for (auto _ : state) {
         AudioEngine engine(kRate, 120.0);
         Slots slots;
         slots.setUp(engine, scene);
         tv8::mix::ChainWorkers workers;
+        realtime = paced && static_cast<unsigned>(helpers) < std::thread::hardware_concurrency() && makeRealtime();
         std::vector<std::thread> threads;
         for (int i = 0; i < helpers; ++i)
-            threads.emplace_back([&workers] { workers.helperLoop(); });
+            threads.emplace_back([&workers, realtime] {
+                if (realtime)
+                    makeRealtime();
+                workers.helperLoop();
+            });
         while (workers.helperCount() < helpers)
             std::this_thread::yield();
 
@@ -226,6 +257,8 @@ void BM_Mixer(benchmark::State& state)
         workers.stop();
         for (std::thread& t : threads)
             t.join();
+        if (realtime)
+            makeTimeShared();
     }
 
     std::vector<double> sorted = times;
@@ -244,7 +277,7 @@ void BM_Mixer(benchmark::State& state)
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash.h));
     const bool same = hash.h == kPinned[scene];
-    state.SetLabel(std::string(kSceneNames[scene]) + (paced ? " paced, " : " back to back, ")
+    state.SetLabel(std::string(kSceneNames[scene]) + (paced ? (realtime ? " paced real-time, " : " paced time-shared, ") : " back to back, ")
                    + std::to_string(helpers) + " helper(s), " + (same ? "samples as pinned" : "SAMPLES MOVED ")
                    + (same ? "" : hex));
 }
