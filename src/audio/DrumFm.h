@@ -38,7 +38,9 @@ struct HitParams {
     double gain = 1;
 };
 
-class Processor {
+// Cache-line aligned: the drums render on different threads, and a neighbour's
+// per-sample writes in a shared line would bounce it between processors.
+class alignas(64) Processor {
 public:
     static constexpr std::uint32_t kRingSize = 256;
     static constexpr int kMaxPending = 256;

@@ -55,7 +55,10 @@ double vcaFastLookup(const double (&table)[3][22], double x, double s);
 
 class Synth {
 public:
-    struct Voice {
+    // Cache-line aligned, as blockOut's rows: voices render on different
+    // threads, and per-sample writes to a line two voices share would bounce
+    // it between processors.
+    struct alignas(64) Voice {
         bool active = false;
         bool gate = false;
         int32_t note = 60;
@@ -310,7 +313,7 @@ private:
     double blockDt = 0;
     Frame blockFrame[kBlock];
     uint32_t blockNoise[kBlock][kVoices] = {};
-    double blockOut[kVoices][kBlock] = {};
+    alignas(64) double blockOut[kVoices][kBlock] = {};
 
     // arpeggiator and sequencer
     SeqStep seqSteps[kSeqSteps];

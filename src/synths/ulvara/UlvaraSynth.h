@@ -18,7 +18,10 @@ extern const std::array<float, kNumParams> PARAM_DEF;
 // A fixed, distinct 32-bit id per parameter index, for setParamId.
 extern const std::array<std::uint32_t, kNumParams> PARAM_ID;
 
-class Synth {
+// Cache-line aligned: the voices of one engine render on different threads,
+// and per-sample writes to a line two voices share would bounce it between
+// processors.
+class alignas(64) Synth {
 public:
     struct Env {
         std::int32_t stage = 0;  // 0 idle, 1 attack, 2 decay/sustain, 3 release
