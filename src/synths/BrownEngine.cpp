@@ -222,8 +222,8 @@ public:
     }
 
     void renderPart(int part) override {
-        for (int r = part * voiceCount / parts; r < (part + 1) * voiceCount / parts; ++r)
-            synth->renderBlockVoice(order[r]);
+        const int first = part * voiceCount / parts;
+        synth->renderBlockVoices(order + first, (part + 1) * voiceCount / parts - first);
     }
 
     void finishParts() override {
@@ -256,7 +256,7 @@ private:
     // Renders a kept block on this thread, before anything else reaches the core.
     void settle() {
         if (!pending) return;
-        for (int r = 0; r < voiceCount; ++r) synth->renderBlockVoice(order[r]);
+        synth->renderBlockVoices(order, voiceCount);
         pending = false;
         synth->finishBlock(span.left, span.right);
         complete(span.left, span.right, span.frames, span.delay);

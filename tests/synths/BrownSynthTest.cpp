@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,80 @@ TEST(BrownRender, FirstBlockStartsSmoothedControlsAtTargets) {
         ++compared;
     }
     EXPECT_GT(compared, 30);
+}
+
+// Voices rendered two at a time in step give, voice by voice, the bits of
+// rendering them one at a time: filter states, gains and the summed output,
+// through chords of odd and even size, releases (a voice ending beside a
+// partner that plays on), steals, glides, FM, noise, resonance, both
+// oversampling rates, and voices whose values fall below the ladder's
+// smallest (seed impulses alone).
+TEST(BrownRender, VoicesInStepGiveTheBitsOfOneAtATime) {
+    struct Case {
+        const char* name;
+        double rate;
+        std::vector<std::pair<int, double>> params;
+    };
+    const Case cases[] = {
+        {"saw, envelope", 48000, {}},
+        {"resonant, FM pulse and saw, coloured noise, 12 dB, ENV de-click",
+         48000,
+         {{pResonance, 0.95}, {pFmPulse, 1}, {pFmSaw, 1}, {pFmIntensity, 0.4}, {pNoise, 0.7}, {pFilter12, 1},
+          {pVcaMode, 1}, {pDeClick, 1}, {pPulse, 0.8}, {pCutoff, 0.6}}},
+        {"glide, white noise, FM sub and noise, GATE de-click, 96 kHz",
+         96000,
+         {{pPortaMode, 1}, {pPortaAmount, 0.6}, {pNoise, 0.5}, {pNoiseWhite, 1}, {pFmSub, 1}, {pFmNoise, 1},
+          {pFmIntensity, 0.7}, {pDeClick, 1}, {pResonance, 0.7}}},
+        {"silent sources: seed impulses and values too small for the ladder",
+         48000,
+         {{pSaw, 0}, {pSubLevel, 0}, {pPulse, 0}, {pNoise, 0}, {pResonance, 0.3}, {pCutoff, 0.4}}},
+    };
+    // Notes by block: positive starts, negative releases.
+    const std::vector<std::vector<int>> script = {
+        {48, 52, 55}, {}, {60}, {-52}, {}, {64, 67}, {-48, -55}, {}, {71, 74, 76}, {-60}, {}, {-64, -67, -71},
+        {}, {50}, {}, {-74, -76, -50}, {}, {},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Synth single, paired;
+        for (Synth* s : {&single, &paired}) {
+            s->setSampleRate(c.rate);
+            s->setParam(pPoly, 1);
+            for (const auto& [n, v] : c.params) s->setParam(n, v);
+        }
+        int order[Synth::kVoices];
+        float l1[Synth::kBlock], l2[Synth::kBlock];
+        int blocks = 0, pairedBlocks = 0;
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            for (const std::vector<int>& notes : script) {
+                for (int n : notes)
+                    for (Synth* s : {&single, &paired}) {
+                        if (n > 0) s->noteOn(0, n, 90 + n % 30);
+                        else s->noteOff(0, -n);
+                    }
+                for (int b = 0; b < 4; ++b, ++blocks) {
+                    const int count = single.planBlock(Synth::kBlock, order);
+                    ASSERT_EQ(paired.planBlock(Synth::kBlock, order), count);
+                    for (int r = 0; r < count; ++r) single.renderBlockVoice(order[r]);
+                    paired.renderBlockVoices(order, count);
+                    pairedBlocks += count >= 2;
+                    single.finishBlock(l1, nullptr);
+                    paired.finishBlock(l2, nullptr);
+                    ASSERT_EQ(std::memcmp(l1, l2, sizeof l1), 0) << "block " << blocks;
+                    for (int i = 0; i < Synth::kVoices; ++i) {
+                        const Synth::Voice& a = single.voice(i);
+                        const Synth::Voice& p = paired.voice(i);
+                        ASSERT_EQ(std::memcmp(a.ladderState, p.ladderState, sizeof a.ladderState), 0) << i;
+                        ASSERT_EQ(std::memcmp(a.stageGain, p.stageGain, sizeof a.stageGain), 0) << i;
+                        ASSERT_EQ(std::memcmp(&a.inputGain, &p.inputGain, sizeof(double)), 0) << i;
+                        ASSERT_EQ(std::memcmp(&a.vcaGain, &p.vcaGain, sizeof(double)), 0) << i;
+                        ASSERT_EQ(a.active, p.active) << i;
+                    }
+                }
+            }
+        }
+        EXPECT_GT(pairedBlocks, blocks / 2);
+    }
 }
 
 TEST(BrownVoice, FundamentalMatchesNoteRangeAndOctave) {

@@ -500,6 +500,7 @@ void Synth::process(float* left, float* right, int frames) {
     if (frames <= 0) return;
     const Step st = beginStep();
     const double dt = st.dt;
+    const int steps = sampleRate < 80000 ? 2 : 1;
     bool voicesRender = false;
     for (const Voice& v : voices) voicesRender = voicesRender || v.active || v.freeRunning;
 
@@ -517,9 +518,30 @@ void Synth::process(float* left, float* right, int frames) {
         }
         if (voicesRender) f.cutoffLog2 = cutoffLog2Now();
 
+        // Each voice takes its noise from the one shared generator, in voice
+        // order, one value per oversampling step; then they render two at a
+        // time and add up in voice order.
+        int rendering[kVoices];
+        uint32_t noise[kVoices];
+        double voiceOut[kVoices];
+        int count = 0;
+        for (int r = 0; r < kVoices; ++r) {
+            if (!(voices[r].active || voices[r].freeRunning)) continue;
+            rendering[count] = r;
+            noise[count++] = noiseState;
+            for (int k = 0; k < steps; ++k) {
+                noiseState ^= noiseState << 13;
+                noiseState ^= noiseState >> 17;
+                noiseState ^= noiseState << 5;
+            }
+        }
+        int r = 0;
+        for (; r + 1 < count; r += 2)
+            renderVoicePair(voices[rendering[r]], voices[rendering[r + 1]], f, dt, noise[r], noise[r + 1],
+                            voiceOut[r], voiceOut[r + 1]);
+        if (r < count) voiceOut[r] = renderVoice(voices[rendering[r]], f, dt, noise[r]);
         double sum = 0;
-        for (Voice& v : voices)
-            if (v.active || v.freeRunning) sum += renderVoice(v, f, dt, noiseState);
+        for (r = 0; r < count; ++r) sum += voiceOut[r];
         const double y = distort(sum);
         float out = 0.0f;
         if (!(params[pBypass] > 0.5 || params[pEngineOff] > 0.5)) out = static_cast<float>(y * f.volume);
@@ -569,6 +591,34 @@ void Synth::renderBlockVoice(int voice) {
         uint32_t noise = blockNoise[n][rank];
         out[n] = renderVoice(v, f, blockDt, noise);
     }
+}
+
+void Synth::renderBlockVoices(const int* list, int count) {
+    int i = 0;
+    for (; i + 1 < count; i += 2) {
+        int ra = 0, rb = 0;
+        while (ra < blockVoices && blockOrder[ra] != list[i]) ++ra;
+        while (rb < blockVoices && blockOrder[rb] != list[i + 1]) ++rb;
+        if (ra == blockVoices || rb == blockVoices || ra == rb) {
+            renderBlockVoice(list[i]);
+            renderBlockVoice(list[i + 1]);
+            continue;
+        }
+        Voice& a = voices[list[i]];
+        Voice& b = voices[list[i + 1]];
+        double* outA = blockOut[ra];
+        double* outB = blockOut[rb];
+        for (int n = 0; n < blockFrames; ++n) {
+            const Frame& f = blockFrame[n];
+            if (f.retrigger) {
+                if (a.gate) triggerEnv(a);
+                if (b.gate) triggerEnv(b);
+            }
+            uint32_t noiseA = blockNoise[n][ra], noiseB = blockNoise[n][rb];
+            renderVoicePair(a, b, f, blockDt, noiseA, noiseB, outA[n], outB[n]);
+        }
+    }
+    if (i < count) renderBlockVoice(list[i]);
 }
 
 void Synth::finishBlock(float* left, float* right) {

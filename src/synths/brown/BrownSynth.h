@@ -150,6 +150,9 @@ public:
     bool rendersApart() const { return polyOn() && !clockRunning; }
     int planBlock(int frames, int* order);
     void renderBlockVoice(int voice);
+    // The same for count planned voices, two at a time in step: the same
+    // samples as one at a time, with two voices' independent work side by side.
+    void renderBlockVoices(const int* voices, int count);
     void finishBlock(float* left, float* right);
 
     std::string saveState() const;
@@ -217,8 +220,25 @@ private:
     Frame frameStep(const Step& st);
     // log2 of the smoothed cutoff in Hz, worked out again only when it moved.
     double cutoffLog2Now();
+    // What one voice holds still through one frame.
+    struct VoiceFrame {
+        double g, k, hfGain, inGain, seedGain, duty, inc;
+        int os;
+    };
     double renderVoice(Voice& v, const Frame& f, double dt, uint32_t& noiseGen);
+    // Two voices through one frame in step, each with its own noise: the
+    // samples of renderVoice for each.
+    void renderVoicePair(Voice& a, Voice& b, const Frame& f, double dt, uint32_t& noiseA, uint32_t& noiseB,
+                         double& outA, double& outB);
+    // renderVoice in three parts: the frame's values, one oversampled step's
+    // filter input, and the amplifier after the last step.
+    VoiceFrame prepareVoice(Voice& v, const Frame& f, double dt);
+    double filterInput(Voice& v, const VoiceFrame& vf, const Frame& f, int step, uint32_t& noiseGen);
+    double amplify(Voice& v, double y, double dt);
     double ladderStep(Voice& v, double x, double g, double k, double hfGain, double& y2out);
+    // ladderStep for two voices at once, lane by lane.
+    static void ladderPair(Voice& a, Voice& b, const double* x, const double* g, const double* k,
+                           const double* hfGain, double* y4out, double* y2out);
 
     void triggerEnv(Voice& v);
     void envTick(Voice& v, double dt);

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include <emmintrin.h>
+
 namespace brown {
 
 namespace {
@@ -207,11 +209,101 @@ double Synth::ladderStep(Voice& v, double x, double g, double k, double hfGain, 
     return satY[3] / 0.25;
 }
 
+// ladderStep for two voices, lane 0 the first and lane 1 the second: every
+// operation of ladderStep in the same order on each lane (SSE2 is exact per
+// lane), so each voice keeps its bits. Side by side, the two voices' division
+// chains overlap, and their ten powers of a pass (four stages and the input
+// each) share calls.
+void Synth::ladderPair(Voice& a, Voice& b, const double* x2, const double* g2, const double* k2,
+                       const double* hfGain2, double* y4out, double* y2out) {
+    using V2 = __m128d;
+    auto two = [](double v0, double v1) { return _mm_set_pd(v1, v0); };
+    const V2 one = _mm_set1_pd(1.0);
+    const V2 absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+    const V2 tiny = _mm_set1_pd(1e-15);
+    const V2 hf = _mm_loadu_pd(hfGain2);
+    const V2 Vs = _mm_mul_pd(_mm_set1_pd(2.84271), hf);
+    const V2 Vi = _mm_mul_pd(_mm_set1_pd(0.23689), hf);
+    const V2 x = _mm_loadu_pd(x2);
+    const V2 g = _mm_loadu_pd(g2);
+    const V2 k = _mm_loadu_pd(k2);
+    // 1 + |z / v|^2 sqrt|z / v|, as satBase.
+    auto base = [&](V2 z, V2 v) {
+        const V2 q = _mm_and_pd(_mm_div_pd(z, v), absMask);
+        return _mm_add_pd(one, _mm_mul_pd(_mm_mul_pd(q, q), _mm_sqrt_pd(q)));
+    };
+    // when ? t : f, lane by lane.
+    auto pick = [](V2 when, V2 t, V2 f) { return _mm_or_pd(_mm_and_pd(when, t), _mm_andnot_pd(when, f)); };
+
+    V2 s[4], c[4];
+    for (int n = 0; n < 4; ++n) {
+        s[n] = two(a.ladderState[n], b.ladderState[n]);
+        c[n] = two(a.stageGain[n], b.stageGain[n]);
+    }
+    V2 ci = two(a.inputGain, b.inputGain);
+    V2 y[4], satY[4];
+    for (int pass = 0; pass < 2; ++pass) {
+        V2 A[4], B[4];
+        for (int n = 0; n < 4; ++n) {
+            const V2 prev = n == 0 ? one : c[n - 1];
+            const V2 den = _mm_add_pd(one, _mm_mul_pd(g, c[n]));
+            A[n] = _mm_div_pd(_mm_mul_pd(g, prev), den);
+            B[n] = _mm_div_pd(s[n], den);
+        }
+        const V2 S = _mm_add_pd(
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(_mm_mul_pd(A[1], A[2]), A[3]), B[0]),
+                                  _mm_mul_pd(_mm_mul_pd(A[2], A[3]), B[1])),
+                       _mm_mul_pd(A[3], B[2])),
+            B[3]);
+        const V2 c4 = c[3];
+        const V2 kcic4 = _mm_mul_pd(_mm_mul_pd(k, ci), c4);
+        const V2 num = _mm_sub_pd(_mm_mul_pd(x, _mm_add_pd(_mm_mul_pd(_mm_set1_pd(0.3), ci), _mm_set1_pd(0.7))),
+                                  _mm_mul_pd(kcic4, S));
+        const V2 den = _mm_add_pd(one, _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(_mm_mul_pd(kcic4, A[0]), A[1]), A[2]), A[3]));
+        const V2 u = _mm_div_pd(num, den);
+        y[0] = _mm_add_pd(_mm_mul_pd(A[0], u), B[0]);
+        y[1] = _mm_add_pd(_mm_mul_pd(A[1], y[0]), B[1]);
+        y[2] = _mm_add_pd(_mm_mul_pd(A[2], y[1]), B[2]);
+        y[3] = _mm_add_pd(_mm_mul_pd(A[3], y[2]), B[3]);
+        // The input's value is known with the stages': all ten powers now.
+        const V2 e = _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(0.3), x), _mm_mul_pd(_mm_mul_pd(c4, k), y[3]));
+        alignas(16) double bases[12], roots[12];
+        for (int n = 0; n < 4; ++n) _mm_store_pd(bases + 2 * n, base(y[n], Vs));
+        _mm_store_pd(bases + 8, base(e, Vi));
+        tv8::glibc_pow4(bases, 0.4, roots);
+        tv8::glibc_pow4(bases + 4, 0.4, roots + 4);
+        roots[8] = tv8::glibc_pow(bases[8], 0.4);
+        roots[9] = tv8::glibc_pow(bases[9], 0.4);
+        for (int n = 0; n < 4; ++n) {
+            const V2 satN = _mm_div_pd(y[n], _mm_load_pd(roots + 2 * n));
+            const V2 small = _mm_cmple_pd(_mm_and_pd(y[n], absMask), tiny);
+            c[n] = pick(small, one, _mm_div_pd(satN, y[n]));
+            satY[n] = pass == 1 && (n & 1) ? satN : pick(small, _mm_setzero_pd(), satN);
+        }
+        const V2 satE = _mm_div_pd(e, _mm_load_pd(roots + 8));
+        ci = pick(_mm_cmple_pd(_mm_and_pd(e, absMask), tiny), one, _mm_div_pd(satE, e));
+    }
+    alignas(16) double lane[2];
+    for (int n = 0; n < 4; ++n) {
+        _mm_store_pd(lane, _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(2.0), y[n]), s[n]));
+        a.ladderState[n] = lane[0];
+        b.ladderState[n] = lane[1];
+        _mm_store_pd(lane, c[n]);
+        a.stageGain[n] = lane[0];
+        b.stageGain[n] = lane[1];
+    }
+    _mm_store_pd(lane, ci);
+    a.inputGain = lane[0];
+    b.inputGain = lane[1];
+    _mm_storeu_pd(y2out, _mm_div_pd(satY[1], _mm_set1_pd(0.25)));
+    _mm_storeu_pd(y4out, _mm_div_pd(satY[3], _mm_set1_pd(0.25)));
+}
+
 double Synth::cutoffLog2Now() {
     return cutoffLog2Kept.get(cutoffSmoothed, [this](double c) { return tv8::glibc_log2(cutoffHz(c)); });
 }
 
-double Synth::renderVoice(Voice& v, const Frame& f, double dt, uint32_t& noiseGen) {
+Synth::VoiceFrame Synth::prepareVoice(Voice& v, const Frame& f, double dt) {
     const double lfo = f.lfo;
     const double* P = params;
     glideTick(v, dt);
@@ -288,8 +380,6 @@ double Synth::renderVoice(Voice& v, const Frame& f, double dt, uint32_t& noiseGe
     const double volComp = P[pVolComp] > 0.5 ? 0.26 * k + 1 : 1.0;
     const double inGain = (0.274 * k + 1) * volComp;
 
-    const double gd = rc.gd, ga = rc.ga, a1 = rc.a1, a2 = rc.a2;
-
     double pw = P[pDcoPwm];
     const double src = P[pDcoPwmSource];
     if (src < 0.25) pw *= v.envOut;
@@ -297,102 +387,106 @@ double Synth::renderVoice(Voice& v, const Frame& f, double dt, uint32_t& noiseGe
     const double duty = kPwmDuty(pw);
 
     const double inc = 440 * r * dtOs;
+    return VoiceFrame{g, k, hfGain, inGain, seedGain, duty, inc, os};
+}
+
+double Synth::filterInput(Voice& v, const VoiceFrame& vf, const Frame& f, int step, uint32_t& noiseGen) {
+    const double* P = params;
+    const double gd = rc.gd, ga = rc.ga, a1 = rc.a1, a2 = rc.a2;
+    const double duty = vf.duty;
+    const double inc = vf.inc;
     const double I = P[pFmIntensity];
     const double subMode = P[pSubMode];
     const bool whiteNoise = P[pNoiseWhite] > 0.5;
     const bool fmPulse = P[pFmPulse] > 0.5, fmSaw = P[pFmSaw] > 0.5;
     const bool fmSub = P[pFmSub] > 0.5, fmNoise = P[pFmNoise] > 0.5;
 
-    double y4 = 0, y2 = 0;
-    for (int step = 0; step < os; ++step) {
-        const double p = frac(v.oscPhase + (I > 0 ? v.pmOffset : 0.0));
-        const double saw = 2 * p - 1 - residual(p, inc);
-        double pulse = p >= 1 - duty ? 1.0 : -1.0;
-        pulse = pulse - residual(p, inc) + residual(frac(p + duty), inc);
+    const double p = frac(v.oscPhase + (I > 0 ? v.pmOffset : 0.0));
+    const double saw = 2 * p - 1 - residual(p, inc);
+    double pulse = p >= 1 - duty ? 1.0 : -1.0;
+    pulse = pulse - residual(p, inc) + residual(frac(p + duty), inc);
 
-        double sub;
-        if (subMode >= 0.75) sub = -subValue(kSub1, v.subStep, v.oscPhase, inc);
-        else if (subMode >= 0.25) sub = -subValue(kSub2, v.subStep, v.oscPhase, inc);
-        else sub = 0.72 * (subValue(kSub2, v.subStep, v.oscPhase, inc) + 0.902 * subValue(kSub1, v.subStep, v.oscPhase, inc));
+    double sub;
+    if (subMode >= 0.75) sub = -subValue(kSub1, v.subStep, v.oscPhase, inc);
+    else if (subMode >= 0.25) sub = -subValue(kSub2, v.subStep, v.oscPhase, inc);
+    else sub = 0.72 * (subValue(kSub2, v.subStep, v.oscPhase, inc) + 0.902 * subValue(kSub1, v.subStep, v.oscPhase, inc));
 
-        // White noise, stepped inline like nextNoise().
-        uint32_t ns = noiseGen;
-        ns ^= ns << 13;
-        ns ^= ns >> 17;
-        ns ^= ns << 5;
-        noiseGen = ns;
-        const double white = 1.7320508 * (ns * 2.3283064365386963e-10 * 2.0 - 1.0);
-        double noise;
-        if (whiteNoise) {
-            noise = 0.368 * white;
-        } else {
-            v.noiseLp1 += (white - v.noiseLp1) * (1 - a1);
-            v.noiseLp2 += (v.noiseLp1 - v.noiseLp2) * (1 - a2);
-            noise = v.noiseLp2 * 0.0838 * 4.2;
-        }
-
-        double fm = 1.0;
-        if (I > 0) {
-            v.pmOffset = fmSub ? tv8::glibc_pow(I, 2.5) * -0.0017 * sub : 0.0;
-            double m = 0;
-            if (fmPulse) m += -0.75 * pulse;
-            if (fmSaw) m += -0.75 * saw;
-            if (fmNoise) m += 0.05 * white * 0.577;
-            fm = std::max(1 + I * m, 0.02);
-            if (fmPulse && !fmSaw) {
-                const double aa = std::min(-0.75 * I, 0.98);
-                fm *= duty / (1 + aa) + (1 - duty) / (1 - aa);
-            } else if (fmPulse && fmSaw) {
-                v.fmSmoothed += (fm - v.fmSmoothed) * (1 - tv8::glibc_exp(-inc));
-                fm *= 1 / std::max(v.fmSmoothed, 0.05);
-            }
-        } else {
-            v.pmOffset = 0;
-        }
-
-        v.oscPhase += fm * inc;
-        if (v.oscPhase >= 1) {
-            v.oscPhase -= std::floor(v.oscPhase);
-            v.subStep = (v.subStep + 1) & 3;
-        }
-
-        double m = noise * f.noise + sub * f.sub * 0.0697 + saw * f.saw * 0.1299 + pulse * f.pulse * 0.1083;
-        m += -0.004 * m * m / 0.3079;
-
-        // DC blocker, trapezoidal one-pole at 5.7 Hz.
-        {
-            const double vv = (m - v.dcState) * gd / (1 + gd);
-            const double lp = v.dcState + vv;
-            v.dcState = vv + lp;
-            m = m - lp;
-        }
-
-        // Anti-alias: two state-variable low-pass sections (4th-order Butterworth).
-        {
-            const double damp[2] = {1.8477457501847745, 0.765345170671973};
-            double xin = m;
-            for (int sct = 0; sct < 2; ++sct) {
-                double& s1 = v.aaState[2 * sct];
-                double& s2 = v.aaState[2 * sct + 1];
-                const double d = damp[sct];
-                const double h = (xin - (ga + d) * s1 - s2) / (1 + d * ga + ga * ga);
-                const double b = ga * h + s1;
-                const double l = ga * b + s2;
-                s1 = ga * h + b;
-                s2 = ga * b + l;
-                xin = l;
-            }
-            m = xin;
-        }
-
-        const double seed = (v.fresh && step == 0) ? 5e-8 * seedGain : 0.0;
-        const double x = 0.25 * (m * inGain + seed);
-        y4 = ladderStep(v, x, g, k, hfGain, y2);
+    // White noise, stepped inline like nextNoise().
+    uint32_t ns = noiseGen;
+    ns ^= ns << 13;
+    ns ^= ns >> 17;
+    ns ^= ns << 5;
+    noiseGen = ns;
+    const double white = 1.7320508 * (ns * 2.3283064365386963e-10 * 2.0 - 1.0);
+    double noise;
+    if (whiteNoise) {
+        noise = 0.368 * white;
+    } else {
+        v.noiseLp1 += (white - v.noiseLp1) * (1 - a1);
+        v.noiseLp2 += (v.noiseLp1 - v.noiseLp2) * (1 - a2);
+        noise = v.noiseLp2 * 0.0838 * 4.2;
     }
-    v.fresh = false;
-    const double y = P[pFilter12] > 0.5 ? y2 : y4;
 
-    // Amplifier.
+    double fm = 1.0;
+    if (I > 0) {
+        v.pmOffset = fmSub ? tv8::glibc_pow(I, 2.5) * -0.0017 * sub : 0.0;
+        double m = 0;
+        if (fmPulse) m += -0.75 * pulse;
+        if (fmSaw) m += -0.75 * saw;
+        if (fmNoise) m += 0.05 * white * 0.577;
+        fm = std::max(1 + I * m, 0.02);
+        if (fmPulse && !fmSaw) {
+            const double aa = std::min(-0.75 * I, 0.98);
+            fm *= duty / (1 + aa) + (1 - duty) / (1 - aa);
+        } else if (fmPulse && fmSaw) {
+            v.fmSmoothed += (fm - v.fmSmoothed) * (1 - tv8::glibc_exp(-inc));
+            fm *= 1 / std::max(v.fmSmoothed, 0.05);
+        }
+    } else {
+        v.pmOffset = 0;
+    }
+
+    v.oscPhase += fm * inc;
+    if (v.oscPhase >= 1) {
+        v.oscPhase -= std::floor(v.oscPhase);
+        v.subStep = (v.subStep + 1) & 3;
+    }
+
+    double m = noise * f.noise + sub * f.sub * 0.0697 + saw * f.saw * 0.1299 + pulse * f.pulse * 0.1083;
+    m += -0.004 * m * m / 0.3079;
+
+    // DC blocker, trapezoidal one-pole at 5.7 Hz.
+    {
+        const double vv = (m - v.dcState) * gd / (1 + gd);
+        const double lp = v.dcState + vv;
+        v.dcState = vv + lp;
+        m = m - lp;
+    }
+
+    // Anti-alias: two state-variable low-pass sections (4th-order Butterworth).
+    {
+        const double damp[2] = {1.8477457501847745, 0.765345170671973};
+        double xin = m;
+        for (int sct = 0; sct < 2; ++sct) {
+            double& s1 = v.aaState[2 * sct];
+            double& s2 = v.aaState[2 * sct + 1];
+            const double d = damp[sct];
+            const double h = (xin - (ga + d) * s1 - s2) / (1 + d * ga + ga * ga);
+            const double b = ga * h + s1;
+            const double l = ga * b + s2;
+            s1 = ga * h + b;
+            s2 = ga * b + l;
+            xin = l;
+        }
+        m = xin;
+    }
+
+    const double seed = (v.fresh && step == 0) ? 5e-8 * vf.seedGain : 0.0;
+    return 0.25 * (m * vf.inGain + seed);
+}
+
+double Synth::amplify(Voice& v, double y, double dt) {
+    const double* P = params;
     const bool envMode = P[pVcaMode] > 0.5;
     const bool declick = P[pDeClick] > 0.5;
     if (!envMode) {
@@ -434,6 +528,34 @@ double Synth::renderVoice(Voice& v, const Frame& f, double dt, uint32_t& noiseGe
         }
     }
     return y * v.vcaGain * v.velocityGain;
+}
+
+double Synth::renderVoice(Voice& v, const Frame& f, double dt, uint32_t& noiseGen) {
+    const VoiceFrame vf = prepareVoice(v, f, dt);
+    double y4 = 0, y2 = 0;
+    for (int step = 0; step < vf.os; ++step) {
+        const double x = filterInput(v, vf, f, step, noiseGen);
+        y4 = ladderStep(v, x, vf.g, vf.k, vf.hfGain, y2);
+    }
+    v.fresh = false;
+    return amplify(v, params[pFilter12] > 0.5 ? y2 : y4, dt);
+}
+
+void Synth::renderVoicePair(Voice& a, Voice& b, const Frame& f, double dt, uint32_t& noiseA, uint32_t& noiseB,
+                            double& outA, double& outB) {
+    const VoiceFrame fa = prepareVoice(a, f, dt);
+    const VoiceFrame fb = prepareVoice(b, f, dt);
+    const double g[2] = {fa.g, fb.g}, k[2] = {fa.k, fb.k}, hf[2] = {fa.hfGain, fb.hfGain};
+    double y4[2] = {0, 0}, y2[2] = {0, 0};
+    for (int step = 0; step < fa.os; ++step) {
+        const double x[2] = {filterInput(a, fa, f, step, noiseA), filterInput(b, fb, f, step, noiseB)};
+        ladderPair(a, b, x, g, k, hf, y4, y2);
+    }
+    a.fresh = false;
+    b.fresh = false;
+    const bool twelve = params[pFilter12] > 0.5;
+    outA = amplify(a, twelve ? y2[0] : y4[0], dt);
+    outB = amplify(b, twelve ? y2[1] : y4[1], dt);
 }
 
 double Synth::distort(double x) {
