@@ -5,6 +5,7 @@
 #include "audio/GlibcTrig.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace tv8::drumfm {
@@ -131,20 +132,66 @@ void Processor::Voice::renderHardware(float* out, int from, int to)
 }
 #endif
 
+namespace {
+// The sines of count arguments, four at a time. args must have room for
+// three values past count; they are set here, so every lane reads a value.
+inline void sines(double* args, double* out, int count)
+{
+    args[count] = args[count + 1] = args[count + 2] = 0.0;
+    for (int j = 0; j < count; j += 4)
+        tv8::glibc_sin_lanes(args + j, out + j, std::min(4, count - j));
+}
+
+// A chain of sines that feeds back through F = 0.5 fbAmount (fb1 + fb2), the
+// mean of the last two results: sin(arg[j] + F) in sample order. Without
+// feedback F is a zero, which leaves arg as it is, so all are taken in lanes
+// first; then each sum is formed as the one-at-a-time loop forms it and any
+// lane whose sum came out otherwise (a NaN, arg = -0) is taken again.
+inline void feedbackSines(double* arg, double* out, int count, double fbAmount, double& fb1, double& fb2)
+{
+    if (fbAmount == 0) {
+        sines(arg, out, count);
+        for (int j = 0; j < count; ++j) {
+            const double F = 0.5 * fbAmount * (fb1 + fb2);
+            const double x = arg[j] + F;
+            if (std::bit_cast<std::uint64_t>(x) != std::bit_cast<std::uint64_t>(arg[j]))
+                out[j] = tv8::glibc_sin(x);
+            fb2 = fb1;
+            fb1 = out[j];
+        }
+        return;
+    }
+    for (int j = 0; j < count; ++j) {
+        const double F = 0.5 * fbAmount * (fb1 + fb2);
+        out[j] = tv8::glibc_sin(arg[j] + F);
+        fb2 = fb1;
+        fb1 = out[j];
+    }
+}
+} // namespace
+
 [[gnu::always_inline]] inline void Processor::Voice::renderSamples(float* out, int from, int to)
 {
-    // In blocks: the voice first runs up to its saturation for every sample
-    // of the block, then takes the block's tanh at once (four samples at a
-    // time where the processor allows) and runs the closing high-pass.
+    // In blocks, in stages: the voice first runs its envelopes, phases and
+    // noise for every sample of the block, then takes the operators' sines
+    // operator by operator (four samples at a time where no sample waits for
+    // the one before), then forms the samples up to the saturation, takes the
+    // block's tanh at once and runs the closing high-pass.
     constexpr int kBlock = 128;
+    constexpr int kRoom = kBlock + 3; // sines() reads up to three past the end
+    double a1[kRoom], a2[kRoom], a3[kRoom], arg[kRoom];
+    double J[kBlock], nz[kBlock], np[kBlock], amp[kBlock], att[kBlock], level[kBlock];
+    double o[kBlock], o2[kBlock], o3[kBlock];
     double driven[kBlock];
-    double level[kBlock];
     const double sr = sampleRate;
     const HitParams& p = params;
+    const bool chain = p.algo == 0 || p.algo == 2;
+    const bool warped = p.algo != 3 && p.warp > 0.0005;
     for (int start = from; start < to && active; start += kBlock) {
         const int stop = std::min(to, start + kBlock);
-        int end = start;
+        int count = 0;
         for (int i = start; i < stop; ++i) {
+            const int j = i - start;
             const double m = tv8::fdlibm::exp(pitchLevel * p.pEnv * 0.057762265046662105);
             pitchLevel *= pitchCoef;
             const double fc = m * p.freq;
@@ -155,6 +202,9 @@ void Processor::Voice::renderHardware(float* out, int from, int to)
             phase2 -= std::floor(phase2);
             phase3 += fc * p.stackRatio * p.ratio / sr;
             phase3 -= std::floor(phase3);
+            a1[j] = kTwoPi * phase1;
+            a2[j] = kTwoPi * phase2;
+            a3[j] = kTwoPi * phase3;
 
             std::uint32_t x = noiseState;
             x ^= x << 13;
@@ -163,33 +213,8 @@ void Processor::Voice::renderHardware(float* out, int from, int to)
             noiseState = x;
             const double n = x * 4.656612873077393e-10 - 1.0; // x * 2^-31 - 1
 
-            const double J = fmLevel * p.index;
-            const double F = 0.5 * fbAmount * (fb1 + fb2);
-
-            double o;
-            if (p.algo == 0) {
-                const double o3 = tv8::glibc_sin(kTwoPi * phase3 + F);
-                fb2 = fb1;
-                fb1 = o3;
-                const double o2 = tv8::glibc_sin(kTwoPi * phase2 + o3 * 0.5 * J);
-                o = tv8::glibc_sin(kTwoPi * phase1 + o2 * J);
-            } else if (p.algo == 2) {
-                const double o3 = tv8::glibc_sin(kTwoPi * phase3 + F);
-                fb2 = fb1;
-                fb1 = o3;
-                const double o2 = tv8::glibc_sin(kTwoPi * phase2 + o3 * 0.7 * J);
-                const double o1 = tv8::glibc_sin(kTwoPi * phase1 + 0.35 * J * o2);
-                o = 0.2 * o1 + 1.2 * o2 * o1;
-            } else {
-                const double m2 = tv8::glibc_sin(kTwoPi * phase2);
-                const double m3 = tv8::glibc_sin(kTwoPi * phase3);
-                o = tv8::glibc_sin(kTwoPi * phase1 + (0.75 * m3 + m2) * J + 2 * fmLevel * p.noise * n + F);
-                fb2 = fb1;
-                fb1 = o;
-            }
-
-            if (p.algo != 3 && p.warp > 0.0005)
-                o = tv8::glibc_sin(o * (7 * p.warp + 1) * 1.5707963) * p.warp + (1 - p.warp) * o;
+            J[j] = fmLevel * p.index;
+            nz[j] = 2 * fmLevel * p.noise * n;
 
             noiseFilter.tick(n);
             const double w = p.noiseMode == 1 ? noiseFilter.hp : noiseFilter.bp;
@@ -203,14 +228,67 @@ void Processor::Voice::renderHardware(float* out, int from, int to)
             }
             sampleCount += 1;
 
-            double s = e * w * (p.noiseGain * p.noise) + o * ampLevel * (1 - 0.55 * p.noise);
+            np[j] = e * w * (p.noiseGain * p.noise);
+            amp[j] = ampLevel;
             ampLevel *= ampCoef;
             fmLevel *= fmCoef;
 
+            // Multiplying by 1 once the attack is over leaves every value as it is.
+            att[j] = 1.0;
             if (attack < 1) {
-                s *= attack;
+                att[j] = attack;
                 attack += attackStep;
             }
+
+            level[j] = releaseLevel;
+            count = j + 1;
+
+            if (releasing)
+                releaseLevel *= releaseCoef;
+
+            if ((silence > ampLevel && silence > noiseLevel) || releaseLevel < 0.0001) {
+                active = false;
+                break;
+            }
+        }
+
+        // The operators: within a sample each waits for the one it is
+        // modulated by; across samples only the fed-back one waits.
+        if (chain) {
+            feedbackSines(a3, o3, count, fbAmount, fb1, fb2);
+            const double depth = p.algo == 0 ? 0.5 : 0.7;
+            for (int j = 0; j < count; ++j)
+                a2[j] = a2[j] + o3[j] * depth * J[j];
+            sines(a2, o2, count);
+            if (p.algo == 0) {
+                for (int j = 0; j < count; ++j)
+                    a1[j] = a1[j] + o2[j] * J[j];
+                sines(a1, o, count);
+            } else {
+                for (int j = 0; j < count; ++j)
+                    a1[j] = a1[j] + 0.35 * J[j] * o2[j];
+                sines(a1, o3, count);
+                for (int j = 0; j < count; ++j)
+                    o[j] = 0.2 * o3[j] + 1.2 * o2[j] * o3[j];
+            }
+        } else {
+            sines(a2, o2, count);
+            sines(a3, o3, count);
+            for (int j = 0; j < count; ++j)
+                a1[j] = a1[j] + (0.75 * o3[j] + o2[j]) * J[j] + nz[j];
+            feedbackSines(a1, o, count, fbAmount, fb1, fb2);
+        }
+        if (warped) {
+            for (int j = 0; j < count; ++j)
+                arg[j] = o[j] * (7 * p.warp + 1) * 1.5707963;
+            sines(arg, o2, count);
+            for (int j = 0; j < count; ++j)
+                o[j] = o2[j] * p.warp + (1 - p.warp) * o[j];
+        }
+
+        for (int j = 0; j < count; ++j) {
+            double s = np[j] + o[j] * amp[j] * (1 - 0.55 * p.noise);
+            s *= att[j];
 
             if (p.algo == 3) {
                 if (holdCount <= 0) {
@@ -223,24 +301,13 @@ void Processor::Voice::renderHardware(float* out, int from, int to)
                 if (crushLevels != 0)
                     s = roundHalfUp(s * crushLevels) / crushLevels;
             }
-
-            driven[i - start] = s * driveGain;
-            level[i - start] = releaseLevel;
-            end = i + 1;
-
-            if (releasing)
-                releaseLevel *= releaseCoef;
-
-            if ((silence > ampLevel && silence > noiseLevel) || releaseLevel < 0.0001) {
-                active = false;
-                break;
-            }
+            driven[j] = s * driveGain;
         }
-        tv8::fdlibm::tanh(driven, end - start);
-        for (int i = start; i < end; ++i) {
-            double y = driven[i - start] * driveNorm;
+        tv8::fdlibm::tanh(driven, count);
+        for (int j = 0; j < count; ++j) {
+            double y = driven[j] * driveNorm;
             y = outFilter.tick(y);
-            out[i] = static_cast<float>(out[i] + y * p.gain * level[i - start]);
+            out[start + j] = static_cast<float>(out[start + j] + y * p.gain * level[j]);
         }
     }
 }

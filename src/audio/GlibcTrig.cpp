@@ -34,6 +34,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#ifdef TV8_GLIBC_HARDWARE
+#include <immintrin.h>
+#endif
 
 namespace tv8 {
 namespace {
@@ -679,6 +682,125 @@ namespace hardware {
 #endif
 #endif
 
+#ifdef TV8_GLIBC_HARDWARE
+bool processorHasAvx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("sse4.1");
+}
+const bool hasAvx2 = processorHasAvx2();
+
+__attribute__((target("avx2,fma"))) inline __m256d set(double v) { return _mm256_set1_pd(v); }
+__attribute__((target("avx2,fma"))) inline __m256i seti(long long v) { return _mm256_set1_epi64x(v); }
+__attribute__((target("avx2,fma"))) inline __m256d mask(__m256i m) { return _mm256_castsi256_pd(m); }
+
+// sinImpl's main path (2^-26 <= |x| < 105414350, and the tiny x that it
+// returns as they are) on four lanes. Each lane runs do_sin or do_cos on the
+// reduced argument as the scalar code picks them; both forms (and the Taylor
+// branch) are computed on every lane and the lane's own case picks one. Every
+// written fma is one instruction, as in the scalar FMA build. Wanted lanes off
+// the main path (huge, infinite, NaN) are redone one by one.
+__attribute__((target("avx2,fma"))) void sinAvx2(double x0, double x1, double x2, double x3, double* out, int n)
+{
+    const __m256d signBit = set(-0.0);
+    const __m256d xRaw = _mm256_setr_pd(x0, x1, x2, x3);
+    const __m256i hxRaw = _mm256_srli_epi64(_mm256_castpd_si256(_mm256_andnot_pd(signBit, xRaw)), 32);
+    const __m256i offI = _mm256_cmpgt_epi64(hxRaw, seti(0x419921FB - 1));
+    // Lanes off the path compute on 0 instead, so their table index stays in range.
+    const __m256d x = _mm256_andnot_pd(mask(offI), xRaw);
+    const __m256d ax = _mm256_andnot_pd(signBit, x);
+    const __m256i hx = _mm256_srli_epi64(_mm256_castpd_si256(ax), 32);
+    const __m256d tiny = mask(_mm256_cmpgt_epi64(seti(0x3e500000), hx));
+    const __m256d caseA = mask(_mm256_cmpgt_epi64(seti(0x3feb6000), hx));
+    const __m256d caseAB = mask(_mm256_cmpgt_epi64(seti(0x400368fd), hx));
+    const __m256d caseB = _mm256_andnot_pd(caseA, caseAB);
+
+    // reduce_sincos: x = n pi/2 + (b + db).
+    const __m256d tr = _mm256_fmadd_pd(x, set(hpinv), set(toint));
+    const __m256d xn = _mm256_sub_pd(tr, set(toint));
+    const __m256d y = _mm256_fnmadd_pd(xn, set(mp2), _mm256_fnmadd_pd(xn, set(mp1), x));
+    const __m256i nq = _mm256_and_si256(_mm256_castpd_si256(tr), seti(3));
+    const __m256d t2 = _mm256_fnmadd_pd(xn, set(pp3), y);
+    __m256d db = _mm256_fnmadd_pd(xn, set(pp3), _mm256_sub_pd(y, t2));
+    const __m256d b = _mm256_fnmadd_pd(xn, set(pp4), t2);
+    db = _mm256_add_pd(db, _mm256_fnmadd_pd(xn, set(pp4), _mm256_sub_pd(t2, b)));
+
+    // The argument (a, da) of do_sin or do_cos, and which of them, per case.
+    const __m256d a = _mm256_blendv_pd(b, _mm256_blendv_pd(x, _mm256_sub_pd(set(hp0), ax), caseB), caseAB);
+    const __m256d da = _mm256_blendv_pd(db, _mm256_and_pd(set(hp1), caseB), caseAB);
+    const __m256d nOdd = mask(_mm256_cmpeq_epi64(_mm256_and_si256(nq, seti(1)), seti(1)));
+    const __m256d useCos = _mm256_blendv_pd(nOdd, caseB, caseAB);
+
+    // Shared by the table forms of do_sin and do_cos: the nearest table point.
+    const __m256d aa = _mm256_andnot_pd(signBit, a);
+    const __m256d dxf = _mm256_xor_pd(da, _mm256_and_pd(signBit, _mm256_cmp_pd(a, _mm256_setzero_pd(), _CMP_LT_OQ)));
+    const __m256d u = _mm256_add_pd(set(big), aa);
+    const __m256d base = _mm256_sub_pd(aa, _mm256_sub_pd(u, set(big)));
+    alignas(32) std::uint64_t at[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_and_si256(_mm256_castpd_si256(u), seti(0xffffffff)));
+    const double* rows = reinterpret_cast<const double*>(sincostab);
+    const __m256d r0 = _mm256_loadu_pd(rows + 4 * at[0]);
+    const __m256d r1 = _mm256_loadu_pd(rows + 4 * at[1]);
+    const __m256d r2 = _mm256_loadu_pd(rows + 4 * at[2]);
+    const __m256d r3 = _mm256_loadu_pd(rows + 4 * at[3]);
+    const __m256d lo01 = _mm256_unpacklo_pd(r0, r1), hi01 = _mm256_unpackhi_pd(r0, r1);
+    const __m256d lo23 = _mm256_unpacklo_pd(r2, r3), hi23 = _mm256_unpackhi_pd(r2, r3);
+    const __m256d sn = _mm256_permute2f128_pd(lo01, lo23, 0x20);
+    const __m256d ssn = _mm256_permute2f128_pd(hi01, hi23, 0x20);
+    const __m256d cs = _mm256_permute2f128_pd(lo01, lo23, 0x31);
+    const __m256d ccs = _mm256_permute2f128_pd(hi01, hi23, 0x31);
+
+    // do_sin's table form.
+    __m256d rs;
+    {
+        const __m256d xx = _mm256_mul_pd(base, base);
+        const __m256d s = _mm256_add_pd(
+            base, _mm256_fmadd_pd(_mm256_mul_pd(base, xx), _mm256_fmadd_pd(xx, set(sn5), set(sn3)), dxf));
+        const __m256d c = _mm256_fmadd_pd(
+            dxf, base, _mm256_mul_pd(xx, _mm256_fmadd_pd(_mm256_fmadd_pd(xx, set(cs6), set(cs4)), xx, set(cs2))));
+        const __m256d cor = _mm256_fmadd_pd(cs, s, _mm256_fnmadd_pd(sn, c, _mm256_fmadd_pd(s, ccs, ssn)));
+        rs = _mm256_or_pd(_mm256_andnot_pd(signBit, _mm256_add_pd(sn, cor)), _mm256_and_pd(signBit, a));
+    }
+    // do_cos.
+    __m256d rc;
+    {
+        const __m256d xc = _mm256_add_pd(base, dxf);
+        const __m256d xx = _mm256_mul_pd(xc, xc);
+        const __m256d s = _mm256_fmadd_pd(_mm256_mul_pd(xc, xx), _mm256_fmadd_pd(xx, set(sn5), set(sn3)), xc);
+        const __m256d c = _mm256_mul_pd(xx, _mm256_fmadd_pd(_mm256_fmadd_pd(xx, set(cs6), set(cs4)), xx, set(cs2)));
+        const __m256d cor = _mm256_fnmadd_pd(sn, s, _mm256_fnmadd_pd(cs, c, _mm256_fnmadd_pd(s, ssn, ccs)));
+        rc = _mm256_add_pd(cs, cor);
+    }
+    // do_sin's Taylor branch for |a| < 0.126.
+    __m256d rt;
+    {
+        const __m256d xx = _mm256_mul_pd(a, a);
+        const __m256d poly = _mm256_fmadd_pd(
+            xx, _mm256_fmadd_pd(xx, _mm256_fmadd_pd(xx, _mm256_fmadd_pd(xx, set(s5), set(s4)), set(s3)), set(s2)),
+            set(s1));
+        const __m256d t = _mm256_fmadd_pd(
+            xx, _mm256_fmadd_pd(a, poly, _mm256_xor_pd(_mm256_mul_pd(set(0.5), da), signBit)), da);
+        rt = _mm256_add_pd(a, t);
+    }
+    const __m256d small = _mm256_cmp_pd(aa, set(0.126), _CMP_LT_OQ);
+    __m256d r = _mm256_blendv_pd(_mm256_blendv_pd(rs, rt, small), rc, useCos);
+    // Case B takes the sign of x; the reduced cases turn over for n & 2.
+    const __m256d rB = _mm256_or_pd(_mm256_andnot_pd(signBit, r), _mm256_and_pd(signBit, x));
+    const __m256d nTwo = mask(_mm256_cmpeq_epi64(_mm256_and_si256(nq, seti(2)), seti(2)));
+    const __m256d rC = _mm256_xor_pd(r, _mm256_and_pd(signBit, nTwo));
+    r = _mm256_blendv_pd(_mm256_blendv_pd(rC, r, caseA), rB, caseB);
+    r = _mm256_blendv_pd(r, x, tiny);
+    _mm256_storeu_pd(out, r);
+
+    if (const int lanes = _mm256_movemask_pd(mask(offI)) & ((1 << n) - 1)) {
+        const double xs[4] = {x0, x1, x2, x3};
+        for (int j = 0; j < n; ++j)
+            if (lanes & (1 << j))
+                out[j] = hardware::sinImpl(xs[j]);
+    }
+}
+#endif
+
 } // namespace
 
 namespace glibc_detail {
@@ -711,6 +833,20 @@ double glibc_sin(double x)
         return hardware::sinImpl(x);
 #endif
     return plain::sinImpl(x);
+}
+
+void glibc_sin_lanes(const double* x, double* out, int n)
+{
+#ifdef TV8_GLIBC_HARDWARE
+    if (hasAvx2 && glibc_detail::hardware()) {
+        // The values go in registers: a processor cannot forward four small
+        // stores, such as the caller's, into one wide load.
+        sinAvx2(x[0], x[1], x[2], x[3], out, n);
+        return;
+    }
+#endif
+    for (int j = 0; j < n; ++j)
+        out[j] = glibc_sin(x[j]);
 }
 
 double glibc_tan(double x)

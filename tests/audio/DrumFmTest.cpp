@@ -450,3 +450,73 @@ TEST(DrumFm, PlainBuildGivesTheSameSamples)
         peak = std::max(peak, static_cast<double>(std::fabs(x)));
     EXPECT_GT(peak, 0.05);
 }
+
+// The samples of every algorithm, with and without feedback, warp, crush,
+// bursts, a wide modulation index, a voice stolen and released mid-span and
+// one that falls silent mid-block, rendered in spans of uneven sizes: their
+// bits are pinned (the same in the plain build), so a faster sample loop
+// cannot change a single one.
+TEST(DrumFm, SamplesOfEveryAlgorithmStayAsPinned)
+{
+    struct Case {
+        int algo;
+        double fb, warp, noise, index, freq, ampDec, bursts;
+        std::uint64_t hash;
+    };
+    const Case cases[] = {
+        {0, 0.0, 0.3, 0.2, 3, 200, 2, 0, 0xc1457a1dbf5413dULL},
+        {0, 0.4, 0.0, 0.2, 3, 55, 2, 0, 0x45911af488f03474ULL},
+        {2, 0.0, 0.6, 0.3, 6, 310, 1.4, 0, 0xc459cc3d536344d5ULL},
+        {2, 0.5, 0.12, 0.6, 6, 310, 1.4, 0, 0xe2e3671b2b1b5272ULL},
+        {1, 0.0, 0.2, 0.55, 5, 176, 0.3, 0, 0x351d69fbca8ca519ULL},
+        {1, 0.35, 0.08, 0.5, 5, 176, 0.3, 0, 0xf376b5e0e7419ae7ULL},
+        {3, 0.0, 0.5, 0.8, 2, 640, 0.2, 3, 0xd266e065c9c04327ULL},
+        {3, 0.3, 0.0, 0.35, 2, 640, 0.2, 0, 0x2c9a79ebcadb9e16ULL},
+        {0, 0.0, 0.0, 0.0, 40, 5000, 0.005, 0, 0x869145bd68bdf244ULL},
+        {1, 0.0, 0.9, 0.0, 40, 3000, 0.005, 0, 0x62fb70126c964c98ULL},
+    };
+    const int spans[] = {128, 1, 77, 128, 5, 64, 3, 128};
+    auto renderCase = [&](const Case& c) {
+        HitParams h = longHit(c.freq);
+        h.algo = c.algo;
+        h.fb = c.fb;
+        h.warp = c.warp;
+        h.noise = c.noise;
+        h.noiseMode = c.algo % 2;
+        h.index = c.index;
+        h.ampDec = c.ampDec;
+        h.noiseDec = c.ampDec;
+        h.pEnv = 24;
+        h.drive = 0.6;
+        h.bursts = c.bursts;
+        h.burstGap = 0.011;
+        Processor p(kRate, [] { return 0.6180339887; });
+        p.post(hitAt(0.0, h));
+        h.freq *= 1.5;
+        p.post(hitAt(333.3 / kRate, h));
+        p.post(kindAt(Processor::Event::Release, 2500 / kRate));
+        std::vector<float> out;
+        int frame = 0;
+        for (int k = 0; frame < 4800; ++k) {
+            const int n = spans[k % std::size(spans)];
+            std::vector<float> span(static_cast<std::size_t>(n), 0.0f);
+            p.process(span.data(), n, frame / kRate);
+            out.insert(out.end(), span.begin(), span.end());
+            frame += n;
+        }
+        std::uint64_t hash = 0xcbf29ce484222325ULL;
+        for (float x : out) {
+            std::uint32_t b;
+            std::memcpy(&b, &x, sizeof b);
+            hash = (hash ^ b) * 0x100000001b3ULL;
+        }
+        return hash;
+    };
+    for (bool plain : {false, true}) {
+        tv8::glibcTrigForcePlain(plain);
+        for (const Case& c : cases)
+            EXPECT_EQ(renderCase(c), c.hash) << std::hex << "algo " << c.algo << " fb " << c.fb << " warp " << c.warp
+                                             << (plain ? " plain build" : "") << ": 0x" << renderCase(c);
+    }
+    tv8::glibcTrigForcePlain(false);
+}

@@ -132,3 +132,35 @@ TEST(GlibcTrig, PlainBuildGivesTheSameBits)
     EXPECT_TRUE(tv8::glibcTrigUsesHardware());
     EXPECT_EQ(bad, 0);
 }
+
+// Sines in lanes: ten million inputs, four lanes a call (of them n wanted, the
+// rest any value), every wanted lane with the bits of its own call, in the
+// vector build and in the plain one. Lanes mix the sweep above (thresholds,
+// table points, multiples of pi/2, huge and odd values) with the ranges an FM
+// voice's arguments take, so one call holds lanes of different branches.
+TEST(GlibcTrig, SinesInLanesGiveTheBitsOfOneAtATime)
+{
+    const std::vector<double> sweep = sweepInputs();
+    for (bool plain : {false, true}) {
+        tv8::glibcTrigForcePlain(plain);
+        std::mt19937_64 rng(91);
+        auto uniform = [&](double a, double b) { return a + (b - a) * static_cast<double>(rng() >> 11) * 0x1p-53; };
+        long bad = 0;
+        for (long i = 0; i < 2'500'000; ++i) {
+            double x[4], out[4];
+            for (double& v : x) {
+                const std::uint64_t pick = rng() % 4;
+                v = pick == 0 ? sweep[rng() % sweep.size()] : pick == 1 ? uniform(-4, 4)
+                                                            : pick == 2 ? uniform(-7, 60) : uniform(-3e3, 3e3);
+            }
+            const int n = i % 8 == 0 ? 1 + static_cast<int>(rng() % 3) : 4;
+            tv8::glibc_sin_lanes(x, out, n);
+            for (int j = 0; j < n; ++j)
+                if (!sameBits(out[j], tv8::glibc_sin(x[j])) && bad++ < 5)
+                    ADD_FAILURE() << std::hexfloat << (plain ? "plain " : "") << "sin lane " << j << "(" << x[j]
+                                  << ") = " << out[j] << ", one at a time " << tv8::glibc_sin(x[j]);
+        }
+        EXPECT_EQ(bad, 0) << (plain ? "plain build" : "");
+    }
+    tv8::glibcTrigForcePlain(false);
+}
