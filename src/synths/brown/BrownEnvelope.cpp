@@ -79,6 +79,16 @@ void Synth::triggerEnv(Voice& v) {
     }
 }
 
+void Synth::updateEnvConsts(double dt) {
+    // The decay stage's two factors per frame, as envTick would work them out.
+    const double S = params[pSustain];
+    const double D = params[pDecay];
+    const double tau = std::max(kDecTauM22(D), 0.00001);
+    pc.decayFactor = tv8::glibc_exp(-dt / tau);
+    const double tf = std::max(vcaFastLookup(kVcaFastT, D, S), 0.00001);
+    pc.vcaFastFactor = tv8::glibc_exp(-dt / tf);
+}
+
 void Synth::envTick(Voice& v, double dt) {
     const double S = params[pSustain];
     switch (v.envStage) {
@@ -119,12 +129,9 @@ void Synth::envTick(Voice& v, double dt) {
         break;
     }
     case 2: {
-        const double D = params[pDecay];
-        const double tau = std::max(kDecTauM22(D), 0.00001);
-        v.envVca = S + (v.envVca - S) * tv8::glibc_exp(-dt / tau);
+        v.envVca = S + (v.envVca - S) * pc.decayFactor;
         v.fastRemain *= rc.fastDecay;
-        const double tf = std::max(vcaFastLookup(kVcaFastT, D, S), 0.00001);
-        v.vcaFastRemain *= tv8::glibc_exp(-dt / tf);
+        v.vcaFastRemain *= pc.vcaFastFactor;
         const double e2 = v.envVca - (v.envVca - S) * (v.vcaFastAmount - v.vcaFastRemain) / std::max(1 - S, 1e-9);
         v.level = std::max(std::clamp(e2, 0.0, 1.0) * 1.0204 - 0.0204, 0.0);
         break;

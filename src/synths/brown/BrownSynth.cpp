@@ -96,6 +96,7 @@ const Curve kGlideT50 = makeCurve(tables::kX21, tables::kGlideT50Y, true);
 const Curve kGlideT90 = makeCurve(tables::kX21, tables::kGlideT90Y, true);
 
 namespace {
+constexpr double kPi = 3.14159265358979323846;
 const Curve kLinGlideT = makeCurve(tables::kLinGlideX, tables::kLinGlideY, true);
 const Curve kLowFix = makeCurve(tables::kLowFixX, tables::kLowFixY, false);
 
@@ -428,7 +429,6 @@ void Synth::glideTick(Voice& v, double dt) {
 }
 
 void Synth::updateRateConsts() {
-    constexpr double kPi = 3.14159265358979323846;
     const double dt = invSampleRate;
     const double dtOs = dt / (sampleRate < 80000 ? 2 : 1);
     rc.gateFall = tv8::glibc_exp(-dt / 0.0006);
@@ -444,6 +444,8 @@ void Synth::updateRateConsts() {
     rc.ga = tv8::glibc_tan(kPi * std::min(14500.0, 0.45 / dtOs) * dtOs);
     rc.a1 = tv8::glibc_exp(-2 * kPi * 1300 * dtOs);
     rc.a2 = tv8::glibc_exp(-2 * kPi * 4000 * dtOs);
+    rc.centsShift = tv8::glibc_pow(2.0, 1.2 / 1200);
+    rc.tableBlend = std::clamp(tv8::glibc_log2(sampleRate / 48000), 0.0, 1.0);
 }
 
 Synth::Step Synth::beginStep() {
@@ -466,6 +468,7 @@ Synth::Step Synth::beginStep() {
     }
     // The volume parameter holds still within one call.
     st.volumeTarget = gainVolume(params[pVolume]);
+    updateParamConsts(dt);
     return st;
 }
 
@@ -516,7 +519,10 @@ void Synth::process(float* left, float* right, int frames) {
             // A note started by the clock renders from this frame on.
             for (const Voice& v : voices) voicesRender = voicesRender || v.active || v.freeRunning;
         }
-        if (voicesRender) f.cutoffLog2 = cutoffLog2Now();
+        if (voicesRender) {
+            f.cutoffLog2 = cutoffLog2Now();
+            f.lfoSin = tv8::glibc_sin(2 * kPi * f.lfoPhase);
+        }
 
         // Each voice takes its noise from the one shared generator, in voice
         // order, one value per oversampling step; then they render two at a
@@ -562,7 +568,10 @@ int Synth::planBlock(int frames, int* order) {
     const int steps = sampleRate < 80000 ? 2 : 1;
     for (int n = 0; n < blockFrames; ++n) {
         blockFrame[n] = frameStep(st);
-        if (blockVoices > 0) blockFrame[n].cutoffLog2 = cutoffLog2Now();
+        if (blockVoices > 0) {
+            blockFrame[n].cutoffLog2 = cutoffLog2Now();
+            blockFrame[n].lfoSin = tv8::glibc_sin(2 * kPi * blockFrame[n].lfoPhase);
+        }
         // Each voice takes its noise from the one shared generator, in voice
         // order, one value per oversampling step.
         for (int r = 0; r < blockVoices; ++r) {

@@ -207,7 +207,7 @@ private:
 
     // What the voices share at one frame.
     struct Frame {
-        double lfo = 0, lfoPhase = 0, lfoValue2 = 0, cutoffLog2 = 0, bend = 0;
+        double lfo = 0, lfoPhase = 0, lfoSin = 0, lfoValue2 = 0, cutoffLog2 = 0, bend = 0;
         double pulse = 0, saw = 0, sub = 0, noise = 0, volume = 0;
         bool retrigger = false;
     };
@@ -323,8 +323,25 @@ private:
         double gateFall = 0, gateRiseDeclick = 0, gateFallDeclick = 0, envFollow = 0, envFallDeclick = 0;
         double fastDecay = 0, lfoSlow = 0, lfoFast = 0;
         double w = 0, gd = 0, ga = 0, a1 = 0, a2 = 0;
+        // The cutoff's fixed shift of 1.2 cents and the blend of the two
+        // cutoff correction tables.
+        double centsShift = 1, tableBlend = 0;
     } rc;
     void updateRateConsts();
+    // What every voice works out from the parameters alone, which hold still
+    // through one call or planned block: worked out once at its start, with
+    // the voice's own expressions, so with the same bits.
+    struct ParamConsts {
+        double vibCents = 0, envDepth = 0, modPP = 0;
+        double k = 0;
+        bool resAdjusts = false;
+        double resAdjust = 1;
+        double decayFactor = 1, vcaFastFactor = 1;
+    } pc;
+    void updateParamConsts(double dt);
+    void updateEnvConsts(double dt);
+    // cutoffCorrectionCents from log2(max(fcc, 1)) and the table blend.
+    double correctionCents(double log2Fcc, double resonance, double blend) const;
 
     // The planned block.
     int blockFrames = 0;

@@ -126,14 +126,32 @@ double Synth::cutoffHz(double c) const {
 }
 
 double Synth::cutoffCorrectionCents(double fcc, double res) const {
+    return correctionCents(tv8::glibc_log2(std::max(fcc, 1.0)), res,
+                           std::clamp(tv8::glibc_log2(sampleRate / 48000), 0.0, 1.0));
+}
+
+double Synth::correctionCents(double log2Fcc, double res, double blend) const {
     int row, col;
     double rf, cf;
-    locate(kFc16X, 10, tv8::glibc_log2(std::max(fcc, 1.0)), row, rf);
+    locate(kFc16X, 10, log2Fcc, row, rf);
     locate(kFc16R, 20, res, col, cf);
     const double t48 = fc16Read(kFc16d_48, row, rf, col, cf);
     const double t96 = fc16Read(kFc16d_96, row, rf, col, cf);
-    const double blend = std::clamp(tv8::glibc_log2(sampleRate / 48000), 0.0, 1.0);
     return kFcRes(res) + t48 + (t96 - t48) * blend;
+}
+
+void Synth::updateParamConsts(double dt) {
+    const double* P = params;
+    pc.vibCents = kVibCents(P[pDcoLfo]);
+    pc.envDepth = P[pEnvFull] <= 0.5 ? kEnvAmt(P[pEnvelope]) : kEnvAmtFull(P[pEnvelope]);
+    pc.modPP = kModPP(P[pModulation]);
+    const double res = P[pResonance];
+    const double k = kOfRes(res);
+    const double a = kAdjAt(std::clamp(res, 0.0, 1.0));
+    pc.k = k;
+    pc.resAdjusts = a != 0 && a < k;
+    pc.resAdjust = pc.resAdjusts ? tv8::glibc_pow((k - a) / k, 0.25) : 1.0;
+    updateEnvConsts(dt);
 }
 
 double Synth::kAdjAt(double r) const {
@@ -313,9 +331,9 @@ Synth::VoiceFrame Synth::prepareVoice(Voice& v, const Frame& f, double dt) {
     const double range = P[pDcoRange];
     const int rangeOct = range < 1.0 / 6 ? -2 : range < 0.5 ? -1 : range < 5.0 / 6 ? 0 : 1;
     const int octShift = P[pOctave] < 0.25 ? -1 : P[pOctave] >= 0.75 ? 1 : 0;
-    double lfoSin = tv8::glibc_sin(2 * kPi * f.lfoPhase);
+    double lfoSin = f.lfoSin;
     if (P[pInv] > 0.5) lfoSin = -lfoSin;
-    double vib = 1.097 * kVibCents(P[pDcoLfo]) * lfo + lfoSin * 1.013 * 1184 * P[pBenderMod] * modWheel;
+    double vib = 1.097 * pc.vibCents * lfo + lfoSin * 1.013 * 1184 * P[pBenderMod] * modWheel;
     if (P[pDcoLfoSnap] > 0.5) vib = std::round(vib / 100.0) * 100.0;
     const double bend = P[pMpe] >= 0.5 ? 48.0 * channelBend[v.channel & 15] : 12.0 * P[pBenderDco] * f.bend;
     const double pitchExponent = (vib / 100 + P[pFineTune] - 0.5 + 12 * (rangeOct + octShift) + v.pitch + bend - 69) / 12;
@@ -342,8 +360,8 @@ Synth::VoiceFrame Synth::prepareVoice(Voice& v, const Frame& f, double dt) {
 
     // Cutoff.
     const double c0 = f.cutoffLog2 + (v.pitch - 48) * P[pKeyboard] / 12 * 1.00092;
-    const double envDepth = P[pEnvFull] <= 0.5 ? kEnvAmt(P[pEnvelope]) : kEnvAmtFull(P[pEnvelope]);
-    const double fcExponent = c0 + f.bend * P[pBenderFilter] * 12.472 + 0.5 * kModPP(P[pModulation]) * f.lfoValue2 +
+    const double envDepth = pc.envDepth;
+    const double fcExponent = c0 + f.bend * P[pBenderFilter] * 12.472 + 0.5 * pc.modPP * f.lfoValue2 +
                               (0.0984 * P[pVelEnvelope] * v.velocity + envDepth) * fenv;
     const double res = P[pResonance];
     const double w = rc.w;
@@ -351,13 +369,17 @@ Synth::VoiceFrame Synth::prepareVoice(Voice& v, const Frame& f, double dt) {
         !same(sampleRate, v.filterRate) || !same(dtOs, v.filterDtOs) || !same(w, v.filterW)) {
         double fc = tv8::glibc_pow(2.0, fcExponent);
         fc = std::clamp(fc, 1.0, std::min(20600.0, 0.47 / dtOs));
-        const double k = kOfRes(res);
+        const double k = pc.k;
 
-        double fcc = fc * tv8::glibc_pow(2.0, 1.2 / 1200);
-        const double a = kAdjAt(std::clamp(res, 0.0, 1.0));
-        if (a != 0 && a < k) fcc *= tv8::glibc_pow((k - a) / k, 0.25);
-        fcc *= powUnlessZero(2.0, kFcMapC(tv8::glibc_log2(std::max(fcc, 1.0))) / 1200);
-        fcc *= powUnlessZero(2.0, cutoffCorrectionCents(fcc, res) / 1200);
+        double fcc = fc * rc.centsShift;
+        if (pc.resAdjusts) fcc *= pc.resAdjust;
+        // The correction's log2 is that of the map's when the map leaves fcc as it was.
+        const double mapAt = std::max(fcc, 1.0);
+        const double mapLog2 = tv8::glibc_log2(mapAt);
+        fcc *= powUnlessZero(2.0, kFcMapC(mapLog2) / 1200);
+        const double tableAt = std::max(fcc, 1.0);
+        const double tableLog2 = same(tableAt, mapAt) ? mapLog2 : tv8::glibc_log2(tableAt);
+        fcc *= powUnlessZero(2.0, correctionCents(tableLog2, res, rc.tableBlend) / 1200);
 
         const double g0 = tv8::glibc_tan(kPi * std::min(fcc, 0.49 / dtOs) * dtOs);
         v.filterKnown = true;
