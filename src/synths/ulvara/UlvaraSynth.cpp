@@ -552,7 +552,7 @@ double Synth::sample(double& lfoOut)
     return step(lfoOut, arg, gain) ? gain * tv8::glibc_tanh(arg) : 0.0;
 }
 
-bool Synth::step(double& lfoOut, double& arg, double& gain)
+__attribute__((always_inline)) inline void Synth::control(double& lfoOut, Control& c)
 {
     const double* p = p_.data();
     const double dt = dt_;
@@ -574,6 +574,7 @@ bool Synth::step(double& lfoOut, double& arg, double& gain)
     envTick(env2_, 1, p[23]);
     const double E1 = env1_.level, E2 = env2_.level;
     const double E1p4 = pow4(E1), E2p4 = pow4(E2);
+    c.E1p4 = E1p4;
 
     // LFO.
     double rate;
@@ -630,6 +631,7 @@ bool Synth::step(double& lfoOut, double& arg, double& gain)
     else
         w3 = (phase3_ < 0.5 ? 1.0 : -1.0)
              + (lfoMode ? 0.0 : blep(phase3_, h3) - blep(frac(phase3_ + 0.5), h3));
+    c.w3 = w3;
 
     // 2. Oscillator 3 as a modulator.
     const double e3 = w3 * (p[30] < 0.275 ? E1p4 : p[30] >= 0.725 ? E2p4 : 1.0);
@@ -673,8 +675,10 @@ bool Synth::step(double& lfoOut, double& arg, double& gain)
     }
     const double T1 = tuneOffset_[0];
     const double T2 = tuneOffset_[1];
+    c.octaves[0] = octavesFromA4(c1 + dr1 + T1);
+    c.octaves[1] = octavesFromA4(c2 + dr2 + T2);
 
-    // 13. Cut-off control, here so that its exp2 runs beside the pitches'.
+    // 13. Cut-off control.
     double h;
     if (p[15] < 0.275) {
         const double e = E2p4 * env2Vcf_ / 0.75;
@@ -687,12 +691,54 @@ bool Synth::step(double& lfoOut, double& arg, double& gain)
         mapLog_ = lin(VCF_MAP_V, VCF_MAP_F_LOG, h);
     }
     const double exponent = cutOctaves_ + mapLog_;
-    const bool newCutoff = exponent != filterKey_;
-    const double octaves[4] = {octavesFromA4(c1 + dr1 + T1), octavesFromA4(c2 + dr2 + T2), exponent, 0.0};
-    double powers[4];
-    tv8::glibc_exp2_lanes(octaves, powers, newCutoff ? 3 : 2);
-    const double inc1 = 440.0 * powers[0] * dt;
-    const double inc2 = 440.0 * powers[1] * dt;
+    c.exponent = exponent;
+    c.newCutoff = exponent != filterKey_;
+    if (c.newCutoff)
+        filterKey_ = exponent;
+
+    // 8. Pulse widths.
+    auto pulseWidth = [](double w, double amount, double m, double fd) {
+        const double base = w < 0.1 ? 0.8 * w + 0.02 : std::min(0.9, w);
+        const double mod = amount > 0.5 ? m * fd * (amount - 0.5) * 0.376 : 0.0;
+        return std::clamp(base + mod, 0.02, 0.98);
+    };
+    c.pw1 = pulseWidth(p[2], p[7], m1, fade1);
+    c.pw2 = pulseWidth(p[3], p[8], m2, fade2);
+
+    // 9. Levels.
+    // The level calibration depends on the key pitch only; it is cached per pitch.
+    auto level = [&](int k, double r) {
+        if (r != lvlKey_[k]) {
+            lvlKey_[k] = r;
+            lvlGain_[k] = tv8::glibc_pow(10.0, lin(OSC_LVL_LOGF, OSC_LVL_DB, log2FreqOf(r)) / 20);
+        }
+        return lvlGain_[k];
+    };
+    c.L1 = level(0, (p[0] - 0.5) * 4800 + B);
+    c.L2 = level(1, (p[1] - 0.5) * 4800 + B);
+    c.L3 = lfoMode ? 1.0 : level(2, (p[27] - 0.5) * 4800 + B);
+
+    // 11. Pink noise.
+    const double n = nextRandom(genNoise_);
+    double* b = pink_;
+    b[0] = 0.99886 * b[0] + 0.0555179 * n;
+    b[1] = 0.99332 * b[1] + 0.0750759 * n;
+    b[2] = 0.969 * b[2] + 0.153852 * n;
+    b[3] = 0.8665 * b[3] + 0.3104856 * n;
+    b[4] = 0.55 * b[4] + 0.5329522 * n;
+    b[5] = -0.7616 * b[5] - 0.016898 * n;
+    const double pink = b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + 0.5362 * n;
+    b[6] = 0.115926 * n;
+    c.noise = pink * 0.11 * std::max(0.0, 2 * p[6] - 1) * 0.1124 / 0.33;
+}
+
+__attribute__((always_inline)) inline bool Synth::sound(const Control& c, double power1, double power2,
+                                                        double cutoffPower, double& arg, double& gain)
+{
+    const double* p = p_.data();
+    const double dt = dt_;
+    const double inc1 = 440.0 * power1 * dt;
+    const double inc2 = 440.0 * power2 * dt;
     phase1_ += inc1;
     bool wrapped1 = false;
     if (phase1_ >= 1) {
@@ -707,28 +753,6 @@ bool Synth::step(double& lfoOut, double& arg, double& gain)
     if (p[11] >= 0.5 && wrapped1)
         phase2_ = phase1_ * inc2 / inc1;
 
-    // 8. Pulse widths.
-    auto pulseWidth = [](double w, double amount, double m, double fd) {
-        const double base = w < 0.1 ? 0.8 * w + 0.02 : std::min(0.9, w);
-        const double mod = amount > 0.5 ? m * fd * (amount - 0.5) * 0.376 : 0.0;
-        return std::clamp(base + mod, 0.02, 0.98);
-    };
-    const double pw1 = pulseWidth(p[2], p[7], m1, fade1);
-    const double pw2 = pulseWidth(p[3], p[8], m2, fade2);
-
-    // 9. Levels.
-    // The level calibration depends on the key pitch only; it is cached per pitch.
-    auto level = [&](int k, double r) {
-        if (r != lvlKey_[k]) {
-            lvlKey_[k] = r;
-            lvlGain_[k] = tv8::glibc_pow(10.0, lin(OSC_LVL_LOGF, OSC_LVL_DB, log2FreqOf(r)) / 20);
-        }
-        return lvlGain_[k];
-    };
-    const double L1 = level(0, (p[0] - 0.5) * 4800 + B);
-    const double L2 = level(1, (p[1] - 0.5) * 4800 + B);
-    const double L3 = lfoMode ? 1.0 : level(2, (p[27] - 0.5) * 4800 + B);
-
     // 10. Waves.
     auto oscillator = [](double ph, double inc, double pw, double mix) {
         const double h = 2 * inc;
@@ -741,30 +765,16 @@ bool Synth::step(double& lfoOut, double& arg, double& gain)
             out += pulseAmount * ((ph < pw ? 1.0 : -1.0) + blep(ph, h) - blep(frac(ph - pw + 1), h));
         return out;
     };
-    const double osc1 = oscillator(phase1_, inc1, pw1, p[4]);
-    const double osc2 = oscillator(phase2_, inc2, pw2, p[5]);
-
-    // 11. Pink noise.
-    const double n = nextRandom(genNoise_);
-    double* b = pink_;
-    b[0] = 0.99886 * b[0] + 0.0555179 * n;
-    b[1] = 0.99332 * b[1] + 0.0750759 * n;
-    b[2] = 0.969 * b[2] + 0.153852 * n;
-    b[3] = 0.8665 * b[3] + 0.3104856 * n;
-    b[4] = 0.55 * b[4] + 0.5329522 * n;
-    b[5] = -0.7616 * b[5] - 0.016898 * n;
-    const double pink = b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + 0.5362 * n;
-    b[6] = 0.115926 * n;
-    const double noise = pink * 0.11 * std::max(0.0, 2 * p[6] - 1) * 0.1124 / 0.33;
+    const double osc1 = oscillator(phase1_, inc1, c.pw1, p[4]);
+    const double osc2 = oscillator(phase2_, inc2, c.pw2, p[5]);
 
     // 12. Mix.
-    const double x = 0.236 * (g3_ * std::max(0.0, 1 - 2 * p[6]) * L3 * w3 + g1_ * L1 * osc1 + g2_ * L2 * osc2)
-                     + noise;
+    const double x = 0.236 * (g3_ * std::max(0.0, 1 - 2 * p[6]) * c.L3 * c.w3 + g1_ * c.L1 * osc1 + g2_ * c.L2 * osc2)
+                     + c.noise;
 
     // 14-15. Cut-off and resonance, recomputed only when the cut-off moves.
-    if (newCutoff) {
-        filterKey_ = exponent;
-        fc_ = std::min(std::max(powers[2] * 1.0273, 20.0), cutoffTop_);
+    if (c.newCutoff) {
+        fc_ = std::min(std::max(cutoffPower * 1.0273, 20.0), cutoffTop_);
         const double yq = fc_ / 1347;
         const double Q = std::min(16.0, 0.46 + resonance_ * tv8::glibc_pow(yq, yq < 1 ? 0.156 : 0.276));
         g_ = tv8::glibc_tan(kPi * fc_ / overRate_);
@@ -799,61 +809,130 @@ bool Synth::step(double& lfoOut, double& arg, double& gain)
     bpPrev1_ = bp;
 
     // 19-20. Level and soft saturation (by the caller).
-    if (E1p4 == 0)
+    if (c.E1p4 == 0)
         return false;
     arg = 0.53 * out;
-    gain = outGain_ * E1p4;
+    gain = outGain_ * c.E1p4;
     return true;
+}
+
+bool Synth::step(double& lfoOut, double& arg, double& gain)
+{
+    Control c;
+    control(lfoOut, c);
+    const double octaves[4] = {c.octaves[0], c.octaves[1], c.exponent, 0.0};
+    double powers[4];
+    tv8::glibc_exp2_lanes(octaves, powers, c.newCutoff ? 3 : 2);
+    return sound(c, powers[0], powers[1], powers[2], arg, gain);
 }
 
 void Synth::process(float* left, float* right, int frames)
 {
+    // Four lanes of doubles, each lane with its own operations in order (the
+    // build splits them into pairs where the processor has no wider ones).
+    typedef double Lanes __attribute__((vector_size(32)));
     double lfo = 0;
-    // Two output frames at a time: their four samples' saturations run side by
-    // side, as nothing in the voice depends on them, and so do their two
-    // decimation sums, each added in its own order.
-    for (int j = 0; j < frames; j += 2) {
-        const int pair = std::min(2, frames - j);
-        double args[4], gains[4], saturated[4];
-        int lane[4];  // each sample's place among the sounding ones, -1 if silent
+    // Four output frames at a time. Their eight samples run their controls
+    // first (nothing in them depends on the sound path), so that the pitches
+    // take their exp2 two samples to a call and the sound paths of
+    // neighbouring samples overlap; then their saturations four at a time,
+    // as nothing in the voice depends on them; then the four decimation sums
+    // in four lanes, each in tap order.
+    for (int j = 0; j < frames; j += 4) {
+        const int batch = std::min(4, frames - j);
+        const int count = 2 * batch;
+        Control cs[8];
+        for (int s = 0; s < count; ++s)
+            control(lfo, cs[s]);
+        double powers[8][2];
+        for (int s = 0; s < count; s += 2) {
+            const double octaves[4] = {cs[s].octaves[0], cs[s].octaves[1], cs[s + 1].octaves[0], cs[s + 1].octaves[1]};
+            double out[4];
+            tv8::glibc_exp2_lanes(octaves, out, 4);
+            powers[s][0] = out[0];
+            powers[s][1] = out[1];
+            powers[s + 1][0] = out[2];
+            powers[s + 1][1] = out[3];
+        }
+        // The cut-off's exp2 only for the samples where it moved.
+        double cutoffs[8] = {};
+        {
+            double exponents[4] = {0, 0, 0, 0};
+            int at[4];
+            int moved = 0;
+            auto run = [&] {
+                for (int m = moved; m < 4; ++m)
+                    exponents[m] = 0;
+                double out[4];
+                tv8::glibc_exp2_lanes(exponents, out, moved);
+                for (int m = 0; m < moved; ++m)
+                    cutoffs[at[m]] = out[m];
+                moved = 0;
+            };
+            for (int s = 0; s < count; ++s) {
+                if (!cs[s].newCutoff)
+                    continue;
+                exponents[moved] = cs[s].exponent;
+                at[moved++] = s;
+                if (moved == 4)
+                    run();
+            }
+            if (moved > 0)
+                run();
+        }
+        double args[8], gains[8], saturated[8];
+        int lane[8];  // each sample's place among the sounding ones, -1 if silent
         int sounding = 0;
-        for (int s = 0; s < 2 * pair; ++s) {
+        for (int s = 0; s < count; ++s) {
             double arg, gain;
             lane[s] = -1;
-            if (step(lfo, arg, gain)) {
+            if (sound(cs[s], powers[s][0], powers[s][1], cutoffs[s], arg, gain)) {
                 args[sounding] = arg;
                 gains[sounding] = gain;
                 lane[s] = sounding++;
             }
         }
-        for (int s = sounding; s < 4; ++s)
-            args[s] = 0;
-        if (sounding > 0)
-            tv8::glibc_tanh_lanes(args, saturated, sounding);
-        for (int s = 0; s < 2 * pair; ++s) {
-            const double v = lane[s] < 0 ? 0.0 : gains[lane[s]] * saturated[lane[s]];
-            ring_[static_cast<std::size_t>(ringPos_)] = v;
-            ring_[static_cast<std::size_t>(ringPos_ + kRing)] = v;
+        for (int k = sounding; k < 8; ++k)
+            args[k] = 0;
+        for (int k = 0; k < sounding; k += 4)
+            tv8::glibc_tanh_lanes(args + k, saturated + k, std::min(4, sounding - k));
+        for (int b = 0; b < batch; ++b) {
+            double x[2];
+            for (int h = 0; h < 2; ++h) {
+                const int at = lane[2 * b + h];
+                x[h] = at < 0 ? 0.0 : gains[at] * saturated[at];
+            }
+            const std::size_t pos = static_cast<std::size_t>(ringPos_);
+            ringEven_[pos] = ringEven_[pos + kRing] = x[0];
+            ringOdd_[pos] = ringOdd_[pos + kRing] = x[1];
             if (++ringPos_ == kRing)
                 ringPos_ = 0;
         }
-        // The newest 47 samples end at the last one written; the frame before
-        // ends two samples earlier.
-        const double* last = ring_.data() + ringPos_ + 2;
-        const double* before = last - 2;
-        double acc = 0, accBefore = 0;
-        for (int i = 0; i < 47; ++i) {
-            accBefore += fir_[static_cast<std::size_t>(i)] * before[i];
-            acc += fir_[static_cast<std::size_t>(i)] * last[i];
+        // Lane k sums the frame 3 - k frames before the last one written
+        // (lanes before the batch give earlier frames again, unused). Frame
+        // f's window is samples 2f - 45 .. 2f + 1: even taps read the odd
+        // samples of frames f - 23 .., odd taps the even samples of frames
+        // f - 22 ...
+        const int newest = (ringPos_ + kRing - 1) % kRing + kRing;
+        const double* odd = ringOdd_.data() + newest - 26;
+        const double* even = ringEven_.data() + newest - 25;
+        const double* fir = fir_.data();
+        Lanes acc = {0, 0, 0, 0};
+        for (int m = 0; m < 23; ++m) {
+            Lanes w;
+            __builtin_memcpy(&w, odd + m, sizeof w);
+            acc += fir[2 * m] * w;
+            __builtin_memcpy(&w, even + m, sizeof w);
+            acc += fir[2 * m + 1] * w;
         }
-        if (pair == 2) {
-            const float v = static_cast<float>(std::clamp(accBefore, -4.0, 4.0));
-            left[j] = v;
-            right[j] = v;
+        Lanes w;
+        __builtin_memcpy(&w, odd + 23, sizeof w);
+        acc += fir[46] * w;
+        for (int b = 0; b < batch; ++b) {
+            const float y = static_cast<float>(std::clamp(acc[4 - batch + b], -4.0, 4.0));
+            left[j + b] = y;
+            right[j + b] = y;
         }
-        const float v = static_cast<float>(std::clamp(acc, -4.0, 4.0));
-        left[j + pair - 1] = v;
-        right[j + pair - 1] = v;
     }
 }
 

@@ -76,8 +76,22 @@ private:
     // A new voice; with a donor, it takes over the donor's held-key storage.
     Synth(double sampleRate, Synth* donor);
 
-    // One sample at the oversampled rate before its saturation: false when the
-    // voice is silent (the sample is 0), else the sample is gain * tanh(arg).
+    // One sample at the oversampled rate in two halves. control() advances
+    // everything the sound path only reads (glide, envelopes, LFO, vibrato,
+    // oscillator 3, drift, noise, the pitches and the cut-off's exponent);
+    // sound() takes the exp2 of its pitches (and of the cut-off when it
+    // moved), runs the oscillators, the filter and the output, and gives
+    // false when the voice is silent (the sample is 0), else the sample is
+    // gain * tanh(arg). Nothing in control() reads what sound() writes, so
+    // several samples' controls may run before their sounds.
+    struct Control {
+        double octaves[2];  // oscillators 1 and 2, octaves from A4
+        double exponent;    // the cut-off's log2 Hz, when newCutoff
+        double E1p4, w3, pw1, pw2, L1, L2, L3, noise;
+        bool newCutoff;
+    };
+    void control(double& lfoOut, Control& c);
+    bool sound(const Control& c, double power1, double power2, double cutoffPower, double& arg, double& gain);
     bool step(double& lfoOut, double& arg, double& gain);
     void startNote(int n, int v, bool retrigger);
     void gateGap();
@@ -120,12 +134,13 @@ private:
     double driftScale_ = 0;
 
     std::array<double, 47> fir_{};
-    // The decimation ring: the 49 newest samples, which hold the windows of two
-    // frames, stored twice over so that they are always contiguous from the
-    // oldest one.
-    static constexpr int kRing = 49;
-    std::array<double, 2 * kRing> ring_{};
-    int ringPos_ = 0;  // next write position, which is also the oldest sample
+    // The decimation rings, one frame's two samples per position: the even
+    // (first) and the odd (second) samples of the last kRing frames, each
+    // stored twice over so that the windows of four neighbouring frames are
+    // always contiguous.
+    static constexpr int kRing = 32;
+    std::array<double, 2 * kRing> ringEven_{}, ringOdd_{};
+    int ringPos_ = 0;  // next frame's position
 
     // Caches of pitch-only calibration lookups (recomputed when the key changes).
     double lvlKey_[3] = {1e300, 1e300, 1e300};
@@ -151,7 +166,8 @@ private:
     double resonance_ = 0;
     double mode_ = 0;
     double outGain_ = 0;
-    // The filter coefficients for the last cut-off exponent.
+    // The filter coefficients for the last cut-off exponent (the key moves
+    // in control(), the coefficients in sound()).
     double filterKey_ = 1e300;
     double fc_ = 0, g_ = 0, k_ = 0, denom_ = 1;
 };
