@@ -543,10 +543,12 @@ TEST(UlvaraSynth, RenderingAndNotesAllocateNothing)
     EXPECT_EQ(tv8test::stopCountingAllocations(), 0u);
 }
 
-// process() saturates several samples and decimates two frames at a time; each
-// frame must still be the 47-tap sum, in tap order, of the last 47 samples that
-// sample() gives one by one, whatever the block sizes (odd ones included) and
-// through silence, notes, a moving cut-off and the band-pass output.
+// process() runs several samples' controls before their sounds, saturates
+// several samples and decimates four frames at a time; each frame must still
+// be the 47-tap sum, in tap order, of the last 47 samples that sample() gives
+// one by one, whatever the block sizes (odd ones and remainders of four
+// included) and through silence, notes, a moving cut-off and the band-pass
+// output.
 TEST(UlvaraSynth, ProcessGivesTheDecimatedSamplesOfOneAtATime)
 {
     auto play = [](Synth& s, int phase) {

@@ -79,7 +79,7 @@ private:
     // One sample at the oversampled rate in two halves. control() advances
     // everything the sound path only reads (glide, envelopes, LFO, vibrato,
     // oscillator 3, drift, noise, the pitches and the cut-off's exponent);
-    // sound() takes the exp2 of its pitches (and of the cut-off when it
+    // sound() is given the exp2 of its pitches (and of the cut-off when it
     // moved), runs the oscillators, the filter and the output, and gives
     // false when the voice is silent (the sample is 0), else the sample is
     // gain * tanh(arg). Nothing in control() reads what sound() writes, so
