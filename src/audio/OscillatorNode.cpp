@@ -4,6 +4,9 @@
 #include "audio/VectorOps.h"
 
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tv8::wa {
 
@@ -81,6 +84,25 @@ inline float linearSampleFloat(float position, unsigned mask, float factor, cons
     const float lo = lower[k0] + f * (lower[k1] - lower[k0]);
     return (1.0f - factor) * hi + factor * lo;
 }
+
+#if defined(__SSE2__)
+// std::trunc and std::floor of four floats with SSE2 alone, to the bit
+// (signed zeros, values already whole, NaN).
+inline __m128 truncate(__m128 x)
+{
+    const __m128 signBit = _mm_set1_ps(-0.0f);
+    const __m128 whole = _mm_or_ps(_mm_cvtepi32_ps(_mm_cvttps_epi32(x)), _mm_and_ps(x, signBit));
+    // |x| < 2^23 has a fraction to drop; larger values, infinities and NaN stay.
+    const __m128 small = _mm_cmplt_ps(_mm_andnot_ps(signBit, x), _mm_set1_ps(8388608.0f));
+    return _mm_or_ps(_mm_and_ps(small, whole), _mm_andnot_ps(small, x));
+}
+
+inline __m128 floorOf(__m128 x, __m128 one)
+{
+    const __m128 t = truncate(x);
+    return _mm_sub_ps(t, _mm_and_ps(_mm_cmpgt_ps(t, x), one));
+}
+#endif
 
 } // namespace
 
@@ -217,12 +239,41 @@ double OscillatorNode::processKRateVector(int n, float* dest, double index, floa
     for (int j = 0; j < 4; ++j)
         position[j] = wrapFloat(static_cast<float>(index + j * static_cast<double>(increment)), size);
     const float step = 4.0f * increment;
+#if defined(__SSE2__)
+    // The same single-precision operations on the four positions side by
+    // side: one division per four samples instead of four.
+    __m128 pos = _mm_loadu_ps(position);
+    const __m128 sizeV = _mm_set1_ps(size);
+    const __m128 stepV = _mm_set1_ps(step);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 keep = _mm_set1_ps(1.0f - factor);
+    const __m128 blend = _mm_set1_ps(factor);
+    const __m128i maskV = _mm_set1_epi32(static_cast<int>(mask));
+    for (int i = 0; i < n; i += 4) {
+        const __m128i k0 = _mm_and_si128(_mm_cvttps_epi32(pos), maskV);
+        const __m128i k1 = _mm_and_si128(_mm_add_epi32(k0, _mm_set1_epi32(1)), maskV);
+        alignas(16) unsigned a0[4], a1[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(a0), k0);
+        _mm_store_si128(reinterpret_cast<__m128i*>(a1), k1);
+        const __m128 h0 = _mm_setr_ps(higher[a0[0]], higher[a0[1]], higher[a0[2]], higher[a0[3]]);
+        const __m128 h1 = _mm_setr_ps(higher[a1[0]], higher[a1[1]], higher[a1[2]], higher[a1[3]]);
+        const __m128 l0 = _mm_setr_ps(lower[a0[0]], lower[a0[1]], lower[a0[2]], lower[a0[3]]);
+        const __m128 l1 = _mm_setr_ps(lower[a1[0]], lower[a1[1]], lower[a1[2]], lower[a1[3]]);
+        const __m128 f = _mm_sub_ps(pos, truncate(pos));
+        const __m128 hi = _mm_add_ps(h0, _mm_mul_ps(f, _mm_sub_ps(h1, h0)));
+        const __m128 lo = _mm_add_ps(l0, _mm_mul_ps(f, _mm_sub_ps(l1, l0)));
+        _mm_storeu_ps(dest + i, _mm_add_ps(_mm_mul_ps(keep, hi), _mm_mul_ps(blend, lo)));
+        const __m128 x = _mm_add_ps(pos, stepV);
+        pos = _mm_sub_ps(x, _mm_mul_ps(floorOf(_mm_div_ps(x, sizeV), one), sizeV));
+    }
+#else
     for (int i = 0; i < n; i += 4) {
         for (int j = 0; j < 4; ++j) {
             dest[i + j] = linearSampleFloat(position[j], mask, factor, lower, higher);
             position[j] = wrapFloat(position[j] + step, size);
         }
     }
+#endif
     return index + static_cast<double>(increment * static_cast<float>(n));
 }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace tv8::wa;
@@ -516,4 +517,34 @@ TEST(Sources, RenderingAllocatesNothing)
         g.finishQuantum(l, r);
     }
     EXPECT_EQ(tv8test::stopCountingAllocations(), 0u);
+}
+
+// The fixed-frequency read runs four positions at a time: its samples, for
+// every shape over the range of pitches, starting between frames and stopping
+// mid-quantum, are pinned to the bit.
+TEST(Oscillator, FixedFrequencySamplesStayAsPinned)
+{
+    const float pitches[] = {0.7f, 27.5f, 440.0f, 1234.567f, 7000.0f, 15999.9f, 23900.0f};
+    const std::uint64_t pinned[] = {0xcbcdc3062286c9d6ULL, 0x59c69866ce6d6db7ULL, 0xb9c33178a0c9eea9ULL, 0x0e4e315ec2a2c9a6ULL};
+    for (int type = 0; type < 4; ++type) {
+        std::uint64_t hash = 0xcbf29ce484222325ULL;
+        for (float hz : pitches) {
+            Graph g(48000.0);
+            {
+                std::lock_guard<std::mutex> lock(g.mutex());
+                auto* osc = g.add<OscillatorNode>(static_cast<Shape>(type));
+                osc->frequency.timeline.setValue(hz);
+                osc->start(37.3 / 48000.0);
+                osc->stop(1501.0 / 48000.0);
+                g.connect(osc, g.destination());
+            }
+            const std::vector<float> left = renderFrames(g, 1664)[0];
+            for (float x : left) {
+                std::uint32_t b;
+                std::memcpy(&b, &x, sizeof b);
+                hash = (hash ^ b) * 0x100000001b3ULL;
+            }
+        }
+        EXPECT_EQ(hash, pinned[type]) << "shape " << type << ": 0x" << std::hex << hash;
+    }
 }
