@@ -559,12 +559,7 @@ float glibc_sinf(float x) { TV8_PICK(sinfImpl(x)); }
 #ifdef TV8_GLIBC_HARDWARE
 namespace {
 
-bool processorHasAvx2()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && glibc_detail::processorHasFma();
-}
-const bool hasAvx2 = processorHasAvx2();
+const bool hasAvx2 = glibc_detail::processorHasAvx2();
 
 __attribute__((target("avx2,fma"))) inline __m256d c(const std::uint64_t* table, int j)
 {
@@ -654,9 +649,9 @@ __attribute__((target("avx2,fma"))) void pow4Avx2(const double* xs, double y, do
                 out[j] = hardware::powImpl(xs[j], y);
 }
 
-__attribute__((target("avx2,fma"))) inline __m256d set(double v) { return _mm256_set1_pd(v); }
-__attribute__((target("avx2,fma"))) inline __m256i seti(long long v) { return _mm256_set1_epi64x(v); }
-__attribute__((target("avx2,fma"))) inline __m256d mask(__m256i m) { return _mm256_castsi256_pd(m); }
+using glibc_detail::avx2::mask;
+using glibc_detail::avx2::set;
+using glibc_detail::avx2::seti;
 
 // exp2Impl's main path (2^-54 <= |x| < 512) on four lanes: no fusion, as in
 // the scalar build. Wanted lanes off it are redone one by one.

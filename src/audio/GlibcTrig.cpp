@@ -683,16 +683,10 @@ namespace hardware {
 #endif
 
 #ifdef TV8_GLIBC_HARDWARE
-bool processorHasAvx2()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("sse4.1");
-}
-const bool hasAvx2 = processorHasAvx2();
-
-__attribute__((target("avx2,fma"))) inline __m256d set(double v) { return _mm256_set1_pd(v); }
-__attribute__((target("avx2,fma"))) inline __m256i seti(long long v) { return _mm256_set1_epi64x(v); }
-__attribute__((target("avx2,fma"))) inline __m256d mask(__m256i m) { return _mm256_castsi256_pd(m); }
+const bool hasAvx2 = glibc_detail::processorHasAvx2();
+using glibc_detail::avx2::mask;
+using glibc_detail::avx2::set;
+using glibc_detail::avx2::seti;
 
 // sinImpl's main path (2^-26 <= |x| < 105414350, and the tiny x that it
 // returns as they are) on four lanes. Each lane runs do_sin or do_cos on the
@@ -810,6 +804,16 @@ bool processorHasFma()
 #ifdef TV8_GLIBC_HARDWARE
     __builtin_cpu_init();
     return __builtin_cpu_supports("fma") && __builtin_cpu_supports("sse4.1");
+#else
+    return false;
+#endif
+}
+
+bool processorHasAvx2()
+{
+#ifdef TV8_GLIBC_HARDWARE
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && processorHasFma();
 #else
     return false;
 #endif
