@@ -566,16 +566,26 @@ __attribute__((target("avx2,fma"))) inline __m256d c(const std::uint64_t* table,
     return _mm256_set1_pd(asF64(table[j]));
 }
 
+// powLog's table row (invc, unused, logc, logctail) for x.
+__attribute__((target("avx2,fma"))) inline __m256d powRow(double x)
+{
+    const std::uint64_t t = asU64(x) - 0x3fe6955500000000ULL;
+    return _mm256_loadu_pd(reinterpret_cast<const double*>(kPowTab) + 4 * ((t >> 45) % 128));
+}
+
+// powExp's table pair (tail, scale bits) for the rounded k.
+__attribute__((target("avx2,fma"))) inline __m128d expPair(long long k)
+{
+    return _mm_loadu_pd(reinterpret_cast<const double*>(kExpTab) + 2 * (k & 127));
+}
+
 // powImpl's main path on four lanes (positive normal x, y neither tiny nor huge,
 // |y log x| within exp's plain range); lanes outside it are redone one by one.
 __attribute__((target("avx2,fma"))) void pow4Avx2(const double* xs, double y, double* out)
 {
     const __m256i ix = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(xs));
-    const __m256i one64 = _mm256_set1_epi64x(1);
-
     // log(x) as hi + tail (powLog).
     const __m256i tmp = _mm256_sub_epi64(ix, _mm256_set1_epi64x(0x3fe6955500000000LL));
-    const __m256i i = _mm256_and_si256(_mm256_srli_epi64(tmp, 45), _mm256_set1_epi64x(127));
     const __m256i k12 = _mm256_srli_epi64(tmp, 52);
     const __m256i sign12 = _mm256_set1_epi64x(0x800);
     const __m256i k = _mm256_sub_epi64(_mm256_xor_si256(k12, sign12), sign12);
@@ -584,11 +594,15 @@ __attribute__((target("avx2,fma"))) void pow4Avx2(const double* xs, double y, do
         _mm256_castsi256_pd(_mm256_add_epi64(k, _mm256_set1_epi64x(0x4338000000000000LL))), _mm256_set1_pd(0x1.8p52));
     const __m256i iz = _mm256_sub_epi64(ix, _mm256_and_si256(tmp, _mm256_set1_epi64x(static_cast<long long>(0xfffULL << 52))));
     const __m256d z = _mm256_castsi256_pd(iz);
-    const __m256i i4 = _mm256_slli_epi64(i, 2);
-    const double* powTab = reinterpret_cast<const double*>(kPowTab);
-    const __m256d invc = _mm256_i64gather_pd(powTab, i4, 8);
-    const __m256d logc = _mm256_i64gather_pd(powTab + 2, i4, 8);
-    const __m256d logctail = _mm256_i64gather_pd(powTab + 3, i4, 8);
+    // The table rows (invc, unused, logc, logctail) by plain loads, indexed from
+    // the inputs in memory, then transposed: on the processors at hand a gather
+    // is slower than four loads and a few shuffles, and the values are the same.
+    const __m256d w0 = powRow(xs[0]), w1 = powRow(xs[1]), w2 = powRow(xs[2]), w3 = powRow(xs[3]);
+    const __m256d lo01 = _mm256_unpacklo_pd(w0, w1), lo23 = _mm256_unpacklo_pd(w2, w3);
+    const __m256d hi01 = _mm256_unpackhi_pd(w0, w1), hi23 = _mm256_unpackhi_pd(w2, w3);
+    const __m256d invc = _mm256_permute2f128_pd(lo01, lo23, 0x20);
+    const __m256d logc = _mm256_permute2f128_pd(lo01, lo23, 0x31);
+    const __m256d logctail = _mm256_permute2f128_pd(hi01, hi23, 0x31);
 
     const __m256d r = _mm256_fmadd_pd(z, invc, _mm256_set1_pd(-1.0));
     const __m256d t1 = _mm256_fmadd_pd(kd, _mm256_set1_pd(kPowLn2hi), logc);
@@ -621,12 +635,13 @@ __attribute__((target("avx2,fma"))) void pow4Avx2(const double* xs, double y, do
     __m256d er = _mm256_fmadd_pd(kd2, _mm256_set1_pd(kExpNegLn2loN),
                                  _mm256_fmadd_pd(kd2, _mm256_set1_pd(kExpNegLn2hiN), ehi));
     er = _mm256_add_pd(elo, er);
-    const __m256i idx = _mm256_slli_epi64(_mm256_and_si256(ki, _mm256_set1_epi64x(127)), 1);
     const __m256i top = _mm256_slli_epi64(ki, 45);
-    const double* expTab = reinterpret_cast<const double*>(kExpTab);
-    const __m256d tail = _mm256_i64gather_pd(expTab, idx, 8);
-    const __m256i sbits = _mm256_add_epi64(
-        _mm256_i64gather_epi64(reinterpret_cast<const long long*>(kExpTab), _mm256_add_epi64(idx, one64), 8), top);
+    // The pairs (tail, scale bits) by plain loads, as above.
+    const __m128i kiLo = _mm256_castsi256_si128(ki), kiHi = _mm256_extracti128_si256(ki, 1);
+    const __m256d p02 = _mm256_set_m128d(expPair(_mm_cvtsi128_si64(kiHi)), expPair(_mm_cvtsi128_si64(kiLo)));
+    const __m256d p13 = _mm256_set_m128d(expPair(_mm_extract_epi64(kiHi, 1)), expPair(_mm_extract_epi64(kiLo, 1)));
+    const __m256d tail = _mm256_unpacklo_pd(p02, p13);
+    const __m256i sbits = _mm256_add_epi64(_mm256_castpd_si256(_mm256_unpackhi_pd(p02, p13)), top);
     const __m256d scale = _mm256_castsi256_pd(sbits);
     const __m256d r2 = _mm256_mul_pd(er, er);
     const __m256d etmp = _mm256_fmadd_pd(
