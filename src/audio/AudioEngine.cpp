@@ -189,27 +189,28 @@ int AudioEngine::planDrums(double time)
     return count;
 }
 
-int AudioEngine::collectWork(ChainWorkers::Job (&jobs)[ChainWorkers::kMaxJobs])
+void AudioEngine::listWork(ChainWorkers& workers)
 {
     wa::Node* nodes[kMaxJobs];
     const int n = collectJobs(nodes);
     const double time = now();
-    // The drums are the longest work of a busy quantum: claimed first, they
-    // start at once, the bus after them renders while the slots still run,
-    // and the shorter jobs fill in around them. Whole slots come next and the
-    // small parts last, so that the threads end together.
+    // The drums are the longest work of a busy quantum: listed first, they
+    // start while this thread still plans the slots, and the bus after them
+    // renders while the slots run. Each slot's job, or its parts, follow as
+    // soon as the slot is planned.
     // The list order decides only who renders what: every drum and part
     // renders into its own buffers, the drum bus and the slots sum them in a
     // fixed order and the master sums its inputs in connection order, so the
     // samples are the same.
+    ChainWorkers::Job jobs[ChainWorkers::kMaxJobs];
     int count = 0;
     const int drums = planDrums(time);
     if (drums == 0)
         jobs[count++] = ChainWorkers::nodeJob(nodes[n - 1]);
     for (int k = 0; k < drums; ++k)
         jobs[count++] = {&AudioEngine::renderDrum, &drumParts, k};
+    workers.add(jobs, count);
     int partedCount = 0;
-    int planned[kSlots];
     int spare = ChainWorkers::kMaxJobs - count - (n - 1);
     for (int i = 0; i + 1 < n; ++i) {
         wa::Node* out = nodes[i];
@@ -221,20 +222,19 @@ int AudioEngine::collectWork(ChainWorkers::Job (&jobs)[ChainWorkers::kMaxJobs])
                 parts = source->parts;
         const int p = parts ? parts->planParts(time, std::min(kMaxSlotParts, spare + 1)) : 0;
         if (p <= 0) {
-            jobs[count++] = ChainWorkers::nodeJob(out);
+            const ChainWorkers::Job whole = ChainWorkers::nodeJob(out);
+            workers.add(&whole, 1);
             continue;
         }
         spare -= p - 1;
-        PartedSlot& slot = parted[static_cast<std::size_t>(partedCount)];
+        PartedSlot& slot = parted[static_cast<std::size_t>(partedCount++)];
         slot.parts = parts;
         slot.out = out;
         slot.left.store(p, std::memory_order_relaxed);
-        planned[partedCount++] = p;
+        for (int k = 0; k < p; ++k)
+            jobs[k] = {&AudioEngine::renderPart, &slot, k};
+        workers.add(jobs, p);
     }
-    for (int s = 0; s < partedCount; ++s)
-        for (int k = 0; k < planned[s]; ++k)
-            jobs[count++] = {&AudioEngine::renderPart, &parted[static_cast<std::size_t>(s)], k};
-    return count;
 }
 
 void AudioEngine::renderQuantum(float* left, float* right, ChainWorkers* workers)
@@ -242,8 +242,9 @@ void AudioEngine::renderQuantum(float* left, float* right, ChainWorkers* workers
     FlushToZeroScope flush;
     graph.beginQuantum();
     if (workers && workers->helperCount() > 0) {
-        ChainWorkers::Job jobs[ChainWorkers::kMaxJobs];
-        workers->run(jobs, collectWork(jobs));
+        workers->open();
+        listWork(*workers);
+        workers->close();
     }
     graph.finishQuantum(left, right);
 }

@@ -104,10 +104,9 @@ private:
     // Plans the quantum's FM draws and lists the drums that render apart.
     // Returns their count.
     int planDrums(double time);
-    // The job list of a quantum with helpers: the drums (or the drum limiter
-    // alone when none sounds), the slots that render whole, then the parts of
-    // the others. Returns the count.
-    int collectWork(ChainWorkers::Job (&jobs)[ChainWorkers::kMaxJobs]);
+    // Lists a quantum's jobs with helpers as it plans them: the drums (or the
+    // drum limiter alone when none sounds), then each slot whole or in parts.
+    void listWork(ChainWorkers& workers);
     std::array<PartedSlot, kSlots> parted;
     DrumParts drumParts;
 };

@@ -47,8 +47,14 @@ int ChainWorkers::claim(std::uint32_t generation)
         if (generationOf(w) != generation)
             return -1;
         const unsigned next = nextOf(w);
-        if (countOf(w) <= next)
-            return -1;
+        if (countOf(w) <= next) {
+            if ((w & kOpen) == 0)
+                return -1;
+            // The audio thread is still planning the rest of the list.
+            cpuPause();
+            w = word.load(std::memory_order_acquire);
+            continue;
+        }
         if (word.compare_exchange_weak(w, w + 1, std::memory_order_acq_rel, std::memory_order_acquire))
             return static_cast<int>(next);
     }
@@ -118,23 +124,34 @@ void ChainWorkers::run(const Job* jobList, int n)
         return;
     }
 
-    std::copy(jobList, jobList + m, jobs);
-    done.store(0, std::memory_order_relaxed);
-    // Every claim of the previous generation has finished (run waited for
-    // them), so its word can be replaced; the release store publishes the list.
-    const std::uint32_t g = generationOf(word.load(std::memory_order_relaxed)) + 1;
-    word.store((std::uint64_t{g} << 32) | (std::uint64_t(static_cast<unsigned>(m)) << 16),
-               std::memory_order_seq_cst);
-    shared.fetch_add(1, std::memory_order_relaxed);
-
+    if (jobList != jobs)
+        std::copy(jobList, jobList + m, jobs);
+    publish(m, false);
     // The first job is this thread's before any helper is woken: it starts at
     // once, and waking costs a system call at most, never a wait. One helper
     // per job left is enough.
+    const std::uint32_t g = generationOf(word.load(std::memory_order_relaxed));
     const int first = claim(g);
     ring(m - 1);
     if (first >= 0)
         process(first);
+    finishShared(g, m);
+}
 
+void ChainWorkers::publish(int count, bool open)
+{
+    done.store(0, std::memory_order_relaxed);
+    // Every claim of the previous generation has finished (the audio thread
+    // waited for them), so its word can be replaced; the store publishes the
+    // jobs written before it.
+    const std::uint32_t g = generationOf(word.load(std::memory_order_relaxed)) + 1;
+    word.store((std::uint64_t{g} << 32) | (open ? kOpen : 0) | (std::uint64_t(static_cast<unsigned>(count)) << 16),
+               std::memory_order_seq_cst);
+    shared.fetch_add(1, std::memory_order_relaxed);
+}
+
+void ChainWorkers::finishShared(std::uint32_t g, int m)
+{
     while (take(g)) {
     }
     // No time-out: every claimed job is being processed by some thread.
@@ -147,6 +164,39 @@ void ChainWorkers::run(const Job* jobList, int n)
         longest = std::max(longest, jobNs[i]);
     }
     learn(total, longest);
+}
+
+void ChainWorkers::open()
+{
+    listed = 0;
+    streaming = helpers.load(std::memory_order_acquire) > 0 && sharing();
+    if (streaming)
+        publish(0, true);
+}
+
+void ChainWorkers::add(const Job* jobList, int n)
+{
+    const int m = std::min(n, kMaxJobs - listed);
+    if (m <= 0)
+        return;
+    std::copy(jobList, jobList + m, jobs + listed);
+    listed += m;
+    if (!streaming)
+        return;
+    // Only this thread changes the count, and a claim never carries into it
+    // (the next index stays at most the count), so an add cannot disturb one.
+    word.fetch_add(std::uint64_t(static_cast<unsigned>(m)) << 16, std::memory_order_acq_rel);
+    ring(m);
+}
+
+void ChainWorkers::close()
+{
+    if (!streaming) {
+        run(jobs, listed);
+        return;
+    }
+    const std::uint64_t w = word.fetch_and(~kOpen, std::memory_order_acq_rel);
+    finishShared(generationOf(w), listed);
 }
 
 void ChainWorkers::ring(int n)

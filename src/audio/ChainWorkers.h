@@ -12,10 +12,12 @@
 // sleep. Idle helpers sleep on a futex word (the bell), which the audio thread
 // rings without ever blocking; a helper spins before it sleeps only when its
 // last sleep was short enough that a spin would have caught the next list
-// (several quanta per device buffer). The audio thread claims the first job
-// (the engine lists the longest first) before it rings, so it never waits for
-// a job that no thread has started. Which thread renders a node never changes
-// its samples: the master sums its inputs in connection order.
+// (several quanta per device buffer). Given a whole list, the audio thread
+// claims the first job (the engine lists the longest first) before it rings,
+// so it never waits for a job that no thread has started; a list it fills
+// while planning goes out as it grows, so the helpers start on the first jobs
+// while it plans the rest. Which thread renders a node never changes its
+// samples: the master sums its inputs in connection order.
 #include "audio/Graph.h"
 
 #include <atomic>
@@ -54,6 +56,14 @@ public:
     void run(wa::Node* const* jobList, int n);
     // The same for any jobs.
     void run(const Job* jobList, int n);
+    // A list the audio thread fills while it plans: open() starts it, each
+    // add() hands its jobs out at once when this quantum shares (helpers work
+    // on them while the audio thread plans the next ones), and close() takes
+    // what is left and returns when every job is done. When it does not
+    // share, close() runs the jobs in order on this thread, as run() does.
+    void open();
+    void add(const Job* jobList, int n);
+    void close();
     // Claims and processes one job of the generation; false when the
     // generation has moved on or no job is left.
     bool take(std::uint32_t generation);
@@ -75,27 +85,40 @@ public:
     bool sharing() const { return gainNs >= shareNs; }
 
 private:
-    // The generation, the job count and the next unclaimed index live in one
-    // word so that a claim sees all three together: a helper that loaded an
-    // older generation can never pair it with a newer list's count.
+    // The generation, the open flag, the job count and the next unclaimed
+    // index live in one word so that a claim sees them together: a helper
+    // that loaded an older generation can never pair it with a newer list's
+    // count. While the flag is set the audio thread may still add jobs, so a
+    // claim that finds none left waits for more instead of giving up.
+    static constexpr std::uint64_t kOpen = std::uint64_t{1} << 31;
     static std::uint32_t generationOf(std::uint64_t w) { return static_cast<std::uint32_t>(w >> 32); }
-    static unsigned countOf(std::uint64_t w) { return static_cast<unsigned>(w >> 16) & 0xFFFFu; }
+    static unsigned countOf(std::uint64_t w) { return static_cast<unsigned>(w >> 16) & 0x7FFFu; }
     static unsigned nextOf(std::uint64_t w) { return static_cast<unsigned>(w) & 0xFFFFu; }
 
     // Processes job `index` of the published list, times it and counts it done.
     void process(int index);
     // Audio thread: folds one quantum's job times into the sharing estimate.
     void learn(std::int64_t totalNs, std::int64_t longestNs);
+    // Audio thread: starts the next generation with `count` jobs listed,
+    // open for more or not.
+    void publish(int count, bool open);
+    // Audio thread: takes jobs of generation g until none is left, waits for
+    // all m and learns from their times.
+    void finishShared(std::uint32_t g, int m);
     // Wakes up to n sleeping helpers (all of them when n is negative).
     void ring(int n);
     // Helper: sleeps until the bell is no longer `rung`.
     void sleepOn(std::uint32_t rung);
 
     const std::int64_t shareNs;
-    // generation << 32 | count << 16 | next index
+    // generation << 32 | open << 31 | count << 16 | next index
     std::atomic<std::uint64_t> word{0};
     std::atomic<int> done{0};
     Job jobs[kMaxJobs] = {};
+    // Audio thread, between open() and close(): the jobs listed so far, and
+    // whether they are handed out as they come.
+    int listed = 0;
+    bool streaming = false;
     // Written by whichever thread processed the job, read by the audio thread
     // after `done` shows it finished.
     std::int64_t jobNs[kMaxJobs] = {};

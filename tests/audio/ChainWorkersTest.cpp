@@ -101,8 +101,9 @@ TEST(ChainWorkers, FewJobsOrNoHelpersRunInOrderOnTheCallingThread)
 }
 
 // Many quanta with job lists of random length, growing and shrinking from one
-// quantum to the next: every listed node is processed exactly once before
-// run returns, and nothing else is touched.
+// quantum to the next, every other one listed in random chunks while helpers
+// already claim: every listed node is processed exactly once before run or
+// close returns, and nothing else is touched.
 TEST(ChainWorkers, EveryJobRunsExactlyOnceUnderStress)
 {
     constexpr int kPool = ChainWorkers::kMaxJobs + 4;
@@ -128,7 +129,23 @@ TEST(ChainWorkers, EveryJobRunsExactlyOnceUnderStress)
         for (int i = 0; i < kPool; ++i)
             list[static_cast<std::size_t>(i)] = pool.nodes[static_cast<std::size_t>(indexes[static_cast<std::size_t>(i)])];
 
-        workers.run(list.data(), n);
+        if (q % 2 == 0) {
+            workers.run(list.data(), n);
+        } else {
+            workers.open();
+            for (int at = 0; at < n;) {
+                const int chunk = std::min(n - at, 1 + static_cast<int>(rng() % 6));
+                ChainWorkers::Job jobs[6];
+                for (int i = 0; i < chunk; ++i)
+                    jobs[i] = ChainWorkers::nodeJob(list[static_cast<std::size_t>(at + i)]);
+                workers.add(jobs, chunk);
+                at += chunk;
+                // Planning the next chunk takes a moment.
+                for (volatile int spin = static_cast<int>(rng() % 200); spin > 0; --spin) {
+                }
+            }
+            workers.close();
+        }
 
         for (int i = 0; i < std::min(n, ChainWorkers::kMaxJobs); ++i)
             ++expected[static_cast<std::size_t>(indexes[static_cast<std::size_t>(i)])];
