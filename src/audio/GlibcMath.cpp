@@ -580,8 +580,8 @@ __attribute__((target("avx2,fma"))) inline __m128d expPair(long long k)
 }
 
 // powImpl's main path on four lanes (positive normal x, y neither tiny nor huge,
-// |y log x| within exp's plain range); lanes outside it are redone one by one.
-__attribute__((target("avx2,fma"))) void pow4Avx2(const double* xs, double y, double* out)
+// |y log x| within exp's plain range); wanted lanes outside it are redone one by one.
+__attribute__((target("avx2,fma"))) void pow4Avx2(const double* xs, double y, double* out, int n)
 {
     const __m256i ix = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(xs));
     // log(x) as hi + tail (powLog).
@@ -658,8 +658,8 @@ __attribute__((target("avx2,fma"))) void pow4Avx2(const double* xs, double y, do
                         _mm256_cmpgt_epi64(topx, _mm256_set1_epi64x(0x7fe))),
         _mm256_or_si256(_mm256_cmpgt_epi64(_mm256_set1_epi64x(top12(0x1p-54)), abstop),
                         _mm256_cmpgt_epi64(abstop, _mm256_set1_epi64x(top12(512.0) - 1))));
-    if (const int lanes = _mm256_movemask_pd(_mm256_castsi256_pd(off)))
-        for (int j = 0; j < 4; ++j)
+    if (const int lanes = _mm256_movemask_pd(_mm256_castsi256_pd(off)) & ((1 << n) - 1))
+        for (int j = 0; j < n; ++j)
             if (lanes & (1 << j))
                 out[j] = hardware::powImpl(xs[j], y);
 }
@@ -833,18 +833,20 @@ void glibc_tanh_lanes(const double* x, double* out, int n)
         out[j] = glibc_tanh(x[j]);
 }
 
-void glibc_pow4(const double* x, double y, double* out)
+void glibc_pow_lanes(const double* x, double y, double* out, int n)
 {
 #ifdef TV8_GLIBC_HARDWARE
     // y alone decides whether powImpl leaves its main path for every lane.
     const std::uint32_t topy = top12(y) & 0x7ff;
     if (hasAvx2 && glibc_detail::hardware() && topy - 0x3be < 0x43e - 0x3be) {
-        pow4Avx2(x, y, out);
+        pow4Avx2(x, y, out, n);
         return;
     }
 #endif
-    for (int j = 0; j < 4; ++j)
+    for (int j = 0; j < n; ++j)
         out[j] = glibc_pow(x[j], y);
 }
+
+void glibc_pow4(const double* x, double y, double* out) { glibc_pow_lanes(x, y, out, 4); }
 
 } // namespace tv8

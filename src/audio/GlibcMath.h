@@ -21,6 +21,9 @@ double glibc_tanh(double x);
 // glibc_pow(x[i], y): the same operations lane by lane, in AVX2 where the
 // processor has it and FMA is in use, else one after the other.
 void glibc_pow4(const double* x, double y, double* out);
+// The same for up to four: out[j] for j < n (x must hold four readable values,
+// out must have room for four).
+void glibc_pow_lanes(const double* x, double y, double* out, int n);
 
 // Up to four exp2s or tanhs at once, out[j] with the bits of glibc_exp2(x[j])
 // or glibc_tanh(x[j]) for j < n, the same way. x must hold four readable

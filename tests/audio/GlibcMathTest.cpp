@@ -289,7 +289,7 @@ TEST(GlibcMath, PlainBuildGivesTheSameBits)
 
 // Four powers at once must give each lane the bits of its own call, whatever the
 // other lanes hold (lanes off the main path are redone one by one), in the
-// vector build and in the plain one.
+// vector build and in the plain one; so must the wanted lanes of fewer than four.
 TEST(GlibcMath, FourPowersAtOnceGiveTheBitsOfOneAtATime)
 {
     const double awkward[] = {1.0, 0.0, -0.0, -2.0, 0x1p-1074, 1e308, kInf, std::numeric_limits<double>::quiet_NaN(),
@@ -308,11 +308,16 @@ TEST(GlibcMath, FourPowersAtOnceGiveTheBitsOfOneAtATime)
                 v = pick == 0 ? awkward[rng() % std::size(awkward)] : pick == 1 ? std::bit_cast<double>(rng())
                                                                                  : uniform(1, 40);
             }
-            tv8::glibc_pow4(x, y, out);
-            for (int j = 0; j < 4; ++j)
+            // Each kind of exponent with 1, 2, 3 and 4 wanted lanes in turn.
+            const int n = 1 + static_cast<int>(i / 4 % 4);
+            if (n == 4)
+                tv8::glibc_pow4(x, y, out);
+            else
+                tv8::glibc_pow_lanes(x, y, out, n);
+            for (int j = 0; j < n; ++j)
                 if (!sameBits(out[j], tv8::glibc_pow(x[j], y)) && bad++ < 5)
-                    ADD_FAILURE() << std::hexfloat << (plain ? "plain " : "") << "pow4 lane " << j << ": " << x[j]
-                                  << "^" << y << " = " << out[j] << ", one at a time " << tv8::glibc_pow(x[j], y);
+                    ADD_FAILURE() << std::hexfloat << (plain ? "plain " : "") << "pow lane " << j << " of " << n << ": "
+                                  << x[j] << "^" << y << " = " << out[j] << ", one at a time " << tv8::glibc_pow(x[j], y);
         }
         EXPECT_EQ(bad, 0) << (plain ? "plain build" : "");
     }

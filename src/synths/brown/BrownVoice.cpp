@@ -287,11 +287,12 @@ void Synth::ladderPair(Voice& a, Voice& b, const double* x2, const double* g2, c
         const V2 e = _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(0.3), x), _mm_mul_pd(_mm_mul_pd(c4, k), y[3]));
         alignas(16) double bases[12], roots[12];
         for (int n = 0; n < 4; ++n) _mm_store_pd(bases + 2 * n, base(y[n], Vs));
-        _mm_store_pd(bases + 8, base(e, Vi));
+        const V2 baseE = base(e, Vi);
+        _mm_store_pd(bases + 8, baseE);
+        _mm_store_pd(bases + 10, baseE);
         tv8::glibc_pow4(bases, 0.4, roots);
         tv8::glibc_pow4(bases + 4, 0.4, roots + 4);
-        roots[8] = tv8::glibc_pow(bases[8], 0.4);
-        roots[9] = tv8::glibc_pow(bases[9], 0.4);
+        tv8::glibc_pow_lanes(bases + 8, 0.4, roots + 8, 2);
         for (int n = 0; n < 4; ++n) {
             const V2 satN = _mm_div_pd(y[n], _mm_load_pd(roots + 2 * n));
             const V2 small = _mm_cmple_pd(_mm_and_pd(y[n], absMask), tiny);
