@@ -36,7 +36,12 @@ inline std::int64_t nanosSince(Clock::time_point t0)
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
 }
 
-constexpr auto kSpin = std::chrono::microseconds(60);
+// Half a busy quantum: a helper that ran out of jobs well before the others
+// still catches the next list of a multi-quantum device buffer spinning, and
+// saves the audio thread a wake-up call for it (60 us caught too few: the
+// helpers slept and were woken about twice a quantum). A list a whole device
+// period away is many times longer, so there a helper sleeps at once.
+constexpr auto kSpin = std::chrono::microseconds(250);
 
 } // namespace
 
