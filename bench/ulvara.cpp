@@ -33,6 +33,36 @@ void renderVoices(benchmark::State& state, bool poly, int notes, bool delayOn)
     state.counters["ns_per_sample"] = ns / (static_cast<double>(state.iterations()) * 128);
 }
 
+// The default sound in poly mode as bench_mixer's busy-poly plays it: a
+// four-note chord struck every half second while the last one is released,
+// so that eight voices sound, four held and four fading.
+void EightVoicesStruck(benchmark::State& state)
+{
+    auto engine = tv8::synths::makeUlvara();
+    engine->prepare(48000, 128);
+    engine->set("poly_mode", 1.0);
+    std::vector<float> l(128), r(128);
+    const int strikeEvery = 188;  // blocks, about half a second
+    long block = 0;
+    double ns = 0;
+    for (auto _ : state) {
+        if (block % strikeEvery == 0) {
+            const int round = static_cast<int>(block / strikeEvery);
+            const int root = 60 + 12 * (round % 3);
+            engine->allNotesOff();
+            for (int n : {0, 3, 7, 10})
+                engine->noteOn(root + n, 102);
+        }
+        ++block;
+        const auto t0 = std::chrono::steady_clock::now();
+        engine->render(l.data(), r.data(), 128);
+        benchmark::DoNotOptimize(l.data());
+        benchmark::DoNotOptimize(r.data());
+        ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+    }
+    state.counters["ns_per_sample"] = ns / (static_cast<double>(state.iterations()) * 128);
+}
+
 void OneVoice(benchmark::State& state) { renderVoices(state, false, 1, false); }
 void EightVoices(benchmark::State& state) { renderVoices(state, true, 8, false); }
 void EightVoicesWithDelay(benchmark::State& state) { renderVoices(state, true, 8, true); }
@@ -42,3 +72,4 @@ void EightVoicesWithDelay(benchmark::State& state) { renderVoices(state, true, 8
 BENCHMARK(OneVoice);
 BENCHMARK(EightVoices);
 BENCHMARK(EightVoicesWithDelay);
+BENCHMARK(EightVoicesStruck);

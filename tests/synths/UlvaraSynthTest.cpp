@@ -7,11 +7,13 @@
 #include <bit>
 #include <cstdint>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "audio/GlibcTrig.h"
 #include "support/AllocCounter.h"
 #include "synths/UlvaraTestUtil.h"
 
@@ -596,4 +598,72 @@ TEST(UlvaraSynth, ProcessGivesTheDecimatedSamplesOfOneAtATime)
             }
         }
     }
+}
+
+// The voice keeps the parameter-only parts of its per-sample sums (pitch
+// offsets, LFO rate, pulse widths, amounts, vibrato) until a parameter, the
+// note, the pressure, the bend or the tempo moves them, and runs a separate
+// build of process() on processors with AVX2. Every output bit of a script
+// that moves all of those between blocks of odd sizes is pinned (as rendered
+// before those caches and that build existed), in both builds.
+TEST(UlvaraSynth, ScriptedChangesBetweenBlocksKeepTheirSamples)
+{
+    auto scriptHash = [](double rate, long& sounding) {
+        Synth s(rate);
+        std::uint32_t r = 2024;
+        auto next = [&r] {
+            r = r * 1664525u + 1013904223u;
+            return r >> 8;
+        };
+        const double choices[] = {0.0, 0.25, 0.5, 0.75, 1.0};
+        std::uint64_t h = 14695981039346656037ull;
+        float left[128], right[128];
+        int last = 60;
+        sounding = 0;
+        for (int block = 0; block < 3000; ++block) {
+            switch (next() % 12) {
+            case 0: case 1: case 2: case 3:
+                for (int k = 1 + static_cast<int>(next() % 3); k > 0; --k) {
+                    const int index = static_cast<int>(next() % 93);
+                    s.setParam(index, next() % 2 ? choices[next() % 5] : (next() % 1001) / 1000.0);
+                }
+                break;
+            case 4:
+                last = 24 + static_cast<int>(next() % 80);
+                s.noteOn(last, 1 + static_cast<int>(next() % 127));
+                break;
+            case 5: s.noteOff(next() % 2 ? last : 24 + static_cast<int>(next() % 80)); break;
+            case 6: s.pitchBend(static_cast<int>(next() % 16384)); break;
+            case 7: s.aftertouch(static_cast<int>(next() % 128)); break;
+            case 8: s.tempo = 40 + next() % 200; break;
+            default: break;
+            }
+            const int frames = 1 + static_cast<int>(next() % 128);
+            s.process(left, right, frames);
+            for (int i = 0; i < frames; ++i) {
+                std::uint32_t bits;
+                std::memcpy(&bits, &left[i], 4);
+                sounding += bits != 0;
+                h = (h ^ bits) * 1099511628211ull;
+                std::memcpy(&bits, &right[i], 4);
+                h = (h ^ bits) * 1099511628211ull;
+            }
+        }
+        return h;
+    };
+    struct Case {
+        double rate;
+        std::uint64_t hash;
+    };
+    const Case cases[] = {{48000, 0x482c880a898a6923ull}, {44100, 0x1e23028057e3108bull}};
+    for (bool plain : {false, true}) {
+        tv8::glibcTrigForcePlain(plain);
+        for (const Case& c : cases) {
+            long sounding = 0;
+            const std::uint64_t h = scriptHash(c.rate, sounding);
+            EXPECT_EQ(h, c.hash) << std::hex << "rate " << c.rate << (plain ? " plain build" : "") << ": 0x" << h;
+            EXPECT_GT(sounding, 150000) << c.rate;  // of about 193,000 frames
+        }
+    }
+    tv8::glibcTrigForcePlain(false);
 }

@@ -1,5 +1,6 @@
 #include "synths/ulvara/UlvaraSynth.h"
 
+#include "audio/GlibcDispatch.h"
 #include "audio/GlibcMath.h"
 #include "audio/GlibcTrig.h"
 
@@ -14,6 +15,10 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kLog2Of440 = 8.7813597135246596;  // log2(440)
+
+#ifdef TV8_GLIBC_HARDWARE
+const bool hasAvx2 = tv8::glibc_detail::processorHasAvx2();
+#endif
 
 // Parameters that move no part of the sound are left at 0.
 constexpr std::array<float, kNumParams> makeDefaults()
@@ -175,6 +180,11 @@ inline double blep(double t, double h)
     }
     return 0;
 }
+
+// Four (two) lanes of doubles, each lane with its own operations in order
+// (the build splits them into pairs where the processor has no wider ones).
+typedef double Lanes __attribute__((vector_size(32)));
+typedef double Pair __attribute__((vector_size(16)));
 
 inline double frac(double x) { return x - std::trunc(x); }
 
@@ -393,6 +403,7 @@ void Synth::pitchBend(int value)
     const double range = BEND_RANGE[std::lround(20.0 * p_[75])];
     const double x = (value - 8192) / (value >= 8192 ? 8191.0 : 8192.0);
     bend_ = std::min(x * range, 36.0);
+    bendCents_ = 100 * bend_;
 }
 
 void Synth::aftertouch(int value)
@@ -401,7 +412,7 @@ void Synth::aftertouch(int value)
     dirty_ = true;
 }
 
-void Synth::envTick(Env& env, int which, double s)
+__attribute__((always_inline)) inline void Synth::envTick(Env& env, int which, double s)
 {
     switch (env.stage) {
     case 1:
@@ -522,9 +533,56 @@ void Synth::refresh()
     outGain_ = tv8::glibc_pow(10.0, dB / 20) / 0.53 * p[87] * p[88];
 
     filterKey_ = 1e300;  // the resonance may have changed
+
+    octCents_ = 1200.0 * oct_;
+    oscOffset_[0] = (p[0] - 0.5) * 4800;
+    oscOffset_[1] = (p[1] - 0.5) * 4800;
+    oscOffset_[2] = (p[27] - 0.5) * 4800;
+    vibInc_ = (11.9 * p[66] + 0.1) * 1.09 * dt_;
+    vibDepth_ = p[67] * 117.5 * (1.0247 - 0.051 * p[66]);
+    introTime_ = 10 * p[39];
+    for (int o = 0; o < 2; ++o) {
+        const double mix = p[4 + o];
+        sawAmount_[o] = std::max(0.0, 1 - 2 * mix);
+        pulseAmount_[o] = std::max(0.0, 2 * mix - 1);
+        const double w = p[2 + o];
+        const double amount = p[7 + o];
+        pwBase_[o] = w < 0.1 ? 0.8 * w + 0.02 : std::min(0.9, w);
+        pwMod_[o] = amount > 0.5;
+        pwDepth_[o] = amount - 0.5;
+        pwFixed_[o] = std::clamp(pwBase_[o] + 0.0, 0.02, 0.98);
+    }
+    mix3_ = g3_ * std::max(0.0, 1 - 2 * p[6]);
+    noiseAmount_ = std::max(0.0, 2 * p[6] - 1);
+    oneMinusMode_ = 1 - mode_;
+    // With no depth the envelope's term is +0 whatever its level (the level's
+    // fourth power is never negative), and the control is p12 + 0.
+    cutoffMoves_ = !(p[15] < 0.275) || env2Vcf_ != 0;
+    cutoffFixed_ = p[12] + 0.0;
+    updateRate();
 }
 
-double Synth::lfoValue(double rate)
+void Synth::updateRate()
+{
+    const double* p = p_.data();
+    double rate;
+    if (p[25] >= 0.5)
+        rate = tempo / 60.0 / (4.0 * LFO_SYNC_QUARTERS[std::lround(20.0 * p[26])]);
+    else
+        rate = 0.1 + 11.9 * p[24];
+    {
+        const double q = 2 * p[58] - 1;
+        const double pr = pressure_ / 127.0;
+        if (q > 0)
+            rate += (12 - rate) * q * pr;
+        else if (q < 0)
+            rate += (rate - 0.1) * q * pr;
+    }
+    lfoRate_ = rate;
+    rateTempo_ = tempo;
+}
+
+__attribute__((always_inline)) inline double Synth::lfoValue(double rate)
 {
     lfoPhase_ += rate * dt_;
     if (lfoPhase_ >= 1 || lfoPhase_ < 0) {  // a negative tempo must not run the phase away
@@ -556,7 +614,6 @@ __attribute__((always_inline)) inline void Synth::control(double& lfoOut, Contro
 {
     const double* p = p_.data();
     const double dt = dt_;
-    const double P = pressure_;
 
     // Glide: a straight line in frequency.
     if (glideDuration_ > 0 && glideElapsed_ < glideDuration_) {
@@ -570,47 +627,36 @@ __attribute__((always_inline)) inline void Synth::control(double& lfoOut, Contro
 
     if (dirty_)
         refresh();
+    if (!(tempo == rateTempo_))  // NaN included
+        updateRate();
     envTick(env1_, 0, p[20]);
     envTick(env2_, 1, p[23]);
     const double E1 = env1_.level, E2 = env2_.level;
     const double E1p4 = pow4(E1), E2p4 = pow4(E2);
     c.E1p4 = E1p4;
 
-    // LFO.
-    double rate;
-    if (p[25] >= 0.5)
-        rate = tempo / 60.0 / (4.0 * LFO_SYNC_QUARTERS[std::lround(20.0 * p[26])]);
-    else
-        rate = 0.1 + 11.9 * p[24];
-    {
-        const double q = 2 * p[58] - 1;
-        const double pr = P / 127.0;
-        if (q > 0)
-            rate += (12 - rate) * q * pr;
-        else if (q < 0)
-            rate += (rate - 0.1) * q * pr;
-    }
-    lfoRate_ = rate;
+    // LFO (its rate moves only with parameters, pressure and tempo).
+    const double rate = lfoRate_;
     const double L = lfoValue(rate);
     lfoOut = L;
     lfoAge_ += dt;
     double fade = 1;
     if (p[39] > 1e-6) {
-        const double r = std::min(1.0, lfoAge_ / (10 * p[39]));
+        const double r = std::min(1.0, lfoAge_ / introTime_);
         fade = r * r * r;
     }
 
     // Vibrato.
-    vibPhase_ += (11.9 * p[66] + 0.1) * 1.09 * dt;
+    vibPhase_ += vibInc_;
     if (vibPhase_ >= 1)
         vibPhase_ -= 1;
-    const double V = p[67] > 0 ? p[67] * 117.5 * (1.0247 - 0.051 * p[66]) * tv8::glibc_sin(2 * kPi * vibPhase_) : 0.0;
+    const double V = p[67] > 0 ? vibDepth_ * tv8::glibc_sin(2 * kPi * vibPhase_) : 0.0;
 
-    const double B = 100 * bend_ + pitch_ + 1200.0 * oct_ + tuneCents_;
+    const double B = bendCents_ + pitch_ + octCents_ + tuneCents_;
 
     // 1. Oscillator 3.
     const bool lfoMode = p[31] >= 0.275;
-    const double c3 = (p[27] - 0.5) * 4800 + B - 0.72 + c3Velocity_;
+    const double c3 = oscOffset_[2] + B - 0.72 + c3Velocity_;
     double f3 = rate;
     if (!lfoMode) {
         if (c3 != f3Key_) {  // the pitch of oscillator 3 seldom moves
@@ -661,9 +707,10 @@ __attribute__((always_inline)) inline void Synth::control(double& lfoOut, Contro
     const double dr2 = drift2_ * driftScale_;
 
     // 6. Pitches, with tuning offsets looked up without bend, octave and tune.
-    const double c1 = (p[0] - 0.5) * 4800 + B + V + fm1;
-    const double c2 = (p[1] - 0.5) * 4800 + B + V + fm2;
-    const double keyOffset = 100 * bend_ + 1200.0 * oct_ + tuneCents_;
+    const double r1 = oscOffset_[0] + B, r2 = oscOffset_[1] + B;
+    const double c1 = r1 + V + fm1;
+    const double c2 = r2 + V + fm2;
+    const double keyOffset = bendCents_ + octCents_ + tuneCents_;
     const double key1 = c1 - keyOffset, key2 = c2 - keyOffset;
     if (key1 != tuneKey_[0]) {
         tuneKey_[0] = key1;
@@ -680,7 +727,9 @@ __attribute__((always_inline)) inline void Synth::control(double& lfoOut, Contro
 
     // 13. Cut-off control.
     double h;
-    if (p[15] < 0.275) {
+    if (!cutoffMoves_) {
+        h = cutoffFixed_;
+    } else if (p[15] < 0.275) {
         const double e = E2p4 * env2Vcf_ / 0.75;
         h = p[12] + e * (e >= 0 ? 1 - p[12] : p[12]);
     } else {
@@ -697,13 +746,11 @@ __attribute__((always_inline)) inline void Synth::control(double& lfoOut, Contro
         filterKey_ = exponent;
 
     // 8. Pulse widths.
-    auto pulseWidth = [](double w, double amount, double m, double fd) {
-        const double base = w < 0.1 ? 0.8 * w + 0.02 : std::min(0.9, w);
-        const double mod = amount > 0.5 ? m * fd * (amount - 0.5) * 0.376 : 0.0;
-        return std::clamp(base + mod, 0.02, 0.98);
+    auto pulseWidth = [&](int o, double m, double fd) {
+        return pwMod_[o] ? std::clamp(pwBase_[o] + m * fd * pwDepth_[o] * 0.376, 0.02, 0.98) : pwFixed_[o];
     };
-    c.pw1 = pulseWidth(p[2], p[7], m1, fade1);
-    c.pw2 = pulseWidth(p[3], p[8], m2, fade2);
+    c.pw1 = pulseWidth(0, m1, fade1);
+    c.pw2 = pulseWidth(1, m2, fade2);
 
     // 9. Levels.
     // The level calibration depends on the key pitch only; it is cached per pitch.
@@ -714,22 +761,29 @@ __attribute__((always_inline)) inline void Synth::control(double& lfoOut, Contro
         }
         return lvlGain_[k];
     };
-    c.L1 = level(0, (p[0] - 0.5) * 4800 + B);
-    c.L2 = level(1, (p[1] - 0.5) * 4800 + B);
-    c.L3 = lfoMode ? 1.0 : level(2, (p[27] - 0.5) * 4800 + B);
+    c.L1 = level(0, r1);
+    c.L2 = level(1, r2);
+    c.L3 = lfoMode ? 1.0 : level(2, oscOffset_[2] + B);
 
     // 11. Pink noise.
+    // The six filters side by side: b = a * b + c * n in each lane (the last
+    // one's "- 0.016898 * n" as "+ -0.016898 * n", the same double).
     const double n = nextRandom(genNoise_);
     double* b = pink_;
-    b[0] = 0.99886 * b[0] + 0.0555179 * n;
-    b[1] = 0.99332 * b[1] + 0.0750759 * n;
-    b[2] = 0.969 * b[2] + 0.153852 * n;
-    b[3] = 0.8665 * b[3] + 0.3104856 * n;
-    b[4] = 0.55 * b[4] + 0.5329522 * n;
-    b[5] = -0.7616 * b[5] - 0.016898 * n;
+    {
+        Lanes b03;
+        Pair b45;
+        __builtin_memcpy(&b03, b, sizeof b03);
+        __builtin_memcpy(&b45, b + 4, sizeof b45);
+        b03 = Lanes{0.99886, 0.99332, 0.969, 0.8665} * b03 + Lanes{0.0555179, 0.0750759, 0.153852, 0.3104856} * n;
+        b45 = Pair{0.55, -0.7616} * b45 + Pair{0.5329522, -0.016898} * n;
+        __builtin_memcpy(b, &b03, sizeof b03);
+        __builtin_memcpy(b + 4, &b45, sizeof b45);
+    }
     const double pink = b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + 0.5362 * n;
     b[6] = 0.115926 * n;
-    c.noise = pink * 0.11 * std::max(0.0, 2 * p[6] - 1) * 0.1124 / 0.33;
+    // Times an amount of +0 the noise is a zero of the pink sample's sign.
+    c.noise = noiseAmount_ != 0 ? pink * 0.11 * noiseAmount_ * 0.1124 / 0.33 : std::copysign(0.0, pink);
 }
 
 __attribute__((always_inline)) inline bool Synth::sound(const Control& c, double power1, double power2,
@@ -754,10 +808,10 @@ __attribute__((always_inline)) inline bool Synth::sound(const Control& c, double
         phase2_ = phase1_ * inc2 / inc1;
 
     // 10. Waves.
-    auto oscillator = [](double ph, double inc, double pw, double mix) {
+    auto oscillator = [this](int o, double ph, double inc, double pw) __attribute__((always_inline)) {
         const double h = 2 * inc;
-        const double sawAmount = std::max(0.0, 1 - 2 * mix);
-        const double pulseAmount = std::max(0.0, 2 * mix - 1);
+        const double sawAmount = sawAmount_[o];
+        const double pulseAmount = pulseAmount_[o];
         double out = 0;
         if (sawAmount > 0)
             out += sawAmount * (1 - 2 * ph + blep(ph, h));
@@ -765,12 +819,11 @@ __attribute__((always_inline)) inline bool Synth::sound(const Control& c, double
             out += pulseAmount * ((ph < pw ? 1.0 : -1.0) + blep(ph, h) - blep(frac(ph - pw + 1), h));
         return out;
     };
-    const double osc1 = oscillator(phase1_, inc1, c.pw1, p[4]);
-    const double osc2 = oscillator(phase2_, inc2, c.pw2, p[5]);
+    const double osc1 = oscillator(0, phase1_, inc1, c.pw1);
+    const double osc2 = oscillator(1, phase2_, inc2, c.pw2);
 
     // 12. Mix.
-    const double x = 0.236 * (g3_ * std::max(0.0, 1 - 2 * p[6]) * c.L3 * c.w3 + g1_ * c.L1 * osc1 + g2_ * c.L2 * osc2)
-                     + c.noise;
+    const double x = 0.236 * (mix3_ * c.L3 * c.w3 + g1_ * c.L1 * osc1 + g2_ * c.L2 * osc2) + c.noise;
 
     // 14-15. Cut-off and resonance, recomputed only when the cut-off moves.
     if (c.newCutoff) {
@@ -803,7 +856,7 @@ __attribute__((always_inline)) inline bool Synth::sound(const Control& c, double
     if (p[17] >= 0.5) {
         out = 0.75 * bp + 0.25 * bpPrev2_;
     } else {
-        out = (1 - mode_) * y + mode_ * hp;
+        out = oneMinusMode_ * y + mode_ * hp;
     }
     bpPrev2_ = bpPrev1_;
     bpPrev1_ = bp;
@@ -826,11 +879,8 @@ bool Synth::step(double& lfoOut, double& arg, double& gain)
     return sound(c, powers[0], powers[1], powers[2], arg, gain);
 }
 
-void Synth::process(float* left, float* right, int frames)
+__attribute__((always_inline)) inline void Synth::processFrames(float* left, float* right, int frames)
 {
-    // Four lanes of doubles, each lane with its own operations in order (the
-    // build splits them into pairs where the processor has no wider ones).
-    typedef double Lanes __attribute__((vector_size(32)));
     double lfo = 0;
     // Four output frames at a time. Their eight samples run their controls
     // first (nothing in them depends on the sound path), so that the pitches
@@ -935,5 +985,27 @@ void Synth::process(float* left, float* right, int frames)
         }
     }
 }
+
+void Synth::process(float* left, float* right, int frames)
+{
+#ifdef TV8_GLIBC_HARDWARE
+    if (hasAvx2 && tv8::glibc_detail::hardware()) {
+        processAvx2(left, right, frames);
+        return;
+    }
+#endif
+    processFrames(left, right, frames);
+}
+
+#ifdef TV8_GLIBC_HARDWARE
+// The same code built for processors with AVX2 (without FMA, and with
+// contraction off as everywhere): each operation is the same IEEE operation on
+// the same values, only in wider registers and with fewer moves, so the
+// samples are those of the plain build.
+__attribute__((target("avx2"))) void Synth::processAvx2(float* left, float* right, int frames)
+{
+    processFrames(left, right, frames);
+}
+#endif
 
 } // namespace ulvara

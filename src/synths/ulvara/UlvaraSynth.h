@@ -93,6 +93,9 @@ private:
     void control(double& lfoOut, Control& c);
     bool sound(const Control& c, double power1, double power2, double cutoffPower, double& arg, double& gain);
     bool step(double& lfoOut, double& arg, double& gain);
+    // process() in the plain build and in one for processors with AVX2.
+    void processFrames(float* left, float* right, int frames);
+    void processAvx2(float* left, float* right, int frames);
     void startNote(int n, int v, bool retrigger);
     void gateGap();
     void envTick(Env& env, int which, double sustain);
@@ -166,6 +169,24 @@ private:
     double resonance_ = 0;
     double mode_ = 0;
     double outGain_ = 0;
+    // Parameter-only parts of the per-sample sums, each the very double the
+    // sum used to compute in its place.
+    double octCents_ = 0;                // 1200 * oct_
+    double oscOffset_[3] = {0, 0, 0};    // (p - 0.5) * 4800 of oscillators 1, 2 and 3
+    double vibInc_ = 0, vibDepth_ = 0;   // vibrato phase step and depth
+    double introTime_ = 0;               // 10 * p39, the LFO's fade-in
+    double sawAmount_[2] = {0, 0}, pulseAmount_[2] = {0, 0};
+    bool pwMod_[2] = {false, false};     // the pulse width follows its source
+    double pwBase_[2] = {0, 0}, pwDepth_[2] = {0, 0}, pwFixed_[2] = {0, 0};
+    double mix3_ = 0;                    // g3 * oscillator 3's mix amount
+    double noiseAmount_ = 0;
+    double oneMinusMode_ = 1;
+    double cutoffFixed_ = 0;             // the cut-off control when no source moves it
+    bool cutoffMoves_ = true;
+    // The LFO rate for the parameters and the tempo it was computed at.
+    void updateRate();
+    double rateTempo_ = 0;
+    double bendCents_ = 0;               // 100 * bend_
     // The filter coefficients for the last cut-off exponent (the key moves
     // in control(), the coefficients in sound()).
     double filterKey_ = 1e300;
