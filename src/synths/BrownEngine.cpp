@@ -217,13 +217,17 @@ public:
         recording = false;
         recordingParts = false;
         if (!pending) return 0;
-        parts = std::min(voiceCount, std::max(maxParts, 1));
+        // Whole pairs to a part: two voices render together for little more
+        // than one, so a part of one voice beside parts of two would only add
+        // work, not shorten the longest part.
+        parts = std::min(pairs(), std::max(maxParts, 1));
         return parts;
     }
 
     void renderPart(int part) override {
-        const int first = part * voiceCount / parts;
-        synth->renderBlockVoices(order + first, (part + 1) * voiceCount / parts - first);
+        const int first = 2 * (part * pairs() / parts);
+        const int end = std::min(2 * ((part + 1) * pairs() / parts), voiceCount);
+        synth->renderBlockVoices(order + first, end - first);
     }
 
     void finishParts() override {
@@ -237,6 +241,8 @@ public:
     const brown::Synth* core() const { return synth.get(); }
 
 private:
+    int pairs() const { return (voiceCount + 1) / 2; }
+
     ulvarap::StereoDelay::Settings delaySettings() const {
         ulvarap::StereoDelay::Settings s;
         s.on = values[dlyOnIndex].load() >= 0.5;
