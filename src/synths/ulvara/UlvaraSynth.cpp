@@ -692,9 +692,10 @@ __attribute__((always_inline)) inline void Synth::control(double& lfoOut, Contro
         fadeOut = fade;
         return L;
     };
-    double fade1, fade2;
-    const double m1 = source(p[9], E1, E1p4, fade1);
-    const double m2 = source(p[10], E2, E2p4, fade2);
+    // Only FM and pulse-width modulation read them.
+    double fade1 = 1, fade2 = 1;
+    const double m1 = fmScale_[0] != 0 || pwMod_[0] ? source(p[9], E1, E1p4, fade1) : 0.0;
+    const double m2 = fmScale_[1] != 0 || pwMod_[1] ? source(p[10], E2, E2p4, fade2) : 0.0;
 
     // 4. FM.
     const double fm1 = fmScale_[0] != 0 ? fade1 * m1 * fmScale_[0] : 0.0;
