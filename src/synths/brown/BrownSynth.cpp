@@ -594,11 +594,22 @@ void Synth::renderBlockVoice(int voice) {
     if (rank == blockVoices) return;
     Voice& v = voices[voice];
     double* out = blockOut[rank];
-    for (int n = 0; n < blockFrames; ++n) {
-        const Frame& f = blockFrame[n];
-        if (f.retrigger && v.gate) triggerEnv(v);
-        uint32_t noise = blockNoise[n][rank];
-        out[n] = renderVoice(v, f, blockDt, noise);
+    const bool twelve = params[pFilter12] > 0.5;
+    VoiceFrame vf[kRun];
+    double vca[kRun];
+    for (int first = 0; first < blockFrames; first += kRun) {
+        const int count = std::min(kRun, blockFrames - first);
+        controlRun(v, first, count, vf, vca);
+        for (int j = 0; j < count; ++j) {
+            const int n = first + j;
+            uint32_t noise = blockNoise[n][rank];
+            double y4 = 0, y2 = 0;
+            for (int step = 0; step < vf[j].os; ++step) {
+                const double x = filterInput(v, vf[j], blockFrame[n], step, noise);
+                y4 = ladderStep(v, x, vf[j].g, vf[j].k, vf[j].hfGain, y2);
+            }
+            out[n] = (twelve ? y2 : y4) * vca[j] * v.velocityGain;
+        }
     }
 }
 
@@ -617,14 +628,28 @@ void Synth::renderBlockVoices(const int* list, int count) {
         Voice& b = voices[list[i + 1]];
         double* outA = blockOut[ra];
         double* outB = blockOut[rb];
-        for (int n = 0; n < blockFrames; ++n) {
-            const Frame& f = blockFrame[n];
-            if (f.retrigger) {
-                if (a.gate) triggerEnv(a);
-                if (b.gate) triggerEnv(b);
+        const bool twelve = params[pFilter12] > 0.5;
+        VoiceFrame vfA[kRun], vfB[kRun];
+        double vcaA[kRun], vcaB[kRun];
+        for (int first = 0; first < blockFrames; first += kRun) {
+            const int runLength = std::min(kRun, blockFrames - first);
+            controlRun(a, first, runLength, vfA, vcaA);
+            controlRun(b, first, runLength, vfB, vcaB);
+            for (int j = 0; j < runLength; ++j) {
+                const int n = first + j;
+                const VoiceFrame& fa = vfA[j];
+                const VoiceFrame& fb = vfB[j];
+                uint32_t noiseA = blockNoise[n][ra], noiseB = blockNoise[n][rb];
+                const double g[2] = {fa.g, fb.g}, k[2] = {fa.k, fb.k}, hf[2] = {fa.hfGain, fb.hfGain};
+                double y4[2] = {0, 0}, y2[2] = {0, 0};
+                for (int step = 0; step < fa.os; ++step) {
+                    const double x[2] = {filterInput(a, fa, blockFrame[n], step, noiseA),
+                                         filterInput(b, fb, blockFrame[n], step, noiseB)};
+                    ladderPair(a, b, x, g, k, hf, y4, y2);
+                }
+                outA[n] = (twelve ? y2[0] : y4[0]) * vcaA[j] * a.velocityGain;
+                outB[n] = (twelve ? y2[1] : y4[1]) * vcaB[j] * b.velocityGain;
             }
-            uint32_t noiseA = blockNoise[n][ra], noiseB = blockNoise[n][rb];
-            renderVoicePair(a, b, f, blockDt, noiseA, noiseB, outA[n], outB[n]);
         }
     }
     if (i < count) renderBlockVoice(list[i]);

@@ -224,6 +224,7 @@ private:
     struct VoiceFrame {
         double g, k, hfGain, inGain, seedGain, duty, inc;
         int os;
+        bool fresh; // the voice's first frame: its first step takes the seed
     };
     double renderVoice(Voice& v, const Frame& f, double dt, uint32_t& noiseGen);
     // Two voices through one frame in step, each with its own noise: the
@@ -235,6 +236,15 @@ private:
     VoiceFrame prepareVoice(Voice& v, const Frame& f, double dt);
     double filterInput(Voice& v, const VoiceFrame& vf, const Frame& f, int step, uint32_t& noiseGen);
     double amplify(Voice& v, double y, double dt);
+    // amplify's gain for the frame, without the sample.
+    void vcaStep(Voice& v, double dt);
+    // A planned block's frames in runs: first the controls of a run's frames
+    // (glide, envelope, pitch, cut-off chain, amplifier gain), which never
+    // wait for the sound, so that their long calls of one frame overlap the
+    // next frame's; then the sound of those frames. Every voice's values come
+    // in the same order as frame by frame, so the samples are the same.
+    static constexpr int kRun = 16;
+    void controlRun(Voice& v, int first, int count, VoiceFrame* vf, double* vca);
     double ladderStep(Voice& v, double x, double g, double k, double hfGain, double& y2out);
     // ladderStep for two voices at once, lane by lane.
     static void ladderPair(Voice& a, Voice& b, const double* x, const double* g, const double* k,

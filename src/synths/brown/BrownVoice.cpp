@@ -410,7 +410,7 @@ Synth::VoiceFrame Synth::prepareVoice(Voice& v, const Frame& f, double dt) {
     const double duty = kPwmDuty(pw);
 
     const double inc = 440 * r * dtOs;
-    return VoiceFrame{g, k, hfGain, inGain, seedGain, duty, inc, os};
+    return VoiceFrame{g, k, hfGain, inGain, seedGain, duty, inc, os, v.fresh};
 }
 
 double Synth::filterInput(Voice& v, const VoiceFrame& vf, const Frame& f, int step, uint32_t& noiseGen) {
@@ -504,11 +504,16 @@ double Synth::filterInput(Voice& v, const VoiceFrame& vf, const Frame& f, int st
         m = xin;
     }
 
-    const double seed = (v.fresh && step == 0) ? 5e-8 * vf.seedGain : 0.0;
+    const double seed = (vf.fresh && step == 0) ? 5e-8 * vf.seedGain : 0.0;
     return 0.25 * (m * vf.inGain + seed);
 }
 
 double Synth::amplify(Voice& v, double y, double dt) {
+    vcaStep(v, dt);
+    return y * v.vcaGain * v.velocityGain;
+}
+
+void Synth::vcaStep(Voice& v, double dt) {
     const double* P = params;
     const bool envMode = P[pVcaMode] > 0.5;
     const bool declick = P[pDeClick] > 0.5;
@@ -550,7 +555,17 @@ double Synth::amplify(Voice& v, double y, double dt) {
             v.active = false;
         }
     }
-    return y * v.vcaGain * v.velocityGain;
+}
+
+void Synth::controlRun(Voice& v, int first, int count, VoiceFrame* vf, double* vca) {
+    for (int j = 0; j < count; ++j) {
+        const Frame& f = blockFrame[first + j];
+        if (f.retrigger && v.gate) triggerEnv(v);
+        vf[j] = prepareVoice(v, f, blockDt);
+        v.fresh = false;
+        vcaStep(v, blockDt);
+        vca[j] = v.vcaGain;
+    }
 }
 
 double Synth::renderVoice(Voice& v, const Frame& f, double dt, uint32_t& noiseGen) {
