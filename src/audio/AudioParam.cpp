@@ -120,6 +120,7 @@ bool AudioParam::insert(Event e)
     e.needsTimeClamp = true;
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(pos), std::move(e));
     newEvents = true;
+    edits.fetch_add(1, std::memory_order_release);
     return true;
 }
 
@@ -219,6 +220,7 @@ void AudioParam::cancelScheduledValues(double t)
     if (!(t >= 0.0))
         return;
     std::lock_guard<std::mutex> lock(mtx);
+    edits.fetch_add(1, std::memory_order_release);
     const double c = std::max(clock.currentTime(), t);
     for (std::size_t i = 0; i < list.size(); ++i) {
         const Event& e = list[i];
@@ -235,6 +237,7 @@ void AudioParam::cancelAndHoldAtTime(double t)
     if (!(t >= 0.0))
         return;
     std::lock_guard<std::mutex> lock(mtx);
+    edits.fetch_add(1, std::memory_order_release);
     const double c = std::max(clock.currentTime(), t);
     if (list.empty())
         return;
@@ -297,8 +300,31 @@ void AudioParam::cancelAndHoldAtTime(double t)
 
 // ---------------------------------------------------------------- audio side
 
+void AudioParam::noteHeld(std::uint64_t frame)
+{
+    held = false;
+    if (list.empty()) {
+        heldEmpty = true;
+    } else {
+        // One event alone, all in the past: the settled reads below answer the
+        // intrinsic value. A target approach answers its target, and a curve
+        // (or approach) changes what hasSampleAccurateValues says, so neither holds.
+        const Event& e = list[0];
+        const double sr = clock.sampleRate;
+        if (list.size() != 1 || newEvents || e.type == EventType::SetTarget || e.type == EventType::ValueCurve ||
+            !(static_cast<double>(frame) / sr > e.time + 192.0 / sr))
+            return;
+        heldEmpty = false;
+    }
+    held = true;
+    heldFrom = frame;
+    heldEdits = edits.load(std::memory_order_relaxed);
+}
+
 bool AudioParam::hasSampleAccurateValues(std::uint64_t frame, int frames)
 {
+    if (holds(frame))
+        return false;
     std::unique_lock<std::mutex> lock(mtx, std::try_to_lock);
     if (!lock.owns_lock())
         return true;
@@ -326,15 +352,21 @@ bool AudioParam::hasSampleAccurateValues(std::uint64_t frame, int frames)
 float AudioParam::kValue(std::uint64_t frame)
 {
     float v = intrinsic.load(std::memory_order_relaxed);
-    std::unique_lock<std::mutex> lock(mtx, std::try_to_lock);
-    if (lock.owns_lock()) {
-        const double sr = clock.sampleRate;
-        if (!list.empty() && list[0].time <= static_cast<double>(frame) / sr) {
-            float one;
-            valuesForFrameRangeImpl(frame, frame + 1, v, &one, 1, sr / 128.0);
-            v = lastComputed;
+    if (holds(frame)) {
+        // What the locked read below gives for such a list.
+        if (!heldEmpty)
+            lastComputed = v;
+    } else {
+        std::unique_lock<std::mutex> lock(mtx, std::try_to_lock);
+        if (lock.owns_lock()) {
+            const double sr = clock.sampleRate;
+            if (!list.empty() && list[0].time <= static_cast<double>(frame) / sr) {
+                float one;
+                valuesForFrameRangeImpl(frame, frame + 1, v, &one, 1, sr / 128.0);
+                v = lastComputed;
+            }
+            noteHeld(frame);
         }
-        lock.unlock();
     }
     v = clampValue(v);
     intrinsic.store(v, std::memory_order_relaxed);
@@ -343,6 +375,16 @@ float AudioParam::kValue(std::uint64_t frame)
 
 void AudioParam::aValues(std::uint64_t frame, float* values, int frames)
 {
+    if (holds(frame)) {
+        // The locked read fills the intrinsic value and clamps each copy: clamp once.
+        const float v = intrinsic.load(std::memory_order_relaxed);
+        const float c = clampValue(v);
+        fill(values, 0, frames, c);
+        lastComputed = v;
+        if (frames > 0)
+            intrinsic.store(c, std::memory_order_relaxed);
+        return;
+    }
     std::unique_lock<std::mutex> lock(mtx, std::try_to_lock);
     if (!lock.owns_lock()) {
         fill(values, 0, frames, clampValue(intrinsic.load(std::memory_order_relaxed)));
@@ -354,6 +396,7 @@ void AudioParam::aValues(std::uint64_t frame, float* values, int frames)
         values[i] = clampValue(values[i]);
     if (frames > 0)
         intrinsic.store(values[frames - 1], std::memory_order_relaxed);
+    noteHeld(frame);
 }
 
 void AudioParam::clampNewEvents(double now)

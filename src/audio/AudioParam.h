@@ -89,6 +89,14 @@ private:
     void clampNewEvents(double now);
     bool isCurrent(std::size_t i, std::uint64_t f, double sr) const;
     void removeOldEvents(std::size_t k);
+    // Under the mutex, after a read at frame: notes whether every later read
+    // gives the intrinsic value until the editing side changes the list.
+    void noteHeld(std::uint64_t frame);
+    // True when the list is unchanged since noteHeld found it holding.
+    bool holds(std::uint64_t frame) const
+    {
+        return held && frame >= heldFrom && edits.load(std::memory_order_acquire) == heldEdits;
+    }
 
     const RenderClock& clock;
     float def;
@@ -100,6 +108,15 @@ private:
     std::vector<Event> list;
     bool newEvents = false;
     float lastComputed;
+    // Bumped by the editing side, under the mutex, whenever it changes the list.
+    std::atomic<std::uint64_t> edits{0};
+    // Audio side only: the list was empty (heldEmpty) or held one settled
+    // event at frame heldFrom, when edits read heldEdits. Time only moves on,
+    // so such a list keeps answering the intrinsic value: reads skip the lock.
+    bool held = false;
+    bool heldEmpty = false;
+    std::uint64_t heldFrom = 0;
+    std::uint64_t heldEdits = 0;
     std::mutex mtx;
 };
 

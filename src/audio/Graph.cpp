@@ -243,10 +243,9 @@ void Node::processIfNecessary()
 {
     const RenderClock& clk = graph.clock();
     const std::uint64_t frame = clk.currentFrame();
-    const double now = static_cast<double>(frame) / clk.sampleRate;
-    if (lastProcessedTime == now)
+    if (lastProcessedFrame == frame)
         return;
-    lastProcessedTime = now;
+    lastProcessedFrame = frame;
 
     pullInputs();
     const bool silentInputs = inputsAreSilent();

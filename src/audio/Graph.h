@@ -6,6 +6,7 @@
 // beginQuantum refreshes only when it gets the mutex without waiting.
 #include "audio/RenderClock.h"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -134,7 +135,8 @@ public:
     Graph& graph;
     std::vector<std::unique_ptr<Input>> inputs;
     std::vector<std::unique_ptr<Output>> outputs;
-    double lastProcessedTime = -1.0;
+    // The frame at which the last processed quantum started; none at first.
+    std::uint64_t lastProcessedFrame = ~std::uint64_t{0};
     double lastNonSilentTime = -1.0;
 };
 

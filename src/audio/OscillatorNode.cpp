@@ -244,6 +244,9 @@ double OscillatorNode::processKRateVector(int n, float* dest, double index, floa
     // side: one division per four samples instead of four.
     __m128 pos = _mm_loadu_ps(position);
     const __m128 sizeV = _mm_set1_ps(size);
+    // The size is a power of two, so x / size and x * (1 / size) are the same
+    // correctly rounded product; the multiplication is the shorter wait.
+    const __m128 inverseSizeV = _mm_set1_ps(1.0f / size);
     const __m128 stepV = _mm_set1_ps(step);
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 keep = _mm_set1_ps(1.0f - factor);
@@ -264,7 +267,7 @@ double OscillatorNode::processKRateVector(int n, float* dest, double index, floa
         const __m128 lo = _mm_add_ps(l0, _mm_mul_ps(f, _mm_sub_ps(l1, l0)));
         _mm_storeu_ps(dest + i, _mm_add_ps(_mm_mul_ps(keep, hi), _mm_mul_ps(blend, lo)));
         const __m128 x = _mm_add_ps(pos, stepV);
-        pos = _mm_sub_ps(x, _mm_mul_ps(floorOf(_mm_div_ps(x, sizeV), one), sizeV));
+        pos = _mm_sub_ps(x, _mm_mul_ps(floorOf(_mm_mul_ps(x, inverseSizeV), one), sizeV));
     }
 #else
     for (int i = 0; i < n; i += 4) {

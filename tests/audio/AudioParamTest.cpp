@@ -9,9 +9,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 using tv8::AudioParam;
 using Type = tv8::AudioParam::EventType;
@@ -340,4 +343,96 @@ TEST(AudioParam, RampAfterARunningTargetStartsFromItsNextStep)
     EXPECT_EQ(v[0], last + (target - last) * d);
     ASSERT_FALSE(t.param.events().empty());
     EXPECT_EQ(t.param.events()[0].type, Type::SetValue);
+}
+
+// A timeline that has settled (empty, or one event in the past) answers its
+// intrinsic value without the mutex; every later edit must still show at once.
+TEST(AudioParam, ASettledTimelineSeesEveryLaterEdit)
+{
+    constexpr std::uint64_t kN = 1024;
+    const double now = kN / kRate;
+    struct Case {
+        const char* name;
+        std::function<void(AudioParam&)> edit;
+        bool sampleAccurate; // what hasSampleAccurateValues says right after the edit
+        std::function<void(const std::vector<float>&, float base)> check;
+        float settlesAt; // NaN: the value before the edit
+        bool staysAccurate = false; // an approach keeps saying so once arrived
+    };
+    const float same = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<Case> cases = {
+        {"set value inside the quantum", [&](AudioParam& p) { p.setValueAtTime(2.0f, now + 64 / kRate); }, true,
+         [](const std::vector<float>& v, float base) {
+             EXPECT_EQ(v[63], base);
+             EXPECT_EQ(v[64], 2.0f);
+         },
+         2.0f},
+        {"linear ramp", [&](AudioParam& p) { p.linearRampToValueAtTime(1.5f, now + 256 / kRate); }, true,
+         [](const std::vector<float>& v, float) {
+             for (int i = 1; i < kQ; ++i)
+                 ASSERT_GT(v[static_cast<std::size_t>(i)], v[static_cast<std::size_t>(i - 1)]) << i;
+         },
+         1.5f},
+        {"target approach", [&](AudioParam& p) { p.setTargetAtTime(-1.0f, now, 0.01); }, true,
+         [](const std::vector<float>& v, float base) {
+             EXPECT_LT(v[127], v[1]);
+             EXPECT_LT(v[1], base);
+         },
+         -1.0f, true},
+        {"value curve", [&](AudioParam& p) { p.setValueCurveAtTime({0.0f, 1.0f, 2.0f}, now, 0.01); }, true,
+         [](const std::vector<float>& v, float) {
+             EXPECT_EQ(v[0], 0.0f);
+             EXPECT_GT(v[127], 0.0f);
+         },
+         2.0f},
+        {"new intrinsic value", [](AudioParam& p) { p.setIntrinsic(3.0f); }, false,
+         [](const std::vector<float>& v, float) { EXPECT_EQ(v[0], 3.0f); }, 3.0f},
+        {"set value beyond the maximum", [](AudioParam& p) { p.setValue(20.0f); }, true,
+         [](const std::vector<float>& v, float) { EXPECT_EQ(v[0], 10.0f); }, 10.0f},
+        {"cancel, then a new intrinsic value",
+         [](AudioParam& p) {
+             p.cancelScheduledValues(0.0);
+             p.setIntrinsic(-2.0f);
+         },
+         false, [](const std::vector<float>& v, float) { EXPECT_EQ(v[0], -2.0f); }, -2.0f},
+        {"cancel and hold", [](AudioParam& p) { p.cancelAndHoldAtTime(0.0); }, false,
+         [](const std::vector<float>& v, float base) { EXPECT_EQ(v[0], base); }, same},
+    };
+    for (const bool empty : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (empty ? ", empty timeline" : ", one past event"));
+            Timeline t;
+            if (!empty)
+                t.param.setValue(0.7f);
+            const float base = empty ? 0.4f : 0.7f;
+            auto read = [&t](std::uint64_t f) {
+                t.at(f);
+                const bool accurate = t.param.hasSampleAccurateValues(f, kQ);
+                const float k = t.param.kValue(f);
+                const auto v = t.quantum();
+                return std::make_tuple(accurate, k, v);
+            };
+            for (std::uint64_t f = 0; f < kN; f += kQ) {
+                const auto [accurate, k, v] = read(f);
+                ASSERT_FALSE(accurate && f >= 256);
+                ASSERT_EQ(v[0], base);
+            }
+            t.at(kN);
+            c.edit(t.param);
+            const auto [accurate, k, v] = read(kN);
+            EXPECT_EQ(accurate, c.sampleAccurate);
+            c.check(v, base);
+            if (!c.sampleAccurate) {
+                EXPECT_EQ(k, v[0]);
+            }
+            for (std::uint64_t f = kN + kQ; f < kN + 8192; f += kQ)
+                read(f);
+            const float settled = std::isnan(c.settlesAt) ? base : c.settlesAt;
+            const auto [lateAccurate, lateK, late] = read(kN + 8192);
+            EXPECT_EQ(lateAccurate, c.staysAccurate);
+            EXPECT_EQ(lateK, settled);
+            for (float x : late)
+                ASSERT_EQ(x, settled);
+        }
+    }
 }
