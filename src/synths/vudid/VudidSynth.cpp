@@ -56,6 +56,18 @@ inline double blep(double t, double h)
 
 inline double frac(double x) { return x - std::floor(x); }
 
+// glibc_tanh of x[0..n), n up to eight, four at a time; x holds eight
+// values. A lone value costs less alone.
+inline void tanhLanes(const double* x, double* out, int n)
+{
+    for (int j = 0; j < n; j += 4) {
+        if (n - j == 1)
+            out[j] = tv8::glibc_tanh(x[j]);
+        else
+            tv8::glibc_tanh_lanes(x + j, out + j, std::min(n - j, 4));
+    }
+}
+
 // The decimal number at the start of text (after white space): sign, digits,
 // fraction and exponent, read up to the first character that cannot continue
 // it; 0 when the text does not begin with one. Hexadecimal, "inf" and "nan"
@@ -622,30 +634,53 @@ void Synth::envTick(Voice& v)
     }
 }
 
-double Synth::voiceSample(Voice& v, double lfo, double dt)
+void Synth::updateBlockValues()
+{
+    const double* p = params;
+    h.lfoRise = std::max(1e-4, c.lfoRise);
+    h.bendCents = c.bendRange * bend;
+    h.pwDepth = 0.4555 * p[7];
+    const double P = p[16] < 0.5 ? 8.7 : -11.0;
+    h.cutBase = c.base + p[65] * 4.1 * bend;
+    h.cutLfo = p[18] * 3.135;
+    h.cutEnv = p[17] * P;
+    h.inSat = calib.inSat > 0.0 && c.k > 0.0;
+    h.inSatScale = c.k * calib.inSat / 1.685;
+    for (int i = 0; i < kVoices; ++i) {
+        const Voice& v = voices[i];
+        h.unison[i] = 1.0 + v.unisonSide * c.detune;
+        h.cutKey[i] = (v.note - 36) * p[19] / 12.0;
+    }
+}
+
+double Synth::voiceFront(Voice& v, VoiceWork& w, double lfo, double dt, double unison)
 {
     const double* p = params;
     envTick(v);
 
     v.age += dt;
-    const double ramp = std::clamp((v.age - c.lfoDelay) / std::max(1e-4, c.lfoRise), 0.0, 1.0);
+    const double ramp = std::clamp((v.age - c.lfoDelay) / h.lfoRise, 0.0, 1.0);
     const double u = lfo * ramp;
+    w.u = u;
 
     const int n = (v.note < 0 ? 60 : v.note) + 12 * c.octave;
     if (n != v.tuneNote) {
         v.tuneNote = n;
-        v.tuneCents = kTuneCents(n);
+        v.tuneSemis = kTuneCents(n) / 100.0;
     }
-    const double pe =
-        (c.lfoDepth * u / 100.0 + c.bendRange * bend + v.tuneCents / 100.0 + n + c.tune - 69.0) / 12.0;
+    const double pe = (c.lfoDepth * u / 100.0 + h.bendCents + v.tuneSemis + n + c.tune - 69.0) / 12.0;
     if (pe != v.pitchExp) {
         v.pitchExp = pe;
         v.pitchHz = 440.0 * tv8::glibc_pow(2.0, pe);
     }
     double f = v.pitchHz;
-    f *= 1.0 + v.unisonSide * c.detune;
-    const double inc = f / overRate;
-    v.lastInc = inc;
+    f *= unison;
+    // The same frequency (to its sign: zeros) divides to the same increment.
+    if (!(f == v.incFrom && std::signbit(f) == std::signbit(v.incFrom))) {
+        v.incFrom = f;
+        v.lastInc = f / overRate;
+    }
+    const double inc = v.lastInc;
 
     const double ph = v.phase;
     const double F = v.subFlip;
@@ -661,18 +696,20 @@ double Synth::voiceSample(Voice& v, double lfo, double dt)
     double pulse = 0.0;
     if (p[9] >= 0.5) {
         const double m = p[8] < 0.25 ? v.env : (p[8] > 0.75 ? (lfo + 1.0) / 2.0 * ramp : 1.0);
-        const double w = std::clamp(0.4905 - 0.4555 * p[7] * m, 0.01, 0.5);
-        pulse = 0.99 * ((ph >= 1.0 - w ? 1.0 : -1.0) - blep(ph, inc) + blep(frac(ph + w), inc));
+        const double pw = std::clamp(0.4905 - h.pwDepth * m, 0.01, 0.5);
+        pulse = 0.99 * ((ph >= 1.0 - pw ? 1.0 : -1.0) - blep(ph, inc) + blep(frac(ph + pw), inc));
     }
     const double q = (ph + (F < 0.25 ? 0.0 : 1.0)) / 2.0;
     const double sub = (q < 0.5 ? 1.0 : -1.0) + blep(q, inc / 2.0) - blep(frac(q + 0.5), inc / 2.0);
     const double n1 = lcgNext(noiseSeed);
     const double n2 = lcgNext(noiseSeed);
-    double mix = pulse + saw + c.subLevel * sub + n1 * c.noiseLevel + n2 * c.bgLevel;
+    return pulse + saw + c.subLevel * sub + n1 * c.noiseLevel + n2 * c.bgLevel;
+}
 
+double Synth::voiceMiddle(Voice& v, const VoiceWork& w, double cutKey)
+{
     const Calib& k = calib;
-    if (k.mixDrive0 > 0.0)
-        mix = tv8::glibc_tanh(mix * k.mixDrive0) / k.mixDrive0;
+    double mix = w.mix;
     if (std::fabs(mix) > k.mixKnee) {
         const double s = mix < 0.0 ? -1.0 : 1.0;
         mix = s * (k.mixKnee + tv8::glibc_tanh((std::fabs(mix) - k.mixKnee) * k.mixDrive) / k.mixDrive);
@@ -681,9 +718,7 @@ double Synth::voiceSample(Voice& v, double lfo, double dt)
 
     const double x = mix - lowpassStep(mix, v.hpState, c.gHp);
 
-    const double P = p[16] < 0.5 ? 8.7 : -11.0;
-    const double ce =
-        c.base + p[65] * 4.1 * bend + p[18] * 3.135 * u + p[17] * P * v.env + (v.note - 36) * p[19] / 12.0;
+    const double ce = h.cutBase + h.cutLfo * w.u + h.cutEnv * v.env + cutKey;
     if (ce != v.cutExp) {
         v.cutExp = ce;
         const double fc = std::min(tv8::glibc_exp2(ce) / 0.4349, 0.45 * overRate);
@@ -694,18 +729,21 @@ double Synth::voiceSample(Voice& v, double lfo, double dt)
     const double G = v.cutG;
     const double a = v.cutA;
 
-    double* s = v.ladder;
+    const double* s = v.ladder;
     const double G2 = G * G;
     const double G3 = G2 * G;
     const double G4 = G3 * G;
     double y = (c.comp * G4 * x + a * (G3 * s[0] + G2 * s[1] + G * s[2] + s[3])) / (1.0 + c.k * G4);
     if (k.fbSat > 0.0)
         y = tv8::glibc_tanh(y * k.fbSat) / k.fbSat;
-    double e = c.comp * x - c.k * y;
-    if (k.inSat > 0.0 && c.k > 0.0) {
-        const double cs = c.k * k.inSat / 1.685;
-        e = tv8::glibc_tanh(e * cs) / cs;
-    }
+    return c.comp * x - c.k * y;
+}
+
+double Synth::voiceBack(Voice& v, double e)
+{
+    const double* p = params;
+    const double G = v.cutG;
+    double* s = v.ladder;
     for (int i = 0; i < 4; ++i)
         e = lowpassStep(e, s[i], G);
 
@@ -860,8 +898,15 @@ void Synth::process(float* left, float* right, int frames)
         return;
     const double dt = 1.0 / overRate;
     updateCoefs(dt);
+    updateBlockValues();
     const double* p = params;
     const bool chorusOn = p[54] >= 0.5 && p[55] > 0.1;
+    const double drive0 = calib.mixDrive0;
+    // The lanes read four values: those past the sounding voices hold older
+    // numbers, never uninitialised ones.
+    VoiceWork work[kVoices];
+    alignas(32) double args[8] = {};
+    alignas(32) double tanhs[8];
 
     for (int fr = 0; fr < frames; ++fr) {
         for (int half = 0; half < 2; ++half) {
@@ -869,10 +914,10 @@ void Synth::process(float* left, float* right, int frames)
             if (lfoPhase >= 1.0)
                 lfoPhase -= 1.0;
             // Only a sounding voice reads the LFO: an idle engine skips the sine.
-            double lfo = 0.0;
-            bool lfoKnown = false;
-            double sum = 0.0;
-            for (Voice& v : voices) {
+            int sounding[kVoices];
+            int count = 0;
+            for (int i = 0; i < kVoices; ++i) {
+                Voice& v = voices[i];
                 if (v.stage == 0 && v.vca < 1e-7) {
                     v.phase += v.lastInc;
                     if (v.phase >= 1.0) {
@@ -881,11 +926,39 @@ void Synth::process(float* left, float* right, int frames)
                     }
                     continue;
                 }
-                if (!lfoKnown) {
-                    lfo = tv8::glibc_sin(2.0 * kPi * lfoPhase);
-                    lfoKnown = true;
+                sounding[count++] = i;
+            }
+            double sum = 0.0;
+            if (count > 0) {
+                const double lfo = tv8::glibc_sin(2.0 * kPi * lfoPhase);
+                // Each voice's stages in voice order (the noise draws keep their
+                // order), its tanhs taken four voices at a time between them,
+                // and the voices summed in order.
+                for (int j = 0; j < count; ++j) {
+                    const int i = sounding[j];
+                    work[j].mix = voiceFront(voices[i], work[j], lfo, dt, h.unison[i]);
                 }
-                sum += voiceSample(v, lfo, dt);
+                if (drive0 > 0.0) {
+                    for (int j = 0; j < count; ++j)
+                        args[j] = work[j].mix * drive0;
+                    tanhLanes(args, tanhs, count);
+                    for (int j = 0; j < count; ++j)
+                        work[j].mix = tanhs[j] / drive0;
+                }
+                for (int j = 0; j < count; ++j) {
+                    const int i = sounding[j];
+                    args[j] = voiceMiddle(voices[i], work[j], h.cutKey[i]);
+                }
+                if (h.inSat) {
+                    const double cs = h.inSatScale;
+                    for (int j = 0; j < count; ++j)
+                        args[j] = args[j] * cs;
+                    tanhLanes(args, tanhs, count);
+                    for (int j = 0; j < count; ++j)
+                        args[j] = tanhs[j] / cs;
+                }
+                for (int j = 0; j < count; ++j)
+                    sum += voiceBack(voices[sounding[j]], args[j]);
             }
             firRing[firPos] = sum;
             if (++firPos >= kDecimTaps)

@@ -7,6 +7,7 @@
 // Every call comes from the one thread that renders the slot; no locks.
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -105,7 +106,9 @@ public:
         double pitchExp = -1e300, pitchHz = 0.0;
         double cutExp = -1e300, cutG = 0.0, cutA = 0.0;
         int tuneNote = -1000;
-        double tuneCents = 0.0;
+        double tuneSemis = 0.0; // the tuning table's cents / 100 for tuneNote
+        // The frequency the last phase increment was divided from (NaN: none).
+        double incFrom = std::numeric_limits<double>::quiet_NaN();
     };
 
     explicit Synth(double sampleRate);
@@ -194,9 +197,34 @@ private:
     Synth(double sampleRate, Synth* donor);
     Synth& operator=(Synth&&) = default;
 
+    // Values of a block's parameters alone, each taken once per block as the
+    // same operation on the same numbers a voice's sample used to repeat.
+    struct BlockValues {
+        double lfoRise = 0;   // max(1e-4, rise)
+        double bendCents = 0; // bend range x bend
+        double pwDepth = 0;   // 0.4555 x width
+        double cutBase = 0, cutLfo = 0, cutEnv = 0;
+        double inSatScale = 0;
+        bool inSat = false;
+        double unison[kVoices] = {};
+        double cutKey[kVoices] = {};
+    };
+    // One sounding voice's values between the stages of its sample.
+    struct VoiceWork {
+        double u = 0;
+        double mix = 0;
+    };
+    BlockValues h;
+
     void updateCoefs(double dt);
+    void updateBlockValues();
     void envTick(Voice& v);
-    double voiceSample(Voice& v, double lfo, double dt);
+    // A voice's sample in three stages, so that the sounding voices' tanhs run
+    // side by side between them: up to the mixer's drive, from the drive to
+    // the ladder's input drive, and the ladder with the amplifier.
+    double voiceFront(Voice& v, VoiceWork& w, double lfo, double dt, double unison);
+    double voiceMiddle(Voice& v, const VoiceWork& w, double cutKey);
+    double voiceBack(Voice& v, double e);
     double delayRead(const std::vector<double>& ring, double delay) const;
     void delayTick(double& left, double& right);
     void chorusTick(double y, double& left, double& right);
