@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tv8 {
 
@@ -31,7 +34,14 @@ float discreteTimeConstant(double tc, double controlRate)
 
 void fill(float* values, int from, int to, float v)
 {
-    for (int i = from; i < to; ++i)
+    int i = from;
+#if defined(__SSE2__)
+    // Four copies per store: a settled parameter fills whole quanta.
+    const __m128 four = _mm_set1_ps(v);
+    for (; i + 4 <= to; i += 4)
+        _mm_storeu_ps(values + i, four);
+#endif
+    for (; i < to; ++i)
         values[i] = v;
 }
 
