@@ -141,8 +141,10 @@ TEST(ChainWorkers, EveryJobRunsExactlyOnceUnderStress)
                 workers.add(jobs, chunk);
                 at += chunk;
                 // Planning the next chunk takes a moment.
-                for (volatile int spin = static_cast<int>(rng() % 200); spin > 0; --spin) {
-                }
+                volatile int planning = 0;
+                for (int spin = static_cast<int>(rng() % 200); spin > 0; --spin)
+                    planning = spin;
+                (void)planning;
             }
             workers.close();
         }
