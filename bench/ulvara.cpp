@@ -8,6 +8,16 @@
 
 namespace {
 
+// One block of 128 frames rendered: its nanoseconds.
+double timedBlock(tv8::synths::SynthEngine& engine, std::vector<float>& l, std::vector<float>& r)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    engine.render(l.data(), r.data(), 128);
+    benchmark::DoNotOptimize(l.data());
+    benchmark::DoNotOptimize(r.data());
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+}
+
 void renderVoices(benchmark::State& state, bool poly, int notes, bool delayOn)
 {
     auto engine = tv8::synths::makeUlvara();
@@ -23,11 +33,7 @@ void renderVoices(benchmark::State& state, bool poly, int notes, bool delayOn)
         engine->noteOn(48 + 3 * i, 100);
     double ns = 0;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        engine->render(l.data(), r.data(), 128);
-        benchmark::DoNotOptimize(l.data());
-        benchmark::DoNotOptimize(r.data());
-        ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+        ns += timedBlock(*engine, l, r);
     }
     // A plain figure: nanoseconds of rendering per output sample (stereo frame).
     state.counters["ns_per_sample"] = ns / (static_cast<double>(state.iterations()) * 128);
@@ -54,11 +60,7 @@ void EightVoicesStruck(benchmark::State& state)
                 engine->noteOn(root + n, 102);
         }
         ++block;
-        const auto t0 = std::chrono::steady_clock::now();
-        engine->render(l.data(), r.data(), 128);
-        benchmark::DoNotOptimize(l.data());
-        benchmark::DoNotOptimize(r.data());
-        ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+        ns += timedBlock(*engine, l, r);
     }
     state.counters["ns_per_sample"] = ns / (static_cast<double>(state.iterations()) * 128);
 }
