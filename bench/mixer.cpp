@@ -20,6 +20,8 @@
 #include "synths/EngineFactory.h"
 #include "synths/SlotSynth.h"
 
+#include "Realtime.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -30,8 +32,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <pthread.h>
-#include <sched.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -167,27 +167,13 @@ void grooveDrums(AudioEngine& e, int step, double time)
         e.kit->trigger(8, time, 0.6);
 }
 
-// The program's device callback and its chain helpers run first-in-first-out
-// at the device thread's priority (5 under the JACK server here). A paced run
-// does the same where it may: time-shared, its tail shows the neighbours that
-// preempt a helper in the middle of a job rather than the mixer. Only with a
-// processor for every thread: the rendering thread spins until the last job
-// is done, and a real-time spinner never lets an equal thread on its processor
-// finish one.
-constexpr int kRealtimePriority = 5;
-
-bool makeRealtime()
-{
-    sched_param param{};
-    param.sched_priority = kRealtimePriority;
-    return pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
-}
-
-void makeTimeShared()
-{
-    sched_param param{};
-    pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
-}
+// A paced run's threads get the program's real-time scheduling where they
+// may: time-shared, its tail shows the neighbours that preempt a helper in the
+// middle of a job rather than the mixer. Only with a processor for every
+// thread: the rendering thread spins until the last job is done, and a
+// real-time spinner never lets an equal thread on its processor finish one.
+using tv8bench::makeRealtime;
+using tv8bench::makeTimeShared;
 
 double percentile(std::vector<double>& sorted, double p)
 {
