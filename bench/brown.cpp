@@ -4,14 +4,15 @@
 // The counter per_sample is the wall time per output frame (e.g. 1.2us = 1200 ns).
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <vector>
 
 #include "synths/BrownEngine.h"
 
 namespace {
 
-void renderVoices(benchmark::State& state) {
-    const int voices = static_cast<int>(state.range(0));
+// The engine with `voices` notes held (poly for more than one), the delay on.
+std::unique_ptr<tv8::synths::SynthEngine> withVoices(int voices) {
     auto e = tv8::synths::makeBrown();
     e->set("poly", voices > 1 ? 1.0 : 0.0);
     e->set("dly_on", 1);
@@ -19,15 +20,26 @@ void renderVoices(benchmark::State& state) {
     e->set("env_s", 0.8);
     e->prepare(48000, 128);
     for (int v = 0; v < voices; ++v) e->noteOn(48 + 4 * v, 100);
-    std::vector<float> l(128), r(128);
-    for (int i = 0; i < 100; ++i) e->render(l.data(), r.data(), 128); // past the attack
+    return e;
+}
+
+// Renders blocks past the attack, then times one block of 128 frames per iteration.
+template <typename Block>
+void timeBlocks(benchmark::State& state, const std::vector<float>& out, Block block) {
+    for (int i = 0; i < 100; ++i) block();
     for (auto _ : state) {
-        e->render(l.data(), r.data(), 128);
-        benchmark::DoNotOptimize(l.data());
+        block();
+        benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
     state.counters["per_sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * 128,
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void renderVoices(benchmark::State& state) {
+    auto e = withVoices(static_cast<int>(state.range(0)));
+    std::vector<float> l(128), r(128);
+    timeBlocks(state, l, [&] { e->render(l.data(), r.data(), 128); });
 }
 
 // Six voices as the mixer renders a poly slot: a planned block in parts (all
@@ -35,32 +47,16 @@ void renderVoices(benchmark::State& state) {
 // helpers take them), here all on the calling thread.
 void renderVoicesInParts(benchmark::State& state) {
     const int maxParts = static_cast<int>(state.range(0));
-    auto e = tv8::synths::makeBrown();
-    e->set("poly", 1.0);
-    e->set("dly_on", 1);
-    e->set("vcf_res", 0.4);
-    e->set("env_s", 0.8);
-    e->prepare(48000, 128);
-    for (int v = 0; v < 6; ++v) e->noteOn(48 + 4 * v, 100);
+    auto e = withVoices(6);
     std::vector<float> l(128), r(128);
-    auto block = [&] {
-        if (!e->beginParts()) {
-            e->render(l.data(), r.data(), 128);
-            return;
-        }
+    timeBlocks(state, l, [&] {
+        const bool parted = e->beginParts();
         e->render(l.data(), r.data(), 128);
+        if (!parted) return;
         const int parts = e->endParts(maxParts);
         for (int p = 0; p < parts; ++p) e->renderPart(p);
         e->finishParts();
-    };
-    for (int i = 0; i < 100; ++i) block(); // past the attack
-    for (auto _ : state) {
-        block();
-        benchmark::DoNotOptimize(l.data());
-        benchmark::ClobberMemory();
-    }
-    state.counters["per_sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * 128,
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    });
 }
 
 } // namespace

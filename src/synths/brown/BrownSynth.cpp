@@ -594,7 +594,6 @@ void Synth::renderBlockVoice(int voice) {
     if (rank == blockVoices) return;
     Voice& v = voices[voice];
     double* out = blockOut[rank];
-    const bool twelve = params[pFilter12] > 0.5;
     VoiceFrame vf[kRun];
     double vca[kRun];
     for (int first = 0; first < blockFrames; first += kRun) {
@@ -603,12 +602,7 @@ void Synth::renderBlockVoice(int voice) {
         for (int j = 0; j < count; ++j) {
             const int n = first + j;
             uint32_t noise = blockNoise[n][rank];
-            double y4 = 0, y2 = 0;
-            for (int step = 0; step < vf[j].os; ++step) {
-                const double x = filterInput(v, vf[j], blockFrame[n], step, noise);
-                y4 = ladderStep(v, x, vf[j].g, vf[j].k, vf[j].hfGain, y2);
-            }
-            out[n] = (twelve ? y2 : y4) * vca[j] * v.velocityGain;
+            out[n] = filterFrame(v, vf[j], blockFrame[n], noise) * vca[j] * v.velocityGain;
         }
     }
 }
@@ -628,7 +622,6 @@ void Synth::renderBlockVoices(const int* list, int count) {
         Voice& b = voices[list[i + 1]];
         double* outA = blockOut[ra];
         double* outB = blockOut[rb];
-        const bool twelve = params[pFilter12] > 0.5;
         VoiceFrame vfA[kRun], vfB[kRun];
         double vcaA[kRun], vcaB[kRun];
         for (int first = 0; first < blockFrames; first += kRun) {
@@ -637,18 +630,11 @@ void Synth::renderBlockVoices(const int* list, int count) {
             controlRun(b, first, runLength, vfB, vcaB);
             for (int j = 0; j < runLength; ++j) {
                 const int n = first + j;
-                const VoiceFrame& fa = vfA[j];
-                const VoiceFrame& fb = vfB[j];
                 uint32_t noiseA = blockNoise[n][ra], noiseB = blockNoise[n][rb];
-                const double g[2] = {fa.g, fb.g}, k[2] = {fa.k, fb.k}, hf[2] = {fa.hfGain, fb.hfGain};
-                double y4[2] = {0, 0}, y2[2] = {0, 0};
-                for (int step = 0; step < fa.os; ++step) {
-                    const double x[2] = {filterInput(a, fa, blockFrame[n], step, noiseA),
-                                         filterInput(b, fb, blockFrame[n], step, noiseB)};
-                    ladderPair(a, b, x, g, k, hf, y4, y2);
-                }
-                outA[n] = (twelve ? y2[0] : y4[0]) * vcaA[j] * a.velocityGain;
-                outB[n] = (twelve ? y2[1] : y4[1]) * vcaB[j] * b.velocityGain;
+                double y[2];
+                filterFramePair(a, b, vfA[j], vfB[j], blockFrame[n], noiseA, noiseB, y);
+                outA[n] = y[0] * vcaA[j] * a.velocityGain;
+                outB[n] = y[1] * vcaB[j] * b.velocityGain;
             }
         }
     }

@@ -235,6 +235,11 @@ private:
     // filter input, and the amplifier after the last step.
     VoiceFrame prepareVoice(Voice& v, const Frame& f, double dt);
     double filterInput(Voice& v, const VoiceFrame& vf, const Frame& f, int step, uint32_t& noiseGen);
+    // A frame's oversampled steps through the ladder: its output before the
+    // amplifier (the 12 dB tap where chosen). The pair runs two voices in step.
+    double filterFrame(Voice& v, const VoiceFrame& vf, const Frame& f, uint32_t& noiseGen);
+    void filterFramePair(Voice& a, Voice& b, const VoiceFrame& fa, const VoiceFrame& fb, const Frame& f,
+                         uint32_t& noiseA, uint32_t& noiseB, double* y);
     double amplify(Voice& v, double y, double dt);
     // amplify's gain for the frame, without the sample.
     void vcaStep(Voice& v, double dt);

@@ -568,32 +568,45 @@ void Synth::controlRun(Voice& v, int first, int count, VoiceFrame* vf, double* v
     }
 }
 
-double Synth::renderVoice(Voice& v, const Frame& f, double dt, uint32_t& noiseGen) {
-    const VoiceFrame vf = prepareVoice(v, f, dt);
+double Synth::filterFrame(Voice& v, const VoiceFrame& vf, const Frame& f, uint32_t& noiseGen) {
     double y4 = 0, y2 = 0;
     for (int step = 0; step < vf.os; ++step) {
         const double x = filterInput(v, vf, f, step, noiseGen);
         y4 = ladderStep(v, x, vf.g, vf.k, vf.hfGain, y2);
     }
-    v.fresh = false;
-    return amplify(v, params[pFilter12] > 0.5 ? y2 : y4, dt);
+    return params[pFilter12] > 0.5 ? y2 : y4;
 }
 
-void Synth::renderVoicePair(Voice& a, Voice& b, const Frame& f, double dt, uint32_t& noiseA, uint32_t& noiseB,
-                            double& outA, double& outB) {
-    const VoiceFrame fa = prepareVoice(a, f, dt);
-    const VoiceFrame fb = prepareVoice(b, f, dt);
+void Synth::filterFramePair(Voice& a, Voice& b, const VoiceFrame& fa, const VoiceFrame& fb, const Frame& f,
+                            uint32_t& noiseA, uint32_t& noiseB, double* y) {
     const double g[2] = {fa.g, fb.g}, k[2] = {fa.k, fb.k}, hf[2] = {fa.hfGain, fb.hfGain};
     double y4[2] = {0, 0}, y2[2] = {0, 0};
     for (int step = 0; step < fa.os; ++step) {
         const double x[2] = {filterInput(a, fa, f, step, noiseA), filterInput(b, fb, f, step, noiseB)};
         ladderPair(a, b, x, g, k, hf, y4, y2);
     }
+    const bool twelve = params[pFilter12] > 0.5;
+    y[0] = twelve ? y2[0] : y4[0];
+    y[1] = twelve ? y2[1] : y4[1];
+}
+
+double Synth::renderVoice(Voice& v, const Frame& f, double dt, uint32_t& noiseGen) {
+    const VoiceFrame vf = prepareVoice(v, f, dt);
+    const double y = filterFrame(v, vf, f, noiseGen);
+    v.fresh = false;
+    return amplify(v, y, dt);
+}
+
+void Synth::renderVoicePair(Voice& a, Voice& b, const Frame& f, double dt, uint32_t& noiseA, uint32_t& noiseB,
+                            double& outA, double& outB) {
+    const VoiceFrame fa = prepareVoice(a, f, dt);
+    const VoiceFrame fb = prepareVoice(b, f, dt);
+    double y[2];
+    filterFramePair(a, b, fa, fb, f, noiseA, noiseB, y);
     a.fresh = false;
     b.fresh = false;
-    const bool twelve = params[pFilter12] > 0.5;
-    outA = amplify(a, twelve ? y2[0] : y4[0], dt);
-    outB = amplify(b, twelve ? y2[1] : y4[1], dt);
+    outA = amplify(a, y[0], dt);
+    outB = amplify(b, y[1], dt);
 }
 
 double Synth::distort(double x) {

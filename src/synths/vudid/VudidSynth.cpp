@@ -56,16 +56,21 @@ inline double blep(double t, double h)
 
 inline double frac(double x) { return x - std::floor(x); }
 
-// glibc_tanh of x[0..n), n up to eight, four at a time; x holds eight
-// values. A lone value costs less alone.
-inline void tanhLanes(const double* x, double* out, int n)
+// x[j] = glibc_tanh(x[j] * s) / s for j < n, n up to eight, four at a time;
+// x holds eight values. A lone value costs less alone.
+inline void saturateLanes(double* x, int n, double s)
 {
+    alignas(32) double t[8];
+    for (int j = 0; j < n; ++j)
+        x[j] = x[j] * s;
     for (int j = 0; j < n; j += 4) {
         if (n - j == 1)
-            out[j] = tv8::glibc_tanh(x[j]);
+            t[j] = tv8::glibc_tanh(x[j]);
         else
-            tv8::glibc_tanh_lanes(x + j, out + j, std::min(n - j, 4));
+            tv8::glibc_tanh_lanes(x + j, t + j, std::min(n - j, 4));
     }
+    for (int j = 0; j < n; ++j)
+        x[j] = t[j] / s;
 }
 
 // The decimal number at the start of text (after white space): sign, digits,
@@ -653,15 +658,14 @@ void Synth::updateBlockValues()
     }
 }
 
-double Synth::voiceFront(Voice& v, VoiceWork& w, double lfo, double dt, double unison)
+double Synth::voiceFront(Voice& v, double& u, double lfo, double dt, double unison)
 {
     const double* p = params;
     envTick(v);
 
     v.age += dt;
     const double ramp = std::clamp((v.age - c.lfoDelay) / h.lfoRise, 0.0, 1.0);
-    const double u = lfo * ramp;
-    w.u = u;
+    u = lfo * ramp;
 
     const int n = (v.note < 0 ? 60 : v.note) + 12 * c.octave;
     if (n != v.tuneNote) {
@@ -706,10 +710,9 @@ double Synth::voiceFront(Voice& v, VoiceWork& w, double lfo, double dt, double u
     return pulse + saw + c.subLevel * sub + n1 * c.noiseLevel + n2 * c.bgLevel;
 }
 
-double Synth::voiceMiddle(Voice& v, const VoiceWork& w, double cutKey)
+double Synth::voiceMiddle(Voice& v, double u, double mix, double cutKey)
 {
     const Calib& k = calib;
-    double mix = w.mix;
     if (std::fabs(mix) > k.mixKnee) {
         const double s = mix < 0.0 ? -1.0 : 1.0;
         mix = s * (k.mixKnee + tv8::glibc_tanh((std::fabs(mix) - k.mixKnee) * k.mixDrive) / k.mixDrive);
@@ -718,7 +721,7 @@ double Synth::voiceMiddle(Voice& v, const VoiceWork& w, double cutKey)
 
     const double x = mix - lowpassStep(mix, v.hpState, c.gHp);
 
-    const double ce = h.cutBase + h.cutLfo * w.u + h.cutEnv * v.env + cutKey;
+    const double ce = h.cutBase + h.cutLfo * u + h.cutEnv * v.env + cutKey;
     if (ce != v.cutExp) {
         v.cutExp = ce;
         const double fc = std::min(tv8::glibc_exp2(ce) / 0.4349, 0.45 * overRate);
@@ -904,9 +907,10 @@ void Synth::process(float* left, float* right, int frames)
     const double drive0 = calib.mixDrive0;
     // The lanes read four values: those past the sounding voices hold older
     // numbers, never uninitialised ones.
-    VoiceWork work[kVoices];
+    // Each sounding voice's LFO after its delay and rise, and its value
+    // between the stages of its sample.
+    double lfoUse[kVoices];
     alignas(32) double args[8] = {};
-    alignas(32) double tanhs[8];
 
     for (int fr = 0; fr < frames; ++fr) {
         for (int half = 0; half < 2; ++half) {
@@ -936,27 +940,16 @@ void Synth::process(float* left, float* right, int frames)
                 // and the voices summed in order.
                 for (int j = 0; j < count; ++j) {
                     const int i = sounding[j];
-                    work[j].mix = voiceFront(voices[i], work[j], lfo, dt, h.unison[i]);
+                    args[j] = voiceFront(voices[i], lfoUse[j], lfo, dt, h.unison[i]);
                 }
-                if (drive0 > 0.0) {
-                    for (int j = 0; j < count; ++j)
-                        args[j] = work[j].mix * drive0;
-                    tanhLanes(args, tanhs, count);
-                    for (int j = 0; j < count; ++j)
-                        work[j].mix = tanhs[j] / drive0;
-                }
+                if (drive0 > 0.0)
+                    saturateLanes(args, count, drive0);
                 for (int j = 0; j < count; ++j) {
                     const int i = sounding[j];
-                    args[j] = voiceMiddle(voices[i], work[j], h.cutKey[i]);
+                    args[j] = voiceMiddle(voices[i], lfoUse[j], args[j], h.cutKey[i]);
                 }
-                if (h.inSat) {
-                    const double cs = h.inSatScale;
-                    for (int j = 0; j < count; ++j)
-                        args[j] = args[j] * cs;
-                    tanhLanes(args, tanhs, count);
-                    for (int j = 0; j < count; ++j)
-                        args[j] = tanhs[j] / cs;
-                }
+                if (h.inSat)
+                    saturateLanes(args, count, h.inSatScale);
                 for (int j = 0; j < count; ++j)
                     sum += voiceBack(voices[sounding[j]], args[j]);
             }

@@ -209,11 +209,6 @@ private:
         double unison[kVoices] = {};
         double cutKey[kVoices] = {};
     };
-    // One sounding voice's values between the stages of its sample.
-    struct VoiceWork {
-        double u = 0;
-        double mix = 0;
-    };
     BlockValues h;
 
     void updateCoefs(double dt);
@@ -222,8 +217,9 @@ private:
     // A voice's sample in three stages, so that the sounding voices' tanhs run
     // side by side between them: up to the mixer's drive, from the drive to
     // the ladder's input drive, and the ladder with the amplifier.
-    double voiceFront(Voice& v, VoiceWork& w, double lfo, double dt, double unison);
-    double voiceMiddle(Voice& v, const VoiceWork& w, double cutKey);
+    // The front gives the voice's mix and its LFO after delay and rise (u).
+    double voiceFront(Voice& v, double& u, double lfo, double dt, double unison);
+    double voiceMiddle(Voice& v, double u, double mix, double cutKey);
     double voiceBack(Voice& v, double e);
     double delayRead(const std::vector<double>& ring, double delay) const;
     void delayTick(double& left, double& right);
