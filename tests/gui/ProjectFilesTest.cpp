@@ -314,7 +314,67 @@ TEST(ProjectFiles, AFailedSaveKeepsTheOldFileAndSaysWhere)
     EXPECT_EQ(song.loadFileAsString(), "old work");
     EXPECT_EQ(r.files->currentFile, juce::File());
     std::lock_guard lock(r.hub().mutex);
-    EXPECT_EQ(r.hub().files->meta.name, "song"); // the meta stays set
+    EXPECT_EQ(r.hub().files->meta.name, "Untitled");
+}
+
+// A Save As that fails leaves the work as the user last got it: its name, title, recent list and
+// recovery pair, and a later Save still writes the old name. Tried on untitled work and on
+// saved work, each unchanged, so that any change the failure made shows in the title.
+TEST(ProjectFiles, AFailedSaveAsChangesNothing)
+{
+    for (const bool titled : {false, true}) {
+        SCOPED_TRACE(titled ? "saved work" : "untitled work");
+        FilesRig r;
+        r.files->quiet = true;
+        const juce::File old = r.dir.getChildFile("old.tavrin");
+        if (titled)
+            ASSERT_TRUE(r.files->writeTo(old));
+        r.files->flush();
+        const juce::File current = r.recovery().getChildFile("current.tavrin");
+        const juce::File state = r.recovery().getChildFile("state.json");
+        const std::string currentBefore = readAll(current), stateBefore = readAll(state);
+        const juce::String titleBefore = r.title();
+        const juce::StringArray recentBefore = r.files->recent();
+        tv8::project::Meta metaBefore;
+        {
+            std::lock_guard lock(r.hub().mutex);
+            metaBefore = r.hub().files->meta;
+        }
+
+        // A folder of the name, and a "folder" that is a plain file: neither can be written.
+        const juce::File plain = r.dir.getChildFile("plain");
+        plain.replaceWithText("x");
+        r.dir.getChildFile("taken.tavrin").createDirectory();
+        for (const juce::File& target : {r.dir.getChildFile("taken.tavrin"), plain.getChildFile("new.tavrin")}) {
+            SCOPED_TRACE(target.getFullPathName());
+            r.files->saveAs();
+            r.choosers.back().done(target);
+            EXPECT_EQ(r.files->status, "could not write " + target.getFullPathName());
+        }
+        r.tick(); // the autosave and the title look at the live text
+
+        {
+            std::lock_guard lock(r.hub().mutex);
+            const tv8::project::Meta& m = r.hub().files->meta;
+            EXPECT_EQ(m.name, metaBefore.name);
+            EXPECT_EQ(m.created, metaBefore.created);
+            EXPECT_EQ(m.modified, metaBefore.modified);
+            EXPECT_EQ(m.app, metaBefore.app);
+        }
+        EXPECT_EQ(r.title(), titleBefore);
+        EXPECT_FALSE(r.files->isDirty());
+        EXPECT_EQ(r.files->recent(), recentBefore);
+        EXPECT_EQ(readAll(current), currentBefore);
+        EXPECT_EQ(readAll(state), stateBefore);
+
+        if (titled) {
+            r.files->save();
+            EXPECT_EQ(r.files->status, "saved old.tavrin");
+            tv8::project::Project written;
+            ASSERT_TRUE(tv8::project::load(readAll(old), tv8::project::Project{}, written).ok);
+            EXPECT_EQ(written.meta.name, "old");
+        }
+    }
 }
 
 TEST(ProjectFiles, PathsThatCannotBeWrittenFailQuietlyAndTouchNothing)

@@ -37,6 +37,7 @@
 #include "model/Store.h"
 
 namespace tv8::project {
+struct Meta;
 struct Project;
 struct Report;
 namespace session {
@@ -222,10 +223,13 @@ public:
     // nothing, and its warnings come before the apply's.
     tv8::project::Report projectOpen(const std::string& text);
     std::string projectText();
-    // Saving as the project `name` at time `now` (ISO text) by program `app`: stamps the meta
-    // (created only once, the engine model versions current, no migration source) and gives
-    // the project text.
-    std::string projectTextForSave(const std::string& name, const std::string& now, const std::string& app);
+    // Saving as the project `name` at time `now` (ISO text) by program `app`: the project text
+    // with the meta stamped (created only once, the engine model versions current, no
+    // migration source), and that meta in `stamped`. The hub's own meta stays as it is until
+    // projectSaved hands it the stamped one after the write: a save that fails changes nothing.
+    std::string projectTextForSave(const std::string& name, const std::string& now, const std::string& app,
+                                   tv8::project::Meta& stamped);
+    void projectSaved(const tv8::project::Meta& stamped);
 
     // ------ MIDI export (src/app/files/TavrinMidiExport.cpp)
     using MidiExportInfo = tv8::midi::MidiExportInfo;

@@ -381,17 +381,26 @@ std::string Tavrin::projectText()
     return project::serialize(projectCapture());
 }
 
-std::string Tavrin::projectTextForSave(const std::string& name, const std::string& now, const std::string& app)
+std::string Tavrin::projectTextForSave(const std::string& name, const std::string& now, const std::string& app,
+                                      project::Meta& stamped)
 {
-    files->meta.name = name;
-    if (files->meta.created.empty())
-        files->meta.created = now;
-    files->meta.modified = now;
-    files->meta.app = app;
-    files->meta.engineDrums = 1;
-    files->meta.engineSeq = 1;
-    files->meta.migratedFrom.clear();
-    return projectText();
+    project::Project r = projectCapture();
+    project::Meta& m = r.meta;
+    m.name = name;
+    if (m.created.empty())
+        m.created = now;
+    m.modified = now;
+    m.app = app;
+    m.engineDrums = 1;
+    m.engineSeq = 1;
+    m.migratedFrom.clear();
+    stamped = m;
+    return project::serialize(r);
+}
+
+void Tavrin::projectSaved(const project::Meta& stamped)
+{
+    files->meta = stamped;
 }
 
 } // namespace tv8::app

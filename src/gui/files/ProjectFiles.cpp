@@ -286,11 +286,12 @@ void ProjectFiles::saveAs()
 bool ProjectFiles::writeTo(const juce::File& file)
 {
     std::string text;
+    project::Meta stamped;
     {
         app::Tavrin& hub = ctx.hub();
         std::lock_guard lock(hub.mutex);
         text = hub.projectTextForSave(file.getFileNameWithoutExtension().toStdString(), isoNow().toStdString(),
-                                      appText().toStdString());
+                                      appText().toStdString(), stamped);
     }
 
     const juce::File folder = file.getParentDirectory();
@@ -303,6 +304,13 @@ bool ProjectFiles::writeTo(const juce::File& file)
         return false;
     }
 
+    // Only a written file gives the work its name: a failed save leaves the title, the recovery
+    // pair and a later Save with the name the user last got.
+    {
+        app::Tavrin& hub = ctx.hub();
+        std::lock_guard lock(hub.mutex);
+        hub.projectSaved(stamped);
+    }
     currentFile = file;
     savedText = text;
     addRecent(file);
