@@ -188,8 +188,9 @@ std::shared_ptr<model::Pattern> developedPattern(const model::Pattern& own, int 
         else if (std::isinf(m.l))
             m.l = jsMax(0.25, round3(len - m.s)); // held to the pattern's end
         m.p = jsMax(12, jsMin(108, R(n.pitch))) - off;
-        // Kept velocities, too, stay in the range every built note has.
-        m.v = std::isnan(n.velocity) ? 1 : jsMax(0.25, jsMin(1, n.velocity));
+        // An idea note keeps the velocity the idea gave it, a soft one too: playing and the
+        // MIDI export send anything below the softest MIDI velocity as that one.
+        m.v = std::isnan(n.velocity) ? 1 : n.velocity;
         out.push_back(std::make_shared<model::Note>(m));
     }
     p->part.notes = std::move(out);

@@ -227,7 +227,7 @@ TEST(GenFrame, NotesBecomePatternNotes)
 }
 
 // Idea notes kept by a builder arrive as the idea held them, also from a damaged file.
-TEST(GenFrame, KeptNotesThatCouldNeverPlayAreLeftOutAndVelocitiesStayInRange)
+TEST(GenFrame, KeptNotesThatCouldNeverPlayAreLeftOutAndVelocitiesStayAsTheyCame)
 {
     const tv8::model::Pattern own = *tv8::model::makeDefaultSequence(0);
     const double nan = std::nan("");
@@ -246,9 +246,10 @@ TEST(GenFrame, KeptNotesThatCouldNeverPlayAreLeftOutAndVelocitiesStayInRange)
         {"no start", 16, {nan, 1, 60, 0.8}, false, 0, 0, 0},
         {"an infinite start", 16, {inf, 1, 60, 0.8}, false, 0, 0, 0},
         {"no pitch", 16, {2, 1, nan, 0.8}, false, 0, 0, 0},
-        {"a quiet idea note", 16, {2, 1, 60, 0.02}, true, 2, 1, 0.25},
-        {"a velocity above full", 16, {2, 1, 60, 1.5}, true, 2, 1, 1},
-        {"a velocity of minus infinity", 16, {2, 1, 60, -inf}, true, 2, 1, 0.25},
+        {"a quiet idea note", 16, {2, 1, 60, 0.02}, true, 2, 1, 0.02},
+        {"a silent idea note", 16, {2, 1, 60, 0}, true, 2, 1, 0},
+        {"a velocity above full", 16, {2, 1, 60, 1.5}, true, 2, 1, 1.5},
+        {"a velocity of minus infinity", 16, {2, 1, 60, -inf}, true, 2, 1, -inf},
         {"no length", 16, {2, nan, 60, 0.8}, true, 2, 0.25, 0.8},
         {"an endless note is held to the end", 12, {2.5, inf, 60, 0.8}, true, 2.5, 9.5, 0.8},
         {"the last moment of the pattern", 1, {0.9994, 1, 60, 0.8}, true, 0.999, 1, 0.8},
@@ -264,6 +265,47 @@ TEST(GenFrame, KeptNotesThatCouldNeverPlayAreLeftOutAndVelocitiesStayInRange)
         EXPECT_EQ(n.l, c.l);
         EXPECT_EQ(n.v, c.v);
         EXPECT_EQ(n.p, 60);
+    }
+}
+
+// Soft bass notes stay as soft whether the builder keeps their bar as it was or develops it.
+TEST(GenFrame, SoftIdeaNotesKeepTheirVelocity)
+{
+    const Ticks bassOnly = {{"bass", true}};
+    {
+        SCOPED_TRACE("a kept bar");
+        tv8test::IdeaBuilder b;
+        b.note(0, 0, 0, 4, 36, 0.1);
+        const Proj proj = b.done();
+        const auto v = genVariation(proj, genAnalyze(proj, {0, 0}), bassOnly, 0, 0, 0, 1);
+        ASSERT_EQ(v->words, (std::vector<std::string>{"Bass: on the kick"}));
+        const auto& notes = v->songs[0][0]->part.notes;
+        ASSERT_EQ(notes.size(), 1u) << "kept, not developed (that adds the kick on step 8)";
+        EXPECT_EQ(notes[0]->v, 0.1);
+    }
+    {
+        SCOPED_TRACE("an approached bar");
+        tv8test::IdeaBuilder b;
+        b.note(0, 0, 0, 4, 36, 0.05).note(0, 0, 8, 4, 43, 0);
+        const Proj proj = b.done();
+        const Analysis a = genAnalyze(proj, {0, 0});
+        // The first candidate whose bar was developed with an approach note on the last step.
+        bool found = false;
+        for (int seed = 1; seed <= 200 && !found; ++seed)
+            for (int i : {2, 3}) {
+                const auto v = genVariation(proj, a, bassOnly, 0, 0, i, seed);
+                const auto& notes = v->songs[0][0]->part.notes;
+                if (v->words.empty() || v->words[0] != "Bass: approach notes" || notes.size() != 3)
+                    continue;
+                found = true;
+                EXPECT_EQ(notes[0]->s, 0);
+                EXPECT_EQ(notes[0]->v, 0.05);
+                EXPECT_EQ(notes[1]->s, 8);
+                EXPECT_EQ(notes[1]->v, 0);
+                EXPECT_EQ(notes[2]->s, 15);
+                break;
+            }
+        EXPECT_TRUE(found);
     }
 }
 
