@@ -1,14 +1,18 @@
 // The character pads on the hub: the eight knobs and their texts, the knob-id lookup,
 // moving a pad (clamped, NaN refused, repeats ignored) and what reaches the engine: only
-// the parameters the pads reach, without a reset.
+// the parameters the pads reach, without a reset; and the knobs of the selected slot after
+// a document is put in place.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <set>
 #include <string>
 
 #include "app/SoundHubTestUtil.h"
 #include "app/slots/Knob.h"
+#include "model/Json.h"
+#include "project/ProjectReader.h"
 
 using namespace tv8;
 using tv8test::expectedParams;
@@ -137,6 +141,50 @@ TEST(TavrinPads, KnobsMoveThePadsOfTheSelectedSlot)
     r.hub->selectSlot(2);
     EXPECT_EQ(r.hub->knob("knobPadSpaceY")->value, -0.4);
     EXPECT_EQ(r.hub->knob("knobPadShapeX")->value, 1);
+}
+
+// Documents put the selected slot in place without selecting it: the knobs must still show
+// that slot's pads, not those of the slot selected before, whichever way the document comes.
+TEST(TavrinPads, KnobsShowTheSelectedSlotOfADocumentPutInPlace)
+{
+    std::string project;
+    std::string session;
+    {
+        SoundHubRig source;
+        source.hub->selectSlot(2);
+        source.hub->setKnobById("knobPadToneX", 0.9);
+        source.hub->setKnobById("knobPadToneY", 0.83);
+        source.hub->setKnobById("knobPadShapeY", -0.5);
+        project = source.hub->projectText();
+        session = json::stringify(source.hub->sessionToJson(), 0);
+    }
+    struct Case {
+        const char* name;
+        std::function<void(tv8test::HubRig&)> putInPlace;
+    };
+    const Case cases[] = {
+        {"a project opened", [&](tv8test::HubRig& r) { ASSERT_TRUE(r.make().projectOpen(project).ok); }},
+        {"a session read", [&](tv8test::HubRig& r) {
+             json::Value doc;
+             ASSERT_TRUE(json::parse(session, doc, nullptr));
+             ASSERT_TRUE(r.make().sessionFromJson(doc));
+         }},
+        {"the session stored at start", [&](tv8test::HubRig& r) {
+             r.store.setItem(app::Tavrin::sessionStoreKey(), session);
+             r.make();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tv8test::HubRig r;
+        c.putInPlace(r);
+        ASSERT_NE(r.hub, nullptr);
+        ASSERT_EQ(r.hub->activeSlot, 2);
+        EXPECT_EQ(r.hub->knob("knobPadToneX")->value, 0.9);
+        EXPECT_EQ(r.hub->knob("knobPadToneY")->value, 0.83);
+        EXPECT_EQ(r.hub->knob("knobPadShapeY")->value, -0.5);
+        EXPECT_EQ(r.hub->knob("knobPadSpaceX")->value, 0);
+    }
 }
 
 TEST(TavrinPads, PadActiveFollowsTheMapAndTheOverrides)

@@ -1,9 +1,11 @@
 // The style file commands and the File menu: proposed names, saving over factory names,
-// restoring through the trash, the load report, the menu's items, ids and marks, and ids
-// that act on the style the menu showed.
+// restoring through the trash, the load report, the Save style window's look and name field,
+// the menu's items, ids and marks, and ids that act on the style the menu showed.
 #include <gtest/gtest.h>
 
 #include "FilesTestUtil.h"
+#include "LookTestUtil.h"
+#include "gui/look/Palette.h"
 #include "gui/look/TavrinLight.h"
 
 using tv8test::FilesRig;
@@ -181,6 +183,52 @@ TEST(StyleCommands, SaveAndOverwriteAnswerAsTheirWindowsSay)
     r.files->stylesDir().replaceWithText("x");
     EXPECT_FALSE(r.files->saveStyle("Other"));
     EXPECT_EQ(r.files->status, "style not saved: " + r.files->stylesDir().getFullPathName());
+}
+
+TEST(StyleCommands, TheSaveStyleWindowIsLightAndANameTypedAtOnceIsSaved)
+{
+    if (!tv8test::haveDisplay())
+        GTEST_SKIP() << "the window needs a display (Xvfb)";
+    FilesRig r;
+    r.files->saveStyleDialog();
+    auto* w = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE(w, nullptr);
+    // A window left open would block the tests after this one.
+    struct Dismiss {
+        juce::Component::SafePointer<juce::AlertWindow> window;
+        ~Dismiss()
+        {
+            if (window != nullptr)
+                window->exitModalState(0);
+            tv8test::pump(20);
+        }
+    } dismiss{w};
+    EXPECT_EQ(&w->getLookAndFeel(), static_cast<juce::LookAndFeel*>(tv8::gui::lightLook()));
+    const juce::Image shot = w->createComponentSnapshot(w->getLocalBounds());
+    EXPECT_GT(shot.getPixelAt(4, shot.getHeight() - 4).getBrightness(), 0.8f) << "a light window";
+    juce::TextEditor* field = w->getTextEditor("name");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->getText(), "My style 1");
+    EXPECT_EQ(field->findColour(juce::TextEditor::outlineColourId), tv8::gui::pal().rule);
+
+    // The window system makes the window active in its own time, a while on a loaded machine.
+    for (int i = 0; i < 400 && !field->hasKeyboardFocus(false); ++i)
+        tv8test::pump(25);
+    ASSERT_TRUE(field->hasKeyboardFocus(false));
+    EXPECT_EQ(field->getHighlightedRegion(), juce::Range<int>(0, field->getTotalNumChars()));
+    // Typed as the keyboard types: the window hands each key to what has the focus.
+    juce::ComponentPeer* peer = w->getPeer();
+    ASSERT_NE(peer, nullptr);
+    for (const char c : juce::String("Dub"))
+        peer->handleKeyPress(juce::KeyPress(c, {}, static_cast<juce::juce_wchar>(c)));
+    EXPECT_EQ(field->getText(), "Dub");
+    peer->handleKeyPress(juce::KeyPress(juce::KeyPress::returnKey));
+    // The window's result arrives as a message.
+    for (int i = 0; i < 400 && r.files->status.isEmpty(); ++i)
+        tv8test::pump(5);
+    EXPECT_EQ(r.files->status, "style saved: Dub");
+    EXPECT_TRUE(tv8::gui::styles::fileFor(r.files->stylesDir(), "Dub").existsAsFile());
+    EXPECT_FALSE(tv8::gui::styles::fileFor(r.files->stylesDir(), "My style 1").exists());
 }
 
 TEST(StyleCommands, LoadingReportsSoundsChipAndBeat)

@@ -1,9 +1,10 @@
 // The sets grid: positions, refresh and its repaints, paint probes, the mouse checked on the
 // hub (clicks, the Alt press, swaps, copies, drops into BUILD and the flash), the FORM menu's
-// entries and results, and the sets host's caption and highlight.
+// entries, results and look, and the sets host's caption and highlight.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 
@@ -11,6 +12,7 @@
 #include "app/core/Tavrin.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
+#include "gui/look/TavrinLight.h"
 #include "gui/sections/sets/SetsGrid.h"
 #include "gui/sections/sets/SetsHost.h"
 
@@ -707,6 +709,30 @@ TEST(SetsGridForm, TheMenuCallbackOutlivesNoGrid)
     tv8test::pump(50); // the dismissal's callback finds no grid
     std::lock_guard lock(r.hub().mutex);
     EXPECT_TRUE(r.hub().formSegments().empty());
+}
+
+TEST(SetsGridForm, TheMenuIsInTheLightLook)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "the menu needs a window";
+    GridRig r;
+    juce::Component window;
+    window.setBounds(0, 0, 600, 100);
+    window.addAndMakeVisible(r.grid);
+    window.addToDesktop(0);
+    window.setVisible(true);
+    r.grid.formMenu(5);
+    // Briefly: a menu of a process without the focus closes itself on its next timer tick.
+    tv8test::pump(5);
+    juce::Component* popup = nullptr;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* c = juce::Desktop::getInstance().getComponent(i);
+            c != &window && c->isShowing() && dynamic_cast<juce::TopLevelWindow*>(c) == nullptr)
+            popup = c;
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(&popup->getLookAndFeel(), static_cast<juce::LookAndFeel*>(lightLook()));
+    EXPECT_TRUE(juce::PopupMenu::dismissAllActiveMenus());
+    tv8test::pump(20);
 }
 
 // ------ Sets host

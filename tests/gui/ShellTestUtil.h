@@ -1,6 +1,7 @@
 #pragma once
 // A device that exists only to be handed to the device host: it reports a rate, a buffer
-// size and a channel count, and opens nothing.
+// size and a channel count, and opens nothing; and a device type that makes one, so that a
+// device manager can have a running output without hardware.
 #include <juce_audio_devices/juce_audio_devices.h>
 
 namespace tv8test {
@@ -46,6 +47,27 @@ public:
     double rate;
     int block;
     int channels;
+};
+
+// Add it with AudioDeviceManager::addAudioDeviceType, then choose the type "Fake".
+class FakeDeviceType : public juce::AudioIODeviceType {
+public:
+    FakeDeviceType() : juce::AudioIODeviceType("Fake") {}
+    void scanForDevices() override {}
+    juce::StringArray getDeviceNames(bool wantInputNames) const override
+    {
+        return wantInputNames ? juce::StringArray() : juce::StringArray("fake");
+    }
+    int getDefaultDeviceIndex(bool) const override { return 0; }
+    int getIndexOfDevice(juce::AudioIODevice* device, bool asInput) const override
+    {
+        return device != nullptr && !asInput ? 0 : -1;
+    }
+    bool hasSeparateInputsAndOutputs() const override { return false; }
+    juce::AudioIODevice* createDevice(const juce::String&, const juce::String&) override
+    {
+        return new FakeDevice(48000.0, 128);
+    }
 };
 
 } // namespace tv8test

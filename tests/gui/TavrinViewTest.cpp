@@ -1,6 +1,6 @@
-// The main view on the GUI rig: the page layout over the fold states
-// and the Automation panel, the one locked refresh per tick, the REC line, the mirrored keys,
-// both keyboards, the page painting and right-button drag scrolling.
+// The main view on the GUI rig: the page layout over the fold states and the Automation
+// panel, the one locked refresh per tick, the REC line, what PLAY without an audio output
+// says, the mirrored keys, both keyboards, the page painting and right-button drag scrolling.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "GuiRig.h"
+#include "ShellTestUtil.h"
 #include "Tv8Panels.h"
 #include "app/input/RecordingState.h"
 #include "app/slots/PanelState.h"
@@ -16,6 +17,7 @@
 #include "gui/look/Palette.h"
 #include "gui/look/Pictures.h"
 #include "gui/page/TavrinView.h"
+#include "gui/shell/AudioOutput.h"
 #include "gui/shell/Tavrin8App.h"
 
 using namespace tv8::gui;
@@ -374,6 +376,45 @@ TEST(TavrinView, TheRecLineSaysWhatTheKeyboardDoes)
         EXPECT_EQ(recStatusText(hub), want) << c.words;
     }
     hub.stopSequencer();
+}
+
+TEST(TavrinView, PlayWithoutAnAudioOutputSaysWhyAtBothPlayButtonsAndInTheStatusLine)
+{
+    ViewRig r;
+    auto& v = r.v();
+    auto& seqPlay = v.seq->btn[SeqSection::Play];
+    auto& drumPlay = v.drums->playButton;
+    const juce::String none = kNoAudioOutput;
+    v.timerCallback();
+    EXPECT_EQ(seqPlay.getTooltip(), none);
+    EXPECT_EQ(drumPlay.getTooltip(), none);
+    EXPECT_NE(v.recText, none) << "the transport is off: the line is REC's";
+
+    {
+        std::lock_guard lock(r.hub().mutex);
+        r.hub().seqPlayClick();
+    }
+    v.timerCallback();
+    EXPECT_EQ(seqPlay.getButtonText(), "STOP");
+    EXPECT_EQ(v.recText, none);
+
+    // With an output running the words go, and the transport is left as it was.
+    r.rig.devices.addAudioDeviceType(std::make_unique<tv8test::FakeDeviceType>());
+    r.rig.devices.setCurrentAudioDeviceType("Fake", true);
+    juce::AudioDeviceManager::AudioDeviceSetup setup;
+    setup.outputDeviceName = "fake";
+    ASSERT_EQ(r.rig.devices.setAudioDeviceSetup(setup, true), "");
+    ASSERT_TRUE(audioOutputRunning(r.rig.devices));
+    v.timerCallback();
+    EXPECT_EQ(seqPlay.getTooltip(), "");
+    EXPECT_EQ(drumPlay.getTooltip(), "");
+    {
+        std::lock_guard lock(r.hub().mutex);
+        EXPECT_TRUE(r.hub().seqRunning());
+        EXPECT_EQ(v.recText, recStatusText(r.hub()));
+        r.hub().stopSequencer();
+    }
+    r.rig.devices.closeAudioDevice();
 }
 
 // ------ Keys

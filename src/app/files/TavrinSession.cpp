@@ -511,6 +511,10 @@ bool Tavrin::sessionFromJson(const Value& doc)
 
     activeSlot = r.activeSlot;
     viewSong = &tv8ViewSong(slots[static_cast<std::size_t>(activeSlot)]);
+    // The pad knobs mirror the selected slot's pads; the sounds above synced them to the
+    // slot selected before, so a document whose slot is another would leave the pads
+    // showing, automating and recording that slot's positions.
+    syncPadKnobs();
 
     editingSeq = r.editingSeq;
     selectedStep = r.selectedStep;

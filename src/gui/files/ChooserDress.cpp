@@ -2,40 +2,9 @@
 #include "gui/files/ChooserDress.h"
 
 #include "gui/look/TavrinLight.h"
+#include "gui/widgets/NameFocus.h"
 
 namespace tv8::gui {
-
-namespace {
-
-// The chooser window takes the keyboard only once the window system has made it active,
-// some time after it is shown; before that no field inside can have it. A window that is
-// active already gets no such moment, so the field also asks on a short timer until it has
-// the keyboard, the chooser is gone, or the time is up.
-class FocusWhenActive : private juce::Timer {
-public:
-    static void start(juce::TextEditor& field) { new FocusWhenActive(field); }
-
-private:
-    static constexpr int kEveryMs = 40;
-    static constexpr int kTries = 125; // 5 s
-
-    explicit FocusWhenActive(juce::TextEditor& f) : field(&f) { startTimer(kEveryMs); }
-
-    void timerCallback() override
-    {
-        if (field != nullptr && !field->hasKeyboardFocus(false) && field->isShowing())
-            field->grabKeyboardFocus();
-        if (field == nullptr || field->hasKeyboardFocus(false) || ++tries >= kTries) {
-            stopTimer();
-            delete this;
-        }
-    }
-
-    juce::Component::SafePointer<juce::TextEditor> field;
-    int tries = 0;
-};
-
-} // namespace
 
 juce::TextEditor* chooserNameField(juce::Component& dialog)
 {
@@ -64,12 +33,10 @@ juce::FileChooserDialogBox* dressOpenChooser(bool saving)
     if (auto* content = box->getContentComponent())
         content->resized();
     if (auto* field = chooserNameField(*box); field != nullptr && saving && !field->isReadOnly()) {
-        field->setSelectAllWhenFocused(true);
         // When the window becomes active it hands the keyboard to its first component in
         // focus order, unless it wants the keyboard itself, as JUCE's window does.
         box->setWantsKeyboardFocus(false);
-        field->setExplicitFocusOrder(1);
-        FocusWhenActive::start(*field);
+        focusNameField(*field);
     }
     return box;
 }

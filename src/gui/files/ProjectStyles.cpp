@@ -6,6 +6,9 @@
 
 #include <mutex>
 
+#include "gui/look/TavrinLight.h"
+#include "gui/widgets/NameFocus.h"
+
 namespace tv8::gui {
 
 namespace {
@@ -112,9 +115,12 @@ void ProjectFiles::overwriteStyleAsk(const juce::String& name)
 void ProjectFiles::saveStyleDialog()
 {
     auto* w = new juce::AlertWindow("Save style", kSaveStyleMessage, juce::MessageBoxIconType::NoIcon);
+    // Before the field is added: it takes its font and outline from the look it is added in.
+    w->setLookAndFeel(lightLook());
     w->addTextEditor("name", nextStyleName(), {}, false);
     w->addButton("Save", 1, juce::KeyPress(juce::KeyPress::returnKey));
     w->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
+    focusNameField(*w->getTextEditor("name"));
     std::weak_ptr<bool> life = alive;
     w->enterModalState(true, juce::ModalCallbackFunction::create([this, life, w](int result) {
                            if (result == 1 && !life.expired())

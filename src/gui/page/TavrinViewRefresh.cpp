@@ -4,6 +4,7 @@
 #include "app/input/RecordingState.h"
 #include "app/slots/PanelState.h"
 #include "gui/page/TavrinView.h"
+#include "gui/shell/AudioOutput.h"
 
 namespace tv8::gui {
 
@@ -61,7 +62,9 @@ void TavrinView::timerCallback()
     if (dirty && armed)
         armLayer->update(hub);
 
-    const juce::String rec = recStatusText(hub);
+    // A transport on without an output looks like a hang; the line says why instead.
+    const juce::String rec =
+        hub.seqRunning() && !audioOutputRunning(ctx.devices) ? juce::String(kNoAudioOutput) : recStatusText(hub);
     if (rec != recText) {
         recText = rec;
         pageComponent.repaint(stage.getX(), stage.getHeight() + 8, kBandWidth, 30);

@@ -14,6 +14,7 @@
 #include "gui/look/Palette.h"
 #include "gui/look/Styling.h"
 #include "gui/look/TavrinLight.h"
+#include "gui/shell/AudioOutput.h"
 #include "gui/widgets/Layout.h"
 #include "model/Pattern.h"
 #include "sounds/DrumSettings.h"
@@ -436,6 +437,7 @@ void DrumSection::refresh(app::Tavrin& hub, bool dirty)
         playButton.setToggleState(false, juce::dontSendNotification);
         setText(playButton, "PLAY");
     }
+    setTip(playButton, audioOutputRunning(ctx.devices) ? juce::String() : juce::String(kNoAudioOutput));
     const bool recLock = hub.recLocked();
     recButton.setAlpha(recLock ? 0.45f : 1.0f);
     setTip(recButton, juce::String(recLock ? kRecLockedTip : "REC: record into ORIGINAL"));

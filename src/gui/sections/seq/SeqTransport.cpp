@@ -9,6 +9,7 @@
 #include "app/input/RecordingState.h"
 #include "app/sets/SetsState.h"
 #include "gui/sections/seq/SeqSection.h"
+#include "gui/shell/AudioOutput.h"
 #include "gui/widgets/Layout.h"
 
 namespace tv8::gui {
@@ -114,6 +115,9 @@ void SeqSection::refreshTransport(app::Tavrin& hub)
     const juce::String play = playing ? "STOP" : "PLAY";
     if (btn[Play].getButtonText() != play)
         btn[Play].setButtonText(play);
+    const juce::String playTip = audioOutputRunning(ctx.devices) ? juce::String() : juce::String(kNoAudioOutput);
+    if (btn[Play].getTooltip() != playTip)
+        btn[Play].setTooltip(playTip);
 
     btn[Rec].setToggleState(hub.recording->recArmed, juce::dontSendNotification);
     const bool locked = hub.recLocked();

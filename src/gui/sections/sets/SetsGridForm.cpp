@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/core/Tavrin.h"
+#include "gui/look/TavrinLight.h"
 #include "gui/sections/sets/SetsGrid.h"
 
 namespace tv8::gui {
@@ -61,6 +62,7 @@ juce::PopupMenu SetsGrid::buildFormMenu(int p, const std::optional<seq::Segment>
     const int source = seg ? sourceOf(*seg) : 0;
 
     juce::PopupMenu m;
+    m.setLookAndFeel(lightLook());
     m.addSectionHeader("FORM  -  CAPTURED " + P);
     m.addItem(1, "PLAYBACK from " + P + ": unroll ORIGINAL " + P, true, playback && source == p);
     if (p != e)
