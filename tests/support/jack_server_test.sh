@@ -65,22 +65,20 @@ check "the set-up leaves eight dead servers' files" test "$(leftovers '_system$'
 expect_start "a registry full of older runs' killed servers" tv8jack-0
 check "their entries and files are reclaimed" test "$(leftovers 'tv8test-\|tv8selftest-')" = 0
 
+# The first name held by another run: its lock taken on a descriptor of its own.
+exec {held}>>/tmp/tv8jack-0-0.lock
+flock -n "$held"
+expect_start "the first pool name held by another run" tv8jack-1
+exec {held}>&-
+
 # Seven other programs' servers running and a killed server of the pool: its name is taken
 # again, which frees its entry.
 server tv8jack-0 killed
 for n in 1 2 3 4 5 6 7; do server "other-$n" running; done
 expect_start "seven running servers and a killed one of the pool" tv8jack-0
 
-# The first name held by another run (its lock taken by a process that keeps it).
-flock /tmp/tv8jack-0-0.lock sleep 60 &
-holder=$!
-sleep 0.2
-stop_others
-expect_start "the first pool name held by another run" tv8jack-1
-kill "$holder" 2>/dev/null; wait "$holder" 2>/dev/null
-
-# Eight other programs' servers running: no room at all, and the reason says so.
-for n in 1 2 3 4 5 6 7 8; do server "other-$n" running; done
+# An eighth: no room at all, and the reason says so.
+server other-8 running
 expect_start "eight running servers of other programs" none
 check "the reason names the full registry ($jack_failure)" grep -q "Too many servers" <<<"$jack_failure"
 check "no server of ours is left running" test -z "$jack_pid"
