@@ -16,6 +16,7 @@
 
 jack_pid=
 jack_lock=
+jack_name=
 jack_failure=
 
 # True when a server answers under the given name; never starts one.
@@ -23,9 +24,16 @@ jack_answers() { # jack_answers <name>
   JACK_NO_START_SERVER=1 JACK_DEFAULT_SERVER=$1 timeout -k 1 3 jack_lsp >/dev/null 2>&1
 }
 
+# Removes the /dev/shm files left under the name (a client's semaphores outlive a server that
+# was killed under them). Only for a name no server runs under, held or never used twice.
+remove_jack_files() { # remove_jack_files <name>
+  rm -f /dev/shm/jack_sem."$(id -u)"_"$1"_* /dev/shm/jack_"$1"_*
+}
+
 # Starts jackd on the name in the background (jack_pid) and waits until it answers, it ends, or
 # the seconds pass.
 jack_try() { # jack_try <name> <log file> <seconds>
+  jack_name=$1
   JACK_DEFAULT_SERVER=$1 jackd -d dummy -r 48000 -p 128 >"$2" 2>&1 &
   jack_pid=$!
   local until=$(($(date +%s) + $3))
@@ -40,22 +48,16 @@ jack_try() { # jack_try <name> <log file> <seconds>
 # Frees the registry entries and /dev/shm files of servers of the older per-run names that no
 # longer run. Such a name was never used twice, so nothing else starts a server on it now.
 reclaim_jack_leftovers() {
-  local uid f name pid
+  local uid f name
   uid=$(id -u)
   for f in /dev/shm/jack_sem."${uid}"_tv8test-*_system /dev/shm/jack_sem."${uid}"_tv8selftest-*_system; do
     [ -e "$f" ] || continue
     name=${f#/dev/shm/jack_sem."${uid}"_}
     name=${name%_system}
     jack_answers "$name" && continue
-    if jack_try "$name" /dev/null 10; then
-      pid=$jack_pid
-      kill -TERM "$pid" 2>/dev/null
-      wait "$pid" 2>/dev/null
-    else
-      stop_jack_server
-    fi
+    jack_try "$name" /dev/null 10
+    stop_jack_server
   done
-  jack_pid=
 }
 
 start_jack_server() { # start_jack_server <log file>
@@ -91,6 +93,8 @@ stop_jack_server() {
   [ -n "$jack_pid" ] && kill -TERM "$jack_pid" 2>/dev/null
   [ -n "$jack_pid" ] && wait "$jack_pid" 2>/dev/null
   jack_pid=
+  [ -n "$jack_name" ] && remove_jack_files "$jack_name"
+  jack_name=
   [ -n "$jack_lock" ] && exec {jack_lock}>&-
   jack_lock=
 }
