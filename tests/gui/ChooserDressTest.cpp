@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "GuiRig.h"
 #include "LookTestUtil.h"
@@ -13,6 +14,35 @@
 #include "gui/look/TavrinLight.h"
 
 using namespace tv8::gui;
+
+namespace {
+
+// Whether the name field holds the chooser's keyboard: it has it, or another window on the
+// display (another test's: `make test` runs the view tests side by side on one X server) has
+// taken the display's focus for now, and the chooser gives the keyboard back to the field
+// once it is active again.
+bool holdsKeyboard(juce::TextEditor& field, juce::Component& box)
+{
+    if (field.hasKeyboardFocus(false))
+        return true;
+    auto* peer = box.getPeer();
+    return peer != nullptr && !peer->isFocused() && peer->getLastFocusedSubcomponent() == &field;
+}
+
+// Pumps messages until the condition holds or the deadline passes: a loaded machine can take
+// seconds to show a window and make it active.
+bool pumpUntil(const std::function<bool()>& done, double seconds = 30)
+{
+    const double until = juce::Time::getMillisecondCounterHiRes() + seconds * 1000;
+    while (!done()) {
+        if (juce::Time::getMillisecondCounterHiRes() > until)
+            return false;
+        tv8test::pump(25);
+    }
+    return true;
+}
+
+} // namespace
 
 TEST(ChooserDress, SaveAndExportTakeTypingInTheNameFieldAndEveryChooserIsLight)
 {
@@ -55,13 +85,12 @@ TEST(ChooserDress, SaveAndExportTakeTypingInTheNameFieldAndEveryChooserIsLight)
         if (*c.proposed == 0)
             continue;
         EXPECT_EQ(field->getText(), c.proposed);
-        // The window becomes active when the window system gets round to it; a loaded
-        // machine may take a while.
-        for (int i = 0; i < 200 && !field->hasKeyboardFocus(false); ++i)
-            tv8test::pump(25);
-        ASSERT_TRUE(field->hasKeyboardFocus(false));
-        tv8test::pump(300);
-        EXPECT_TRUE(field->hasKeyboardFocus(false)) << "the window's own activation does not take it back";
+        ASSERT_TRUE(pumpUntil([&] { return holdsKeyboard(*field, *box); })) << "the name field never has the keyboard";
+        // The window system activates the window whenever it gets round to it, and again each
+        // time the window gets the display's focus back: the activation, delivered here as it
+        // comes from there, must leave the keyboard in the field.
+        box->getPeer()->handleFocusGain();
+        EXPECT_TRUE(holdsKeyboard(*field, *box)) << "the window's own activation does not take it back";
         EXPECT_EQ(field->getHighlightedRegion(), juce::Range<int>(0, field->getTotalNumChars()));
         field->insertTextAtCaret("Song"); // typing replaces the proposed name
         EXPECT_EQ(field->getText(), "Song");

@@ -18,11 +18,11 @@ fi
 
 start=$(date +%s%N)
 dir=$(mktemp -d)
-jack_pid=
+. "$(dirname "${BASH_SOURCE[0]}")/../support/jack_server.sh"
 app_pid=
 cleanup() {
   [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
-  [ -n "$jack_pid" ] && kill -TERM "$jack_pid" 2>/dev/null && wait "$jack_pid" 2>/dev/null
+  stop_jack_server
   # The recordings too, beside the kept screenshots.
   [ -n "${TV8_PROGRAM_SHOTS:-}" ] && mkdir -p "$TV8_PROGRAM_SHOTS" && cp "$dir"/*.wav "$TV8_PROGRAM_SHOTS/" 2>/dev/null
   rm -rf "$dir"
@@ -52,12 +52,12 @@ jack_lsp() { timeout -k 1 3 jack_lsp "$@"; }
 jack_rec() { timeout -k 1 30 jack_rec "$@"; }
 
 # A server of our own, so that nothing else on the machine hears or disturbs the run; real-time
-# where allowed, so that a busy machine costs fewer dropped cycles.
+# where allowed, so that a busy machine costs fewer dropped cycles. Skips the test, saying why,
+# only when no server can start on this machine at all.
 start_jack() {
-  export JACK_DEFAULT_SERVER="tv8test-$$"
-  jackd -d dummy -r 48000 -p 128 >"$dir/jackd.log" 2>&1 &
-  jack_pid=$!
-  for _ in $(seq 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
+  start_jack_server "$dir/jackd.log" && return
+  echo "skipped: no JACK server could start here ($jack_failure)"
+  exit 77
 }
 
 # Starts the program on the store in $dir with its output in the given log; app_pid is its id.

@@ -23,9 +23,9 @@ fi
 
 start=$(date +%s%N)
 work=$(mktemp -d)
-jack_pid=
+. "$(dirname "$(readlink -f "$0")")/../support/jack_server.sh"
 cleanup() {
-  [ -n "$jack_pid" ] && kill -TERM "$jack_pid" 2>/dev/null && wait "$jack_pid" 2>/dev/null
+  stop_jack_server
   # TV8_SELFTEST_KEEP=1 keeps the run's files (report, snapshots, store) to look at.
   if [ -n "${TV8_SELFTEST_KEEP:-}" ]; then echo "the run's files: $work"; else rm -rf "$work"; fi
 }
@@ -33,10 +33,10 @@ trap cleanup EXIT
 mkdir -p "$work/home" "$work/tmp" "$work/run"
 export HOME="$work/home" TMPDIR="$work/tmp"
 
-export JACK_DEFAULT_SERVER="tv8selftest-$$"
-jackd -d dummy -r 48000 -p 128 >"$work/jackd.log" 2>&1 &
-jack_pid=$!
-for _ in $(seq 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
+if ! start_jack_server "$work/jackd.log"; then
+  echo "skipped: no JACK server could start here ($jack_failure)"
+  exit 77
+fi
 
 # Each line with the milliseconds since the start.
 (cd "$work/run" && timeout 300 "$exe" --selftest out 2>"$work/stderr.log") |
