@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "gui/shell/Ctx.h"
+#include "gui/base/Ctx.h"
 
 namespace tv8::gui {
 class KnobView;

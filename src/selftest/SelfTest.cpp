@@ -6,10 +6,11 @@
 #include <sstream>
 
 #include "app/core/Tavrin.h"
+#include "gui/base/FullDelay.h"
+#include "gui/files/PrivateFolder.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/seq/SeqSection.h"
 #include "gui/shell/CommandLine.h"
-#include "gui/shell/FullDelay.h"
 #include "selftest/Harness.h"
 
 namespace tv8::gui {

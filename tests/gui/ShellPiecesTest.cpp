@@ -10,9 +10,10 @@
 
 #include "app/core/Runtime.h"
 #include "app/slots/Knob.h"
+#include "gui/base/Ctx.h"
+#include "gui/base/DirtyHooks.h"
+#include "gui/files/PrivateFolder.h"
 #include "gui/shell/CommandLine.h"
-#include "gui/shell/Ctx.h"
-#include "gui/shell/DirtyHooks.h"
 #include "gui/shell/ScaleHost.h"
 
 using namespace tv8::gui;

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "gui/shell/CommandLine.h"
+#include "gui/files/PrivateFolder.h"
 #include "midi/MidiFile.h"
 #include "model/SafeWrite.h"
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "gui/base/Ctx.h"
 #include "gui/files/ProjectFiles.h"
 #include "gui/look/TavrinLook.h"
 #include "gui/sections/automation/ArmLayer.h"
@@ -27,7 +28,6 @@
 #include "gui/sections/top/ClearMenu.h"
 #include "gui/sections/top/GlobalControls.h"
 #include "gui/sections/top/TopSection.h"
-#include "gui/shell/Ctx.h"
 #include "gui/widgets/FrameTimer.h"
 #include "gui/widgets/Tooltips.h"
 #include "gui/widgets/Widgets.h"

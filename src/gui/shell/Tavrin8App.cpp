@@ -1,6 +1,7 @@
 // The application's start-up, shutdown and MIDI input scan.
 #include "gui/shell/Tavrin8App.h"
 
+#include "gui/files/PrivateFolder.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Pictures.h"
 #include "gui/page/TavrinView.h"

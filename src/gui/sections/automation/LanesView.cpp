@@ -9,8 +9,8 @@
 #include "app/automation/AutomationState.h"
 #include "app/core/Tavrin.h"
 #include "app/slots/Knob.h"
+#include "gui/base/FullDelay.h"
 #include "gui/look/TavrinLight.h"
-#include "gui/shell/FullDelay.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::gui {

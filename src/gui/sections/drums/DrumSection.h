@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "gui/page/Section.h"
+#include "gui/base/Section.h"
 #include "gui/sections/drums/DrumGrid.h"
 #include "gui/sections/drums/DrumPatternRow.h"
 #include "gui/widgets/Knobs.h"

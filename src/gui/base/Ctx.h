@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "app/core/Runtime.h"
-#include "gui/shell/DirtyHooks.h"
+#include "gui/base/DirtyHooks.h"
 
 namespace tv8::gui {
 
