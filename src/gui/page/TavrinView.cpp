@@ -67,7 +67,7 @@ TavrinView::TavrinView(app::Runtime& runtime, DirtyHooks& hooks, juce::AudioDevi
     seq = std::make_unique<SeqSection>(ctx);
     drums = std::make_unique<DrumSection>(ctx);
     autoPanel = std::make_unique<AutoSection>(ctx);
-    armLayer = std::make_unique<ArmLayer>(*this);
+    armLayer = std::make_unique<ArmLayer>(ctx, *this);
 
     topBar->adoptGlobalButtons(globals->connectMidi, globals->clear, globals->file);
 
@@ -304,6 +304,11 @@ void TavrinView::setAutoOpen(bool open)
     if (!open)
         leaveArmMode();
     layoutStage();
+}
+
+std::vector<juce::Component*> TavrinView::armedAreas()
+{
+    return {topBar.get(), pads.get(), &globals->pitchBend, &globals->modWheel};
 }
 
 void TavrinView::setArmed(bool on)
