@@ -55,7 +55,7 @@ void SelfTest::add(const juce::String& name, int delayMs, std::function<juce::St
 
 void SelfTest::start()
 {
-    const juce::String line = selftest::locked(ctx, [](app::Tavrin& hub) {
+    const juce::String line = ctx.read([](app::Tavrin& hub) {
         size_t notes = 0;
         for (const auto& slot : hub.slots)
             for (const auto& pattern : slot.song)

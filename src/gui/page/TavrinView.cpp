@@ -168,9 +168,7 @@ TavrinView::TavrinView(app::Runtime& runtime, DirtyHooks& hooks, juce::AudioDevi
             return;
         }
         const auto anchor = pageComponent.getLocalArea(&globals->clear, globals->clear.getLocalBounds());
-        app::Tavrin& hub = ctx.hub();
-        std::lock_guard lock(hub.mutex);
-        clearMenu->open(hub, anchor);
+        ctx.read([&](app::Tavrin& hub) { clearMenu->open(hub, anchor); });
     };
 
     files = std::make_unique<ProjectFiles>(ctx, recoveryFolderFor(ctx.runtime.storePath()));
@@ -320,11 +318,7 @@ void TavrinView::setArmed(bool on)
     armed = true;
     autoPanel->setArmed(true);
     armLayer->setVisible(true);
-    {
-        app::Tavrin& hub = ctx.hub();
-        std::lock_guard lock(hub.mutex);
-        armLayer->update(hub);
-    }
+    ctx.read([this](app::Tavrin& hub) { armLayer->update(hub); });
     armLayer->toFront(false);
 }
 

@@ -3,7 +3,6 @@
 #include "gui/sections/automation/ArmLayer.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "app/automation/AutomationState.h"
 #include "gui/look/Fonts.h"
@@ -81,10 +80,10 @@ std::vector<juce::Component*> ArmLayer::knobs() const
 
 std::string ArmLayer::labelOf(const std::string& id) const
 {
-    app::Tavrin& hub = ctx.hub();
-    std::lock_guard lock(hub.mutex);
-    const auto it = hub.automation->autoParams.find(id);
-    return it == hub.automation->autoParams.end() ? id : it->second.group + " / " + it->second.label;
+    return ctx.read([&](app::Tavrin& hub) {
+        const auto it = hub.automation->autoParams.find(id);
+        return it == hub.automation->autoParams.end() ? id : it->second.group + " / " + it->second.label;
+    });
 }
 
 juce::Component* ArmLayer::knobAt(juce::Point<int> p) const
