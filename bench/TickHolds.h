@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "app/core/Runtime.h"
+#include "gui/base/DirtyHooks.h"
 #include "gui/page/TavrinView.h"
-#include "gui/shell/DirtyHooks.h"
 
 namespace tv8bench {
 

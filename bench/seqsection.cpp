@@ -14,11 +14,11 @@
 #include "app/core/Runtime.h"
 #include "app/core/Tavrin.h"
 #include "gui/GuiRig.h"
+#include "gui/base/DirtyHooks.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/seq/SeqSection.h"
 #include "gui/sections/seq/TwistHost.h"
 #include "gui/sections/sets/SetsHost.h"
-#include "gui/shell/DirtyHooks.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "GuiInit.h"
 #include "TickHolds.h"
 #include "app/core/Runtime.h"
+#include "gui/base/DirtyHooks.h"
 #include "gui/page/TavrinView.h"
-#include "gui/shell/DirtyHooks.h"
 #include "gui/shell/EngineHost.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "GuiInit.h"
 #include "gui/GuiRig.h"
 #include "gui/sections/top/GlobalControls.h"
+#include "gui/sections/top/MidiSetup.h"
 #include "gui/sections/top/TopSection.h"
-#include "gui/shell/MidiSetup.h"
 
 namespace {
 

@@ -7,6 +7,8 @@ the views and the self-test; the art generator. A folder may include itself and 
 it here, and nothing else of src/; cmake/Tv8Core.cmake links the libraries in the same order.
 Files in tests/<folder> are held to the rule of src/<folder> (and may use tests/support), so a
 folder's test program needs only its own library. A folder missing from the table fails too.
+Inside a layer listed in RANKS, the sub-folders are in order too: a file under
+src/<layer>/<folder>/ includes of its own layer only its folder and the folders ranked below it.
 Usage: check_layers.py REPOSITORY"""
 import os
 import re
@@ -33,6 +35,13 @@ TEST_BELOW = {
     "midi_juce": ["app"],  # juce::MidiFile reading the hub's MIDI files
     "tools": ["app"],      # the development tools' helpers
     "data": [],            # the reference files' writers
+}
+# The sub-folders of a layer, lowest first. A layer not listed here is not ordered inside; a
+# sub-folder of a listed layer that is missing from its list fails.
+RANKS = {
+    # The look; the GUI context and the section base; the controls; the project's files; the
+    # sections; the main view that holds them; the program that makes the view.
+    "gui": ["look", "base", "widgets", "files", "sections", "page", "shell"],
 }
 SOURCE = (".h", ".hpp", ".cpp", ".inc")
 INCLUDE = re.compile(r'\s*#\s*include\s+"([A-Za-z_]+)/')
@@ -72,16 +81,41 @@ def check(root, tree, table, extra):
     return bad
 
 
+def check_ranks(root, layer, ranks):
+    bad = []
+    base = os.path.join(root, "src", layer)
+    inside = re.compile(r'\s*#\s*include\s+"' + layer + r'/([A-Za-z_]+)/')
+    for folder in sorted(os.listdir(base)):
+        path = os.path.join(base, folder)
+        if not os.path.isdir(path):
+            continue
+        if folder not in ranks:
+            bad.append(f"src/{layer}/{folder}: not in the ranks of {layer} in {os.path.basename(__file__)}")
+            continue
+        allowed = ranks[:ranks.index(folder) + 1]
+        files = [os.path.join(d, f) for d, _, fs in os.walk(path) for f in fs if f.endswith(SOURCE)]
+        for p in sorted(files):
+            with open(p, errors="replace") as f:
+                for n, line in enumerate(f, 1):
+                    m = inside.match(line)
+                    if m and m.group(1) not in allowed:
+                        bad.append(f"{os.path.relpath(p, root)}:{n}: includes {layer}/{m.group(1)}/, above "
+                                   f"{layer}/{folder} (it may include {', '.join(layer + '/' + a for a in allowed)})")
+    return bad
+
+
 def main():
     root = sys.argv[1]
     bad = check(root, "src", BELOW, set())
+    for layer, ranks in RANKS.items():
+        bad += check_ranks(root, layer, ranks)
     bad += check(root, "tests", {**BELOW, **TEST_BELOW}, {"support"})
     for b in bad:
         print(b)
     if bad:
         print(f"{len(bad)} line(s) out of the layer order")
         return 1
-    print("no file includes a layer above its own")
+    print("no file includes a layer above its own, nor a folder ranked above its own")
     return 0
 
 

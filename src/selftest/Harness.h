@@ -5,10 +5,9 @@
 // through hit-testing, the peer or the event queue.
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <mutex>
 #include <string>
 
-#include "gui/shell/Ctx.h"
+#include "gui/base/Ctx.h"
 
 namespace tv8::gui {
 class KnobView;
@@ -49,15 +48,5 @@ void snap(const juce::File& dir, const juce::String& fileName, juce::Component& 
 
 // The model's JSON of the pattern, written compactly: what the steps compare patterns by.
 std::string patternJson(const model::Pattern& pattern);
-
-// f on the hub with its lock held; returns what f returns. Unlike Ctx::act it raises no
-// dirty flag.
-template <typename F>
-auto locked(gui::Ctx& ctx, F&& f) -> decltype(f(ctx.hub()))
-{
-    app::Tavrin& hub = ctx.hub();
-    std::lock_guard lock(hub.mutex);
-    return f(hub);
-}
 
 } // namespace tv8::selftest

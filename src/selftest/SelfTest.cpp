@@ -6,10 +6,11 @@
 #include <sstream>
 
 #include "app/core/Tavrin.h"
+#include "gui/base/FullDelay.h"
+#include "gui/files/PrivateFolder.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/seq/SeqSection.h"
 #include "gui/shell/CommandLine.h"
-#include "gui/shell/FullDelay.h"
 #include "selftest/Harness.h"
 
 namespace tv8::gui {
@@ -54,7 +55,7 @@ void SelfTest::add(const juce::String& name, int delayMs, std::function<juce::St
 
 void SelfTest::start()
 {
-    const juce::String line = selftest::locked(ctx, [](app::Tavrin& hub) {
+    const juce::String line = ctx.read([](app::Tavrin& hub) {
         size_t notes = 0;
         for (const auto& slot : hub.slots)
             for (const auto& pattern : slot.song)

@@ -110,7 +110,7 @@ void SelfTest::addAuditSteps()
         return;
     // Captured by value: the steps run long after this function returned.
     TavrinView* vp = view;
-    auto lockedHub = [this](auto&& f) { return selftest::locked(ctx, f); };
+    auto lockedHub = [this](auto&& f) { return ctx.read(f); };
     // Every section of the main view's list, as the 30 Hz refresh updates them after the top bar.
     auto refreshAll = [vp, lockedHub] {
         lockedHub([vp](app::Tavrin& hub) {

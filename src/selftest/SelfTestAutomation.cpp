@@ -116,7 +116,7 @@ void SelfTest::addAutomationSteps()
         return;
     // Captured by value: the steps run long after this function returned.
     TavrinView* vp = view;
-    auto lockedHub = [this](auto&& f) { return selftest::locked(ctx, f); };
+    auto lockedHub = [this](auto&& f) { return ctx.read(f); };
 
     // A control dropped on the Automation panel from the arm layer: press at its centre, a
     // drag to the panel's centre, the release there. False, with the press left as it is,

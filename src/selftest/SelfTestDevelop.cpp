@@ -67,7 +67,7 @@ void SelfTest::addDevelopSteps()
         return;
     // Captured by value: the steps run long after this function returned.
     TavrinView* vp = view;
-    auto lockedHub = [this](auto&& f) { return selftest::locked(ctx, f); };
+    auto lockedHub = [this](auto&& f) { return ctx.read(f); };
     // The sequencer section's controls sit in hosts on the page, above the section: its
     // snapshots are taken of the page where the section lies (all of it for an empty area).
     auto snapSection = [this](const juce::String& name, TavrinView& v, juce::Rectangle<int> area) {

@@ -57,7 +57,7 @@ std::optional<double> projectTempo(Ctx& ctx, const std::optional<std::string>& t
 {
     if (!text)
         return std::nullopt;
-    const project::Project factory = selftest::locked(ctx, [](app::Tavrin& hub) { return hub.projectFactory(); });
+    const project::Project factory = ctx.read([](app::Tavrin& hub) { return hub.projectFactory(); });
     project::Project out;
     out.meta.name = "Untitled";
     const project::Report report = project::load(*text, factory, out);
@@ -78,7 +78,7 @@ bool buildNineFilled(app::Tavrin& hub)
 // A tempo set as a view would: the next refresh shows it.
 void setTempo(Ctx& ctx, double bpm)
 {
-    selftest::locked(ctx, [bpm](app::Tavrin& hub) { hub.setTempo(bpm); });
+    ctx.read([bpm](app::Tavrin& hub) { hub.setTempo(bpm); });
     ctx.hooks.dirty.exchange(true);
 }
 
@@ -96,7 +96,7 @@ void SelfTest::addFileSteps()
     if (view == nullptr)
         return;
     TavrinView* vp = view;
-    auto lockedHub = [this](auto&& f) { return selftest::locked(ctx, f); };
+    auto lockedHub = [this](auto&& f) { return ctx.read(f); };
 
     add("SCALE TO GRID: the notes off the KEY onto it; UNDO SCALE takes it back", 300, [this, vp, lockedHub] {
         SeqSection& seq = *vp->seq;

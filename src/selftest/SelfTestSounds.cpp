@@ -157,7 +157,7 @@ void SelfTest::addSoundSteps()
     if (view == nullptr)
         return;
     TavrinView* vp = view;
-    auto lockedHub = [this](auto&& f) { return selftest::locked(ctx, f); };
+    auto lockedHub = [this](auto&& f) { return ctx.read(f); };
     // The browser and the pads refreshed the way the 30 Hz tick does, under the lock.
     auto refreshBrowser = [vp, lockedHub] { lockedHub([vp](app::Tavrin& hub) { vp->browser->refresh(hub, true); }); };
     auto refreshPads = [vp, lockedHub] { lockedHub([vp](app::Tavrin& hub) { vp->pads->refresh(hub, true); }); };

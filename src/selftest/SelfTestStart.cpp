@@ -72,7 +72,7 @@ void SelfTest::addStartSteps()
     // Captured by value: the steps run long after this function returned.
     TavrinView* vp = view;
     auto* pp = &view->topBar->pills;
-    auto lockedHub = [this](auto&& f) { return selftest::locked(ctx, f); };
+    auto lockedHub = [this](auto&& f) { return ctx.read(f); };
 
     add("start: Tavrin alone, the window as wide as it (no strips beside it)", 100, [this, vp] {
         TavrinView& v = *vp;

@@ -119,7 +119,7 @@ void SelfTest::addTwistSteps()
     if (view == nullptr)
         return;
     TavrinView* vp = view;
-    auto lockedHub = [this](auto&& f) { return selftest::locked(ctx, f); };
+    auto lockedHub = [this](auto&& f) { return ctx.read(f); };
 
     // ------ The DIV cut and the shared UNDO
 

@@ -11,8 +11,8 @@
 
 #include "app/core/EngineIo.h"
 #include "app/core/Runtime.h"
-#include "gui/shell/Ctx.h"
-#include "gui/shell/DirtyHooks.h"
+#include "gui/base/Ctx.h"
+#include "gui/base/DirtyHooks.h"
 
 namespace tv8test {
 

@@ -10,9 +10,10 @@
 
 #include "app/core/Runtime.h"
 #include "app/slots/Knob.h"
+#include "gui/base/Ctx.h"
+#include "gui/base/DirtyHooks.h"
+#include "gui/files/PrivateFolder.h"
 #include "gui/shell/CommandLine.h"
-#include "gui/shell/Ctx.h"
-#include "gui/shell/DirtyHooks.h"
 #include "gui/shell/ScaleHost.h"
 
 using namespace tv8::gui;
@@ -242,4 +243,41 @@ TEST(Ctx, ActRaisesTheFlagAfterItsWorkAndLeavesItWhenTheWorkThrows)
     });
     t.join();
     EXPECT_TRUE(freeAfter);
+}
+
+TEST(Ctx, ReadAndActHandBackWhatTheWorkReturnsWithTheLockHeld)
+{
+    DirtyHooks hooks;
+    tv8::app::Runtime runtime(std::make_unique<tv8::app::NullIo>(), "", &hooks, {});
+    juce::AudioDeviceManager devices;
+    Ctx ctx{runtime, hooks, devices, {}, {}, {}, {}, {}, {}};
+    // Whether another thread finds the hub locked.
+    auto lockedElsewhere = [&] {
+        bool locked = false;
+        std::thread t([&] {
+            locked = !runtime.hub().mutex.try_lock();
+            if (!locked)
+                runtime.hub().mutex.unlock();
+        });
+        t.join();
+        return locked;
+    };
+    using Run = std::function<std::pair<bool, double>(std::function<std::pair<bool, double>(tv8::app::Tavrin&)>)>;
+    struct Case {
+        const char* name;
+        Run run;
+        bool raises;
+    };
+    const Case cases[] = {
+        {"read", [&](auto f) { return ctx.read(f); }, false},
+        {"act", [&](auto f) { return ctx.act(f); }, true},
+    };
+    for (const auto& c : cases) {
+        hooks.dirty = false;
+        const auto [held, bpm] = c.run([&](tv8::app::Tavrin& hub) { return std::make_pair(lockedElsewhere(), hub.bpm); });
+        EXPECT_TRUE(held) << c.name;
+        EXPECT_EQ(bpm, runtime.hub().bpm) << c.name;
+        EXPECT_EQ(hooks.dirty.load(), c.raises) << c.name;
+        EXPECT_FALSE(lockedElsewhere()) << c.name;
+    }
 }

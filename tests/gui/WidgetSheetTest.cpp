@@ -6,8 +6,8 @@
 
 #include "GuiRig.h"
 #include "LookTestUtil.h"
+#include "gui/base/Section.h"
 #include "gui/look/Palette.h"
-#include "gui/page/Section.h"
 #include "gui/widgets/HSlider.h"
 #include "gui/widgets/Knobs.h"
 #include "gui/widgets/Select.h"

@@ -4,9 +4,9 @@
 
 #include "GuiRig.h"
 #include "LookTestUtil.h"
+#include "gui/base/Section.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
-#include "gui/page/Section.h"
 #include "gui/widgets/Select.h"
 #include "gui/widgets/Widgets.h"
 

@@ -140,10 +140,10 @@ TEST(Harness, SnapWritesThePngAndLockedHoldsTheHub)
 
     GuiRig rig;
     rig.takeDirty();
-    const double bpm = locked(rig.ctx, [](tv8::app::Tavrin& hub) { return hub.bpm; });
+    const double bpm = rig.ctx.read([](tv8::app::Tavrin& hub) { return hub.bpm; });
     EXPECT_EQ(bpm, 120);
     EXPECT_FALSE(rig.hooks.dirty.load());
-    EXPECT_THROW(locked(rig.ctx, [](tv8::app::Tavrin&) -> int { throw std::runtime_error("x"); }), std::runtime_error);
+    EXPECT_THROW(rig.ctx.read([](tv8::app::Tavrin&) -> int { throw std::runtime_error("x"); }), std::runtime_error);
     EXPECT_TRUE(rig.hub().mutex.try_lock()); // released after the throw
     rig.hub().mutex.unlock();
 }

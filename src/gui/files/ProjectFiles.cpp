@@ -3,8 +3,6 @@
 // Message thread; the hub lock is taken here around each call into the hub.
 #include "gui/files/ProjectFiles.h"
 
-#include <mutex>
-
 #include "app/files/FilesState.h"
 #include "gui/files/ChooserDress.h"
 #include "model/Json.h"
@@ -116,24 +114,17 @@ ProjectFiles::~ProjectFiles()
 
 std::string ProjectFiles::factoryText()
 {
-    project::Project record;
-    {
-        app::Tavrin& hub = ctx.hub();
-        std::lock_guard lock(hub.mutex);
-        record = hub.projectFactory();
-        record.meta = hub.files->meta;
-    }
+    const project::Project record = ctx.read([](app::Tavrin& hub) {
+        project::Project factory = hub.projectFactory();
+        factory.meta = hub.files->meta;
+        return factory;
+    });
     return project::serialize(record);
 }
 
 std::string ProjectFiles::textNow()
 {
-    project::Project record;
-    {
-        app::Tavrin& hub = ctx.hub();
-        std::lock_guard lock(hub.mutex);
-        record = hub.projectCapture();
-    }
+    const project::Project record = ctx.read([](app::Tavrin& hub) { return hub.projectCapture(); });
     return project::serialize(record);
 }
 
@@ -184,14 +175,11 @@ void ProjectFiles::newProject()
 {
     askToSaveThen([this] {
         busy = true;
-        {
-            app::Tavrin& hub = ctx.hub();
-            std::lock_guard lock(hub.mutex);
+        ctx.act([](app::Tavrin& hub) {
             project::Project record = hub.projectFactory();
             record.meta = project::Meta{};
             hub.projectApply(record);
-            ctx.hooks.dirty.exchange(true);
-        }
+        });
         currentFile = juce::File();
         savedText = factoryText();
         busy = false;
@@ -230,12 +218,7 @@ bool ProjectFiles::openFile(const juce::File& file, bool askFirst)
         result.fail("could not read " + path.toStdString());
     } else {
         busy = true;
-        {
-            app::Tavrin& hub = ctx.hub();
-            std::lock_guard lock(hub.mutex);
-            result = hub.projectOpen(*text);
-            ctx.hooks.dirty.exchange(true);
-        }
+        result = ctx.act([&text](app::Tavrin& hub) { return hub.projectOpen(*text); });
         busy = false;
     }
     if (!result.ok) {
@@ -285,14 +268,11 @@ void ProjectFiles::saveAs()
 
 bool ProjectFiles::writeTo(const juce::File& file)
 {
-    std::string text;
     project::Meta stamped;
-    {
-        app::Tavrin& hub = ctx.hub();
-        std::lock_guard lock(hub.mutex);
-        text = hub.projectTextForSave(file.getFileNameWithoutExtension().toStdString(), isoNow().toStdString(),
+    const std::string text = ctx.read([&](app::Tavrin& hub) {
+        return hub.projectTextForSave(file.getFileNameWithoutExtension().toStdString(), isoNow().toStdString(),
                                       appText().toStdString(), stamped);
-    }
+    });
 
     const juce::File folder = file.getParentDirectory();
     const bool written = (folder.isDirectory() || folder.createDirectory().wasOk()) && writeTextSafely(file, text);
@@ -306,11 +286,7 @@ bool ProjectFiles::writeTo(const juce::File& file)
 
     // Only a written file gives the work its name: a failed save leaves the title, the recovery
     // pair and a later Save with the name the user last got.
-    {
-        app::Tavrin& hub = ctx.hub();
-        std::lock_guard lock(hub.mutex);
-        hub.projectSaved(stamped);
-    }
+    ctx.act([&](app::Tavrin& hub) { hub.projectSaved(stamped); });
     currentFile = file;
     savedText = text;
     addRecent(file);

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "gui/shell/Ctx.h"
+#include "gui/base/Ctx.h"
 #include "project/ProjectReader.h"
 #include "styles/Styles.h"
 

@@ -5,9 +5,8 @@
 #include "gui/files/ProjectFiles.h"
 
 #include <cstdio>
-#include <mutex>
 
-#include "gui/shell/CommandLine.h"
+#include "gui/files/PrivateFolder.h"
 #include "midi/MidiFile.h"
 #include "model/SafeWrite.h"
 
@@ -67,12 +66,7 @@ juce::String secondsText(double seconds)
 
 std::string ProjectFiles::renderSong(app::Tavrin::MidiExportInfo& info)
 {
-    project::Project record;
-    {
-        app::Tavrin& hub = ctx.hub();
-        std::lock_guard lock(hub.mutex);
-        record = hub.projectCapture();
-    }
+    const project::Project record = ctx.read([](app::Tavrin& hub) { return hub.projectCapture(); });
     return app::Tavrin::midiRender(record, &info);
 }
 
@@ -214,13 +208,9 @@ bool ProjectFiles::importMidi(const juce::File& file)
             showBox(juce::MessageBoxIconType::WarningIcon, "MIDI not imported", "Could not read " + file.getFullPathName());
         return false;
     }
-    app::Tavrin::MidiImportInfo info;
-    {
-        app::Tavrin& hub = ctx.hub();
-        std::lock_guard lock(hub.mutex);
-        info = hub.midiImport(std::string(static_cast<const char*>(data.getData()), data.getSize()));
-        ctx.hooks.dirty.exchange(true);
-    }
+    const app::Tavrin::MidiImportInfo info = ctx.act([&data](app::Tavrin& hub) {
+        return hub.midiImport(std::string(static_cast<const char*>(data.getData()), data.getSize()));
+    });
     updateTitle();
 
     juce::String message;

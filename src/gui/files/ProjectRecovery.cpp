@@ -4,8 +4,6 @@
 // never report: a failed one is tried again by the next tick. Message thread.
 #include "gui/files/ProjectFiles.h"
 
-#include <mutex>
-
 #include "model/Json.h"
 #include "project/ProjectWriter.h"
 
@@ -77,10 +75,7 @@ void ProjectFiles::startUp()
             restored.fail("could not read " + current.getFullPathName().toStdString());
         } else {
             const std::string text = in.readEntireStreamAsString().toStdString();
-            app::Tavrin& hub = ctx.hub();
-            std::lock_guard lock(hub.mutex);
-            restored = hub.projectOpen(text);
-            ctx.hooks.dirty.exchange(true);
+            restored = ctx.act([&text](app::Tavrin& hub) { return hub.projectOpen(text); });
         }
         if (!restored.ok)
             report("The last work could not be restored", restored);
@@ -98,12 +93,8 @@ void ProjectFiles::startUp()
                 currentFile = named;
                 const std::string fileText = named.loadFileAsString().toStdString();
                 project::Project record;
-                project::Report read;
-                {
-                    app::Tavrin& hub = ctx.hub();
-                    std::lock_guard lock(hub.mutex);
-                    read = project::load(fileText, hub.projectFactory(), record);
-                }
+                const project::Report read = ctx.read(
+                    [&](app::Tavrin& hub) { return project::load(fileText, hub.projectFactory(), record); });
                 if (read.ok)
                     savedText = project::serialize(record);
             }

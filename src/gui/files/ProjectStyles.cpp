@@ -4,8 +4,6 @@
 // build of the factory list, which reads the sound library). Message thread.
 #include "gui/files/ProjectFiles.h"
 
-#include <mutex>
-
 #include "gui/look/TavrinLight.h"
 #include "gui/widgets/NameFocus.h"
 
@@ -36,24 +34,14 @@ juce::File ProjectFiles::stylesDir() const
 
 std::vector<styles::Style> ProjectFiles::styleList()
 {
-    {
-        // The first use of the factory list reads the sound library.
-        app::Tavrin& hub = ctx.hub();
-        std::lock_guard lock(hub.mutex);
-        styles::factory();
-    }
+    // The first use of the factory list reads the sound library.
+    ctx.read([](app::Tavrin&) { styles::factory(); });
     return styles::all(stylesDir());
 }
 
 void ProjectFiles::loadStyle(const styles::Style& style)
 {
-    styles::StyleResult result;
-    {
-        app::Tavrin& hub = ctx.hub();
-        std::lock_guard lock(hub.mutex);
-        result = styles::apply(hub, style);
-        ctx.hooks.dirty.exchange(true);
-    }
+    const styles::StyleResult result = ctx.act([&style](app::Tavrin& hub) { return styles::apply(hub, style); });
     updateTitle();
     juce::String s;
     s << "style " << style.name << ": " << result.sounds << " sounds";
@@ -73,16 +61,14 @@ bool ProjectFiles::saveStyle(const juce::String& name)
     const juce::String trimmed = name.trim();
     if (trimmed.isEmpty())
         return false;
-    styles::Style style;
-    {
-        app::Tavrin& hub = ctx.hub();
-        std::lock_guard lock(hub.mutex);
-        style = styles::capture(hub, trimmed);
+    const styles::Style style = ctx.read([&trimmed](app::Tavrin& hub) {
+        styles::Style captured = styles::capture(hub, trimmed);
         if (const styles::Style* f = styles::factoryNamed(trimmed)) {
-            style.beatStyle = f->beatStyle;
-            style.beatName = f->beatName;
+            captured.beatStyle = f->beatStyle;
+            captured.beatName = f->beatName;
         }
-    }
+        return captured;
+    });
     const juce::File dir = stylesDir();
     const bool ok = dir != juce::File() && styles::write(style, styles::fileFor(dir, trimmed));
     status = ok ? "style saved: " + trimmed : "style not saved: " + dir.getFullPathName();
@@ -96,12 +82,7 @@ void ProjectFiles::overwriteStyleAsk(const juce::String& name)
         saveStyle(name);
         return;
     }
-    bool factoryName = false;
-    {
-        app::Tavrin& hub = ctx.hub();
-        std::lock_guard lock(hub.mutex);
-        factoryName = styles::factoryNamed(name) != nullptr;
-    }
+    const bool factoryName = ctx.read([&name](app::Tavrin&) { return styles::factoryNamed(name) != nullptr; });
     juce::String message = "Put the four slots' sounds and CHIP MODE, the drum kit and the tempo as they are now into \""
                            + name + "\"?";
     if (factoryName)
@@ -165,12 +146,7 @@ void ProjectFiles::restoreStyle(const juce::String& name)
         return;
     }
     menuItemsChanged();
-    const styles::Style* factoryStyle = nullptr;
-    {
-        app::Tavrin& hub = ctx.hub();
-        std::lock_guard lock(hub.mutex);
-        factoryStyle = styles::factoryNamed(name);
-    }
+    const styles::Style* factoryStyle = ctx.read([&name](app::Tavrin&) { return styles::factoryNamed(name); });
     if (factoryStyle != nullptr)
         loadStyle(*factoryStyle);
 }

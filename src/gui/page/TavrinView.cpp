@@ -67,7 +67,7 @@ TavrinView::TavrinView(app::Runtime& runtime, DirtyHooks& hooks, juce::AudioDevi
     seq = std::make_unique<SeqSection>(ctx);
     drums = std::make_unique<DrumSection>(ctx);
     autoPanel = std::make_unique<AutoSection>(ctx);
-    armLayer = std::make_unique<ArmLayer>(*this);
+    armLayer = std::make_unique<ArmLayer>(ctx, *this);
 
     topBar->adoptGlobalButtons(globals->connectMidi, globals->clear, globals->file);
 
@@ -168,9 +168,7 @@ TavrinView::TavrinView(app::Runtime& runtime, DirtyHooks& hooks, juce::AudioDevi
             return;
         }
         const auto anchor = pageComponent.getLocalArea(&globals->clear, globals->clear.getLocalBounds());
-        app::Tavrin& hub = ctx.hub();
-        std::lock_guard lock(hub.mutex);
-        clearMenu->open(hub, anchor);
+        ctx.read([&](app::Tavrin& hub) { clearMenu->open(hub, anchor); });
     };
 
     files = std::make_unique<ProjectFiles>(ctx, recoveryFolderFor(ctx.runtime.storePath()));
@@ -306,6 +304,11 @@ void TavrinView::setAutoOpen(bool open)
     layoutStage();
 }
 
+std::vector<juce::Component*> TavrinView::armedAreas()
+{
+    return {topBar.get(), pads.get(), &globals->pitchBend, &globals->modWheel};
+}
+
 void TavrinView::setArmed(bool on)
 {
     if (!on) {
@@ -315,11 +318,7 @@ void TavrinView::setArmed(bool on)
     armed = true;
     autoPanel->setArmed(true);
     armLayer->setVisible(true);
-    {
-        app::Tavrin& hub = ctx.hub();
-        std::lock_guard lock(hub.mutex);
-        armLayer->update(hub);
-    }
+    ctx.read([this](app::Tavrin& hub) { armLayer->update(hub); });
     armLayer->toFront(false);
 }
 

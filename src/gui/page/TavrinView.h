@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "gui/base/Ctx.h"
 #include "gui/files/ProjectFiles.h"
 #include "gui/look/TavrinLook.h"
 #include "gui/sections/automation/ArmLayer.h"
@@ -27,14 +28,13 @@
 #include "gui/sections/top/ClearMenu.h"
 #include "gui/sections/top/GlobalControls.h"
 #include "gui/sections/top/TopSection.h"
-#include "gui/shell/Ctx.h"
 #include "gui/widgets/FrameTimer.h"
 #include "gui/widgets/Tooltips.h"
 #include "gui/widgets/Widgets.h"
 
 namespace tv8::gui {
 
-class TavrinView : public juce::Component, public juce::MidiKeyboardState::Listener {
+class TavrinView : public juce::Component, public juce::MidiKeyboardState::Listener, public ArmHost {
 public:
     static constexpr int kBandWidth = 877;
     static constexpr int kClosedWidth = 917;
@@ -86,12 +86,12 @@ public:
     int tavrinHeight() const { return stage.getHeight(); }
     int kbY() const { return stage.getHeight() + 8; }
     // The part of the Automation panel the viewport shows, in view coordinates.
-    juce::Rectangle<int> autoArea() const;
+    juce::Rectangle<int> autoArea() const override;
 
     void setAutoOpen(bool open);
     // Starts the self-test on this view, writing into dir (src/selftest/SelfTest.cpp).
     void runSelfTest(const juce::File& dir);
-    void setArmed(bool on);
+    void setArmed(bool on) override;
     void layoutStage();
 
     // ------ Keyboards (TavrinViewKeys.cpp)
@@ -122,6 +122,12 @@ public:
 
     void resized() override;
     void parentHierarchyChanged() override;
+
+    // ------ What the arm layer reads of the view
+    juce::Component& armedView() override { return *this; }
+    std::vector<juce::Component*> armedAreas() override;
+    bool automationOpen() const override { return autoOpen; }
+    juce::Viewport& pageViewport() override { return viewport; }
 
     // ------ Members, in construction order
     TavrinLook look;

@@ -41,49 +41,49 @@ juce::String recStatusText(const app::Tavrin& hub)
 void TavrinView::timerCallback()
 {
     const bool dirty = ctx.hooks.dirty.exchange(false);
-    app::Tavrin& hub = ctx.hub();
-    std::lock_guard lock(hub.mutex);
-    const double start = juce::Time::getMillisecondCounterHiRes();
+    ctx.read([&](app::Tavrin& hub) {
+        const double start = juce::Time::getMillisecondCounterHiRes();
 
-    topBar->refresh(hub, dirty);
+        topBar->refresh(hub, dirty);
 
-    for (auto* s : sections)
-        s->refresh(hub, dirty);
+        for (auto* s : sections)
+            s->refresh(hub, dirty);
 
-    // After the global controls' refresh, which moves the wheel sliders to the hub's knobs.
-    const double mod = globals->modWheel.getValue();
-    const double pitch = globals->pitchBend.getValue();
-    if (mod != lastMod || pitch != lastPitch) {
-        lastMod = mod;
-        lastPitch = pitch;
-        pageComponent.repaint(modValue.getUnion(pitchValue));
-    }
+        // After the global controls' refresh, which moves the wheel sliders to the hub's knobs.
+        const double mod = globals->modWheel.getValue();
+        const double pitch = globals->pitchBend.getValue();
+        if (mod != lastMod || pitch != lastPitch) {
+            lastMod = mod;
+            lastPitch = pitch;
+            pageComponent.repaint(modValue.getUnion(pitchValue));
+        }
 
-    if (dirty && armed)
-        armLayer->update(hub);
+        if (dirty && armed)
+            armLayer->update(hub);
 
-    // A transport on without an output looks like a hang; the line says why instead.
-    const juce::String rec =
-        hub.seqRunning() && !audioOutputRunning(ctx.devices) ? juce::String(kNoAudioOutput) : recStatusText(hub);
-    if (rec != recText) {
-        recText = rec;
-        pageComponent.repaint(stage.getX(), stage.getHeight() + 8, kBandWidth, 30);
-    }
+        // A transport on without an output looks like a hang; the line says why instead.
+        const juce::String rec = hub.seqRunning() && !audioOutputRunning(ctx.devices) ? juce::String(kNoAudioOutput)
+                                                                                      : recStatusText(hub);
+        if (rec != recText) {
+            recText = rec;
+            pageComponent.repaint(stage.getX(), stage.getHeight() + 8, kBandWidth, 30);
+        }
 
-    for (int note = 0; note < 128; ++note) {
-        const bool want = hub.panel->highlightedKeys.count(note) != 0;
-        if (want == keyboardState.isNoteOn(1, note))
-            continue;
-        mirroring = true;
-        if (want)
-            keyboardState.noteOn(1, note, 1.0f);
-        else
-            keyboardState.noteOff(1, note, 0.0f);
-        mirroring = false;
-    }
-    keyboardLook().timerCallback(); // repaints the keys that changed, if any did
+        for (int note = 0; note < 128; ++note) {
+            const bool want = hub.panel->highlightedKeys.count(note) != 0;
+            if (want == keyboardState.isNoteOn(1, note))
+                continue;
+            mirroring = true;
+            if (want)
+                keyboardState.noteOn(1, note, 1.0f);
+            else
+                keyboardState.noteOff(1, note, 0.0f);
+            mirroring = false;
+        }
+        keyboardLook().timerCallback(); // repaints the keys that changed, if any did
 
-    app::raiseStat(ctx.runtime.maxUiHoldMs, juce::Time::getMillisecondCounterHiRes() - start);
+        app::raiseStat(ctx.runtime.maxUiHoldMs, juce::Time::getMillisecondCounterHiRes() - start);
+    });
 }
 
 } // namespace tv8::gui

@@ -22,10 +22,6 @@ StartOptions readCommandLine(const juce::String& text, const juce::File& cwd,
 // The folder for the self-test's store: one per process, so that two self-test runs side
 // by side never clear each other's store.
 juce::File selfTestStoreFolder();
-// Makes folder a directory of this user that only this user may enter (mode 0700). A link
-// or a file found under its name is removed, never followed; a directory of another user is
-// left alone and gives false, as does any failure to make it.
-bool makePrivateFolder(const juce::File& folder);
 // Deletes the store file and its ".recovery" sibling folder; links inside are removed,
 // never followed.
 void clearFreshStore(const juce::File& store);

@@ -1,6 +1,8 @@
 // The application's start-up, shutdown and MIDI input scan.
 #include "gui/shell/Tavrin8App.h"
 
+#include "gui/base/Ctx.h"
+#include "gui/files/PrivateFolder.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Pictures.h"
 #include "gui/page/TavrinView.h"
@@ -122,10 +124,7 @@ void Tavrin8App::initialise(const juce::String& commandLine)
             runtime->replaceEngine(std::move(engine));
     };
     phase("model");
-    {
-        std::lock_guard lock(runtime->hub().mutex);
-        runtime->hub().renderAll();
-    }
+    withHubLocked(runtime->hub(), [](app::Tavrin& hub) { hub.renderAll(); });
     phase("render");
 
     timingLog = options.store.getSiblingFile("timing.log");
@@ -135,9 +134,7 @@ void Tavrin8App::initialise(const juce::String& commandLine)
     monitor = std::thread([this] { timing->run(quitMonitor); });
 
     host.onMidi = [this](const std::uint8_t* bytes, int size) {
-        app::Tavrin& hub = runtime->hub();
-        std::lock_guard lock(hub.mutex);
-        hub.handleMIDIMessage(bytes, size);
+        withHubLocked(runtime->hub(), [bytes, size](app::Tavrin& hub) { hub.handleMIDIMessage(bytes, size); });
     };
     runtime->start();
     devices.addAudioCallback(&host);

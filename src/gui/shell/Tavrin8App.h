@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "app/core/Runtime.h"
-#include "gui/shell/DirtyHooks.h"
+#include "gui/base/DirtyHooks.h"
+#include "gui/base/Version.h"
 #include "gui/shell/EngineHost.h"
 #include "gui/shell/MainWindow.h"
 #include "gui/shell/TimingMonitor.h"
@@ -27,9 +28,6 @@ namespace tv8::gui {
 // The text of the last MIDI message as the activity display shows it: its description and
 // the message count; empty before the first message.
 juce::String midiActivityText(std::uint32_t lastMidi, int count);
-
-// The version the About window and the application report.
-inline constexpr const char* kAppVersion = "1.0.0";
 
 class Tavrin8App : public juce::JUCEApplication {
 public:

@@ -9,9 +9,9 @@
 #include <functional>
 #include <string>
 
+#include "gui/base/Ctx.h"
 #include "gui/look/Palette.h"
 #include "gui/look/Pictures.h"
-#include "gui/shell/Ctx.h"
 
 namespace tv8::gui {
 

@@ -2,10 +2,10 @@
 // model's value.
 #include <cmath>
 
+#include "gui/base/Section.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
 #include "gui/look/Styling.h"
-#include "gui/page/Section.h"
 #include "gui/widgets/Knobs.h"
 
 namespace tv8::gui {

@@ -3,12 +3,10 @@
 #include "gui/sections/automation/ArmLayer.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "app/automation/AutomationState.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
-#include "gui/page/TavrinView.h"
 #include "gui/widgets/Knobs.h"
 
 namespace tv8::gui {
@@ -34,7 +32,7 @@ void collect(const ArmLayer& layer, juce::Component* c, std::vector<juce::Compon
 
 } // namespace
 
-ArmLayer::ArmLayer(TavrinView& owner) : ownerView(&owner)
+ArmLayer::ArmLayer(Ctx& context, ArmHost& owner) : ctx(context), host(owner)
 {
     setName("armLayer");
 }
@@ -66,7 +64,7 @@ juce::Rectangle<int> ArmLayer::visibleArea(juce::Component* c) const
     if (c == nullptr)
         return {};
     juce::Rectangle<int> area = getLocalArea(c, c->getLocalBounds());
-    for (auto* p = c->getParentComponent(); p != nullptr && p != ownerView; p = p->getParentComponent())
+    for (auto* p = c->getParentComponent(); p != nullptr && p != &host.armedView(); p = p->getParentComponent())
         if (auto* vp = dynamic_cast<juce::Viewport*>(p))
             area = area.getIntersection(getLocalArea(vp, vp->getLocalBounds()));
     return area.isEmpty() ? juce::Rectangle<int>() : area;
@@ -75,20 +73,17 @@ juce::Rectangle<int> ArmLayer::visibleArea(juce::Component* c) const
 std::vector<juce::Component*> ArmLayer::knobs() const
 {
     std::vector<juce::Component*> out;
-    TavrinView& v = *ownerView;
-    collect(*this, v.topBar.get(), out);
-    collect(*this, v.pads.get(), out);
-    collect(*this, &v.globals->pitchBend, out);
-    collect(*this, &v.globals->modWheel, out);
+    for (auto* area : host.armedAreas())
+        collect(*this, area, out);
     return out;
 }
 
 std::string ArmLayer::labelOf(const std::string& id) const
 {
-    app::Tavrin& hub = ownerView->ctx.hub();
-    std::lock_guard lock(hub.mutex);
-    const auto it = hub.automation->autoParams.find(id);
-    return it == hub.automation->autoParams.end() ? id : it->second.group + " / " + it->second.label;
+    return ctx.read([&](app::Tavrin& hub) {
+        const auto it = hub.automation->autoParams.find(id);
+        return it == hub.automation->autoParams.end() ? id : it->second.group + " / " + it->second.label;
+    });
 }
 
 juce::Component* ArmLayer::knobAt(juce::Point<int> p) const
@@ -107,7 +102,7 @@ juce::Component* ArmLayer::knobAt(juce::Point<int> p) const
 
 bool ArmLayer::hitTest(int x, int y)
 {
-    return !ownerView->autoOpen || !ownerView->autoArea().contains(x, y);
+    return !host.automationOpen() || !host.autoArea().contains(x, y);
 }
 
 // ------ Paint
@@ -128,8 +123,8 @@ void ArmLayer::paint(juce::Graphics& g)
         g.drawRoundedRectangle(outline, 5.0f, isDragged ? 2.5f : 1.5f);
     }
 
-    if (ownerView->autoOpen) {
-        const juce::Rectangle<int> panel = ownerView->autoArea();
+    if (host.automationOpen()) {
+        const juce::Rectangle<int> panel = host.autoArea();
         juce::Rectangle<float> target = panel.toFloat().reduced(1);
         target.setSize(std::max(target.getWidth(), 0.0f), std::max(target.getHeight(), 0.0f));
         const bool over = dragged != nullptr && target.contains(dragPos.toFloat());
@@ -160,7 +155,7 @@ void ArmLayer::mouseDown(const juce::MouseEvent& e)
     dragged = nullptr;
     juce::Component* c = knobAt(dragPos);
     if (c == nullptr) {
-        ownerView->setArmed(false);
+        host.setArmed(false);
         return;
     }
     const std::string id = idOf(c);
@@ -192,21 +187,20 @@ void ArmLayer::mouseUp(const juce::MouseEvent& e)
     repaint();
     if (!moved)
         return;
-    TavrinView& v = *ownerView;
-    if (v.autoOpen && v.autoArea().contains(dragPos)) {
-        v.ctx.act([&](app::Tavrin& hub) {
+    if (host.automationOpen() && host.autoArea().contains(dragPos)) {
+        ctx.act([&](app::Tavrin& hub) {
             hub.addAutomationLane(id);
             if (!second.empty())
                 hub.addAutomationLane(second);
         });
     } else {
-        v.setArmed(false);
+        host.setArmed(false);
     }
 }
 
 void ArmLayer::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    juce::Viewport& vp = ownerView->viewport;
+    juce::Viewport& vp = host.pageViewport();
     vp.mouseWheelMove(e.getEventRelativeTo(&vp), wheel);
     repaint();
 }

@@ -10,14 +10,31 @@
 #include <vector>
 
 #include "app/core/Tavrin.h"
+#include "gui/base/Ctx.h"
 
 namespace tv8::gui {
 
-class TavrinView;
+// What the arm layer needs of the view it lies over (the main view). Message thread.
+class ArmHost {
+public:
+    virtual ~ArmHost() = default;
+    // The covered view: a control's visible area is clipped by the viewports up to it.
+    virtual juce::Component& armedView() = 0;
+    // Where the lit controls live: the top bar, the pads, the pitch bend, the mod wheel.
+    virtual std::vector<juce::Component*> armedAreas() = 0;
+    // Whether the Automation panel is open, and the part of it the page shows (view
+    // coordinates): the drop target.
+    virtual bool automationOpen() const = 0;
+    virtual juce::Rectangle<int> autoArea() const = 0;
+    // Off leaves arm mode.
+    virtual void setArmed(bool on) = 0;
+    // The page's viewport, which the wheel over the layer scrolls.
+    virtual juce::Viewport& pageViewport() = 0;
+};
 
 class ArmLayer : public juce::Component {
 public:
-    explicit ArmLayer(TavrinView& owner);
+    ArmLayer(Ctx& context, ArmHost& owner);
     ~ArmLayer() override;
 
     // Hub locked: copies the automatable ids and those with a lane, then repaints.
@@ -45,7 +62,8 @@ public:
     juce::Component::SafePointer<juce::Component> dragged;
     juce::Point<int> dragPos;
     bool moved = false;
-    TavrinView* ownerView;
+    Ctx& ctx;
+    ArmHost& host;
     std::set<std::string> automatable;
     std::set<std::string> laned;
     // The dragged control's label, read when the drag starts so paint takes no lock.

@@ -4,7 +4,7 @@
 // refresh runs with the hub locked; message thread.
 #include <functional>
 
-#include "gui/page/Section.h"
+#include "gui/base/Section.h"
 #include "gui/sections/automation/LanesView.h"
 #include "gui/widgets/Widgets.h"
 

@@ -4,13 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 #include "app/automation/AutomationState.h"
 #include "app/core/Tavrin.h"
 #include "app/slots/Knob.h"
+#include "gui/base/FullDelay.h"
 #include "gui/look/TavrinLight.h"
-#include "gui/shell/FullDelay.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::gui {
@@ -304,9 +303,8 @@ void LanesView::setStep(int row, int step, std::optional<double> value)
     bool written = false;
     double u = 0;
     juce::String text;
-    {
-        app::Tavrin& hub = ctx.hub();
-        std::lock_guard lock(hub.mutex);
+    // A row whose parameter went away writes nothing and raises no flag.
+    ctx.read([&](app::Tavrin& hub) {
         auto it = hub.automation->autoParams.find(id);
         if (it != hub.automation->autoParams.end() && it->second.knob != nullptr) {
             const app::Knob& k = *it->second.knob;
@@ -320,7 +318,7 @@ void LanesView::setStep(int row, int step, std::optional<double> value)
             written = true;
             ctx.hooks.dirty.exchange(true);
         }
-    }
+    });
     if (!written) {
         readout.clear();
         repaint();

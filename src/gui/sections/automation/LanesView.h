@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/shell/Ctx.h"
+#include "gui/base/Ctx.h"
 
 namespace tv8::gui {
 

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "gui/shell/Ctx.h"
+#include "gui/base/Ctx.h"
 #include "gui/widgets/Widgets.h"
 
 namespace tv8::gui {

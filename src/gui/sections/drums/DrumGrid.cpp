@@ -31,17 +31,6 @@ model::Pattern* shownPattern(app::Tavrin& hub, double viewNum)
     return list[static_cast<size_t>(index)].get();
 }
 
-// Changes the model the way the gestures that lock the hub themselves do: lock, call, raise
-// the dirty flag, unlock.
-template <typename F>
-void direct(Ctx& ctx, F&& f)
-{
-    app::Tavrin& hub = ctx.hub();
-    std::lock_guard lock(hub.mutex);
-    f(hub);
-    ctx.hooks.dirty.exchange(true);
-}
-
 } // namespace
 
 DrumGrid::DrumGrid(Ctx& context, int& selectedVoice) : ctx(context), voice(selectedVoice)
@@ -128,11 +117,11 @@ void DrumGrid::mouseDown(const juce::MouseEvent& e)
     const float top = static_cast<float>(lane) * kLaneHeight;
     if (p.y >= 10 + top && p.y < 31 + top) {
         if (p.x >= 7.5f && p.x < 28.5f) {
-            direct(ctx, [lane](app::Tavrin& hub) { hub.drumToggleMute(lane); });
+            ctx.act([lane](app::Tavrin& hub) { hub.drumToggleMute(lane); });
             return;
         }
         if (p.x >= 28 && p.x < 49) {
-            direct(ctx, [lane](app::Tavrin& hub) { hub.drumToggleSolo(lane); });
+            ctx.act([lane](app::Tavrin& hub) { hub.drumToggleSolo(lane); });
             return;
         }
     }
@@ -182,7 +171,7 @@ void DrumGrid::mouseDrag(const juce::MouseEvent& e)
     dragged = true;
     const double v = std::clamp(startValue + (dx - dy) / 80.0, 0.05, 1.0);
     const int pattern = pressPattern, lane = pressLane, step = pressStep;
-    direct(ctx, [=](app::Tavrin& hub) { hub.drumSetVelocity(pattern, lane, step, v); });
+    ctx.act([=](app::Tavrin& hub) { hub.drumSetVelocity(pattern, lane, step, v); });
 }
 
 void DrumGrid::mouseUp(const juce::MouseEvent&)
@@ -198,7 +187,7 @@ void DrumGrid::mouseDoubleClick(const juce::MouseEvent& e)
         return;
     // The pattern of the second press, not whatever playback shows by now.
     const int pattern = pressPattern;
-    direct(ctx, [=](app::Tavrin& hub) { hub.drumClearStep(pattern, lane, step); });
+    ctx.act([=](app::Tavrin& hub) { hub.drumClearStep(pattern, lane, step); });
 }
 
 // ------ Painting

@@ -7,7 +7,7 @@
 
 #include <array>
 
-#include "gui/shell/Ctx.h"
+#include "gui/base/Ctx.h"
 
 namespace tv8::gui {
 

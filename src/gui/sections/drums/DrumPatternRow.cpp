@@ -93,12 +93,8 @@ void DrumPatternRow::mouseUp(const juce::MouseEvent& e)
     if (wasDragging) {
         setMouseCursor(juce::MouseCursor::NormalCursor);
         repaint();
-        if (drop >= 0 && drop != source) {
-            app::Tavrin& hub = ctx.hub();
-            std::lock_guard lock(hub.mutex);
-            hub.drumCopyPattern(source + 1, drop + 1);
-            ctx.hooks.dirty.exchange(true);
-        }
+        if (drop >= 0 && drop != source)
+            ctx.act([source, drop](app::Tavrin& hub) { hub.drumCopyPattern(source + 1, drop + 1); });
         return;
     }
     if (source < 0 || !getLocalBounds().toFloat().contains(e.position))
@@ -106,10 +102,7 @@ void DrumPatternRow::mouseUp(const juce::MouseEvent& e)
     const int n = cellAt(e.position.x);
     const bool shift = e.mods.isShiftDown();
     if (setIndex != 0) {
-        app::Tavrin& hub = ctx.hub();
-        std::lock_guard lock(hub.mutex);
-        hub.setRowClick(kSetKeys[setIndex], n + 1, shift);
-        ctx.hooks.dirty.exchange(true);
+        ctx.act([this, n, shift](app::Tavrin& hub) { hub.setRowClick(kSetKeys[setIndex], n + 1, shift); });
         return;
     }
     // bankClick makes ORIGINAL play and show first.

@@ -178,10 +178,10 @@ DrumSection::DrumSection(Ctx& context)
     setPill.setTooltip("The set that plays (ORIGINAL, CAPTURED or BUILD): a click plays and shows it");
     recButton.setTooltip("REC: record into ORIGINAL");
 
-    copyRangeButton.onClick = [this] { locked([](app::Tavrin& hub) { hub.drumCopyToRange(); }); };
+    copyRangeButton.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.drumCopyToRange(); }); };
     syncButton.onClick = [this] { syncClicked(); };
-    clearButton.onClick = [this] { locked([](app::Tavrin& hub) { hub.tfClearDrums(); }); };
-    soloButton.onClick = [this] { locked([](app::Tavrin& hub) { hub.efmToggleDrumSolo(); }); };
+    clearButton.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.tfClearDrums(); }); };
+    soloButton.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.efmToggleDrumSolo(); }); };
     kitButton.onClick = [this] {
         juce::Component::SafePointer<DrumSection> self(this);
         showMenu(kitMenu(), kitButton, [self](int id) {
@@ -198,16 +198,16 @@ DrumSection::DrumSection(Ctx& context)
     };
     prevBeatButton.onClick = [this] { stepBeat(-1); };
     nextBeatButton.onClick = [this] { stepBeat(1); };
-    resetButton.onClick = [this] { locked([this](app::Tavrin& hub) { hub.drumFmReset(voice); }); };
-    hitButton.onClick = [this] { locked([this](app::Tavrin& hub) { hub.drumTrigger(voice); }); };
-    playButton.onClick = [this] { locked([](app::Tavrin& hub) { hub.seqPlayClick(); }); };
+    resetButton.onClick = [this] { ctx.act([this](app::Tavrin& hub) { hub.drumFmReset(voice); }); };
+    hitButton.onClick = [this] { ctx.act([this](app::Tavrin& hub) { hub.drumTrigger(voice); }); };
+    playButton.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.seqPlayClick(); }); };
     recButton.onClick = [this] { recClicked(); };
-    nextButton.onClick = [this] { locked([](app::Tavrin& hub) { hub.toggleChain(); }); };
-    backButton.onClick = [this] { locked([](app::Tavrin& hub) { hub.resetSequencer(); }); };
+    nextButton.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.toggleChain(); }); };
+    backButton.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.resetSequencer(); }); };
     setPill.onClick = [this] {
         static const char* const keys[3] = {"orig", "cap", "build"};
         const std::string key = keys[std::clamp(row->setIndex, 0, 2)];
-        locked([&key](app::Tavrin& hub) { hub.setLabelClick(key); });
+        ctx.act([&key](app::Tavrin& hub) { hub.setLabelClick(key); });
     };
     echoLamp.onClick = [this] { lampClicked(); };
 
@@ -216,7 +216,7 @@ DrumSection::DrumSection(Ctx& context)
         const std::string id = r.id;
         auto knob = std::make_unique<PlainKnob>(
             r.label, r.min, r.max, r.min,
-            [this, id](double v) { locked([&](app::Tavrin& hub) { hub.drumSetParam(voice, id, v); }); }, r.text, false);
+            [this, id](double v) { ctx.act([&](app::Tavrin& hub) { hub.drumSetParam(voice, id, v); }); }, r.text, false);
         knob->hint = r.caption;
         knob->setCap(Cap::DrumMid);
         if (k < 4)
@@ -230,7 +230,7 @@ DrumSection::DrumSection(Ctx& context)
         algoSelect.addItem(kAlgorithms[i], i + 1);
     setBakedCombo(algoSelect, true, false, false, 11, false);
     algoSelect.setColour(juce::ComboBox::textColourId, col::drums::algoInk);
-    algoSelect.onPick = [this](int id) { locked([this, id](app::Tavrin& hub) { hub.drumFmSetAlgo(voice, id - 1); }); };
+    algoSelect.onPick = [this](int id) { ctx.act([this, id](app::Tavrin& hub) { hub.drumFmSetAlgo(voice, id - 1); }); };
     addAndMakeVisible(algoSelect);
     addAndMakeVisible(resetButton);
     addAndMakeVisible(hitButton);
@@ -260,7 +260,7 @@ DrumSection::DrumSection(Ctx& context)
         const std::string id = r.id;
         auto knob = std::make_unique<PlainKnob>(
             r.label, range.min, range.max, fmValue(factory, k),
-            [this, id](double v) { locked([&](app::Tavrin& hub) { hub.drumFmSetKnob(voice, id, v); }); }, r.text, r.log);
+            [this, id](double v) { ctx.act([&](app::Tavrin& hub) { hub.drumFmSetKnob(voice, id, v); }); }, r.text, r.log);
         knob->hint = juce::CharPointer_UTF8(r.caption);
         knob->setCap(Cap::DrumMid);
         addAndMakeVisible(*knob);
@@ -350,23 +350,18 @@ void DrumSection::resized()
 void DrumSection::selectVoice(int v)
 {
     voice = v;
-    locked([v](app::Tavrin& hub) { hub.drumSelectVoice(v); });
+    ctx.act([v](app::Tavrin& hub) { hub.drumSelectVoice(v); });
 }
 
 void DrumSection::lampClicked()
 {
-    bool exists = false;
-    {
-        app::Tavrin& hub = ctx.hub();
-        std::lock_guard lock(hub.mutex);
-        exists = hub.knob(kEchoOn) != nullptr;
-    }
+    const bool exists = ctx.read([](app::Tavrin& hub) { return hub.knob(kEchoOn) != nullptr; });
     // Without the knob there is nothing to switch; the lamp stays dark.
     if (!exists)
         return;
     const bool on = !echoLamp.getToggleState();
     echoLamp.setToggleState(on, juce::dontSendNotification);
-    locked([on](app::Tavrin& hub) {
+    ctx.act([on](app::Tavrin& hub) {
         if (app::Knob* k = hub.knob(kEchoOn))
             k->set(on ? 1 : 0, false);
     });
@@ -375,7 +370,7 @@ void DrumSection::lampClicked()
 void DrumSection::recClicked()
 {
     bool refused = false;
-    locked([&refused](app::Tavrin& hub) {
+    ctx.act([&refused](app::Tavrin& hub) {
         refused = hub.recLocked();
         if (!refused)
             hub.seqRecClick();
@@ -387,7 +382,7 @@ void DrumSection::recClicked()
 
 void DrumSection::syncClicked()
 {
-    locked([](app::Tavrin& hub) { hub.syncClick(); });
+    ctx.act([](app::Tavrin& hub) { hub.syncClick(); });
 }
 
 // ------ Refresh

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "gui/page/Section.h"
+#include "gui/base/Section.h"
 #include "gui/sections/drums/DrumGrid.h"
 #include "gui/sections/drums/DrumPatternRow.h"
 #include "gui/widgets/Knobs.h"
@@ -66,12 +66,6 @@ public:
     const json::Value* (*beatTable)() = app::drumBeats;
 
 private:
-    // Lock, run, raise the dirty flag, unlock; the section's handlers all go through it.
-    template <typename F>
-    void locked(F&& f)
-    {
-        ctx.act(std::forward<F>(f));
-    }
     void selectVoice(int v);
     void lampClicked();
     void recClicked();

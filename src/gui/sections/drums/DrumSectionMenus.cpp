@@ -41,12 +41,7 @@ const std::vector<json::Value>& entries(const json::Value* table)
 
 juce::PopupMenu DrumSection::kitMenu()
 {
-    std::string loaded;
-    {
-        app::Tavrin& hub = ctx.hub();
-        std::lock_guard lock(hub.mutex);
-        loaded = hub.drums->kitName;
-    }
+    const std::string loaded = ctx.read([](app::Tavrin& hub) { return hub.drums->kitName; });
     juce::PopupMenu menu;
     menu.addItem(1, "Tavrin (factory)", true, loaded == "Tavrin");
     const auto& kits = entries(kitTable());
@@ -63,17 +58,12 @@ void DrumSection::kitChosen(int id)
 {
     if (id <= 0)
         return;
-    locked([id](app::Tavrin& hub) { hub.drumLoadKit(id - 2); });
+    ctx.act([id](app::Tavrin& hub) { hub.drumLoadKit(id - 2); });
 }
 
 juce::PopupMenu DrumSection::beatsMenu()
 {
-    double pattern = 1;
-    {
-        app::Tavrin& hub = ctx.hub();
-        std::lock_guard lock(hub.mutex);
-        pattern = hub.editingSeq;
-    }
+    const double pattern = ctx.read([](app::Tavrin& hub) { return hub.editingSeq; });
     const auto& beats = entries(beatTable());
     std::vector<juce::String> styles; // in order of first appearance
     std::map<juce::String, juce::PopupMenu> subs;
@@ -117,7 +107,7 @@ void DrumSection::stepBeat(int delta)
                            + " -- a ready drum pattern (by style) into the selected pattern; the arrows: the previous / "
                              "next one. The kit and tempo stay");
     const int index = beatIndex;
-    locked([index](app::Tavrin& hub) { hub.drumLoadBeat(index); });
+    ctx.act([index](app::Tavrin& hub) { hub.drumLoadBeat(index); });
 }
 
 } // namespace tv8::gui

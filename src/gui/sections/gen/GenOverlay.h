@@ -13,7 +13,7 @@
 
 #include "app/core/Tavrin.h"
 #include "app/gen/IdeaState.h"
-#include "gui/shell/Ctx.h"
+#include "gui/base/Ctx.h"
 #include "gui/widgets/HSlider.h"
 #include "gui/widgets/Widgets.h"
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <memory>
 
-#include "gui/page/Section.h"
+#include "gui/base/Section.h"
 
 namespace tv8::gui {
 

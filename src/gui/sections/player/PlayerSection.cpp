@@ -87,13 +87,7 @@ void PlayerSection::resized()
 
 void PlayerSection::keepSound()
 {
-    app::Tavrin::SoundImport r;
-    {
-        app::Tavrin& hub = ctx.hub();
-        std::lock_guard lock(hub.mutex);
-        r = hub.soundKeep();
-        ctx.hooks.dirty.exchange(true);
-    }
+    const app::Tavrin::SoundImport r = ctx.act([](app::Tavrin& hub) { return hub.soundKeep(); });
     const juce::String text = r.ok ? "Kept as \"" + juce::String::fromUTF8(r.name.c_str()) + "\""
                                    : "Not kept: " + juce::String::fromUTF8(r.message.c_str());
     if (keepHint.getText() != text)

@@ -2,7 +2,7 @@
 // The player row: which slot is active and what it plays, the preview buttons (ARP, MELODY,
 // CHORD, SIMPLE, MUSICAL), the preview octave and KEEP. It keeps only the texts it shows;
 // every state comes from the hub on refresh, which runs with the hub locked. Message thread.
-#include "gui/page/Section.h"
+#include "gui/base/Section.h"
 #include "gui/sections/player/EditedMark.h"
 #include "gui/widgets/Widgets.h"
 

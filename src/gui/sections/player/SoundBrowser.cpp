@@ -59,11 +59,7 @@ SoundBrowser::SoundBrowser(Ctx& context)
     list.setColour(juce::ListBox::outlineColourId, col::none);
     // No scroll bars, yet the wheel still scrolls (a thickness of 0 would mean JUCE's default).
     list.getViewport()->setScrollBarsShown(false, false, true, false);
-    {
-        app::Tavrin& hub = ctx.hub();
-        std::lock_guard lock(hub.mutex); // the library is read under the hub's lock
-        rebuildEntries();
-    }
+    ctx.read([this](app::Tavrin&) { rebuildEntries(); }); // the library is read under the hub's lock
     list.setModel(this);
 
     importBtn.onClick = [this] { importSounds(); };
@@ -72,9 +68,7 @@ SoundBrowser::SoundBrowser(Ctx& context)
     userBtn.onClick = [this] {
         userOnly = !userOnly;
         role.clear();
-        app::Tavrin& hub = ctx.hub();
-        std::lock_guard lock(hub.mutex);
-        refresh(hub, true);
+        ctx.read([this](app::Tavrin& hub) { refresh(hub, true); });
     };
 
     warn = [](const juce::String& title, const juce::String& text) {
@@ -279,14 +273,10 @@ void SoundBrowser::importFiles(const juce::Array<juce::File>& files)
 
 void SoundBrowser::exportSound()
 {
-    std::string fileName;
-    {
-        app::Tavrin& hub = ctx.hub();
-        std::lock_guard lock(hub.mutex);
+    const std::string fileName = ctx.read([](app::Tavrin& hub) {
         const int a = hub.activeSlot;
-        if (a >= 0 && a < 4)
-            fileName = synths::safeSoundFileName(hub.slots[static_cast<size_t>(a)].sound);
-    }
+        return a >= 0 && a < 4 ? synths::safeSoundFileName(hub.slots[static_cast<size_t>(a)].sound) : std::string();
+    });
     const juce::File start =
         juce::File::getSpecialLocation(juce::File::userDocumentsDirectory).getChildFile(juce::String::fromUTF8(fileName.c_str()));
     chooser = std::make_unique<juce::FileChooser>("Export this slot's sound (a Tavrin 8 preset)", start, "*.json", true);
@@ -304,12 +294,7 @@ void SoundBrowser::exportTo(const juce::File& chosen)
 {
     if (chosen == juce::File())
         return;
-    std::string text;
-    {
-        app::Tavrin& hub = ctx.hub();
-        std::lock_guard lock(hub.mutex);
-        text = model::withCrLf(hub.soundExportText());
-    }
+    const std::string text = ctx.read([](app::Tavrin& hub) { return model::withCrLf(hub.soundExportText()); });
     const juce::File target = chosen.withFileExtension("json");
     // Through a temporary file that then replaces the target: a failed or short write (a full
     // disk) never leaves half a preset where a good one was.
@@ -334,12 +319,7 @@ void SoundBrowser::exportTo(const juce::File& chosen)
 
 void SoundBrowser::clearSound()
 {
-    int a = -1;
-    {
-        app::Tavrin& hub = ctx.hub();
-        std::lock_guard lock(hub.mutex);
-        a = hub.librarySoundOf(hub.activeSlot);
-    }
+    const int a = ctx.read([](app::Tavrin& hub) { return hub.librarySoundOf(hub.activeSlot); });
     if (a < app::soundFactoryCount())
         return;
     if (clearArmed != 0 && clearArmedIndex == a) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/page/Section.h"
+#include "gui/base/Section.h"
 #include "gui/sections/player/EditedMark.h"
 #include "gui/widgets/Widgets.h"
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "gui/shell/Ctx.h"
+#include "gui/base/Ctx.h"
 #include "model/Note.h"
 
 namespace tv8::gui {

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "app/core/Tavrin.h"
+#include "gui/base/FullDelay.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
-#include "gui/shell/FullDelay.h"
 
 namespace tv8::gui {
 

@@ -7,8 +7,8 @@
 
 #include <functional>
 
+#include "gui/base/Ctx.h"
 #include "gui/sections/roll/RollView.h"
-#include "gui/shell/Ctx.h"
 
 namespace tv8::gui {
 

@@ -7,7 +7,7 @@
 
 #include <array>
 
-#include "gui/shell/Ctx.h"
+#include "gui/base/Ctx.h"
 #include "gui/widgets/Widgets.h"
 
 namespace tv8::gui {

@@ -532,12 +532,12 @@ void SeqSection::flipOwnFold(bool& flag, bool isVoice)
 {
     if (!flag) {
         // Opening shows the panel as it is now; only the view changes, so no flag is raised.
-        app::Tavrin& hub = ctx.hub();
-        std::lock_guard lock(hub.mutex);
-        if (isVoice)
-            voicePanel->refresh(hub);
-        else
-            chipPanel->refresh(hub);
+        ctx.read([&](app::Tavrin& hub) {
+            if (isVoice)
+                voicePanel->refresh(hub);
+            else
+                chipPanel->refresh(hub);
+        });
     }
     setFold(flag, !flag);
 }

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "gui/base/Section.h"
 #include "gui/look/Palette.h"
-#include "gui/page/Section.h"
 #include "gui/widgets/Knobs.h"
 #include "gui/widgets/Select.h"
 #include "gui/widgets/Stepper.h"

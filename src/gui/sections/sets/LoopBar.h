@@ -5,7 +5,7 @@
 // Message thread.
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "gui/shell/Ctx.h"
+#include "gui/base/Ctx.h"
 
 namespace tv8::gui {
 

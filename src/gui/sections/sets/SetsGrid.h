@@ -9,7 +9,7 @@
 #include <array>
 #include <optional>
 
-#include "gui/shell/Ctx.h"
+#include "gui/base/Ctx.h"
 #include "model/Segment.h"
 
 namespace tv8::gui {

@@ -9,7 +9,7 @@
 #include <map>
 
 #include "app/core/Tavrin.h"
-#include "gui/shell/Ctx.h"
+#include "gui/base/Ctx.h"
 #include "gui/widgets/Widgets.h"
 
 namespace tv8::gui {

@@ -6,8 +6,8 @@
 // message thread.
 #include <functional>
 
-#include "gui/page/Section.h"
-#include "gui/shell/MidiSetup.h"
+#include "gui/base/Section.h"
+#include "gui/sections/top/MidiSetup.h"
 #include "gui/widgets/Widgets.h"
 
 namespace tv8::gui {

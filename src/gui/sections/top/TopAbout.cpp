@@ -1,9 +1,9 @@
 // The About window of the top bar: the name, the slogan, the version and the support address
 // as a mailto: link. Only one is ever open; the top bar keeps a safe pointer to it.
+#include "gui/base/Version.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
 #include "gui/sections/top/TopSection.h"
-#include "gui/shell/Tavrin8App.h"
 
 namespace tv8::gui {
 

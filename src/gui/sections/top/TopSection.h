@@ -7,7 +7,7 @@
 #include <array>
 #include <functional>
 
-#include "gui/page/Section.h"
+#include "gui/base/Section.h"
 #include "gui/sections/top/SlotPill.h"
 #include "gui/widgets/FrameTimer.h"
 #include "gui/widgets/Widgets.h"

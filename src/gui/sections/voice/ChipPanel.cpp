@@ -8,9 +8,9 @@
 #include "app/core/Tavrin.h"
 #include "app/drums/DrumState.h"
 #include "app/slots/SoundPanelText.h"
+#include "gui/base/Section.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
-#include "gui/page/Section.h"
 #include "gui/sections/voice/PanelParts.h"
 
 namespace tv8::gui {

@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "audio/DrumKit.h"
-#include "gui/shell/Ctx.h"
+#include "gui/base/Ctx.h"
 #include "gui/widgets/Knobs.h"
 #include "gui/widgets/Widgets.h"
 #include "synths/SlotSettings.h"

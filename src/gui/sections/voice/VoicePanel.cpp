@@ -7,9 +7,9 @@
 
 #include "app/core/Tavrin.h"
 #include "app/slots/SoundPanelText.h"
+#include "gui/base/Section.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
-#include "gui/page/Section.h"
 #include "gui/sections/voice/PanelParts.h"
 #include "sounds/VoiceMapping.h"
 

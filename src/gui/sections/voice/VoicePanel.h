@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "gui/shell/Ctx.h"
+#include "gui/base/Ctx.h"
 #include "gui/widgets/Knobs.h"
 #include "gui/widgets/Widgets.h"
 #include "synths/SlotSettings.h"

@@ -1,6 +1,6 @@
 // The Audio / MIDI dialog's content: the output selector, the MIDI input toggles rebuilt only
 // when the list of inputs changes, and the last message received.
-#include "gui/shell/MidiSetup.h"
+#include "gui/sections/top/MidiSetup.h"
 
 #include "gui/look/Fonts.h"
 #include "gui/look/TavrinLight.h"

@@ -1,5 +1,5 @@
 // The section base's title and the shared caption painters.
-#include "gui/page/Section.h"
+#include "gui/base/Section.h"
 
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"

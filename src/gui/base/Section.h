@@ -4,7 +4,7 @@
 // paint draws only what refresh stored and never touches the hub. Message thread.
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "gui/shell/Ctx.h"
+#include "gui/base/Ctx.h"
 
 namespace tv8::gui {
 
