@@ -17,7 +17,7 @@
 #include "gui/look/Palette.h"
 #include "gui/look/Pictures.h"
 #include "gui/page/TavrinView.h"
-#include "gui/shell/AudioOutput.h"
+#include "gui/base/AudioOutput.h"
 #include "gui/shell/Tavrin8App.h"
 
 using namespace tv8::gui;

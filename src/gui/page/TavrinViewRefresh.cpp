@@ -4,7 +4,7 @@
 #include "app/input/RecordingState.h"
 #include "app/slots/PanelState.h"
 #include "gui/page/TavrinView.h"
-#include "gui/shell/AudioOutput.h"
+#include "gui/base/AudioOutput.h"
 
 namespace tv8::gui {
 

@@ -14,7 +14,7 @@
 #include "gui/look/Palette.h"
 #include "gui/look/Styling.h"
 #include "gui/look/TavrinLight.h"
-#include "gui/shell/AudioOutput.h"
+#include "gui/base/AudioOutput.h"
 #include "gui/widgets/Layout.h"
 #include "model/Pattern.h"
 #include "sounds/DrumSettings.h"

@@ -9,7 +9,7 @@
 #include "app/input/RecordingState.h"
 #include "app/sets/SetsState.h"
 #include "gui/sections/seq/SeqSection.h"
-#include "gui/shell/AudioOutput.h"
+#include "gui/base/AudioOutput.h"
 #include "gui/widgets/Layout.h"
 
 namespace tv8::gui {

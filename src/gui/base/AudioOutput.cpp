@@ -1,5 +1,5 @@
 // Whether the device manager has an output device that is playing.
-#include "gui/shell/AudioOutput.h"
+#include "gui/base/AudioOutput.h"
 
 namespace tv8::gui {
 
