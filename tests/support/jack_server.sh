@@ -17,6 +17,7 @@
 jack_pid=
 jack_lock=
 jack_name=
+jack_up=
 jack_failure=
 
 # True when a server answers under the given name; never starts one.
@@ -25,7 +26,8 @@ jack_answers() { # jack_answers <name>
 }
 
 # Removes the /dev/shm files left under the name (a client's semaphores outlive a server that
-# was killed under them). Only for a name no server runs under, held or never used twice.
+# was killed under them). Only once a server of ours ran under the name and has ended: a name
+# on which ours did not come up may belong to a server that runs.
 remove_jack_files() { # remove_jack_files <name>
   rm -f /dev/shm/jack_sem."$(id -u)"_"$1"_* /dev/shm/jack_"$1"_*
 }
@@ -34,12 +36,13 @@ remove_jack_files() { # remove_jack_files <name>
 # the seconds pass.
 jack_try() { # jack_try <name> <log file> <seconds>
   jack_name=$1
+  jack_up=
   JACK_DEFAULT_SERVER=$1 jackd -d dummy -r 48000 -p 128 >"$2" 2>&1 &
   jack_pid=$!
   local until=$(($(date +%s) + $3))
   while kill -0 "$jack_pid" 2>/dev/null && [ "$(date +%s)" -lt "$until" ]; do
     # Ours, not one that another run started on the name meanwhile: ours would then have ended.
-    jack_answers "$1" && kill -0 "$jack_pid" 2>/dev/null && return 0
+    jack_answers "$1" && kill -0 "$jack_pid" 2>/dev/null && jack_up=1 && return 0
     sleep 0.1
   done
   return 1
@@ -93,8 +96,9 @@ stop_jack_server() {
   [ -n "$jack_pid" ] && kill -TERM "$jack_pid" 2>/dev/null
   [ -n "$jack_pid" ] && wait "$jack_pid" 2>/dev/null
   jack_pid=
-  [ -n "$jack_name" ] && remove_jack_files "$jack_name"
+  [ -n "$jack_up" ] && remove_jack_files "$jack_name"
   jack_name=
+  jack_up=
   [ -n "$jack_lock" ] && exec {jack_lock}>&-
   jack_lock=
 }

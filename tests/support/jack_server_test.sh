@@ -65,6 +65,16 @@ check "the set-up leaves eight dead servers' files" test "$(leftovers '_system$'
 expect_start "a registry full of older runs' killed servers" tv8jack-0
 check "their entries and files are reclaimed" test "$(leftovers 'tv8test-\|tv8selftest-')" = 0
 
+# A server of an older run's name that is alive but does not answer now (stopped here): its
+# entry and files are left alone, and it answers again once it goes on.
+server tv8test-201 running
+kill -STOP "${others[0]}"
+expect_start "an older run's server that does not answer" tv8jack-0
+kill -CONT "${others[0]}"
+check "that server keeps its files and answers again" bash -c \
+  "[ -e /dev/shm/jack_sem.$(id -u)_tv8test-201_system ] && JACK_DEFAULT_SERVER=tv8test-201 timeout 10 jack_lsp >/dev/null 2>&1"
+stop_others
+
 # The first name held by another run: its lock taken on a descriptor of its own.
 exec {held}>>/tmp/tv8jack-0-0.lock
 flock -n "$held"
