@@ -81,6 +81,8 @@ TEST(TavrinNotes, NotesOfAPatternBecomeTimedMessagesOnTheTicks)
          {{0, 60, 1, 2 * kStep + kLead}, {1, 60, 0, 3 * kStep + kLead}}},
         {"velocity 0.5 is 64 of 127", R"([{"s":0,"l":1,"p":60,"v":0.5}])",
          {{0, 60, 64.0 / 127, kLead}, {1, 60, 0, kStep + kLead}}},
+        {"velocity 0 still starts the note (the slot plays it softest)", R"([{"s":0,"l":1,"p":60,"v":0}])",
+         {{0, 60, 0, kLead}, {1, 60, 0, kStep + kLead}}},
         {"a timed note starts inside its step and carries its own end",
          R"([{"s":2.5,"l":1,"p":60,"v":1}])",
          {{0, 60, 1, 2 * kStep + kLead + 0.0625}, {1, 60, 0, 2 * kStep + kLead + 0.0625 + 0.121}}},

@@ -327,8 +327,9 @@ TEST(ProjectFiles, AFailedSaveAsChangesNothing)
         FilesRig r;
         r.files->quiet = true;
         const juce::File old = r.dir.getChildFile("old.tavrin");
-        if (titled)
+        if (titled) {
             ASSERT_TRUE(r.files->writeTo(old));
+        }
         r.files->flush();
         const juce::File current = r.recovery().getChildFile("current.tavrin");
         const juce::File state = r.recovery().getChildFile("state.json");
@@ -364,7 +365,8 @@ TEST(ProjectFiles, AFailedSaveAsChangesNothing)
         EXPECT_EQ(r.title(), titleBefore);
         EXPECT_FALSE(r.files->isDirty());
         EXPECT_EQ(r.files->recent(), recentBefore);
-        EXPECT_EQ(readAll(current), currentBefore);
+        // Compared whole but not printed: a project text is long.
+        EXPECT_TRUE(readAll(current) == currentBefore) << "the recovery text was written again";
         EXPECT_EQ(readAll(state), stateBefore);
 
         if (titled) {

@@ -102,14 +102,18 @@ TEST(GenSweep, SearchesOverRandomIdeasKeepTheirInvariants)
             for (const auto& song : v.songs) {
                 ASSERT_EQ(song.size(), 16u);
                 // Also for ideas with bad numbers: what a builder keeps of them is written
-                // only where it can play, at a velocity every built note could have.
+                // only where it can play. A kept velocity stays as the idea gave it (the
+                // players limit it), so only an idea of ordinary numbers keeps to 0..1.
                 for (const auto& p : song)
                     for (const auto& n : p->part.notes) {
                         ASSERT_TRUE(n->s >= 0 && n->s < p->length) << n->s << " in " << p->length;
                         ASSERT_GE(n->l, 0.25);
                         const double sounding = n->p + p->part.noteOffset;
                         ASSERT_TRUE(sounding >= 12 && sounding <= 108) << sounding;
-                        ASSERT_TRUE(n->v >= 0.25 && n->v <= 1) << n->v;
+                        ASSERT_FALSE(std::isnan(n->v));
+                        if (!bad) {
+                            ASSERT_TRUE(n->v >= 0 && n->v <= 1) << n->v;
+                        }
                     }
             }
             ASSERT_EQ(v.drums.size(), 16u);
