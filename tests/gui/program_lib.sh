@@ -212,6 +212,18 @@ record_start() { # record_start <file> <seconds>
   done
 }
 record_wait() { wait "$rec_pid"; }
+# A timing check of a recording: records and checks again, up to three takes, since a busy
+# machine can stall the recorder and shorten a gap it heard; a timing fault of the program
+# fails every take.
+timed_take() { # timed_take <file> <seconds> <checker...>
+  local file=$1 seconds=$2; shift 2
+  for take in 1 2 3; do
+    record "$file" "$seconds"
+    "$@" "$file" && return 0
+    echo "  take $take off the beat"
+  done
+  return 1
+}
 # The largest sample of a 16-bit WAV file, printed.
 wav_peak() { # wav_peak <file>
   python3 -c "

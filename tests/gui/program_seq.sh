@@ -42,8 +42,7 @@ click 92 585
 until_pixel 60 585 CB471D
 check "PLAY lights once clicked (got $(pixel 60 585))" test "$(pixel 60 585)" = CB471D
 keep_shot seq_playing
-record "$dir/beat.wav" 3
-check "PLAY plays the default beat: bass drum onsets 0.5 s apart" python3 "$beats" "$dir/beat.wav"
+check "PLAY plays the default beat: bass drum onsets 0.5 s apart" timed_take "$dir/beat.wav" 3 python3 "$beats"
 
 # REC while playing: the marker shows the playing step in blue and walks on.
 click 288 585

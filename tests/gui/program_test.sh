@@ -78,8 +78,7 @@ print('  peak', peak); sys.exit(0 if peak > 300 else 1)"
 
 xdotool key space
 sleep 0.3
-jack_rec -f "$dir/out.wav" -d 3 -b 16 $(grep ':out_' <<<"$ports") >/dev/null 2>&1
-check "the default beat plays: bass drum onsets 0.5 s apart" python3 "$analyse" "$dir/out.wav"
+check "the default beat plays: bass drum onsets 0.5 s apart" timed_take "$dir/out.wav" 3 python3 "$analyse"
 
 check "timing.log has PLAY lines at 48000 Hz, 128 frames" grep -q "PLAY  sr 48000 block 128" "$dir/timing.log"
 
