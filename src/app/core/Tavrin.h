@@ -53,7 +53,7 @@ struct Proj;
 
 struct AutoLane;
 struct AutomationState;
-struct CauldronState;
+class Cauldron;
 struct DrumState;
 struct EditState;
 struct FilesState;
@@ -805,39 +805,9 @@ public:
     // An index outside 0..20 does nothing.
     void chaosPreset(int n);
 
-    // ------ MAGIC CAULDRON (src/app/cauldron/TavrinCauldron.cpp). The dish is a pending TWIST IT
-    // result, so KEEP, UNDO and the fresh marks are TWIST IT's. Nothing here is saved.
-    struct Ingredient {
-        struct Step {
-            std::optional<std::string> id; // none: skipped
-            double amount = 0;
-        };
-        std::string name;
-        std::string description;
-        std::array<Step, 3> steps;
-        std::array<bool, 4> keep{}; // KEEP pitch, contour, range, ends
-    };
-    static const std::vector<Ingredient>& cauldronIngredients();
-    // A step id's readable name ("the cut", a recipe's label, or the id itself).
-    static std::string cauldronStepName(const std::string& id);
-    // The pot and its panel (src/app/cauldron/CauldronState.h).
-    std::unique_ptr<CauldronState> cauldron;
-    // The mix applied once to notes; changes nothing but its outputs. lines gets one text
-    // per ingredient (empty unless a step had nothing to do); skips gets the steps' refusals.
-    std::vector<tv8::model::Note> cauldronCook(const std::vector<tv8::model::Note>& notes,
-                                               const tv8::model::Pattern& pattern, std::string& desc,
-                                               std::vector<std::string>* skips, std::vector<std::string>* lines);
-    void cauldronBrew();
-    void cauldronToggle();
-    // An index outside 0..15 does nothing.
-    void cauldronAdd(int index);
-    void cauldronSync();
-    // A position outside the list does nothing.
-    void cauldronTake(int position);
-    void cauldronEmpty();
-    void cauldronStir();
-    void cauldronKeep();
-    void cauldronUndo();
+    // ------ MAGIC CAULDRON: the pot, its panel and their commands (src/app/cauldron/Cauldron.h)
+    Cauldron& cauldron() { return *cauldronPart; }
+    const Cauldron& cauldron() const { return *cauldronPart; }
 
     // ------ Song FORM render and signatures (src/app/sets/TavrinRender.cpp); the signature
     // cache is sets state
@@ -981,6 +951,10 @@ public:
     // ------ The lock every caller holds
     std::recursive_mutex mutex;
 
+private:
+    // The features that are objects of their own, reached through the accessors above.
+    // Declared after the lock, so that they are destroyed before it.
+    std::unique_ptr<Cauldron> cauldronPart;
 };
 
 } // namespace tv8::app

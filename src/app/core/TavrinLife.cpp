@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "app/automation/AutomationState.h"
-#include "app/cauldron/CauldronState.h"
+#include "app/cauldron/Cauldron.h"
 #include "app/core/Random.h"
 #include "app/drums/DrumState.h"
 #include "app/edit/EditState.h"
@@ -65,7 +65,7 @@ Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks*
       random(random_ ? std::move(random_) : defaultRandomSource()),
       soundState(std::make_unique<SoundState>()), preview(std::make_unique<PreviewState>()),
       setsState(std::make_unique<SetsState>()), twist(std::make_unique<TwistState>()),
-      cauldron(std::make_unique<CauldronState>()), idea(std::make_unique<IdeaState>())
+      idea(std::make_unique<IdeaState>()), cauldronPart(std::make_unique<Cauldron>(*this))
 {
     initPanel();
 
