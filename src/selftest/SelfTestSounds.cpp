@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/automation/Automation.h"
 #include "app/cauldron/Cauldron.h"
 #include "app/core/Tavrin.h"
 #include "app/slots/Knob.h"
@@ -533,7 +534,7 @@ void SelfTest::addSoundSteps()
 
     add("a slot engine's knob gets a lane (Automation open)", 300, [vp, lockedHub] {
         vp->setAutoOpen(true);
-        const bool added = lockedHub([](app::Tavrin& hub) { return hub.addAutomationLane("knobPadToneX"); });
+        const bool added = lockedHub([](app::Tavrin& hub) { return hub.automation().addAutomationLane("knobPadToneX"); });
         return added ? juce::String() : juce::String("no lane added");
     });
 }

@@ -6,9 +6,12 @@
 // its own and reaches the sound only through the port, and only after startAudio.
 //
 // Declarations come in feature blocks; each names the file that holds its operations.
+// Features that are objects of their own (the cauldron, automation) own their state and
+// operations; the hub owns them, hands them out through accessors and never includes
+// their headers here, so that a change to one rebuilds only its own readers.
 // Members are declared in construction order: the slots before the transport state, the
-// knob registry before the knobs the constructor makes, and the lock last but one so that
-// it outlives every member a destructor might touch.
+// knob registry before the knobs the constructor makes, and the lock after the state
+// (only the feature objects, private, come after it).
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -51,8 +54,7 @@ struct GenVariation;
 struct Proj;
 } // namespace gen
 
-struct AutoLane;
-struct AutomationState;
+class Automation;
 class Cauldron;
 struct DrumState;
 struct EditState;
@@ -485,41 +487,10 @@ public:
     void drumFmSave();
     void setDrumChip(const tv8::mix::DrumChipState& state);
 
-    // ------ Automation parameters and lanes (src/app/automation/TavrinAutomation.cpp)
-    // The parameters, the shown lanes and the held knobs (app/automation/AutomationState.h).
-    std::unique_ptr<AutomationState> automation;
-    // Registers the sixteen parameters whose knobs exist and wraps their apply functions
-    // so that every change is offered to captureAutomation.
-    void initAutomationParams();
-    AutoLane* findLane(const std::string& id);
-    // False for an id that is no parameter or already has a lane.
-    bool addAutomationLane(const std::string& id);
-    // Also erases the values from the edited list; other slots and sets keep theirs.
-    void removeAutomationLane(const std::string& id);
-    void toggleLaneMode(const std::string& id);
-    // Lane data of pattern n (1..16) of the edited list; null for any other n.
-    tv8::model::AutoLaneData* laneData(double n, const std::string& id);
-    tv8::model::AutoLaneData* ensureLaneData(double n, const std::string& id);
-    bool laneHasData(double n, const std::string& id);
-    // Pattern n 1..16 and step 0..15; anything else does nothing.
-    void paintLanePointIn(const std::string& id, double n, int step, double value);
-    void clearAutomationLaneIn(const std::string& id, double n);
-    // The same on the pattern autoViewNum() names.
-    void paintLanePoint(const std::string& id, int step, double value);
-    void clearAutomationLane(const std::string& id);
-    // The transport's pattern once it has started, else the selected pattern.
-    double autoViewNum();
-    // A view starts (true) or ends (false) turning knob id: the knob counts as held in
-    // touched, and an automated parameter captures its values meanwhile.
-    void automationTouch(const std::string& id, bool touched);
-    void automationWriteTouched();
-    // Records v at the transport's pattern and step into the shown list, when REC is armed
-    // or the control is held; stamps the lane's last write even when stopped.
-    void captureAutomation(const std::string& id, Knob& knob, double v);
-    // Playback, once per step or pattern change: the selected slot's playing pattern sets
-    // the knobs; pad lanes also move the pads of the other slots.
-    void applyAutomationForStep(double n, double step);
-    void tv8BackgroundAutomation(double n);
+    // ------ Automation: the parameters, the shown lanes, recording and playback
+    // (src/app/automation/Automation.h)
+    Automation& automation() { return *automationPart; }
+    const Automation& automation() const { return *automationPart; }
 
     // ------ Clipboards (src/app/edit/TavrinClipboard.cpp)
     // The edited pattern is pattern editingSeq of the shown list; when that names none, the
@@ -952,8 +923,9 @@ public:
     std::recursive_mutex mutex;
 
 private:
-    // The features that are objects of their own, reached through the accessors above.
-    // Declared after the lock, so that they are destroyed before it.
+    // The features that are objects of their own, reached through the accessors above;
+    // made last, since they are built with the hub, and destroyed first.
+    std::unique_ptr<Automation> automationPart;
     std::unique_ptr<Cauldron> cauldronPart;
 };
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "app/automation/AutomationState.h"
+#include "app/automation/Automation.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
 #include "gui/page/TavrinView.h"
@@ -44,10 +44,10 @@ ArmLayer::~ArmLayer() = default;
 void ArmLayer::update(app::Tavrin& hub)
 {
     automatable.clear();
-    for (const auto& [id, param] : hub.automation->autoParams)
+    for (const auto& [id, param] : hub.automation().params())
         automatable.insert(id);
     laned.clear();
-    for (const auto& lane : hub.automation->lanes)
+    for (const auto& lane : hub.automation().lanes())
         laned.insert(lane.param);
     repaint();
 }
@@ -87,8 +87,8 @@ std::string ArmLayer::labelOf(const std::string& id) const
 {
     app::Tavrin& hub = ownerView->ctx.hub();
     std::lock_guard lock(hub.mutex);
-    const auto it = hub.automation->autoParams.find(id);
-    return it == hub.automation->autoParams.end() ? id : it->second.group + " / " + it->second.label;
+    const auto it = hub.automation().params().find(id);
+    return it == hub.automation().params().end() ? id : it->second.group + " / " + it->second.label;
 }
 
 juce::Component* ArmLayer::knobAt(juce::Point<int> p) const
@@ -195,9 +195,9 @@ void ArmLayer::mouseUp(const juce::MouseEvent& e)
     TavrinView& v = *ownerView;
     if (v.autoOpen && v.autoArea().contains(dragPos)) {
         v.ctx.act([&](app::Tavrin& hub) {
-            hub.addAutomationLane(id);
+            hub.automation().addAutomationLane(id);
             if (!second.empty())
-                hub.addAutomationLane(second);
+                hub.automation().addAutomationLane(second);
         });
     } else {
         v.setArmed(false);
