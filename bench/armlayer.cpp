@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "GuiInit.h"
+#include "app/automation/Automation.h"
 #include "app/core/Tavrin.h"
 #include "gui/GuiRig.h"
 #include "gui/page/TavrinView.h"
@@ -46,7 +47,7 @@ struct Rig {
         view->setAutoOpen(true);
         view->setArmed(true);
         std::lock_guard lock(rig.hub().mutex);
-        rig.hub().addAutomationLane("knobDrumEchoFb");
+        rig.hub().automation().addAutomationLane("knobDrumEchoFb");
         view->armLayer->update(rig.hub());
     }
     ~Rig() { view->removeFromDesktop(); }

@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "BusyNotes.h"
-#include "app/cauldron/CauldronState.h"
+#include "app/cauldron/Cauldron.h"
 #include "app/core/EngineIo.h"
 #include "app/core/EventLoop.h"
 #include "app/core/Tavrin.h"
@@ -48,15 +48,15 @@ void cauldronBrewHold(benchmark::State& state)
     Tavrin hub(port, loop, store, nullptr, [] { return 0.5; });
     std::lock_guard lock(hub.mutex);
     fill(hub);
-    hub.cauldron->cauldron = {2, 12, 14, 4, 8};
+    hub.cauldron().setPot({2, 12, 14, 4, 8});
     double worst = 0;
     double total = 0;
     int runs = 0;
     for (auto _ : state) {
         for (int seed = 1; seed <= 40; ++seed) {
-            hub.cauldron->cauldronSeed = seed;
+            hub.cauldron().setSeed(seed);
             const auto t0 = std::chrono::steady_clock::now();
-            hub.cauldronBrew();
+            hub.cauldron().cauldronBrew();
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
             worst = std::max(worst, ms);
             total += ms;

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "GuiInit.h"
+#include "app/cauldron/Cauldron.h"
 #include "app/core/Tavrin.h"
 #include "gui/GuiRig.h"
 #include "gui/sections/cauldron/CauldronView.h"
@@ -31,7 +32,7 @@ struct Rig {
         hub.editingSeq = 1;
         hub.setLabelClick("cap");
         for (int n : {1, 4, 7, 10, 13})
-            hub.cauldronAdd(n);
+            hub.cauldron().cauldronAdd(n);
         view.refresh(hub);
     }
 };

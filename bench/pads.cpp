@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "GuiInit.h"
-#include "app/automation/AutomationState.h"
+#include "app/automation/Automation.h"
 #include "app/core/Tavrin.h"
 #include "gui/GuiRig.h"
 #include "gui/sections/automation/AutoSection.h"
@@ -24,14 +24,14 @@ namespace {
 void fillLanes(tv8::app::Tavrin& hub)
 {
     hub.setLoopRange(1, 16);
-    const auto ids = hub.automation->autoParamOrder;
+    const auto ids = hub.automation().paramOrder();
     for (std::size_t i = 0; i < ids.size(); ++i) {
-        hub.addAutomationLane(ids[i]);
+        hub.automation().addAutomationLane(ids[i]);
         if (i % 2 == 1)
-            hub.toggleLaneMode(ids[i]);
+            hub.automation().toggleLaneMode(ids[i]);
         for (int n = 1; n <= 16; ++n)
             for (int s = 0; s < 16; ++s)
-                hub.paintLanePointIn(ids[i], n, s, ((s * 7 + n + static_cast<int>(i)) % 16) / 15.0);
+                hub.automation().paintLanePointIn(ids[i], n, s, ((s * 7 + n + static_cast<int>(i)) % 16) / 15.0);
     }
     hub.seqPlayClick();
 }

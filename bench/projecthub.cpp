@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/automation/AutomationState.h"
+#include "app/automation/Automation.h"
 #include "app/core/EngineIo.h"
 #include "app/core/EventLoop.h"
 #include "app/core/Tavrin.h"
@@ -25,7 +25,7 @@ struct BusyHub {
 
     BusyHub()
     {
-        const std::string lane = hub.automation->autoParamOrder.empty() ? "" : hub.automation->autoParamOrder.front();
+        const std::string lane = hub.automation().paramOrder().empty() ? "" : hub.automation().paramOrder().front();
         for (int s = 0; s < 4; ++s) {
             tv8::app::TavrinSlot& slot = hub.slots[static_cast<std::size_t>(s)];
             tv8::seq::Sets& sets = hub.tv8Sets(slot);
@@ -50,7 +50,7 @@ struct BusyHub {
             tv8::app::AutoLane l;
             l.param = lane;
             l.color = "hsl(0, 72%, 62%)";
-            hub.automation->lanes.push_back(l);
+            hub.automation().putLane(l);
         }
     }
 };

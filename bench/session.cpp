@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/automation/AutomationState.h"
+#include "app/automation/Automation.h"
 #include "app/core/EngineIo.h"
 #include "app/core/EventLoop.h"
 #include "app/core/Tavrin.h"
@@ -30,12 +30,12 @@ struct FullHub {
         for (const char* id : {"knobLaneA", "knobLaneB", "knobLaneC"}) {
             tv8::app::AutoParam p;
             p.id = id;
-            hub.automation->autoParams[id] = p;
+            hub.automation().addParam(p);
             tv8::app::AutoLane l;
             l.param = id;
             l.hue = 120;
             l.color = "hsl(120, 72%, 62%)";
-            hub.automation->lanes.push_back(l);
+            hub.automation().putLane(l);
         }
         for (int s = 0; s < 4; ++s) {
             tv8::app::TavrinSlot& slot = hub.slots[static_cast<std::size_t>(s)];

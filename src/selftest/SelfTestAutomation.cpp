@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/automation/AutomationState.h"
+#include "app/automation/Automation.h"
 #include "app/core/Tavrin.h"
 #include "app/edit/EditState.h"
 #include "app/input/RecordingState.h"
@@ -74,8 +74,8 @@ float stepMiddle(const juce::Component& lanes, double k)
 int laneIndex(const app::Tavrin& hub, const std::string& id)
 {
     int found = -1;
-    for (size_t i = 0; i < hub.automation->lanes.size(); ++i)
-        if (hub.automation->lanes[i].param == id)
+    for (size_t i = 0; i < hub.automation().lanes().size(); ++i)
+        if (hub.automation().lanes()[i].param == id)
             found = static_cast<int>(i);
     return found;
 }
@@ -83,7 +83,7 @@ int laneIndex(const app::Tavrin& hub, const std::string& id)
 // Step k (counted from 1) of lane id in pattern n of the shown list; absent when unset.
 std::optional<double> lanePoint(app::Tavrin& hub, double n, const std::string& id, int k)
 {
-    const model::AutoLaneData* data = hub.laneData(n, id);
+    const model::AutoLaneData* data = hub.automation().laneData(n, id);
     if (data == nullptr || k < 1 || k > 16)
         return std::nullopt;
     return data->points[static_cast<size_t>(k - 1)];
@@ -220,7 +220,7 @@ void SelfTest::addAutomationSteps()
             juce::Component& lanes = panel.lanesComponent();
             const int count = lockedHub([](app::Tavrin& hub) {
                 hub.setLoopRange(2, 4);
-                return static_cast<int>(hub.automation->lanes.size());
+                return static_cast<int>(hub.automation().lanes().size());
             });
             // The range stays 2-4 when the step stops here: nothing more is changed.
             if (count == 0)
@@ -232,9 +232,9 @@ void SelfTest::addAutomationSteps()
                 return juce::String("no P3 row");
             mouse(lanes, {stepMiddle(lanes, 5), static_cast<float>(r.getY() + 4)}, false, false);
             const bool written = lockedHub([](app::Tavrin& hub) {
-                if (hub.automation->lanes.empty())
+                if (hub.automation().lanes().empty())
                     return false;
-                const auto point = lanePoint(hub, 3, hub.automation->lanes[0].param, 5);
+                const auto point = lanePoint(hub, 3, hub.automation().lanes()[0].param, 5);
                 return point.has_value() && *point > 0.9;
             });
             lockedHub([&panel](app::Tavrin& hub) {

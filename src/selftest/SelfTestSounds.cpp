@@ -8,7 +8,8 @@
 #include <tuple>
 #include <vector>
 
-#include "app/cauldron/CauldronState.h"
+#include "app/automation/Automation.h"
+#include "app/cauldron/Cauldron.h"
 #include "app/core/Tavrin.h"
 #include "app/slots/Knob.h"
 #include "app/slots/SoundState.h"
@@ -482,7 +483,7 @@ void SelfTest::addSoundSteps()
         SeqSection& s = *vp->seq;
         rollBoundsBeforeCauldron = s.rollComponent().getBounds();
         pressButton(s.cauldronBanner);
-        const bool ok = lockedHub([](app::Tavrin& hub) { return hub.cauldron->cauldronOpen && hub.readOnlyView() && hub.chaosActive(); });
+        const bool ok = lockedHub([](app::Tavrin& hub) { return hub.cauldron().isOpen() && hub.readOnlyView() && hub.chaosActive(); });
         return ok ? juce::String() : juce::String("not on CAPTURED");
     });
 
@@ -511,7 +512,7 @@ void SelfTest::addSoundSteps()
         pressButton(c.stir);
         const juce::String p2 = shownText();
         pressButton(c.keep);
-        const bool kept = lockedHub([](app::Tavrin& hub) { return hub.cauldron->cauldron.empty(); });
+        const bool kept = lockedHub([](app::Tavrin& hub) { return hub.cauldron().pot().empty(); });
         if (p1 != p0 && p2 != p1 && kept)
             return juce::String();
         return "thrown " + flag(p1 != p0) + " stirred " + flag(p2 != p1) + " kept " + flag(kept);
@@ -519,7 +520,7 @@ void SelfTest::addSoundSteps()
 
     add("MAGIC CAULDRON in", 300, [vp, lockedHub] {
         pressButton(vp->seq->cauldronBanner);
-        const bool open = lockedHub([](app::Tavrin& hub) { return hub.cauldron->cauldronOpen; });
+        const bool open = lockedHub([](app::Tavrin& hub) { return hub.cauldron().isOpen(); });
         return open ? juce::String("still out") : juce::String();
     });
 
@@ -533,7 +534,7 @@ void SelfTest::addSoundSteps()
 
     add("a slot engine's knob gets a lane (Automation open)", 300, [vp, lockedHub] {
         vp->setAutoOpen(true);
-        const bool added = lockedHub([](app::Tavrin& hub) { return hub.addAutomationLane("knobPadToneX"); });
+        const bool added = lockedHub([](app::Tavrin& hub) { return hub.automation().addAutomationLane("knobPadToneX"); });
         return added ? juce::String() : juce::String("no lane added");
     });
 }

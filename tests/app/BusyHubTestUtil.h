@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/automation/AutomationState.h"
+#include "app/automation/Automation.h"
 #include "app/core/Tavrin.h"
 #include "app/edit/EditState.h"
 #include "app/input/RecordingState.h"
@@ -20,15 +20,14 @@ namespace tv8test {
 // when the hub registers fewer.
 inline std::vector<std::string> busyLaneIds(tv8::app::Tavrin& hub)
 {
-    std::vector<std::string> ids(hub.automation->autoParamOrder.begin(), hub.automation->autoParamOrder.end());
+    std::vector<std::string> ids(hub.automation().paramOrder().begin(), hub.automation().paramOrder().end());
     for (const char* id : {"knobBusyLaneA", "knobBusyLaneB"}) {
         if (ids.size() >= 2)
             break;
         tv8::app::AutoParam p;
         p.id = id;
         p.label = id;
-        hub.automation->autoParams[id] = p;
-        hub.automation->autoParamOrder.push_back(id);
+        hub.automation().addParam(p);
         ids.push_back(id);
     }
     ids.resize(2);
@@ -124,7 +123,7 @@ inline void makeBusy(tv8::app::Tavrin& hub)
         l.mode = i ? "smooth" : "step";
         l.hue = 40.5 + 100 * static_cast<double>(i);
         l.color = "hsl(" + tv8::json::jsNumber(l.hue) + ", 72%, 62%)";
-        hub.automation->lanes.push_back(l);
+        hub.automation().putLane(l);
     }
 
     hub.setTempo(133);

@@ -1,6 +1,7 @@
 // MIDI export by offline rendering: songs built on a hub, played on the private hub and
 // read back with our reader, mido and midicsv; the live hub left as it was.
 #include "app/TavrinTestUtil.h"
+#include "app/automation/Automation.h"
 #include "app/drums/DrumState.h"
 #include "midi/MidiFile.h"
 #include "model/PatternJson.h"
@@ -163,12 +164,12 @@ TEST(MidiExport, TheModWheelIsController1AndTheBendKnobPitchBend)
 {
     tv8test::HubRig rig;
     Tavrin& hub = emptyHub(rig);
-    ASSERT_TRUE(hub.addAutomationLane("knobModWheel"));
-    ASSERT_TRUE(hub.addAutomationLane("knobPitchBend"));
+    ASSERT_TRUE(hub.automation().addAutomationLane("knobModWheel"));
+    ASSERT_TRUE(hub.automation().addAutomationLane("knobPitchBend"));
     for (int st = 0; st < 16; ++st)
-        hub.paintLanePointIn("knobModWheel", 1, st, 0.5);
-    hub.paintLanePointIn("knobPitchBend", 1, 0, 0.5);
-    hub.paintLanePointIn("knobPitchBend", 1, 8, 1.0);
+        hub.automation().paintLanePointIn("knobModWheel", 1, st, 0.5);
+    hub.automation().paintLanePointIn("knobPitchBend", 1, 0, 0.5);
+    hub.automation().paintLanePointIn("knobPitchBend", 1, 8, 1.0);
     const Exported e = exportOf(hub);
     ASSERT_TRUE(e.info.error.empty()) << e.info.error;
     const std::vector<std::string> lines = {"SLOT 1:  pitch bend  PERF BEND", "SLOT 1:  CC   1  PERF MOD WHEEL"};

@@ -10,7 +10,7 @@
 
 #include "app/BusyHubTestUtil.h"
 #include "app/TavrinTestUtil.h"
-#include "app/automation/AutomationState.h"
+#include "app/automation/Automation.h"
 #include "app/edit/EditState.h"
 #include "model/Json.h"
 
@@ -79,8 +79,8 @@ TEST(SessionOracle, ADefaultLaneColourIsTheScriptsText)
         SCOPED_TRACE(hue);
         ASSERT_TRUE(h.sessionFromJson(parsed("{\"v\":1,\"lanes\":[{\"id\":\"" + id + "\",\"hue\":" + hue +
                                              "}],\"slots\":[1,1,1,1]}")));
-        ASSERT_EQ(h.automation->lanes.size(), 1u);
-        EXPECT_EQ(h.automation->lanes[0].color, line.substr(tab + 1));
+        ASSERT_EQ(h.automation().lanes().size(), 1u);
+        EXPECT_EQ(h.automation().lanes()[0].color, line.substr(tab + 1));
         ++rows;
     }
     EXPECT_GT(rows, 10);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/automation/AutomationState.h"
+#include "app/automation/Automation.h"
 #include "app/core/OfflineHarness.h"
 #include "app/core/Tavrin.h"
 #include "app/slots/KnobsState.h"
@@ -137,12 +137,12 @@ TEST(TavrinAutomation, SixteenParametersInListingOrder)
     };
     AutoRig rig;
     Tavrin& hub = rig.make();
-    ASSERT_EQ(hub.automation->autoParamOrder.size(), std::size(rows));
-    ASSERT_EQ(hub.automation->autoParams.size(), std::size(rows));
+    ASSERT_EQ(hub.automation().paramOrder().size(), std::size(rows));
+    ASSERT_EQ(hub.automation().params().size(), std::size(rows));
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         const Row& r = rows[i];
-        EXPECT_EQ(hub.automation->autoParamOrder[i], r.id);
-        const tv8::app::AutoParam& p = hub.automation->autoParams.at(r.id);
+        EXPECT_EQ(hub.automation().paramOrder()[i], r.id);
+        const tv8::app::AutoParam& p = hub.automation().params().at(r.id);
         EXPECT_EQ(p.group + " " + p.label, r.name) << r.id;
         EXPECT_EQ(p.name, r.name) << r.id;
         EXPECT_EQ(p.shortName, r.shortName) << r.id;
@@ -177,11 +177,11 @@ TEST(TavrinAutomation, LaneHuesAndColoursMatchNode)
             rig.draws.push_back(r);
         Tavrin& hub = rig.make();
         std::string colours;
-        for (const std::string& id : hub.automation->autoParamOrder) {
-            ASSERT_TRUE(hub.addAutomationLane(id)) << id;
-            colours += (colours.empty() ? "" : ";") + hub.automation->lanes.back().color;
-            EXPECT_EQ(hub.automation->lanes.back().color,
-                      "hsl(" + tv8::json::jsNumber(hub.automation->lanes.back().hue) + ", 72%, 62%)");
+        for (const std::string& id : hub.automation().paramOrder()) {
+            ASSERT_TRUE(hub.automation().addAutomationLane(id)) << id;
+            colours += (colours.empty() ? "" : ";") + hub.automation().lanes().back().color;
+            EXPECT_EQ(hub.automation().lanes().back().color,
+                      "hsl(" + tv8::json::jsNumber(hub.automation().lanes().back().hue) + ", 72%, 62%)");
         }
         EXPECT_EQ(colours, line.substr(bar + 3)) << line;
         ++scripts;
@@ -194,36 +194,36 @@ TEST(TavrinAutomation, ASecondLaneTooCloseInHueMovesOnAndStays)
     AutoRig rig;
     rig.draws = {0.5, 190.5 / 360};
     Tavrin& hub = rig.make();
-    ASSERT_TRUE(hub.addAutomationLane("knobModWheel"));
-    ASSERT_TRUE(hub.addAutomationLane("knobPitchBend"));
-    EXPECT_EQ(hub.automation->lanes[0].hue, 180);
-    EXPECT_EQ(hub.automation->lanes[1].hue, 237);
-    EXPECT_EQ(hub.automation->lanes[1].color, "hsl(237, 72%, 62%)");
-    EXPECT_EQ(hub.automation->lanes[1].mode, "step");
-    EXPECT_EQ(hub.automation->lanes[1].lastWrite, 0);
+    ASSERT_TRUE(hub.automation().addAutomationLane("knobModWheel"));
+    ASSERT_TRUE(hub.automation().addAutomationLane("knobPitchBend"));
+    EXPECT_EQ(hub.automation().lanes()[0].hue, 180);
+    EXPECT_EQ(hub.automation().lanes()[1].hue, 237);
+    EXPECT_EQ(hub.automation().lanes()[1].color, "hsl(237, 72%, 62%)");
+    EXPECT_EQ(hub.automation().lanes()[1].mode, "step");
+    EXPECT_EQ(hub.automation().lanes()[1].lastWrite, 0);
 }
 
 TEST(TavrinAutomation, OneLanePerRegisteredParameter)
 {
     AutoRig rig;
     Tavrin& hub = rig.make();
-    EXPECT_TRUE(hub.addAutomationLane("knobModWheel"));
-    EXPECT_FALSE(hub.addAutomationLane("knobModWheel"));
-    EXPECT_FALSE(hub.addAutomationLane("knobTempo")); // a knob, but not automatable
-    EXPECT_FALSE(hub.addAutomationLane("nothing"));
-    EXPECT_EQ(hub.automation->lanes.size(), 1u);
+    EXPECT_TRUE(hub.automation().addAutomationLane("knobModWheel"));
+    EXPECT_FALSE(hub.automation().addAutomationLane("knobModWheel"));
+    EXPECT_FALSE(hub.automation().addAutomationLane("knobTempo")); // a knob, but not automatable
+    EXPECT_FALSE(hub.automation().addAutomationLane("nothing"));
+    EXPECT_EQ(hub.automation().lanes().size(), 1u);
     EXPECT_EQ(rig.hooks.log, (std::vector<std::string>{"renderAutoLanes"}));
     EXPECT_EQ(rig.drawn, 1u); // refused lanes draw no hue
 
-    hub.toggleLaneMode("knobModWheel");
-    EXPECT_EQ(hub.findLane("knobModWheel")->mode, "smooth");
-    hub.toggleLaneMode("knobModWheel");
-    EXPECT_EQ(hub.findLane("knobModWheel")->mode, "step");
-    hub.findLane("knobModWheel")->mode = "odd";
-    hub.toggleLaneMode("knobModWheel");
-    EXPECT_EQ(hub.findLane("knobModWheel")->mode, "smooth");
-    hub.toggleLaneMode("knobPitchBend"); // no lane: only the redraw
-    EXPECT_EQ(hub.automation->lanes.size(), 1u);
+    hub.automation().toggleLaneMode("knobModWheel");
+    EXPECT_EQ(hub.automation().findLane("knobModWheel")->mode, "smooth");
+    hub.automation().toggleLaneMode("knobModWheel");
+    EXPECT_EQ(hub.automation().findLane("knobModWheel")->mode, "step");
+    hub.automation().findLane("knobModWheel")->mode = "odd";
+    hub.automation().toggleLaneMode("knobModWheel");
+    EXPECT_EQ(hub.automation().findLane("knobModWheel")->mode, "smooth");
+    hub.automation().toggleLaneMode("knobPitchBend"); // no lane: only the redraw
+    EXPECT_EQ(hub.automation().lanes().size(), 1u);
     EXPECT_EQ(rig.hooks.log.size(), 5u);
 }
 
@@ -279,14 +279,14 @@ TEST(TavrinAutomation, APaintedSmoothLaneSetsTheWheelButNotTheStoredWheel)
     Tavrin& hub = rig.make();
     hub.startAudio();
     rig.store.setItem("v3-bench:modWheel", "0.1");
-    hub.addAutomationLane("knobModWheel");
-    hub.paintLanePointIn("knobModWheel", 2, 3, 0.8);
-    hub.paintLanePointIn("knobModWheel", 2, 7, 0.0);
-    hub.toggleLaneMode("knobModWheel");
+    hub.automation().addAutomationLane("knobModWheel");
+    hub.automation().paintLanePointIn("knobModWheel", 2, 3, 0.8);
+    hub.automation().paintLanePointIn("knobModWheel", 2, 7, 0.0);
+    hub.automation().toggleLaneMode("knobModWheel");
     rig.port.calls.clear();
     rig.hooks.log.clear();
 
-    hub.applyAutomationForStep(2, 6); // index 5
+    hub.automation().applyAutomationForStep(2, 6); // index 5
     EXPECT_DOUBLE_EQ(rig.knob("knobModWheel"), 0.4);
     EXPECT_EQ(hub.panel->modWheelPercent, 40);
     EXPECT_EQ(rig.port.texts("synthPost"), (std::vector<std::string>{"synthPost(0,6,0,0.4,0)"}));
@@ -296,8 +296,8 @@ TEST(TavrinAutomation, APaintedSmoothLaneSetsTheWheelButNotTheStoredWheel)
 
     // Other patterns have nothing; a step outside 1..16 plays nothing.
     for (const double step : {0.0, 17.0, 2.5, double(NAN)})
-        hub.applyAutomationForStep(2, step);
-    hub.applyAutomationForStep(1, 6);
+        hub.automation().applyAutomationForStep(2, step);
+    hub.automation().applyAutomationForStep(1, 6);
     EXPECT_DOUBLE_EQ(rig.knob("knobModWheel"), 0.4);
 }
 
@@ -305,9 +305,9 @@ TEST(TavrinAutomation, AnEchoDivisionValueOfAHalfIsTheEighthTriplet)
 {
     AutoRig rig;
     Tavrin& hub = rig.make();
-    hub.addAutomationLane("knobDrumEchoDiv");
-    hub.paintLanePointIn("knobDrumEchoDiv", 1, 0, 0.5);
-    hub.applyAutomationForStep(1, 1);
+    hub.automation().addAutomationLane("knobDrumEchoDiv");
+    hub.automation().paintLanePointIn("knobDrumEchoDiv", 1, 0, 0.5);
+    hub.automation().applyAutomationForStep(1, 1);
     const tv8::app::Knob& k = *hub.knob("knobDrumEchoDiv");
     EXPECT_EQ(k.value, 2.5);
     EXPECT_EQ(k.format(k.value), "1/8T");
@@ -317,55 +317,55 @@ TEST(TavrinAutomation, LaneDataOutsidePatterns1To16AndSteps0To15IsLeftAlone)
 {
     AutoRig rig;
     Tavrin& hub = rig.make();
-    hub.addAutomationLane("knobModWheel");
+    hub.automation().addAutomationLane("knobModWheel");
     const double badPatterns[] = {0, 17, 2.5, -1, NAN, 1e300};
     for (double n : badPatterns) {
         SCOPED_TRACE(n);
-        EXPECT_EQ(hub.ensureLaneData(n, "knobModWheel"), nullptr);
-        EXPECT_EQ(hub.laneData(n, "knobModWheel"), nullptr);
-        EXPECT_FALSE(hub.laneHasData(n, "knobModWheel"));
-        hub.paintLanePointIn("knobModWheel", n, 0, 0.5);
-        hub.clearAutomationLaneIn("knobModWheel", n);
+        EXPECT_EQ(hub.automation().ensureLaneData(n, "knobModWheel"), nullptr);
+        EXPECT_EQ(hub.automation().laneData(n, "knobModWheel"), nullptr);
+        EXPECT_FALSE(hub.automation().laneHasData(n, "knobModWheel"));
+        hub.automation().paintLanePointIn("knobModWheel", n, 0, 0.5);
+        hub.automation().clearAutomationLaneIn("knobModWheel", n);
         // The selected pattern, as a damaged session might hold it.
         hub.editingSeq = n;
-        hub.paintLanePoint("knobModWheel", 0, 0.5);
-        hub.clearAutomationLane("knobModWheel");
-        hub.applyAutomationForStep(n, 1);
-        hub.tv8BackgroundAutomation(n);
+        hub.automation().paintLanePoint("knobModWheel", 0, 0.5);
+        hub.automation().clearAutomationLane("knobModWheel");
+        hub.automation().applyAutomationForStep(n, 1);
+        hub.automation().tv8BackgroundAutomation(n);
     }
-    hub.paintLanePointIn("knobModWheel", 1, -1, 0.5);
-    hub.paintLanePointIn("knobModWheel", 1, 16, 0.5);
+    hub.automation().paintLanePointIn("knobModWheel", 1, -1, 0.5);
+    hub.automation().paintLanePointIn("knobModWheel", 1, 16, 0.5);
     for (int p = 1; p <= 16; ++p)
         EXPECT_TRUE(rig.pattern(p).automation.empty()) << p;
     // Patterns 1 and 16 and steps 0 and 15 are taken.
     hub.editingSeq = 16;
-    hub.paintLanePoint("knobModWheel", 15, 0.25);
-    hub.paintLanePointIn("knobModWheel", 1, 0, 0.75);
+    hub.automation().paintLanePoint("knobModWheel", 15, 0.25);
+    hub.automation().paintLanePointIn("knobModWheel", 1, 0, 0.75);
     EXPECT_EQ(rig.pattern(16).autoLane("knobModWheel")->points[15], 0.25);
     EXPECT_EQ(rig.pattern(1).autoLane("knobModWheel")->points[0], 0.75);
-    EXPECT_TRUE(hub.laneHasData(16, "knobModWheel"));
-    hub.clearAutomationLane("knobModWheel");
-    EXPECT_EQ(hub.laneData(16, "knobModWheel"), nullptr);
+    EXPECT_TRUE(hub.automation().laneHasData(16, "knobModWheel"));
+    hub.automation().clearAutomationLane("knobModWheel");
+    EXPECT_EQ(hub.automation().laneData(16, "knobModWheel"), nullptr);
 }
 
 TEST(TavrinAutomation, RemovingALaneKeepsOtherSlotsValuesForWhenItReturns)
 {
     AutoRig rig;
     Tavrin& hub = rig.make();
-    hub.addAutomationLane("knobModWheel");
-    hub.paintLanePointIn("knobModWheel", 1, 0, 0.7);
+    hub.automation().addAutomationLane("knobModWheel");
+    hub.automation().paintLanePointIn("knobModWheel", 1, 0, 0.7);
     hub.selectSlot(1);
-    hub.paintLanePointIn("knobModWheel", 1, 0, 0.2);
-    hub.removeAutomationLane("knobModWheel");
-    EXPECT_EQ(hub.findLane("knobModWheel"), nullptr);
+    hub.automation().paintLanePointIn("knobModWheel", 1, 0, 0.2);
+    hub.automation().removeAutomationLane("knobModWheel");
+    EXPECT_EQ(hub.automation().findLane("knobModWheel"), nullptr);
     EXPECT_EQ(rig.pattern(1, 1).autoLane("knobModWheel"), nullptr);
     ASSERT_NE(rig.pattern(1, 0).autoLane("knobModWheel"), nullptr);
 
     hub.selectSlot(0);
-    hub.applyAutomationForStep(1, 1);
+    hub.automation().applyAutomationForStep(1, 1);
     EXPECT_EQ(rig.knob("knobModWheel"), 0); // nothing plays without the lane
-    hub.addAutomationLane("knobModWheel");
-    hub.applyAutomationForStep(1, 1);
+    hub.automation().addAutomationLane("knobModWheel");
+    hub.automation().applyAutomationForStep(1, 1);
     EXPECT_EQ(rig.knob("knobModWheel"), 0.7);
 }
 
@@ -380,7 +380,7 @@ TEST(TavrinAutomation, WithRecMovingAPadMakesItsLaneButTheWheelNeedsOne)
     rig.toStep(3);
     rig.hooks.log.clear();
     hub.setKnobById("knobPadToneX", 0.5);
-    const AutoLane* lane = hub.findLane("knobPadToneX");
+    const AutoLane* lane = hub.automation().findLane("knobPadToneX");
     ASSERT_NE(lane, nullptr);
     EXPECT_EQ(lane->lastWrite, rig.loop.wallBase + std::floor(rig.loop.now));
     EXPECT_EQ(rig.pattern(1).autoLane("knobPadToneX")->points[2], 0.75); // (v + 1) / 2
@@ -391,11 +391,11 @@ TEST(TavrinAutomation, WithRecMovingAPadMakesItsLaneButTheWheelNeedsOne)
                                                        "knob knobPadToneX"}));
 
     hub.setKnobById("knobModWheel", 0.3);
-    EXPECT_EQ(hub.findLane("knobModWheel"), nullptr);
+    EXPECT_EQ(hub.automation().findLane("knobModWheel"), nullptr);
     EXPECT_EQ(rig.pattern(1).autoLane("knobModWheel"), nullptr);
 
     // With a lane, a MIDI wheel records too while REC is armed.
-    hub.addAutomationLane("knobModWheel");
+    hub.automation().addAutomationLane("knobModWheel");
     const unsigned char cc[] = {0xB0, 1, 127};
     hub.handleMIDIMessage(cc, 3);
     EXPECT_EQ(rig.pattern(1).autoLane("knobModWheel")->points[2], 1.0);
@@ -405,7 +405,7 @@ TEST(TavrinAutomation, WithoutRecOnlyAHeldControlWritesAtEachStepChange)
 {
     AutoRig rig;
     Tavrin& hub = rig.make();
-    hub.addAutomationLane("knobModWheel");
+    hub.automation().addAutomationLane("knobModWheel");
     rig.points("knobModWheel", 1) = filled(0.1);
     hub.startSequencer();
     rig.toStep(2);
@@ -419,12 +419,12 @@ TEST(TavrinAutomation, WithoutRecOnlyAHeldControlWritesAtEachStepChange)
     // Held, the control writes step 2 at once and steps 3, 4 and 5 as they come, while
     // playback leaves it alone.
     hub.setKnobById("knobModWheel", 0.6);
-    hub.automationTouch("knobModWheel", true);
+    hub.automation().automationTouch("knobModWheel", true);
     EXPECT_EQ(rig.hooks.log.back(), "visual knobModWheel");
     rig.toStep(5);
     EXPECT_EQ(rig.knob("knobModWheel"), 0.6);
-    hub.automationTouch("knobModWheel", false);
-    EXPECT_EQ(hub.automation->touched.count("knobModWheel"), 0u);
+    hub.automation().automationTouch("knobModWheel", false);
+    EXPECT_EQ(hub.automation().touched().count("knobModWheel"), 0u);
     rig.toStep(8);
     Points want = filled(0.1);
     for (int i = 1; i <= 4; ++i)
@@ -437,10 +437,10 @@ TEST(TavrinAutomation, StoppedTheHeldControlOnlyStampsTheLane)
 {
     AutoRig rig;
     Tavrin& hub = rig.make();
-    hub.addAutomationLane("knobPitchBend");
+    hub.automation().addAutomationLane("knobPitchBend");
     rig.loop.advanceTo(1234.5);
-    hub.automationTouch("knobPitchBend", true);
-    EXPECT_EQ(hub.findLane("knobPitchBend")->lastWrite, rig.loop.wallBase + 1234);
+    hub.automation().automationTouch("knobPitchBend", true);
+    EXPECT_EQ(hub.automation().findLane("knobPitchBend")->lastWrite, rig.loop.wallBase + 1234);
     EXPECT_TRUE(rig.pattern(1).automation.empty());
 }
 
@@ -448,7 +448,7 @@ TEST(TavrinAutomation, PlaybackLeavesALaneAloneForAQuarterSecondAfterARecWrite)
 {
     AutoRig rig;
     Tavrin& hub = rig.make();
-    hub.addAutomationLane("knobModWheel");
+    hub.automation().addAutomationLane("knobModWheel");
     rig.points("knobModWheel", 1) = filled(0.9);
     hub.setRecArmed(true);
     hub.startSequencer();
@@ -476,18 +476,18 @@ TEST(TavrinAutomation, RecordedAndPaintedValuesGoToTheShownSetPlaybackReadsThePl
 {
     AutoRig rig;
     Tavrin& hub = rig.make();
-    hub.addAutomationLane("knobModWheel");
+    hub.automation().addAutomationLane("knobModWheel");
     rig.points("knobModWheel", 1) = filled(0.8);
     ASSERT_TRUE(hub.setView("build"));
     tv8::model::Pattern& build = *hub.slots[0].sets->build[0];
 
-    hub.paintLanePointIn("knobModWheel", 1, 0, 0.3);
+    hub.automation().paintLanePointIn("knobModWheel", 1, 0, 0.3);
     EXPECT_EQ(build.autoLane("knobModWheel")->points[0], 0.3);
     hub.startSequencer();
     rig.toStep(3);
     EXPECT_EQ(rig.knob("knobModWheel"), 0.8); // from ORIGINAL, which plays
 
-    hub.automationTouch("knobModWheel", true);
+    hub.automation().automationTouch("knobModWheel", true);
     EXPECT_EQ(build.autoLane("knobModWheel")->points[2], 0.8);
     EXPECT_EQ(rig.pattern(1).autoLane("knobModWheel")->points, filled(0.8));
 }
@@ -499,7 +499,7 @@ TEST(TavrinAutomation, AnEchoWetLaneSetsTheWetLevelStepByStep)
     AutoRig rig;
     Tavrin& hub = rig.make();
     hub.setKnobById("knobDrumEchoOn", 1);
-    hub.addAutomationLane("knobDrumEchoWet");
+    hub.automation().addAutomationLane("knobDrumEchoWet");
     Points& p = rig.points("knobDrumEchoWet", 1);
     for (int i = 0; i < 16; i += 2)
         p[static_cast<std::size_t>(i)] = i / 16.0;
@@ -540,7 +540,7 @@ TEST(TavrinAutomation, APadLaneMovesTheOtherSlotsPadsButNotTheKnobs)
     AutoRig rig(true);
     Tavrin& hub = rig.make();
     hub.startAudio();
-    hub.addAutomationLane("knobPadToneX");
+    hub.automation().addAutomationLane("knobPadToneX");
     rig.points("knobPadToneX", 1, 2)[0] = 1.0; // slot 3: bright
     rig.points("knobPadToneX", 1, 3)[0] = 0.0; // slot 4 is OFF
     hub.setSlotOff(3, true);
@@ -584,22 +584,22 @@ TEST(TavrinAutomation, ALaneReadFromAFileKeepsItsOwnMembersThroughEveryEdit)
     ASSERT_TRUE(tv8::model::fromJson(v, rig.pattern(1)));
     const std::string extras = extrasOf(rig.pattern(1));
     ASSERT_EQ(extras, R"(color="#ff0000";ext={"k":[1,"x"]};)");
-    hub.addAutomationLane("knobModWheel");
+    hub.automation().addAutomationLane("knobModWheel");
 
-    hub.paintLanePointIn("knobModWheel", 1, 4, 0.25);
+    hub.automation().paintLanePointIn("knobModWheel", 1, 4, 0.25);
     EXPECT_EQ(extrasOf(rig.pattern(1)), extras);
-    hub.clearAutomationLaneIn("knobModWheel", 1);
+    hub.automation().clearAutomationLaneIn("knobModWheel", 1);
     EXPECT_EQ(extrasOf(rig.pattern(1)), extras);
-    EXPECT_FALSE(hub.laneHasData(1, "knobModWheel"));
+    EXPECT_FALSE(hub.automation().laneHasData(1, "knobModWheel"));
     hub.setRecArmed(true);
     hub.startSequencer();
     rig.toStep(2);
     hub.setKnobById("knobModWheel", 1);
     EXPECT_EQ(extrasOf(rig.pattern(1)), extras);
     EXPECT_EQ(rig.pattern(1).autoLane("knobModWheel")->points[1], 1.0);
-    hub.removeAutomationLane("knobModWheel");
+    hub.automation().removeAutomationLane("knobModWheel");
     EXPECT_EQ(extrasOf(rig.pattern(1)), extras);
-    EXPECT_FALSE(hub.laneHasData(1, "knobModWheel"));
+    EXPECT_FALSE(hub.automation().laneHasData(1, "knobModWheel"));
 }
 
 // ------ Heard through the live port
@@ -613,7 +613,7 @@ TEST(TavrinAutomation, TheHarnessEchoFollowsAWetLaneStepByStep)
     {
         std::lock_guard lock(hub.mutex);
         hub.setKnobById("knobDrumEchoOn", 1);
-        hub.addAutomationLane("knobDrumEchoWet");
+        hub.automation().addAutomationLane("knobDrumEchoWet");
         Points& p = hub.slots[0].song[0]->ensureAutoLane("knobDrumEchoWet").points;
         for (std::size_t i = 0; i < 16; ++i)
             p[i] = lane[i] = 0.1 + 0.05 * static_cast<double>(i);

@@ -9,7 +9,7 @@
 
 #include "TwistTestUtil.h"
 #include "app/GoldenFile.h"
-#include "app/cauldron/CauldronState.h"
+#include "app/cauldron/Cauldron.h"
 #include "app/twist/TwistState.h"
 #include "chaos/CauldronSteps.h"
 #include "chaos/ChRand.h"
@@ -17,10 +17,10 @@
 #include "model/Json.h"
 #include "model/PatternJson.h"
 
+using tv8::app::Cauldron;
 using tv8::app::CauldronKitchen;
 using tv8::app::CauldronOut;
 using tv8::app::PlayWindow;
-using tv8::app::Tavrin;
 using tv8::model::Note;
 using tv8::model::Pattern;
 using tv8test::TwistRig;
@@ -32,7 +32,7 @@ namespace {
 
 int indexOf(const std::string& name)
 {
-    const auto& table = Tavrin::cauldronIngredients();
+    const auto& table = Cauldron::cauldronIngredients();
     for (std::size_t i = 0; i < table.size(); ++i)
         if (table[i].name == name)
             return static_cast<int>(i);
@@ -168,21 +168,21 @@ TEST(TavrinCauldron, ChiliCutsThenPushesAndReportsWithLetterCodes)
     TwistRig rig;
     auto& hub = rig.make();
     rig.showRendered(melody8());
-    hub.cauldronAdd(indexOf("Honey"));
-    hub.cauldronAdd(indexOf("Chili"));
-    EXPECT_EQ(hub.cauldron->cauldron, (std::vector<int>{0, 1}));
+    hub.cauldron().cauldronAdd(indexOf("Honey"));
+    hub.cauldron().cauldronAdd(indexOf("Chili"));
+    EXPECT_EQ(hub.cauldron().pot(), (std::vector<int>{0, 1}));
     const auto& st = stateOf(rig);
     ASSERT_TRUE(st.live);
     ASSERT_TRUE(st.res);
     EXPECT_EQ(st.res->desc, "A Honey + B Chili");
-    EXPECT_EQ(hub.cauldron->cauldronMsg, "Honey: Notes held longer and shorter, a few step to a neighbour. The ends stay.  "
+    EXPECT_EQ(hub.cauldron().report(), "Honey: Notes held longer and shorter, a few step to a neighbour. The ends stay.  "
                                "Chili: Every note cut in two, and some come early.");
     EXPECT_EQ(hub.twist->twistMessage, "");
     EXPECT_EQ(st.committed, melody8()) << "every brew cooks from the committed notes";
 
     // Chili alone: the cut gives 16 pieces, and push runs with the step's seed at 60 %.
-    hub.cauldronTake(0);
-    EXPECT_EQ(hub.cauldron->cauldron, (std::vector<int>{1}));
+    hub.cauldron().cauldronTake(0);
+    EXPECT_EQ(hub.cauldron().pot(), (std::vector<int>{1}));
     Pattern& p = *hub.rollSeqPtr();
     const auto cut = tv8::app::cauldronCut(melody8(), tv8::app::playWindowOf(p), 2, false);
     ASSERT_EQ(cut.notes.size(), 16u);
@@ -204,27 +204,27 @@ TEST(TavrinCauldron, TheReportNamesWhatHadNothingToDo)
     TwistRig rig;
     auto& hub = rig.make();
     rig.showRendered({note(0, 36, 2), note(8, 40, 2)});
-    hub.cauldronAdd(indexOf("Moonwater"));
-    EXPECT_EQ(hub.cauldron->cauldronMsg, "Nothing came out of that -- try another mix, or STIR.");
+    hub.cauldron().cauldronAdd(indexOf("Moonwater"));
+    EXPECT_EQ(hub.cauldron().report(), "Nothing came out of that -- try another mix, or STIR.");
     EXPECT_FALSE(stateOf(rig).live);
     EXPECT_FALSE(stateOf(rig).res);
     EXPECT_FALSE(hub.chaosCanKeep());
     // With no dish pending, the next ingredient starts a new mix.
-    hub.cauldronAdd(indexOf("Pepper"));
-    EXPECT_EQ(hub.cauldron->cauldron, (std::vector<int>{indexOf("Pepper")}));
-    hub.cauldronAdd(indexOf("Moonwater"));
+    hub.cauldron().cauldronAdd(indexOf("Pepper"));
+    EXPECT_EQ(hub.cauldron().pot(), (std::vector<int>{indexOf("Pepper")}));
+    hub.cauldron().cauldronAdd(indexOf("Moonwater"));
     EXPECT_TRUE(stateOf(rig).live);
-    EXPECT_EQ(hub.cauldron->cauldronMsg, "Pepper: the octave up done; Displace had nothing to do here.  "
+    EXPECT_EQ(hub.cauldron().report(), "Pepper: the octave up done; Displace had nothing to do here.  "
                                "Moonwater: Backwards, Line backwards and Mirror had nothing to do here.");
 
     // Too many notes for Chili's cut: the refusal closes the report.
     TwistRig many;
     auto& big = many.make();
     many.showRendered(spread(40));
-    big.cauldronAdd(indexOf("Chili"));
+    big.cauldron().cauldronAdd(indexOf("Chili"));
     const std::string tail = "  (Chili: too many notes to cut (64 at most).)";
-    ASSERT_GE(big.cauldron->cauldronMsg.size(), tail.size());
-    EXPECT_EQ(big.cauldron->cauldronMsg.substr(big.cauldron->cauldronMsg.size() - tail.size()), tail);
+    ASSERT_GE(big.cauldron().report().size(), tail.size());
+    EXPECT_EQ(big.cauldron().report().substr(big.cauldron().report().size() - tail.size()), tail);
 }
 
 TEST(TavrinCauldron, TwistItsKeepFlagsJoinTheIngredients)
@@ -238,7 +238,7 @@ TEST(TavrinCauldron, TwistItsKeepFlagsJoinTheIngredients)
         rig.showRendered({note(0, 60, 2), note(8, 64, 2)});
         if (ends)
             hub.chaosToggleKeep(3);
-        hub.cauldronAdd(indexOf("Thunder"));
+        hub.cauldron().cauldronAdd(indexOf("Thunder"));
         const auto dish = rig.shownNotes();
         const auto last = std::count_if(dish.begin(), dish.end(), [](const Note& n) { return n.p == 64; });
         EXPECT_EQ(dish.size(), ends ? 3u : 4u);
@@ -252,19 +252,19 @@ TEST(TavrinCauldron, ASixthIngredientIsRefusedAndTheDishStays)
     auto& hub = rig.make();
     rig.showRendered(spread(12));
     for (int i : {0, 4, 4, 8, 12})
-        hub.cauldronAdd(i);
-    ASSERT_EQ(hub.cauldron->cauldron.size(), 5u);
+        hub.cauldron().cauldronAdd(i);
+    ASSERT_EQ(hub.cauldron().pot().size(), 5u);
     const auto dish = rig.shownNotes();
-    hub.cauldronAdd(3);
-    EXPECT_EQ(hub.cauldron->cauldron, (std::vector<int>{0, 4, 4, 8, 12}));
-    EXPECT_EQ(hub.cauldron->cauldronMsg, "The cauldron is full (5) -- take one out, or KEEP what is cooked.");
+    hub.cauldron().cauldronAdd(3);
+    EXPECT_EQ(hub.cauldron().pot(), (std::vector<int>{0, 4, 4, 8, 12}));
+    EXPECT_EQ(hub.cauldron().report(), "The cauldron is full (5) -- take one out, or KEEP what is cooked.");
     EXPECT_EQ(rig.shownNotes(), dish);
     // Indices and positions outside the lists do nothing.
     for (int bad : {-1, 16, 1000})
-        hub.cauldronAdd(bad);
+        hub.cauldron().cauldronAdd(bad);
     for (int bad : {-1, 5})
-        hub.cauldronTake(bad);
-    EXPECT_EQ(hub.cauldron->cauldron.size(), 5u);
+        hub.cauldron().cauldronTake(bad);
+    EXPECT_EQ(hub.cauldron().pot().size(), 5u);
     EXPECT_EQ(rig.shownNotes(), dish);
 }
 
@@ -273,27 +273,27 @@ TEST(TavrinCauldron, StirChangesTheSeedAndEmptyGivesBackTheCommittedNotes)
     TwistRig rig;
     auto& hub = rig.make();
     rig.showRendered(spread(12));
-    hub.cauldronStir();
-    EXPECT_EQ(hub.cauldron->cauldronMsg, "Nothing to stir yet -- throw an ingredient in.");
-    EXPECT_EQ(hub.cauldron->cauldronSeed, 1);
-    hub.cauldronAdd(indexOf("Wine"));
+    hub.cauldron().cauldronStir();
+    EXPECT_EQ(hub.cauldron().report(), "Nothing to stir yet -- throw an ingredient in.");
+    EXPECT_EQ(hub.cauldron().seed(), 1);
+    hub.cauldron().cauldronAdd(indexOf("Wine"));
     const auto first = rig.shownNotes();
     // floor(0 x 9999) + 1 = 1 is the seed already, so the next draw counts.
     rig.script = {0, 0.5, 0.5, 0.25};
     rig.draws = 0;
-    hub.cauldronStir();
-    EXPECT_EQ(hub.cauldron->cauldronSeed, 5000);
-    hub.cauldronStir();
-    EXPECT_EQ(hub.cauldron->cauldronSeed, 2500);
+    hub.cauldron().cauldronStir();
+    EXPECT_EQ(hub.cauldron().seed(), 5000);
+    hub.cauldron().cauldronStir();
+    EXPECT_EQ(hub.cauldron().seed(), 2500);
     EXPECT_EQ(committedOf(rig), spread(12)) << "STIRs do not accumulate";
-    hub.cauldronEmpty();
-    EXPECT_TRUE(hub.cauldron->cauldron.empty());
-    EXPECT_EQ(hub.cauldron->cauldronMsg, "");
+    hub.cauldron().cauldronEmpty();
+    EXPECT_TRUE(hub.cauldron().pot().empty());
+    EXPECT_EQ(hub.cauldron().report(), "");
     EXPECT_EQ(rig.shownNotes(), spread(12));
     EXPECT_FALSE(stateOf(rig).live);
     // The same mix and seed give the same dish again.
-    hub.cauldron->cauldronSeed = 1;
-    hub.cauldronAdd(indexOf("Wine"));
+    hub.cauldron().setSeed(1);
+    hub.cauldron().cauldronAdd(indexOf("Wine"));
     EXPECT_EQ(rig.shownNotes(), first);
 }
 
@@ -302,27 +302,27 @@ TEST(TavrinCauldron, KeepCommitsTheDishAndUndoTakesItBack)
     TwistRig rig;
     auto& hub = rig.make();
     rig.showRendered(spread(12));
-    hub.cauldronAdd(indexOf("Thorn"));
+    hub.cauldron().cauldronAdd(indexOf("Thorn"));
     const auto dish = rig.shownNotes();
     ASSERT_NE(dish, spread(12));
-    hub.cauldronKeep();
-    EXPECT_TRUE(hub.cauldron->cauldron.empty());
-    EXPECT_EQ(hub.cauldron->cauldronMsg, "Kept -- the cauldron is empty, the next mix works on this.");
+    hub.cauldron().cauldronKeep();
+    EXPECT_TRUE(hub.cauldron().pot().empty());
+    EXPECT_EQ(hub.cauldron().report(), "Kept -- the cauldron is empty, the next mix works on this.");
     EXPECT_EQ(committedOf(rig), dish);
     EXPECT_FALSE(stateOf(rig).live);
     // The next mix cooks from the kept dish.
-    hub.cauldronAdd(indexOf("Dew"));
+    hub.cauldron().cauldronAdd(indexOf("Dew"));
     EXPECT_EQ(committedOf(rig), dish);
-    EXPECT_EQ(hub.cauldron->cauldron.size(), 1u);
+    EXPECT_EQ(hub.cauldron().pot().size(), 1u);
     // UNDO first drops the pending dish, then takes back the KEEP.
-    hub.cauldronUndo();
-    EXPECT_TRUE(hub.cauldron->cauldron.empty());
+    hub.cauldron().cauldronUndo();
+    EXPECT_TRUE(hub.cauldron().pot().empty());
     EXPECT_EQ(rig.shownNotes(), dish);
-    hub.cauldronUndo();
+    hub.cauldron().cauldronUndo();
     EXPECT_EQ(rig.shownNotes(), spread(12));
     // KEEP with nothing pending does nothing.
-    hub.cauldronKeep();
-    EXPECT_EQ(hub.cauldron->cauldronMsg, "");
+    hub.cauldron().cauldronKeep();
+    EXPECT_EQ(hub.cauldron().report(), "");
 }
 
 TEST(TavrinCauldron, AMixBelongsToThePendingDishOfOnePattern)
@@ -331,28 +331,28 @@ TEST(TavrinCauldron, AMixBelongsToThePendingDishOfOnePattern)
     auto& hub = rig.make();
     rig.show(spread(12), 2);
     Pattern& one = rig.show(spread(10), 1);
-    hub.cauldronAdd(indexOf("Wine"));
-    hub.cauldronAdd(indexOf("Thorn"));
+    hub.cauldron().cauldronAdd(indexOf("Wine"));
+    hub.cauldron().cauldronAdd(indexOf("Thorn"));
     const auto dish = rig.shownNotes();
     // Another pattern shown: the next ingredient starts a fresh mix there.
     hub.editingSeq = 2;
-    hub.cauldronSync();
-    EXPECT_TRUE(hub.cauldron->cauldron.empty());
-    hub.cauldronAdd(indexOf("Dew"));
-    EXPECT_EQ(hub.cauldron->cauldron, (std::vector<int>{indexOf("Dew")}));
+    hub.cauldron().cauldronSync();
+    EXPECT_TRUE(hub.cauldron().pot().empty());
+    hub.cauldron().cauldronAdd(indexOf("Dew"));
+    EXPECT_EQ(hub.cauldron().pot(), (std::vector<int>{indexOf("Dew")}));
     ASSERT_TRUE(one.chaos);
     EXPECT_TRUE(one.chaos->live) << "the old dish stays pending on its own pattern";
     EXPECT_EQ(tv8::app::notesVal(one.part.notes), dish);
 
     // A pattern put where the brewed one was, even with the same pending state, is another.
     hub.editingSeq = 1;
-    hub.cauldronAdd(indexOf("Wine"));
-    ASSERT_EQ(hub.cauldron->cauldron.size(), 1u);
+    hub.cauldron().cauldronAdd(indexOf("Wine"));
+    ASSERT_EQ(hub.cauldron().pot().size(), 1u);
     auto& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
     slot.sets->captured[0] = std::make_shared<Pattern>(*slot.sets->captured[0]);
     hub.viewSong = &hub.tv8ViewSong(slot);
-    hub.cauldronSync();
-    EXPECT_TRUE(hub.cauldron->cauldron.empty());
+    hub.cauldron().cauldronSync();
+    EXPECT_TRUE(hub.cauldron().pot().empty());
 }
 
 TEST(TavrinCauldron, AddingOutsideCapturedShowsCapturedFirst)
@@ -364,22 +364,23 @@ TEST(TavrinCauldron, AddingOutsideCapturedShowsCapturedFirst)
     o.part.usesNotes = true;
     hub.editingSeq = 1;
     ASSERT_FALSE(hub.readOnlyView());
-    hub.cauldronAdd(indexOf("Thorn"));
+    hub.cauldron().cauldronAdd(indexOf("Thorn"));
     EXPECT_TRUE(hub.readOnlyView());
-    EXPECT_EQ(hub.cauldron->cauldron.size(), 1u);
+    EXPECT_EQ(hub.cauldron().pot().size(), 1u);
     EXPECT_NE(rig.shownNotes(), spread(12));
     EXPECT_EQ(tv8::app::notesVal(o.part.notes), spread(12)) << "ORIGINAL is left as it is";
 
     // The panel: unfolding shows CAPTURED and clears the report.
     TwistRig other;
     auto& h = other.make();
-    h.cauldron->cauldronMsg = "old";
-    h.cauldronToggle();
-    EXPECT_TRUE(h.cauldron->cauldronOpen);
+    h.cauldron().cauldronStir(); // an empty pot: STIR leaves a report for the unfolding to clear
+    ASSERT_NE(h.cauldron().report(), "");
+    h.cauldron().cauldronToggle();
+    EXPECT_TRUE(h.cauldron().isOpen());
     EXPECT_TRUE(h.readOnlyView());
-    EXPECT_EQ(h.cauldron->cauldronMsg, "");
-    h.cauldronToggle();
-    EXPECT_FALSE(h.cauldron->cauldronOpen);
+    EXPECT_EQ(h.cauldron().report(), "");
+    h.cauldron().cauldronToggle();
+    EXPECT_FALSE(h.cauldron().isOpen());
 }
 
 // Goldens: each ingredient alone and a few full pots on three patterns, with fixed seeds.
@@ -400,9 +401,9 @@ TEST(TavrinCauldron, Goldens)
             TwistRig rig;
             auto& hub = rig.make();
             Pattern& p = rig.showRendered(spread(size));
-            hub.cauldron->cauldronSeed = static_cast<double>(17 * m + static_cast<std::size_t>(size));
+            hub.cauldron().setSeed(static_cast<double>(17 * m + static_cast<std::size_t>(size)));
             for (int i : mixes[m])
-                hub.cauldronAdd(i);
+                hub.cauldron().cauldronAdd(i);
             tv8::json::Value row;
             row.kind = tv8::json::Kind::Object;
             tv8::json::Value mix, notes;
@@ -413,9 +414,9 @@ TEST(TavrinCauldron, Goldens)
                 notes.arr.push_back(tv8::model::toJson(*n));
             row.obj.emplace_back("size", tv8::json::numberValue(size));
             row.obj.emplace_back("mix", std::move(mix));
-            row.obj.emplace_back("seed", tv8::json::numberValue(hub.cauldron->cauldronSeed));
+            row.obj.emplace_back("seed", tv8::json::numberValue(hub.cauldron().seed()));
             row.obj.emplace_back("notes", std::move(notes));
-            row.obj.emplace_back("msg", tv8::json::stringValue(hub.cauldron->cauldronMsg));
+            row.obj.emplace_back("msg", tv8::json::stringValue(hub.cauldron().report()));
             row.obj.emplace_back("identity",
                                  tv8::json::numberValue(p.chaos && p.chaos->res ? p.chaos->res->identity : -1));
             out << tv8::json::stringify(row, 0) << "\n";

@@ -10,7 +10,7 @@
 
 #include "app/BusyHubTestUtil.h"
 #include "app/TavrinTestUtil.h"
-#include "app/automation/AutomationState.h"
+#include "app/automation/Automation.h"
 #include "app/drums/DrumState.h"
 #include "app/edit/EditState.h"
 #include "app/gen/IdeaState.h"
@@ -253,12 +253,12 @@ TEST(Clear, AutomationDrumPatternsSlotSoundAndDrumSound)
         Dirty d;
         ClearWhat w;
         w.automation = true;
-        const auto lanes = d.h().automation->lanes.size();
+        const auto lanes = d.h().automation().lanes().size();
         d.h().clearSome(w);
         for (const auto& p : d.h().slots[2].song)
             EXPECT_TRUE(p->automation.empty());
         EXPECT_FALSE(d.h().slots[1].song[1]->automation.empty());
-        EXPECT_EQ(d.h().automation->lanes.size(), lanes);
+        EXPECT_EQ(d.h().automation().lanes().size(), lanes);
     }
     {
         SCOPED_TRACE("drum patterns with slot 2 active");

@@ -12,7 +12,7 @@
 
 #include "app/BusyHubTestUtil.h"
 #include "app/TavrinTestUtil.h"
-#include "app/automation/AutomationState.h"
+#include "app/automation/Automation.h"
 #include "app/drums/DrumState.h"
 #include "app/files/FilesState.h"
 #include "app/input/RecordingState.h"
@@ -83,8 +83,8 @@ TEST(Project, UnknownLanesAndUnreadableSegmentsGiveOneWarningEach)
     EXPECT_EQ(r.warnings, (std::vector<std::string>{
                               "music.automation: lane \"knobNothing\" is not a parameter here, left out",
                               "music.slots[2].sets.form: a segment is unreadable, left out"}));
-    ASSERT_EQ(rig.h().automation->lanes.size(), 1u);
-    EXPECT_EQ(rig.h().automation->lanes[0].param, known);
+    ASSERT_EQ(rig.h().automation().lanes().size(), 1u);
+    EXPECT_EQ(rig.h().automation().lanes()[0].param, known);
     ASSERT_EQ(rig.h().slots[1].sets->segments.size(), 2u);
     EXPECT_EQ(rig.h().slots[1].sets->segments[0].at, 3);
     EXPECT_EQ(rig.h().slots[1].sets->segments[1].at, 7);

@@ -10,7 +10,7 @@
 
 #include "app/BusyHubTestUtil.h"
 #include "app/TavrinTestUtil.h"
-#include "app/automation/AutomationState.h"
+#include "app/automation/Automation.h"
 #include "app/edit/EditState.h"
 #include "app/lens/LensState.h"
 #include "model/Json.h"
@@ -69,8 +69,8 @@ void expectSane(Tavrin& h)
     for (std::size_t k = 0; k < 16; ++k)
         EXPECT_TRUE(inRange(h.lens->devEnergy[k], 0, 100) && inRange(h.lens->devGroove[k], 0, 100));
     std::set<std::string> laneIds;
-    for (const auto& l : h.automation->lanes) {
-        EXPECT_TRUE(h.automation->autoParams.count(l.param));
+    for (const auto& l : h.automation().lanes()) {
+        EXPECT_TRUE(h.automation().params().count(l.param));
         EXPECT_TRUE(laneIds.insert(l.param).second);
         EXPECT_TRUE(std::isfinite(l.hue));
     }

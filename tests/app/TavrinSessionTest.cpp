@@ -11,7 +11,7 @@
 
 #include "app/BusyHubTestUtil.h"
 #include "app/TavrinTestUtil.h"
-#include "app/automation/AutomationState.h"
+#include "app/automation/Automation.h"
 #include "app/drums/DrumState.h"
 #include "app/edit/EditState.h"
 #include "app/files/FilesState.h"
@@ -487,7 +487,7 @@ TEST(Session, LanesOfUnknownOrRepeatedParametersAreDropped)
     ASSERT_TRUE(rig.h().sessionFromJson(doc(
         "\"lanes\":[{\"id\":\"knobNothing\"},{\"id\":\"" + a + "\",\"hue\":30.25},{\"id\":\"" + a +
         "\",\"hue\":99},7,{\"id\":\"" + b + "\",\"mode\":\"smooth\",\"hue\":\"x\",\"color\":\"red\"}]")));
-    const auto& lanes = rig.h().automation->lanes;
+    const auto& lanes = rig.h().automation().lanes();
     ASSERT_EQ(lanes.size(), 2u);
     EXPECT_EQ(lanes[0].param, a);
     EXPECT_EQ(lanes[0].mode, "step");
@@ -499,7 +499,7 @@ TEST(Session, LanesOfUnknownOrRepeatedParametersAreDropped)
     EXPECT_EQ(lanes[1].color, "red");
     // Not an array: the lanes keep.
     ASSERT_TRUE(rig.h().sessionFromJson(doc("\"lanes\":{}")));
-    EXPECT_EQ(rig.h().automation->lanes.size(), 2u);
+    EXPECT_EQ(rig.h().automation().lanes().size(), 2u);
 }
 
 // ------ Slot sounds

@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "GuiRig.h"
-#include "app/automation/AutomationState.h"
+#include "app/automation/Automation.h"
 #include "app/core/Tavrin.h"
 #include "gui/look/Palette.h"
 #include "gui/page/TavrinView.h"
@@ -91,7 +91,7 @@ struct ArmRig {
     {
         std::lock_guard lock(hub().mutex);
         std::vector<std::string> out;
-        for (const auto& l : hub().automation->lanes)
+        for (const auto& l : hub().automation().lanes())
             out.push_back(l.param);
         return out;
     }
@@ -298,7 +298,7 @@ TEST(ArmLayer, PaintProbes)
     ArmRig r;
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().addAutomationLane("knobDrumEchoTone");
+        r.hub().automation().addAutomationLane("knobDrumEchoTone");
     }
     r.dirtyTick();
     ArmLayer& layer = r.layer();

@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "GuiRig.h"
-#include "app/automation/AutomationState.h"
+#include "app/automation/Automation.h"
 #include "app/core/Tavrin.h"
 #include "gui/sections/automation/AutoSection.h"
 
@@ -55,7 +55,7 @@ struct AutoRig {
     {
         locked([&](auto& h) {
             for (const char* id : ids)
-                h.addAutomationLane(id);
+                h.automation().addAutomationLane(id);
         });
         refresh();
     }
@@ -68,7 +68,7 @@ struct AutoRig {
     std::optional<double> point(const char* id, int n, int s)
     {
         return locked([&](auto& h) -> std::optional<double> {
-            const auto* d = h.laneData(n, id);
+            const auto* d = h.automation().laneData(n, id);
             return d ? d->points[static_cast<std::size_t>(s)] : std::nullopt;
         });
     }
@@ -199,7 +199,7 @@ TEST(AutoSection, RowsShareTheViewportThenTheContentGrowsWithAScrollBar)
         r.loop(1, c.loopTo);
         r.locked([&](auto& h) {
             for (const char* id : c.ids)
-                h.addAutomationLane(id);
+                h.automation().addAutomationLane(id);
         });
         r.refresh();
         EXPECT_EQ(r.lanes().rowHeight, c.rowHeight);
@@ -247,7 +247,7 @@ TEST(AutoSection, AHeadClickFoldsTheLaneAndTheFoldOutlivesRebuildsAndRemoval)
 
     r.refresh();
     EXPECT_TRUE(r.panel.laneRow(0, 0).isEmpty());
-    r.locked([](auto& h) { h.removeAutomationLane("knobPitchBend"); });
+    r.locked([](auto& h) { h.automation().removeAutomationLane("knobPitchBend"); });
     r.refresh();
     r.addLanes({"knobPitchBend"});
     EXPECT_EQ(r.lanes().rows[4].paramId, "knobPitchBend");
@@ -263,7 +263,7 @@ TEST(AutoSection, TheHeadCrossRemovesTheLaneAndItsData)
 {
     AutoRig r;
     r.addLanes({"knobModWheel"});
-    r.locked([](auto& h) { h.paintLanePointIn("knobModWheel", 1, 3, 0.5); });
+    r.locked([](auto& h) { h.automation().paintLanePointIn("knobModWheel", 1, 3, 0.5); });
     const auto box = LanesView::removeBox(r.panel.laneHead(0));
     EXPECT_EQ(box, juce::Rectangle<int>(426, 3, 14, 14));
     r.lanes().mouseMove(tv8test::mouseEvent(r.lanes(), box.getCentre().toFloat(), box.getCentre().toFloat(), 0, false));
@@ -272,7 +272,7 @@ TEST(AutoSection, TheHeadCrossRemovesTheLaneAndItsData)
     g.press(box.getCentre().toFloat());
     g.release(box.getCentre().toFloat());
     EXPECT_EQ(r.lanes().hoverHead, -1);
-    EXPECT_TRUE(r.locked([](auto& h) { return h.automation->lanes.empty(); }));
+    EXPECT_TRUE(r.locked([](auto& h) { return h.automation().lanes().empty(); }));
     EXPECT_FALSE(r.point("knobModWheel", 1, 3));
     EXPECT_TRUE(r.rig.takeDirty());
     r.refresh();
@@ -335,9 +335,9 @@ TEST(AutoSection, AParameterWithoutAKnobIsShownByItsIdAndNeverWritten)
 {
     AutoRig r;
     r.locked([](auto& h) {
-        h.automation->lanes.push_back({"knobNowhere", "step", 0, 120, "hsl(120, 72%, 62%)"});
-        h.automation->autoParams["knobLost"] = tv8::app::AutoParam{"knobLost", "LOST", "X", "X LOST", "L", nullptr};
-        h.automation->lanes.push_back({"knobLost", "step", 0, 200, "hsl(200, 72%, 62%)"});
+        h.automation().putLane({"knobNowhere", "step", 0, 120, "hsl(120, 72%, 62%)"});
+        h.automation().addParam(tv8::app::AutoParam{"knobLost", "LOST", "X", "X LOST", "L", nullptr});
+        h.automation().putLane({"knobLost", "step", 0, 200, "hsl(200, 72%, 62%)"});
     });
     r.refresh();
     ASSERT_EQ(r.lanes().rows.size(), 32u);
@@ -368,14 +368,14 @@ TEST(AutoSection, APressKeepsItsLaneAndPatternAcrossRebuildsAndEndsWithThem)
     g.press(r.at(row, 1, 0.5));
     EXPECT_EQ(r.lanes().pressRow, 3);
     // The bend lane goes while the wheel row is held: the wheel's P2 is now element 1.
-    r.locked([](auto& h) { h.removeAutomationLane("knobPitchBend"); });
+    r.locked([](auto& h) { h.automation().removeAutomationLane("knobPitchBend"); });
     r.refresh();
     EXPECT_EQ(r.lanes().pressRow, 1);
     g.drag(r.at(r.panel.laneRow(0, 1), 2, 1.0));
     EXPECT_DOUBLE_EQ(*r.point("knobModWheel", 2, 2), 1.0);
     EXPECT_FALSE(r.point("knobModWheel", 1, 2));
     // Its lane goes too: the press ends and a drag writes nothing more.
-    r.locked([](auto& h) { h.removeAutomationLane("knobModWheel"); });
+    r.locked([](auto& h) { h.automation().removeAutomationLane("knobModWheel"); });
     r.refresh();
     EXPECT_EQ(r.lanes().pressRow, -1);
     r.addLanes({"knobModWheel"});
@@ -389,7 +389,7 @@ TEST(AutoSection, AStoredPointThatIsNotFiniteIsNotShown)
     AutoRig r;
     r.addLanes({"knobModWheel"});
     r.locked([](auto& h) {
-        auto* d = h.ensureLaneData(1, "knobModWheel");
+        auto* d = h.automation().ensureLaneData(1, "knobModWheel");
         d->points[2] = std::numeric_limits<double>::quiet_NaN();
         d->points[3] = std::numeric_limits<double>::infinity();
         d->points[4] = 0.25;
@@ -409,7 +409,7 @@ TEST(AutoSection, TheRowMenuNamesTheRowAndEachItemDoesItsHubCall)
     r.addLanes({"knobModWheel"});
     r.locked([](auto& h) {
         for (int n : {3, 4})
-            h.paintLanePointIn("knobModWheel", n, 0, 0.5);
+            h.automation().paintLanePointIn("knobModWheel", n, 0, 0.5);
     });
     const auto p4 = r.panel.laneRow(0, 1);
     Gesture g(r.lanes());
@@ -433,9 +433,9 @@ TEST(AutoSection, TheRowMenuNamesTheRowAndEachItemDoesItsHubCall)
     EXPECT_EQ(texts(r.menus[0].first), stepMenu);
 
     r.menus[0].second(0); // dismissed
-    EXPECT_EQ(r.locked([](auto& h) { return h.automation->lanes[0].mode; }), "step");
+    EXPECT_EQ(r.locked([](auto& h) { return h.automation().lanes()[0].mode; }), "step");
     r.menus[0].second(1);
-    EXPECT_EQ(r.locked([](auto& h) { return h.automation->lanes[0].mode; }), "smooth");
+    EXPECT_EQ(r.locked([](auto& h) { return h.automation().lanes()[0].mode; }), "smooth");
     r.refresh();
     const std::vector<std::string> smoothMenu = {"MOD WHEEL  P4", "Mode: step", "Clear (P4)", "Remove lane"};
     EXPECT_EQ(texts(r.lanes().rowMenu(1)), smoothMenu);
@@ -444,7 +444,7 @@ TEST(AutoSection, TheRowMenuNamesTheRowAndEachItemDoesItsHubCall)
     EXPECT_FALSE(r.point("knobModWheel", 4, 0));
     EXPECT_TRUE(r.point("knobModWheel", 3, 0));
     r.menus[1].second(3);
-    EXPECT_TRUE(r.locked([](auto& h) { return h.automation->lanes.empty(); }));
+    EXPECT_TRUE(r.locked([](auto& h) { return h.automation().lanes().empty(); }));
 }
 
 // ------ Pixels
@@ -455,13 +455,13 @@ TEST(AutoSection, PixelsOfHeadsBarsDotsAndThePlayhead)
     r.loop(1, 2);
     r.addLanes({"knobPitchBend", "knobModWheel"});
     r.locked([](auto& h) {
-        h.automation->lanes[0].hue = 0;
-        h.automation->lanes[0].color = "hsl(0, 72%, 62%)";
-        h.automation->lanes[1].color = "hsl(240, 72%, 62%)";
-        h.paintLanePointIn("knobPitchBend", 1, 4, 1.0);
-        h.paintLanePointIn("knobModWheel", 1, 2, 0.5);
-        h.paintLanePointIn("knobModWheel", 1, 6, 0.5);
-        h.toggleLaneMode("knobModWheel");
+        h.automation().findLane("knobPitchBend")->hue = 0;
+        h.automation().findLane("knobPitchBend")->color = "hsl(0, 72%, 62%)";
+        h.automation().findLane("knobModWheel")->color = "hsl(240, 72%, 62%)";
+        h.automation().paintLanePointIn("knobPitchBend", 1, 4, 1.0);
+        h.automation().paintLanePointIn("knobModWheel", 1, 2, 0.5);
+        h.automation().paintLanePointIn("knobModWheel", 1, 6, 0.5);
+        h.automation().toggleLaneMode("knobModWheel");
     });
     r.refresh();
     const juce::Colour red = juce::Colour::fromHSV(0.0f, 0.6f, 0.78f, 1.0f);

@@ -8,7 +8,7 @@
 
 #include "GuiRig.h"
 #include "Tv8Panels.h"
-#include "app/cauldron/CauldronState.h"
+#include "app/cauldron/Cauldron.h"
 #include "app/core/Tavrin.h"
 #include "gui/look/Palette.h"
 #include "gui/sections/cauldron/CauldronView.h"
@@ -22,7 +22,7 @@ const juce::Point<int> kInPot{398, 40};
 
 int ingredientNamed(const std::string& name)
 {
-    const auto& table = tv8::app::Tavrin::cauldronIngredients();
+    const auto& table = tv8::app::Cauldron::cauldronIngredients();
     for (std::size_t i = 0; i < table.size(); ++i)
         if (table[i].name == name)
             return static_cast<int>(i);
@@ -70,7 +70,7 @@ struct PotRig {
     std::vector<int> potOnHub()
     {
         std::lock_guard lock(hub().mutex);
-        return hub().cauldron->cauldron;
+        return hub().cauldron().pot();
     }
     void press(juce::Point<int> p, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
     {
@@ -256,7 +256,7 @@ TEST(CauldronView, RefreshFollowsTheHubAndRepaintsOnlyOnChange)
     EXPECT_TRUE(r.view.stir.isEnabled());
     EXPECT_TRUE(r.view.empty.isEnabled());
     EXPECT_TRUE(r.view.keep.isEnabled()) << "a pending dish on the shown CAPTURED pattern";
-    EXPECT_EQ(r.view.report, juce::String(r.hub().cauldron->cauldronMsg));
+    EXPECT_EQ(r.view.report, juce::String(r.hub().cauldron().report()));
     r.refresh();
     EXPECT_EQ(repaints, 1);
 
@@ -286,7 +286,7 @@ TEST(CauldronView, RefreshFollowsTheHubAndRepaintsOnlyOnChange)
 TEST(CauldronView, TheTextLineNamesTheHoveredIngredient)
 {
     PotRig r;
-    const auto& k = tv8::app::Tavrin::cauldronIngredients()[10];
+    const auto& k = tv8::app::Cauldron::cauldronIngredients()[10];
     r.view.hover = 10;
     EXPECT_EQ(r.view.lineText(), juce::String("K  ") + k.name + " -- " + k.description);
     r.view.mouseExit(tv8test::mouseEvent(r.view, {0, 0}, {0, 0}, 0, false, {}));

@@ -8,7 +8,7 @@
 
 #include "GuiRig.h"
 #include "LookTestUtil.h"
-#include "app/automation/AutomationState.h"
+#include "app/automation/Automation.h"
 #include "app/slots/Knob.h"
 #include "gui/look/Styling.h"
 #include "gui/widgets/Knobs.h"
@@ -70,7 +70,7 @@ TEST(KnobView, ADragSetsTheKnobOnEveryStepAndRefreshWaitsForTheRelease)
     tv8test::Gesture g{k.view.slider};
     k.rig.takeDirty();
     g.press({30, 30});
-    EXPECT_EQ(hub.automation->touched.count("knobTempo"), 1u);
+    EXPECT_EQ(hub.automation().touched().count("knobTempo"), 1u);
     for (const auto& [dx, want] : std::vector<std::pair<float, double>>{{10, 130}, {25, 145}, {-40, 80}, {200, 220}}) {
         SCOPED_TRACE(dx);
         k.rig.takeDirty();
@@ -86,7 +86,7 @@ TEST(KnobView, ADragSetsTheKnobOnEveryStepAndRefreshWaitsForTheRelease)
     k.refresh();
     EXPECT_EQ(k.view.slider.getValue(), 220);
     g.release({230, 30});
-    EXPECT_EQ(hub.automation->touched.count("knobTempo"), 0u);
+    EXPECT_EQ(hub.automation().touched().count("knobTempo"), 0u);
     k.refresh();
     EXPECT_EQ(k.view.slider.getValue(), 90);
     EXPECT_EQ(k.view.text, "90");
@@ -104,7 +104,7 @@ TEST(KnobView, DoubleClickReturnsToTheDefaultThroughTheSamePath)
     tv8test::doubleClick(k.view.slider, {30, 30});
     EXPECT_EQ(k.stored(), 120);
     EXPECT_TRUE(k.rig.takeDirty());
-    EXPECT_EQ(k.rig.hub().automation->touched.count("knobTempo"), 0u);
+    EXPECT_EQ(k.rig.hub().automation().touched().count("knobTempo"), 0u);
 }
 
 TEST(KnobView, AnIntervalOfOneStepsInWholeUnits)

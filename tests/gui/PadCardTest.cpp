@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "GuiRig.h"
-#include "app/automation/AutomationState.h"
+#include "app/automation/Automation.h"
 #include "app/core/Tavrin.h"
 #include "app/slots/Knob.h"
 #include "gui/sections/player/PadCard.h"
@@ -48,7 +48,7 @@ struct PadRig {
     bool touched(const std::string& id)
     {
         std::lock_guard lock(hub().mutex);
-        return hub().automation->touched.count(id) > 0;
+        return hub().automation().touched().count(id) > 0;
     }
 };
 
@@ -245,12 +245,12 @@ TEST(PadCard, APadMovedWhileRecordingWritesItsLanes)
     g.release({1, 14});
     std::lock_guard lock(r.hub().mutex);
     auto& hub = r.hub();
-    ASSERT_NE(hub.findLane("knobPadToneX"), nullptr);
-    ASSERT_NE(hub.findLane("knobPadToneY"), nullptr);
+    ASSERT_NE(hub.automation().findLane("knobPadToneX"), nullptr);
+    ASSERT_NE(hub.automation().findLane("knobPadToneY"), nullptr);
     const double n = hub.engineState->playback.currentSequenceNumber;
     const auto step = static_cast<std::size_t>(hub.engineState->playback.currentStepIndex) - 1;
-    const auto* x = hub.laneData(n, "knobPadToneX");
-    const auto* y = hub.laneData(n, "knobPadToneY");
+    const auto* x = hub.automation().laneData(n, "knobPadToneX");
+    const auto* y = hub.automation().laneData(n, "knobPadToneY");
     ASSERT_TRUE(x && y);
     ASSERT_TRUE(x->points[step] && y->points[step]);
     EXPECT_DOUBLE_EQ(*x->points[step], 0.0); // -1 on a -1..1 knob

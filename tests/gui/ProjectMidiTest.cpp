@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "FilesTestUtil.h"
+#include "app/automation/Automation.h"
 
 using tv8test::output;
 #include "midi/MidiFile.h"
@@ -78,9 +79,9 @@ TEST(ProjectMidi, ExportReportsWhatWentInAndTheControllers)
 
     {
         std::lock_guard lock(r.hub().mutex);
-        ASSERT_TRUE(r.hub().addAutomationLane("knobModWheel"));
+        ASSERT_TRUE(r.hub().automation().addAutomationLane("knobModWheel"));
         for (int st = 0; st < 16; ++st)
-            r.hub().paintLanePointIn("knobModWheel", 1, st, st / 16.0);
+            r.hub().automation().paintLanePointIn("knobModWheel", 1, st, st / 16.0);
     }
     r.files->quiet = true;
     ASSERT_TRUE(r.files->exportMidi(file));

@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "GuiRig.h"
-#include "app/cauldron/CauldronState.h"
+#include "app/cauldron/Cauldron.h"
 #include "app/core/Tavrin.h"
 #include "app/edit/EditState.h"
 #include "app/input/RecordingState.h"
@@ -221,7 +221,7 @@ TEST(SeqSection, TwistControlsAndPanelsShowOnlyWhileTheirFoldIsOpen)
     EXPECT_TRUE(r.seq.chipPanel->isVisible());
     EXPECT_FALSE(r.seq.voicePanel->isVisible());
     EXPECT_FALSE(r.seq.cauldronPanel->isVisible());
-    r.act([](tv8::app::Tavrin& h) { h.cauldronToggle(); });
+    r.act([](tv8::app::Tavrin& h) { h.cauldron().cauldronToggle(); });
     r.refresh();
     EXPECT_TRUE(r.seq.cauldronPanel->isVisible());
 }
@@ -251,7 +251,7 @@ TEST(SeqSection, HubFoldsAreMirroredOnceAndOwnFoldsRefreshTheirPanelWithoutTheFl
     EXPECT_EQ(r.seq.twistBanner.getButtonText(), open + "TWIST IT");
 
     click(r.seq.cauldronBanner);
-    EXPECT_TRUE(r.hub().cauldron->cauldronOpen);
+    EXPECT_TRUE(r.hub().cauldron().isOpen());
     r.refresh(false);
     EXPECT_TRUE(r.seq.cauldronOpen);
     EXPECT_EQ(r.layouts, 2);

@@ -6,9 +6,12 @@
 // its own and reaches the sound only through the port, and only after startAudio.
 //
 // Declarations come in feature blocks; each names the file that holds its operations.
+// Features that are objects of their own (the cauldron, automation) own their state and
+// operations; the hub owns them, hands them out through accessors and never includes
+// their headers here, so that a change to one rebuilds only its own readers.
 // Members are declared in construction order: the slots before the transport state, the
-// knob registry before the knobs the constructor makes, and the lock last but one so that
-// it outlives every member a destructor might touch.
+// knob registry before the knobs the constructor makes, and the lock after the state
+// (only the feature objects, private, come after it).
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -52,9 +55,8 @@ struct GenVariation;
 struct Proj;
 } // namespace gen
 
-struct AutoLane;
-struct AutomationState;
-struct CauldronState;
+class Automation;
+class Cauldron;
 struct DrumState;
 struct EditState;
 struct FilesState;
@@ -489,41 +491,10 @@ public:
     void drumFmSave();
     void setDrumChip(const tv8::mix::DrumChipState& state);
 
-    // ------ Automation parameters and lanes (src/app/automation/TavrinAutomation.cpp)
-    // The parameters, the shown lanes and the held knobs (app/automation/AutomationState.h).
-    std::unique_ptr<AutomationState> automation;
-    // Registers the sixteen parameters whose knobs exist and wraps their apply functions
-    // so that every change is offered to captureAutomation.
-    void initAutomationParams();
-    AutoLane* findLane(const std::string& id);
-    // False for an id that is no parameter or already has a lane.
-    bool addAutomationLane(const std::string& id);
-    // Also erases the values from the edited list; other slots and sets keep theirs.
-    void removeAutomationLane(const std::string& id);
-    void toggleLaneMode(const std::string& id);
-    // Lane data of pattern n (1..16) of the edited list; null for any other n.
-    tv8::model::AutoLaneData* laneData(double n, const std::string& id);
-    tv8::model::AutoLaneData* ensureLaneData(double n, const std::string& id);
-    bool laneHasData(double n, const std::string& id);
-    // Pattern n 1..16 and step 0..15; anything else does nothing.
-    void paintLanePointIn(const std::string& id, double n, int step, double value);
-    void clearAutomationLaneIn(const std::string& id, double n);
-    // The same on the pattern autoViewNum() names.
-    void paintLanePoint(const std::string& id, int step, double value);
-    void clearAutomationLane(const std::string& id);
-    // The transport's pattern once it has started, else the selected pattern.
-    double autoViewNum();
-    // A view starts (true) or ends (false) turning knob id: the knob counts as held in
-    // touched, and an automated parameter captures its values meanwhile.
-    void automationTouch(const std::string& id, bool touched);
-    void automationWriteTouched();
-    // Records v at the transport's pattern and step into the shown list, when REC is armed
-    // or the control is held; stamps the lane's last write even when stopped.
-    void captureAutomation(const std::string& id, Knob& knob, double v);
-    // Playback, once per step or pattern change: the selected slot's playing pattern sets
-    // the knobs; pad lanes also move the pads of the other slots.
-    void applyAutomationForStep(double n, double step);
-    void tv8BackgroundAutomation(double n);
+    // ------ Automation: the parameters, the shown lanes, recording and playback
+    // (src/app/automation/Automation.h)
+    Automation& automation() { return *automationPart; }
+    const Automation& automation() const { return *automationPart; }
 
     // ------ Clipboards (src/app/edit/TavrinClipboard.cpp)
     // The edited pattern is pattern editingSeq of the shown list; when that names none, the
@@ -809,39 +780,9 @@ public:
     // An index outside 0..20 does nothing.
     void chaosPreset(int n);
 
-    // ------ MAGIC CAULDRON (src/app/cauldron/TavrinCauldron.cpp). The dish is a pending TWIST IT
-    // result, so KEEP, UNDO and the fresh marks are TWIST IT's. Nothing here is saved.
-    struct Ingredient {
-        struct Step {
-            std::optional<std::string> id; // none: skipped
-            double amount = 0;
-        };
-        std::string name;
-        std::string description;
-        std::array<Step, 3> steps;
-        std::array<bool, 4> keep{}; // KEEP pitch, contour, range, ends
-    };
-    static const std::vector<Ingredient>& cauldronIngredients();
-    // A step id's readable name ("the cut", a recipe's label, or the id itself).
-    static std::string cauldronStepName(const std::string& id);
-    // The pot and its panel (src/app/cauldron/CauldronState.h).
-    std::unique_ptr<CauldronState> cauldron;
-    // The mix applied once to notes; changes nothing but its outputs. lines gets one text
-    // per ingredient (empty unless a step had nothing to do); skips gets the steps' refusals.
-    std::vector<tv8::model::Note> cauldronCook(const std::vector<tv8::model::Note>& notes,
-                                               const tv8::model::Pattern& pattern, std::string& desc,
-                                               std::vector<std::string>* skips, std::vector<std::string>* lines);
-    void cauldronBrew();
-    void cauldronToggle();
-    // An index outside 0..15 does nothing.
-    void cauldronAdd(int index);
-    void cauldronSync();
-    // A position outside the list does nothing.
-    void cauldronTake(int position);
-    void cauldronEmpty();
-    void cauldronStir();
-    void cauldronKeep();
-    void cauldronUndo();
+    // ------ MAGIC CAULDRON: the pot, its panel and their commands (src/app/cauldron/Cauldron.h)
+    Cauldron& cauldron() { return *cauldronPart; }
+    const Cauldron& cauldron() const { return *cauldronPart; }
 
     // ------ Song FORM render and signatures (src/app/sets/TavrinRender.cpp); the signature
     // cache is sets state
@@ -985,6 +926,11 @@ public:
     // ------ The lock every caller holds
     std::recursive_mutex mutex;
 
+private:
+    // The features that are objects of their own, reached through the accessors above;
+    // made last, since they are built with the hub, and destroyed first.
+    std::unique_ptr<Automation> automationPart;
+    std::unique_ptr<Cauldron> cauldronPart;
 };
 
 } // namespace tv8::app

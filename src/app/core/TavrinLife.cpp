@@ -7,8 +7,8 @@
 #include <memory>
 #include <utility>
 
-#include "app/automation/AutomationState.h"
-#include "app/cauldron/CauldronState.h"
+#include "app/automation/Automation.h"
+#include "app/cauldron/Cauldron.h"
 #include "app/core/Random.h"
 #include "app/drums/DrumState.h"
 #include "app/edit/EditState.h"
@@ -60,12 +60,12 @@ Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks*
       scheduler(std::make_unique<SchedulerState>()), edit(std::make_unique<EditState>()),
       recording(std::make_unique<RecordingState>()), knobsState(std::make_unique<KnobsState>()),
       panel(std::make_unique<PanelState>()), drums(std::make_unique<DrumState>()),
-      automation(std::make_unique<AutomationState>()),
       port(port_), loop(loop_), store(store_), hooks(hooks_ ? *hooks_ : ownHooks),
       random(random_ ? std::move(random_) : defaultRandomSource()),
       soundState(std::make_unique<SoundState>()), preview(std::make_unique<PreviewState>()),
       setsState(std::make_unique<SetsState>()), twist(std::make_unique<TwistState>()),
-      cauldron(std::make_unique<CauldronState>()), idea(std::make_unique<IdeaState>())
+      idea(std::make_unique<IdeaState>()),
+      automationPart(std::make_unique<Automation>(*this)), cauldronPart(std::make_unique<Cauldron>(*this))
 {
     initPanel();
 
@@ -77,7 +77,7 @@ Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks*
 
     initDrums();
     initSoundKnobs();
-    initAutomationParams();
+    automationPart->initAutomationParams();
 
     Knob& tempo = makeKnob("knobTempo", 40, 220, saved("seqTempo", 120), 0, bpmText,
                            [this](double v) {

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "app/automation/AutomationState.h"
+#include "app/automation/Automation.h"
 #include "app/core/PrivateHub.h"
 #include "app/drums/DrumState.h"
 #include "app/edit/EditState.h"
@@ -64,7 +64,7 @@ void Tavrin::projectForget()
     recording->recHeld.clear();
     recording->recReplaceGroup.clear();
     recording->stepEntryKeys.clear();
-    automation->touched.clear();
+    automation().clearTouched();
 
     tv8Panic();
 
@@ -208,7 +208,7 @@ void Tavrin::clearSome(const ClearWhat& what)
             slotSoundFromJson(i, freshSlots.arr[static_cast<std::size_t>(i)]);
     }
     if (what.automation && what.allSlots)
-        automation->lanes.clear();
+        automation().clearLanes();
     // The kit's patterns live in the first slot's ORIGINAL, whichever slot is active.
     if (what.drumPatterns)
         for (auto& p : slots[0].song)

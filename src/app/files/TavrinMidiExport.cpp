@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "app/automation/AutomationState.h"
+#include "app/automation/Automation.h"
 #include "app/core/EngineIo.h"
 #include "app/drums/DrumState.h"
 #include "midi/ExportRecording.h"
@@ -128,7 +128,7 @@ std::string Tavrin::midiRender(const project::Project& project, MidiExportInfo* 
     for (std::size_t s = 0; s < 4; ++s)
         rec.out.roles[s] = hub.slots[s].name;
     midi::File file;
-    if (!midi::exportFile(rec.out, hub.automation->autoParams, hub.automation->autoParamOrder, file, info))
+    if (!midi::exportFile(rec.out, hub.automation().params(), hub.automation().paramOrder(), file, info))
         return {};
     return midi::write(file);
 }

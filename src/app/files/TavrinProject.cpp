@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/automation/AutomationState.h"
+#include "app/automation/Automation.h"
 #include "app/core/PrivateHub.h"
 #include "app/drums/DrumState.h"
 #include "app/edit/EditState.h"
@@ -227,7 +227,7 @@ project::Project Tavrin::projectCapture()
         if (const Knob* k = knob(id))
             d.echo[id] = k->value;
 
-    for (const AutoLane& l : automation->lanes)
+    for (const AutoLane& l : automation().lanes())
         m.lanes.push_back(project::Lane{l.param, l.mode, l.hue, l.color});
 
     project::Editor& e = r.editor;
@@ -252,7 +252,7 @@ project::Report Tavrin::projectApply(const project::Project& record)
     const project::Music& m = record.music;
 
     for (const project::Lane& l : m.lanes)
-        if (!automation->autoParams.count(l.id))
+        if (!automation().params().count(l.id))
             report.warn("music.automation: lane \"" + l.id + "\" is not a parameter here, left out");
     for (std::size_t n = 0; n < 4; ++n) {
         const Value& segs = m.slots[n].sets.form.segments;

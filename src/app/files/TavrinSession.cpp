@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/automation/AutomationState.h"
+#include "app/automation/Automation.h"
 #include "app/drums/DrumState.h"
 #include "app/edit/EditState.h"
 #include "app/files/FilesState.h"
@@ -111,7 +111,7 @@ Value Tavrin::sessionToJson()
 
     Value laneList;
     laneList.kind = Kind::Array;
-    for (const AutoLane& l : automation->lanes) {
+    for (const AutoLane& l : automation().lanes()) {
         Value o;
         o.set("id", json::stringValue(l.param));
         o.set("mode", json::stringValue(l.mode));
@@ -389,7 +389,7 @@ bool Tavrin::sessionRead(const Value& doc, project::session::Record& out)
         std::vector<project::session::LaneRecord>& read = out.lanes.emplace();
         for (const Value& e : laneList->arr) {
             const std::string id = getStr(e, "id", "");
-            if (!automation->autoParams.count(id))
+            if (!automation().params().count(id))
                 continue;
             if (std::any_of(read.begin(), read.end(),
                             [&id](const project::session::LaneRecord& l) { return l.id == id; }))
@@ -492,14 +492,14 @@ bool Tavrin::sessionFromJson(const Value& doc)
     if (r.gen)
         genSettingsFromJson(*r.gen);
     if (r.lanes) {
-        automation->lanes.clear();
+        automation().clearLanes();
         for (project::session::LaneRecord& l : *r.lanes) {
             AutoLane lane;
             lane.param = std::move(l.id);
             lane.mode = std::move(l.mode);
             lane.hue = l.hue;
             lane.color = std::move(l.color);
-            automation->lanes.push_back(std::move(lane));
+            automation().putLane(std::move(lane));
         }
     }
     drums->mute = r.drumMute;

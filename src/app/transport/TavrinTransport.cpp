@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 
+#include "app/automation/Automation.h"
 #include "app/drums/DrumState.h"
 #include "app/gen/IdeaState.h"
 #include "app/input/RecordingState.h"
@@ -232,9 +233,9 @@ void Tavrin::runEngineTick(double tickTime)
     const bool moved = patternChanged || pb.currentStepIndex != before.currentStepIndex;
 
     if (moved) {
-        applyAutomationForStep(cur, tv8SlotStepAt(activeSlot));
-        automationWriteTouched();
-        tv8BackgroundAutomation(cur);
+        automation().applyAutomationForStep(cur, tv8SlotStepAt(activeSlot));
+        automation().automationWriteTouched();
+        automation().tv8BackgroundAutomation(cur);
     }
 
     if (!pb.queuedSequence && (!pb.pendingEnter || *pb.pendingEnter == 0)) {

@@ -2,6 +2,7 @@
 // Ctx::act, and refresh shows the stored value once the user lets go.
 #include <cmath>
 
+#include "app/automation/Automation.h"
 #include "app/slots/Knob.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
@@ -34,9 +35,9 @@ KnobView::KnobView(Ctx& context, const std::string& knobId, const juce::String& 
     };
     slider.onDragStart = [this] {
         slider.setTooltip({});
-        ctx->act([&](app::Tavrin& hub) { hub.automationTouch(id, true); });
+        ctx->act([&](app::Tavrin& hub) { hub.automation().automationTouch(id, true); });
     };
-    slider.onDragEnd = [this] { ctx->act([&](app::Tavrin& hub) { hub.automationTouch(id, false); }); };
+    slider.onDragEnd = [this] { ctx->act([&](app::Tavrin& hub) { hub.automation().automationTouch(id, false); }); };
     addAndMakeVisible(slider);
 }
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/automation/AutomationState.h"
+#include "app/automation/Automation.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
 #include "gui/widgets/Knobs.h"
@@ -42,10 +42,10 @@ ArmLayer::~ArmLayer() = default;
 void ArmLayer::update(app::Tavrin& hub)
 {
     automatable.clear();
-    for (const auto& [id, param] : hub.automation->autoParams)
+    for (const auto& [id, param] : hub.automation().params())
         automatable.insert(id);
     laned.clear();
-    for (const auto& lane : hub.automation->lanes)
+    for (const auto& lane : hub.automation().lanes())
         laned.insert(lane.param);
     repaint();
 }
@@ -81,8 +81,8 @@ std::vector<juce::Component*> ArmLayer::knobs() const
 std::string ArmLayer::labelOf(const std::string& id) const
 {
     return ctx.read([&](app::Tavrin& hub) {
-        const auto it = hub.automation->autoParams.find(id);
-        return it == hub.automation->autoParams.end() ? id : it->second.group + " / " + it->second.label;
+        const auto it = hub.automation().params().find(id);
+        return it == hub.automation().params().end() ? id : it->second.group + " / " + it->second.label;
     });
 }
 
@@ -189,9 +189,9 @@ void ArmLayer::mouseUp(const juce::MouseEvent& e)
         return;
     if (host.automationOpen() && host.autoArea().contains(dragPos)) {
         ctx.act([&](app::Tavrin& hub) {
-            hub.addAutomationLane(id);
+            hub.automation().addAutomationLane(id);
             if (!second.empty())
-                hub.addAutomationLane(second);
+                hub.automation().addAutomationLane(second);
         });
     } else {
         host.setArmed(false);

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/automation/AutomationState.h"
+#include "app/automation/Automation.h"
 #include "app/core/Tavrin.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
@@ -60,7 +60,7 @@ AutoSection::~AutoSection()
 void AutoSection::refresh(app::Tavrin& hub, bool dirty)
 {
     lanes->refresh(hub, dirty);
-    const int count = static_cast<int>(hub.automation->lanes.size());
+    const int count = static_cast<int>(hub.automation().lanes().size());
     if (count != laneCount) {
         laneCount = count;
         if (auto* parent = getParentComponent())

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/automation/AutomationState.h"
+#include "app/automation/Automation.h"
 #include "app/core/Tavrin.h"
 #include "app/slots/Knob.h"
 #include "gui/base/FullDelay.h"
@@ -50,7 +50,7 @@ LanesView::~LanesView() = default;
 
 void LanesView::refresh(app::Tavrin& hub, bool dirty)
 {
-    const double n = hub.autoViewNum();
+    const double n = hub.automation().autoViewNum();
     double ps = -1, pp = -1;
     if (hub.hasPlayhead() && hub.seqRunning()) {
         ps = hub.engineState->playback.currentStepIndex - 1;
@@ -78,11 +78,11 @@ void LanesView::refresh(app::Tavrin& hub, bool dirty)
     range = loop;
 
     std::vector<Lane> next;
-    next.reserve(hub.automation->lanes.size() * static_cast<std::size_t>(std::max(0, range[1] - range[0] + 1)));
-    for (const app::AutoLane& lane : hub.automation->lanes) {
+    next.reserve(hub.automation().lanes().size() * static_cast<std::size_t>(std::max(0, range[1] - range[0] + 1)));
+    for (const app::AutoLane& lane : hub.automation().lanes()) {
         Lane base;
         base.paramId = lane.param;
-        if (auto it = hub.automation->autoParams.find(lane.param); it != hub.automation->autoParams.end()) {
+        if (auto it = hub.automation().params().find(lane.param); it != hub.automation().params().end()) {
             base.label = juce::String(it->second.label);
             base.group = juce::String(it->second.group);
         } else {
@@ -94,7 +94,7 @@ void LanesView::refresh(app::Tavrin& hub, bool dirty)
             Lane e = base;
             e.pattern = p;
             e.first = p == range[0];
-            if (const model::AutoLaneData* data = hub.laneData(p, lane.param))
+            if (const model::AutoLaneData* data = hub.automation().laneData(p, lane.param))
                 for (std::size_t s = 0; s < 16; ++s)
                     // A value that is not finite is not drawn, as if it were not there.
                     if (data->points[s] && std::isfinite(*data->points[s]))
@@ -218,7 +218,7 @@ void LanesView::mouseDown(const juce::MouseEvent& e)
             continue;
         const std::string id = rows[i].paramId;
         if (removeBox(headRects[i]).contains(p)) {
-            ctx.act([&](app::Tavrin& hub) { hub.removeAutomationLane(id); });
+            ctx.act([&](app::Tavrin& hub) { hub.automation().removeAutomationLane(id); });
             hoverHead = -1;
         } else {
             if (!folded.erase(id))
@@ -305,14 +305,14 @@ void LanesView::setStep(int row, int step, std::optional<double> value)
     juce::String text;
     // A row whose parameter went away writes nothing and raises no flag.
     ctx.read([&](app::Tavrin& hub) {
-        auto it = hub.automation->autoParams.find(id);
-        if (it != hub.automation->autoParams.end() && it->second.knob != nullptr) {
+        auto it = hub.automation().params().find(id);
+        if (it != hub.automation().params().end() && it->second.knob != nullptr) {
             const app::Knob& k = *it->second.knob;
             if (value)
                 u = *value;
             else
                 u = k.max > k.min ? std::clamp((k.def - k.min) / (k.max - k.min), 0.0, 1.0) : 0.0;
-            hub.paintLanePointIn(id, pattern, step, u);
+            hub.automation().paintLanePointIn(id, pattern, step, u);
             const double shown = k.min + (k.max - k.min) * u;
             text = k.format ? juce::String(k.format(shown)) : juce::String(shown, 2);
             written = true;
@@ -355,11 +355,11 @@ void LanesView::menuChosen(const std::string& paramId, int pattern, int item)
         return;
     ctx.act([&](app::Tavrin& hub) {
         if (item == 1)
-            hub.toggleLaneMode(paramId);
+            hub.automation().toggleLaneMode(paramId);
         else if (item == 2)
-            hub.clearAutomationLaneIn(paramId, pattern);
+            hub.automation().clearAutomationLaneIn(paramId, pattern);
         else
-            hub.removeAutomationLane(paramId);
+            hub.automation().removeAutomationLane(paramId);
     });
 }
 

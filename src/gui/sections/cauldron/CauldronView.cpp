@@ -6,7 +6,7 @@
 #include <array>
 
 #include "Tv8Panels.h"
-#include "app/cauldron/CauldronState.h"
+#include "app/cauldron/Cauldron.h"
 #include "app/core/Tavrin.h"
 #include "gui/look/Palette.h"
 #include "gui/look/Styling.h"
@@ -62,18 +62,18 @@ CauldronView::CauldronView(Ctx& context) : ctx(&context)
         Btn& b;
         Pic pic;
         const char* tip;
-        void (app::Tavrin::*action)();
+        void (app::Cauldron::*action)();
     } buttons[] = {
-        {stir, Pic::Stir, "STIR: another take of the same mix", &app::Tavrin::cauldronStir},
-        {empty, Pic::Empty, "EMPTY: take everything out -- the pattern as it was before the mix", &app::Tavrin::cauldronEmpty},
+        {stir, Pic::Stir, "STIR: another take of the same mix", &app::Cauldron::cauldronStir},
+        {empty, Pic::Empty, "EMPTY: take everything out -- the pattern as it was before the mix", &app::Cauldron::cauldronEmpty},
         {keep, Pic::CauldronKeep, "KEEP: the dish stays; the cauldron is empty and the next mix works on it",
-         &app::Tavrin::cauldronKeep},
-        {undo, Pic::CauldronUndo, "UNDO: the last TWIST IT step back (the same UNDO as TWIST IT's)", &app::Tavrin::cauldronUndo},
+         &app::Cauldron::cauldronKeep},
+        {undo, Pic::CauldronUndo, "UNDO: the last TWIST IT step back (the same UNDO as TWIST IT's)", &app::Cauldron::cauldronUndo},
     };
     for (const auto& b : buttons) {
         setPicture(b.b, b.pic);
         b.b.setTooltip(b.tip);
-        b.b.onClick = [this, action = b.action] { ctx->act([action](app::Tavrin& hub) { (hub.*action)(); }); };
+        b.b.onClick = [this, action = b.action] { ctx->act([action](app::Tavrin& hub) { (hub.cauldron().*action)(); }); };
         b.b.setEnabled(false);
         addAndMakeVisible(b.b);
     }
@@ -96,10 +96,10 @@ void CauldronView::resized()
 
 void CauldronView::refresh(app::Tavrin& hub)
 {
-    hub.cauldronSync();
-    const juce::String msg(hub.cauldron->cauldronMsg);
-    const bool changed = hub.cauldron->cauldron != pot || msg != report;
-    pot = hub.cauldron->cauldron;
+    hub.cauldron().cauldronSync();
+    const juce::String msg(hub.cauldron().report());
+    const bool changed = hub.cauldron().pot() != pot || msg != report;
+    pot = hub.cauldron().pot();
     report = msg;
 
     stir.setEnabled(!pot.empty());
@@ -118,7 +118,7 @@ void CauldronView::refresh(app::Tavrin& hub)
 
 void CauldronView::throwIn(int n)
 {
-    ctx->act([n](app::Tavrin& hub) { hub.cauldronAdd(n); });
+    ctx->act([n](app::Tavrin& hub) { hub.cauldron().cauldronAdd(n); });
 }
 
 // ------ Timer
@@ -209,7 +209,7 @@ void CauldronView::mouseDown(const juce::MouseEvent& e)
     }
     const int j = chipAt(e.getPosition());
     if (j >= 0)
-        ctx->act([j](app::Tavrin& hub) { hub.cauldronTake(j); });
+        ctx->act([j](app::Tavrin& hub) { hub.cauldron().cauldronTake(j); });
 }
 
 void CauldronView::mouseDrag(const juce::MouseEvent& e)
@@ -245,7 +245,7 @@ void CauldronView::mouseUp(const juce::MouseEvent& e)
 juce::String CauldronView::lineText() const
 {
     if (hover >= 0 && hover < 16) {
-        const auto& table = app::Tavrin::cauldronIngredients();
+        const auto& table = app::Cauldron::cauldronIngredients();
         if (static_cast<std::size_t>(hover) < table.size()) {
             const auto& ing = table[static_cast<std::size_t>(hover)];
             return juce::String::charToString(static_cast<juce::juce_wchar>('A' + hover)) + "  " + juce::String(ing.name)

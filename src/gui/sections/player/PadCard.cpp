@@ -6,6 +6,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "app/automation/Automation.h"
 #include "app/core/Tavrin.h"
 #include "app/slots/Knob.h"
 #include "gui/look/Fonts.h"
@@ -66,8 +67,8 @@ void PadCard::Pad::send(double x, double y)
 void PadCard::Pad::touch(bool on)
 {
     ctx.act([&](app::Tavrin& hub) {
-        hub.automationTouch(app::padKnobId(index, false), on);
-        hub.automationTouch(app::padKnobId(index, true), on);
+        hub.automation().automationTouch(app::padKnobId(index, false), on);
+        hub.automation().automationTouch(app::padKnobId(index, true), on);
     });
 }
 

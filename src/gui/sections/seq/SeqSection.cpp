@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/cauldron/CauldronState.h"
+#include "app/cauldron/Cauldron.h"
 #include "app/core/Tavrin.h"
 #include "app/twist/TwistState.h"
 #include "chaos/Live.h"
@@ -157,7 +157,7 @@ SeqSection::SeqSection(Ctx& context) : Section(context, "")
     chipBanner.setTooltip("Experimental: the active slot as a modern chip -- a plain wave, a fast arp, the crush, "
                           "stepped volume -- and the drums as chip drums");
     twistBanner.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.doItToggle(); }); };
-    cauldronBanner.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.cauldronToggle(); }); };
+    cauldronBanner.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.cauldron().cauldronToggle(); }); };
     voiceBanner.onClick = [this] { flipOwnFold(voiceOpen, true); };
     chipBanner.onClick = [this] { flipOwnFold(chipOpen, false); };
 
@@ -545,7 +545,7 @@ void SeqSection::flipOwnFold(bool& flag, bool isVoice)
 void SeqSection::refreshFolds(app::Tavrin& hub)
 {
     setFold(twistOpen, hub.twist->twistOpen);
-    setFold(cauldronOpen, hub.cauldron->cauldronOpen);
+    setFold(cauldronOpen, hub.cauldron().isOpen());
     const juce::String open = juce::CharPointer_UTF8("\xe2\x96\xbe  "), folded = juce::CharPointer_UTF8("\xe2\x96\xb8  ");
     const std::pair<Btn*, bool> banners[] = {
         {&twistBanner, twistOpen}, {&cauldronBanner, cauldronOpen}, {&voiceBanner, voiceOpen}, {&chipBanner, chipOpen}};

@@ -3,12 +3,12 @@
 // back step by step onto the knobs and, for pad lanes, onto the other slots' pads.
 // Every function here runs with the hub's lock held (initAutomationParams inside the
 // constructor).
-#include "app/core/Tavrin.h"
+#include "app/automation/Automation.h"
 
 #include <cmath>
 #include <utility>
 
-#include "app/automation/AutomationState.h"
+#include "app/core/Tavrin.h"
 #include "app/input/RecordingState.h"
 #include "app/slots/KnobsState.h"
 #include "app/transport/SchedulerState.h"
@@ -94,17 +94,18 @@ std::optional<double> automationValueAtStep(const std::array<std::optional<doubl
     return from;
 }
 
+Automation::Automation(Tavrin& hub_) : hub(hub_) {}
+
 // ------ Parameters
 
-void Tavrin::initAutomationParams()
+void Automation::initAutomationParams()
 {
     auto add = [this](const std::string& id, const std::string& label, const std::string& group,
                       const std::string& shortName) {
-        Knob* k = knob(id);
+        Knob* k = hub.knob(id);
         if (!k)
             return;
-        automation->autoParams[id] = AutoParam{id, label, group, group + " " + label, shortName, k};
-        automation->autoParamOrder.push_back(id);
+        addParam(AutoParam{id, label, group, group + " " + label, shortName, k});
         k->apply = [this, id, k, previous = std::move(k->apply)](double v) {
             if (previous)
                 previous(v);
@@ -128,72 +129,89 @@ void Tavrin::initAutomationParams()
     }
 }
 
+void Automation::addParam(const AutoParam& param)
+{
+    if (!autoParams.count(param.id))
+        autoParamOrder.push_back(param.id);
+    autoParams[param.id] = param;
+}
+
 // ------ Lanes
 
-AutoLane* Tavrin::findLane(const std::string& id)
+AutoLane* Automation::findLane(const std::string& id)
 {
-    for (AutoLane& lane : automation->lanes)
+    for (AutoLane& lane : laneList)
         if (lane.param == id)
             return &lane;
     return nullptr;
 }
 
-bool Tavrin::addAutomationLane(const std::string& id)
+bool Automation::addAutomationLane(const std::string& id)
 {
-    if (!automation->autoParams.count(id) || findLane(id))
+    if (!autoParams.count(id) || findLane(id))
         return false;
-    double hue = std::floor(random() * 360);
-    if (!automation->lanes.empty())
+    double hue = std::floor(hub.random() * 360);
+    if (!laneList.empty())
         for (int move = 0; move < kHueTries; ++move) {
             bool crowded = false;
-            for (const AutoLane& l : automation->lanes)
+            for (const AutoLane& l : laneList)
                 if (std::fabs(std::fmod(hue - l.hue + 540, 360) - 180) < kHueSpacing)
                     crowded = true;
             if (!crowded)
                 break;
             hue = std::fmod(hue + kHueMove, 360);
         }
-    automation->lanes.push_back(AutoLane{id, "step", 0, hue, "hsl(" + json::jsNumber(hue) + ", 72%, 62%)"});
-    hooks.renderAutoLanes();
+    laneList.push_back(AutoLane{id, "step", 0, hue, "hsl(" + json::jsNumber(hue) + ", 72%, 62%)"});
+    hub.hooks.renderAutoLanes();
     return true;
 }
 
-void Tavrin::removeAutomationLane(const std::string& id)
+void Automation::removeAutomationLane(const std::string& id)
 {
-    for (auto it = automation->lanes.begin(); it != automation->lanes.end(); ++it)
+    for (auto it = laneList.begin(); it != laneList.end(); ++it)
         if (it->param == id) {
-            automation->lanes.erase(it);
+            laneList.erase(it);
             break;
         }
-    if (viewSong)
-        for (const auto& p : *viewSong)
+    if (hub.viewSong)
+        for (const auto& p : *hub.viewSong)
             if (p && p->hasAutomation)
                 dropLaneData(*p, id);
-    hooks.renderAutoLanes();
+    hub.hooks.renderAutoLanes();
 }
 
-void Tavrin::toggleLaneMode(const std::string& id)
+void Automation::toggleLaneMode(const std::string& id)
 {
     if (AutoLane* lane = findLane(id))
         lane->mode = lane->mode == "smooth" ? "step" : "smooth";
-    hooks.renderAutoLanes();
+    hub.hooks.renderAutoLanes();
+}
+
+void Automation::putLane(AutoLane lane)
+{
+    laneList.push_back(std::move(lane));
+}
+
+void Automation::clearLanes()
+{
+    laneList.clear();
 }
 
 // ------ Lane data of the edited list
 
-model::AutoLaneData* Tavrin::laneData(double n, const std::string& id)
+model::AutoLaneData* Automation::laneData(double n, const std::string& id)
 {
-    model::Pattern* p = patternAt(viewSong, n);
+    model::Pattern* p = patternAt(hub.viewSong, n);
     return p ? p->autoLane(id) : nullptr;
 }
 
-model::AutoLaneData* Tavrin::ensureLaneData(double n, const std::string& id)
+model::AutoLaneData* Automation::ensureLaneData(double n, const std::string& id)
 {
-    model::Pattern* p = patternAt(viewSong, n);
+    model::Pattern* p = patternAt(hub.viewSong, n);
     return p ? &p->ensureAutoLane(id) : nullptr;
 }
 
-bool Tavrin::laneHasData(double n, const std::string& id)
+bool Automation::laneHasData(double n, const std::string& id)
 {
     const model::AutoLaneData* data = laneData(n, id);
     if (!data)
@@ -204,7 +222,7 @@ bool Tavrin::laneHasData(double n, const std::string& id)
     return false;
 }
 
-void Tavrin::paintLanePointIn(const std::string& id, double n, int step, double value)
+void Automation::paintLanePointIn(const std::string& id, double n, int step, double value)
 {
     if (step < 0 || step > 15)
         return;
@@ -212,77 +230,77 @@ void Tavrin::paintLanePointIn(const std::string& id, double n, int step, double 
     if (!data)
         return;
     data->points[static_cast<std::size_t>(step)] = value;
-    hooks.updateAutoLaneVisual(id, false);
+    hub.hooks.updateAutoLaneVisual(id, false);
 }
 
-void Tavrin::clearAutomationLaneIn(const std::string& id, double n)
+void Automation::clearAutomationLaneIn(const std::string& id, double n)
 {
-    model::Pattern* p = patternAt(viewSong, n);
+    model::Pattern* p = patternAt(hub.viewSong, n);
     if (!p)
         return;
     if (p->hasAutomation)
         dropLaneData(*p, id);
-    hooks.updateAutoLaneVisual(id, false);
+    hub.hooks.updateAutoLaneVisual(id, false);
 }
 
-void Tavrin::paintLanePoint(const std::string& id, int step, double value)
+void Automation::paintLanePoint(const std::string& id, int step, double value)
 {
     paintLanePointIn(id, autoViewNum(), step, value);
 }
 
-void Tavrin::clearAutomationLane(const std::string& id)
+void Automation::clearAutomationLane(const std::string& id)
 {
     clearAutomationLaneIn(id, autoViewNum());
 }
 
-double Tavrin::autoViewNum()
+double Automation::autoViewNum()
 {
-    return engineState ? engineState->playback.currentSequenceNumber : editingSeq;
+    return hub.engineState ? hub.engineState->playback.currentSequenceNumber : hub.editingSeq;
 }
 
 // ------ Recording
 
-void Tavrin::automationTouch(const std::string& id, bool on)
+void Automation::automationTouch(const std::string& id, bool on)
 {
     if (!on) {
-        automation->touched.erase(id);
+        touchedIds.erase(id);
         return;
     }
-    automation->touched.insert(id);
-    const auto it = automation->autoParams.find(id);
-    if (it != automation->autoParams.end() && it->second.knob)
+    touchedIds.insert(id);
+    const auto it = autoParams.find(id);
+    if (it != autoParams.end() && it->second.knob)
         captureAutomation(id, *it->second.knob, it->second.knob->value);
 }
 
-void Tavrin::automationWriteTouched()
+void Automation::automationWriteTouched()
 {
-    for (const std::string& id : automation->touched) {
-        const auto it = automation->autoParams.find(id);
-        if (it != automation->autoParams.end() && it->second.knob)
+    for (const std::string& id : touchedIds) {
+        const auto it = autoParams.find(id);
+        if (it != autoParams.end() && it->second.knob)
             captureAutomation(id, *it->second.knob, it->second.knob->value);
     }
 }
 
-void Tavrin::captureAutomation(const std::string& id, Knob& k, double v)
+void Automation::captureAutomation(const std::string& id, Knob& k, double v)
 {
-    if (knobsState->applyingAutomation)
+    if (hub.knobsState->applyingAutomation)
         return;
     AutoLane* lane = findLane(id);
     if (!lane) {
         // Moving a pad while recording is how its lane comes to exist; other controls
         // need a lane shown first.
-        if (!(recording->recArmed && seqRunning() && isPadKnob(id)) || !addAutomationLane(id))
+        if (!(hub.recording->recArmed && hub.seqRunning() && hub.isPadKnob(id)) || !addAutomationLane(id))
             return;
         lane = findLane(id);
     }
-    lane->lastWrite = loop.wallBase + std::floor(loop.time());
-    if (!seqRunning())
+    lane->lastWrite = hub.loop.wallBase + std::floor(hub.loop.time());
+    if (!hub.seqRunning())
         return;
     // With REC armed every change is recorded, MIDI included; without it only a held
     // control writes.
-    if (!recording->recArmed && !automation->touched.count(id))
+    if (!hub.recording->recArmed && !touchedIds.count(id))
         return;
-    const seq::Playback& pb = engineState->playback;
+    const seq::Playback& pb = hub.engineState->playback;
     if (!isLaneStep(pb.currentStepIndex) || !(k.max - k.min > 0))
         return;
     const double n = pb.currentSequenceNumber;
@@ -292,76 +310,76 @@ void Tavrin::captureAutomation(const std::string& id, Knob& k, double v)
     const bool first = !laneHasData(n, id);
     data->points[static_cast<std::size_t>(pb.currentStepIndex) - 1] = normalised(v, k);
     if (n == autoViewNum())
-        hooks.updateAutoLaneVisual(id, first);
+        hub.hooks.updateAutoLaneVisual(id, first);
 }
 
 // ------ Playback
 
-void Tavrin::applyAutomationForStep(double n, double step)
+void Automation::applyAutomationForStep(double n, double step)
 {
-    if (automation->lanes.empty() || !isLaneStep(step) || static_cast<unsigned>(activeSlot) >= 4u)
+    if (laneList.empty() || !isLaneStep(step) || static_cast<unsigned>(hub.activeSlot) >= 4u)
         return;
-    const double nowMs = loop.wallBase + std::floor(loop.time());
-    model::Pattern* p = patternAt(&tv8PlaySong(slots[static_cast<std::size_t>(activeSlot)]), n);
+    const double nowMs = hub.loop.wallBase + std::floor(hub.loop.time());
+    model::Pattern* p = patternAt(&hub.tv8PlaySong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]), n);
     if (!p)
         return;
     // A copy: apply functions may add or remove lanes.
-    const std::vector<AutoLane> shown = automation->lanes;
+    const std::vector<AutoLane> shown = laneList;
     for (const AutoLane& lane : shown) {
-        const auto it = automation->autoParams.find(lane.param);
-        if (it == automation->autoParams.end() || !it->second.knob)
+        const auto it = autoParams.find(lane.param);
+        if (it == autoParams.end() || !it->second.knob)
             continue;
         const model::AutoLaneData* data = p->autoLane(lane.param);
         if (!data)
             continue;
-        if (recording->recArmed && lane.lastWrite != 0 && nowMs - lane.lastWrite < kRecordHoldMs)
+        if (hub.recording->recArmed && lane.lastWrite != 0 && nowMs - lane.lastWrite < kRecordHoldMs)
             continue;
-        if (automation->touched.count(lane.param))
+        if (touchedIds.count(lane.param))
             continue;
         const auto v = automationValueAtStep(data->points, lane.mode, static_cast<int>(step) - 1);
         if (!v)
             continue;
         Knob& k = *it->second.knob;
-        if (playedHook) {
-            PlayedEvent e;
+        if (hub.playedHook) {
+            Tavrin::PlayedEvent e;
             e.kind = 5;
-            e.slot = activeSlot;
-            e.time = scheduler->lastTickTime;
+            e.slot = hub.activeSlot;
+            e.time = hub.scheduler->lastTickTime;
             e.value = *v;
             e.text = lane.param;
-            playedHook(e);
+            hub.playedHook(e);
         }
-        knobsState->applyingAutomation = true;
+        hub.knobsState->applyingAutomation = true;
         k.set(k.min + (k.max - k.min) * *v, false);
-        knobsState->applyingAutomation = false;
-        hooks.knobChanged(k);
+        hub.knobsState->applyingAutomation = false;
+        hub.hooks.knobChanged(k);
     }
 }
 
-void Tavrin::tv8BackgroundAutomation(double n)
+void Automation::tv8BackgroundAutomation(double n)
 {
-    if (!(n >= 1 && n <= 16) || automation->lanes.empty())
+    if (!(n >= 1 && n <= 16) || laneList.empty())
         return;
     for (int k = 0; k < 4; ++k) {
-        TavrinSlot& slot = slots[static_cast<std::size_t>(k)];
-        if (k == activeSlot || slot.off)
+        TavrinSlot& slot = hub.slots[static_cast<std::size_t>(k)];
+        if (k == hub.activeSlot || slot.off)
             continue;
-        const double step = tv8SlotStepAt(k);
+        const double step = hub.tv8SlotStepAt(k);
         if (!isLaneStep(step))
             continue;
-        model::Pattern* p = patternAt(&tv8PlaySong(slot), n);
+        model::Pattern* p = patternAt(&hub.tv8PlaySong(slot), n);
         if (!p)
             continue;
-        for (const AutoLane& lane : automation->lanes) {
+        for (const AutoLane& lane : laneList) {
             int pad = 0;
             bool yAxis = false;
-            if (!padOfKnob(lane.param, pad, yAxis))
+            if (!hub.padOfKnob(lane.param, pad, yAxis))
                 continue;
             const model::AutoLaneData* data = p->autoLane(lane.param);
             if (!data)
                 continue;
             if (const auto v = automationValueAtStep(data->points, lane.mode, static_cast<int>(step) - 1))
-                padMovedIn(k, pad, yAxis, 2 * *v - 1);
+                hub.padMovedIn(k, pad, yAxis, 2 * *v - 1);
         }
     }
 }

@@ -2,12 +2,12 @@
 // notes, the report, and the panel's commands (add, take, STIR, EMPTY, KEEP, UNDO). The dish
 // is written as a pending TWIST IT result, so every brew starts again from `committed`.
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/cauldron/Cauldron.h"
 
 #include <cmath>
 #include <utility>
 
-#include "app/cauldron/CauldronState.h"
+#include "app/core/Tavrin.h"
 #include "app/twist/TwistState.h"
 #include "chaos/CauldronSteps.h"
 #include "chaos/TwistRun.h"
@@ -22,8 +22,8 @@ namespace {
 
 constexpr std::size_t kPotSize = 5;
 
-using Ing = Tavrin::Ingredient;
-using Step = Tavrin::Ingredient::Step;
+using Ing = Cauldron::Ingredient;
+using Step = Cauldron::Ingredient::Step;
 
 constexpr std::array<bool, 4> kNoKeep{};
 constexpr std::array<bool, 4> kEnds{false, false, false, true};
@@ -62,9 +62,11 @@ std::vector<chaos::ChNote> windowed(const std::vector<model::Note>& notes, const
 
 } // namespace
 
+Cauldron::Cauldron(Tavrin& hub_) : hub(hub_) {}
+
 // ------ The ingredients
 
-const std::vector<Tavrin::Ingredient>& Tavrin::cauldronIngredients()
+const std::vector<Cauldron::Ingredient>& Cauldron::cauldronIngredients()
 {
     static const std::vector<Ingredient> table = {
         ingredient("Honey", "Notes held longer and shorter, a few step to a neighbour. The ends stay.",
@@ -103,7 +105,7 @@ const std::vector<Tavrin::Ingredient>& Tavrin::cauldronIngredients()
     return table;
 }
 
-std::string Tavrin::cauldronStepName(const std::string& id)
+std::string Cauldron::cauldronStepName(const std::string& id)
 {
     if (id == "cut")
         return "the cut";
@@ -126,23 +128,24 @@ std::string Tavrin::cauldronStepName(const std::string& id)
 
 // ------ Cooking
 
-std::vector<model::Note> Tavrin::cauldronCook(const std::vector<model::Note>& notes, const model::Pattern& pattern,
-                                              std::string& desc, std::vector<std::string>* skips,
-                                              std::vector<std::string>* lines)
+std::vector<model::Note> Cauldron::cauldronCook(const std::vector<model::Note>& notes, const model::Pattern& pattern,
+                                                std::string& desc, std::vector<std::string>* skips,
+                                                std::vector<std::string>* lines)
 {
     if (lines)
-        lines->assign(cauldron->cauldron.size(), std::string());
-    const std::vector<std::vector<double>> corpus = chCorpusOf(slots[static_cast<std::size_t>(activeSlot)].song);
-    const double v = std::trunc(rollViewNum());
+        lines->assign(cauldron.size(), std::string());
+    const std::vector<std::vector<double>> corpus =
+        chCorpusOf(hub.slots[static_cast<std::size_t>(hub.activeSlot)].song);
+    const double v = std::trunc(hub.rollViewNum());
     const int index = std::isfinite(v) && v >= 1 && v <= 16 ? static_cast<int>(v) - 1 : -1;
-    const chaos::Context ctx = chContextOf(activeSlot, index, pattern);
+    const chaos::Context ctx = hub.chContextOf(hub.activeSlot, index, pattern);
     const CauldronKitchen kitchen{&pattern, playWindowOf(pattern), &corpus, &ctx};
 
     std::vector<model::Note> result = notes;
     desc.clear();
     const std::vector<Ingredient>& table = cauldronIngredients();
-    for (std::size_t k = 0; k < cauldron->cauldron.size(); ++k) {
-        const int t = cauldron->cauldron[k];
+    for (std::size_t k = 0; k < cauldron.size(); ++k) {
+        const int t = cauldron[k];
         if (t < 0 || t >= static_cast<int>(table.size()))
             continue; // only cauldronAdd fills the list, and it checks the index
         const Ingredient& ing = table[static_cast<std::size_t>(t)];
@@ -163,7 +166,7 @@ std::vector<model::Note> Tavrin::cauldronCook(const std::vector<model::Note>& no
                 const Step& step = ing.steps[s];
                 if (!step.id)
                     continue;
-                const double seed = chaos::chSeedOf(cauldron->cauldronSeed, static_cast<double>(k) * 5 + 1 + static_cast<double>(s),
+                const double seed = chaos::chSeedOf(cauldronSeed, static_cast<double>(k) * 5 + 1 + static_cast<double>(s),
                                                     j + 27197);
                 const double a = std::min(step.amount + 25 * j, 100.0);
                 CauldronOut next = cauldronStep(*step.id, step.amount, a, seed, j, keep, result, kitchen);
@@ -190,15 +193,15 @@ std::vector<model::Note> Tavrin::cauldronCook(const std::vector<model::Note>& no
     return result;
 }
 
-void Tavrin::cauldronBrew()
+void Cauldron::cauldronBrew()
 {
-    if (!readOnlyView())
+    if (!hub.readOnlyView())
         return;
-    const std::shared_ptr<model::Pattern> p = rollSeqPtr();
-    if (!p || !tv8Filled(p.get()))
+    const std::shared_ptr<model::Pattern> p = hub.rollSeqPtr();
+    if (!p || !hub.tv8Filled(p.get()))
         return;
-    model::ChaosState& st = chState(*p);
-    chAdopt(*p, st);
+    model::ChaosState& st = hub.chState(*p);
+    hub.chAdopt(*p, st);
     const std::vector<std::shared_ptr<model::Note>> old = p->part.notes;
     const std::vector<model::Note> base = st.committed;
 
@@ -208,10 +211,10 @@ void Tavrin::cauldronBrew()
     std::vector<model::Note> out = base;
     std::vector<std::string> skips;
     std::vector<std::string> lines;
-    if (!cauldron->cauldron.empty()) {
+    if (!cauldron.empty()) {
         std::string desc;
         out = cauldronCook(base, *p, desc, &skips, &lines);
-        tv8NoOverlap(out);
+        hub.tv8NoOverlap(out);
         res.desc = std::move(desc);
         const PlayWindow w = playWindowOf(*p);
         const std::vector<chaos::ChNote> a = windowed(base, w);
@@ -223,7 +226,7 @@ void Tavrin::cauldronBrew()
     const bool same = chSame(out, base);
     res.same = same;
     res.notes = out;
-    cauldron->cauldronPattern = p;
+    cauldronPattern = p;
 
     p->part.notes = toPtrs(out);
     p->part.usesNotes = true;
@@ -233,121 +236,129 @@ void Tavrin::cauldronBrew()
         st.res = std::move(res);
     else
         st.res.reset();
-    twist->twistMessage.clear();
-    cauldron->cauldronMsg.clear();
+    hub.twist->twistMessage.clear();
+    cauldronMsg.clear();
 
-    if (!cauldron->cauldron.empty()) {
+    if (!cauldron.empty()) {
         const std::vector<Ingredient>& table = cauldronIngredients();
         if (same) {
-            cauldron->cauldronMsg = "Nothing came out of that -- try another mix, or STIR.";
+            cauldronMsg = "Nothing came out of that -- try another mix, or STIR.";
         } else {
-            for (std::size_t k = 0; k < cauldron->cauldron.size(); ++k) {
-                const int t = cauldron->cauldron[k];
+            for (std::size_t k = 0; k < cauldron.size(); ++k) {
+                const int t = cauldron[k];
                 if (t < 0 || t >= static_cast<int>(table.size()))
                     continue;
                 const Ingredient& ing = table[static_cast<std::size_t>(t)];
-                if (!cauldron->cauldronMsg.empty())
-                    cauldron->cauldronMsg += "  ";
-                cauldron->cauldronMsg += ing.name + ": " + (lines[k].empty() ? ing.description : lines[k]);
+                if (!cauldronMsg.empty())
+                    cauldronMsg += "  ";
+                cauldronMsg += ing.name + ": " + (lines[k].empty() ? ing.description : lines[k]);
             }
         }
         for (const auto& m : skips)
-            cauldron->cauldronMsg += "  (" + m + ".)";
+            cauldronMsg += "  (" + m + ".)";
     }
 
-    chMarkFresh(old, p->part.notes);
+    hub.chMarkFresh(old, p->part.notes);
     if (!same)
-        doItHeard();
-    hooks.roll();
+        hub.doItHeard();
+    hub.hooks.roll();
 }
 
 // ------ The panel's commands
 
-void Tavrin::cauldronToggle()
+void Cauldron::cauldronToggle()
 {
-    cauldron->cauldronOpen = !cauldron->cauldronOpen;
-    if (cauldron->cauldronOpen) {
-        chaosOpen();
-        doItHeard();
+    cauldronOpen = !cauldronOpen;
+    if (cauldronOpen) {
+        hub.chaosOpen();
+        hub.doItHeard();
     }
-    cauldron->cauldronMsg.clear();
-    renderAll();
+    cauldronMsg.clear();
+    hub.renderAll();
 }
 
-void Tavrin::cauldronAdd(int index)
+void Cauldron::cauldronAdd(int index)
 {
     if (index < 0 || index >= static_cast<int>(cauldronIngredients().size()))
         return;
-    if (!readOnlyView() || !tv8Filled(rollSeqPtr().get())) {
-        chaosOpen();
-        doItHeard();
+    if (!hub.readOnlyView() || !hub.tv8Filled(hub.rollSeqPtr().get())) {
+        hub.chaosOpen();
+        hub.doItHeard();
     }
-    if (!readOnlyView() || !tv8Filled(rollSeqPtr().get()))
+    if (!hub.readOnlyView() || !hub.tv8Filled(hub.rollSeqPtr().get()))
         return;
     cauldronSync();
-    if (cauldron->cauldron.size() < kPotSize) {
-        cauldron->cauldron.push_back(index);
+    if (cauldron.size() < kPotSize) {
+        cauldron.push_back(index);
         cauldronBrew();
         return;
     }
-    cauldron->cauldronMsg = "The cauldron is full (" + std::to_string(kPotSize) + ") -- take one out, or KEEP what is cooked.";
-    renderAll();
+    cauldronMsg = "The cauldron is full (" + std::to_string(kPotSize) + ") -- take one out, or KEEP what is cooked.";
+    hub.renderAll();
 }
 
-void Tavrin::cauldronSync()
+void Cauldron::cauldronSync()
 {
-    if (cauldron->cauldron.empty())
+    if (cauldron.empty())
         return;
-    const std::shared_ptr<model::Pattern> shown = readOnlyView() ? rollSeqPtr() : nullptr;
-    const std::shared_ptr<model::Pattern> brewed = cauldron->cauldronPattern.lock();
-    if (shown && tv8Filled(shown.get()) && brewed == shown && shown->chaos && shown->chaos->live)
+    const std::shared_ptr<model::Pattern> shown = hub.readOnlyView() ? hub.rollSeqPtr() : nullptr;
+    const std::shared_ptr<model::Pattern> brewed = cauldronPattern.lock();
+    if (shown && hub.tv8Filled(shown.get()) && brewed == shown && shown->chaos && shown->chaos->live)
         return;
-    cauldron->cauldron.clear();
+    cauldron.clear();
 }
 
-void Tavrin::cauldronTake(int position)
+void Cauldron::cauldronTake(int position)
 {
-    if (position < 0 || static_cast<std::size_t>(position) >= cauldron->cauldron.size())
+    if (position < 0 || static_cast<std::size_t>(position) >= cauldron.size())
         return;
-    cauldron->cauldron.erase(cauldron->cauldron.begin() + position);
+    cauldron.erase(cauldron.begin() + position);
     cauldronBrew();
 }
 
-void Tavrin::cauldronEmpty()
+void Cauldron::cauldronEmpty()
 {
-    if (cauldron->cauldron.empty() && cauldron->cauldronMsg.empty())
+    if (cauldron.empty() && cauldronMsg.empty())
         return;
-    cauldron->cauldron.clear();
+    cauldron.clear();
     cauldronBrew();
-    cauldron->cauldronMsg.clear();
+    cauldronMsg.clear();
 }
 
-void Tavrin::cauldronStir()
+void Cauldron::cauldronStir()
 {
-    if (cauldron->cauldron.empty()) {
-        cauldron->cauldronMsg = "Nothing to stir yet -- throw an ingredient in.";
-        renderAll();
+    if (cauldron.empty()) {
+        cauldronMsg = "Nothing to stir yet -- throw an ingredient in.";
+        hub.renderAll();
         return;
     }
-    cauldron->cauldronSeed = twistNewSeed(random, cauldron->cauldronSeed);
+    cauldronSeed = twistNewSeed(hub.random, cauldronSeed);
     cauldronBrew();
 }
 
-void Tavrin::cauldronKeep()
+void Cauldron::cauldronKeep()
 {
-    if (!chaosCanKeep())
+    if (!hub.chaosCanKeep())
         return;
-    chaosKeepClick();
-    cauldron->cauldron.clear();
-    cauldron->cauldronMsg = "Kept -- the cauldron is empty, the next mix works on this.";
-    renderAll();
+    hub.chaosKeepClick();
+    cauldron.clear();
+    cauldronMsg = "Kept -- the cauldron is empty, the next mix works on this.";
+    hub.renderAll();
 }
 
-void Tavrin::cauldronUndo()
+void Cauldron::setPot(const std::vector<int>& indices)
 {
-    cauldron->cauldron.clear();
-    cauldron->cauldronMsg.clear();
-    twistUndoClick();
+    cauldron.clear();
+    for (const int i : indices)
+        if (i >= 0 && i < static_cast<int>(cauldronIngredients().size()) && cauldron.size() < kPotSize)
+            cauldron.push_back(i);
+}
+
+void Cauldron::cauldronUndo()
+{
+    cauldron.clear();
+    cauldronMsg.clear();
+    hub.twistUndoClick();
 }
 
 } // namespace tv8::app
