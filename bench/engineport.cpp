@@ -19,12 +19,12 @@ namespace {
 using namespace tv8::app;
 
 struct Port {
-    Port() : bridge(std::make_shared<tv8::mix::AudioEngine>(48000.0, 120.0), &tempo)
+    Port() : bridge(std::make_shared<tv8::mix::AudioEngine>(48000.0, 120.0))
     {
         consumer = std::thread([this] {
             while (!stop.load(std::memory_order_relaxed)) {
                 for (int s = 0; s < 2; ++s)
-                    bridge.slotSynth(s)->ring.drain([](const tv8::synths::SynthEvent&) {});
+                    bridge.synths[static_cast<std::size_t>(s)]->ring.drain([](const tv8::synths::SynthEvent&) {});
             }
         });
     }
@@ -34,7 +34,6 @@ struct Port {
         consumer.join();
     }
 
-    double tempo = 120.0;
     EngineBridge bridge;
     std::atomic<bool> stop{false};
     std::thread consumer;
@@ -68,8 +67,7 @@ BENCHMARK(synthPost)->ArgName("second_poster")->Arg(0)->Arg(1)->UseRealTime();
 
 void gainSetTarget(benchmark::State& state)
 {
-    double tempo = 120.0;
-    EngineBridge bridge(std::make_shared<tv8::mix::AudioEngine>(48000.0, 120.0), &tempo);
+    EngineBridge bridge(std::make_shared<tv8::mix::AudioEngine>(48000.0, 120.0));
     int n = 0;
     for (auto _ : state) {
         bridge.gain(GainNode::SlotBus, 1, ParamOp::SetTargetAtTime, (n & 1) ? 0.8 : 0.6, 0.0, 0.015);

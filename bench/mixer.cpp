@@ -16,6 +16,7 @@
 // run hashes every output sample and says whether the hash is the pinned one:
 // a change that moves a sample shows here.
 #include "audio/AudioEngine.h"
+#include "audio/ChainThreads.h"
 #include "audio/ChainWorkers.h"
 #include "synths/EngineFactory.h"
 #include "synths/SlotSynth.h"
@@ -197,15 +198,16 @@ void BM_Mixer(benchmark::State& state)
         slots.setUp(engine, scene);
         tv8::mix::ChainWorkers workers;
         realtime = paced && static_cast<unsigned>(helpers) < std::thread::hardware_concurrency() && makeRealtime();
-        std::vector<std::thread> threads;
-        for (int i = 0; i < helpers; ++i)
-            threads.emplace_back([&workers, realtime] {
-                if (realtime)
-                    makeRealtime();
-                workers.helperLoop();
-            });
-        while (workers.helperCount() < helpers)
-            std::this_thread::yield();
+        tv8::mix::ChainThreads threads(workers);
+        tv8::mix::ChainThreads::Options options;
+        options.count = helpers;
+        options.enter = [realtime](tv8::mix::ChainThreads&) {
+            if (realtime)
+                makeRealtime();
+            return true;
+        };
+        threads.start(options);
+        threads.waitUntilIn(std::chrono::hours(1));
 
         float left[kQuantum], right[kQuantum];
         const long eighth = std::lround(0.25 * kRate / kQuantum);
@@ -240,9 +242,7 @@ void BM_Mixer(benchmark::State& state)
             hash.add(right, kQuantum);
         }
         wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        workers.stop();
-        for (std::thread& t : threads)
-            t.join();
+        threads.stop();
         if (realtime)
             makeTimeShared();
     }

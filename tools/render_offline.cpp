@@ -15,6 +15,7 @@
 // not change a sample.
 #include "app/core/OfflineHarness.h"
 #include "audio/AudioEngine.h"
+#include "audio/ChainThreads.h"
 #include "audio/ChainWorkers.h"
 #include "model/Store.h"
 #include "synths/EngineFactory.h"
@@ -471,20 +472,16 @@ int main(int argc, char** argv)
     // Every quantum shared, so that a render with helpers puts the shared path
     // to work rather than the program's choice of when sharing pays off.
     tv8::mix::ChainWorkers workers(0);
-    std::vector<std::thread> helpers;
-    for (int i = 0; i < opt.helpers; ++i)
-        helpers.emplace_back([&workers] { workers.helperLoop(); });
-    while (workers.helperCount() < opt.helpers)
-        std::this_thread::yield();
+    tv8::mix::ChainThreads helpers(workers);
+    helpers.start(opt.helpers);
+    helpers.waitUntilIn(std::chrono::hours(1));
 
     std::vector<float> interleaved;
     std::size_t hits = 0;
     const bool rendered = opt.store.empty() && !opt.song ? (hits = renderScript(opt, workers, interleaved), true)
                                             : renderStore(opt, workers, interleaved);
 
-    workers.stop();
-    for (std::thread& t : helpers)
-        t.join();
+    helpers.stop();
     if (!rendered)
         return 2;
 

@@ -125,6 +125,7 @@ void AudioEngine::tick(double seconds)
 {
     echo->tick(seconds);
     kit->collect();
+    graph.reap();
 }
 
 int AudioEngine::collectJobs(wa::Node* (&jobs)[kMaxJobs])

@@ -277,6 +277,15 @@ public:
     Bus mix;
 };
 
+// Editing side, after a change to an editing list: the spare storage holds the whole list,
+// so that the refresh that copies it in never allocates. (After a refresh the spare is the
+// list it replaced, which may be shorter than the list now.)
+void roomForRefresh(std::vector<Output*>& spare, const std::vector<Output*>& list)
+{
+    if (spare.capacity() < list.size())
+        spare.reserve(list.capacity());
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- Graph
@@ -285,14 +294,16 @@ Graph::Graph(double sampleRate) : rate(sampleRate), renderClock(sampleRate)
 {
     auto d = std::make_unique<DestinationNode>(*this);
     dest = d.get();
+    outputTotal = d->outputs.size();
+    countScratch.reserve(outputTotal);
     nodes.push_back(std::move(d));
 }
 
 Graph::~Graph()
 {
     destroying = true;
-    while (!deletionQueue.empty())
-        deletionQueue.pop_back();
+    while (!removed.empty())
+        removed.pop_back();
     while (!nodes.empty())
         nodes.pop_back();
 }
@@ -312,6 +323,7 @@ void Graph::connect(Node* from, Node* to, int output, int input)
         return;
     in->outputs.push_back(o);
     o->inputs.push_back(in);
+    roomForRefresh(in->nextRendering, in->outputs);
     dirty = true;
 }
 
@@ -322,6 +334,7 @@ void Graph::connect(Node* from, Param& param, int output)
         return;
     param.outputs.push_back(o);
     o->params.push_back(&param);
+    roomForRefresh(param.nextRendering, param.outputs);
     dirty = true;
 }
 
@@ -333,6 +346,7 @@ void Graph::disconnect(Node* from, Node* to)
             Input* in = *it;
             if (&in->node == to) {
                 std::erase(in->outputs, o.get());
+                roomForRefresh(in->nextRendering, in->outputs);
                 it = list.erase(it);
             } else {
                 ++it;
@@ -345,10 +359,14 @@ void Graph::disconnect(Node* from, Node* to)
 void Graph::disconnect(Node* from)
 {
     for (auto& o : from->outputs) {
-        for (Input* in : o->inputs)
+        for (Input* in : o->inputs) {
             std::erase(in->outputs, o.get());
-        for (Param* p : o->params)
+            roomForRefresh(in->nextRendering, in->outputs);
+        }
+        for (Param* p : o->params) {
             std::erase(p->outputs, o.get());
+            roomForRefresh(p->nextRendering, p->outputs);
+        }
         o->inputs.clear();
         o->params.clear();
     }
@@ -365,10 +383,20 @@ void Graph::remove(Node* node)
     }
     auto it = std::find_if(nodes.begin(), nodes.end(), [node](const auto& p) { return p.get() == node; });
     if (it != nodes.end()) {
-        deletionQueue.push_back(std::move(*it));
+        outputTotal -= (*it)->outputs.size();
+        removed.push_back({std::move(*it), refreshes});
         nodes.erase(it);
     }
     dirty = true;
+}
+
+void Graph::reap()
+{
+    // Removals come in refresh order, so the nodes a refresh has passed are a prefix.
+    auto end = removed.begin();
+    while (end != removed.end() && end->refresh < refreshes)
+        ++end;
+    removed.erase(removed.begin(), end);
 }
 
 void Graph::updateChannelCounts()
@@ -395,16 +423,27 @@ void Graph::updateChannelCounts()
 void Graph::updateRenderingState()
 {
     updateChannelCounts();
+    // A changed list is copied into the storage roomForRefresh sized, then swapped in:
+    // no allocation here.
     for (auto& n : nodes) {
-        for (auto& in : n->inputs)
-            in->renderingOutputs = in->outputs;
+        for (auto& in : n->inputs) {
+            if (in->renderingOutputs == in->outputs)
+                continue;
+            in->nextRendering.assign(in->outputs.begin(), in->outputs.end());
+            in->renderingOutputs.swap(in->nextRendering);
+        }
         for (auto& o : n->outputs) {
             o->renderingFanOut = static_cast<int>(o->inputs.size());
             o->renderingParamFanOut = static_cast<int>(o->params.size());
         }
     }
-    for (Param* p : params)
-        p->renderingOutputs = p->outputs;
+    for (Param* p : params) {
+        if (p->renderingOutputs == p->outputs)
+            continue;
+        p->nextRendering.assign(p->outputs.begin(), p->outputs.end());
+        p->renderingOutputs.swap(p->nextRendering);
+    }
+    ++refreshes;
     dirty = false;
 }
 
@@ -413,10 +452,10 @@ void Graph::beginQuantum()
     std::unique_lock<std::mutex> lock(graphMutex, std::try_to_lock);
     if (!lock.owns_lock())
         return;
+    // Removed nodes are left to reap(): freeing them here would put the heap, and
+    // destructors of any size, on the audio thread.
     if (dirty)
         updateRenderingState();
-    while (!deletionQueue.empty())
-        deletionQueue.pop_back();
 }
 
 void Graph::finishQuantum(float* left, float* right)

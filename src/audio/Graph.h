@@ -1,9 +1,12 @@
 #pragma once
 // The node graph on the Web Audio rendering model: the destination pulls its
-// input once per quantum of 128 frames, and pulling an output makes its node
-// process at most once in that quantum. The editing side changes editing lists
-// under the graph mutex; the audio side renders from rendering lists that
-// beginQuantum refreshes only when it gets the mutex without waiting.
+// input once per quantum of kQuantum frames, and pulling an output makes its
+// node process at most once in that quantum. The editing side changes editing
+// lists under the graph mutex; the audio side renders from rendering lists that
+// beginQuantum refreshes only when it gets the mutex without waiting. The
+// audio side neither allocates nor frees: the editing side sizes the storage a
+// refresh copies into, and a removed node is freed by reap() on the editing
+// side once a refresh has dropped it from the rendering lists.
 #include "audio/RenderClock.h"
 
 #include <cstdint>
@@ -15,6 +18,7 @@
 
 namespace tv8::wa {
 
+// Frames in one rendering quantum: the one place this number is written.
 constexpr int kQuantum = 128;
 
 class Graph;
@@ -95,6 +99,9 @@ public:
     Node& node;
     std::vector<Output*> outputs;          // editing list, in connection order
     std::vector<Output*> renderingOutputs; // copy made at the last refresh
+    // Storage for the next refresh's copy, kept large enough by the editing side; the
+    // refresh swaps it with renderingOutputs, so it never allocates.
+    std::vector<Output*> nextRendering;
     Bus summingBus{1};
 
     // The channel count this input computes from its node's mode.
@@ -153,6 +160,8 @@ public:
     {
         auto node = std::make_unique<T>(*this, std::forward<Args>(args)...);
         T* raw = node.get();
+        outputTotal += node->outputs.size();
+        countScratch.reserve(outputTotal);
         nodes.push_back(std::move(node));
         dirty = true;
         return raw;
@@ -161,7 +170,13 @@ public:
     void connect(Node* from, Param& param, int output = 0);
     void disconnect(Node* from, Node* to);
     void disconnect(Node* from);
+    // Takes the node out of the graph; reap() frees it once no rendering list holds it.
     void remove(Node* node);
+    // Editing side, with the graph mutex held: frees the removed nodes that a refresh of
+    // the rendering lists has dropped since their removal.
+    void reap();
+    // Removed nodes not yet freed.
+    std::size_t removedCount() const { return removed.size(); }
 
     // Audio side.
     void beginQuantum();
@@ -189,9 +204,17 @@ private:
     bool destroying = false;
     std::vector<Param*> params;
     std::vector<std::unique_ptr<Node>> nodes;
-    std::vector<std::unique_ptr<Node>> deletionQueue;
+    // Removed nodes in the order of removal, each with the refresh count at its removal.
+    struct Removed {
+        std::unique_ptr<Node> node;
+        std::uint64_t refresh;
+    };
+    std::vector<Removed> removed;
+    // Refreshes of the rendering lists so far; written and read under the graph mutex.
+    std::uint64_t refreshes = 0;
     Node* dest = nullptr;
-    std::vector<int> countScratch;
+    std::vector<int> countScratch; // reserved by add() for every output
+    std::size_t outputTotal = 0;
 };
 
 } // namespace tv8::wa

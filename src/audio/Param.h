@@ -28,6 +28,9 @@ public:
     AudioParam timeline;
     std::vector<Output*> outputs;          // editing list
     std::vector<Output*> renderingOutputs; // copy made at the last refresh
+    // Storage for the next refresh's copy, kept large enough by the editing side; the
+    // refresh swaps it with renderingOutputs, so it never allocates.
+    std::vector<Output*> nextRendering;
 };
 
 } // namespace tv8::wa

@@ -47,7 +47,7 @@ int slotVelocityValue(double v);
 
 class SlotSynth final : public wa::RenderParts {
 public:
-    static constexpr int kQuantum = 128;
+    static constexpr int kQuantum = wa::kQuantum;
     static constexpr std::uint32_t kRingSize = 2048;
     static constexpr int kMaxHeld = 16;
 

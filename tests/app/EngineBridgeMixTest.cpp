@@ -162,12 +162,12 @@ TEST(EngineBridgeMix, DrumEchoOpsReachTheTapeEchoAndAlwaysCopyTheTempo)
         {"wet", 4, 0.6, [](tv8::mix::TapeEcho& e) { e.setWet(0.6); }},
         {"apply time ignores the value", 5, 3.0, [](tv8::mix::TapeEcho& e) { e.applyTime(); }},
         {"panic reset ignores the value", 6, 3.0, [](tv8::mix::TapeEcho& e) { e.panicReset(); }},
-        {"an unlisted op only copies the tempo", 9, 3.0, [](tv8::mix::TapeEcho&) {}},
+        {"an unlisted op does nothing", 9, 3.0, [](tv8::mix::TapeEcho&) {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BridgeRig rig;
-        rig.tempo = 90;
+        rig.bridge.tempo(90);
         AudioEngine ref(48000.0, 120.0);
         ref.bpm = 90;
         rig.bridge.drumEcho(static_cast<EchoOp>(c.op), c.value);

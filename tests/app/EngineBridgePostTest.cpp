@@ -17,6 +17,7 @@ namespace {
 using namespace tv8::app;
 using tv8test::BridgeRig;
 using tv8test::firstSound;
+using tv8test::hostOf;
 
 constexpr double kRate = 48000.0;
 constexpr long kLookAhead = 288; // the sum limiter's 6 ms
@@ -170,8 +171,7 @@ TEST(EngineBridge, APostToASleepingChainWakesItBeforeTheMessageIsQueued)
 
 TEST(EngineBridge, WithoutAnEngineEveryOperationIsNeutral)
 {
-    double tempo = 120;
-    EngineBridge bridge(nullptr, &tempo);
+    EngineBridge bridge(nullptr);
     int wakes = 0;
     bridge.chainWake = [&](int) { ++wakes; };
     bridge.synthPost(0, SlotMessage{SlotMessage::NoteOn, 60, 1.0, 5.0});
@@ -185,7 +185,7 @@ TEST(EngineBridge, WithoutAnEngineEveryOperationIsNeutral)
     bridge.housekeeping(1);
     EXPECT_EQ(bridge.currentTime(), 0.0);
     EXPECT_EQ(bridge.sampleRate(), 48000.0);
-    EXPECT_EQ(bridge.slotSynth(0), nullptr);
+    EXPECT_EQ(hostOf(bridge, 0), nullptr);
     EXPECT_EQ(bridge.lastPost(0), 0.0);
     EXPECT_EQ(bridge.timedNoteOns.load(), 0);
     EXPECT_EQ(wakes, 0);
@@ -194,7 +194,7 @@ TEST(EngineBridge, WithoutAnEngineEveryOperationIsNeutral)
     // Dropping the engine of a working port releases its hosts too.
     BridgeRig rig;
     rig.bridge.setEngine(nullptr);
-    EXPECT_EQ(rig.bridge.slotSynth(0), nullptr);
+    EXPECT_EQ(hostOf(rig.bridge, 0), nullptr);
     EXPECT_EQ(rig.bridge.currentTime(), 0.0);
 }
 
@@ -214,7 +214,7 @@ TEST(EngineBridge, IndexesOutsideTheSlotsAndVoicesDoNothing)
         rig.bridge.chainAwake(slot, false);
         rig.bridge.gain(GainNode::SlotOut, slot, ParamOp::SetValue, 0.5, 0, 0);
         rig.bridge.gain(GainNode::SlotBus, slot, ParamOp::SetValue, 0.5, 0, 0);
-        EXPECT_EQ(rig.bridge.slotSynth(slot), nullptr);
+        EXPECT_EQ(hostOf(rig.bridge, slot), nullptr);
         EXPECT_EQ(rig.bridge.lastPost(slot), -1e9);
     }
     for (int voice : badVoices) {
@@ -248,7 +248,7 @@ TEST(EngineBridge, ANewEngineGetsNewHostsWhileTheOldOneKeepsItsOwn)
 {
     BridgeRig rig;
     rig.render(2);
-    tv8::synths::SlotSynth* oldHost = rig.bridge.slotSynth(1);
+    tv8::synths::SlotSynth* oldHost = hostOf(rig.bridge, 1);
     std::weak_ptr<tv8::synths::SlotSynth> oldRef = rig.bridge.synths[1];
 
     auto next = std::make_shared<tv8::mix::AudioEngine>(44100.0, 120.0);
@@ -256,19 +256,19 @@ TEST(EngineBridge, ANewEngineGetsNewHostsWhileTheOldOneKeepsItsOwn)
     EXPECT_EQ(rig.bridge.current(), next);
     EXPECT_EQ(rig.bridge.sampleRate(), 44100.0);
     for (int s = 0; s < 4; ++s) {
-        tv8::synths::SlotSynth* host = rig.bridge.slotSynth(s);
+        tv8::synths::SlotSynth* host = hostOf(rig.bridge, s);
         ASSERT_NE(host, nullptr);
         EXPECT_EQ(host->sampleRate, 44100.0);
         EXPECT_NE(next->chains[static_cast<std::size_t>(s)].source, nullptr);
     }
-    EXPECT_NE(rig.bridge.slotSynth(1), oldHost);
+    EXPECT_NE(hostOf(rig.bridge, 1), oldHost);
 
     // The first housekeeping hands the new hosts the hub's tempo.
-    rig.tempo = 97;
-    EXPECT_EQ(rig.bridge.slotSynth(0)->tempo.load(), 120.0);
+    rig.bridge.tempo(97);
+    EXPECT_EQ(hostOf(rig.bridge, 0)->tempo.load(), 120.0);
     rig.bridge.housekeeping(1.0);
     for (int s = 0; s < 4; ++s)
-        EXPECT_EQ(rig.bridge.slotSynth(s)->tempo.load(), 97.0) << s;
+        EXPECT_EQ(hostOf(rig.bridge, s)->tempo.load(), 97.0) << s;
     EXPECT_EQ(next->bpm, 97.0);
 
     // The old engine still renders its own host, and frees it with itself.

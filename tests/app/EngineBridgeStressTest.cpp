@@ -3,6 +3,7 @@
 #include "app/core/EngineBridge.h"
 #include "audio/AudioEngine.h"
 #include "audio/HelperThreads.h"
+#include "synths/EngineFactory.h"
 #include "synths/SlotSynth.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,14 @@ namespace {
 
 using namespace tv8::app;
 using tv8::mix::AudioEngine;
+
+// A sound that plays on the engine of that index, with its defaults.
+tv8::synths::SoundPreset soundOn(int engine)
+{
+    tv8::synths::SoundPreset s;
+    s.engine = tv8::synths::engineIds()[static_cast<std::size_t>(engine)];
+    return s;
+}
 
 TEST(EngineBridgeStress, RendersWhileAnEditorPostsSetsGainsAndSwapsEngines)
 {
@@ -33,8 +42,7 @@ TEST(EngineBridgeStress, RendersWhileAnEditorPostsSetsGainsAndSwapsEngines)
         });
     };
 
-    double tempo = 120.0;
-    auto bridge = std::make_unique<EngineBridge>(makeEngine(48000.0), &tempo);
+    auto bridge = std::make_unique<EngineBridge>(makeEngine(48000.0));
     bridge->chainWake = [&](int slot) { bridge->chainAwake(slot, true); };
 
     // The audio device: renders whichever engine is current, two helper
@@ -67,15 +75,14 @@ TEST(EngineBridgeStress, RendersWhileAnEditorPostsSetsGainsAndSwapsEngines)
         if (i % 16 == 0)
             bridge->drumHit(i % 11, t, 0.7);
         if (i % 8 == 0) {
-            tempo = 100.0 + i % 40;
+            bridge->tempo(100.0 + i % 40);
             bridge->housekeeping(i * 0.01);
             bridge->drumEcho(static_cast<EchoOp>(i % 7), 0.4);
         }
         if (i % 12 == 3)
             bridge->chainAwake(slot, false); // the next post to the slot wakes it
         if (i % 30 == 0)
-            if (tv8::synths::SlotSynth* host = bridge->slotSynth(slot))
-                host->selectEngine(i % 3);
+            bridge->slotSound(slot, soundOn(i % 3), {}, {});
         if (i % 150 == 149) {
             bridge->setEngine(makeEngine(i % 300 == 299 ? 44100.0 : 48000.0));
             ++swaps;

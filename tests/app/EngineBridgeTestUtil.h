@@ -6,14 +6,25 @@
 #include "synths/SlotSynth.h"
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace tv8test {
 
+// The port's host of a slot, for a look at what reached it; null for a slot outside 0..3
+// or a port without an engine.
+inline tv8::synths::SlotSynth* hostOf(tv8::app::EngineBridge& bridge, int slot)
+{
+    if (slot < 0 || slot >= tv8::app::EngineBridge::kSlots)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(bridge.synthMutex);
+    return bridge.synths[static_cast<std::size_t>(slot)].get();
+}
+
 struct BridgeRig {
     static constexpr int kQ = 128;
 
-    BridgeRig() : engine(std::make_shared<tv8::mix::AudioEngine>(48000.0, 120.0)), bridge(engine, &tempo) {}
+    BridgeRig() : engine(std::make_shared<tv8::mix::AudioEngine>(48000.0, 120.0)), bridge(engine) {}
 
     // Renders quanta and appends the left channel of the mixer output.
     void render(int quanta)
@@ -26,7 +37,7 @@ struct BridgeRig {
     }
 
     double now() const { return engine->now(); }
-    tv8::synths::SlotSynth& host(int slot) { return *bridge.slotSynth(slot); }
+    tv8::synths::SlotSynth& host(int slot) { return *hostOf(bridge, slot); }
 
     // Takes every unread event out of a host's ring; the test thread is the
     // only consumer while nothing renders.
@@ -37,7 +48,6 @@ struct BridgeRig {
         return out;
     }
 
-    double tempo = 120.0;
     std::shared_ptr<tv8::mix::AudioEngine> engine;
     tv8::app::EngineBridge bridge;
     std::vector<float> left;

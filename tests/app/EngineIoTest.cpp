@@ -22,11 +22,15 @@ TEST(NullIo, AnswersNeutrallyAndIgnoresEveryCall)
     io.drumChip({});
     io.chainAwake(0, false);
     io.housekeeping(1);
+    io.tempo(90);
     EXPECT_EQ(io.sampleRate(), 48000.0);
     EXPECT_EQ(io.currentTime(), 0.0);
     EXPECT_FALSE(io.sleepsWhenStopped());
     for (int slot : {-1, 0, 3, 4}) {
-        EXPECT_EQ(io.slotSynth(slot), nullptr) << slot;
+        io.slotSound(slot, {}, {}, {});
+        io.slotReverb(slot, {});
+        io.slotPads(slot, {});
+        io.slotDelayTime(slot, "vudid", 0.25);
         EXPECT_EQ(io.lastPost(slot), -1e9) << slot;
     }
     EXPECT_EQ(woken, 0);

@@ -333,7 +333,10 @@ TEST(Runtime, TheLiveRuntimeDrivesTheBridgeAtTheHubsTempoAndTakesANewEngine)
     auto first = std::make_shared<tv8::mix::AudioEngine>(48000.0, 120.0);
     Runtime rt(first, "", nullptr);
     ASSERT_NE(rt.bridge(), nullptr);
-    EXPECT_EQ(rt.bridge()->tempo, &rt.hub().bpm);
+    {
+        std::lock_guard lock(first->graph.mutex());
+        EXPECT_EQ(first->bpm, rt.hub().bpm);
+    }
     rt.start();
     EXPECT_TRUE(rt.hub().audioStarted);
     EXPECT_TRUE(rt.hub().slots[3].ready);

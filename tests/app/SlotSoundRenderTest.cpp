@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/EngineBridgeTestUtil.h"
 #include "app/core/OfflineHarness.h"
 #include "sounds/SoundPreset.h"
 #include "synths/EngineFactory.h"
@@ -59,7 +60,7 @@ TEST(SlotSoundRender, EachSlotPlaysItsSoundOnItsEngine)
     EXPECT_EQ(peakOver(h, 0.3), 0.0f) << "nothing plays before a note";
     for (int slot = 0; slot < 4; ++slot) {
         SCOPED_TRACE(slot);
-        tv8::synths::SlotSynth* host = h.port.slotSynth(slot);
+        tv8::synths::SlotSynth* host = tv8test::hostOf(h.port, slot);
         ASSERT_NE(host, nullptr);
         h.port.synthPost(slot, message(SlotMessage::NoteOn, 48));
         EXPECT_GT(peakOver(h, 0.3), 1e-3f);
@@ -75,7 +76,7 @@ TEST(SlotSoundRender, AnotherEnginesSoundPlaysFromTheNextQuantum)
 {
     OfflineHarness h;
     h.start();
-    tv8::synths::SlotSynth* host = h.port.slotSynth(1);
+    tv8::synths::SlotSynth* host = tv8test::hostOf(h.port, 1);
     ASSERT_NE(host, nullptr);
     float l[kQ], r[kQ];
     h.step(l, r);

@@ -177,11 +177,11 @@ TEST(TavrinLife, ANullHooksPointerGivesHooksThatDoNothing)
 namespace {
 
 // What startAudio sends, in order, for a hub whose panel, drums and sound settings are
-// still stand-ins: the gains, each slot's output gain and host, then the chip drums.
+// still stand-ins: the tempo, the gains, each slot's output gain and sound, then the chip drums.
 std::vector<std::string> startTraffic()
 {
     using tv8test::PortCall;
-    std::vector<std::string> expected = {"gain(2,0,0,1,0,0)", "gain(3,0,0,0.7,0,0)"};
+    std::vector<std::string> expected = {"tempo(120)", "gain(2,0,0,1,0,0)", "gain(3,0,0,0.7,0,0)"};
     for (int v = 0; v < 11; ++v)
         expected.push_back(PortCall{"gain", {4, double(v), 0, tv8::mix::drumSendDefault(v), 0, 0}}.text());
     // The fresh echo knobs, dry while the echo is off.
@@ -189,7 +189,7 @@ std::vector<std::string> startTraffic()
         expected.push_back(e);
     for (int s = 0; s < 4; ++s) {
         expected.push_back("gain(0," + std::to_string(s) + ",0,1,0,0)");
-        expected.push_back("slotSynth(" + std::to_string(s) + ")");
+        expected.push_back("slotSound(" + std::to_string(s) + ")");
     }
     // The wheel and the pedal to the selected slot.
     expected.push_back("synthPost(0,6,0,0,0)");

@@ -208,8 +208,13 @@ TEST(AudioEngine, ASecondSourceReplacesTheFirst)
     EXPECT_EQ(first->calls.load(), 3);
     EXPECT_EQ(second->calls.load(), 5);
     EXPECT_GT(peak(out), 0.0f);
-    // The old node was freed with the quantum that applied the change; the
-    // first source's function went with it.
+    // The old node is freed by the next tick after the quantum that applied the
+    // change; the first source's function goes with it.
+    EXPECT_EQ(first.use_count(), 2);
+    {
+        std::lock_guard<std::mutex> lock(e.graph.mutex());
+        e.tick(e.now());
+    }
     EXPECT_EQ(first.use_count(), 1);
 }
 

@@ -237,11 +237,11 @@ public:
     std::thread::id thread;
 };
 
-double threadCpuMs(std::thread& t)
+double threadCpuMs(pthread_t t)
 {
     clockid_t clock;
     timespec ts{};
-    if (pthread_getcpuclockid(t.native_handle(), &clock) != 0 || clock_gettime(clock, &ts) != 0)
+    if (pthread_getcpuclockid(t, &clock) != 0 || clock_gettime(clock, &ts) != 0)
         return -1;
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
@@ -281,8 +281,8 @@ TEST(ChainWorkers, HelpersAreCalledInOnlyWhileSharingSaves)
     };
     auto helperCpuMs = [&] {
         double sum = 0;
-        for (std::thread& t : helpers.threads)
-            sum += threadCpuMs(t);
+        for (int i = 0; i < helpers.owner.started(); ++i)
+            sum += threadCpuMs(helpers.owner.handle(i));
         return sum;
     };
 

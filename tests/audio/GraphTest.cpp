@@ -264,7 +264,9 @@ TEST(Graph, SilencePropagatesOneQuantumAfterInputFallsSilent)
     EXPECT_TRUE(second->output(0)->bus.isSilent());
 }
 
-TEST(Graph, RemovedNodeLivesUntilABeginQuantumGetsTheMutex)
+// The audio side only drops the node from its rendering lists; the editing side's reap()
+// frees it, and only once that has happened.
+TEST(Graph, RemovedNodeLivesUntilABeginQuantumGetsTheMutexAndReapFreesIt)
 {
     struct Tracked : GainNode {
         Tracked(Graph& g, bool* flag) : GainNode(g), destroyed(flag) {}
@@ -294,9 +296,19 @@ TEST(Graph, RemovedNodeLivesUntilABeginQuantumGetsTheMutex)
         EXPECT_FALSE(destroyed);
         holder.release();
     }
+    auto reap = [&g] {
+        std::lock_guard<std::mutex> lock(g.mutex());
+        g.reap();
+    };
+    reap(); // the rendering lists still hold it
+    EXPECT_FALSE(destroyed);
     auto q = renderQuantum(g);
-    EXPECT_TRUE(destroyed);
     EXPECT_EQ(q.left[0], 0.0f);
+    EXPECT_FALSE(destroyed);
+    EXPECT_EQ(g.removedCount(), 1u);
+    reap();
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(g.removedCount(), 0u);
 }
 
 TEST(Graph, EditsWaitForTheMutex)
@@ -366,5 +378,9 @@ TEST(Graph, DestroyingANodeDetachesOutputsFeedingItsParameters)
         EXPECT_EQ(mod->output(0)->params.size(), 1u);
     }
     renderQuantum(g);
+    {
+        std::lock_guard<std::mutex> lock(g.mutex());
+        g.reap();
+    }
     EXPECT_TRUE(mod->output(0)->params.empty());
 }

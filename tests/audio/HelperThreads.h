@@ -1,12 +1,12 @@
 #pragma once
-// Helper threads for ChainWorkers in tests: started on construction, sent out
-// and joined on join() or destruction.
+// Helper threads for ChainWorkers in tests, from their one owner: started on construction,
+// sent out and joined on join() or destruction.
+#include "audio/ChainThreads.h"
 #include "audio/ChainWorkers.h"
 
 #include <chrono>
 #include <functional>
 #include <thread>
-#include <vector>
 
 namespace tv8test {
 
@@ -23,27 +23,16 @@ inline bool waitFor(const std::function<bool()>& cond,
 }
 
 struct HelperThreads {
-    HelperThreads(tv8::mix::ChainWorkers& w, int n) : workers(w)
-    {
-        for (int i = 0; i < n; ++i)
-            threads.emplace_back([&w] { w.helperLoop(); });
-    }
+    HelperThreads(tv8::mix::ChainWorkers& w, int n) : owner(w) { owner.start(n); }
     ~HelperThreads() { join(); }
     HelperThreads(const HelperThreads&) = delete;
     HelperThreads& operator=(const HelperThreads&) = delete;
 
     // True once all of them are inside their loop.
-    bool waitUntilIn() { return waitFor([this] { return workers.helperCount() == static_cast<int>(threads.size()); }); }
-    void join()
-    {
-        workers.stop();
-        for (std::thread& t : threads)
-            if (t.joinable())
-                t.join();
-    }
+    bool waitUntilIn() { return owner.waitUntilIn(); }
+    void join() { owner.stop(); }
 
-    tv8::mix::ChainWorkers& workers;
-    std::vector<std::thread> threads;
+    tv8::mix::ChainThreads owner;
 };
 
 } // namespace tv8test

@@ -263,7 +263,7 @@ TEST(EngineHost, RenderingGoesOnInlineWhenNoRealTimeThreadStarts)
     const auto refLeft = reference(frames);
     EngineHost host;
     host.processorCount = [] { return 8; };
-    host.startThread = [](juce::Thread&, const juce::Thread::RealtimeOptions&) { return false; };
+    host.chainThreadOwner().realtimeAllowed = [] { return false; };
     FakeDevice device(48000.0, 256);
     host.audioDeviceAboutToStart(&device);
     EXPECT_EQ(host.chainThreadsRunning(), 0);

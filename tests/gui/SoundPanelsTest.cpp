@@ -17,16 +17,17 @@ using namespace tv8::gui;
 
 namespace {
 
-// Counts what reaches the sound: a changed slot record asks for the slot's host once, a
+// Counts what reaches the sound: a changed slot record is sent to the slot once, a
 // changed drum chip state is sent once.
 struct CountingIo : tv8::app::NullIo {
     int hostAsks = 0;
     int drumChips = 0;
-    tv8::synths::SlotSynth* slotSynth(int) override
+    void slotSound(int, const tv8::synths::SoundPreset&, const tv8::synths::SlotChip&,
+                   const tv8::synths::SlotReverb&) override
     {
         ++hostAsks;
-        return nullptr;
     }
+    void slotReverb(int, const tv8::synths::SlotReverb&) override { ++hostAsks; }
     void drumChip(const tv8::mix::DrumChipState&) override { ++drumChips; }
 };
 

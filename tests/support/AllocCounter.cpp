@@ -7,6 +7,7 @@
 namespace {
 std::atomic<bool> counting{false};
 std::atomic<std::size_t> count{0};
+std::atomic<std::size_t> frees{0};
 std::atomic<std::size_t> untilFailure{0}; // 0: no failure planned
 
 void countAndMaybeFail()
@@ -18,6 +19,13 @@ void countAndMaybeFail()
     }
     if (left == 1)
         throw std::bad_alloc();
+}
+
+void release(void* p) noexcept
+{
+    if (p && counting.load(std::memory_order_relaxed))
+        frees.fetch_add(1, std::memory_order_relaxed);
+    std::free(p);
 }
 
 void* allocate(std::size_t n)
@@ -43,12 +51,17 @@ namespace tv8test {
 void startCountingAllocations()
 {
     count = 0;
+    frees = 0;
     counting = true;
 }
 std::size_t stopCountingAllocations()
 {
     counting = false;
     return count.load();
+}
+std::size_t countedFrees()
+{
+    return frees.load();
 }
 void failAllocationAt(std::size_t n)
 {
@@ -69,11 +82,11 @@ void* operator new(std::size_t n, const std::nothrow_t&) noexcept
 void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
 void* operator new(std::size_t n, std::align_val_t a) { return allocateAligned(n, a); }
 void* operator new[](std::size_t n, std::align_val_t a) { return allocateAligned(n, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { release(p); }
+void operator delete[](void* p) noexcept { release(p); }
+void operator delete(void* p, std::size_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t) noexcept { release(p); }
+void operator delete(void* p, std::align_val_t) noexcept { release(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { release(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { release(p); }

@@ -37,10 +37,32 @@ public:
     {
         log("synthPost", {double(slot), double(m.kind), double(m.note), m.value, m.time});
     }
-    tv8::synths::SlotSynth* slotSynth(int slot) override
+    void tempo(double bpm) override
     {
-        log("slotSynth", {double(slot)});
-        return slot >= 0 && slot < 4 ? hosts[static_cast<std::size_t>(slot)] : nullptr;
+        log("tempo", {bpm});
+        EngineIo::tempo(bpm);
+    }
+    // The slot settings are recorded by slot and land on the hosts below, when set.
+    void slotSound(int slot, const tv8::synths::SoundPreset& sound, const tv8::synths::SlotChip& chip,
+                   const tv8::synths::SlotReverb& reverb) override
+    {
+        log("slotSound", {double(slot)});
+        EngineIo::slotSound(slot, sound, chip, reverb);
+    }
+    void slotReverb(int slot, const tv8::synths::SlotReverb& reverb) override
+    {
+        log("slotReverb", {double(slot)});
+        EngineIo::slotReverb(slot, reverb);
+    }
+    void slotPads(int slot, const tv8::synths::SoundPreset& sound) override
+    {
+        log("slotPads", {double(slot)});
+        EngineIo::slotPads(slot, sound);
+    }
+    void slotDelayTime(int slot, const std::string& engineId, double seconds) override
+    {
+        log("slotDelayTime", {double(slot), seconds});
+        EngineIo::slotDelayTime(slot, engineId, seconds);
     }
     void gain(tv8::app::GainNode target, int index, tv8::app::ParamOp op, double value, double t,
               double timeConstant) override
@@ -103,6 +125,12 @@ public:
     std::array<double, 4> lastPosts{-1e9, -1e9, -1e9, -1e9};
 
     mutable std::vector<PortCall> calls;
+
+protected:
+    tv8::synths::SlotSynth* host(int slot) override
+    {
+        return slot >= 0 && slot < 4 ? hosts[static_cast<std::size_t>(slot)] : nullptr;
+    }
 
 private:
     void log(const char* op, std::vector<double> args) const { calls.push_back({op, std::move(args)}); }

@@ -138,8 +138,7 @@ TEST(SlotGraph, MixerPlaysPostedNotesAtTheirFrame)
 {
     const double rate = 48000.0;
     tv8::mix::ChainWorkers workers(0);
-    std::vector<std::thread> helpers;
-    for (int i = 0; i < 2; ++i) helpers.emplace_back([&workers] { workers.helperLoop(); });
+    tv8test::HelperThreads helpers(workers, 2);
 
     for (tv8::mix::ChainWorkers* w : {static_cast<tv8::mix::ChainWorkers*>(nullptr), &workers}) {
         for (int slot = 0; slot < tv8::mix::AudioEngine::kSlots; ++slot) {
@@ -161,8 +160,7 @@ TEST(SlotGraph, MixerPlaysPostedNotesAtTheirFrame)
             }
         }
     }
-    workers.stop();
-    for (auto& h : helpers) h.join();
+    helpers.join();
 }
 
 // Each engine sounds through the mixer from its slot host.

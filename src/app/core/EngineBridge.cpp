@@ -46,8 +46,17 @@ wa::GainNode* gainNode(mix::AudioEngine& e, GainNode target, int index)
 
 } // namespace
 
-EngineBridge::EngineBridge(std::shared_ptr<mix::AudioEngine> e, const double* t)
-    : engine(e), tempo(t ? t : &ownTempo)
+template <typename F>
+void EngineBridge::onGraph(F&& f)
+{
+    const auto e = current();
+    if (!e)
+        return;
+    std::lock_guard<std::mutex> lock(e->graph.mutex());
+    f(*e);
+}
+
+EngineBridge::EngineBridge(std::shared_ptr<mix::AudioEngine> e) : engine(e)
 {
     attachSynths(e);
 }
@@ -75,7 +84,10 @@ void EngineBridge::attachSynths(const std::shared_ptr<mix::AudioEngine>& e)
         s.reset();
     if (!e)
         return;
+    // The next housekeeping hands the new hosts the tempo.
+    hostsTempo = std::numeric_limits<double>::quiet_NaN();
     std::lock_guard<std::mutex> graphLock(e->graph.mutex());
+    e->bpm = tempoNow();
     const RenderClock* clock = &e->graph.clock();
     for (int slot = 0; slot < kSlots; ++slot) {
         std::shared_ptr<synths::SlotSynth> host = made[static_cast<std::size_t>(slot)];
@@ -156,7 +168,13 @@ void EngineBridge::synthPost(int slot, const SlotMessage& m)
     host->post(synths::SynthEvent{m.kind, m.note, m.value, m.time});
 }
 
-synths::SlotSynth* EngineBridge::slotSynth(int slot)
+void EngineBridge::tempo(double bpm)
+{
+    EngineIo::tempo(bpm);
+    onGraph([bpm](mix::AudioEngine& e) { e.bpm = bpm; });
+}
+
+synths::SlotSynth* EngineBridge::host(int slot)
 {
     if (!validSlot(slot))
         return nullptr;
@@ -166,100 +184,70 @@ synths::SlotSynth* EngineBridge::slotSynth(int slot)
 
 void EngineBridge::gain(GainNode target, int index, ParamOp op, double value, double time, double timeConstant)
 {
-    const auto e = current();
-    if (!e)
-        return;
     // A gain that is not a number would spoil the mix and its limiters for good.
     if (op != ParamOp::CancelScheduledValues && !finiteAsFloat(value))
         return;
     if (op != ParamOp::SetValue && !std::isfinite(time))
         return;
-    std::lock_guard<std::mutex> lock(e->graph.mutex());
-    wa::GainNode* node = gainNode(*e, target, index);
-    if (!node)
-        return;
-    AudioParam& p = node->gain.timeline;
-    const float v = static_cast<float>(value);
-    switch (op) {
-    case ParamOp::SetValue: p.setValue(v); break;
-    case ParamOp::SetValueAtTime: p.setValueAtTime(v, time); break;
-    case ParamOp::SetTargetAtTime: p.setTargetAtTime(v, time, timeConstant); break;
-    case ParamOp::LinearRampToValueAtTime: p.linearRampToValueAtTime(v, time); break;
-    case ParamOp::CancelScheduledValues: p.cancelScheduledValues(time); break;
-    }
+    onGraph([&](mix::AudioEngine& e) {
+        wa::GainNode* node = gainNode(e, target, index);
+        if (!node)
+            return;
+        AudioParam& p = node->gain.timeline;
+        const float v = static_cast<float>(value);
+        switch (op) {
+        case ParamOp::SetValue: p.setValue(v); break;
+        case ParamOp::SetValueAtTime: p.setValueAtTime(v, time); break;
+        case ParamOp::SetTargetAtTime: p.setTargetAtTime(v, time, timeConstant); break;
+        case ParamOp::LinearRampToValueAtTime: p.linearRampToValueAtTime(v, time); break;
+        case ParamOp::CancelScheduledValues: p.cancelScheduledValues(time); break;
+        }
+    });
 }
 
 void EngineBridge::drumEcho(EchoOp op, double value)
 {
-    const auto e = current();
-    if (!e)
-        return;
-    std::lock_guard<std::mutex> lock(e->graph.mutex());
-    // Every op, also an unknown one, brings the echo's tempo up to date.
-    e->bpm = *tempo;
-    mix::TapeEcho& echo = *e->echo;
-    switch (op) {
-    case EchoOp::DivisionIndex: echo.setDivisionIndex(value); break;
-    case EchoOp::Feedback: echo.setFeedback(value); break;
-    case EchoOp::Tone: echo.setTone(value); break;
-    case EchoOp::Wow: echo.setWow(value); break;
-    case EchoOp::Wet: echo.setWet(value); break;
-    case EchoOp::ApplyTime: echo.applyTime(); break;
-    case EchoOp::PanicReset: echo.panicReset(); break;
-    }
+    onGraph([&](mix::AudioEngine& e) {
+        mix::TapeEcho& echo = *e.echo;
+        switch (op) {
+        case EchoOp::DivisionIndex: echo.setDivisionIndex(value); break;
+        case EchoOp::Feedback: echo.setFeedback(value); break;
+        case EchoOp::Tone: echo.setTone(value); break;
+        case EchoOp::Wow: echo.setWow(value); break;
+        case EchoOp::Wet: echo.setWet(value); break;
+        case EchoOp::ApplyTime: echo.applyTime(); break;
+        case EchoOp::PanicReset: echo.panicReset(); break;
+        }
+    });
 }
 
 void EngineBridge::drumHit(int voice, double time, double velocity)
 {
-    if (!validVoice(voice))
-        return;
-    const auto e = current();
-    if (!e)
-        return;
-    std::lock_guard<std::mutex> lock(e->graph.mutex());
-    e->kit->trigger(voice, time, velocity);
+    if (validVoice(voice))
+        onGraph([&](mix::AudioEngine& e) { e.kit->trigger(voice, time, velocity); });
 }
 
 void EngineBridge::drumVoiceParams(int voice, const mix::DrumParams& p)
 {
-    if (!validVoice(voice))
-        return;
-    const auto e = current();
-    if (!e)
-        return;
-    std::lock_guard<std::mutex> lock(e->graph.mutex());
-    e->kit->params[static_cast<std::size_t>(voice)] = p;
+    if (validVoice(voice))
+        onGraph([&](mix::AudioEngine& e) { e.kit->params[static_cast<std::size_t>(voice)] = p; });
 }
 
 void EngineBridge::drumFmState(int voice, const mix::DrumFmState& s)
 {
-    if (!validVoice(voice))
-        return;
-    const auto e = current();
-    if (!e)
-        return;
-    std::lock_guard<std::mutex> lock(e->graph.mutex());
-    e->kit->fm[static_cast<std::size_t>(voice)] = s;
+    if (validVoice(voice))
+        onGraph([&](mix::AudioEngine& e) { e.kit->fm[static_cast<std::size_t>(voice)] = s; });
 }
 
 void EngineBridge::drumChip(const mix::DrumChipState& s)
 {
-    const auto e = current();
-    if (!e)
-        return;
-    std::lock_guard<std::mutex> lock(e->graph.mutex());
-    e->kit->setChip(s);
+    onGraph([&](mix::AudioEngine& e) { e.kit->setChip(s); });
 }
 
 void EngineBridge::chainAwake(int slot, bool awake)
 {
-    if (!validSlot(slot))
-        return;
-    const auto e = current();
-    if (!e)
-        return;
-    std::lock_guard<std::mutex> lock(e->graph.mutex());
-    e->setChainAwake(slot, awake);
+    if (validSlot(slot))
+        onGraph([&](mix::AudioEngine& e) { e.setChainAwake(slot, awake); });
 }
 
 void EngineBridge::housekeeping(double seconds)
@@ -267,19 +255,21 @@ void EngineBridge::housekeeping(double seconds)
     const auto e = current();
     if (!e)
         return;
-    const double bpm = *tempo;
     {
         std::lock_guard<std::mutex> graphLock(e->graph.mutex());
-        e->bpm = bpm;
         e->tick(seconds);
     }
     // Not nested in the graph mutex: attachSynths takes the two the other way
     // round, and the hosts' tempos are atomics that need neither.
+    const double bpm = tempoNow();
     std::lock_guard<std::mutex> synthLock(synthMutex);
+    if (bpm == hostsTempo)
+        return;
     for (auto& host : synths) {
         if (host)
             host->tempo.store(bpm);
     }
+    hostsTempo = bpm;
 }
 
 double EngineBridge::lastPost(int slot) const

@@ -24,8 +24,8 @@ class EngineBridge : public EngineIo {
 public:
     static constexpr int kSlots = 4;
 
-    // Attaches hosts to the engine at once. A null tempo source reads ownTempo.
-    EngineBridge(std::shared_ptr<mix::AudioEngine> engine, const double* tempo);
+    // Attaches hosts to the engine at once.
+    explicit EngineBridge(std::shared_ptr<mix::AudioEngine> engine);
     ~EngineBridge() override;
     EngineBridge(const EngineBridge&) = delete;
     EngineBridge& operator=(const EngineBridge&) = delete;
@@ -33,7 +33,8 @@ public:
     // Makes four new hosts and hands them to the engine as its slot sources;
     // the previous hosts live on in their own engine's graph.
     void attachSynths(const std::shared_ptr<mix::AudioEngine>& engine);
-    // New hosts first, then the new engine becomes current in one exchange.
+    // New hosts first, then the new engine, at the tempo last given, becomes current in one
+    // exchange.
     void setEngine(std::shared_ptr<mix::AudioEngine> engine);
     // What every post does first: stamps lastPosts and wakes a sleeping chain.
     void posting(int slot);
@@ -42,8 +43,9 @@ public:
 
     double currentTime() override;
     double sampleRate() override;
+    // The drum echo follows at once; the hosts at the next housekeeping.
+    void tempo(double bpm) override;
     void synthPost(int slot, const SlotMessage& m) override;
-    synths::SlotSynth* slotSynth(int slot) override;
     void gain(GainNode target, int index, ParamOp op, double value, double time, double timeConstant) override;
     void drumEcho(EchoOp op, double value) override;
     void drumHit(int voice, double time, double velocity) override;
@@ -58,19 +60,26 @@ public:
     // Read and reset once a second by the timing monitor.
     std::atomic<double> minLeadMs{1e9};          // smallest lead of a timed note on, ms
     std::atomic<std::int32_t> timedNoteOns{0};
-    std::array<std::shared_ptr<synths::SlotSynth>, kSlots> synths; // guarded by synthMutex
+    // Guarded by synthMutex. Only the port's own operations use them; tests look at them.
+    std::array<std::shared_ptr<synths::SlotSynth>, kSlots> synths;
     mutable std::mutex synthMutex;
     std::array<double, kSlots> lastPosts{};      // editing side only, hub locked
     // Loaded and replaced only with std::atomic_load and std::atomic_exchange.
     // Not std::atomic<std::shared_ptr>: libstdc++ 12's load releases its
     // internal lock with relaxed order, a race ThreadSanitizer reports.
     std::shared_ptr<mix::AudioEngine> engine;
-    // The hub's BPM once the runtime points it there; read with the hub locked.
-    const double* tempo;
-    double ownTempo = 120.0;
+
+protected:
+    synths::SlotSynth* host(int slot) override;
 
 private:
     void posting(mix::AudioEngine& e, int slot);
+    // Runs f(engine) on the current engine with its graph mutex held; nothing without an
+    // engine. The engine's own reference keeps a swapped-out engine alive meanwhile.
+    template <typename F>
+    void onGraph(F&& f);
+    // The tempo the hosts were last handed; NaN once new hosts have none yet.
+    double hostsTempo = 120.0;
 };
 
 } // namespace tv8::app

@@ -1,13 +1,18 @@
 #pragma once
-// The one port through which the hub reaches the sound: timed messages for the
-// four slot synth hosts, gain automation, drum hits and settings, the drum
-// echo, chain sleep and housekeeping. The hub calls every operation with its
-// lock held. Times are engine seconds as currentTime() gives them; slots are
-// 0..3 and drum voices 0..10, and a port does nothing for any other index.
+// The one port through which the hub reaches the sound, by value: the tempo,
+// timed messages and sound settings for the four slot synth hosts, gain
+// automation, drum hits and settings, the drum echo, chain sleep and
+// housekeeping. The hub calls every operation with its lock held and never
+// holds a piece of the sound itself. Times are engine seconds as currentTime()
+// gives them; slots are 0..3 and drum voices 0..10, and a port does nothing for
+// any other index.
 #include "audio/DrumKit.h"
+#include "sounds/SoundPreset.h"
+#include "synths/SlotSettings.h"
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace tv8::synths {
 class SlotSynth;
@@ -69,9 +74,28 @@ public:
 
     virtual double currentTime() = 0;
     virtual double sampleRate() = 0;
+    // The hub's tempo in BPM, once per change. The port keeps it and brings the
+    // sound's tempo-bound parts (the drum echo, the slot hosts) up to date.
+    virtual void tempo(double bpm) { bpm_ = bpm; }
     virtual void synthPost(int slot, const SlotMessage& m) = 0;
-    // The slot's host for direct sound settings; null when there is none.
-    virtual synths::SlotSynth* slotSynth(int /*slot*/) { return nullptr; }
+
+    // Slot sound settings. They land on the slot's host (see host()); a port
+    // without hosts ignores them.
+    // The whole sound: CHIP MODE, reverb, the parameters of the sound's engine
+    // (voice and CHIP MODE already written into sound.params) with its pad
+    // state unless the pads are centred and nothing is overridden, the tempo,
+    // then that engine becomes the one playing.
+    virtual void slotSound(int slot, const synths::SoundPreset& sound, const synths::SlotChip& chip,
+                           const synths::SlotReverb& reverb);
+    virtual void slotReverb(int slot, const synths::SlotReverb& reverb);
+    // A moved pad: sets again only the parameters some pad cell reaches, to
+    // their values in the pad state. Setting every parameter, as slotSound
+    // does, would undo what reached the engine since, such as a macro's values.
+    virtual void slotPads(int slot, const synths::SoundPreset& sound);
+    // The delay time in seconds of the engine that plays engineId in the slot,
+    // whether or not it is the one playing.
+    virtual void slotDelayTime(int slot, const std::string& engineId, double seconds);
+
     // One timeline operation on a gain parameter; the value is narrowed to float.
     virtual void gain(GainNode target, int index, ParamOp op, double value, double time,
                       double timeConstant) = 0;
@@ -92,7 +116,21 @@ public:
     // Called by a port that sleeps with the slot a message is posted to while
     // its chain is asleep, before the message is queued. Installed by the hub.
     std::function<void(int)> chainWake;
+
+protected:
+    // The host the slot settings land on; null (the default) when there is none.
+    // Only the port itself reaches it, with the hub's lock held.
+    virtual synths::SlotSynth* host(int /*slot*/) { return nullptr; }
+    // The tempo last given.
+    double tempoNow() const { return bpm_; }
+
+private:
+    double bpm_ = 120.0;
 };
+
+// The engine index a slot host plays the sound's engine on: its place in
+// synths::engineIds(), the first engine for an unknown id.
+int engineIndexOf(const std::string& engineId);
 
 // A port that does nothing: 48000 Hz, time 0, no hosts, no sleep. The private
 // hubs' ports derive from it and give it a clock of their own.

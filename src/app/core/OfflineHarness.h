@@ -1,7 +1,6 @@
 #pragma once
 // A hub on the live engine port over a real audio engine, driven without threads: each step
-// renders one quantum, advances the event loop to the engine time in ms and runs the port's
-// housekeeping every 50 ms, as a run-thread pass would. The hub's random source is seeded,
+// renders one quantum, then runs the program's run pass (RunPass) at the engine time in ms. The hub's random source is seeded,
 // the loop's wall clock is the fixed default, and the store lives in memory (never written),
 // so the same input gives the same samples. Header only: tests and tools include it
 // without linking any test code.
@@ -16,6 +15,7 @@
 #include "app/core/EngineBridge.h"
 #include "app/core/EventLoop.h"
 #include "app/core/Random.h"
+#include "app/core/RunPass.h"
 #include "app/core/Tavrin.h"
 #include "audio/AudioEngine.h"
 #include "audio/ChainWorkers.h"
@@ -27,7 +27,6 @@ namespace tv8::app {
 class OfflineHarness {
 public:
     static constexpr int kQuantum = wa::kQuantum;
-    static constexpr double kHousekeepingMs = 50;
 
     struct Options {
         double sampleRate = 48000;
@@ -40,14 +39,13 @@ public:
 
     OfflineHarness() : OfflineHarness(Options{}) {}
     explicit OfflineHarness(const Options& o)
-        : engine(std::make_shared<mix::AudioEngine>(o.sampleRate, 120.0)), port(engine, nullptr),
+        : engine(std::make_shared<mix::AudioEngine>(o.sampleRate, 120.0)), port(engine),
           store(""), workers(o.workers)
     {
         if (!o.storeText.empty())
             store.fromJson(o.storeText);
         auto rng = std::make_shared<Random>(o.seed);
         hub = std::make_unique<Tavrin>(port, loop, store, o.hooks, [rng] { return rng->next(); });
-        port.tempo = &hub->bpm;
     }
     OfflineHarness(const OfflineHarness&) = delete;
     OfflineHarness& operator=(const OfflineHarness&) = delete;
@@ -63,14 +61,15 @@ public:
     // One quantum into left and right (kQuantum frames each), then one hub pass.
     void step(float* left, float* right)
     {
-        engine->renderQuantum(left, right, workers);
+        renderQuantum(left, right);
+        runPass();
+    }
+    // The two halves of a step: what the audio device does, then what the run thread does.
+    void renderQuantum(float* left, float* right) { engine->renderQuantum(left, right, workers); }
+    void runPass()
+    {
         std::lock_guard lock(hub->mutex);
-        const double now = timeMs();
-        loop.advanceTo(now);
-        if (now - lastHousekeeping >= kHousekeepingMs) {
-            port.housekeeping(now / 1000);
-            lastHousekeeping = now;
-        }
+        pass.run(loop, port, timeMs());
     }
 
     // Steps for at least `seconds` of engine time; appends both channels interleaved.
@@ -96,7 +95,7 @@ public:
     EventLoop loop;
     std::unique_ptr<Tavrin> hub; // freed before the loop, the store and the port
     mix::ChainWorkers* workers;
-    double lastHousekeeping = 0;
+    RunPass pass;
 };
 
 } // namespace tv8::app

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/core/EngineBridge.h"
+#include "app/core/RunPass.h"
 #include "app/files/FilesState.h"
 
 #if defined(__linux__)
@@ -18,7 +19,6 @@ namespace tv8::app {
 
 namespace {
 
-constexpr double kHousekeepingMs = 50;
 constexpr auto kWriterWait = std::chrono::seconds(1);
 
 // The runtime whose run thread this is, so that its own timer adds wake nothing.
@@ -47,7 +47,7 @@ double wallClockMs()
 
 Runtime::Runtime(std::shared_ptr<mix::AudioEngine> engine, const std::string& storePath,
                  UiHooks* hooks)
-    : Runtime(std::make_unique<EngineBridge>(std::move(engine), nullptr), storePath, hooks, {})
+    : Runtime(std::make_unique<EngineBridge>(std::move(engine)), storePath, hooks, {})
 {
 }
 
@@ -63,9 +63,6 @@ Runtime::Runtime(std::unique_ptr<EngineIo> port, const std::string& storePath, U
     ownHub = std::make_unique<Tavrin>(*ownPort, loop, *ownStore, hooks, std::move(random));
     if (!path.empty())
         ownHub->setUserSoundDir((std::filesystem::path(path).parent_path() / "presets").string());
-    // Housekeeping and the drum echo follow the hub's tempo from now on.
-    if (liveBridge)
-        liveBridge->tempo = &ownHub->bpm;
     // Called under the hub's lock by whoever saves; takes only the writer's mutex.
     ownHub->files->sessionWriter = [this](json::Value session) {
         {
@@ -149,7 +146,7 @@ void Runtime::run()
     nameThread("tv8 run");
     passOwner = this;
     double due = nowMs(); // when the coming pass was meant to start
-    double lastHousekeeping = 0;
+    RunPass pass;
     for (;;) {
         const double now = nowMs();
         raiseStat(maxPassGapMs, now - due);
@@ -162,13 +159,7 @@ void Runtime::run()
                 woken = false;
             }
             // The time read before the wait: a late pass is made up by the next one.
-            loop.advanceTo(now);
-            if (now - lastHousekeeping >= kHousekeepingMs) {
-                ownPort->housekeeping(now / 1000);
-                lastHousekeeping = now;
-            }
-            // Other threads add timers only with the hub's lock, so none is missed here.
-            due = std::min(lastHousekeeping + kHousekeepingMs, loop.nextDue());
+            due = pass.run(loop, *ownPort, now);
         }
         if (stopping)
             return;

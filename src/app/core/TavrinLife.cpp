@@ -82,6 +82,7 @@ Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks*
     Knob& tempo = makeKnob("knobTempo", 40, 220, saved("seqTempo", 120), 0, bpmText,
                            [this](double v) {
                                bpm = v;
+                               port.tempo(v);
                                applyEchoTimes();
                                delaySyncFollow();
                                persist("seqTempo", v);
@@ -118,6 +119,7 @@ void Tavrin::startAudio()
         tv8ChainAwake(s, true);
     };
 
+    port.tempo(bpm);
     port.gain(GainNode::InstrumentMaster, 0, ParamOp::SetValue, panel->instrumentMaster / 100, 0, 0);
     port.gain(GainNode::DrumBus, 0, ParamOp::SetValue, panel->drumVolume / 100, 0, 0);
     for (int v = 0; v < 11; ++v)

@@ -467,6 +467,9 @@ bool Tavrin::sessionFromJson(const Value& doc)
     if (Knob* k = knob("knobTempo"); k && !std::isnan(r.bpm)) {
         k->set(r.bpm, false);
         bpm = k->value;
+        // At construction nothing reaches the port yet: startAudio sends the tempo.
+        if (audioStarted)
+            port.tempo(bpm);
     }
 
     if (!std::isnan(r.clockDiv))

@@ -12,8 +12,6 @@
 #include "app/slots/Knob.h"
 #include "sounds/SlotSound.h"
 #include "sounds/VoiceMapping.h"
-#include "synths/EngineFactory.h"
-#include "synths/SlotSynth.h"
 
 namespace tv8::app {
 
@@ -22,21 +20,6 @@ namespace {
 // Values of at most this distance count as the same position, so that a knob set to where
 // the pad already is does not touch the engine.
 constexpr double kSamePosition = 1e-12;
-
-// Sets again only the parameters some pad cell reaches (after the overrides), to their
-// values in the pad state. Setting every parameter, as a full apply does, would undo what
-// reached the engine since the sound was applied, such as a macro's values.
-void applyPadReach(synths::SynthEngine& engine, const std::map<std::string, double>& params,
-                   const synths::PadMap& map, const synths::PadOverrides& overrides,
-                   const synths::PadPositions& pads)
-{
-    const auto state = synths::padState(engine, params, map, overrides, pads);
-    for (int pad = 0; pad < 4; ++pad)
-        for (int dir = 0; dir < 4; ++dir)
-            for (const synths::PadAssign& a : synths::resolve(map, overrides, pad, dir))
-                if (const auto it = state.find(a.param); it != state.end())
-                    engine.set(a.param, it->second);
-}
 
 double& coordinate(synths::SoundPreset& sound, int pad, bool yAxis)
 {
@@ -104,16 +87,10 @@ void Tavrin::padMovedIn(int slot, int pad, bool yAxis, double value)
         return;
     c = v;
 
-    synths::SlotSynth* host = port.slotSynth(slot);
-    if (!host)
-        return;
-    std::map<std::string, double> params = s.sound.params;
-    synths::applyVoice(params, s.sound.engine, s.voice);
-    synths::applyChip(params, s.sound.engine, s.chip);
-    const auto e = static_cast<std::size_t>(engineIndexOf(s.sound));
-    if (e < host->engines.size() && host->engines[e])
-        applyPadReach(*host->engines[e], params, padMapOf(s.sound.engine),
-                      s.sound.padOverrides, s.sound.pads);
+    synths::SoundPreset copy = s.sound;
+    synths::applyVoice(copy.params, copy.engine, s.voice);
+    synths::applyChip(copy.params, copy.engine, s.chip);
+    port.slotPads(slot, copy);
 }
 
 void Tavrin::padMoved(int pad, bool yAxis, double value)

@@ -1,16 +1,14 @@
 // Slot sound settings on the hub: putting a sound into a slot, storing its voice, CHIP MODE
 // and reverb settings, pushing all of them into the slot host in one fixed order, and the
 // synced delays that follow the tempo.
-// Every function here runs with the hub's lock held. The slot host is reached only through
-// its atomic settings and its engines' lock-free parameter stores.
+// Every function here runs with the hub's lock held. The slot hosts are reached only through
+// the engine port's slot settings.
 #include "app/core/Tavrin.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "sounds/SlotSound.h"
-#include "synths/EngineFactory.h"
-#include "synths/SlotSynth.h"
 #include "sounds/VoiceMapping.h"
 
 namespace tv8::app {
@@ -60,9 +58,7 @@ bool sameReverb(const synths::SlotReverb& a, const synths::SlotReverb& b)
 
 int Tavrin::engineIndexOf(const synths::SoundPreset& sound) const
 {
-    const auto& ids = synths::engineIds();
-    const auto it = std::find(ids.begin(), ids.end(), sound.engine);
-    return it == ids.end() ? 0 : static_cast<int>(it - ids.begin());
+    return app::engineIndexOf(sound.engine);
 }
 
 // ------ Putting a sound into a slot
@@ -94,25 +90,11 @@ void Tavrin::slotSoundApply(int slot)
 {
     if (!validSlot(slot))
         return;
-    synths::SlotSynth* host = port.slotSynth(slot);
-    if (!host)
-        return;
     const TavrinSlot& s = slots[static_cast<std::size_t>(slot)];
     synths::SoundPreset copy = s.sound;
     synths::applyVoice(copy.params, copy.engine, s.voice);
     synths::applyChip(copy.params, copy.engine, s.chip);
-    host->setChip(s.chip);
-    host->setReverb(s.reverb);
-    const int i = engineIndexOf(copy);
-    if (i < static_cast<int>(host->engines.size()) && host->engines[static_cast<std::size_t>(i)]) {
-        synths::SynthEngine& engine = *host->engines[static_cast<std::size_t>(i)];
-        synths::applyParams(engine, copy);
-        if (!synths::atCentre(copy.pads) || !copy.padOverrides.empty())
-            synths::applyPads(engine, copy.params, padMapOf(copy.engine), copy.padOverrides,
-                              copy.pads);
-    }
-    host->tempo.store(bpm);
-    host->selectEngine(i);
+    port.slotSound(slot, copy, s.chip, s.reverb);
 }
 
 // ------ Voice, CHIP MODE and reverb
@@ -162,8 +144,7 @@ void Tavrin::setSlotReverb(int slot, const synths::SlotReverb& reverb)
     if (sameReverb(r, s.reverb))
         return;
     s.reverb = r;
-    if (synths::SlotSynth* host = port.slotSynth(slot))
-        host->setReverb(r);
+    port.slotReverb(slot, r);
 }
 
 // ------ The delay following the tempo
@@ -178,12 +159,7 @@ void Tavrin::delaySyncFollow()
         if (t == s.voice.time)
             continue;
         s.voice.time = t;
-        synths::SlotSynth* host = port.slotSynth(i);
-        if (!host)
-            continue;
-        const auto e = static_cast<std::size_t>(engineIndexOf(s.sound));
-        if (e < host->engines.size() && host->engines[e])
-            host->engines[e]->set("dly_time", t);
+        port.slotDelayTime(i, s.sound.engine, t);
     }
 }
 

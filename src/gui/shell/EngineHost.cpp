@@ -41,21 +41,16 @@ bool followScheduling(int policy, int priority)
 
 } // namespace
 
-void ChainHelper::run()
+bool EngineHost::enterChainThread(mix::ChainThreads& owner)
 {
     // Only device starts wait here, so a coarse poll costs nothing worth a signal.
     for (int waitMs = 1;; waitMs = std::min(2 * waitMs, 100)) {
-        if (threadShouldExit())
-            return;
-        const int policy = host.deviceThreadPolicy.load(std::memory_order_acquire);
-        if (policy >= 0) {
-            if (!followScheduling(policy, host.deviceThreadPriority.load(std::memory_order_relaxed)))
-                return;
-            break;
-        }
-        wait(waitMs);
+        const int policy = deviceThreadPolicy.load(std::memory_order_acquire);
+        if (policy >= 0)
+            return followScheduling(policy, deviceThreadPriority.load(std::memory_order_relaxed));
+        if (!owner.pause(std::chrono::milliseconds(waitMs)))
+            return false;
     }
-    host.chainWorkers().helperLoop();
 }
 
 EngineHost::EngineHost()
@@ -65,14 +60,11 @@ EngineHost::EngineHost()
     // A cap for measuring the program with fewer chain threads (tools/measure_cpu.sh).
     if (const char* cap = std::getenv("TV8_CHAIN_THREADS"); cap != nullptr && *cap != '\0')
         chainThreadCap = std::clamp(std::atoi(cap), 0, 3);
-    startThread = [](juce::Thread& t, const juce::Thread::RealtimeOptions& o) {
-        return t.startRealtimeThread(o);
-    };
 }
 
 EngineHost::~EngineHost()
 {
-    stopChainThreads();
+    chainThreads.stop();
 }
 
 int EngineHost::chainThreadCount(int processors)
@@ -86,14 +78,6 @@ std::uint32_t EngineHost::packMidi(const std::uint8_t* bytes, int size)
     for (int i = 0; i < size && i < 3; ++i)
         w |= static_cast<std::uint32_t>(bytes[i]) << (8 * i);
     return w;
-}
-
-int EngineHost::chainThreadsRunning() const
-{
-    int n = 0;
-    for (const auto& t : chainThreads)
-        n += t->isThreadRunning() ? 1 : 0;
-    return n;
 }
 
 // ------ Audio callback
@@ -183,37 +167,20 @@ void EngineHost::audioDeviceAboutToStart(juce::AudioIODevice* device)
     quantumRight.fill(0);
     quantumPos = kQuantum;
 
-    stopChainThreads();
+    chainThreads.stop();
     deviceThreadPolicy.store(-1);
     probeDeviceThread.store(true);
     const int cpus = processorCount ? processorCount() : 1;
-    const int block = device != nullptr ? device->getCurrentBufferSizeSamples() : 0;
-    workers.restart();
-    juce::Thread::RealtimeOptions options;
-    // The lowest real-time priority until the device thread's is known (ChainHelper::run).
-    options.priority = 0;
-    // One device buffer; JUCE 7 takes whole milliseconds here.
-    const double budgetMs = std::max(1, block) / rate * 1000.0;
-    options.workDurationMs = std::isfinite(budgetMs) && budgetMs >= 1
-                                 ? static_cast<std::uint32_t>(std::ceil(budgetMs)) : 1u;
-    for (int i = 0; i < std::min(chainThreadCount(cpus), chainThreadCap); ++i) {
-        auto t = std::make_unique<ChainHelper>(*this);
-        if (startThread && startThread(*t, options))
-            chainThreads.push_back(std::move(t));
-    }
+    mix::ChainThreads::Options options;
+    options.count = std::min(chainThreadCount(cpus), chainThreadCap);
+    options.realtime = true;
+    options.enter = [this](mix::ChainThreads& owner) { return enterChainThread(owner); };
+    chainThreads.start(options);
 }
 
 void EngineHost::audioDeviceStopped()
 {
-    stopChainThreads();
-}
-
-void EngineHost::stopChainThreads()
-{
-    workers.stop();
-    for (auto& t : chainThreads)
-        t->stopThread(2000);
-    chainThreads.clear();
+    chainThreads.stop();
 }
 
 // ------ MIDI input

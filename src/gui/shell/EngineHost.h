@@ -14,30 +14,14 @@
 #include <vector>
 
 #include "audio/AudioEngine.h"
+#include "audio/ChainThreads.h"
 #include "audio/ChainWorkers.h"
 
 namespace tv8::gui {
 
-class EngineHost;
-
-// A chain thread. It starts at the lowest real-time priority and, once the first callback
-// of the device has shown the device thread's scheduling, takes exactly that (never more:
-// a helper above the device thread would take the processor from the very thread it
-// helps); when the device thread is not real-time it leaves without helping, since a
-// helper that the machine's other work can preempt in the middle of a job would make the
-// device thread wait for it. Then it serves the chain workers until they are stopped.
-class ChainHelper : public juce::Thread {
-public:
-    explicit ChainHelper(EngineHost& h) : juce::Thread("Tavrin chains"), host(h) {}
-    void run() override;
-
-private:
-    EngineHost& host;
-};
-
 class EngineHost : public juce::AudioIODeviceCallback, public juce::MidiInputCallback {
 public:
-    static constexpr int kQuantum = 128;
+    static constexpr int kQuantum = wa::kQuantum;
 
     // The first engine, at 48000 Hz and 120 BPM.
     EngineHost();
@@ -63,8 +47,10 @@ public:
 
     std::shared_ptr<mix::AudioEngine> currentEngine() const { return std::atomic_load(&engine); }
     // Chain threads currently running.
-    int chainThreadsRunning() const;
+    int chainThreadsRunning() const { return chainThreads.running(); }
     mix::ChainWorkers& chainWorkers() { return workers; }
+    // Their owner; tests model a machine that refuses real-time threads through it.
+    mix::ChainThreads& chainThreadOwner() { return chainThreads; }
 
     // The device thread's scheduling policy and priority as its first callback after a
     // start found them; the policy is -1 until then.
@@ -84,24 +70,28 @@ public:
     std::atomic<double> worstMs{0};
     std::atomic<int> midiCount{0};
 
-    // How chain threads are counted and started; tests replace them to model other
-    // machines and threads that are refused real-time scheduling.
+    // How chain threads are counted; tests replace it to model other machines.
     std::function<int()> processorCount;
-    std::function<bool(juce::Thread&, const juce::Thread::RealtimeOptions&)> startThread;
     // At most this many chain threads; the environment variable TV8_CHAIN_THREADS lowers it.
     int chainThreadCap = 3;
 
 private:
-    void stopChainThreads();
+    // A chain thread, before it helps: it starts at the lowest real-time priority and, once
+    // the first callback of the device has shown the device thread's scheduling, takes
+    // exactly that (never more: a helper above the device thread would take the processor
+    // from the very thread it helps); when the device thread is not real-time it leaves
+    // without helping, since a helper that the machine's other work can preempt in the
+    // middle of a job would make the device thread wait for it.
+    bool enterChainThread(mix::ChainThreads& owner);
 
     // Loaded and replaced only with std::atomic_load and std::atomic_store.
     std::shared_ptr<mix::AudioEngine> engine;
     std::array<float, kQuantum> quantumLeft{};
     std::array<float, kQuantum> quantumRight{};
-    int quantumPos = kQuantum; // audio thread; 128 means the quantum is used up
+    int quantumPos = kQuantum; // audio thread; kQuantum means the quantum is used up
     std::atomic<bool> probeDeviceThread{false}; // set by a start, cleared by the next callback
     mix::ChainWorkers workers;
-    std::vector<std::unique_ptr<ChainHelper>> chainThreads; // device thread
+    mix::ChainThreads chainThreads{workers}; // started and stopped by the device thread
     std::vector<float> scratch;                              // the right channel of a mono device
     // Lets a posted engine hand-over see whether the host still exists.
     std::shared_ptr<int> alive = std::make_shared<int>(0);
