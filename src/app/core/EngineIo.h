@@ -76,7 +76,10 @@ public:
     virtual double sampleRate() = 0;
     // The hub's tempo in BPM, once per change. The port keeps it and brings the
     // sound's tempo-bound parts (the drum echo, the slot hosts) up to date.
-    virtual void tempo(double bpm) { bpm_ = bpm; }
+    virtual void tempo(double bpm) { holdTempo(bpm); }
+    // Before startAudio the hub only leaves its tempo here, sending nothing; what the port
+    // hands a slot host then (slotSound) still carries it.
+    void holdTempo(double bpm) { bpm_ = bpm; }
     virtual void synthPost(int slot, const SlotMessage& m) = 0;
 
     // Slot sound settings. They land on the slot's host (see host()); a port

@@ -82,12 +82,17 @@ Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks*
     Knob& tempo = makeKnob("knobTempo", 40, 220, saved("seqTempo", 120), 0, bpmText,
                            [this](double v) {
                                bpm = v;
-                               port.tempo(v);
+                               // Before startAudio nothing is sent; startAudio sends the tempo.
+                               if (audioStarted)
+                                   port.tempo(v);
+                               else
+                                   port.holdTempo(v);
                                applyEchoTimes();
                                delaySyncFollow();
                                persist("seqTempo", v);
                            });
     bpm = tempo.value;
+    port.holdTempo(bpm);
 
     const double div = saved("seqClockDiv", 6);
     if (isClockDivision(div))

@@ -470,6 +470,8 @@ bool Tavrin::sessionFromJson(const Value& doc)
         // At construction nothing reaches the port yet: startAudio sends the tempo.
         if (audioStarted)
             port.tempo(bpm);
+        else
+            port.holdTempo(bpm);
     }
 
     if (!std::isnan(r.clockDiv))

@@ -183,7 +183,7 @@ void ProjectFiles::newProject()
         currentFile = juce::File();
         savedText = factoryText();
         busy = false;
-        forceRecovery();
+        flush();
         updateTitle();
     });
 }
@@ -229,7 +229,7 @@ bool ProjectFiles::openFile(const juce::File& file, bool askFirst)
     currentFile = file;
     savedText = textNow();
     addRecent(file);
-    forceRecovery();
+    flush();
     updateTitle();
     if (result.warnings.empty())
         status = "opened " + file.getFileName();
@@ -290,7 +290,7 @@ bool ProjectFiles::writeTo(const juce::File& file)
     currentFile = file;
     savedText = text;
     addRecent(file);
-    forceRecovery();
+    flush();
     updateTitle();
     status = "saved " + file.getFileName();
     return true;

@@ -52,8 +52,8 @@ public:
     // Puts the last work back from the recovery pair, then names the window.
     void startUp();
     void writeRecoveryText(const std::string& text, bool force);
-    void writeRecovery(bool force);
-    // Writes the recovery pair now, even when unchanged.
+    // Writes the recovery pair from the live text now, even when unchanged (after New, Open
+    // and Save, and before the window closes).
     void flush();
     void timerCallback() override;
 
@@ -127,8 +127,6 @@ private:
     std::string renderSong(app::Tavrin::MidiExportInfo& info);
     // The folder of the current file, or the user's documents folder for untitled work.
     juce::File startFolder() const;
-    // Writes the pair from the live text, forced (after New, Open and Save).
-    void forceRecovery() { writeRecoveryText(textNow(), true); }
 };
 
 // Text written through a temporary file beside the target, every write checked, synced and

@@ -45,11 +45,6 @@ void ProjectFiles::writeRecoveryText(const std::string& text, bool force)
     writeTextSafely(stateIn(recoveryDir), json::stringify(state, 0));
 }
 
-void ProjectFiles::writeRecovery(bool force)
-{
-    writeRecoveryText(textNow(), force);
-}
-
 void ProjectFiles::flush()
 {
     writeRecoveryText(textNow(), true);
