@@ -14,7 +14,11 @@ if [ -z "${TV8_JACK_TEST_INNER:-}" ]; then
   unshare --mount --map-root-user true 2>/dev/null ||
     { echo "skipped: no private mount namespace here (unshare --mount --map-root-user)"; exit 77; }
   export TV8_JACK_TEST_INNER=1
-  exec unshare --mount --map-root-user bash -c 'mount -t tmpfs tmpfs /dev/shm && mount -t tmpfs tmpfs /tmp && exec "$0" "$@"' "$0" "$@"
+  # The scripts run from a copy in the private /dev/shm: the private /tmp would hide a checkout
+  # that lies under /tmp.
+  exec unshare --mount --map-root-user bash -c 'mount -t tmpfs tmpfs /dev/shm && mkdir /dev/shm/.scripts &&
+    cp "$0"/jack_server.sh "$0"/jack_server_test.sh /dev/shm/.scripts/ && mount -t tmpfs tmpfs /tmp &&
+    exec bash /dev/shm/.scripts/jack_server_test.sh' "$(dirname "$(readlink -f "$0")")"
 fi
 
 . "$(dirname "$(readlink -f "$0")")/jack_server.sh"
