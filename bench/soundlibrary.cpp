@@ -5,6 +5,7 @@
 // (the same sound each time, so the file is replaced and the library does not grow).
 
 #include "app/core/OfflineHarness.h"
+#include "app/slots/SlotSounds.h"
 #include "sounds/SoundLibrary.h"
 #include "synths/Vudid.h"
 
@@ -30,11 +31,11 @@ void keepUserSound(benchmark::State& state)
     tv8::app::OfflineHarness h;
     h.start();
     std::lock_guard lock(h.hub->mutex);
-    h.hub->setUserSoundDir(dir.string());
+    h.hub->slotSounds().setUserSoundDir(dir.string());
     const tv8::synths::SoundPreset sound = tv8::synths::capture(*tv8::synths::makeVudid(), "Bench");
     for (auto _ : state)
-        benchmark::DoNotOptimize(h.hub->keepUserSound(sound).ok);
-    h.hub->setUserSoundDir("");
+        benchmark::DoNotOptimize(h.hub->slotSounds().keepUserSound(sound).ok);
+    h.hub->slotSounds().setUserSoundDir("");
     std::filesystem::remove_all(dir);
 }
 

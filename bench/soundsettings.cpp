@@ -3,6 +3,7 @@
 // (every step). The time column is µs per apply, which is also the hold of the hub lock.
 
 #include "app/core/OfflineHarness.h"
+#include "app/slots/SlotSounds.h"
 #include "sounds/SoundPreset.h"
 #include "synths/EngineFactory.h"
 
@@ -27,15 +28,15 @@ void slotSoundApply(benchmark::State& state)
         tv8::synths::SlotChip chip;
         chip.on = true;
         chip.wave = 3;
-        h.hub->setSlotChip(0, chip);
+        h.hub->slotSounds().setSlotChip(0, chip);
         tv8::synths::SlotVoice voice;
         voice.delay = true;
         voice.sync = true;
-        h.hub->setSlotVoice(0, voice);
+        h.hub->slotSounds().setSlotVoice(0, voice);
     }
-    h.hub->setSlotSound(0, s, false);
+    h.hub->slotSounds().setSlotSound(0, s, false);
     for (auto _ : state)
-        h.hub->slotSoundApply(0);
+        h.hub->slotSounds().slotSoundApply(0);
     state.SetLabel(engine + (full ? " pads moved, CHIP on" : " pads centred"));
 }
 

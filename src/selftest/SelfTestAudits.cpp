@@ -11,6 +11,7 @@
 #include "app/core/Tavrin.h"
 #include "app/drums/DrumState.h"
 #include "app/slots/KnobsState.h"
+#include "app/slots/SlotSounds.h"
 #include "gui/page/TavrinView.h"
 #include "midi/MidiFile.h"
 #include "selftest/Audits.h"
@@ -211,13 +212,13 @@ void SelfTest::addAuditSteps()
                 synths::SlotChip c = hub.slots[2].chip;
                 synths::SlotChip on = c;
                 on.on = true;
-                hub.setSlotChip(2, on);
+                hub.slotSounds().setSlotChip(2, on);
                 return c;
             });
             files.loadStyle(f1);
             const bool chipOff = lockedHub([&](app::Tavrin& hub) {
                 const bool off = !hub.slots[2].chip.on;
-                hub.setSlotChip(2, chip3);
+                hub.slotSounds().setSlotChip(2, chip3);
                 return off;
             });
             const juce::String status = files.status;
@@ -226,7 +227,7 @@ void SelfTest::addAuditSteps()
             const bool slots = lockedHub([&](app::Tavrin& hub) {
                 bool same = std::abs(hub.bpm - f1.bpm) < 0.01 && juce::String(hub.drums->kitName) == f1.kit;
                 for (int s = 0; s < 4; ++s)
-                    same = same && hub.soundPlayed(s).name == f1.sounds[static_cast<size_t>(s)].name;
+                    same = same && hub.slotSounds().soundPlayed(s).name == f1.sounds[static_cast<size_t>(s)].name;
                 mine = styles::capture(hub, "Mine");
                 return same;
             });
@@ -251,7 +252,7 @@ void SelfTest::addAuditSteps()
 
             userFile.deleteFile();
             lockedHub([&](app::Tavrin& hub) {
-                hub.setSlotSound(0, f1.sounds[0], true);
+                hub.slotSounds().setSlotSound(0, f1.sounds[0], true);
                 return 0;
             });
             const bool saved = files.saveStyle(n3);
@@ -311,7 +312,7 @@ void SelfTest::addAuditSteps()
 
             styles::Style retro;
             lockedHub([&](app::Tavrin& hub) {
-                hub.setSlotChip(1, c);
+                hub.slotSounds().setSlotChip(1, c);
                 hub.setDrumChip(d);
                 retro = styles::capture(hub, "Retro");
                 return 0;
@@ -328,7 +329,7 @@ void SelfTest::addAuditSteps()
                 cOff.on = false;
                 mix::DrumChipState dOff = d;
                 dOff.on = false;
-                hub.setSlotChip(1, cOff);
+                hub.slotSounds().setSlotChip(1, cOff);
                 hub.setDrumChip(dOff);
                 return 0;
             });
@@ -416,7 +417,7 @@ void SelfTest::addAuditSteps()
             // Both as they were, whatever happens in between.
             PutBack putBack{[&] {
                 lockedHub([&](app::Tavrin& hub) {
-                    hub.setSlotChip(1, k);
+                    hub.slotSounds().setSlotChip(1, k);
                     hub.setDrumChip(e);
                     top.refresh(hub, true);
                     return 0;
@@ -425,7 +426,7 @@ void SelfTest::addAuditSteps()
             lockedHub([&](app::Tavrin& hub) {
                 synths::SlotChip kOn = k;
                 kOn.on = true;
-                hub.setSlotChip(1, kOn);
+                hub.slotSounds().setSlotChip(1, kOn);
                 top.refresh(hub, true);
                 mix::DrumChipState eOn = e;
                 eOn.on = true;
@@ -449,10 +450,10 @@ void SelfTest::addAuditSteps()
             const bool gone = lockedHub([&](app::Tavrin& hub) {
                 synths::SlotChip kOff = k;
                 kOff.on = false;
-                hub.setSlotChip(1, kOff);
+                hub.slotSounds().setSlotChip(1, kOff);
                 top.refresh(hub, true);
                 const bool g = !top.pills[1].chip;
-                hub.setSlotChip(1, k);
+                hub.slotSounds().setSlotChip(1, k);
                 top.refresh(hub, true);
                 return g;
             });

@@ -12,7 +12,7 @@
 #include "app/cauldron/Cauldron.h"
 #include "app/core/Tavrin.h"
 #include "app/slots/Knob.h"
-#include "app/slots/SoundState.h"
+#include "app/slots/SlotSounds.h"
 #include "app/twist/TwistState.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/cauldron/CauldronView.h"
@@ -169,7 +169,7 @@ void SelfTest::addSoundSteps()
         lockedHub([&name](app::Tavrin& hub) {
             const int i = firstNamed(name);
             if (i >= 0)
-                hub.forgetUserSound(i);
+                hub.slotSounds().forgetUserSound(i);
         });
     };
 
@@ -180,7 +180,7 @@ void SelfTest::addSoundSteps()
             SoundBrowser& b = *v.browser;
             const auto start = lockedHub([](app::Tavrin& hub) {
                 hub.selectSlot(0);
-                return std::make_pair(hub.slots[0].sound, hub.userSoundCount());
+                return std::make_pair(hub.slots[0].sound, hub.slotSounds().userSoundCount());
             });
             const synths::SoundPreset& before = start.first;
             const int users0 = start.second;
@@ -190,13 +190,13 @@ void SelfTest::addSoundSteps()
                         if (app::Knob* k = hub.knob(app::padKnobId(pad, axis == 1)))
                             k->set(kPadSpots[pad][axis], false);
             });
-            const std::string kept = lockedHub([](app::Tavrin& hub) { return hub.soundKeep().name; });
+            const std::string kept = lockedHub([](app::Tavrin& hub) { return hub.slotSounds().soundKeep().name; });
             int users1 = users0;
             CleanUp cleanUp{[&] {
                 forget(kept);
                 users1 = lockedHub([&before](app::Tavrin& hub) {
-                    hub.setSlotSound(0, before, true);
-                    return hub.userSoundCount();
+                    hub.slotSounds().setSlotSound(0, before, true);
+                    return hub.slotSounds().userSoundCount();
                 });
             }};
 
@@ -242,7 +242,7 @@ void SelfTest::addSoundSteps()
             SoundBrowser& b = *v.browser;
             const auto start = lockedHub([](app::Tavrin& hub) {
                 hub.selectSlot(0);
-                return std::make_pair(hub.slots[0].sound, hub.userSoundCount());
+                return std::make_pair(hub.slots[0].sound, hub.slotSounds().userSoundCount());
             });
             const synths::SoundPreset& before = start.first;
             const int users0 = start.second;
@@ -263,12 +263,12 @@ void SelfTest::addSoundSteps()
             CleanUp cleanUp{[&] {
                 forget(a);
                 forget(bName); // gone already unless CLEAR failed; never left in the folder
-                lockedHub([&before](app::Tavrin& hub) { hub.setSlotSound(0, before, true); });
+                lockedHub([&before](app::Tavrin& hub) { hub.slotSounds().setSlotSound(0, before, true); });
                 refreshBrowser();
-                users2 = lockedHub([](app::Tavrin& hub) { return hub.userSoundCount(); });
+                users2 = lockedHub([](app::Tavrin& hub) { return hub.slotSounds().userSoundCount(); });
             }};
 
-            lockedHub([&factory](app::Tavrin& hub) { hub.loadLibrarySound(factory[0]); });
+            lockedHub([&factory](app::Tavrin& hub) { hub.slotSounds().loadLibrarySound(factory[0]); });
             refreshBrowser();
             const auto clear = b.clearBtn.getBounds(), exp = b.exportBtn.getBounds();
             const bool placed = b.clearBtn.isVisible() && clear.getX() > exp.getRight() && clear.getY() == exp.getY()
@@ -276,18 +276,18 @@ void SelfTest::addSoundSteps()
             const bool dimmedOff = !b.clearBtn.isEnabled();
             pressButton(b.clearBtn);
             const bool untouched = lockedHub([&factory, users0](app::Tavrin& hub) {
-                return hub.userSoundCount() == users0 && hub.librarySoundOf(0) == factory[0];
+                return hub.slotSounds().userSoundCount() == users0 && hub.slotSounds().librarySoundOf(0) == factory[0];
             });
             const bool armedF = b.clearArmed != 0;
 
-            a = lockedHub([](app::Tavrin& hub) { return hub.soundKeep().name; });
-            lockedHub([&factory](app::Tavrin& hub) { hub.loadLibrarySound(factory[1]); });
-            bName = lockedHub([](app::Tavrin& hub) { return hub.soundKeep().name; });
+            a = lockedHub([](app::Tavrin& hub) { return hub.slotSounds().soundKeep().name; });
+            lockedHub([&factory](app::Tavrin& hub) { hub.slotSounds().loadLibrarySound(factory[1]); });
+            bName = lockedHub([](app::Tavrin& hub) { return hub.slotSounds().soundKeep().name; });
             refreshBrowser();
             const bool lit = b.clearBtn.isEnabled();
 
             const juce::String dirText =
-                lockedHub([](app::Tavrin& hub) { return juce::String::fromUTF8(hub.soundState->userSoundDir.c_str()); });
+                lockedHub([](app::Tavrin& hub) { return juce::String::fromUTF8(hub.slotSounds().userSoundDir().c_str()); });
             const juce::File folder =
                 dirText.isEmpty() ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile(dirText);
             const bool files = dirText.isEmpty() || (someFileMentions(folder, a) && someFileMentions(folder, bName));
@@ -295,13 +295,13 @@ void SelfTest::addSoundSteps()
             pressButton(b.clearBtn);
             bool sure = b.clearArmed != 0 && b.clearBtn.getButtonText() == "SURE?";
             if (sure)
-                sure = lockedHub([users0](app::Tavrin& hub) { return hub.userSoundCount() == users0 + 2; });
+                sure = lockedHub([users0](app::Tavrin& hub) { return hub.slotSounds().userSoundCount() == users0 + 2; });
             lockedHub([&v](app::Tavrin& hub) { v.player->refresh(hub, true); }); // the picture names the sound
             snap("presets_clear_sure.png", v, {});
 
             pressButton(b.clearBtn);
             refreshBrowser();
-            const int cleared = lockedHub([](app::Tavrin& hub) { return hub.userSoundCount(); });
+            const int cleared = lockedHub([](app::Tavrin& hub) { return hub.slotSounds().userSoundCount(); });
             const auto [bListed, aListed] = lockedHub([&](app::Tavrin&) {
                 bool bl = false, al = false;
                 for (size_t r = 0; r < b.rows.size(); ++r) {
@@ -361,7 +361,7 @@ void SelfTest::addSoundSteps()
                     const int last = static_cast<int>(b.rows.size()) - 1;
                     const int index = b.rows.back();
                     b.listBoxItemClicked(last, plainClick(b));
-                    if (lockedHub([](app::Tavrin& hub) { return hub.librarySoundOf(0); }) != index) {
+                    if (lockedHub([](app::Tavrin& hub) { return hub.slotSounds().librarySoundOf(0); }) != index) {
                         message = "the pick did not go into BASS";
                         ok = false;
                     }

@@ -10,7 +10,7 @@
 #include "app/twist/TwistState.h"
 #include "app/core/Tavrin.h"
 #include "app/slots/Knob.h"
-#include "app/slots/SoundState.h"
+#include "app/slots/SlotSounds.h"
 #include "chaos/Live.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/drums/DrumSection.h"
@@ -451,16 +451,16 @@ void SelfTest::addTwistSteps()
             mine.name = "Selftest Lead";
             mine.tags = {"lead"};
             const std::string text = synths::toJson(mine);
-            const int users = lockedHub([](app::Tavrin& hub) { return hub.userSoundCount(); });
+            const int users = lockedHub([](app::Tavrin& hub) { return hub.slotSounds().userSoundCount(); });
 
             bool import = false, exported = false, clean = false, star = false, listed = false;
             bool user = false, userOn = false, back = false;
             std::exception_ptr thrown;
             // The checks may fail or throw; the clean-up below runs whatever happened here.
             try {
-                ctx.act([&](app::Tavrin& hub) { import = hub.soundImportText(text).ok; });
+                ctx.act([&](app::Tavrin& hub) { import = hub.slotSounds().soundImportText(text).ok; });
                 exported = lockedHub([](app::Tavrin& hub) {
-                    return hub.soundExportText().find("Selftest Lead") != std::string::npos;
+                    return hub.slotSounds().soundExportText().find("Selftest Lead") != std::string::npos;
                 });
                 refreshBoth();
                 clean = !b.edited && !player.soundText.endsWith("*");
@@ -497,17 +497,17 @@ void SelfTest::addTwistSteps()
                 tap(b.userBtn);
             ctx.act([&base, &mine](app::Tavrin& hub) {
                 hub.selectSlot(0);
-                hub.setSlotSound(0, base, true);
-                const std::string folder = hub.soundState->userSoundDir;
+                hub.slotSounds().setSlotSound(0, base, true);
+                const std::string folder = hub.slotSounds().userSoundDir();
                 if (!folder.empty())
                     juce::File(juce::String::fromUTF8(folder.c_str()))
                         .getChildFile(juce::String::fromUTF8(synths::fileNameFor(mine).c_str()))
                         .deleteFile();
-                hub.setUserSoundDir(folder);
+                hub.slotSounds().setUserSoundDir(folder);
             });
             refreshBoth();
             const bool restored =
-                lockedHub([users](app::Tavrin& hub) { return hub.userSoundCount() == users && !hub.soundEdited(0); });
+                lockedHub([users](app::Tavrin& hub) { return hub.slotSounds().userSoundCount() == users && !hub.slotSounds().soundEdited(0); });
             if (thrown)
                 std::rethrow_exception(thrown);
 

@@ -4,6 +4,7 @@
 #include "styles/Styles.h"
 
 #include "app/drums/DrumState.h"
+#include "app/slots/SlotSounds.h"
 #include "sounds/DrumTables.h"
 #include "app/core/Tavrin.h"
 
@@ -56,16 +57,16 @@ StyleResult apply(app::Tavrin& hub, const Style& style)
         // A slot without a style sound keeps its sound and its CHIP state.
         if (!style.hasSound[sk])
             continue;
-        hub.setSlotSound(k, style.sounds[sk], true);
+        hub.slotSounds().setSlotSound(k, style.sounds[sk], true);
         ++r.sounds;
         if (const auto& chip = style.chips[sk]) {
-            hub.setSlotChip(k, *chip);
+            hub.slotSounds().setSlotChip(k, *chip);
             if (chip->on)
                 ++r.chipsOn;
         } else if (hub.slots[sk].chip.on) {
             synths::SlotChip off = hub.slots[sk].chip;
             off.on = false;
-            hub.setSlotChip(k, off);
+            hub.slotSounds().setSlotChip(k, off);
             ++r.chipsOff;
         }
     }
@@ -114,7 +115,7 @@ Style capture(const app::Tavrin& hub, const juce::String& name)
     s.kit = juce::String::fromUTF8(hub.drums->kitName.data(), static_cast<int>(hub.drums->kitName.size()));
     for (int k = 0; k < 4; ++k) {
         const auto sk = static_cast<std::size_t>(k);
-        s.sounds[sk] = hub.soundPlayed(k);
+        s.sounds[sk] = hub.slotSounds().soundPlayed(k);
         s.hasSound[sk] = true;
         s.chips[sk] = hub.slots[sk].chip;
     }

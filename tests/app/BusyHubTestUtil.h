@@ -12,6 +12,7 @@
 #include "app/edit/EditState.h"
 #include "app/input/RecordingState.h"
 #include "app/lens/LensState.h"
+#include "app/slots/SlotSounds.h"
 #include "model/Pattern.h"
 
 namespace tv8test {
@@ -106,16 +107,16 @@ inline void makeBusy(tv8::app::Tavrin& hub)
     voice.feedback = 0.55;
     voice.sync = true;
     voice.div = 3;
-    hub.setSlotVoice(1, voice);
+    hub.slotSounds().setSlotVoice(1, voice);
     tv8::synths::SlotChip chip;
     chip.on = true;
     chip.wave = 3;
     chip.arp = 2;
-    hub.setSlotChip(2, chip);
+    hub.slotSounds().setSlotChip(2, chip);
     tv8::synths::SlotReverb reverb;
     reverb.on = true;
     reverb.size = 0.8;
-    hub.setSlotReverb(3, reverb);
+    hub.slotSounds().setSlotReverb(3, reverb);
 
     for (std::size_t i = 0; i < 2; ++i) {
         tv8::app::AutoLane l;

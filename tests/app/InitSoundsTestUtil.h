@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "app/core/Tavrin.h"
+#include "app/slots/SlotSounds.h"
 #include "synths/Vudid.h"
 
 namespace tv8test {
@@ -14,7 +15,7 @@ inline void playInitSounds(tv8::app::Tavrin& hub)
     std::lock_guard lock(hub.mutex);
     const tv8::synths::SoundPreset init = tv8::synths::capture(*tv8::synths::makeVudid(), "Init");
     for (int slot = 0; slot < 4; ++slot)
-        hub.setSlotSound(slot, init, true);
+        hub.slotSounds().setSlotSound(slot, init, true);
 }
 
 } // namespace tv8test

@@ -19,7 +19,7 @@
 #include "app/core/Runtime.h"
 #include "app/edit/EditState.h"
 #include "app/files/FilesState.h"
-#include "app/slots/SoundState.h"
+#include "app/slots/SlotSounds.h"
 #include "audio/AudioEngine.h"
 #include "model/Json.h"
 
@@ -117,7 +117,7 @@ TEST(Runtime, AnEmptyStorePathGivesNoSoundFolderAndNeverWritesAFile)
     fs::current_path(dir.path);
     {
         auto rt = makeRuntime("");
-        EXPECT_EQ(rt->hub().soundState->userSoundDir, "");
+        EXPECT_EQ(rt->hub().slotSounds().userSoundDir(), "");
         rt->start();
         rt->hub().files->sessionWriter(session(1));
         EXPECT_TRUE(waitFor([&] { return rt->store().getItem(kSessionKey).has_value(); }, 5s));
@@ -130,7 +130,7 @@ TEST(Runtime, AStoreFileGetsThePresetsFolderBesideIt)
 {
     TempDir dir;
     auto rt = makeRuntime(dir.file("storage.json"));
-    EXPECT_EQ(rt->hub().soundState->userSoundDir, (dir.path / "presets").string());
+    EXPECT_EQ(rt->hub().slotSounds().userSoundDir(), (dir.path / "presets").string());
     EXPECT_EQ(rt->storePath(), dir.file("storage.json"));
     EXPECT_EQ(rt->bridge(), nullptr);
 }

@@ -9,6 +9,7 @@
 
 #include "app/EngineBridgeTestUtil.h"
 #include "app/core/OfflineHarness.h"
+#include "app/slots/SlotSounds.h"
 #include "sounds/SoundPreset.h"
 #include "synths/EngineFactory.h"
 #include "synths/SlotSynth.h"
@@ -55,7 +56,7 @@ TEST(SlotSoundRender, EachSlotPlaysItsSoundOnItsEngine)
     {
         std::lock_guard lock(h.hub->mutex);
         for (int slot = 0; slot < 4; ++slot)
-            h.hub->setSlotSound(slot, soundOf(ids[static_cast<std::size_t>(slot) % ids.size()]), true);
+            h.hub->slotSounds().setSlotSound(slot, soundOf(ids[static_cast<std::size_t>(slot) % ids.size()]), true);
     }
     EXPECT_EQ(peakOver(h, 0.3), 0.0f) << "nothing plays before a note";
     for (int slot = 0; slot < 4; ++slot) {
@@ -83,7 +84,7 @@ TEST(SlotSoundRender, AnotherEnginesSoundPlaysFromTheNextQuantum)
     ASSERT_EQ(host->current, 0);
     {
         std::lock_guard lock(h.hub->mutex);
-        h.hub->setSlotSound(1, soundOf("brown"), true);
+        h.hub->slotSounds().setSlotSound(1, soundOf("brown"), true);
     }
     EXPECT_EQ(host->current, 0) << "the switch waits for the host's render";
     h.step(l, r);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/TavrinTestUtil.h"
+#include "app/slots/SlotSounds.h"
 #include "sounds/PadMap.h"
 #include "sounds/SlotSound.h"
 #include "synths/EngineFactory.h"
@@ -37,7 +38,7 @@ struct SoundHubRig {
     // The engine the slot's sound plays on.
     tv8::synths::SynthEngine& playing(int slot)
     {
-        return engine(slot, hub->engineIndexOf(hub->slots[static_cast<std::size_t>(slot)].sound));
+        return engine(slot, hub->slotSounds().engineIndexOf(hub->slots[static_cast<std::size_t>(slot)].sound));
     }
     // A trim value no sound here carries: it survives anything but a full re-apply.
     static constexpr double kMarker = 0.123;

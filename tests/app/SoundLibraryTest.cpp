@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/slots/SlotSounds.h"
 #include "sounds/SoundLibrary.h"
 #include "app/SoundLibraryTestUtil.h"
 #include "sounds/VoiceMapping.h"
@@ -45,11 +46,11 @@ TEST(SoundLibrary, KeepNamesTheSoundAfterItsBaseWithTheFirstFreeNumber)
 {
     LibraryRig r;
     auto keepAs = [&](const std::string& name) {
-        r.hub->setSlotSound(r.hub->activeSlot, LibraryRig::sound("vudid", name), true);
-        return r.hub->soundKeep();
+        r.hub->slotSounds().setSlotSound(r.hub->activeSlot, LibraryRig::sound("vudid", name), true);
+        return r.hub->slotSounds().soundKeep();
     };
     // A library sound named Bass makes the next KEEP of Bass "Bass 2".
-    EXPECT_EQ(r.hub->keepUserSound(LibraryRig::sound("vudid", "Bass")).name, "Bass");
+    EXPECT_EQ(r.hub->slotSounds().keepUserSound(LibraryRig::sound("vudid", "Bass")).name, "Bass");
     const struct {
         const char* name;
         const char* kept;
@@ -75,30 +76,30 @@ TEST(SoundLibrary, KeepingNeverWritesOverAnotherSoundsFile)
     const std::string damaged = "{\"format\":\"tavrin8.sound\",\"version\":99";
     r.write("Pad.json", LibraryRig::sound("ulvara", "Pad"));
     r.write("Damaged.json", damaged);
-    r.hub->setUserSoundDir(r.dir.string());
+    r.hub->slotSounds().setUserSoundDir(r.dir.string());
 
     // Another engine's Pad.json, then Pad 2.json too: the next number.
-    EXPECT_EQ(r.hub->keepUserSound(LibraryRig::sound("vudid", "Pad")).name, "Pad");
-    EXPECT_EQ(r.hub->keepUserSound(LibraryRig::sound("brown", "Pad")).name, "Pad");
+    EXPECT_EQ(r.hub->slotSounds().keepUserSound(LibraryRig::sound("vudid", "Pad")).name, "Pad");
+    EXPECT_EQ(r.hub->slotSounds().keepUserSound(LibraryRig::sound("brown", "Pad")).name, "Pad");
     // "A:B" and "A_B" share a file name; a damaged file is left as it is.
-    r.hub->keepUserSound(LibraryRig::sound("vudid", "A:B"));
-    r.hub->keepUserSound(LibraryRig::sound("vudid", "A_B"));
-    r.hub->keepUserSound(LibraryRig::sound("vudid", "Damaged"));
+    r.hub->slotSounds().keepUserSound(LibraryRig::sound("vudid", "A:B"));
+    r.hub->slotSounds().keepUserSound(LibraryRig::sound("vudid", "A_B"));
+    r.hub->slotSounds().keepUserSound(LibraryRig::sound("vudid", "Damaged"));
     EXPECT_EQ(r.read("Damaged.json"), damaged);
     EXPECT_EQ(r.files(), (Files{"A_B 2.json", "A_B.json", "Damaged 2.json", "Damaged.json",
                                 "Pad 2.json", "Pad 3.json", "Pad.json"}));
 
     // The same engine and name write over its own file and replace the entry.
-    const int count = r.hub->userSoundCount();
-    r.hub->keepUserSound(LibraryRig::sound("vudid", "Pad", 0.25));
-    EXPECT_EQ(r.hub->userSoundCount(), count);
+    const int count = r.hub->slotSounds().userSoundCount();
+    r.hub->slotSounds().keepUserSound(LibraryRig::sound("vudid", "Pad", 0.25));
+    EXPECT_EQ(r.hub->slotSounds().userSoundCount(), count);
     EXPECT_EQ(r.files().size(), 7u);
     synths::SoundPreset back;
     ASSERT_TRUE(synths::fromJson(r.read("Pad 2.json"), back, nullptr));
     EXPECT_EQ(back.params["trim"], 0.25);
 
     // A rescan finds every sound again, named as kept.
-    r.hub->setUserSoundDir(r.dir.string());
+    r.hub->slotSounds().setUserSoundDir(r.dir.string());
     EXPECT_EQ(LibraryRig::userSounds(), (Names{"vudid/A:B", "vudid/A_B", "vudid/Damaged",
                                                "vudid/Pad", "brown/Pad", "ulvara/Pad"}));
 }
@@ -108,7 +109,7 @@ TEST(SoundLibrary, KeptFileNamesStayInsideTheFolder)
     LibraryRig r;
     const std::string longName(300, 'x');
     for (const std::string& name : std::vector<std::string>{"../../escape", "/etc/passwd", "a\\b", "..", longName})
-        EXPECT_TRUE(r.hub->keepUserSound(LibraryRig::sound("vudid", name)).ok) << name;
+        EXPECT_TRUE(r.hub->slotSounds().keepUserSound(LibraryRig::sound("vudid", name)).ok) << name;
     for (const std::string& f : r.files()) {
         EXPECT_EQ(fs::path(f).parent_path(), fs::path()) << f;
         EXPECT_LE(f.size(), 205u) << f;
@@ -120,9 +121,9 @@ TEST(SoundLibrary, KeptFileNamesStayInsideTheFolder)
 TEST(SoundLibrary, FactoryNamesOfTheSameEngineAreKeptAsUser)
 {
     LibraryRig r;
-    EXPECT_EQ(r.hub->keepUserSound(LibraryRig::sound("brown", "Acid Hook")).name,
+    EXPECT_EQ(r.hub->slotSounds().keepUserSound(LibraryRig::sound("brown", "Acid Hook")).name,
               "Acid Hook (user)");
-    EXPECT_EQ(r.hub->keepUserSound(LibraryRig::sound("vudid", "Acid Hook")).name, "Acid Hook");
+    EXPECT_EQ(r.hub->slotSounds().keepUserSound(LibraryRig::sound("vudid", "Acid Hook")).name, "Acid Hook");
     EXPECT_EQ(r.files(), (Files{"Acid Hook (user).json", "Acid Hook.json"}));
 }
 
@@ -130,10 +131,10 @@ TEST(SoundLibrary, AKeepThatCannotWriteChangesNothing)
 {
     LibraryRig r;
     r.write("blocker", "a file where the folder should be");
-    r.hub->setUserSoundDir((r.dir / "blocker" / "presets").string());
+    r.hub->slotSounds().setUserSoundDir((r.dir / "blocker" / "presets").string());
     const int version = app::soundLibraryVersion();
     const auto before = r.hub->slots[0].sound;
-    const auto result = r.hub->keepUserSound(LibraryRig::sound("vudid", "Lost"));
+    const auto result = r.hub->slotSounds().keepUserSound(LibraryRig::sound("vudid", "Lost"));
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.name, "");
     EXPECT_EQ(result.message, "could not write into " + (r.dir / "blocker" / "presets").string());
@@ -145,10 +146,10 @@ TEST(SoundLibrary, ImportKeepsTheSoundAndExportGivesItBack)
 {
     LibraryRig r;
     synths::SoundPreset unnamed = LibraryRig::sound("ulvara", "", 0.7);
-    EXPECT_EQ(r.hub->soundImportText(synths::toJson(unnamed)).name, "Imported");
+    EXPECT_EQ(r.hub->slotSounds().soundImportText(synths::toJson(unnamed)).name, "Imported");
 
     const int version = app::soundLibraryVersion();
-    const auto bad = r.hub->soundImportText("this is not json");
+    const auto bad = r.hub->slotSounds().soundImportText("this is not json");
     EXPECT_FALSE(bad.ok);
     EXPECT_EQ(bad.message.rfind("not JSON: ", 0), 0u) << bad.message;
     EXPECT_EQ(app::soundLibraryVersion(), version);
@@ -157,19 +158,19 @@ TEST(SoundLibrary, ImportKeepsTheSoundAndExportGivesItBack)
     // A sound with moved pads and a voice of its own goes out and comes back the same.
     synths::SoundPreset s = LibraryRig::sound("brown", "Round Trip", 0.4);
     s.pads[1] = {0.5, -0.25};
-    r.hub->setSlotSound(r.hub->activeSlot, s, true);
+    r.hub->slotSounds().setSlotSound(r.hub->activeSlot, s, true);
     synths::SlotVoice v = r.hub->slots[static_cast<std::size_t>(r.hub->activeSlot)].voice;
     v.delay = true;
     v.mix = 0.6;
-    r.hub->setSlotVoice(r.hub->activeSlot, v);
-    const synths::SoundPreset played = r.hub->soundPlayed(r.hub->activeSlot);
-    const std::string text = r.hub->soundExportText();
-    r.hub->setSlotSound(r.hub->activeSlot, LibraryRig::sound("vudid", "Other"), true);
-    EXPECT_TRUE(r.hub->soundImportText(text).ok);
-    const int i = r.hub->librarySoundOf(r.hub->activeSlot);
+    r.hub->slotSounds().setSlotVoice(r.hub->activeSlot, v);
+    const synths::SoundPreset played = r.hub->slotSounds().soundPlayed(r.hub->activeSlot);
+    const std::string text = r.hub->slotSounds().soundExportText();
+    r.hub->slotSounds().setSlotSound(r.hub->activeSlot, LibraryRig::sound("vudid", "Other"), true);
+    EXPECT_TRUE(r.hub->slotSounds().soundImportText(text).ok);
+    const int i = r.hub->slotSounds().librarySoundOf(r.hub->activeSlot);
     ASSERT_GE(i, app::soundFactoryCount());
     EXPECT_EQ(app::soundLibrary()[static_cast<std::size_t>(i)], played);
-    EXPECT_FALSE(r.hub->soundEdited(r.hub->activeSlot));
+    EXPECT_FALSE(r.hub->slotSounds().soundEdited(r.hub->activeSlot));
 }
 
 TEST(SoundLibrary, TheScanReadsJsonFilesInPathOrderAndTagsByTopFolder)
@@ -188,7 +189,7 @@ TEST(SoundLibrary, TheScanReadsJsonFilesInPathOrderAndTagsByTopFolder)
     fs::create_symlink(outside / "Far.json", r.dir / "Linked.json");
     fs::create_directory_symlink(r.dir, r.dir / "Loop");
 
-    r.hub->setUserSoundDir(r.dir.string());
+    r.hub->slotSounds().setUserSoundDir(r.dir.string());
     EXPECT_EQ(LibraryRig::userSounds(), (Names{"vudid/Far", "vudid/Low", "vudid/Same", "vudid/Top"}));
     const auto& all = app::soundLibrary();
     const auto entry = [&](const std::string& name) {
@@ -207,18 +208,18 @@ TEST(SoundLibrary, TheScanReadsJsonFilesInPathOrderAndTagsByTopFolder)
 TEST(SoundLibrary, AnEmptyOrMissingFolderLeavesNoUserSoundsAndRaisesTheVersion)
 {
     LibraryRig r;
-    r.hub->keepUserSound(LibraryRig::sound("vudid", "Mine"));
+    r.hub->slotSounds().keepUserSound(LibraryRig::sound("vudid", "Mine"));
     for (const std::string& folder : {std::string(), (r.dir / "missing").string()}) {
-        r.hub->keepUserSound(LibraryRig::sound("vudid", "Mine"));
+        r.hub->slotSounds().keepUserSound(LibraryRig::sound("vudid", "Mine"));
         const int version = app::soundLibraryVersion();
-        r.hub->setUserSoundDir(folder);
-        EXPECT_EQ(r.hub->userSoundCount(), 0) << folder;
+        r.hub->slotSounds().setUserSoundDir(folder);
+        EXPECT_EQ(r.hub->slotSounds().userSoundCount(), 0) << folder;
         EXPECT_GT(app::soundLibraryVersion(), version) << folder;
     }
     // Without a folder a kept sound lives in the library only.
     const Files files = r.files();
-    r.hub->setUserSoundDir("");
-    EXPECT_TRUE(r.hub->keepUserSound(LibraryRig::sound("vudid", "Kept")).ok);
+    r.hub->slotSounds().setUserSoundDir("");
+    EXPECT_TRUE(r.hub->slotSounds().keepUserSound(LibraryRig::sound("vudid", "Kept")).ok);
     EXPECT_EQ(LibraryRig::userSounds(), (Names{"vudid/Kept"}));
     EXPECT_EQ(r.files(), files);
 }
@@ -233,23 +234,23 @@ TEST(SoundLibrary, ForgetDeletesEveryFileOfTheSoundAndNoOther)
     r.write("Other.json", LibraryRig::sound("ulvara", "Bass"));
     r.write("Keep.json", LibraryRig::sound("vudid", "Bass 2"));
     fs::create_symlink(target, r.dir / "Link.json");
-    r.hub->setUserSoundDir(r.dir.string());
+    r.hub->slotSounds().setUserSoundDir(r.dir.string());
     // A library entry named Bass (user) of "vudid" exists only through the factory rename,
     // so make one by keeping a sound of that exact name.
-    r.hub->keepUserSound(LibraryRig::sound("vudid", "Bass (user)"));
+    r.hub->slotSounds().keepUserSound(LibraryRig::sound("vudid", "Bass (user)"));
     const int index = app::library::indexOf("vudid", "Bass (user)");
     ASSERT_GE(index, app::soundFactoryCount());
-    r.hub->setSlotSound(0, app::soundLibrary()[static_cast<std::size_t>(index)], true);
+    r.hub->slotSounds().setSlotSound(0, app::soundLibrary()[static_cast<std::size_t>(index)], true);
 
-    EXPECT_FALSE(r.hub->forgetUserSound(0));
-    EXPECT_FALSE(r.hub->forgetUserSound(app::soundFactoryCount() + r.hub->userSoundCount()));
+    EXPECT_FALSE(r.hub->slotSounds().forgetUserSound(0));
+    EXPECT_FALSE(r.hub->slotSounds().forgetUserSound(app::soundFactoryCount() + r.hub->slotSounds().userSoundCount()));
     const int changed = r.rig.hooks.count["soundChanged"];
-    EXPECT_TRUE(r.hub->forgetUserSound(index));
+    EXPECT_TRUE(r.hub->slotSounds().forgetUserSound(index));
     EXPECT_EQ(r.rig.hooks.count["soundChanged"], changed + 1);
     EXPECT_EQ(r.files(), (Files{"Keep.json", "Other.json"}));
     EXPECT_TRUE(fs::exists(target));
     EXPECT_EQ(app::library::indexOf("vudid", "Bass (user)"), -1);
-    EXPECT_EQ(r.hub->librarySoundOf(0), -1);
+    EXPECT_EQ(r.hub->slotSounds().librarySoundOf(0), -1);
     EXPECT_EQ(r.hub->slots[0].sound.name, "Bass (user)");
     fs::remove(target);
 }
@@ -260,10 +261,10 @@ TEST(SoundLibrary, AForgetThatCannotDeleteKeepsTheEntry)
         GTEST_SKIP() << "root deletes from a read-only folder";
     LibraryRig r;
     r.write("Locked/Gone.json", LibraryRig::sound("vudid", "Gone"));
-    r.hub->setUserSoundDir(r.dir.string());
+    r.hub->slotSounds().setUserSoundDir(r.dir.string());
     fs::permissions(r.dir / "Locked", fs::perms::owner_read | fs::perms::owner_exec);
     const int index = app::library::indexOf("vudid", "Gone");
-    EXPECT_FALSE(r.hub->forgetUserSound(index));
+    EXPECT_FALSE(r.hub->slotSounds().forgetUserSound(index));
     EXPECT_EQ(app::library::indexOf("vudid", "Gone"), index);
     fs::permissions(r.dir / "Locked", fs::perms::owner_all);
 }
@@ -282,45 +283,45 @@ TEST(SoundLibrary, EditedCountsSoundAndVoiceButNotChipOrReverb)
          [](app::Tavrin& h) {
              auto s = h.slots[0].sound;
              s.params["trim"] = 0.01;
-             h.setSlotSound(0, s, false);
+             h.slotSounds().setSlotSound(0, s, false);
          }},
         {"a voice setting", true,
          [](app::Tavrin& h) {
              auto v = h.slots[0].voice;
              v.delay = !v.delay;
-             h.setSlotVoice(0, v);
+             h.slotSounds().setSlotVoice(0, v);
          }},
-        {"a pad", true, [](app::Tavrin& h) { h.padMovedIn(0, 2, true, 0.5); }},
+        {"a pad", true, [](app::Tavrin& h) { h.slotSounds().padMovedIn(0, 2, true, 0.5); }},
         {"a pad override", true,
          [](app::Tavrin& h) {
              auto s = h.slots[0].sound;
              s.padOverrides[{0, 1}] = synths::PadDirection{};
-             h.setSlotSound(0, s, false);
+             h.slotSounds().setSlotSound(0, s, false);
          }},
         {"CHIP MODE", false,
          [](app::Tavrin& h) {
              auto c = h.slots[0].chip;
              c.on = true;
-             h.setSlotChip(0, c);
+             h.slotSounds().setSlotChip(0, c);
          }},
         {"reverb", false,
          [](app::Tavrin& h) {
              auto v = h.slots[0].reverb;
              v.on = true;
              v.mix = 0.9;
-             h.setSlotReverb(0, v);
+             h.slotSounds().setSlotReverb(0, v);
          }},
     };
     for (const auto& c : cases) {
         r.hub->selectSlot(0);
-        r.hub->loadLibrarySound(first);
-        ASSERT_EQ(r.hub->librarySoundOf(0), first);
+        r.hub->slotSounds().loadLibrarySound(first);
+        ASSERT_EQ(r.hub->slotSounds().librarySoundOf(0), first);
         c.change(*r.hub);
-        EXPECT_EQ(r.hub->soundEdited(0), c.edited) << c.name;
+        EXPECT_EQ(r.hub->slotSounds().soundEdited(0), c.edited) << c.name;
     }
     // Outside the library: nothing happens.
     const auto before = r.hub->slots[0].sound;
-    r.hub->loadLibrarySound(-1);
-    r.hub->loadLibrarySound(static_cast<int>(app::soundLibrary().size()));
+    r.hub->slotSounds().loadLibrarySound(-1);
+    r.hub->slotSounds().loadLibrarySound(static_cast<int>(app::soundLibrary().size()));
     EXPECT_EQ(r.hub->slots[0].sound, before);
 }

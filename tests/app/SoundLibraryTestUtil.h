@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "app/TavrinTestUtil.h"
+#include "app/slots/SlotSounds.h"
 #include "sounds/SoundLibrary.h"
 #include "synths/EngineFactory.h"
 
@@ -32,11 +33,11 @@ struct LibraryRig {
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         hub = &rig.make();
-        hub->setUserSoundDir(dir.string());
+        hub->slotSounds().setUserSoundDir(dir.string());
     }
     ~LibraryRig()
     {
-        hub->setUserSoundDir("");
+        hub->slotSounds().setUserSoundDir("");
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }

@@ -17,6 +17,7 @@
 #include "app/core/Tavrin.h"
 #include "app/slots/KnobsState.h"
 #include "app/slots/PanelState.h"
+#include "app/slots/SlotSounds.h"
 #include "app/transport/SchedulerState.h"
 #include "model/Json.h"
 #include "model/PatternJson.h"
@@ -545,7 +546,7 @@ TEST(TavrinAutomation, APadLaneMovesTheOtherSlotsPadsButNotTheKnobs)
     rig.points("knobPadToneX", 1, 3)[0] = 0.0; // slot 4 is OFF
     hub.setSlotOff(3, true);
     tv8::synths::SynthEngine& engine = *rig.hosts[2]->engines[static_cast<std::size_t>(
-        hub.engineIndexOf(hub.slots[2].sound))];
+        hub.slotSounds().engineIndexOf(hub.slots[2].sound))];
     std::vector<double> before;
     for (std::size_t i = 0; i < engine.params.size(); ++i)
         before.push_back(engine.get(engine.params[i].id));

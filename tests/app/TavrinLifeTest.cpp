@@ -12,7 +12,7 @@
 #include "app/lens/LensState.h"
 #include "app/slots/Knob.h"
 #include "app/slots/PanelState.h"
-#include "app/slots/SoundState.h"
+#include "app/slots/SlotSounds.h"
 
 using tv8test::HubRig;
 
@@ -143,7 +143,7 @@ TEST(TavrinLife, TheSessionSaveRunsFirstAt5000MsAndTheSleepCheckEvery300)
     EXPECT_EQ(handed, 1);
     EXPECT_FALSE(rig.store.getItem(key).has_value());
     // Nothing is saved while sounds are being re-applied.
-    hub.soundState->applyingSounds = true;
+    hub.slotSounds().setApplyingSounds(true);
     rig.loop.advanceTo(15000);
     EXPECT_EQ(handed, 1);
 }
@@ -219,7 +219,7 @@ TEST(TavrinLife, StartAudioSendsTheSoundStateOnceInOrder)
     EXPECT_TRUE(static_cast<bool>(rig.port.chainWake));
     EXPECT_EQ(rig.hooks.count["drumFmPaintPanel"], 1);
     EXPECT_EQ(rig.hooks.count["paintSlots"], 2); // the slots' sounds, then the end
-    EXPECT_FALSE(hub.soundState->applyingSounds);
+    EXPECT_FALSE(hub.slotSounds().applyingSounds());
 
     rig.port.calls.clear();
     hub.startAudio();

@@ -9,6 +9,7 @@
 
 #include "app/InitSoundsTestUtil.h"
 #include "app/core/OfflineHarness.h"
+#include "app/slots/Preview.h"
 
 using tv8::app::OfflineHarness;
 
@@ -103,9 +104,9 @@ TEST(TavrinLiveRender, TheSimpleArpsNotesStartAtTheirTimesToTheQuantum)
         runTo(h, startMs / 1000, left);
         {
             std::lock_guard lock(h.hub->mutex);
-            h.hub->previewClick("arp");
+            h.hub->preview().previewClick("arp");
             if (stopMs > 0)
-                h.loop.add([&h] { h.hub->stopPreview(); }, stopMs - startMs, false);
+                h.loop.add([&h] { h.hub->preview().stopPreview(); }, stopMs - startMs, false);
         }
         runTo(h, (startMs + 1200) / 1000, left);
     };

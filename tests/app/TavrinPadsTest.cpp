@@ -11,6 +11,7 @@
 
 #include "app/SoundHubTestUtil.h"
 #include "app/slots/Knob.h"
+#include "app/slots/SlotSounds.h"
 #include "model/Json.h"
 #include "project/ProjectReader.h"
 
@@ -51,7 +52,7 @@ TEST(TavrinPads, KnobIdsTextsAndLookup)
         EXPECT_EQ(k->step, 0);
         int pad = -1;
         bool y = false;
-        EXPECT_TRUE(r.hub->padOfKnob(ids[i], pad, y));
+        EXPECT_TRUE(r.hub->slotSounds().padOfKnob(ids[i], pad, y));
         EXPECT_EQ(pad, i / 2);
         EXPECT_EQ(y, i % 2 == 1);
     }
@@ -64,12 +65,12 @@ TEST(TavrinPads, KnobIdsTextsAndLookup)
                               "knobPadShape", "knobTempo", ""}) {
         int pad = 7;
         bool y = true;
-        EXPECT_FALSE(r.hub->padOfKnob(other, pad, y)) << other;
+        EXPECT_FALSE(r.hub->slotSounds().padOfKnob(other, pad, y)) << other;
         EXPECT_EQ(pad, 7);
         EXPECT_TRUE(y);
-        EXPECT_FALSE(r.hub->isPadKnob(other)) << other;
+        EXPECT_FALSE(r.hub->slotSounds().isPadKnob(other)) << other;
     }
-    EXPECT_TRUE(r.hub->isPadKnob("knobPadShapeY"));
+    EXPECT_TRUE(r.hub->slotSounds().isPadKnob("knobPadShapeY"));
 }
 
 TEST(TavrinPads, AMoveSetsOnlyWhatThePadsReachWithoutAReset)
@@ -77,7 +78,7 @@ TEST(TavrinPads, AMoveSetsOnlyWhatThePadsReachWithoutAReset)
     SoundHubRig r;
     synths::SoundPreset s = synths::capture(*synths::makeEngine("brown"), "B");
     s.params["vcf_cutoff"] = 0.4;
-    r.hub->setSlotSound(1, s, true);
+    r.hub->slotSounds().setSlotSound(1, s, true);
     app::TavrinSlot& slot = r.hub->slots[1];
     // Stored directly, so the engine does not play the CHIP timbre yet: the move brings in
     // the CHIP values of the ids the pads reach, and only those.
@@ -89,7 +90,7 @@ TEST(TavrinPads, AMoveSetsOnlyWhatThePadsReachWithoutAReset)
     ASSERT_FALSE(reach.count("env_s"));
     engine.set("env_s", 0.77);
 
-    r.hub->padMovedIn(1, 0, false, 1.7);
+    r.hub->slotSounds().padMovedIn(1, 0, false, 1.7);
     EXPECT_EQ(slot.sound.pads[0].x, 1);
     EXPECT_FALSE(r.reapplied(1));
     EXPECT_EQ(engine.get("env_s"), 0.77);
@@ -102,8 +103,8 @@ TEST(TavrinPads, AMoveSetsOnlyWhatThePadsReachWithoutAReset)
 
     // A second move to the same place does nothing.
     engine.set("vcf_cutoff", 0.01);
-    r.hub->padMovedIn(1, 0, false, 1);
-    r.hub->padMovedIn(1, 0, false, 1 - 1e-13);
+    r.hub->slotSounds().padMovedIn(1, 0, false, 1);
+    r.hub->slotSounds().padMovedIn(1, 0, false, 1 - 1e-13);
     EXPECT_EQ(engine.get("vcf_cutoff"), 0.01);
     EXPECT_EQ(slot.sound.pads[0].x, 1);
 }
@@ -115,9 +116,9 @@ TEST(TavrinPads, BadMovesChangeNothing)
     slot.sound.pads[2] = {0.5, 0.5};
     for (const double bad : {kNaN, std::numeric_limits<double>::infinity(),
                              -std::numeric_limits<double>::infinity()})
-        r.hub->padMovedIn(0, 2, true, bad);
-    r.hub->padMovedIn(0, 4, true, 0.2);
-    r.hub->padMovedIn(0, -1, false, 0.2);
+        r.hub->slotSounds().padMovedIn(0, 2, true, bad);
+    r.hub->slotSounds().padMovedIn(0, 4, true, 0.2);
+    r.hub->slotSounds().padMovedIn(0, -1, false, 0.2);
     EXPECT_EQ(slot.sound.pads[2], (synths::PadPos{0.5, 0.5}));
     for (const auto& p : slot.sound.pads)
         EXPECT_TRUE(p == (synths::PadPos{0.5, 0.5}) || p == synths::PadPos{});
@@ -133,7 +134,7 @@ TEST(TavrinPads, KnobsMoveThePadsOfTheSelectedSlot)
     r.hub->setKnobById("knobPadSpaceY", -0.4);
     EXPECT_EQ(r.hub->slots[2].sound.pads[1].y, -0.4);
     EXPECT_EQ(r.hub->slots[0].sound.pads[1].y, 0);
-    r.hub->padMoved(3, false, 2);
+    r.hub->slotSounds().padMoved(3, false, 2);
     EXPECT_EQ(r.hub->slots[2].sound.pads[3].x, 1);
     // The knobs show the slot that is selected.
     r.hub->selectSlot(0);
@@ -191,13 +192,13 @@ TEST(TavrinPads, PadActiveFollowsTheMapAndTheOverrides)
 {
     SoundHubRig r;
     synths::SoundPreset s = synths::capture(*synths::makeEngine("brown"), "B");
-    r.hub->setSlotSound(0, s, false);
-    EXPECT_TRUE(r.hub->padActive(0));
-    EXPECT_FALSE(r.hub->padActive(1)); // the brown map leaves SPACE empty
+    r.hub->slotSounds().setSlotSound(0, s, false);
+    EXPECT_TRUE(r.hub->slotSounds().padActive(0));
+    EXPECT_FALSE(r.hub->slotSounds().padActive(1)); // the brown map leaves SPACE empty
     s.padOverrides[{1, 0}] = synths::PadDirection{false, {{"dly_mix", 0.3}}};
-    r.hub->setSlotSound(0, s, false);
-    EXPECT_TRUE(r.hub->padActive(1));
-    EXPECT_FALSE(r.hub->padActive(9));
+    r.hub->slotSounds().setSlotSound(0, s, false);
+    EXPECT_TRUE(r.hub->slotSounds().padActive(1));
+    EXPECT_FALSE(r.hub->slotSounds().padActive(9));
 }
 
 TEST(TavrinPads, FactoryMapsByEngineId)

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/LiveInputTestUtil.h"
-#include "app/slots/PreviewState.h"
+#include "app/slots/Preview.h"
 #include "model/Json.h"
 
 using tv8test::LiveRig;
@@ -40,19 +40,19 @@ TEST(TavrinPreview, TheSimpleArpOnBassAt120Bpm)
 {
     LiveRig rig;
     auto& hub = rig.make();
-    hub.previewClick("arp"); // starts audio too
+    hub.preview().previewClick("arp"); // starts audio too
     EXPECT_TRUE(hub.audioStarted);
-    EXPECT_EQ(hub.preview->previewName, "arp");
+    EXPECT_EQ(hub.preview().playing(), "arp");
     rig.port.calls.clear();
     rig.loop.advanceTo(1004);
     EXPECT_EQ(noteLog(rig.hooks),
               (std::vector<std::string>{"on@0:48", "off@225:48", "on@250:55", "off@475:55", "on@500:60", "off@725:60",
                                         "on@750:55", "off@975:55"}));
     EXPECT_EQ(rig.port.texts("synthPost").front(), "synthPost(0,0,48,0.7874015748031497,0)");
-    EXPECT_EQ(hub.preview->previewName, "arp");
-    EXPECT_TRUE(hub.preview->previewHeld.empty());
+    EXPECT_EQ(hub.preview().playing(), "arp");
+    EXPECT_TRUE(hub.preview().held().empty());
     rig.loop.advanceTo(1005);
-    EXPECT_EQ(hub.preview->previewName, "");
+    EXPECT_EQ(hub.preview().playing(), "");
 }
 
 TEST(TavrinPreview, At220BpmAStepLasts68MsAndAMusicalArpNote61Ms)
@@ -61,7 +61,7 @@ TEST(TavrinPreview, At220BpmAStepLasts68MsAndAMusicalArpNote61Ms)
     auto& hub = rig.make();
     hub.setKnobById("knobTempo", 220);
     hub.startAudio();
-    hub.playPreview("arp", true);
+    hub.preview().playPreview("arp", true);
     rig.loop.advanceTo(100000);
     const auto keys = rig.hooks.of("key");
     ASSERT_EQ(keys.size(), 64u);
@@ -83,7 +83,7 @@ TEST(TavrinPreview, TheFortyMsFloorHoldsShortNotes)
     auto& hub = rig.make();
     hub.startAudio();
     hub.bpm = 400; // a step of 37.5 ms: 0.9 of it is 33.75, below the floor
-    hub.playPreview("arp", true);
+    hub.preview().playPreview("arp", true);
     rig.loop.advanceTo(100000);
     const auto keys = rig.hooks.of("key");
     ASSERT_GE(keys.size(), 4u);
@@ -115,9 +115,9 @@ TEST(TavrinPreview, TheBaseNoteFollowsTheSlotRoleExceptForChords)
         hub.startAudio();
         hub.selectSlot(c.slot);
         hub.slots[static_cast<std::size_t>(c.slot)].name = c.role;
-        hub.setPreviewOctave(0);
+        hub.preview().setPreviewOctave(0);
         rig.port.calls.clear();
-        hub.playPreview(c.phrase, false);
+        hub.preview().playPreview(c.phrase, false);
         rig.loop.advanceTo(rig.loop.now); // the notes due now
         EXPECT_EQ(onPitches(rig.hooks), c.first);
         std::vector<std::string> posted;
@@ -133,8 +133,8 @@ TEST(TavrinPreview, TheSimpleChordSoundsNineHundredMsTogether)
     LiveRig rig;
     auto& hub = rig.make();
     hub.startAudio();
-    hub.setPreviewOctave(0);
-    hub.playPreview("chord", false);
+    hub.preview().setPreviewOctave(0);
+    hub.preview().playPreview("chord", false);
     rig.loop.advanceTo(5000);
     EXPECT_EQ(noteLog(rig.hooks), (std::vector<std::string>{"on@0:48", "on@0:51", "on@0:55", "off@900:48",
                                                             "off@900:51", "off@900:55"}));
@@ -144,55 +144,55 @@ TEST(TavrinPreview, ClicksStopTheSamePhraseAndSwitchToAnother)
 {
     LiveRig rig;
     auto& hub = rig.make();
-    hub.previewClick("arp");
+    hub.preview().previewClick("arp");
     rig.loop.advanceTo(300); // 55 held
-    EXPECT_EQ(hub.preview->previewHeld, std::vector<int>{55});
+    EXPECT_EQ(hub.preview().held(), std::vector<int>{55});
     rig.port.calls.clear();
-    hub.previewClick("arp");
-    EXPECT_EQ(hub.preview->previewName, "");
-    EXPECT_TRUE(hub.preview->previewTimers.empty());
-    EXPECT_TRUE(hub.preview->previewHeld.empty());
+    hub.preview().previewClick("arp");
+    EXPECT_EQ(hub.preview().playing(), "");
+    EXPECT_TRUE(hub.preview().timers().empty());
+    EXPECT_TRUE(hub.preview().held().empty());
     EXPECT_EQ(rig.port.texts("synthPost"), std::vector<std::string>{"synthPost(0,1,55,0,0)"});
     const std::size_t keys = rig.hooks.of("key").size();
     rig.loop.advanceTo(3000);
     EXPECT_EQ(rig.hooks.of("key").size(), keys); // nothing more plays
 
-    hub.previewClick("arp");
+    hub.preview().previewClick("arp");
     rig.loop.advanceTo(3300);
     rig.port.calls.clear();
-    hub.previewClick("melody");
-    EXPECT_EQ(hub.preview->previewName, "melody");
+    hub.preview().previewClick("melody");
+    EXPECT_EQ(hub.preview().playing(), "melody");
     // The arp's held note released, then the melody's first note at once.
     rig.loop.advanceTo(3300);
     EXPECT_EQ(rig.port.texts("synthPost"),
               (std::vector<std::string>{"synthPost(0,1,55,0,0)", "synthPost(0,0,48,0.7874015748031497,0)"}));
 
     // A name that is not a phrase only stops.
-    hub.playPreview("bassline", false);
-    EXPECT_EQ(hub.preview->previewName, "");
-    EXPECT_TRUE(hub.preview->previewTimers.empty());
+    hub.preview().playPreview("bassline", false);
+    EXPECT_EQ(hub.preview().playing(), "");
+    EXPECT_TRUE(hub.preview().timers().empty());
 }
 
 TEST(TavrinPreview, TheOctaveClampsAndRestartsOnlyWhenItChanges)
 {
     LiveRig rig;
     auto& hub = rig.make();
-    hub.setPreviewOctave(5);
-    EXPECT_EQ(hub.preview->previewOctave, 3);
-    hub.setPreviewOctave(-7);
-    EXPECT_EQ(hub.preview->previewOctave, -2);
-    hub.setPreviewOctave(1);
+    hub.preview().setPreviewOctave(5);
+    EXPECT_EQ(hub.preview().octave(), 3);
+    hub.preview().setPreviewOctave(-7);
+    EXPECT_EQ(hub.preview().octave(), -2);
+    hub.preview().setPreviewOctave(1);
 
-    hub.previewClick("melody");
+    hub.preview().previewClick("melody");
     rig.loop.advanceTo(100);
-    const auto timers = hub.preview->previewTimers;
+    const auto timers = hub.preview().timers();
     rig.port.calls.clear();
-    hub.setPreviewOctave(1);
-    EXPECT_EQ(hub.preview->previewTimers, timers);
+    hub.preview().setPreviewOctave(1);
+    EXPECT_EQ(hub.preview().timers(), timers);
     EXPECT_TRUE(rig.port.calls.empty());
 
-    hub.setPreviewOctave(2);
-    EXPECT_EQ(hub.preview->previewName, "melody");
+    hub.preview().setPreviewOctave(2);
+    EXPECT_EQ(hub.preview().playing(), "melody");
     rig.loop.advanceTo(100);
     // The held note released and the phrase again from its start, an octave up.
     EXPECT_EQ(rig.port.texts("synthPost"),
@@ -206,7 +206,7 @@ TEST(TavrinPreview, StoppingWithNothingPlayingChangesNothing)
     hub.startAudio();
     rig.port.calls.clear();
     const std::size_t timers = rig.loop.timers.size();
-    hub.stopPreview();
+    hub.preview().stopPreview();
     EXPECT_TRUE(rig.port.calls.empty());
     EXPECT_TRUE(rig.hooks.log.empty());
     EXPECT_EQ(rig.loop.timers.size(), timers);

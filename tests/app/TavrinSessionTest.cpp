@@ -19,7 +19,7 @@
 #include "app/lens/LensState.h"
 #include "app/sets/SetsState.h"
 #include "app/slots/Knob.h"
-#include "app/slots/SoundState.h"
+#include "app/slots/SlotSounds.h"
 #include "model/Json.h"
 #include "model/NotePitch.h"
 #include "model/PatternJson.h"
@@ -659,14 +659,14 @@ TEST(Session, SaveGoesToTheWriterOrTheStoreAndNotWhileSoundsAreApplied)
     EXPECT_EQ(tv8::json::stringify(written[0], 0), text(rig.h()));
     EXPECT_FALSE(rig.store.getItem(key));
 
-    rig.h().soundState->applyingSounds = true;
+    rig.h().slotSounds().setApplyingSounds(true);
     rig.h().sessionSave();
     rig.h().files->sessionWriter = nullptr;
     rig.h().sessionSave();
     EXPECT_EQ(written.size(), 1u);
     EXPECT_FALSE(rig.store.getItem(key));
 
-    rig.h().soundState->applyingSounds = false;
+    rig.h().slotSounds().setApplyingSounds(false);
     rig.h().sessionSave();
     EXPECT_EQ(rig.store.getItem(key).value_or(""), text(rig.h()));
 }

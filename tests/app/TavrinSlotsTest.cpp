@@ -13,7 +13,7 @@
 #include "app/TavrinTestUtil.h"
 #include "app/drums/DrumState.h"
 #include "app/slots/PanelState.h"
-#include "app/slots/SoundState.h"
+#include "app/slots/SlotSounds.h"
 #include "sounds/SoundLibrary.h"
 #include "sounds/VoiceMapping.h"
 
@@ -263,7 +263,7 @@ TEST(TavrinSlots, SelectingTheCurrentSlotOrWhileSoundsAreAppliedChangesNothing)
         hub.panel->highlightedKeys = {60};
         hub.panel->sustain = true;
         hub.selectedStep = 7;
-        hub.soundState->applyingSounds = applying;
+        hub.slotSounds().setApplyingSounds(applying);
         rig.port.calls.clear();
         rig.hooks.count.clear();
         hub.selectSlot(applying ? 2 : 0);

@@ -9,6 +9,7 @@
 
 #include "app/SoundHubTestUtil.h"
 #include "app/slots/Knob.h"
+#include "app/slots/SlotSounds.h"
 
 using namespace tv8;
 using tv8test::expectedParams;
@@ -31,7 +32,7 @@ void expectHostMatchesSlot(SoundHubRig& r, int slot)
 {
     const app::TavrinSlot& s = r.hub->slots[static_cast<std::size_t>(slot)];
     synths::SlotSynth& host = *r.hosts[static_cast<std::size_t>(slot)];
-    const int index = r.hub->engineIndexOf(s.sound);
+    const int index = r.hub->slotSounds().engineIndexOf(s.sound);
     EXPECT_EQ(host.requested.load(), index);
     EXPECT_EQ(host.tempo.load(), r.hub->bpm);
     for (const auto& [id, want] : expectedParams(s))
@@ -85,7 +86,7 @@ TEST(TavrinSound, ApplyPutsSoundVoiceChipPadsTempoAndEngineIntoTheHost)
         slot.chip.setEra(0.8);
         slot.reverb.on = true;
         slot.reverb.mix = 0.5;
-        r.hub->setSlotSound(1, s, false);
+        r.hub->slotSounds().setSlotSound(1, s, false);
         expectHostMatchesSlot(r, 1);
         // The other hosts were not touched.
         EXPECT_EQ(r.hosts[0]->requested.load(), 0);
@@ -106,7 +107,7 @@ TEST(TavrinSound, SetSlotSoundSanitizesAndResetsTheVoiceButKeepsSyncAndDivision)
     s.pads[1] = {kNaN, 3};
     s.pads[2] = {-kInf, -0.5};
 
-    r.hub->setSlotSound(2, s, true);
+    r.hub->slotSounds().setSlotSound(2, s, true);
     EXPECT_TRUE(slot.voice.unison);
     EXPECT_FALSE(slot.voice.poly);
     EXPECT_TRUE(slot.voice.delay);
@@ -123,7 +124,7 @@ TEST(TavrinSound, SetSlotSoundSanitizesAndResetsTheVoiceButKeepsSyncAndDivision)
 
     // Without the reset the slot keeps its voice.
     const synths::SlotVoice before = slot.voice;
-    r.hub->setSlotSound(2, soundOf("brown", {{"poly", 0}, {"dly_fb", 0.1}}), false);
+    r.hub->slotSounds().setSlotSound(2, soundOf("brown", {{"poly", 0}, {"dly_fb", 0.1}}), false);
     EXPECT_EQ(slot.voice.feedback, before.feedback);
     EXPECT_EQ(slot.voice.unison, before.unison);
     EXPECT_EQ(slot.sound.engine, "brown");
@@ -131,7 +132,7 @@ TEST(TavrinSound, SetSlotSoundSanitizesAndResetsTheVoiceButKeepsSyncAndDivision)
 
     // Not synced: the time comes from the sound.
     slot.voice.sync = false;
-    r.hub->setSlotSound(2, s, true);
+    r.hub->slotSounds().setSlotSound(2, s, true);
     EXPECT_EQ(slot.voice.time, 0.9);
 }
 
@@ -140,10 +141,10 @@ TEST(TavrinSound, PadKnobsFollowOnlyTheSelectedSlotsSound)
     SoundHubRig r;
     synths::SoundPreset s = soundOf("vudid");
     s.pads[3] = {0.25, -0.75};
-    r.hub->setSlotSound(1, s, false);
+    r.hub->slotSounds().setSlotSound(1, s, false);
     EXPECT_EQ(r.hub->knob("knobPadShapeX")->value, 0);
     r.rig.hooks.knobIds.clear();
-    r.hub->setSlotSound(0, s, false);
+    r.hub->slotSounds().setSlotSound(0, s, false);
     EXPECT_EQ(r.hub->knob("knobPadShapeX")->value, 0.25);
     EXPECT_EQ(r.hub->knob("knobPadShapeY")->value, -0.75);
     EXPECT_EQ(r.rig.hooks.knobIds,
@@ -160,20 +161,20 @@ TEST(TavrinSound, SyncedVoiceTakesItsTimeFromTheTempoAndARepeatDoesNothing)
     v.div = 5;
     v.time = 0.9;
     v.delay = true;
-    r.hub->setSlotVoice(0, v);
+    r.hub->slotSounds().setSlotVoice(0, v);
     const double synced = synths::delayTimeSynced(r.hub->bpm, 5);
     EXPECT_EQ(r.hub->slots[0].voice.time, synced);
     EXPECT_EQ(r.playing(0).get("dly_time"), synced);
     expectHostMatchesSlot(r, 0);
 
     r.mark(0);
-    r.hub->setSlotVoice(0, v);
+    r.hub->slotSounds().setSlotVoice(0, v);
     EXPECT_FALSE(r.reapplied(0));
     v.time = 0.1; // ignored while synced
-    r.hub->setSlotVoice(0, v);
+    r.hub->slotSounds().setSlotVoice(0, v);
     EXPECT_FALSE(r.reapplied(0));
     v.div = 6;
-    r.hub->setSlotVoice(0, v);
+    r.hub->slotSounds().setSlotVoice(0, v);
     EXPECT_TRUE(r.reapplied(0));
     EXPECT_EQ(r.hub->slots[0].voice.div, 6);
 
@@ -181,7 +182,7 @@ TEST(TavrinSound, SyncedVoiceTakesItsTimeFromTheTempoAndARepeatDoesNothing)
     v.sync = false;
     v.time = 0.2;
     v.feedback = kNaN;
-    r.hub->setSlotVoice(0, v);
+    r.hub->slotSounds().setSlotVoice(0, v);
     EXPECT_EQ(r.hub->slots[0].voice.time, 0.2);
     EXPECT_EQ(r.hub->slots[0].voice.feedback, 0.3);
     expectHostMatchesSlot(r, 0);
@@ -192,24 +193,24 @@ TEST(TavrinSound, ChipReappliesOnlyOnAChangeAndEraAloneCounts)
     SoundHubRig r;
     synths::SlotChip c;
     r.mark(3);
-    r.hub->setSlotChip(3, c);
+    r.hub->slotSounds().setSlotChip(3, c);
     EXPECT_FALSE(r.reapplied(3));
 
     c.on = true;
     c.wave = 3;
-    r.hub->setSlotChip(3, c);
+    r.hub->slotSounds().setSlotChip(3, c);
     EXPECT_TRUE(r.reapplied(3));
     expectHostMatchesSlot(r, 3);
 
     r.mark(3);
     c.era = 0.7; // only the era, not the four values it drives
-    r.hub->setSlotChip(3, c);
+    r.hub->slotSounds().setSlotChip(3, c);
     EXPECT_TRUE(r.reapplied(3));
     EXPECT_EQ(r.hub->slots[3].chip.era, 0.7);
 
     r.mark(3);
     c.bits = kNaN; // keeps the stored bits: no change at all
-    r.hub->setSlotChip(3, c);
+    r.hub->slotSounds().setSlotChip(3, c);
     EXPECT_FALSE(r.reapplied(3));
     EXPECT_EQ(r.hub->slots[3].chip.bits, 0.33);
 }
@@ -217,20 +218,20 @@ TEST(TavrinSound, ChipReappliesOnlyOnAChangeAndEraAloneCounts)
 TEST(TavrinSound, ReverbReachesOnlyTheHostsReverb)
 {
     SoundHubRig r;
-    r.hub->setSlotSound(2, soundOf("brown"), false);
+    r.hub->slotSounds().setSlotSound(2, soundOf("brown"), false);
     synths::SlotSynth& host = *r.hosts[2];
     host.requested.store(1); // as if another switch were pending
     r.mark(2);
     const auto serial = host.reverbSerial.load();
 
-    r.hub->setSlotReverb(2, synths::SlotReverb{});
+    r.hub->slotSounds().setSlotReverb(2, synths::SlotReverb{});
     EXPECT_EQ(host.reverbSerial.load(), serial); // equal settings: nothing
 
     synths::SlotReverb rv;
     rv.on = true;
     rv.size = 0.9;
     rv.mix = 0.4;
-    r.hub->setSlotReverb(2, rv);
+    r.hub->slotSounds().setSlotReverb(2, rv);
     EXPECT_EQ(host.reverbSerial.load(), serial + 1);
     EXPECT_EQ(host.reverbMix.load(), 0.4);
     EXPECT_EQ(host.reverbSize.load(), 0.9);
@@ -245,9 +246,9 @@ TEST(TavrinSound, TempoChangesOnlyTheSyncedDelayTimes)
     synths::SlotVoice synced;
     synced.sync = true;
     synced.div = 8;
-    r.hub->setSlotVoice(0, synced);
-    r.hub->setSlotSound(1, soundOf("ulvara"), false);
-    r.hub->setSlotVoice(1, synced);
+    r.hub->slotSounds().setSlotVoice(0, synced);
+    r.hub->slotSounds().setSlotSound(1, soundOf("ulvara"), false);
+    r.hub->slotSounds().setSlotVoice(1, synced);
     const double plainTime = r.playing(2).get("dly_time");
     for (int i = 0; i < 4; ++i)
         r.mark(i);
@@ -268,12 +269,12 @@ TEST(TavrinSound, BadSlotsAndSilentPortsStoreWithoutSound)
     SoundHubRig r;
     const auto callsBefore = r.rig.port.calls.size();
     for (int bad : {-1, 4, 1 << 30}) {
-        r.hub->setSlotSound(bad, soundOf("brown"), true);
-        r.hub->setSlotVoice(bad, synths::SlotVoice{});
-        r.hub->setSlotChip(bad, synths::SlotChip{});
-        r.hub->setSlotReverb(bad, synths::SlotReverb{});
-        r.hub->slotSoundApply(bad);
-        r.hub->padMovedIn(bad, 0, false, 0.5);
+        r.hub->slotSounds().setSlotSound(bad, soundOf("brown"), true);
+        r.hub->slotSounds().setSlotVoice(bad, synths::SlotVoice{});
+        r.hub->slotSounds().setSlotChip(bad, synths::SlotChip{});
+        r.hub->slotSounds().setSlotReverb(bad, synths::SlotReverb{});
+        r.hub->slotSounds().slotSoundApply(bad);
+        r.hub->slotSounds().padMovedIn(bad, 0, false, 0.5);
     }
     EXPECT_EQ(r.rig.port.calls.size(), callsBefore);
     EXPECT_EQ(r.rig.hooks.count["soundChanged"], 0);
@@ -283,10 +284,10 @@ TEST(TavrinSound, BadSlotsAndSilentPortsStoreWithoutSound)
     app::Tavrin& hub = silent.make();
     synths::SlotVoice v;
     v.sync = true;
-    hub.setSlotVoice(1, v);
-    hub.setSlotSound(1, soundOf("brown"), true);
+    hub.slotSounds().setSlotVoice(1, v);
+    hub.slotSounds().setSlotSound(1, soundOf("brown"), true);
     hub.setKnobById("knobTempo", 150);
-    hub.padMovedIn(1, 2, true, 0.5);
+    hub.slotSounds().padMovedIn(1, 2, true, 0.5);
     EXPECT_EQ(hub.slots[1].sound.engine, "brown");
     EXPECT_EQ(hub.slots[1].voice.time, synths::delayTimeSynced(150, 7));
     EXPECT_EQ(hub.slots[1].sound.pads[2].y, 0.5);
@@ -296,11 +297,11 @@ TEST(TavrinSound, EngineIndexOfFollowsTheEngineList)
 {
     SoundHubRig r;
     for (std::size_t i = 0; i < synths::engineIds().size(); ++i)
-        EXPECT_EQ(r.hub->engineIndexOf(soundOf(synths::engineIds()[i])), static_cast<int>(i));
+        EXPECT_EQ(r.hub->slotSounds().engineIndexOf(soundOf(synths::engineIds()[i])), static_cast<int>(i));
     synths::SoundPreset odd;
     odd.engine = "Brown";
-    EXPECT_EQ(r.hub->engineIndexOf(odd), 0);
+    EXPECT_EQ(r.hub->slotSounds().engineIndexOf(odd), 0);
     // An unknown engine plays on engine 0, its parameters as they fall.
-    r.hub->setSlotSound(0, odd, true);
+    r.hub->slotSounds().setSlotSound(0, odd, true);
     EXPECT_EQ(r.hosts[0]->requested.load(), 0);
 }

@@ -9,6 +9,7 @@
 
 #include "FilesTestUtil.h"
 #include "GuiRig.h"
+#include "app/slots/SlotSounds.h"
 #include "gui/sections/player/SoundBrowser.h"
 #include "model/SafeWrite.h"
 #include "support/SmallDisk.h"
@@ -147,7 +148,7 @@ TEST(FullDisk, APresetExportKeepsTheOldFileAndWarns)
             std::lock_guard lock(rig.hub().mutex);
             tv8::app::Tavrin& hub = rig.hub();
             hub.slots[static_cast<std::size_t>(hub.activeSlot)].sound.name = std::string(6000, 'n');
-            size = hub.soundExportText().size();
+            size = hub.slotSounds().soundExportText().size();
         }
 
         ASSERT_TRUE(tv8test::makeTrouble(disk, c.trouble));

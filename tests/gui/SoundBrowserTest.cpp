@@ -8,8 +8,8 @@
 #include "GuiRig.h"
 #include "LookTestUtil.h"
 #include "app/core/Tavrin.h"
-#include "app/slots/PreviewState.h"
-#include "app/slots/SoundState.h"
+#include "app/slots/Preview.h"
+#include "app/slots/SlotSounds.h"
 #include "gui/files/ChooserDress.h"
 #include "gui/look/Palette.h"
 #include "gui/look/TavrinLight.h"
@@ -42,7 +42,7 @@ struct BrowserRig {
     BrowserRig()
     {
         folder.getFile().createDirectory();
-        locked([&](auto& hub) { hub.setUserSoundDir(folder.getFile().getFullPathName().toStdString()); });
+        locked([&](auto& hub) { hub.slotSounds().setUserSoundDir(folder.getFile().getFullPathName().toStdString()); });
         browser = std::make_unique<SoundBrowser>(rig.ctx);
         browser->setBounds(0, 0, 258, 246);
         browser->setVisible(true);
@@ -57,7 +57,7 @@ struct BrowserRig {
     {
         browser.reset();
         folder.getFile().deleteRecursively();
-        locked([](auto& hub) { hub.setUserSoundDir(""); });
+        locked([](auto& hub) { hub.slotSounds().setUserSoundDir(""); });
     }
     tv8::app::Tavrin& hub() { return rig.hub(); }
     void refresh()
@@ -78,11 +78,11 @@ struct BrowserRig {
     // KEEP on the active slot: a user sound named after what it plays.
     std::string keep()
     {
-        return locked([](auto& hub) { return hub.soundKeep().name; });
+        return locked([](auto& hub) { return hub.slotSounds().soundKeep().name; });
     }
     int playing()
     {
-        return locked([](auto& hub) { return hub.librarySoundOf(hub.activeSlot); });
+        return locked([](auto& hub) { return hub.slotSounds().librarySoundOf(hub.activeSlot); });
     }
 };
 
@@ -177,7 +177,7 @@ TEST(SoundBrowser, TheSlotsSoundIsSelectedWhereverItWasPicked)
     EXPECT_EQ(b.list.getSelectedRow(), 2);
 
     // Picked elsewhere: selected at the next refresh and scrolled just into view.
-    r.locked([&](auto& hub) { hub.loadLibrarySound(b.rows[size_t(last)]); });
+    r.locked([&](auto& hub) { hub.slotSounds().loadLibrarySound(b.rows[size_t(last)]); });
     r.refresh();
     EXPECT_EQ(b.list.getSelectedRow(), last);
     const int y = b.list.getViewport()->getViewPositionY();
@@ -187,7 +187,7 @@ TEST(SoundBrowser, TheSlotsSoundIsSelectedWhereverItWasPicked)
     r.locked([](auto& hub) {
         auto s = hub.slots[3].sound;
         s.name = "Nowhere in the library";
-        hub.setSlotSound(3, s, false);
+        hub.slotSounds().setSlotSound(3, s, false);
     });
     r.refresh();
     EXPECT_EQ(b.list.getSelectedRow(), -1);
@@ -202,10 +202,10 @@ TEST(SoundBrowser, TheEditedMarkFollowsTheHub)
     auto voice = r.locked([](auto& hub) { return hub.slots[size_t(hub.activeSlot)].voice; });
     auto changed = voice;
     changed.delay = !voice.delay;
-    r.locked([&](auto& hub) { hub.setSlotVoice(hub.activeSlot, changed); });
+    r.locked([&](auto& hub) { hub.slotSounds().setSlotVoice(hub.activeSlot, changed); });
     r.refresh();
     EXPECT_TRUE(b.edited);
-    r.locked([&](auto& hub) { hub.setSlotVoice(hub.activeSlot, voice); });
+    r.locked([&](auto& hub) { hub.slotSounds().setSlotVoice(hub.activeSlot, voice); });
     r.refresh();
     EXPECT_FALSE(b.edited);
 }
@@ -214,7 +214,7 @@ TEST(SoundBrowser, PixelsOfTheSelectedRowAndTheScrollThumb)
 {
     BrowserRig r;
     auto& b = *r.browser;
-    r.locked([&](auto& hub) { hub.loadLibrarySound(b.rows[0]); });
+    r.locked([&](auto& hub) { hub.slotSounds().loadLibrarySound(b.rows[0]); });
     r.refresh();
     ASSERT_EQ(b.list.getSelectedRow(), 0);
     auto pic = tv8test::snapshot(b);
@@ -297,7 +297,7 @@ TEST(SoundBrowser, ClearForgetsAUserSoundOnTheSecondPressOnly)
     // Armed for one sound, pressed on another: arms for that one.
     b.clearBtn.triggerClick();
     tv8test::pump(5);
-    r.locked([&](auto& hub) { hub.loadLibrarySound(firstIndex); });
+    r.locked([&](auto& hub) { hub.slotSounds().loadLibrarySound(firstIndex); });
     r.refresh();
     b.clearBtn.triggerClick();
     tv8test::pump(5);
@@ -313,12 +313,12 @@ TEST(SoundBrowser, ClearForgetsAUserSoundOnTheSecondPressOnly)
         EXPECT_NE(e.name, juce::String(first));
 
     // Arming ends when CLEAR becomes disabled.
-    r.locked([](auto& hub) { hub.loadLibrarySound(tv8::app::soundFactoryCount()); }); // the user sound left
+    r.locked([](auto& hub) { hub.slotSounds().loadLibrarySound(tv8::app::soundFactoryCount()); }); // the user sound left
     r.refresh();
     b.clearBtn.triggerClick();
     tv8test::pump(5);
     EXPECT_EQ(b.clearArmed, 1);
-    r.locked([&](auto& hub) { hub.loadLibrarySound(b.rows[0]); });
+    r.locked([&](auto& hub) { hub.slotSounds().loadLibrarySound(b.rows[0]); });
     r.refresh();
     EXPECT_FALSE(b.clearBtn.isEnabled());
     EXPECT_EQ(b.clearArmed, 0);
@@ -332,7 +332,7 @@ TEST(SoundBrowser, ImportKeepsTheGoodFilesAndNamesTheOthers)
     auto& b = *r.browser;
     juce::TemporaryFile dir("tv8-import");
     dir.getFile().createDirectory();
-    std::string text = r.locked([](auto& hub) { return hub.soundExportText(); });
+    std::string text = r.locked([](auto& hub) { return hub.slotSounds().soundExportText(); });
     const auto good = dir.getFile().getChildFile("good.json");
     const std::string name = r.locked([](auto& hub) { return hub.slots[size_t(hub.activeSlot)].sound.name; });
     good.replaceWithText(juce::String::fromUTF8(text.c_str()).replace(juce::String::fromUTF8(("\"" + name + "\"").c_str()),
@@ -360,7 +360,7 @@ TEST(SoundBrowser, ExportWritesJsonWithCrLfAndAsksBeforeAnotherFile)
     juce::TemporaryFile dir("tv8-export");
     dir.getFile().createDirectory();
     const auto d = dir.getFile();
-    const juce::String text = juce::String::fromUTF8(r.locked([](auto& hub) { return hub.soundExportText(); }).c_str());
+    const juce::String text = juce::String::fromUTF8(r.locked([](auto& hub) { return hub.slotSounds().soundExportText(); }).c_str());
     ASSERT_TRUE(text.contains("\n"));
     const std::pair<const char*, const char*> cases[] = {{"song", "song.json"}, {"tune.txt", "tune.json"}, {"a.json", "a.json"}};
     for (const auto& [chosen, written] : cases) {
@@ -416,7 +416,7 @@ TEST(PlayerSection, TitleSoundLineAndOctaveFollowTheHub)
     EXPECT_EQ(p.soundText, name);
     auto voice = r.locked([](auto& hub) { return hub.slots[1].voice; });
     voice.delay = !voice.delay;
-    r.locked([&](auto& hub) { hub.setSlotVoice(1, voice); });
+    r.locked([&](auto& hub) { hub.slotSounds().setSlotVoice(1, voice); });
     refresh();
     EXPECT_EQ(p.soundText, name + " *");
 
@@ -424,7 +424,7 @@ TEST(PlayerSection, TitleSoundLineAndOctaveFollowTheHub)
         {0, "0", true, true}, {1, "+1", true, true}, {-1, "-1", true, true},
         {3, "+3", true, false}, {-2, "-2", false, true}};
     for (const auto& [o, text, down, up] : octaves) {
-        r.locked([o = o](auto& hub) { hub.setPreviewOctave(o); });
+        r.locked([o = o](auto& hub) { hub.preview().setPreviewOctave(o); });
         refresh();
         EXPECT_EQ(p.octText, text);
         EXPECT_EQ(p.octDown.isEnabled(), down) << text;
@@ -432,7 +432,7 @@ TEST(PlayerSection, TitleSoundLineAndOctaveFollowTheHub)
     }
     p.octUp.triggerClick();
     tv8test::pump(5);
-    EXPECT_EQ(r.locked([](auto& hub) { return hub.preview->previewOctave; }), -1);
+    EXPECT_EQ(r.locked([](auto& hub) { return hub.preview().octave(); }), -1);
 }
 
 TEST(PlayerSection, PreviewButtonsAndKeep)
@@ -441,7 +441,7 @@ TEST(PlayerSection, PreviewButtonsAndKeep)
     PlayerSection p(r.rig.ctx);
     p.setBounds(0, 0, 560, 248);
     auto refresh = [&] { r.locked([&](auto& hub) { p.refresh(hub, true); }); };
-    auto mode = [&] { return r.locked([](auto& hub) { return hub.preview->previewName; }); };
+    auto mode = [&] { return r.locked([](auto& hub) { return hub.preview().playing(); }); };
     EXPECT_EQ(p.arp.getName(), "ARP");
     EXPECT_EQ(p.arp.getButtonText(), "");
 
@@ -456,13 +456,13 @@ TEST(PlayerSection, PreviewButtonsAndKeep)
     EXPECT_TRUE(p.melody.getToggleState());
     EXPECT_FALSE(p.arp.getToggleState());
     // MUSICAL while it plays: the flag only, the phrase plays on.
-    const auto timers = r.locked([](auto& hub) { return hub.preview->previewTimers; });
+    const auto timers = r.locked([](auto& hub) { return hub.preview().timers(); });
     p.musical.onClick();
     refresh();
     EXPECT_TRUE(p.musical.getToggleState());
     EXPECT_FALSE(p.simple.getToggleState());
     EXPECT_EQ(mode(), "melody");
-    EXPECT_EQ(r.locked([](auto& hub) { return hub.preview->previewTimers; }), timers);
+    EXPECT_EQ(r.locked([](auto& hub) { return hub.preview().timers(); }), timers);
     p.melody.onClick();
     refresh();
     EXPECT_EQ(mode(), "");
@@ -475,7 +475,9 @@ TEST(PlayerSection, PreviewButtonsAndKeep)
     // A user sound folder that cannot be written: the hub's reason.
     const auto blocker = r.folder.getFile().getChildFile("a file");
     blocker.replaceWithText("x");
-    r.locked([&](auto& hub) { hub.soundState->userSoundDir = blocker.getChildFile("sounds").getFullPathName().toStdString(); });
+    r.locked([&](auto& hub) {
+        hub.slotSounds().setUserSoundDir(blocker.getChildFile("sounds").getFullPathName().toStdString());
+    });
     p.keep.onClick();
     EXPECT_TRUE(p.keepHint.getText().startsWith("Not kept: ")) << p.keepHint.getText();
     EXPECT_GT(p.keepHint.getText().length(), 10);

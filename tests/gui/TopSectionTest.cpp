@@ -10,6 +10,7 @@
 #include "app/core/Tavrin.h"
 #include "app/drums/DrumState.h"
 #include "app/slots/PanelState.h"
+#include "app/slots/SlotSounds.h"
 #include "gui/look/Palette.h"
 #include "gui/sections/top/TopSection.h"
 
@@ -260,7 +261,7 @@ TEST(TopSection, ChipTagsAndTooltipsFollowTheHub)
         r.locked([on](auto& hub) {
             auto chip = hub.slots[1].chip;
             chip.on = on;
-            hub.setSlotChip(1, chip);
+            hub.slotSounds().setSlotChip(1, chip);
             auto drums = hub.drums->chip;
             drums.on = on;
             hub.setDrumChip(drums);

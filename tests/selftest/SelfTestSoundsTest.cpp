@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "app/core/Tavrin.h"
+#include "app/slots/SlotSounds.h"
 #include "gui/GuiRig.h"
 #include "gui/page/TavrinView.h"
 #include "selftest/SelfTest.h"
@@ -34,7 +35,7 @@ struct ViewRig {
         // A folder of the test's own, so that kept sounds never reach a shared one.
         sounds.getFile().createDirectory();
         std::lock_guard lock(rig.hub().mutex);
-        rig.hub().setUserSoundDir(sounds.getFile().getFullPathName().toStdString());
+        rig.hub().slotSounds().setUserSoundDir(sounds.getFile().getFullPathName().toStdString());
         run.build();
     }
     ~ViewRig()
@@ -81,7 +82,7 @@ TEST(SelfTestSounds, KeepAndClearStepsLeaveTheUserSoundsAsTheyFoundThem)
         {
             std::lock_guard lock(r.rig.hub().mutex);
             before = r.rig.hub().slots[0].sound;
-            users0 = r.rig.hub().userSoundCount();
+            users0 = r.rig.hub().slotSounds().userSoundCount();
         }
         if (c.spoil)
             c.spoil(r);
@@ -92,7 +93,7 @@ TEST(SelfTestSounds, KeepAndClearStepsLeaveTheUserSoundsAsTheyFoundThem)
             EXPECT_TRUE(result.startsWith(c.failure)) << result;
         }
         std::lock_guard lock(r.rig.hub().mutex);
-        EXPECT_EQ(r.rig.hub().userSoundCount(), users0);
+        EXPECT_EQ(r.rig.hub().slotSounds().userSoundCount(), users0);
         EXPECT_EQ(r.soundFiles(), 0);
         EXPECT_EQ(r.rig.hub().slots[0].sound, before);
         EXPECT_EQ(r.rig.hub().activeSlot, 0);

@@ -5,6 +5,7 @@
 #include "StyleTestUtil.h"
 #include "app/DrumTestUtil.h"
 #include "app/drums/DrumState.h"
+#include "app/slots/SlotSounds.h"
 #include "sounds/SlotSound.h"
 #include "sounds/SoundLibrary.h"
 
@@ -41,7 +42,7 @@ TEST(StyleApply, AFactoryStyleSetsEverythingAndSwitchesChipModeOffWhereItSetsASo
 {
     DrumRig rig;
     auto& hub = rig.make();
-    hub.setSlotChip(2, chipOn());
+    hub.slotSounds().setSlotChip(2, chipOn());
     hub.setDrumChip({true, 0.5, 0.33, 0.3});
     hub.setPatternSelection(2, 2);
     const std::string firstBd = lane(rig.lanes(1), 0);
@@ -103,8 +104,8 @@ TEST(StyleApply, ASlotWithoutASoundKeepsItsSoundAndChipEvenWhenTheStyleHasAChipF
 
     DrumRig rig;
     auto& hub = rig.make();
-    hub.setSlotChip(2, chipOn());
-    hub.setSlotChip(3, chipOn());
+    hub.slotSounds().setSlotChip(2, chipOn());
+    hub.slotSounds().setSlotChip(3, chipOn());
     const auto before = hub.slots[2].sound;
     const styles::StyleResult r = styles::apply(hub, s);
     EXPECT_EQ(r.sounds, 3);
@@ -170,17 +171,17 @@ TEST(StyleApply, ACapturedStyleWrittenAndReadRestoresTheGrooveButNotTheDrumPatte
     a.setTempo(97.5);
     a.drumLoadKit(1);
     for (int k = 0; k < 4; ++k) {
-        a.setSlotSound(k, library[static_cast<std::size_t>(40 * k + 3)], true);
+        a.slotSounds().setSlotSound(k, library[static_cast<std::size_t>(40 * k + 3)], true);
         auto voice = a.slots[static_cast<std::size_t>(k)].voice;
         voice.mix = 0.1 * (k + 1);
         voice.feedback = 0.05 * (k + 2);
-        a.setSlotVoice(k, voice);
+        a.slotSounds().setSlotVoice(k, voice);
     }
-    a.setSlotChip(1, chipOn());
+    a.slotSounds().setSlotChip(1, chipOn());
     auto offButSet = chipOn();
     offButSet.on = false;
     offButSet.bits = 0.9;
-    a.setSlotChip(3, offButSet);
+    a.slotSounds().setSlotChip(3, offButSet);
     a.setDrumChip({true, 0.75, 0.5, 0.25});
 
     const styles::Style captured = styles::capture(a, "  Mine \n");
@@ -203,7 +204,7 @@ TEST(StyleApply, ACapturedStyleWrittenAndReadRestoresTheGrooveButNotTheDrumPatte
     EXPECT_EQ(b.drums->params[1].tune, 7.7);
     for (int k = 0; k < 4; ++k) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(tv8::synths::toJson(b.soundPlayed(k)), tv8::synths::toJson(a.soundPlayed(k)));
+        EXPECT_EQ(tv8::synths::toJson(b.slotSounds().soundPlayed(k)), tv8::synths::toJson(a.slotSounds().soundPlayed(k)));
         EXPECT_EQ(chipText(b.slots[static_cast<std::size_t>(k)].chip),
                   chipText(a.slots[static_cast<std::size_t>(k)].chip));
     }

@@ -11,6 +11,7 @@
 #include "app/core/Tavrin.h"
 #include "app/input/RecordingState.h"
 #include "app/slots/KnobsState.h"
+#include "app/slots/SlotSounds.h"
 #include "app/transport/SchedulerState.h"
 #include "model/NotePitch.h"
 #include "sounds/PadMap.h"
@@ -289,7 +290,7 @@ void Automation::captureAutomation(const std::string& id, Knob& k, double v)
     if (!lane) {
         // Moving a pad while recording is how its lane comes to exist; other controls
         // need a lane shown first.
-        if (!(hub.recording->recArmed && hub.seqRunning() && hub.isPadKnob(id)) || !addAutomationLane(id))
+        if (!(hub.recording->recArmed && hub.seqRunning() && hub.slotSounds().isPadKnob(id)) || !addAutomationLane(id))
             return;
         lane = findLane(id);
     }
@@ -373,13 +374,13 @@ void Automation::tv8BackgroundAutomation(double n)
         for (const AutoLane& lane : laneList) {
             int pad = 0;
             bool yAxis = false;
-            if (!hub.padOfKnob(lane.param, pad, yAxis))
+            if (!hub.slotSounds().padOfKnob(lane.param, pad, yAxis))
                 continue;
             const model::AutoLaneData* data = p->autoLane(lane.param);
             if (!data)
                 continue;
             if (const auto v = automationValueAtStep(data->points, lane.mode, static_cast<int>(step) - 1))
-                hub.padMovedIn(k, pad, yAxis, 2 * *v - 1);
+                hub.slotSounds().padMovedIn(k, pad, yAxis, 2 * *v - 1);
         }
     }
 }

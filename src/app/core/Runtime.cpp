@@ -10,6 +10,7 @@
 #include "app/core/EngineBridge.h"
 #include "app/core/RunPass.h"
 #include "app/files/FilesState.h"
+#include "app/slots/SlotSounds.h"
 
 #if defined(__linux__)
 #include <pthread.h>
@@ -62,7 +63,7 @@ Runtime::Runtime(std::unique_ptr<EngineIo> port, const std::string& storePath, U
     loop.changed = [this] { wakeRun(); };
     ownHub = std::make_unique<Tavrin>(*ownPort, loop, *ownStore, hooks, std::move(random));
     if (!path.empty())
-        ownHub->setUserSoundDir((std::filesystem::path(path).parent_path() / "presets").string());
+        ownHub->slotSounds().setUserSoundDir((std::filesystem::path(path).parent_path() / "presets").string());
     // Called under the hub's lock by whoever saves; takes only the writer's mutex.
     ownHub->files->sessionWriter = [this](json::Value session) {
         {

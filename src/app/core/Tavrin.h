@@ -57,6 +57,8 @@ struct Proj;
 
 class Automation;
 class Cauldron;
+class Preview;
+class SlotSounds;
 struct DrumState;
 struct EditState;
 struct FilesState;
@@ -65,11 +67,9 @@ struct Knob;
 struct KnobsState;
 struct LensState;
 struct PanelState;
-struct PreviewState;
 struct RecordingState;
 struct SchedulerState;
 struct SetsState;
-struct SoundState;
 struct TwistState;
 
 class Tavrin {
@@ -121,9 +121,6 @@ public:
     void toggleChain();
     // n outside 1..16 does nothing.
     void bankClick(int n, bool queue);
-
-    // ------ Preview player settings (src/app/slots/TavrinPreview.cpp)
-    // previewMusical and previewOctave live in the player's state, declared with the player.
 
     // ------ Drum kits and beats (src/app/drums/TavrinKits.cpp; the tables in sounds/DrumTables.h)
     // The kit loaded last is drums->kitName.
@@ -528,79 +525,14 @@ public:
     // ------ Random source: values in [0, 1)
     std::function<double()> random;
 
-    // ------ Slot sound settings (src/app/slots/TavrinSound.cpp, src/app/slots/TavrinPads.cpp)
-    // A slot index outside 0..3 makes every operation here do nothing.
-    // The flag that suppresses session saves while sounds are re-applied, and the user's
-    // sound folder (app/slots/SoundState.h).
-    std::unique_ptr<SoundState> soundState;
-    // Puts a copy of the sound into the slot, without its non-finite parameters and with
-    // its pads made finite and clamped. resetVoice reads the voice from the sound but keeps
-    // the slot's delay sync and division.
-    void setSlotSound(int slot, const tv8::synths::SoundPreset& sound, bool resetVoice);
-    // Each stores only a change (and re-applies the sound only then); a number that is not
-    // finite keeps the stored one. A synced voice takes its time from the tempo.
-    void setSlotVoice(int slot, const tv8::synths::SlotVoice& voice);
-    void setSlotChip(int slot, const tv8::synths::SlotChip& chip);
-    // Reaches the host's reverb only: the sound is not applied again.
-    void setSlotReverb(int slot, const tv8::synths::SlotReverb& reverb);
-    // Sound, voice, CHIP, reverb, pads, tempo and engine choice into the slot's host, in that
-    // order; a port without hosts keeps only the stored values.
-    void slotSoundApply(int slot);
-    // Re-times the synced delays after a tempo change: only "dly_time" is sent.
-    void delaySyncFollow();
-    // The sound's engine as an index of engineIds(); 0 for an unknown id.
-    int engineIndexOf(const tv8::synths::SoundPreset& sound) const;
-    void initSoundKnobs();
-    void syncPadKnobs();
-    // Moves one pad coordinate (clamped; not finite: nothing) and sets again only the
-    // parameters the pads reach, without resetting the engine.
-    void padMovedIn(int slot, int pad, bool yAxis, double value);
-    void padMoved(int pad, bool yAxis, double value);
-    bool padActive(int pad);
-    bool isPadKnob(const std::string& id) const;
-    // On a match sets pad and axis and gives true; otherwise leaves them untouched.
-    bool padOfKnob(const std::string& id, int& pad, bool& yAxis) const;
+    // ------ The slots' sounds: sound, voice, CHIP MODE and reverb settings, the pads and the
+    // sound library (src/app/slots/SlotSounds.h)
+    SlotSounds& slotSounds() { return *slotSoundsPart; }
+    const SlotSounds& slotSounds() const { return *slotSoundsPart; }
 
-    // ------ Sound library (src/app/slots/TavrinLibrary.cpp)
-    // The result of keeping or importing a sound: the name it was kept under, or why not.
-    struct SoundImport {
-        bool ok = false;
-        std::string name;
-        std::string message;
-    };
-    // The folder of kept sounds is soundState->userSoundDir.
-    // Stores the folder and rebuilds the user's sounds from its ".json" files.
-    void setUserSoundDir(const std::string& folder);
-    int userSoundCount();
-    // Puts the library sound into the selected slot; an index outside the library: nothing.
-    void loadLibrarySound(int index);
-    // The first library index of the slot sound's engine and name; -1 when none.
-    int librarySoundOf(int slot);
-    // Whether the slot's sound with its voice differs from its library entry; CHIP MODE and
-    // reverb take no part.
-    bool soundEdited(int slot);
-    // The slot's sound with its voice settings written into the parameters.
-    tv8::synths::SoundPreset soundPlayed(int slot) const;
-    std::string soundExportText();
-    SoundImport soundImportText(const std::string& text);
-    // Writes the sound into the folder (never over another sound's file), enters it into
-    // the library and puts it into the selected slot.
-    SoundImport keepUserSound(tv8::synths::SoundPreset sound);
-    // KEEP: the selected slot's sound as played, under a name no library sound has.
-    SoundImport soundKeep();
-    // Removes a user sound and deletes every file of it in the folder; false for a factory
-    // index, an index past the end, or a file that could not be deleted.
-    bool forgetUserSound(int index);
-
-    // ------ Preview player (src/app/slots/TavrinPreview.cpp)
-    // The settings and the running phrase (app/slots/PreviewState.h).
-    std::unique_ptr<PreviewState> preview;
-    void previewClick(const std::string& name);
-    void playPreview(const std::string& name, bool musical);
-    void setPreviewOctave(int octave);
-    // SIMPLE (false) or MUSICAL (true): the next start or octave change plays it.
-    void setPreviewMusical(bool musical);
-    void stopPreview();
+    // ------ Preview player: the phrases, their settings and commands (src/app/slots/Preview.h)
+    Preview& preview() { return *previewPart; }
+    const Preview& preview() const { return *previewPart; }
 
     // ------ Chain sleep (src/app/slots/TavrinSlots.cpp)
     std::array<bool, 4> asleep{};
@@ -931,6 +863,8 @@ private:
     // made last, since they are built with the hub, and destroyed first.
     std::unique_ptr<Automation> automationPart;
     std::unique_ptr<Cauldron> cauldronPart;
+    std::unique_ptr<Preview> previewPart;
+    std::unique_ptr<SlotSounds> slotSoundsPart;
 };
 
 } // namespace tv8::app

@@ -19,8 +19,8 @@
 #include "app/sets/SetsState.h"
 #include "app/slots/KnobsState.h"
 #include "app/slots/PanelState.h"
-#include "app/slots/PreviewState.h"
-#include "app/slots/SoundState.h"
+#include "app/slots/Preview.h"
+#include "app/slots/SlotSounds.h"
 #include "app/transport/SchedulerState.h"
 #include "app/twist/TwistState.h"
 #include "model/ScriptNumber.h"
@@ -62,10 +62,10 @@ Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks*
       panel(std::make_unique<PanelState>()), drums(std::make_unique<DrumState>()),
       port(port_), loop(loop_), store(store_), hooks(hooks_ ? *hooks_ : ownHooks),
       random(random_ ? std::move(random_) : defaultRandomSource()),
-      soundState(std::make_unique<SoundState>()), preview(std::make_unique<PreviewState>()),
       setsState(std::make_unique<SetsState>()), twist(std::make_unique<TwistState>()),
       idea(std::make_unique<IdeaState>()),
-      automationPart(std::make_unique<Automation>(*this)), cauldronPart(std::make_unique<Cauldron>(*this))
+      automationPart(std::make_unique<Automation>(*this)), cauldronPart(std::make_unique<Cauldron>(*this)),
+      previewPart(std::make_unique<Preview>(*this)), slotSoundsPart(std::make_unique<SlotSounds>(*this))
 {
     initPanel();
 
@@ -76,7 +76,7 @@ Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks*
     viewSong = &slots[0].song;
 
     initDrums();
-    initSoundKnobs();
+    slotSoundsPart->initSoundKnobs();
     automationPart->initAutomationParams();
 
     Knob& tempo = makeKnob("knobTempo", 40, 220, saved("seqTempo", 120), 0, bpmText,
@@ -88,7 +88,7 @@ Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks*
                                else
                                    port.holdTempo(v);
                                applyEchoTimes();
-                               delaySyncFollow();
+                               slotSounds().delaySyncFollow();
                                persist("seqTempo", v);
                            });
     bpm = tempo.value;

@@ -17,6 +17,7 @@
 #include "app/lens/LensState.h"
 #include "app/slots/Knob.h"
 #include "app/slots/PanelState.h"
+#include "app/slots/Preview.h"
 #include "app/twist/TwistState.h"
 #include "model/Json.h"
 
@@ -52,7 +53,7 @@ void dropGestures(Tavrin& hub)
 
 void Tavrin::projectForget()
 {
-    stopPreview();
+    preview().stopPreview();
     genEnsure();
     genClose();
 
@@ -135,7 +136,7 @@ void Tavrin::clearSome(const ClearWhat& what)
         what.original || what.captured || what.build || what.automation || what.drumPatterns;
     if (!patterns && !what.slotSound && !what.drumSound)
         return;
-    stopPreview();
+    preview().stopPreview();
     if (patterns) {
         recording->recHeld.clear();
         recording->recReplaceGroup.clear();

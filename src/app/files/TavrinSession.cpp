@@ -17,7 +17,7 @@
 #include "app/lens/LensState.h"
 #include "app/sets/SetsState.h"
 #include "app/slots/Knob.h"
-#include "app/slots/SoundState.h"
+#include "app/slots/SlotSounds.h"
 #include "model/ScriptNumber.h"
 #include "model/StepPitch.h"
 #include "project/SessionRead.h"
@@ -179,7 +179,7 @@ Value Tavrin::sessionToJson()
 void Tavrin::sessionSave()
 {
     // Raised while all slot sounds are applied again: the states in between are not work.
-    if (soundState->applyingSounds)
+    if (slotSounds().applyingSounds())
         return;
     if (files->sessionWriter)
         files->sessionWriter(sessionToJson());
@@ -234,7 +234,7 @@ void applySlotSound(Tavrin& hub, int i, const project::session::SlotSoundRecord&
     s.voice = r.voice;
     s.chip = r.chip;
     s.reverb = r.reverb;
-    hub.setSlotSound(i, r.sound, r.resetVoice);
+    hub.slotSounds().setSlotSound(i, r.sound, r.resetVoice);
 }
 
 // A song member read into a new list with its scale-bound free notes baked; empty when the
@@ -519,7 +519,7 @@ bool Tavrin::sessionFromJson(const Value& doc)
     // The pad knobs mirror the selected slot's pads; the sounds above synced them to the
     // slot selected before, so a document whose slot is another would leave the pads
     // showing, automating and recording that slot's positions.
-    syncPadKnobs();
+    slotSounds().syncPadKnobs();
 
     editingSeq = r.editingSeq;
     selectedStep = r.selectedStep;

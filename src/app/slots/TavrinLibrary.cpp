@@ -2,13 +2,13 @@
 // library sound into a slot, finding and comparing a slot's sound with its library entry,
 // KEEP, import, export and forgetting a user sound with its files.
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/slots/SlotSounds.h"
 
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
-#include "app/slots/SoundState.h"
+#include "app/core/Tavrin.h"
 #include "sounds/Roles.h"
 #include "sounds/SoundLibrary.h"
 #include "sounds/UserSoundFolder.h"
@@ -82,9 +82,9 @@ std::string keepBase(const std::string& name)
 
 // ------ The folder
 
-void Tavrin::setUserSoundDir(const std::string& folder)
+void SlotSounds::setUserSoundDir(const std::string& folder)
 {
-    soundState->userSoundDir = folder;
+    soundDir = folder;
     std::vector<SoundPreset> found;
     for (const fs::path& file : synths::soundFilesIn(folder, true)) {
         SoundPreset sound;
@@ -98,28 +98,28 @@ void Tavrin::setUserSoundDir(const std::string& folder)
     library::replaceUserSounds(std::move(found));
 }
 
-int Tavrin::userSoundCount()
+int SlotSounds::userSoundCount() const
 {
     return library::userCount();
 }
 
 // ------ Slot and library
 
-void Tavrin::loadLibrarySound(int index)
+void SlotSounds::loadLibrarySound(int index)
 {
     if (const auto sound = library::at(index))
-        setSlotSound(activeSlot, *sound, true);
+        setSlotSound(hub.activeSlot, *sound, true);
 }
 
-int Tavrin::librarySoundOf(int slot)
+int SlotSounds::librarySoundOf(int slot) const
 {
     if (!validSlot(slot))
         return -1;
-    const SoundPreset& s = slots[static_cast<std::size_t>(slot)].sound;
+    const SoundPreset& s = hub.slots[static_cast<std::size_t>(slot)].sound;
     return library::indexOf(s.engine, s.name);
 }
 
-bool Tavrin::soundEdited(int slot)
+bool SlotSounds::soundEdited(int slot) const
 {
     const auto entry = library::at(librarySoundOf(slot));
     if (!entry)
@@ -129,11 +129,11 @@ bool Tavrin::soundEdited(int slot)
     return synths::toJson(reference) != synths::toJson(soundPlayed(slot));
 }
 
-SoundPreset Tavrin::soundPlayed(int slot) const
+SoundPreset SlotSounds::soundPlayed(int slot) const
 {
     if (!validSlot(slot))
         return {};
-    const TavrinSlot& s = slots[static_cast<std::size_t>(slot)];
+    const TavrinSlot& s = hub.slots[static_cast<std::size_t>(slot)];
     SoundPreset copy = s.sound;
     synths::applyVoice(copy.params, copy.engine, s.voice);
     return copy;
@@ -141,12 +141,12 @@ SoundPreset Tavrin::soundPlayed(int slot) const
 
 // ------ Export, import, KEEP
 
-std::string Tavrin::soundExportText()
+std::string SlotSounds::soundExportText() const
 {
-    return synths::toJson(soundPlayed(activeSlot));
+    return synths::toJson(soundPlayed(hub.activeSlot));
 }
 
-Tavrin::SoundImport Tavrin::soundImportText(const std::string& text)
+SlotSounds::SoundImport SlotSounds::soundImportText(const std::string& text)
 {
     SoundPreset sound;
     std::string error;
@@ -157,10 +157,10 @@ Tavrin::SoundImport Tavrin::soundImportText(const std::string& text)
     return keepUserSound(std::move(sound));
 }
 
-Tavrin::SoundImport Tavrin::keepUserSound(SoundPreset sound)
+SlotSounds::SoundImport SlotSounds::keepUserSound(SoundPreset sound)
 {
-    if (!soundState->userSoundDir.empty()) {
-        const fs::path folder(soundState->userSoundDir);
+    if (!soundDir.empty()) {
+        const fs::path folder(soundDir);
         std::error_code ec;
         fs::create_directories(folder, ec); // a failure shows in the write below
         SoundPreset copy = sound;
@@ -180,16 +180,16 @@ Tavrin::SoundImport Tavrin::keepUserSound(SoundPreset sound)
             ++n;
         }
         if (n >= kMaxTries || !writeWhole(path, synths::toJson(copy)))
-            return {false, "", "could not write into " + soundState->userSoundDir};
+            return {false, "", "could not write into " + soundDir};
     }
     const SoundPreset stored = library::addUserSound(std::move(sound));
-    setSlotSound(activeSlot, stored, true);
+    setSlotSound(hub.activeSlot, stored, true);
     return {true, stored.name, ""};
 }
 
-Tavrin::SoundImport Tavrin::soundKeep()
+SlotSounds::SoundImport SlotSounds::soundKeep()
 {
-    SoundPreset s = soundPlayed(activeSlot);
+    SoundPreset s = soundPlayed(hub.activeSlot);
     const std::string base = keepBase(s.name.empty() ? "Preset" : s.name);
     std::string name = base;
     for (int n = 2; library::anyNamed(name); ++n)
@@ -200,13 +200,13 @@ Tavrin::SoundImport Tavrin::soundKeep()
 
 // ------ Forget
 
-bool Tavrin::forgetUserSound(int index)
+bool SlotSounds::forgetUserSound(int index)
 {
     const auto victim = library::userAt(index - soundFactoryCount());
     if (!victim)
         return false;
     bool deleted = true;
-    for (const fs::path& file : synths::soundFilesIn(soundState->userSoundDir, false)) {
+    for (const fs::path& file : synths::soundFilesIn(soundDir, false)) {
         SoundPreset sound;
         if (!synths::readSoundFile(file, sound) || sound.engine != victim->engine)
             continue;
@@ -222,7 +222,7 @@ bool Tavrin::forgetUserSound(int index)
     if (!deleted)
         return false;
     library::removeUser(index - soundFactoryCount());
-    hooks.soundChanged(activeSlot);
+    hub.hooks.soundChanged(hub.activeSlot);
     return true;
 }
 

@@ -2,13 +2,14 @@
 // sound and a moved pad applied to the playing engine (the knob ids and the factory pad map
 // of each engine are in sounds/SlotSoundPads.cpp). Every function here runs with the hub's
 // lock held.
-#include "app/core/Tavrin.h"
+#include "app/slots/SlotSounds.h"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 
 #include "app/core/NumberText.h"
+#include "app/core/Tavrin.h"
 #include "app/slots/Knob.h"
 #include "sounds/SlotSound.h"
 #include "sounds/VoiceMapping.h"
@@ -31,37 +32,37 @@ double& coordinate(synths::SoundPreset& sound, int pad, bool yAxis)
 
 // ------ Pad knobs
 
-void Tavrin::initSoundKnobs()
+void SlotSounds::initSoundKnobs()
 {
     for (int pad = 0; pad < 4; ++pad)
         for (const bool yAxis : {false, true})
-            makeKnob(padKnobId(pad, yAxis), -1, 1, 0, 0, fmtPct,
-                     [this, pad, yAxis](double v) { padMovedIn(activeSlot, pad, yAxis, v); });
+            hub.makeKnob(padKnobId(pad, yAxis), -1, 1, 0, 0, fmtPct,
+                         [this, pad, yAxis](double v) { padMovedIn(hub.activeSlot, pad, yAxis, v); });
 }
 
-void Tavrin::syncPadKnobs()
+void SlotSounds::syncPadKnobs()
 {
-    if (static_cast<unsigned>(activeSlot) >= 4u)
+    if (static_cast<unsigned>(hub.activeSlot) >= 4u)
         return;
-    synths::SoundPreset& sound = slots[static_cast<std::size_t>(activeSlot)].sound;
+    synths::SoundPreset& sound = hub.slots[static_cast<std::size_t>(hub.activeSlot)].sound;
     for (int pad = 0; pad < 4; ++pad)
         for (const bool yAxis : {false, true}) {
-            Knob* k = knob(padKnobId(pad, yAxis));
+            Knob* k = hub.knob(padKnobId(pad, yAxis));
             if (!k)
                 continue;
             k->set(coordinate(sound, pad, yAxis), true);
-            hooks.knobChanged(*k);
+            hub.hooks.knobChanged(*k);
         }
 }
 
-bool Tavrin::isPadKnob(const std::string& id) const
+bool SlotSounds::isPadKnob(const std::string& id)
 {
     int pad = 0;
     bool yAxis = false;
     return padOfKnob(id, pad, yAxis);
 }
 
-bool Tavrin::padOfKnob(const std::string& id, int& pad, bool& yAxis) const
+bool SlotSounds::padOfKnob(const std::string& id, int& pad, bool& yAxis)
 {
     for (int i = 0; i < 8; ++i)
         if (id == padKnobId(i / 2, i % 2 == 1)) {
@@ -74,13 +75,13 @@ bool Tavrin::padOfKnob(const std::string& id, int& pad, bool& yAxis) const
 
 // ------ Moving a pad
 
-void Tavrin::padMovedIn(int slot, int pad, bool yAxis, double value)
+void SlotSounds::padMovedIn(int slot, int pad, bool yAxis, double value)
 {
     // A NaN would pass the clamp and stay in the sound, to be saved as null.
     if (static_cast<unsigned>(slot) >= 4u || static_cast<unsigned>(pad) >= 4u ||
         !std::isfinite(value))
         return;
-    TavrinSlot& s = slots[static_cast<std::size_t>(slot)];
+    TavrinSlot& s = hub.slots[static_cast<std::size_t>(slot)];
     const double v = std::clamp(value, -1.0, 1.0);
     double& c = coordinate(s.sound, pad, yAxis);
     if (std::fabs(c - v) < kSamePosition)
@@ -90,19 +91,19 @@ void Tavrin::padMovedIn(int slot, int pad, bool yAxis, double value)
     synths::SoundPreset copy = s.sound;
     synths::applyVoice(copy.params, copy.engine, s.voice);
     synths::applyChip(copy.params, copy.engine, s.chip);
-    port.slotPads(slot, copy);
+    hub.port.slotPads(slot, copy);
 }
 
-void Tavrin::padMoved(int pad, bool yAxis, double value)
+void SlotSounds::padMoved(int pad, bool yAxis, double value)
 {
-    padMovedIn(activeSlot, pad, yAxis, value);
+    padMovedIn(hub.activeSlot, pad, yAxis, value);
 }
 
-bool Tavrin::padActive(int pad)
+bool SlotSounds::padActive(int pad) const
 {
-    if (static_cast<unsigned>(activeSlot) >= 4u)
+    if (static_cast<unsigned>(hub.activeSlot) >= 4u)
         return false;
-    const synths::SoundPreset& sound = slots[static_cast<std::size_t>(activeSlot)].sound;
+    const synths::SoundPreset& sound = hub.slots[static_cast<std::size_t>(hub.activeSlot)].sound;
     return synths::padActive(padMapOf(sound.engine), sound.padOverrides, pad);
 }
 

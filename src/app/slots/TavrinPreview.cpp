@@ -1,14 +1,14 @@
 // Preview player: the player row's ARP, MELODY and CHORD phrases, SIMPLE and MUSICAL, played
 // on the selected slot through the live note path by one-shot timers on the event loop.
 // Every function here runs with the hub's lock held; so do the timer callbacks.
-#include "app/core/Tavrin.h"
+#include "app/slots/Preview.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <vector>
 
-#include "app/slots/PreviewState.h"
+#include "app/core/Tavrin.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
@@ -79,17 +79,19 @@ constexpr double kEndPadMs = 30;
 
 } // namespace
 
-void Tavrin::previewClick(const std::string& name)
+Preview::Preview(Tavrin& hub_) : hub(hub_) {}
+
+void Preview::previewClick(const std::string& name)
 {
-    if (name == preview->previewName) {
+    if (name == previewName) {
         stopPreview();
         return;
     }
-    startAudio();
-    playPreview(name, preview->previewMusical);
+    hub.startAudio();
+    playPreview(name, previewMusical);
 }
 
-void Tavrin::playPreview(const std::string& name, bool musical)
+void Preview::playPreview(const std::string& name, bool musical)
 {
     stopPreview();
     std::vector<Ev> events;
@@ -97,14 +99,14 @@ void Tavrin::playPreview(const std::string& name, bool musical)
         return;
 
     int base = 48;
-    if (name != "chord" && static_cast<unsigned>(activeSlot) < 4) {
-        const std::string role = lowerAscii(slots[static_cast<std::size_t>(activeSlot)].name);
+    if (name != "chord" && static_cast<unsigned>(hub.activeSlot) < 4) {
+        const std::string role = lowerAscii(hub.slots[static_cast<std::size_t>(hub.activeSlot)].name);
         base = role == "bass" ? 36 : role == "lead" ? 60 : 48;
     }
-    base += 12 * preview->previewOctave;
-    preview->previewName = name;
+    base += 12 * previewOctave;
+    previewName = name;
 
-    const double stepMs = (60 / bpm) * 0.25 * 1000;
+    const double stepMs = (60 / hub.bpm) * 0.25 * 1000;
     double endMs = 0;
     for (const Ev& e : events) {
         const double onMs = e.at * stepMs;
@@ -112,58 +114,58 @@ void Tavrin::playPreview(const std::string& name, bool musical)
         const double offMs = onMs + durMs;
         for (int n : e.notes) {
             const int pitch = base + n;
-            preview->previewTimers.push_back(loop.add(
+            previewTimers.push_back(hub.loop.add(
                 [this, pitch] {
-                    noteOn(pitch, 100);
-                    preview->previewHeld.push_back(pitch);
+                    hub.noteOn(pitch, 100);
+                    previewHeld.push_back(pitch);
                 },
                 onMs, false));
-            preview->previewTimers.push_back(loop.add(
+            previewTimers.push_back(hub.loop.add(
                 [this, pitch] {
-                    noteOff(pitch);
-                    const auto it = std::find(preview->previewHeld.begin(), preview->previewHeld.end(), pitch);
-                    if (it != preview->previewHeld.end())
-                        preview->previewHeld.erase(it);
+                    hub.noteOff(pitch);
+                    const auto it = std::find(previewHeld.begin(), previewHeld.end(), pitch);
+                    if (it != previewHeld.end())
+                        previewHeld.erase(it);
                 },
                 offMs, false));
         }
         endMs = model::jsMax(endMs, offMs);
     }
-    preview->previewTimers.push_back(loop.add(
+    previewTimers.push_back(hub.loop.add(
         [this, name] {
-            if (preview->previewName == name)
-                preview->previewName.clear();
+            if (previewName == name)
+                previewName.clear();
         },
         kEndPadMs + endMs, false));
 }
 
-void Tavrin::setPreviewOctave(int octave)
+void Preview::setPreviewOctave(int octave)
 {
     octave = std::clamp(octave, -2, 3);
-    if (octave == preview->previewOctave)
+    if (octave == previewOctave)
         return;
-    preview->previewOctave = octave;
-    if (!preview->previewName.empty()) {
-        const std::string name = preview->previewName; // playPreview empties it first
-        playPreview(name, preview->previewMusical);
+    previewOctave = octave;
+    if (!previewName.empty()) {
+        const std::string name = previewName; // playPreview empties it first
+        playPreview(name, previewMusical);
     }
 }
 
-void Tavrin::setPreviewMusical(bool musical)
+void Preview::setPreviewMusical(bool musical)
 {
-    preview->previewMusical = musical;
+    previewMusical = musical;
 }
 
-void Tavrin::stopPreview()
+void Preview::stopPreview()
 {
-    for (std::int32_t id : preview->previewTimers)
-        loop.cancel(id);
-    preview->previewTimers.clear();
+    for (std::int32_t id : previewTimers)
+        hub.loop.cancel(id);
+    previewTimers.clear();
     std::vector<int> held;
-    held.swap(preview->previewHeld);
+    held.swap(previewHeld);
     for (int pitch : held)
-        noteOff(pitch);
-    preview->previewName.clear();
+        hub.noteOff(pitch);
+    previewName.clear();
 }
 
 } // namespace tv8::app

@@ -8,7 +8,8 @@
 #include "app/drums/DrumState.h"
 #include "app/gen/IdeaState.h"
 #include "app/slots/PanelState.h"
-#include "app/slots/SoundState.h"
+#include "app/slots/Preview.h"
+#include "app/slots/SlotSounds.h"
 #include "model/ScriptNumber.h"
 #include "sounds/SoundLibrary.h"
 #include "sounds/VoiceMapping.h"
@@ -117,13 +118,13 @@ void Tavrin::saveSlotMix()
 
 void Tavrin::tv8OnSynthReady()
 {
-    soundState->applyingSounds = true;
+    slotSounds().setApplyingSounds(true);
     for (int i = 0; i < 4; ++i) {
         slots[static_cast<std::size_t>(i)].ready = true;
         port.gain(GainNode::SlotOut, i, ParamOp::SetValue, 1.0, 0, 0);
-        slotSoundApply(i);
+        slotSounds().slotSoundApply(i);
     }
-    soundState->applyingSounds = false;
+    slotSounds().setApplyingSounds(false);
     hooks.paintSlots();
 }
 
@@ -225,9 +226,9 @@ void Tavrin::toggleSolo()
 
 void Tavrin::selectSlot(int slot)
 {
-    if (!validSlot(slot) || slot == activeSlot || soundState->applyingSounds)
+    if (!validSlot(slot) || slot == activeSlot || slotSounds().applyingSounds())
         return;
-    stopPreview();
+    preview().stopPreview();
     if (!panel->highlightedKeys.empty()) {
         releaseVoice(std::nullopt, std::nullopt);
         panel->highlightedKeys.clear();
@@ -249,7 +250,7 @@ void Tavrin::selectSlot(int slot)
     selectedStep = 1;
     setPatternSelection(editingSeq, editingSeq);
     renderAll();
-    syncPadKnobs();
+    slotSounds().syncPadKnobs();
     hooks.soundChanged(slot);
     hooks.paintSlots();
 }

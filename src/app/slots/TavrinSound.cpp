@@ -3,11 +3,12 @@
 // synced delays that follow the tempo.
 // Every function here runs with the hub's lock held. The slot hosts are reached only through
 // the engine port's slot settings.
-#include "app/core/Tavrin.h"
+#include "app/slots/SlotSounds.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "app/core/Tavrin.h"
 #include "sounds/SlotSound.h"
 #include "sounds/VoiceMapping.h"
 
@@ -56,18 +57,20 @@ bool sameReverb(const synths::SlotReverb& a, const synths::SlotReverb& b)
 
 } // namespace
 
-int Tavrin::engineIndexOf(const synths::SoundPreset& sound) const
+SlotSounds::SlotSounds(Tavrin& hub_) : hub(hub_) {}
+
+int SlotSounds::engineIndexOf(const synths::SoundPreset& sound)
 {
     return app::engineIndexOf(sound.engine);
 }
 
 // ------ Putting a sound into a slot
 
-void Tavrin::setSlotSound(int slot, const synths::SoundPreset& sound, bool resetVoice)
+void SlotSounds::setSlotSound(int slot, const synths::SoundPreset& sound, bool resetVoice)
 {
     if (!validSlot(slot))
         return;
-    TavrinSlot& s = slots[static_cast<std::size_t>(slot)];
+    TavrinSlot& s = hub.slots[static_cast<std::size_t>(slot)];
     s.sound = sound;
     sanitize(s.sound);
     if (resetVoice) {
@@ -78,34 +81,34 @@ void Tavrin::setSlotSound(int slot, const synths::SoundPreset& sound, bool reset
         s.voice.sync = sync;
         s.voice.div = div;
         if (sync)
-            s.voice.time = synths::delayTimeSynced(bpm, div);
+            s.voice.time = synths::delayTimeSynced(hub.bpm, div);
     }
     slotSoundApply(slot);
-    if (slot == activeSlot)
+    if (slot == hub.activeSlot)
         syncPadKnobs();
-    hooks.soundChanged(slot);
+    hub.hooks.soundChanged(slot);
 }
 
-void Tavrin::slotSoundApply(int slot)
+void SlotSounds::slotSoundApply(int slot)
 {
     if (!validSlot(slot))
         return;
-    const TavrinSlot& s = slots[static_cast<std::size_t>(slot)];
+    const TavrinSlot& s = hub.slots[static_cast<std::size_t>(slot)];
     synths::SoundPreset copy = s.sound;
     synths::applyVoice(copy.params, copy.engine, s.voice);
     synths::applyChip(copy.params, copy.engine, s.chip);
-    port.slotSound(slot, copy, s.chip, s.reverb);
+    hub.port.slotSound(slot, copy, s.chip, s.reverb);
 }
 
 // ------ Voice, CHIP MODE and reverb
 
-void Tavrin::setSlotVoice(int slot, const synths::SlotVoice& voice)
+void SlotSounds::setSlotVoice(int slot, const synths::SlotVoice& voice)
 {
     if (!validSlot(slot))
         return;
-    TavrinSlot& s = slots[static_cast<std::size_t>(slot)];
+    TavrinSlot& s = hub.slots[static_cast<std::size_t>(slot)];
     synths::SlotVoice v = voice;
-    v.time = v.sync ? synths::delayTimeSynced(bpm, v.div) : finiteOr(v.time, s.voice.time);
+    v.time = v.sync ? synths::delayTimeSynced(hub.bpm, v.div) : finiteOr(v.time, s.voice.time);
     v.feedback = finiteOr(v.feedback, s.voice.feedback);
     v.stereo = finiteOr(v.stereo, s.voice.stereo);
     v.mix = finiteOr(v.mix, s.voice.mix);
@@ -115,11 +118,11 @@ void Tavrin::setSlotVoice(int slot, const synths::SlotVoice& voice)
     slotSoundApply(slot);
 }
 
-void Tavrin::setSlotChip(int slot, const synths::SlotChip& chip)
+void SlotSounds::setSlotChip(int slot, const synths::SlotChip& chip)
 {
     if (!validSlot(slot))
         return;
-    TavrinSlot& s = slots[static_cast<std::size_t>(slot)];
+    TavrinSlot& s = hub.slots[static_cast<std::size_t>(slot)];
     synths::SlotChip c = chip;
     for (auto member : {&synths::SlotChip::speed, &synths::SlotChip::vibrato,
                         &synths::SlotChip::bits, &synths::SlotChip::rate,
@@ -132,11 +135,11 @@ void Tavrin::setSlotChip(int slot, const synths::SlotChip& chip)
     slotSoundApply(slot);
 }
 
-void Tavrin::setSlotReverb(int slot, const synths::SlotReverb& reverb)
+void SlotSounds::setSlotReverb(int slot, const synths::SlotReverb& reverb)
 {
     if (!validSlot(slot))
         return;
-    TavrinSlot& s = slots[static_cast<std::size_t>(slot)];
+    TavrinSlot& s = hub.slots[static_cast<std::size_t>(slot)];
     synths::SlotReverb r = reverb;
     r.size = finiteOr(r.size, s.reverb.size);
     r.decay = finiteOr(r.decay, s.reverb.decay);
@@ -144,22 +147,22 @@ void Tavrin::setSlotReverb(int slot, const synths::SlotReverb& reverb)
     if (sameReverb(r, s.reverb))
         return;
     s.reverb = r;
-    port.slotReverb(slot, r);
+    hub.port.slotReverb(slot, r);
 }
 
 // ------ The delay following the tempo
 
-void Tavrin::delaySyncFollow()
+void SlotSounds::delaySyncFollow()
 {
     for (int i = 0; i < 4; ++i) {
-        TavrinSlot& s = slots[static_cast<std::size_t>(i)];
+        TavrinSlot& s = hub.slots[static_cast<std::size_t>(i)];
         if (!s.voice.sync)
             continue;
-        const double t = synths::delayTimeSynced(bpm, s.voice.div);
+        const double t = synths::delayTimeSynced(hub.bpm, s.voice.div);
         if (t == s.voice.time)
             continue;
         s.voice.time = t;
-        port.slotDelayTime(i, s.sound.engine, t);
+        hub.port.slotDelayTime(i, s.sound.engine, t);
     }
 }
 

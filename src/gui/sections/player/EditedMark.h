@@ -6,6 +6,7 @@
 // again only when one of these changed.
 // Message thread, hub locked.
 #include "app/core/Tavrin.h"
+#include "app/slots/SlotSounds.h"
 #include "sounds/SoundLibrary.h"
 
 namespace tv8::gui {
@@ -14,7 +15,7 @@ class EditedMark {
 public:
     bool of(app::Tavrin& hub, int slot)
     {
-        const int entry = hub.librarySoundOf(slot);
+        const int entry = hub.slotSounds().librarySoundOf(slot);
         const int libraryVersion = app::soundLibraryVersion();
         // The sound played is the slot's sound with its voice settings applied; comparing
         // those two as they stand spares a copy of the sound every refresh.
@@ -23,7 +24,7 @@ public:
                                        : nullptr;
         if (!known || slot != lastSlot || entry != lastEntry || libraryVersion != lastVersion || s == nullptr
             || !(s->voice == lastVoice) || !(s->sound == lastSound)) {
-            edited = hub.soundEdited(slot);
+            edited = hub.slotSounds().soundEdited(slot);
             known = s != nullptr;
             lastSlot = slot;
             lastEntry = entry;

@@ -9,6 +9,7 @@
 #include "app/automation/Automation.h"
 #include "app/core/Tavrin.h"
 #include "app/slots/Knob.h"
+#include "app/slots/SlotSounds.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
 #include "sounds/PadMap.h"
@@ -181,7 +182,7 @@ void PadCard::refresh(app::Tavrin& hub, bool)
         const app::Knob* ky = hub.knob(app::padKnobId(i, true));
         const double x = kx ? kx->value : 0.0;
         const double y = ky ? ky->value : 0.0;
-        const bool a = hub.padActive(i);
+        const bool a = hub.slotSounds().padActive(i);
         if (std::fabs(x - pad.padX) > kSame || std::fabs(y - pad.padY) > kSame || a != pad.active) {
             pad.padX = x;
             pad.padY = y;

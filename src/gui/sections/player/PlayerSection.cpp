@@ -2,7 +2,8 @@
 #include "gui/sections/player/PlayerSection.h"
 
 #include "app/core/Tavrin.h"
-#include "app/slots/PreviewState.h"
+#include "app/slots/Preview.h"
+#include "app/slots/SlotSounds.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
 #include "gui/look/Styling.h"
@@ -41,15 +42,19 @@ PlayerSection::PlayerSection(Ctx& context)
     const std::pair<Btn*, const char*> modes[] = {{&arp, "arp"}, {&melody, "melody"}, {&chord, "chord"}};
     for (const auto& [b, mode] : modes) {
         const std::string m = mode;
-        b->onClick = [this, m] { ctx.act([&m](app::Tavrin& hub) { hub.previewClick(m); }); };
+        b->onClick = [this, m] { ctx.act([&m](app::Tavrin& hub) { hub.preview().previewClick(m); }); };
     }
     // The flag applies to the next start or octave change; a running preview plays on.
-    simple.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.setPreviewMusical(false); }); };
-    musical.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.setPreviewMusical(true); }); };
+    simple.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.preview().setPreviewMusical(false); }); };
+    musical.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.preview().setPreviewMusical(true); }); };
     octDown.setTooltip("OCT -: the preview an octave lower");
     octUp.setTooltip("OCT +: the preview an octave higher (the sound itself is not changed)");
-    octDown.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.setPreviewOctave(hub.preview->previewOctave - 1); }); };
-    octUp.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.setPreviewOctave(hub.preview->previewOctave + 1); }); };
+    octDown.onClick = [this] {
+        ctx.act([](app::Tavrin& hub) { hub.preview().setPreviewOctave(hub.preview().octave() - 1); });
+    };
+    octUp.onClick = [this] {
+        ctx.act([](app::Tavrin& hub) { hub.preview().setPreviewOctave(hub.preview().octave() + 1); });
+    };
     keep.setTooltip("KEEP: save what the slot plays now (with your changes) as your own preset -- it is listed as USER");
     keep.onClick = [this] { keepSound(); };
     keepHint.setFont(labelFont(7.5f, false));
@@ -87,7 +92,7 @@ void PlayerSection::resized()
 
 void PlayerSection::keepSound()
 {
-    const app::Tavrin::SoundImport r = ctx.act([](app::Tavrin& hub) { return hub.soundKeep(); });
+    const app::SlotSounds::SoundImport r = ctx.act([](app::Tavrin& hub) { return hub.slotSounds().soundKeep(); });
     const juce::String text = r.ok ? "Kept as \"" + juce::String::fromUTF8(r.name.c_str()) + "\""
                                    : "Not kept: " + juce::String::fromUTF8(r.message.c_str());
     if (keepHint.getText() != text)
@@ -108,13 +113,13 @@ void PlayerSection::refresh(app::Tavrin& hub, bool)
         repaint();
     }
 
-    arp.setToggleState(hub.preview->previewName == "arp", juce::dontSendNotification);
-    melody.setToggleState(hub.preview->previewName == "melody", juce::dontSendNotification);
-    chord.setToggleState(hub.preview->previewName == "chord", juce::dontSendNotification);
-    simple.setToggleState(!hub.preview->previewMusical, juce::dontSendNotification);
-    musical.setToggleState(hub.preview->previewMusical, juce::dontSendNotification);
+    arp.setToggleState(hub.preview().playing() == "arp", juce::dontSendNotification);
+    melody.setToggleState(hub.preview().playing() == "melody", juce::dontSendNotification);
+    chord.setToggleState(hub.preview().playing() == "chord", juce::dontSendNotification);
+    simple.setToggleState(!hub.preview().isMusical(), juce::dontSendNotification);
+    musical.setToggleState(hub.preview().isMusical(), juce::dontSendNotification);
 
-    const int o = hub.preview->previewOctave;
+    const int o = hub.preview().octave();
     const juce::String oct = octaveText(o);
     if (oct != octText) {
         octText = oct;

@@ -2,6 +2,7 @@
 #include "gui/sections/player/SoundBrowser.h"
 
 #include "app/core/Tavrin.h"
+#include "app/slots/SlotSounds.h"
 #include "gui/files/ChooserDress.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
@@ -144,7 +145,7 @@ void SoundBrowser::refresh(app::Tavrin& hub, bool)
         repaint();
     }
 
-    const int playing = hub.librarySoundOf(a);
+    const int playing = hub.slotSounds().librarySoundOf(a);
     const bool clearable = playing >= factory;
     if (clearBtn.isEnabled() != clearable) {
         clearBtn.setEnabled(clearable);
@@ -191,7 +192,7 @@ void SoundBrowser::listBoxItemClicked(int row, const juce::MouseEvent&)
     if (row < 0 || row >= getNumRows())
         return;
     const int index = rows[static_cast<size_t>(row)];
-    ctx.act([index](app::Tavrin& hub) { hub.loadLibrarySound(index); });
+    ctx.act([index](app::Tavrin& hub) { hub.slotSounds().loadLibrarySound(index); });
 }
 
 // ------ Painting
@@ -263,7 +264,7 @@ void SoundBrowser::importFiles(const juce::Array<juce::File>& files)
             continue;
         const std::string text = f.loadFileAsString().toStdString();
         bool ok = false;
-        ctx.act([&](app::Tavrin& hub) { ok = hub.soundImportText(text).ok; });
+        ctx.act([&](app::Tavrin& hub) { ok = hub.slotSounds().soundImportText(text).ok; });
         if (!ok)
             refused.add(f.getFileName());
     }
@@ -294,7 +295,7 @@ void SoundBrowser::exportTo(const juce::File& chosen)
 {
     if (chosen == juce::File())
         return;
-    const std::string text = ctx.read([](app::Tavrin& hub) { return model::withCrLf(hub.soundExportText()); });
+    const std::string text = ctx.read([](app::Tavrin& hub) { return model::withCrLf(hub.slotSounds().soundExportText()); });
     const juce::File target = chosen.withFileExtension("json");
     // Through a temporary file that then replaces the target: a failed or short write (a full
     // disk) never leaves half a preset where a good one was.
@@ -319,13 +320,13 @@ void SoundBrowser::exportTo(const juce::File& chosen)
 
 void SoundBrowser::clearSound()
 {
-    const int a = ctx.read([](app::Tavrin& hub) { return hub.librarySoundOf(hub.activeSlot); });
+    const int a = ctx.read([](app::Tavrin& hub) { return hub.slotSounds().librarySoundOf(hub.activeSlot); });
     if (a < app::soundFactoryCount())
         return;
     if (clearArmed != 0 && clearArmedIndex == a) {
         stopTimer();
         timerCallback();
-        ctx.act([a](app::Tavrin& hub) { hub.forgetUserSound(a); });
+        ctx.act([a](app::Tavrin& hub) { hub.slotSounds().forgetUserSound(a); });
         return;
     }
     clearArmed = 1;

@@ -7,6 +7,7 @@
 
 #include "app/core/Tavrin.h"
 #include "app/drums/DrumState.h"
+#include "app/slots/SlotSounds.h"
 #include "app/slots/SoundPanelText.h"
 #include "gui/base/Section.h"
 #include "gui/look/Fonts.h"
@@ -120,7 +121,7 @@ void ChipPanel::editChip(const std::function<void(synths::SlotChip&)>& change)
             return;
         synths::SlotChip c = hub.slots[static_cast<std::size_t>(hub.activeSlot)].chip;
         change(c);
-        hub.setSlotChip(hub.activeSlot, c);
+        hub.slotSounds().setSlotChip(hub.activeSlot, c);
     });
 }
 

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "app/core/Tavrin.h"
+#include "app/slots/SlotSounds.h"
 #include "app/slots/SoundPanelText.h"
 #include "gui/base/Section.h"
 #include "gui/look/Fonts.h"
@@ -107,7 +108,7 @@ void VoicePanel::editVoice(const std::function<void(synths::SlotVoice&, const st
         const auto& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
         synths::SlotVoice v = slot.voice;
         change(v, slot.sound.engine);
-        hub.setSlotVoice(hub.activeSlot, v);
+        hub.slotSounds().setSlotVoice(hub.activeSlot, v);
     });
 }
 
@@ -118,7 +119,7 @@ void VoicePanel::editReverb(const std::function<void(synths::SlotReverb&)>& chan
             return;
         synths::SlotReverb r = hub.slots[static_cast<std::size_t>(hub.activeSlot)].reverb;
         change(r);
-        hub.setSlotReverb(hub.activeSlot, r);
+        hub.slotSounds().setSlotReverb(hub.activeSlot, r);
     });
 }
 
