@@ -9,6 +9,7 @@
 
 #include "GuiInit.h"
 #include "app/core/Tavrin.h"
+#include "app/drums/Drums.h"
 #include "gui/GuiRig.h"
 #include "gui/sections/drums/DrumSection.h"
 
@@ -28,8 +29,8 @@ struct Busy {
         for (int p = 1; p <= 16; ++p)
             for (int lane = 0; lane < 11; ++lane)
                 for (int step = 0; step < 16; step += 1 + lane % 3) {
-                    hub.drumSetStep(p, lane, step, true);
-                    hub.drumSetVelocity(p, lane, step, 0.3 + 0.05 * lane);
+                    hub.drums().drumSetStep(p, lane, step, true);
+                    hub.drums().drumSetVelocity(p, lane, step, 0.3 + 0.05 * lane);
                 }
         hub.seqPlayClick();
         section.refresh(hub, true);

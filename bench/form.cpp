@@ -22,6 +22,7 @@
 #include "app/core/EngineIo.h"
 #include "app/core/EventLoop.h"
 #include "app/core/Tavrin.h"
+#include "app/drums/Drums.h"
 #include "app/lens/LensState.h"
 #include "app/sets/SetsState.h"
 #include "chaos/TwistRun.h"
@@ -199,7 +200,7 @@ void evolve(benchmark::State& state)
     Tavrin& hub = h.hub;
     for (int pat = 1; pat <= 16; ++pat)
         for (int s = 0; s < 16; s += pat % 3 + 1)
-            hub.drumSetStep(pat, (pat + s) % 11, s, true);
+            hub.drums().drumSetStep(pat, (pat + s) % 11, s, true);
     hub.loopLo = 1;
     hub.loopHi = 16;
     hub.lens->devAmount = 60;

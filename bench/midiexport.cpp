@@ -12,6 +12,7 @@
 #include "app/core/EngineIo.h"
 #include "app/core/EventLoop.h"
 #include "app/core/Tavrin.h"
+#include "app/drums/Drums.h"
 #include "model/Store.h"
 #include "project/Project.h"
 
@@ -34,7 +35,7 @@ struct World {
                                      0.4 + 0.03 * n, 0, false, false});
             for (int v = 0; v < 11; ++v)
                 for (int st = v % 2; st < 16; st += 2)
-                    h.drumSetStep(k, v, st, true);
+                    h.drums().drumSetStep(k, v, st, true);
             for (auto& slot : h.slots) {
                 auto& data = slot.song[static_cast<std::size_t>(k) - 1]->ensureAutoLane("knobModWheel");
                 for (std::size_t st = 0; st < 16; ++st)

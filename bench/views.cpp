@@ -9,6 +9,7 @@
 
 #include "GuiInit.h"
 #include "Tv8Panels.h"
+#include "app/drums/Drums.h"
 #include "gui/GuiRig.h"
 #include "gui/LookGallery.h"
 #include "gui/look/Fonts.h"
@@ -170,8 +171,8 @@ struct BusyDrums {
         for (int p = 1; p <= 16; ++p)
             for (int lane = 0; lane < 11; ++lane)
                 for (int step = 0; step < 16; ++step) {
-                    hub.drumSetStep(p, lane, step, true);
-                    hub.drumSetVelocity(p, lane, step, 0.25 + 0.05 * step);
+                    hub.drums().drumSetStep(p, lane, step, true);
+                    hub.drums().drumSetVelocity(p, lane, step, 0.25 + 0.05 * step);
                 }
         hub.startSequencer();
         grid.refresh(hub, true);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/core/Tavrin.h"
-#include "app/drums/DrumState.h"
+#include "app/drums/Drums.h"
 #include "app/slots/KnobsState.h"
 #include "app/slots/SlotSounds.h"
 #include "gui/page/TavrinView.h"
@@ -225,7 +225,7 @@ void SelfTest::addAuditSteps()
 
             styles::Style mine;
             const bool slots = lockedHub([&](app::Tavrin& hub) {
-                bool same = std::abs(hub.bpm - f1.bpm) < 0.01 && juce::String(hub.drums->kitName) == f1.kit;
+                bool same = std::abs(hub.bpm - f1.bpm) < 0.01 && juce::String(hub.drums().kitName()) == f1.kit;
                 for (int s = 0; s < 4; ++s)
                     same = same && hub.slotSounds().soundPlayed(s).name == f1.sounds[static_cast<size_t>(s)].name;
                 mine = styles::capture(hub, "Mine");
@@ -313,7 +313,7 @@ void SelfTest::addAuditSteps()
             styles::Style retro;
             lockedHub([&](app::Tavrin& hub) {
                 hub.slotSounds().setSlotChip(1, c);
-                hub.setDrumChip(d);
+                hub.drums().setDrumChip(d);
                 retro = styles::capture(hub, "Retro");
                 return 0;
             });
@@ -330,16 +330,16 @@ void SelfTest::addAuditSteps()
                 mix::DrumChipState dOff = d;
                 dOff.on = false;
                 hub.slotSounds().setSlotChip(1, cOff);
-                hub.setDrumChip(dOff);
+                hub.drums().setDrumChip(dOff);
                 return 0;
             });
             files.loadStyle(back);
             const bool on = lockedHub([&](app::Tavrin& hub) {
-                return sameChip(hub.slots[1].chip, c) && sameDrumChip(hub.drums->chip, d) && !hub.slots[0].chip.on;
+                return sameChip(hub.slots[1].chip, c) && sameDrumChip(hub.drums().chip(), d) && !hub.slots[0].chip.on;
             });
             files.loadStyle(styles::factory()[0]);
             const bool off = lockedHub([](app::Tavrin& hub) {
-                return !hub.slots[1].chip.on && !hub.drums->chip.on && hub.slots[1].chip.wave == 3;
+                return !hub.slots[1].chip.on && !hub.drums().chip().on && hub.slots[1].chip.wave == 3;
             });
             if (roundtrip && on && off)
                 return juce::String();
@@ -411,14 +411,14 @@ void SelfTest::addAuditSteps()
             mix::DrumChipState e;
             lockedHub([&](app::Tavrin& hub) {
                 k = hub.slots[1].chip;
-                e = hub.drums->chip;
+                e = hub.drums().chip();
                 return 0;
             });
             // Both as they were, whatever happens in between.
             PutBack putBack{[&] {
                 lockedHub([&](app::Tavrin& hub) {
                     hub.slotSounds().setSlotChip(1, k);
-                    hub.setDrumChip(e);
+                    hub.drums().setDrumChip(e);
                     top.refresh(hub, true);
                     return 0;
                 });
@@ -430,7 +430,7 @@ void SelfTest::addAuditSteps()
                 top.refresh(hub, true);
                 mix::DrumChipState eOn = e;
                 eOn.on = true;
-                hub.setDrumChip(eOn);
+                hub.drums().setDrumChip(eOn);
                 top.refresh(hub, true);
                 return 0;
             });
@@ -440,10 +440,10 @@ void SelfTest::addAuditSteps()
             const bool drumsGone = lockedHub([&](app::Tavrin& hub) {
                 mix::DrumChipState eOff = e;
                 eOff.on = false;
-                hub.setDrumChip(eOff);
+                hub.drums().setDrumChip(eOff);
                 top.refresh(hub, true);
                 const bool gone = !top.drumsPill.chip;
-                hub.setDrumChip(e);
+                hub.drums().setDrumChip(e);
                 top.refresh(hub, true);
                 return gone;
             });

@@ -7,6 +7,7 @@
 
 #include "app/automation/Automation.h"
 #include "app/core/Tavrin.h"
+#include "app/drums/Drums.h"
 #include "app/edit/EditState.h"
 #include "app/input/RecordingState.h"
 #include "app/slots/PanelState.h"
@@ -342,10 +343,10 @@ void SelfTest::addAutomationSteps()
         auto solo = [this](bool on) { ctx.act([on](app::Tavrin& hub) { hub.setSlotSolo(1, on); }); };
         solo(true);
         const bool on = lockedHub([](app::Tavrin& hub) {
-            return hub.slots[1].soloed && !hub.slots[0].soloed && hub.drumsSilenced();
+            return hub.slots[1].soloed && !hub.slots[0].soloed && hub.drums().drumsSilenced();
         });
         solo(false);
-        const bool off = lockedHub([](app::Tavrin& hub) { return !hub.slots[1].soloed && !hub.drumsSilenced(); });
+        const bool off = lockedHub([](app::Tavrin& hub) { return !hub.slots[1].soloed && !hub.drums().drumsSilenced(); });
         if (on && off)
             return juce::String();
         return juce::String("solo ") + (on ? "ok" : "not on") + ", off " + (off ? "ok" : "still on");

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "app/core/Tavrin.h"
-#include "app/drums/DrumState.h"
+#include "app/drums/Drums.h"
 #include "app/slots/Knob.h"
 #include "app/slots/PanelState.h"
 #include "gui/page/TavrinView.h"
@@ -235,7 +235,7 @@ void SelfTest::addStartSteps()
         DrumSection& d = *v.drums;
         snap("drums_fm.png", d, {0, 60, 820, 340});
         const bool fmOnly = lockedHub([](app::Tavrin& hub) {
-            for (const auto& f : hub.drums->fm)
+            for (const auto& f : hub.drums().fm())
                 if (f.engine != mix::kDrumFm)
                     return false;
             return true;
@@ -245,8 +245,8 @@ void SelfTest::addStartSteps()
             knobs = d.voiceKnobs[k] && d.voiceKnobs[k]->getParentComponent() == &d && d.voiceKnobs[k]->isVisible();
         d.voiceKnobs[0]->onChange(0.5);
         const double level = lockedHub([](app::Tavrin& hub) {
-            const int s = hub.drums->selectedVoice;
-            return s >= 0 && s < 11 ? hub.drums->params[static_cast<size_t>(s)].level : -1.0;
+            const int s = hub.drums().selectedVoice();
+            return s >= 0 && s < 11 ? hub.drums().params()[static_cast<size_t>(s)].level : -1.0;
         });
         d.voiceKnobs[0]->onChange(1.0);
         const bool levelOk = std::abs(level - 0.5) < 1e-9;
@@ -334,7 +334,7 @@ void SelfTest::addStartSteps()
             const double n = std::trunc(hub.drumViewNum());
             return std::isfinite(n) && std::abs(n) < 1e6 ? static_cast<int>(n) : 0;
         });
-        auto read = [&] { return lockedHub([pattern](app::Tavrin& hub) { return hub.drumStepState(pattern, 2, 3); }); };
+        auto read = [&] { return lockedHub([pattern](app::Tavrin& hub) { return hub.drums().drumStepState(pattern, 2, 3); }); };
         const juce::Point<float> p(125.0f + 3.0f * static_cast<float>(grid->getWidth() - 174) / 15.0f + 19.0f, 70.0f);
         const auto first = read();
         mouse(*grid, p, false, false);

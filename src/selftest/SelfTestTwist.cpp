@@ -7,6 +7,7 @@
 #include <cmath>
 #include <exception>
 
+#include "app/drums/Drums.h"
 #include "app/twist/TwistState.h"
 #include "app/core/Tavrin.h"
 #include "app/slots/Knob.h"
@@ -414,7 +415,7 @@ void SelfTest::addTwistSteps()
             const int i1 = d.beatIndex;
             tap(d.prevBeatButton);
             const int i2 = d.beatIndex;
-            ctx.act([](app::Tavrin& hub) { hub.drumLoadBeat(0); });
+            ctx.act([](app::Tavrin& hub) { hub.drums().drumLoadBeat(0); });
             const bool same = sig() == s1;
             tap(d.nextBeatButton);
             const bool round = d.beatIndex == 0 && sig() == s1;

@@ -3,7 +3,7 @@
 // Both functions run with the hub's lock held.
 #include "styles/Styles.h"
 
-#include "app/drums/DrumState.h"
+#include "app/drums/Drums.h"
 #include "app/slots/SlotSounds.h"
 #include "sounds/DrumTables.h"
 #include "app/core/Tavrin.h"
@@ -72,21 +72,21 @@ StyleResult apply(app::Tavrin& hub, const Style& style)
     }
 
     if (style.drumChip) {
-        hub.setDrumChip(*style.drumChip);
+        hub.drums().setDrumChip(*style.drumChip);
         if (style.drumChip->on)
             ++r.chipsOn;
-    } else if (hub.drums->chip.on) {
-        mix::DrumChipState off = hub.drums->chip;
+    } else if (hub.drums().chip().on) {
+        mix::DrumChipState off = hub.drums().chip();
         off.on = false;
-        hub.setDrumChip(off);
+        hub.drums().setDrumChip(off);
         ++r.chipsOff;
     }
 
     if (style.kit.isNotEmpty()) {
         if (style.kit == "Tavrin")
-            hub.drumLoadKit(-1);
+            hub.drums().drumLoadKit(-1);
         else if (const int n = findEntry(app::drumKits(), "name", style.kit.toStdString()); n >= 0)
-            hub.drumLoadKit(n);
+            hub.drums().drumLoadKit(n);
     }
 
     if (style.bpm > 0)
@@ -97,7 +97,7 @@ StyleResult apply(app::Tavrin& hub, const Style& style)
                                 style.beatName.toStdString());
         if (n >= 0) {
             if (selectionHasNoDrumHits(hub)) {
-                hub.drumLoadBeat(n);
+                hub.drums().drumLoadBeat(n);
                 r.beatLoaded = true;
             } else {
                 r.beatSkipped = true;
@@ -112,14 +112,14 @@ Style capture(const app::Tavrin& hub, const juce::String& name)
     Style s;
     s.name = name.trim();
     s.bpm = hub.bpm;
-    s.kit = juce::String::fromUTF8(hub.drums->kitName.data(), static_cast<int>(hub.drums->kitName.size()));
+    s.kit = juce::String::fromUTF8(hub.drums().kitName().data(), static_cast<int>(hub.drums().kitName().size()));
     for (int k = 0; k < 4; ++k) {
         const auto sk = static_cast<std::size_t>(k);
         s.sounds[sk] = hub.slotSounds().soundPlayed(k);
         s.hasSound[sk] = true;
         s.chips[sk] = hub.slots[sk].chip;
     }
-    s.drumChip = hub.drums->chip;
+    s.drumChip = hub.drums().chip();
     return s;
 }
 

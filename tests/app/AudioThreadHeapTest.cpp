@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "app/core/OfflineHarness.h"
-#include "app/drums/DrumState.h"
+#include "app/drums/Drums.h"
 #include "audio/HelperThreads.h"
 #include "model/Pattern.h"
 #include "support/AllocCounter.h"
@@ -38,8 +38,10 @@ TEST(AudioThreadHeap, ABusyMinuteOfDrumHitsNeitherAllocatesNorFrees)
         auto& drums = h.hub->slots[0].song[0]->drums;
         for (int voice = 0; voice < tv8::mix::kDrumCount; ++voice) {
             // As an analog kit loads: the drum section itself offers FM only.
-            h.hub->drums->fm[static_cast<std::size_t>(voice)].engine = tv8::mix::kDrumAnalog;
-            h.hub->drumPushVoice(voice);
+            auto fm = h.hub->drums().fm()[static_cast<std::size_t>(voice)];
+            fm.engine = tv8::mix::kDrumAnalog;
+            h.hub->drums().putFm(voice, fm);
+            h.hub->drums().drumPushVoice(voice);
             for (bool& on : tv8::model::ensureDrumLane(drums, voice).pattern)
                 on = true;
         }

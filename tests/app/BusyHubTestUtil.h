@@ -9,6 +9,7 @@
 
 #include "app/automation/Automation.h"
 #include "app/core/Tavrin.h"
+#include "app/drums/Drums.h"
 #include "app/edit/EditState.h"
 #include "app/input/RecordingState.h"
 #include "app/lens/LensState.h"
@@ -90,7 +91,7 @@ inline void makeBusy(tv8::app::Tavrin& hub)
     // Drums live in the first slot's ORIGINAL.
     for (int k = 0; k < 16; ++k)
         for (int v = 0; v < 11; v += 3)
-            hub.drumSetStep(k + 1, v, (k + v) % 16, true);
+            hub.drums().drumSetStep(k + 1, v, (k + v) % 16, true);
 
     // A lens step that sets the stamps: no DIV, full density.
     tv8::model::Pattern& lensed = *hub.slots[2].song[3];

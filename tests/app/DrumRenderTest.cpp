@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/core/OfflineHarness.h"
-#include "app/drums/DrumState.h"
+#include "app/drums/Drums.h"
 
 using tv8::app::OfflineHarness;
 
@@ -31,7 +31,7 @@ std::vector<float> render(int voice, int until, double seconds)
         auto& lane = *h.hub->slots[0].song[0]->drums[static_cast<std::size_t>(voice)];
         for (int s = until; s < 16; ++s)
             lane.pattern[static_cast<std::size_t>(s)] = false;
-        h.hub->drums->solo[static_cast<std::size_t>(voice)] = true;
+        h.hub->drums().putVoiceSolo(voice, true);
         h.hub->startSequencer();
     }
     std::vector<float> inter;
@@ -89,7 +89,7 @@ TEST(DrumRender, AStalledLoopPlaysTheLateHatsTogether)
         std::lock_guard lock(h.hub->mutex);
         auto& lane = *h.hub->slots[0].song[0]->drums[7];
         lane.pattern.fill(true);
-        h.hub->drums->solo[7] = true;
+        h.hub->drums().putVoiceSolo(7, true);
         h.hub->startSequencer();
     }
     std::vector<float> before;

@@ -12,7 +12,7 @@
 #include "app/InitSoundsTestUtil.h"
 #include "app/core/OfflineHarness.h"
 #include "app/TransportTestUtil.h"
-#include "app/drums/DrumState.h"
+#include "app/drums/Drums.h"
 #include "model/LensPlay.h"
 #include "model/XfHash.h"
 
@@ -77,7 +77,8 @@ Heard play(int passes, const std::function<void(tv8::model::Pattern&)>& setUp)
     {
         std::lock_guard lock(h.hub->mutex);
         setUp(*h.hub->slots[kSlot].song[0]);
-        h.hub->drums->mute.fill(true); // only the slot's notes, not the default beat
+        for (int v = 0; v < 11; ++v) // only the slot's notes, not the default beat
+            h.hub->drums().putVoiceMute(v, true);
         h.hub->startSequencer();
     }
     std::vector<float> inter;

@@ -2,7 +2,7 @@
 // read back with our reader, mido and midicsv; the live hub left as it was.
 #include "app/TavrinTestUtil.h"
 #include "app/automation/Automation.h"
-#include "app/drums/DrumState.h"
+#include "app/drums/Drums.h"
 #include "midi/MidiFile.h"
 #include "model/PatternJson.h"
 #include "project/Project.h"
@@ -64,7 +64,7 @@ TEST(MidiExport, OnePatternIsTwoSecondsAndOneBarWithItsHitsOnTheSteps)
     tv8test::HubRig rig;
     Tavrin& hub = emptyHub(rig);
     for (int s = 0; s < 16; ++s)
-        hub.drumSetStep(1, 7, s, true);
+        hub.drums().drumSetStep(1, 7, s, true);
     const Exported e = exportOf(hub);
     ASSERT_TRUE(e.info.error.empty()) << e.info.error;
     EXPECT_NEAR(e.info.seconds, 2.0, 1e-9); // tick times are sums of tick intervals
@@ -143,13 +143,13 @@ TEST(MidiExport, MutedSoloedAwayAndOffSlotsAndMutedDrumsStillExport)
     Tavrin& hub = emptyHub(rig);
     for (int s = 0; s < 4; ++s)
         hub.putNote(s, 1, {0, 1, 40.0 + s, 1, 0, false, false});
-    hub.drumSetStep(1, 0, 0, true);
-    hub.drumSetStep(1, 1, 4, true);
+    hub.drums().drumSetStep(1, 0, 0, true);
+    hub.drums().drumSetStep(1, 1, 4, true);
     hub.setSlotSolo(0, true);
     hub.setSlotMute(1, true);
     hub.setSlotOff(2, true);
-    hub.drumToggleMute(0);
-    hub.efmToggleDrumMute();
+    hub.drums().drumToggleMute(0);
+    hub.drums().efmToggleDrumMute();
     const Exported e = exportOf(hub);
     ASSERT_TRUE(e.info.error.empty()) << e.info.error;
     EXPECT_EQ((std::array<int, 4>{1, 1, 1, 1}), e.info.notes);
@@ -157,7 +157,7 @@ TEST(MidiExport, MutedSoloedAwayAndOffSlotsAndMutedDrumsStillExport)
     // The live mix is as it was.
     EXPECT_TRUE(hub.slots[1].muted);
     EXPECT_TRUE(hub.slots[2].off);
-    EXPECT_TRUE(hub.drums->mute[0]);
+    EXPECT_TRUE(hub.drums().mutes()[0]);
 }
 
 TEST(MidiExport, TheModWheelIsController1AndTheBendKnobPitchBend)

@@ -11,7 +11,7 @@
 #include "app/BusyHubTestUtil.h"
 #include "app/TavrinTestUtil.h"
 #include "app/automation/Automation.h"
-#include "app/drums/DrumState.h"
+#include "app/drums/Drums.h"
 #include "app/edit/EditState.h"
 #include "app/gen/IdeaState.h"
 #include "app/input/RecordingState.h"
@@ -59,12 +59,12 @@ struct Dirty : tv8test::HubRig {
         h.activeSlot = 2;
         h.viewSong = &h.tv8ViewSong(h.slots[2]);
         h.edit->clipboard = tv8::app::Tavrin::PatternClip{}; // clang rejects emplace() here
-        h.edit->drumClipboard.emplace();
-        h.setDrumVolume(33);
-        h.efmToggleDrumMute();
-        h.drumSetParam(4, "tune", 5);
-        h.drumToggleMute(3);
-        h.drums->selectedVoice = 6;
+        h.drums().putDrumClipboard(tv8::app::Drums::Lanes{});
+        h.drums().setDrumVolume(33);
+        h.drums().efmToggleDrumMute();
+        h.drums().drumSetParam(4, "tune", 5);
+        h.drums().drumToggleMute(3);
+        h.drums().putSelectedVoice(6);
         h.setInstrumentMaster(40);
         h.setSlotVol(1, 0.3);
         h.sendModWheel(0.7, false);
@@ -103,20 +103,20 @@ TEST(Clear, ClearAllGivesWhatAFreshHubHolds)
     EXPECT_EQ(h.selectedStep, 1);
     EXPECT_EQ(h.selLo, 1);
     EXPECT_EQ(h.selHi, 1);
-    EXPECT_EQ(h.panel->drumVolume, f.panel->drumVolume);
-    EXPECT_EQ(h.drums->drumMuted, f.drums->drumMuted);
-    EXPECT_EQ(h.drums->drumSolo, f.drums->drumSolo);
-    EXPECT_EQ(h.drums->selectedVoice, 0);
-    EXPECT_EQ(h.drums->mute, f.drums->mute);
+    EXPECT_EQ(h.drums().drumVolume(), f.drums().drumVolume());
+    EXPECT_EQ(h.drums().drumMuted(), f.drums().drumMuted());
+    EXPECT_EQ(h.drums().drumSolo(), f.drums().drumSolo());
+    EXPECT_EQ(h.drums().selectedVoice(), 0);
+    EXPECT_EQ(h.drums().mutes(), f.drums().mutes());
     for (int v = 0; v < 11; ++v) {
-        const auto& a = h.drums->params[v];
-        const auto& b = f.drums->params[v];
+        const auto& a = h.drums().params()[v];
+        const auto& b = f.drums().params()[v];
         EXPECT_TRUE(a.level == b.level && a.tune == b.tune && a.tone == b.tone && a.decay == b.decay &&
                     a.send == b.send) << v;
-        EXPECT_EQ(h.drums->fm[v].fmAmt, f.drums->fm[v].fmAmt) << v;
-        EXPECT_EQ(h.drums->fm[v].engine, f.drums->fm[v].engine) << v;
+        EXPECT_EQ(h.drums().fm()[v].fmAmt, f.drums().fm()[v].fmAmt) << v;
+        EXPECT_EQ(h.drums().fm()[v].engine, f.drums().fm()[v].engine) << v;
     }
-    EXPECT_EQ(h.drums->chip.on, f.drums->chip.on);
+    EXPECT_EQ(h.drums().chip().on, f.drums().chip().on);
     for (const char* id : {"knobDrumEchoDiv", "knobDrumEchoFb", "knobDrumEchoTone", "knobDrumEchoWow",
                            "knobDrumEchoWet", "knobDrumEchoOn"}) {
         ASSERT_TRUE(h.knob(id) && f.knob(id)) << id;
@@ -295,12 +295,12 @@ TEST(Clear, AutomationDrumPatternsSlotSoundAndDrumSound)
     {
         SCOPED_TRACE("drum sound while the kit is muted");
         Dirty d;
-        ASSERT_TRUE(d.h().drums->drumMuted);
+        ASSERT_TRUE(d.h().drums().drumMuted());
         ClearWhat w;
         w.drumSound = true;
         d.h().clearSome(w);
-        EXPECT_FALSE(d.h().drums->drumMuted);
-        EXPECT_EQ(d.h().panel->drumVolume, 70);
+        EXPECT_FALSE(d.h().drums().drumMuted());
+        EXPECT_EQ(d.h().drums().drumVolume(), 70);
         EXPECT_EQ(d.store.getItem("v3-bench:drumMuted").value_or(""), "0");
         EXPECT_EQ(d.store.getItem("v3-bench:drumSolo").value_or(""), "0");
     }
@@ -332,7 +332,7 @@ TEST(Clear, ProjectForgetDropsTheTransientState)
     ASSERT_TRUE(h.idea->genState);
     EXPECT_EQ(h.idea->genState->val, 0); // a new, empty state
     EXPECT_FALSE(h.edit->clipboard);
-    EXPECT_FALSE(h.edit->drumClipboard);
+    EXPECT_FALSE(h.drums().drumClipboard());
     EXPECT_FALSE(h.edit->rollNote);
     EXPECT_FALSE(h.edit->velGesture);
     EXPECT_EQ(h.lens->xfStamp.count, 0);
@@ -378,10 +378,10 @@ TEST(Clear, DrumSoundFromSetsTheEchoKnobsVoiceZeroAndSavesFmLater)
     if (auto* k = s.knob("knobDrumEchoFb"))
         k->set(0.12, false);
     d.store.removeItem("v3-bench:drumFm.v2");
-    h.drums->selectedVoice = 5;
+    h.drums().putSelectedVoice(5);
     const double t0 = d.loop.now;
     h.clearDrumSoundFrom(s);
-    EXPECT_EQ(h.drums->selectedVoice, 0);
+    EXPECT_EQ(h.drums().selectedVoice(), 0);
     EXPECT_EQ(h.knob("knobDrumEchoFb")->value, 0.12);
     EXPECT_FALSE(d.store.getItem("v3-bench:drumFm.v2"));
     d.loop.advanceTo(t0 + 299);

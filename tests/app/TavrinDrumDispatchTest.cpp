@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "DrumTestUtil.h"
-#include "app/drums/DrumState.h"
+#include "app/drums/Drums.h"
 #include "audio/GlibcTrig.h"
 
 using tv8test::DrumRig;
@@ -17,7 +17,7 @@ TEST(TavrinDrumDispatch, TheFirstAnalogHitAtARateDrawsTwiceTheRate)
     auto& hub = rig.make();
     const auto drawn = [&](int voice) {
         const long before = rig.draws;
-        hub.drumDispatch(voice, 1, 0.5);
+        hub.drums().drumDispatch(voice, 1, 0.5);
         return rig.draws - before;
     };
     EXPECT_EQ(drawn(0), 96000);
@@ -25,7 +25,7 @@ TEST(TavrinDrumDispatch, TheFirstAnalogHitAtARateDrawsTwiceTheRate)
     EXPECT_EQ(drawn(1), 0);
     rig.port.rate = 44100;
     EXPECT_EQ(drawn(0), 88200);
-    EXPECT_EQ(hub.drums->primedSampleRate, 44100);
+    EXPECT_EQ(hub.drums().primedSampleRate(), 44100);
     rig.port.rate = 0;
     EXPECT_EQ(drawn(5), 0);
     EXPECT_EQ(rig.port.of("drumHit").size(), 5u);
@@ -35,14 +35,14 @@ TEST(TavrinDrumDispatch, TheFirstAnalogHitAtARateDrawsTwiceTheRate)
         DrumRig r;
         auto& h = r.make();
         const long before = r.draws;
-        h.drumDispatch(v, 0, 1);
+        h.drums().drumDispatch(v, 0, 1);
         EXPECT_EQ(r.draws, before) << v;
-        EXPECT_EQ(h.drums->primedSampleRate, 0);
+        EXPECT_EQ(h.drums().primedSampleRate(), 0);
     }
     // Voices out of range reach nothing at all.
     hub.playedHook = [](const tv8::app::Tavrin::PlayedEvent&) { ADD_FAILURE(); };
-    hub.drumDispatch(11, 0, 1);
-    hub.drumDispatch(-1, 0, 1);
+    hub.drums().drumDispatch(11, 0, 1);
+    hub.drums().drumDispatch(-1, 0, 1);
     EXPECT_EQ(rig.port.of("drumHit").size(), 5u);
 }
 
@@ -65,12 +65,14 @@ TEST(TavrinDrumDispatch, OncePushedOnlyAnalogAndAudibleHybridVoicesDraw)
         DrumRig rig;
         auto& hub = rig.make();
         hub.startAudio();
-        hub.drums->fm[6].engine = c.engine;
-        hub.drums->fm[6].blend = c.blend;
+        auto fm = hub.drums().fm()[6];
+        fm.engine = c.engine;
+        fm.blend = c.blend;
+        hub.drums().putFm(6, fm);
         const long before = rig.draws;
-        hub.drumDispatch(6, 0, 1);
+        hub.drums().drumDispatch(6, 0, 1);
         EXPECT_EQ(rig.draws - before, c.draws);
-        EXPECT_EQ(hub.drums->primedSampleRate, c.draws ? 48000 : 0);
+        EXPECT_EQ(hub.drums().primedSampleRate(), c.draws ? 48000 : 0);
     }
 }
 
@@ -86,10 +88,12 @@ TEST(TavrinDrumDispatch, TheHybridThresholdFollowsTheSystemCosineBitForBit)
         DrumRig rig;
         auto& hub = rig.make();
         hub.startAudio();
-        hub.drums->fm[1].engine = tv8::mix::kDrumHybrid;
-        hub.drums->fm[1].blend = blend;
+        auto fm = hub.drums().fm()[1];
+        fm.engine = tv8::mix::kDrumHybrid;
+        fm.blend = blend;
+        hub.drums().putFm(1, fm);
         const long before = rig.draws;
-        hub.drumDispatch(1, 0, 1);
+        hub.drums().drumDispatch(1, 0, 1);
         EXPECT_EQ(rig.draws - before, want > 0.001 ? 96000 : 0) << a;
         drawing += want > 0.001;
         ++rows;
@@ -110,15 +114,15 @@ TEST(TavrinDrumDispatch, AnAuditionWaitsForAudioAndTheRecorderHearsEveryHitFirst
         heard.push_back(e);
         portHitsBefore.push_back(rig.port.of("drumHit").size());
     };
-    hub.drumTrigger(0);
+    hub.drums().drumTrigger(0);
     EXPECT_TRUE(heard.empty());
     EXPECT_TRUE(rig.port.calls.empty());
-    EXPECT_EQ(hub.drums->primedSampleRate, 0);
+    EXPECT_EQ(hub.drums().primedSampleRate(), 0);
 
     hub.startAudio();
     rig.loop.advanceTo(1500);
-    hub.drumTrigger(7);
-    hub.drumSetVelocity(1, 0, 0, 0.25);
+    hub.drums().drumTrigger(7);
+    hub.drums().drumSetVelocity(1, 0, 0, 0.25);
     hub.startSequencer();
     rig.loop.advanceTo(1500 + 260); // steps 1 to 3 at 120 BPM
 

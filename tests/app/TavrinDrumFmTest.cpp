@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "DrumTestUtil.h"
-#include "app/drums/DrumState.h"
+#include "app/drums/Drums.h"
 #include "app/slots/Knob.h"
 #include "app/slots/KnobsState.h"
 #include "sounds/DrumSettings.h"
@@ -46,31 +46,31 @@ TEST(TavrinDrumFm, KnobMovesWriteTheStoredTextOnce300MsAfterTheLast)
 {
     DrumRig rig;
     auto& hub = rig.make();
-    hub.drumFmSetKnob(0, "pEnv", 20);
+    hub.drums().drumFmSetKnob(0, "pEnv", 20);
     rig.loop.advanceTo(100);
-    hub.drumFmSetKnob(0, "pEnv", 25);
+    hub.drums().drumFmSetKnob(0, "pEnv", 25);
     rig.loop.advanceTo(399);
     EXPECT_FALSE(rig.item("drumFm.v2").has_value());
     rig.loop.advanceTo(400);
     ASSERT_TRUE(rig.item("drumFm.v2").has_value());
-    EXPECT_NE(hub.drums->drumFmSaveTimer, 0);
+    EXPECT_NE(hub.drums().drumFmSaveTimer(), 0);
 
     // Written again only after another change; what it wrote reads back as it was.
     rig.store.removeItem("v3-bench:drumFm.v2");
     rig.loop.advanceTo(5000);
     EXPECT_FALSE(rig.item("drumFm.v2").has_value());
-    hub.drumFmSave();
+    hub.drums().drumFmSave();
     rig.loop.advanceTo(5300);
     const auto text = rig.item("drumFm.v2");
     ASSERT_TRUE(text.has_value());
     const auto back = tv8::app::drumFmFromText(&*text);
     for (int v = 0; v < 11; ++v)
-        EXPECT_TRUE(sameFm(back[static_cast<std::size_t>(v)], hub.drums->fm[static_cast<std::size_t>(v)])) << v;
+        EXPECT_TRUE(sameFm(back[static_cast<std::size_t>(v)], hub.drums().fm()[static_cast<std::size_t>(v)])) << v;
     EXPECT_EQ(back[0].pEnv, 25);
 
     hub.knobsState->applyingAutomation = true;
     rig.store.removeItem("v3-bench:drumFm.v2");
-    hub.drumFmSave();
+    hub.drums().drumFmSave();
     rig.loop.advanceTo(6000);
     EXPECT_FALSE(rig.item("drumFm.v2").has_value());
 }
@@ -109,7 +109,7 @@ TEST(TavrinDrumFm, TheRestoreForcesFmAndReadsEachMemberForgivingly)
                R"("LT":false,"MT":null,"HT":true,"RS":{"algo":-1,"fmAmt":1e308},"HC":"fm","CH":[1],)"
                R"("OH":{"algo":"2","blend":false,"fmDec":"abc"}})");
     auto& hub = rig.make();
-    const auto& fm = hub.drums->fm;
+    const auto& fm = hub.drums().fm();
     for (int v = 0; v < 11; ++v)
         EXPECT_EQ(fm[static_cast<std::size_t>(v)].engine, tv8::mix::kDrumFm) << v;
 
@@ -200,9 +200,9 @@ TEST(TavrinDrumFm, TheChipStateRestoresFromTheStoreOrGivesTheDefaults)
         DrumRig rig;
         rig.stored("drumChip.v1", c.text);
         auto& hub = rig.make();
-        EXPECT_EQ(hub.drums->chip.on, c.on);
-        EXPECT_EQ(hub.drums->chip.era, c.era);
-        EXPECT_EQ(hub.drums->chip.bits, 0.33);
+        EXPECT_EQ(hub.drums().chip().on, c.on);
+        EXPECT_EQ(hub.drums().chip().era, c.era);
+        EXPECT_EQ(hub.drums().chip().bits, 0.33);
     }
 }
 
@@ -210,18 +210,18 @@ TEST(TavrinDrumFm, SetDrumChipSendsAndWritesOnlyAChange)
 {
     DrumRig rig;
     auto& hub = rig.make();
-    hub.setDrumChip(hub.drums->chip);
+    hub.drums().setDrumChip(hub.drums().chip());
     EXPECT_TRUE(rig.port.calls.empty());
     EXPECT_FALSE(rig.item("drumChip.v1").has_value());
 
     hub.knobsState->applyingAutomation = true; // written all the same
-    hub.setDrumChip({true, 0.5, 0.33, 0.3});
+    hub.drums().setDrumChip({true, 0.5, 0.33, 0.3});
     EXPECT_EQ(rig.port.texts(), (std::vector<std::string>{"drumChip(1,0.5,0.33,0.3)"}));
     EXPECT_EQ(rig.item("drumChip.v1"), R"({"on":true,"era":0.5,"bits":0.33,"rate":0.3})");
 
     const tv8::mix::DrumChipState nanEra{true, std::nan(""), 0.33, 0.3};
-    hub.setDrumChip(nanEra);
-    hub.setDrumChip(nanEra);
+    hub.drums().setDrumChip(nanEra);
+    hub.drums().setDrumChip(nanEra);
     EXPECT_EQ(rig.port.of("drumChip").size(), 3u);
     EXPECT_EQ(rig.item("drumChip.v1"), R"({"on":true,"era":null,"bits":0.33,"rate":0.3})");
 }
@@ -232,15 +232,17 @@ TEST(TavrinDrumFm, TheOperationsSendTheVoiceAndScheduleTheSave)
     auto& hub = rig.make();
     const auto sent = [&] { return rig.port.of("drumFmState").size(); };
 
-    hub.drums->fm[2].engine = tv8::mix::kDrumAnalog;
-    hub.drumFmSetEngine(2, tv8::mix::kDrumAnalog);
-    hub.drumFmSetEngine(2, tv8::mix::kDrumHybrid);
-    hub.drumFmSetEngine(11, tv8::mix::kDrumFm);
+    auto analog = hub.drums().fm()[2];
+    analog.engine = tv8::mix::kDrumAnalog;
+    hub.drums().putFm(2, analog);
+    hub.drums().drumFmSetEngine(2, tv8::mix::kDrumAnalog);
+    hub.drums().drumFmSetEngine(2, tv8::mix::kDrumHybrid);
+    hub.drums().drumFmSetEngine(11, tv8::mix::kDrumFm);
     EXPECT_EQ(sent(), 0u);
-    EXPECT_EQ(hub.drums->drumFmSaveTimer, 0);
-    EXPECT_EQ(hub.drums->fm[2].engine, tv8::mix::kDrumAnalog);
-    hub.drumFmSetEngine(2, tv8::mix::kDrumFm);
-    EXPECT_EQ(hub.drums->fm[2].engine, tv8::mix::kDrumFm);
+    EXPECT_EQ(hub.drums().drumFmSaveTimer(), 0);
+    EXPECT_EQ(hub.drums().fm()[2].engine, tv8::mix::kDrumAnalog);
+    hub.drums().drumFmSetEngine(2, tv8::mix::kDrumFm);
+    EXPECT_EQ(hub.drums().fm()[2].engine, tv8::mix::kDrumFm);
     EXPECT_EQ(sent(), 1u);
     EXPECT_EQ(rig.hooks.fmPanel, 1);
 
@@ -251,29 +253,33 @@ TEST(TavrinDrumFm, TheOperationsSendTheVoiceAndScheduleTheSave)
                  {-INFINITY, -9}, {3e9, -9}, {-3e9, -9}};
     for (const auto& a : algos) {
         SCOPED_TRACE(a.algo);
-        hub.drums->fm[4].algo = -9;
+        auto marked = hub.drums().fm()[4];
+        marked.algo = -9;
+        hub.drums().putFm(4, marked);
         const auto before = sent();
-        hub.drumFmSetAlgo(4, a.algo);
-        EXPECT_EQ(hub.drums->fm[4].algo, a.want);
+        hub.drums().drumFmSetAlgo(4, a.algo);
+        EXPECT_EQ(hub.drums().fm()[4].algo, a.want);
         EXPECT_EQ(sent(), before + (a.want == -9 ? 0 : 1));
     }
 
     const int panel = rig.hooks.fmPanel;
     const auto before = sent();
-    hub.drumFmSetKnob(3, "blends", 0.9);
-    hub.drumFmSetKnob(3, "engine", 0.9);
+    hub.drums().drumFmSetKnob(3, "blends", 0.9);
+    hub.drums().drumFmSetKnob(3, "engine", 0.9);
     EXPECT_EQ(sent(), before);
-    EXPECT_EQ(hub.drums->fm[3].blend, 0.5);
-    hub.drumFmSetKnob(3, "ratio", 99); // unclamped
-    EXPECT_EQ(hub.drums->fm[3].ratio, 99);
+    EXPECT_EQ(hub.drums().fm()[3].blend, 0.5);
+    hub.drums().drumFmSetKnob(3, "ratio", 99); // unclamped
+    EXPECT_EQ(hub.drums().fm()[3].ratio, 99);
     EXPECT_EQ(sent(), before + 1);
     EXPECT_EQ(rig.hooks.fmPanel, panel);
 
-    hub.drums->fm[3].engine = tv8::mix::kDrumHybrid;
-    hub.drumFmReset(3);
+    auto hybrid = hub.drums().fm()[3];
+    hybrid.engine = tv8::mix::kDrumHybrid;
+    hub.drums().putFm(3, hybrid);
+    hub.drums().drumFmReset(3);
     DrumFmState want = tv8::mix::drumFmDefaults(3);
     want.engine = tv8::mix::kDrumHybrid;
-    EXPECT_TRUE(sameFm(hub.drums->fm[3], want));
+    EXPECT_TRUE(sameFm(hub.drums().fm()[3], want));
     EXPECT_EQ(rig.hooks.fmPanel, panel + 1);
 
     // One save after the burst.

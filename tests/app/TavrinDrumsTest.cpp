@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "DrumTestUtil.h"
-#include "app/drums/DrumState.h"
+#include "app/drums/Drums.h"
 #include "app/slots/KnobsState.h"
 #include "app/slots/PanelState.h"
 
@@ -44,11 +44,11 @@ TEST(TavrinDrums, AFreshStoreGivesTheDefaultBeatInPatternOneAndEmptyLanesEverywh
                     EXPECT_TRUE(hits(p->drums, v).empty());
                 }
             }
-    EXPECT_EQ(hub.panel->drumVolume, 70);
-    EXPECT_FALSE(hub.drums->drumMuted);
-    EXPECT_FALSE(hub.drums->drumSolo);
+    EXPECT_EQ(hub.drums().drumVolume(), 70);
+    EXPECT_FALSE(hub.drums().drumMuted());
+    EXPECT_FALSE(hub.drums().drumSolo());
     for (int v = 0; v < 11; ++v)
-        EXPECT_EQ(hub.drums->params[static_cast<std::size_t>(v)].send, tv8::mix::drumSendDefault(v));
+        EXPECT_EQ(hub.drums().params()[static_cast<std::size_t>(v)].send, tv8::mix::drumSendDefault(v));
     EXPECT_TRUE(rig.port.calls.empty());
 }
 
@@ -75,9 +75,9 @@ TEST(TavrinDrums, TheRestoreReadsStoredValuesAsTheyAre)
         DrumRig rig;
         rig.stored(c.key, c.text);
         auto& hub = rig.make();
-        EXPECT_EQ(hub.panel->drumVolume, c.volume);
-        EXPECT_EQ(hub.drums->drumMuted, c.muted);
-        EXPECT_EQ(hub.drums->drumSolo, c.soloed);
+        EXPECT_EQ(hub.drums().drumVolume(), c.volume);
+        EXPECT_EQ(hub.drums().drumMuted(), c.muted);
+        EXPECT_EQ(hub.drums().drumSolo(), c.soloed);
     }
 
     DrumRig rig;
@@ -85,26 +85,26 @@ TEST(TavrinDrums, TheRestoreReadsStoredValuesAsTheyAre)
     rig.stored("drum.RD.send", "0.9");
     rig.stored("drum.BD.tune", "nothing"); // not a number: the default
     auto& hub = rig.make();
-    EXPECT_EQ(hub.drums->params[1].level, 5);
-    EXPECT_EQ(hub.drums->params[10].send, 0.9);
-    EXPECT_EQ(hub.drums->params[0].tune, 0);
+    EXPECT_EQ(hub.drums().params()[1].level, 5);
+    EXPECT_EQ(hub.drums().params()[10].send, 0.9);
+    EXPECT_EQ(hub.drums().params()[0].tune, 0);
 }
 
 TEST(TavrinDrums, SetParamSendsTheVoiceAndPersistsKnownNamesOnly)
 {
     DrumRig rig;
     auto& hub = rig.make();
-    hub.drumSetParam(1, "send", 0.4); // before audio: no gain
+    hub.drums().drumSetParam(1, "send", 0.4); // before audio: no gain
     EXPECT_EQ(rig.port.of("gain").size(), 0u);
     EXPECT_EQ(rig.item("drum.SD.send"), "0.4");
 
     hub.startAudio();
     rig.loop.advanceTo(2000);
     rig.port.calls.clear();
-    hub.drumSetParam(1, "send", 0.25);
-    hub.drumSetParam(2, "tune", -3);
+    hub.drums().drumSetParam(1, "send", 0.25);
+    hub.drums().drumSetParam(2, "tune", -3);
     const auto fm = [&](int v) {
-        const auto& f = hub.drums->fm[static_cast<std::size_t>(v)];
+        const auto& f = hub.drums().fm()[static_cast<std::size_t>(v)];
         return tv8test::PortCall{"drumFmState", {double(v), double(f.engine), double(f.algo), f.pEnv, f.pTime,
                                                  f.ratio, f.fmAmt, f.fmDec, f.fb, f.warp, f.noise, f.dec, f.drive,
                                                  f.blend}}.text();
@@ -117,17 +117,17 @@ TEST(TavrinDrums, SetParamSendsTheVoiceAndPersistsKnownNamesOnly)
     // A name the restore never reads, or a voice that does not exist, changes nothing.
     rig.port.calls.clear();
     const auto before = rig.store.toJson();
-    hub.drumSetParam(1, "volume", 0.9);
-    hub.drumSetParam(11, "level", 0.5);
-    hub.drumSetParam(-1, "level", 0.5);
-    hub.drumPushVoice(11);
+    hub.drums().drumSetParam(1, "volume", 0.9);
+    hub.drums().drumSetParam(11, "level", 0.5);
+    hub.drums().drumSetParam(-1, "level", 0.5);
+    hub.drums().drumPushVoice(11);
     EXPECT_TRUE(rig.port.calls.empty());
-    EXPECT_EQ(hub.drums->params[1].send, 0.25);
+    EXPECT_EQ(hub.drums().params()[1].send, 0.25);
     EXPECT_EQ(rig.store.toJson(), before);
 
     hub.knobsState->applyingAutomation = true;
-    hub.drumSetParam(0, "level", 0.5);
-    EXPECT_EQ(hub.drums->params[0].level, 0.5);
+    hub.drums().drumSetParam(0, "level", 0.5);
+    EXPECT_EQ(hub.drums().params()[0].level, 0.5);
     EXPECT_FALSE(rig.item("drum.BD.level").has_value());
 }
 
@@ -137,23 +137,23 @@ TEST(TavrinDrums, StepEditingActsOnPresentLanesOrMakesThemPresent)
     auto& hub = rig.make();
     auto& kit = rig.lanes(2);
     kit[3].reset();
-    hub.drumToggleStep(2, 3, 5);
-    hub.drumSetVelocity(2, 3, 5, 0.5);
+    hub.drums().drumToggleStep(2, 3, 5);
+    hub.drums().drumSetVelocity(2, 3, 5, 0.5);
     EXPECT_FALSE(kit[3].has_value());
-    EXPECT_EQ(hub.drumStepState(2, 3, 5), std::make_pair(false, 1.0));
+    EXPECT_EQ(hub.drums().drumStepState(2, 3, 5), std::make_pair(false, 1.0));
 
-    hub.drumSetStep(2, 3, 5, true);
+    hub.drums().drumSetStep(2, 3, 5, true);
     ASSERT_TRUE(kit[3].has_value());
-    hub.drumSetVelocity(2, 3, 5, 1.7); // unclamped
-    EXPECT_EQ(hub.drumStepState(2, 3, 5), std::make_pair(true, 1.7));
-    hub.drumToggleStep(2, 3, 5);
-    EXPECT_EQ(hub.drumStepState(2, 3, 5), std::make_pair(false, 1.7));
-    hub.drumSetStep(2, 3, 5, true);
-    hub.drumClearStep(2, 3, 5);
-    EXPECT_EQ(hub.drumStepState(2, 3, 5), std::make_pair(false, 1.0));
+    hub.drums().drumSetVelocity(2, 3, 5, 1.7); // unclamped
+    EXPECT_EQ(hub.drums().drumStepState(2, 3, 5), std::make_pair(true, 1.7));
+    hub.drums().drumToggleStep(2, 3, 5);
+    EXPECT_EQ(hub.drums().drumStepState(2, 3, 5), std::make_pair(false, 1.7));
+    hub.drums().drumSetStep(2, 3, 5, true);
+    hub.drums().drumClearStep(2, 3, 5);
+    EXPECT_EQ(hub.drums().drumStepState(2, 3, 5), std::make_pair(false, 1.0));
 
     kit[4].reset();
-    hub.drumClearStep(2, 4, 0);
+    hub.drums().drumClearStep(2, 4, 0);
     EXPECT_TRUE(kit[4].has_value());
 
     // Numbers outside the pattern, voice and step ranges reach nothing.
@@ -161,19 +161,19 @@ TEST(TavrinDrums, StepEditingActsOnPresentLanesOrMakesThemPresent)
     const int bad[][3] = {{0, 0, 0}, {17, 0, 0}, {1, -1, 0}, {1, 11, 0}, {1, 0, -1}, {1, 0, 16}};
     for (const auto& b : bad) {
         SCOPED_TRACE(std::to_string(b[0]) + " " + std::to_string(b[1]) + " " + std::to_string(b[2]));
-        hub.drumSetStep(b[0], b[1], b[2], true);
-        hub.drumToggleStep(b[0], b[1], b[2]);
-        hub.drumSetVelocity(b[0], b[1], b[2], 0.1);
-        hub.drumClearStep(b[0], b[1], b[2]);
-        EXPECT_EQ(hub.drumStepState(b[0], b[1], b[2]), std::make_pair(false, 1.0));
-        hub.drumToggleMute(b[1]);
-        hub.drumToggleSolo(b[1]);
+        hub.drums().drumSetStep(b[0], b[1], b[2], true);
+        hub.drums().drumToggleStep(b[0], b[1], b[2]);
+        hub.drums().drumSetVelocity(b[0], b[1], b[2], 0.1);
+        hub.drums().drumClearStep(b[0], b[1], b[2]);
+        EXPECT_EQ(hub.drums().drumStepState(b[0], b[1], b[2]), std::make_pair(false, 1.0));
+        hub.drums().drumToggleMute(b[1]);
+        hub.drums().drumToggleSolo(b[1]);
     }
     EXPECT_EQ(hits(rig.lanes(1), 0), (std::vector<int>{0, 4, 8, 12}));
     EXPECT_EQ(rig.lanes(1)[0]->velocity[0], 1.0);
     for (int v = 0; v < 11; ++v) {
-        EXPECT_FALSE(hub.drums->mute[static_cast<std::size_t>(v)]);
-        EXPECT_FALSE(hub.drums->solo[static_cast<std::size_t>(v)]);
+        EXPECT_FALSE(hub.drums().mutes()[static_cast<std::size_t>(v)]);
+        EXPECT_FALSE(hub.drums().solos()[static_cast<std::size_t>(v)]);
     }
 }
 
@@ -186,29 +186,29 @@ TEST(TavrinDrums, TheKitIsSilencedByItsMuteOrBySlotSoloUnlessItIsSoloedToo)
     rig.port.calls.clear();
 
     hub.setSlotSolo(1, true);
-    EXPECT_TRUE(hub.drumsSilenced());
+    EXPECT_TRUE(hub.drums().drumsSilenced());
     EXPECT_EQ(rig.port.texts("gain").back(), "gain(3,0,2,0,1,0.01)");
-    hub.efmToggleDrumSolo();
-    EXPECT_FALSE(hub.drumsSilenced());
+    hub.drums().efmToggleDrumSolo();
+    EXPECT_FALSE(hub.drums().drumsSilenced());
     EXPECT_EQ(rig.port.texts("gain").back(), "gain(3,0,2,0.7,1,0.01)");
     EXPECT_EQ(rig.item("drumSolo"), "1");
 
     hub.knobsState->applyingAutomation = true; // the kit flags are written all the same
-    hub.efmToggleDrumMute();
-    EXPECT_TRUE(hub.drumsSilenced());
+    hub.drums().efmToggleDrumMute();
+    EXPECT_TRUE(hub.drums().drumsSilenced());
     EXPECT_EQ(rig.port.texts("gain").back(), "gain(3,0,2,0,1,0.01)");
     EXPECT_EQ(rig.item("drumMuted"), "1");
-    hub.efmToggleDrumMute();
+    hub.drums().efmToggleDrumMute();
     EXPECT_EQ(rig.item("drumMuted"), "0");
     hub.knobsState->applyingAutomation = false;
 
     rig.port.calls.clear();
-    hub.setDrumVolume(55.5);
+    hub.drums().setDrumVolume(55.5);
     EXPECT_EQ(rig.port.texts(), (std::vector<std::string>{"gain(3,0,2,0.555,1,0.01)"}));
     EXPECT_EQ(rig.item("drumVolume"), "55.5");
-    hub.setDrumVolume(std::nan(""));
-    hub.setDrumVolume(INFINITY);
-    EXPECT_EQ(hub.panel->drumVolume, 55.5);
+    hub.drums().setDrumVolume(std::nan(""));
+    hub.drums().setDrumVolume(INFINITY);
+    EXPECT_EQ(hub.drums().drumVolume(), 55.5);
     EXPECT_EQ(rig.port.calls.size(), 1u);
     EXPECT_EQ(rig.item("drumVolume"), "55.5");
 }
@@ -217,8 +217,8 @@ TEST(TavrinDrums, GainsWaitForAudioButTheValuesAreKept)
 {
     DrumRig rig;
     auto& hub = rig.make();
-    hub.setDrumVolume(40);
-    hub.efmToggleDrumMute();
+    hub.drums().setDrumVolume(40);
+    hub.drums().efmToggleDrumMute();
     EXPECT_TRUE(rig.port.calls.empty());
     EXPECT_EQ(rig.item("drumVolume"), "40");
     EXPECT_EQ(rig.item("drumMuted"), "1");
@@ -230,21 +230,21 @@ TEST(TavrinDrums, PatternCopiesWriteAllElevenLanesAndNotifyOnlyWhenTheyWrite)
     auto& hub = rig.make();
     rig.lanes(1)[4].reset(); // absent in the source: copied as an empty lane
 
-    hub.drumPaste();
+    hub.drums().drumPaste();
     EXPECT_EQ(rig.hooks.grid, 0);
     for (const auto& ft : {std::pair{5, 5}, std::pair{0, 3}, std::pair{3, 17}, std::pair{-1, 2}})
-        hub.drumCopyPattern(ft.first, ft.second);
+        hub.drums().drumCopyPattern(ft.first, ft.second);
     EXPECT_EQ(rig.hooks.grid, 0);
 
-    hub.drumCopyPattern(1, 9);
+    hub.drums().drumCopyPattern(1, 9);
     EXPECT_EQ(rig.hooks.grid, 1);
     EXPECT_EQ(hits(rig.lanes(9), 0), (std::vector<int>{0, 4, 8, 12}));
     EXPECT_TRUE(rig.lanes(9)[4].has_value());
 
     hub.editingSeq = 1;
-    EXPECT_EQ(hub.drumCopy(), 1);
+    EXPECT_EQ(hub.drums().drumCopy(), 1);
     hub.setPatternSelection(11, 12);
-    hub.drumPaste();
+    hub.drums().drumPaste();
     EXPECT_EQ(hits(rig.lanes(11), 1), (std::vector<int>{4, 12}));
     EXPECT_EQ(hits(rig.lanes(12), 1), (std::vector<int>{4, 12}));
     EXPECT_TRUE(hits(rig.lanes(13), 1).empty());
@@ -253,11 +253,11 @@ TEST(TavrinDrums, PatternCopiesWriteAllElevenLanesAndNotifyOnlyWhenTheyWrite)
         SCOPED_TRACE(range.first);
         DrumRig r;
         auto& h = r.make();
-        h.drumSetStep(4, 2, 7, true);
+        h.drums().drumSetStep(4, 2, 7, true);
         h.editingSeq = 4;
         h.loopLo = range.first;
         h.loopHi = range.second;
-        EXPECT_EQ(h.drumCopyToRange(), 3);
+        EXPECT_EQ(h.drums().drumCopyToRange(), 3);
         for (int p = 1; p <= 16; ++p)
             EXPECT_EQ(hits(r.lanes(p), 2).size(), p >= 3 && p <= 6 ? 1u : 0u) << p;
     }
@@ -265,7 +265,7 @@ TEST(TavrinDrums, PatternCopiesWriteAllElevenLanesAndNotifyOnlyWhenTheyWrite)
     DrumRig all;
     auto& h = all.make();
     h.editingSeq = 1;
-    h.drumCopyToAll();
+    h.drums().drumCopyToAll();
     for (int p = 1; p <= 16; ++p)
         EXPECT_EQ(hits(all.lanes(p), 7).size(), 8u) << p;
     EXPECT_EQ(all.hooks.grid, 1);

@@ -12,6 +12,7 @@
 
 #include "TavrinTestUtil.h"
 #include "app/GoldenFile.h"
+#include "app/drums/Drums.h"
 #include "app/gen/IdeaState.h"
 #include "app/lens/LensState.h"
 #include "app/sets/SetsState.h"
@@ -49,11 +50,11 @@ struct Rig : tv8test::HubRig {
                 p.part.usesNotes = true;
             }
         for (int s : {0, 4, 8, 12})
-            hub.drumSetStep(1, 0, s, true);
+            hub.drums().drumSetStep(1, 0, s, true);
         for (int s : {4, 12})
-            hub.drumSetStep(1, 1, s, true);
+            hub.drums().drumSetStep(1, 1, s, true);
         for (int s = 0; s < 16; s += 2)
-            hub.drumSetStep(1, 7, s, true);
+            hub.drums().drumSetStep(1, 7, s, true);
         hub.loopLo = 1;
         hub.loopHi = 4;
     }
@@ -188,9 +189,9 @@ TEST(TavrinEvolve, DrumSignatureRoundsVelocitiesHalfAwayFromZero)
 
     // The example: BD at steps 0 and 8, velocities 1 and 0.85, nothing else.
     rig.kit(2) = {};
-    hub.drumSetStep(2, 0, 0, true);
-    hub.drumSetStep(2, 0, 8, true);
-    hub.drumSetVelocity(2, 0, 8, 0.85);
+    hub.drums().drumSetStep(2, 0, 0, true);
+    hub.drums().drumSetStep(2, 0, 8, true);
+    hub.drums().drumSetVelocity(2, 0, 8, 0.85);
     EXPECT_EQ(hub.drumSigOf(2, 2), "|0:1000,8:850,||||||||||");
     EXPECT_EQ(hub.drumSigOf(2, 3), "|0:1000,8:850," + std::string(21, '|')) << "pattern 3 has no lanes";
 
@@ -414,7 +415,7 @@ TEST(TavrinEvolve, DrumsEditedSinceTheLastDevelopmentAsk)
     Rig rig;
     auto& hub = rig.hub;
     hub.lens->devPattern = false;
-    hub.drumSetStep(3, 2, 5, true);
+    hub.drums().drumSetStep(3, 2, 5, true);
     hub.developRangeClick();
     EXPECT_NE(hub.lens->sureTimer, 0) << "hits in 2..4 that no development wrote";
     hub.developRangeClick();
@@ -425,7 +426,7 @@ TEST(TavrinEvolve, DrumsEditedSinceTheLastDevelopmentAsk)
     hub.developRangeClick();
     EXPECT_EQ(hub.lens->sureTimer, 0) << "the drums are what the last development wrote";
     const auto developed = rig.kits();
-    hub.drumSetStep(4, 9, 15, !rig.kit(4)[9]->pattern[15]);
+    hub.drums().drumSetStep(4, 9, 15, !rig.kit(4)[9]->pattern[15]);
     hub.developRangeClick();
     EXPECT_NE(hub.lens->sureTimer, 0) << "an edit since then";
     EXPECT_FALSE(sameKits(developed, rig.kits()));
@@ -546,14 +547,14 @@ void fixedSong(tv8::app::Tavrin& hub)
     }
     for (int pat : {1, 5}) {
         for (int s : {0, 6, 8, 11})
-            hub.drumSetStep(pat, 0, s, true);
+            hub.drums().drumSetStep(pat, 0, s, true);
         for (int s : {4, 12})
-            hub.drumSetStep(pat, 1, s, true);
+            hub.drums().drumSetStep(pat, 1, s, true);
         for (int s = 0; s < 16; s += 2) {
-            hub.drumSetStep(pat, 7, s, true);
-            hub.drumSetVelocity(pat, 7, s, 0.5 + 0.03 * s);
+            hub.drums().drumSetStep(pat, 7, s, true);
+            hub.drums().drumSetVelocity(pat, 7, s, 0.5 + 0.03 * s);
         }
-        hub.drumSetStep(pat, 8, 14, true);
+        hub.drums().drumSetStep(pat, 8, 14, true);
     }
 }
 

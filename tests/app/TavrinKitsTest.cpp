@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "DrumTestUtil.h"
-#include "app/drums/DrumState.h"
+#include "app/drums/Drums.h"
 #include "app/slots/Knob.h"
 #include "app/slots/PanelState.h"
 #include "sounds/DrumSettings.h"
@@ -66,17 +66,17 @@ TEST(TavrinKits, NoKitGivesEveryVoiceItsFactorySoundAndTheEchoKnobsTheirDefaults
         DrumRig rig;
         rig.stored("drumEchoFb", "0.6"); // the registered default is the stored setting
         auto& hub = rig.make();
-        hub.drumLoadKit(1);
+        hub.drums().drumLoadKit(1);
         hub.setKnobById("knobDrumEchoDiv", 2);
         hub.setKnobById("knobDrumEchoTone", 0.9);
-        hub.drumFmSetAlgo(4, 3);
+        hub.drums().drumFmSetAlgo(4, 3);
         rig.hooks.knobIds.clear();
         rig.hooks.fmPanel = 0;
 
-        hub.drumLoadKit(n);
+        hub.drums().drumLoadKit(n);
         for (int v = 0; v < 11; ++v) {
             SCOPED_TRACE(v);
-            const auto& p = hub.drums->params[static_cast<std::size_t>(v)];
+            const auto& p = hub.drums().params()[static_cast<std::size_t>(v)];
             EXPECT_EQ(p.level, 1);
             EXPECT_EQ(p.tune, 0);
             EXPECT_EQ(p.tone, 0.5);
@@ -84,14 +84,14 @@ TEST(TavrinKits, NoKitGivesEveryVoiceItsFactorySoundAndTheEchoKnobsTheirDefaults
             EXPECT_EQ(p.send, tv8::mix::drumSendDefault(v));
             auto want = tv8::mix::drumFmDefaults(v);
             want.engine = tv8::mix::kDrumFm;
-            expectFm(hub.drums->fm[static_cast<std::size_t>(v)], want);
+            expectFm(hub.drums().fm()[static_cast<std::size_t>(v)], want);
         }
         const double defaults[] = {4, 0.6, 0.5, 0.35, 0.28};
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(hub.knob(kEchoIds[i])->value, defaults[i]) << kEchoIds[i];
         EXPECT_EQ(rig.hooks.knobIds, std::vector<std::string>(std::begin(kEchoIds), std::end(kEchoIds)));
         EXPECT_EQ(rig.hooks.fmPanel, 1);
-        EXPECT_EQ(hub.drums->kitName, "Tavrin");
+        EXPECT_EQ(hub.drums().kitName(), "Tavrin");
     }
 }
 
@@ -100,16 +100,16 @@ TEST(TavrinKits, AKitPersistsEveryVoiceAtOnceAndItsFmSettingsLater)
     DrumRig rig;
     auto& hub = rig.make();
     hub.startAudio();
-    hub.drumToggleMute(3);
-    hub.drumToggleSolo(5);
-    hub.drums->selectedVoice = 7;
-    hub.setDrumChip({true, 0.5, 0.5, 0.5});
+    hub.drums().drumToggleMute(3);
+    hub.drums().drumToggleSolo(5);
+    hub.drums().putSelectedVoice(7);
+    hub.drums().setDrumChip({true, 0.5, 0.5, 0.5});
     hub.setKnobById("knobDrumEchoWow", 0.9);
     rig.loop.advanceTo(1000);
     const auto fmBefore = rig.item("drumFm.v2");
 
-    hub.drumLoadKit(0);
-    EXPECT_EQ(hub.drums->kitName, "Boom");
+    hub.drums().drumLoadKit(0);
+    EXPECT_EQ(hub.drums().kitName(), "Boom");
     // The table's BD, SD and RS rows.
     const struct {
         int voice;
@@ -123,8 +123,8 @@ TEST(TavrinKits, AKitPersistsEveryVoiceAtOnceAndItsFmSettingsLater)
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.voice);
-        const auto& p = hub.drums->params[static_cast<std::size_t>(r.voice)];
-        const auto& f = hub.drums->fm[static_cast<std::size_t>(r.voice)];
+        const auto& p = hub.drums().params()[static_cast<std::size_t>(r.voice)];
+        const auto& f = hub.drums().fm()[static_cast<std::size_t>(r.voice)];
         EXPECT_EQ(p.level, r.level);
         EXPECT_EQ(p.tune, r.tune);
         EXPECT_EQ(p.tone, r.tone);
@@ -139,7 +139,7 @@ TEST(TavrinKits, AKitPersistsEveryVoiceAtOnceAndItsFmSettingsLater)
     int keys = 0;
     for (int v = 0; v < 11; ++v)
         for (const char* field : {"level", "tune", "tone", "decay", "send"}) {
-            auto p = hub.drums->params[static_cast<std::size_t>(v)];
+            auto p = hub.drums().params()[static_cast<std::size_t>(v)];
             const auto text = rig.item("drum." + tv8::mix::drumKey(v) + "." + field);
             ASSERT_TRUE(text.has_value()) << v << field;
             EXPECT_EQ(*text, tv8::json::jsNumber(*tv8::app::paramField(p, field)));
@@ -156,7 +156,7 @@ TEST(TavrinKits, AKitPersistsEveryVoiceAtOnceAndItsFmSettingsLater)
     rig.loop.advanceTo(1299);
     EXPECT_EQ(rig.item("drumFm.v2"), fmBefore);
     rig.loop.advanceTo(1300);
-    EXPECT_EQ(rig.item("drumFm.v2"), tv8::json::stringify(tv8::app::drumFmToJson(hub.drums->fm), 0));
+    EXPECT_EQ(rig.item("drumFm.v2"), tv8::json::stringify(tv8::app::drumFmToJson(hub.drums().fm()), 0));
 
     // The engine heard the last state of every voice.
     for (int v = 0; v < 11; ++v) {
@@ -165,17 +165,17 @@ TEST(TavrinKits, AKitPersistsEveryVoiceAtOnceAndItsFmSettingsLater)
         for (auto it = sent.rbegin(); it != sent.rend() && !found; ++it)
             if (it->args[0] == v) {
                 found = true;
-                EXPECT_EQ(it->args[1], hub.drums->params[static_cast<std::size_t>(v)].level);
+                EXPECT_EQ(it->args[1], hub.drums().params()[static_cast<std::size_t>(v)].level);
             }
         EXPECT_TRUE(found) << v;
     }
 
     // Mute, solo, chip, volume and the shown voice are left alone.
-    EXPECT_TRUE(hub.drums->mute[3]);
-    EXPECT_TRUE(hub.drums->solo[5]);
-    EXPECT_EQ(hub.drums->selectedVoice, 7);
-    EXPECT_TRUE(hub.drums->chip.on);
-    EXPECT_EQ(hub.panel->drumVolume, 70);
+    EXPECT_TRUE(hub.drums().mutes()[3]);
+    EXPECT_TRUE(hub.drums().solos()[5]);
+    EXPECT_EQ(hub.drums().selectedVoice(), 7);
+    EXPECT_TRUE(hub.drums().chip().on);
+    EXPECT_EQ(hub.drums().drumVolume(), 70);
 }
 
 TEST(TavrinKits, ABeatFillsEverySelectedPatternWholeAndOnlyThose)
@@ -187,9 +187,9 @@ TEST(TavrinKits, ABeatFillsEverySelectedPatternWholeAndOnlyThose)
     const std::string untouched = laneText(rig.lanes(1), 0);
     hub.setPatternSelection(4, 2);
     const double tempo = hub.bpm;
-    const auto params = hub.drums->params[0];
+    const auto params = hub.drums().params()[0];
 
-    hub.drumLoadBeat(0);
+    hub.drums().drumLoadBeat(0);
     for (int p = 2; p <= 4; ++p) {
         SCOPED_TRACE(p);
         const auto& kit = rig.lanes(p);
@@ -207,13 +207,13 @@ TEST(TavrinKits, ABeatFillsEverySelectedPatternWholeAndOnlyThose)
 
     // "o" is a soft hit; the beat leaves the tempo and the kit as they were.
     hub.setPatternSelection(1, 1);
-    hub.drumLoadBeat(20);
+    hub.drums().drumLoadBeat(20);
     EXPECT_EQ(laneText(rig.lanes(1), 5), "..o.......o..x..");
     EXPECT_EQ(rig.lanes(1)[5]->velocity[2], 0.45);
     EXPECT_EQ(hub.bpm, tempo);
-    EXPECT_EQ(hub.drums->kitName, "Tavrin");
-    EXPECT_EQ(hub.drums->params[0].level, params.level);
-    EXPECT_EQ(hub.drums->params[0].tune, params.tune);
+    EXPECT_EQ(hub.drums().kitName(), "Tavrin");
+    EXPECT_EQ(hub.drums().params()[0].level, params.level);
+    EXPECT_EQ(hub.drums().params()[0].tune, params.tune);
 }
 
 TEST(TavrinKits, ABeatOutsideTheTableOrASelectionPastTheDrumPatternsWritesNothingExtra)
@@ -224,7 +224,7 @@ TEST(TavrinKits, ABeatOutsideTheTableOrASelectionPastTheDrumPatternsWritesNothin
         scribble(rig.lanes(p));
     const auto before = hub.slots[0].song[0]->drums;
     for (const int n : {136, -1, 100000}) {
-        hub.drumLoadBeat(n);
+        hub.drums().drumLoadBeat(n);
         for (int p = 1; p <= 16; ++p)
             EXPECT_EQ(laneText(rig.lanes(p), 0), laneText(before, 0)) << n << " " << p;
     }
@@ -247,7 +247,7 @@ TEST(TavrinKits, ABeatOutsideTheTableOrASelectionPastTheDrumPatternsWritesNothin
         for (int p = 1; p <= 16; ++p)
             scribble(rig.lanes(p));
         hub.setPatternSelection(c.a, c.b);
-        hub.drumLoadBeat(8);
+        hub.drums().drumLoadBeat(8);
         for (int p = 1; p <= 16; ++p)
             EXPECT_EQ(laneText(rig.lanes(p), 0), c.written.count(p) ? "X......X..X....." : laneText(before, 0))
                 << p;

@@ -6,7 +6,7 @@
 
 #include "app/TavrinTestUtil.h"
 #include "app/core/Random.h"
-#include "app/drums/DrumState.h"
+#include "app/drums/Drums.h"
 #include "app/files/FilesState.h"
 #include "app/input/RecordingState.h"
 #include "app/lens/LensState.h"
@@ -48,14 +48,14 @@ TEST(TavrinLife, ConstructionBuildsFourSlotsOfFreshPatternsAndTheDefaults)
     EXPECT_EQ(hub.loopHi, 16);
     EXPECT_EQ(hub.recording->recMode, "overdub");
     EXPECT_TRUE(hub.recording->recQuantize);
-    EXPECT_EQ(hub.drums->kitName, "Tavrin");
+    EXPECT_EQ(hub.drums().kitName(), "Tavrin");
     EXPECT_EQ(hub.panel->instrumentMaster, 100);
-    EXPECT_EQ(hub.panel->drumVolume, 70);
+    EXPECT_EQ(hub.drums().drumVolume(), 70);
     EXPECT_EQ(hub.files->meta.name, "Untitled");
     EXPECT_EQ(hub.lens->devAmount, 25);
     EXPECT_EQ(hub.lens->devEnergy[15], 50);
-    EXPECT_EQ(hub.drums->fm[10].fmAmt, tv8::mix::drumFmDefaults(10).fmAmt);
-    EXPECT_EQ(hub.drums->fm[10].engine, tv8::mix::kDrumFm);
+    EXPECT_EQ(hub.drums().fm()[10].fmAmt, tv8::mix::drumFmDefaults(10).fmAmt);
+    EXPECT_EQ(hub.drums().fm()[10].engine, tv8::mix::kDrumFm);
     EXPECT_FALSE(hub.hasPlayhead());
     EXPECT_FALSE(hub.playing.load());
 }
@@ -215,7 +215,7 @@ TEST(TavrinLife, StartAudioSendsTheSoundStateOnceInOrder)
     hub.startAudio();
     EXPECT_EQ(rig.port.texts(), startTraffic());
     EXPECT_TRUE(hub.audioStarted);
-    EXPECT_TRUE(hub.drums->voicesPushed);
+    EXPECT_TRUE(hub.drums().voicesPushed());
     EXPECT_TRUE(static_cast<bool>(rig.port.chainWake));
     EXPECT_EQ(rig.hooks.count["drumFmPaintPanel"], 1);
     EXPECT_EQ(rig.hooks.count["paintSlots"], 2); // the slots' sounds, then the end
@@ -271,7 +271,7 @@ TEST(TavrinLife, OnEngineReplacedForgetsTheOldEngineAndSendsEverythingAgain)
     hub.onEngineReplaced();
     EXPECT_EQ(rig.port.texts(), startTraffic());
     EXPECT_TRUE(hub.audioStarted);
-    EXPECT_TRUE(hub.drums->voicesPushed);
+    EXPECT_TRUE(hub.drums().voicesPushed());
     // Ready again for the new engine, its bus gains not yet routed.
     for (const auto& s : hub.slots) {
         EXPECT_TRUE(s.ready);

@@ -13,7 +13,7 @@
 #include "app/BusyHubTestUtil.h"
 #include "app/TavrinTestUtil.h"
 #include "app/automation/Automation.h"
-#include "app/drums/DrumState.h"
+#include "app/drums/Drums.h"
 #include "app/files/FilesState.h"
 #include "app/input/RecordingState.h"
 #include "app/lens/LensState.h"
@@ -151,11 +151,11 @@ TEST(Project, ADefaultChipStateIsNotWrittenAndAppliesAsTheDefault)
     EXPECT_EQ(h.projectCapture().music.drums.chip.kind, Kind::Null);
     tv8::mix::DrumChipState on;
     on.on = true;
-    h.setDrumChip(on);
+    h.drums().setDrumChip(on);
     EXPECT_EQ(h.projectCapture().music.drums.chip.kind, Kind::Object);
     h.projectApply(h.projectFactory());
-    EXPECT_FALSE(h.drums->chip.on);
-    EXPECT_EQ(h.drums->chip.era, 0.5);
+    EXPECT_FALSE(h.drums().chip().on);
+    EXPECT_EQ(h.drums().chip().era, 0.5);
 }
 
 TEST(Project, TheFactoryRecordHasTheUntitledMetaWhateverTheLiveHubHolds)
@@ -327,7 +327,7 @@ TEST(Project, AnApplyStoresTheDrumsTheMixAndTheSessionAndRewinds)
     EXPECT_TRUE(rig.store.getItem("v3-bench:drumFm.v2"));
     EXPECT_FALSE(h.seqRunning());
     EXPECT_EQ(h.activeSlot, 2);
-    for (const auto& fm : h.drums->fm)
+    for (const auto& fm : h.drums().fm())
         EXPECT_EQ(fm.engine, tv8::mix::kDrumFm);
 }
 
@@ -376,7 +376,7 @@ TEST(Project, NonFiniteAndHugeNumbersInEveryFieldAreIgnoredOrClamped)
             EXPECT_TRUE(h.bpm >= 40 && h.bpm <= 220);
             EXPECT_TRUE(h.loopLo >= 1 && h.loopHi <= 16 && h.loopLo <= h.loopHi);
             EXPECT_TRUE(std::isfinite(h.panel->instrumentMaster));
-            EXPECT_TRUE(std::isfinite(h.panel->drumVolume));
+            EXPECT_TRUE(std::isfinite(h.drums().drumVolume()));
             for (const auto& s : h.slots)
                 EXPECT_TRUE(s.volume >= 0 && s.volume <= 1.25);
             EXPECT_TRUE(h.files->projectExtensions.kind == Kind::Object && h.files->projectRandom.kind == Kind::Object);

@@ -12,7 +12,7 @@
 #include "app/BusyHubTestUtil.h"
 #include "app/TavrinTestUtil.h"
 #include "app/automation/Automation.h"
-#include "app/drums/DrumState.h"
+#include "app/drums/Drums.h"
 #include "app/edit/EditState.h"
 #include "app/files/FilesState.h"
 #include "app/input/RecordingState.h"
@@ -257,16 +257,16 @@ TEST(Session, DrumVoiceMuteAndSoloSurviveARestart)
 {
     tv8test::HubRig rig;
     rig.make();
-    rig.hub->drumToggleMute(4); // HT
-    rig.hub->drumToggleSolo(9); // CY
+    rig.hub->drums().drumToggleMute(4); // HT
+    rig.hub->drums().drumToggleSolo(9); // CY
     rig.hub->sessionSave();
     rig.make(); // a new hub on the same store, as after a quit
     std::array<bool, 11> mute{};
     std::array<bool, 11> solo{};
     mute[4] = true;
     solo[9] = true;
-    EXPECT_EQ(rig.hub->drums->mute, mute);
-    EXPECT_EQ(rig.hub->drums->solo, solo);
+    EXPECT_EQ(rig.hub->drums().mutes(), mute);
+    EXPECT_EQ(rig.hub->drums().solos(), solo);
 
     // The flags come after every member an older reader knows.
     const Value written = rig.hub->sessionToJson();
@@ -278,18 +278,18 @@ TEST(Session, DrumVoiceMuteAndSoloSurviveARestart)
     older.obj.pop_back();
     rig.store.setItem(Tavrin::sessionStoreKey(), tv8::json::stringify(older, 0));
     rig.make();
-    EXPECT_EQ(rig.hub->drums->mute, (std::array<bool, 11>{}));
-    EXPECT_EQ(rig.hub->drums->solo, (std::array<bool, 11>{}));
-    rig.hub->drumToggleMute(0);
+    EXPECT_EQ(rig.hub->drums().mutes(), (std::array<bool, 11>{}));
+    EXPECT_EQ(rig.hub->drums().solos(), (std::array<bool, 11>{}));
+    rig.hub->drums().drumToggleMute(0);
     ASSERT_TRUE(rig.hub->sessionFromJson(older));
-    EXPECT_TRUE(rig.hub->drums->mute[0]);
+    EXPECT_TRUE(rig.hub->drums().mutes()[0]);
 
     // Only boolean elements count; the rest keep their flag.
     ASSERT_TRUE(rig.hub->sessionFromJson(doc("\"drumVoices\":{\"mute\":[false,true,1,null],\"solo\":\"x\"}")));
     mute = {};
     mute[1] = true;
-    EXPECT_EQ(rig.hub->drums->mute, mute);
-    EXPECT_EQ(rig.hub->drums->solo, (std::array<bool, 11>{}));
+    EXPECT_EQ(rig.hub->drums().mutes(), mute);
+    EXPECT_EQ(rig.hub->drums().solos(), (std::array<bool, 11>{}));
 }
 
 // ------ Songs
@@ -557,7 +557,7 @@ TEST(Session, AReaderStoppedPartWayLeavesTheHubAsItWas)
     // whole reading, the last of them at its very end.
     Rig busy;
     tv8test::makeBusy(busy.h());
-    busy.h().drumToggleMute(4);
+    busy.h().drums().drumToggleMute(4);
     const std::string t = text(busy.h());
     const Value d = parsed(t);
 

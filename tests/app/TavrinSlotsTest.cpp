@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/TavrinTestUtil.h"
-#include "app/drums/DrumState.h"
+#include "app/drums/Drums.h"
 #include "app/slots/PanelState.h"
 #include "app/slots/SlotSounds.h"
 #include "sounds/SoundLibrary.h"
@@ -181,7 +181,7 @@ TEST(TavrinSlots, SoloMuteOffAndTheDrumSoloSilenceAsTheyShould)
             else if (a == "off")
                 hub.setSlotOff(s.slot, s.flag);
             else {
-                hub.drums->drumSolo = s.flag;
+                hub.drums().putDrumSolo(s.flag);
                 hub.applyMutes();
             }
         }

@@ -11,7 +11,7 @@
 
 #include "app/BusyHubTestUtil.h"
 #include "app/TavrinTestUtil.h"
-#include "app/drums/DrumState.h"
+#include "app/drums/Drums.h"
 #include "model/PatternJson.h"
 
 namespace {
@@ -83,11 +83,17 @@ TEST(StateSnapshot, BusyHubMatchesTheReference)
     xf.dumps[2].emplace();
     xf.pending.emplace();
     hub.slots[1].sets->build[0]->chaos.emplace();
-    hub.drums->fm[1].engine = tv8::mix::kDrumFm;
-    hub.drums->fm[2].engine = tv8::mix::kDrumHybrid;
-    hub.drums->mute[3] = true;
-    hub.drums->solo[10] = true;
-    hub.drums->params[0].tune = -2;
+    auto fm1 = hub.drums().fm()[1];
+    fm1.engine = tv8::mix::kDrumFm;
+    hub.drums().putFm(1, fm1);
+    auto fm2 = hub.drums().fm()[2];
+    fm2.engine = tv8::mix::kDrumHybrid;
+    hub.drums().putFm(2, fm2);
+    hub.drums().putVoiceMute(3, true);
+    hub.drums().putVoiceSolo(10, true);
+    auto bd = hub.drums().params()[0];
+    bd.tune = -2;
+    hub.drums().putParams(0, bd);
 
     tv8::json::Value out;
     for (const char* area : {"editor", "drums", "roll"})

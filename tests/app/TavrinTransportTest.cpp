@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "app/TransportTestUtil.h"
-#include "app/drums/DrumState.h"
+#include "app/drums/Drums.h"
 #include "app/gen/IdeaState.h"
 #include "app/slots/PanelState.h"
 #include "app/transport/SchedulerState.h"
@@ -258,9 +258,9 @@ TEST(TavrinTransport, DrumLanesFireUnlessMutedOrOutsideTheSolo)
             l.velocity[0] = 0.5;
         }
         for (int m : c.muted)
-            hub.drums->mute[static_cast<std::size_t>(m)] = true;
+            hub.drums().putVoiceMute(m, true);
         for (int s : c.soloed)
-            hub.drums->solo[static_cast<std::size_t>(s)] = true;
+            hub.drums().putVoiceSolo(s, true);
         hub.startSequencer();
         rig.run(10);
         std::vector<double> fired;

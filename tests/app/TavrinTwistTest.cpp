@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "TwistTestUtil.h"
-#include "app/drums/DrumState.h"
+#include "app/drums/Drums.h"
 #include "app/lens/LensState.h"
 #include "app/twist/TwistState.h"
 #include "model/LensUndo.h"
@@ -534,7 +534,8 @@ TEST(TavrinTwist, APendingResultPlaysOnTheNextPassAndSettlingBringsCommittedBack
     hub.slots[0].song[0]->part.notes = tv8::app::toPtrs(melody8());
     hub.slots[0].song[0]->part.usesNotes = true;
     Pattern& p = rig.show(melody8());
-    hub.drums->mute.fill(true);
+    for (int v = 0; v < 11; ++v)
+        hub.drums().putVoiceMute(v, true);
     hub.startSequencer();
     constexpr double kPass = 16 * 6 * 60.0 / 120 / 24; // seconds
     const auto heard = [&](int pass) {

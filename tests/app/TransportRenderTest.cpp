@@ -8,7 +8,7 @@
 #include "app/InitSoundsTestUtil.h"
 #include "app/core/OfflineHarness.h"
 #include "app/TransportTestUtil.h"
-#include "app/drums/DrumState.h"
+#include "app/drums/Drums.h"
 
 using tv8::app::OfflineHarness;
 using tv8test::note;
@@ -64,7 +64,8 @@ TEST(TransportRender, EachSlotsNoteIsHeardAtItsTickTimePlusTheLead)
         h.hub->putNote(c.slot, 1, note(c.start, 60, 1, 0.9));
         {
             std::lock_guard lock(h.hub->mutex);
-            h.hub->drums->mute.fill(true); // only the note, not the default beat
+            for (int v = 0; v < 11; ++v) // only the note, not the default beat
+                h.hub->drums().putVoiceMute(v, true);
             h.hub->startSequencer();
         }
         const std::vector<float> left = renderLeft(h, c.start * kStep + 0.2);

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "GuiRig.h"
-#include "app/drums/DrumState.h"
+#include "app/drums/Drums.h"
 #include "gui/sections/drums/DrumGrid.h"
 #include "gui/sections/drums/DrumPatternRow.h"
 #include "selftest/Harness.h"
@@ -43,7 +43,7 @@ struct GridRig {
     std::pair<bool, double> state(int lane, int step)
     {
         std::lock_guard lock(hub().mutex);
-        return hub().drumStepState(kPattern, lane, step);
+        return hub().drums().drumStepState(kPattern, lane, step);
     }
     juce::Point<float> stepPoint(int lane, int step) const
     {
@@ -75,7 +75,7 @@ TEST(DrumGrid, AClickSetsAStepASecondKeepsItADoubleClickClearsIt)
     EXPECT_EQ(r.state(2, 5), std::make_pair(true, 1.0));
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().drumSetVelocity(kPattern, 2, 5, 0.4);
+        r.hub().drums().drumSetVelocity(kPattern, 2, 5, 0.4);
     }
     mouse(r.grid, p, false, true);
     EXPECT_EQ(r.state(2, 5), std::make_pair(false, 1.0));
@@ -121,8 +121,8 @@ TEST(DrumGrid, VelocityDragsCountFromThePress)
         GridRig r;
         {
             std::lock_guard lock(r.hub().mutex);
-            r.hub().drumSetStep(kPattern, 4, 7, true);
-            r.hub().drumSetVelocity(kPattern, 4, 7, c.start);
+            r.hub().drums().drumSetStep(kPattern, 4, 7, true);
+            r.hub().drums().drumSetVelocity(kPattern, 4, 7, c.start);
         }
         r.gesture(r.stepPoint(4, 7), kLeft, c.moves);
         EXPECT_TRUE(r.state(4, 7).first);
@@ -151,7 +151,7 @@ TEST(DrumGrid, AGestureKeepsThePatternOfItsPress)
     r.grid.mouseUp(tv8test::mouseEvent(r.grid, p, p, 1, true, juce::ModifierKeys()));
     EXPECT_EQ(r.state(3, 3), std::make_pair(true, 0.8));
     std::lock_guard lock(r.hub().mutex);
-    EXPECT_EQ(r.hub().drumStepState(2, 3, 3).second, 1.0);
+    EXPECT_EQ(r.hub().drums().drumStepState(2, 3, 3).second, 1.0);
 }
 
 TEST(DrumGrid, EchoSendKnobsMAndS)
@@ -159,21 +159,21 @@ TEST(DrumGrid, EchoSendKnobsMAndS)
     GridRig r;
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().drumSetParam(6, "send", 0.2);
+        r.hub().drums().drumSetParam(6, "send", 0.2);
     }
     r.refresh(false);
     const juce::Point<float> knob(64.75f, 19.75f + 25 * 6);
     r.gesture(knob, kLeft, {{0, -50}});
-    EXPECT_DOUBLE_EQ(r.hub().drums->params[6].send, 0.7);
+    EXPECT_DOUBLE_EQ(r.hub().drums().params()[6].send, 0.7);
     r.refresh(false);
     r.gesture(knob + juce::Point<float>(10, 0), kLeft, {{0, -200}});
-    EXPECT_DOUBLE_EQ(r.hub().drums->params[6].send, 1.0);
+    EXPECT_DOUBLE_EQ(r.hub().drums().params()[6].send, 1.0);
     r.refresh(false);
     r.gesture(knob, kLeft, {{0, 40}, {0, 500}});
-    EXPECT_DOUBLE_EQ(r.hub().drums->params[6].send, 0.0);
+    EXPECT_DOUBLE_EQ(r.hub().drums().params()[6].send, 0.0);
     // 15 px from the centre is no knob press.
     r.gesture(knob + juce::Point<float>(15, 0), kLeft, {{0, -50}});
-    EXPECT_DOUBLE_EQ(r.hub().drums->params[6].send, 0.0);
+    EXPECT_DOUBLE_EQ(r.hub().drums().params()[6].send, 0.0);
 
     struct Case {
         float x, y;
@@ -187,8 +187,8 @@ TEST(DrumGrid, EchoSendKnobsMAndS)
         SCOPED_TRACE(juce::String(c.x) + ", " + juce::String(c.y));
         GridRig m;
         mouse(m.grid, {c.x, c.y}, false, false);
-        EXPECT_EQ(m.hub().drums->mute[0], c.mute);
-        EXPECT_EQ(m.hub().drums->solo[0], c.solo);
+        EXPECT_EQ(m.hub().drums().mutes()[0], c.mute);
+        EXPECT_EQ(m.hub().drums().solos()[0], c.solo);
     }
 }
 
@@ -233,7 +233,7 @@ TEST(DrumGrid, RefreshCopiesTheStepsOnlyOnDirtyTicks)
     repaints = 0; // installing it repaints once
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().drumSetStep(kPattern, 1, 1, true);
+        r.hub().drums().drumSetStep(kPattern, 1, 1, true);
     }
     r.refresh(false);
     EXPECT_FALSE(r.grid.cells[1][1].on);
@@ -250,7 +250,7 @@ TEST(DrumGrid, RefreshCopiesTheStepsOnlyOnDirtyTicks)
     EXPECT_EQ(repaints, 2);
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().drumSetParam(9, "send", 0.5);
+        r.hub().drums().drumSetParam(9, "send", 0.5);
     }
     r.refresh(false);
     EXPECT_EQ(repaints, 3);
@@ -357,7 +357,7 @@ TEST(DrumGrid, AMovingPlayheadRepaintsOnlyItsTwoColumns)
     // The cached picture follows the model: a step set while playing is painted amber.
     {
         std::lock_guard lock(hub.mutex);
-        hub.drumSetStep(kPattern, 4, 9, true);
+        hub.drums().drumSetStep(kPattern, 4, 9, true);
         hub.stopSequencer();
     }
     r.refresh(true);
@@ -371,12 +371,12 @@ TEST(DrumGrid, PaintsCellsShadingButtonsAndThePlayhead)
     {
         std::lock_guard lock(r.hub().mutex);
         auto& hub = r.hub();
-        hub.drumSetStep(kPattern, 0, 0, true);
-        hub.drumSetVelocity(kPattern, 0, 0, 0.5);
-        hub.drumSetStep(kPattern, 1, 13, true);
-        hub.drumSetVelocity(kPattern, 1, 13, std::nan(""));
-        hub.drumToggleMute(2);
-        hub.drumToggleSolo(3);
+        hub.drums().drumSetStep(kPattern, 0, 0, true);
+        hub.drums().drumSetVelocity(kPattern, 0, 0, 0.5);
+        hub.drums().drumSetStep(kPattern, 1, 13, true);
+        hub.drums().drumSetVelocity(kPattern, 1, 13, std::nan(""));
+        hub.drums().drumToggleMute(2);
+        hub.drums().drumToggleSolo(3);
         hub.tv8DrumArr()[kPattern - 1]->start = 13;
         hub.tv8DrumArr()[kPattern - 1]->length = 8;
     }
@@ -472,7 +472,7 @@ TEST(DrumPatternRow, DraggingACellCopiesItsDrumsOntoAnother)
     {
         std::lock_guard lock(r.hub().mutex);
         r.hub().tv8DrumArr()[6]->drums = {};
-        r.hub().drumSetStep(3, 5, 9, true);
+        r.hub().drums().drumSetStep(3, 5, 9, true);
     }
     const auto three = r.drumsOf(3);
     ASSERT_NE(r.drumsOf(7), three);

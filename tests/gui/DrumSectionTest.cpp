@@ -9,7 +9,7 @@
 #include "GuiRig.h"
 #include "app/sets/SetsState.h"
 #include "app/core/Tavrin.h"
-#include "app/drums/DrumState.h"
+#include "app/drums/Drums.h"
 #include "app/input/RecordingState.h"
 #include "app/slots/KnobsState.h"
 #include "gui/look/Fonts.h"
@@ -95,7 +95,7 @@ std::string lanesOf(tv8::app::Tavrin& hub, int pattern)
     std::string s;
     for (int lane = 0; lane < 11; ++lane)
         for (int step = 0; step < 16; ++step)
-            s += hub.drumStepState(pattern, lane, step).first ? 'x' : '.';
+            s += hub.drums().drumStepState(pattern, lane, step).first ? 'x' : '.';
     return s;
 }
 
@@ -139,7 +139,7 @@ TEST(DrumSection, TheKitMenuListsTheFactoryKitAndTheTableAndTicksTheLoadedOne)
     // A dismissed menu changes nothing; id 1 is the factory kit.
     r.s().kitChosen(0);
     EXPECT_FALSE(r.rig->takeDirty());
-    EXPECT_EQ(r.locked([](auto& hub) { return hub.drums->kitName; }), "Boom");
+    EXPECT_EQ(r.locked([](auto& hub) { return hub.drums().kitName(); }), "Boom");
     r.s().kitChosen(1);
     r.refresh();
     EXPECT_EQ(r.s().kitButton.getButtonText(), "Kit: Tavrin");
@@ -149,7 +149,7 @@ TEST(DrumSection, TheKitMenuListsTheFactoryKitAndTheTableAndTicksTheLoadedOne)
     tv8test::pump(5);
     r.section.reset();
     r.shown.back().second(3);
-    EXPECT_EQ(r.locked([](auto& hub) { return hub.drums->kitName; }), "Tavrin");
+    EXPECT_EQ(r.locked([](auto& hub) { return hub.drums().kitName(); }), "Tavrin");
 }
 
 TEST(DrumSection, AnEmptyKitTableLeavesTheFactoryItem)
@@ -204,10 +204,10 @@ TEST(DrumSection, TheBeatsMenuGroupsTheTableByStyleAndLoadsWhatIsPicked)
     const std::string picked = r.locked([](auto& hub) { return lanesOf(hub, 5); });
     r.locked([id](auto& hub) {
         hub.tfClearDrums();
-        hub.drumLoadBeat(id - 1);
+        hub.drums().drumLoadBeat(id - 1);
     });
     EXPECT_EQ(picked, r.locked([](auto& hub) { return lanesOf(hub, 5); }));
-    r.locked([id](auto& hub) { hub.drumLoadBeat(id); });
+    r.locked([id](auto& hub) { hub.drums().drumLoadBeat(id); });
     EXPECT_NE(picked, r.locked([](auto& hub) { return lanesOf(hub, 5); })) << "the next beat differs";
     int ticked = 0;
     for (const auto& i : items(r.s().beatsMenu()))
@@ -286,10 +286,10 @@ TEST(DrumSection, EveryControlCallsItsHubOperationAndRaisesTheFlag)
          [](auto& hub) {
              hub.setLoopRange(1, 3);
              hub.bankClick(1, false);
-             hub.drumSetStep(1, 0, 4, true);
+             hub.drums().drumSetStep(1, 0, 4, true);
          },
          [](DrumSection& s) { s.copyRangeButton.onClick(); },
-         [](auto& hub) { return hub.drumStepState(3, 0, 4).first && !hub.drumStepState(4, 0, 4).first; }},
+         [](auto& hub) { return hub.drums().drumStepState(3, 0, 4).first && !hub.drums().drumStepState(4, 0, 4).first; }},
         {"SYNC flips follow and the drum sync and stores the view",
          [](auto& hub) { hub.bankClick(4, false); },
          [](DrumSection& s) { s.syncButton.onClick(); },
@@ -297,27 +297,27 @@ TEST(DrumSection, EveryControlCallsItsHubOperationAndRaisesTheFlag)
         {"CLEAR DRUMS empties the selected pattern",
          [](auto& hub) {
              hub.bankClick(2, false);
-             hub.drumSetStep(2, 3, 3, true);
+             hub.drums().drumSetStep(2, 3, 3, true);
          },
          [](DrumSection& s) { s.clearButton.onClick(); },
-         [](auto& hub) { return !hub.drumStepState(2, 3, 3).first; }},
-        {"SOLO", none, [](DrumSection& s) { s.soloButton.onClick(); }, [](auto& hub) { return hub.drums->drumSolo; }},
+         [](auto& hub) { return !hub.drums().drumStepState(2, 3, 3).first; }},
+        {"SOLO", none, [](DrumSection& s) { s.soloButton.onClick(); }, [](auto& hub) { return hub.drums().drumSolo(); }},
         {"a voice knob sets its parameter of the selected voice",
-         [](auto& hub) { hub.drums->selectedVoice = 2; },
+         [](auto& hub) { hub.drums().putSelectedVoice(2); },
          [](DrumSection& s) { s.voiceKnobs[2]->onChange(0.3); },
-         [](auto& hub) { return hub.drums->params[2].tone == 0.3; }},
+         [](auto& hub) { return hub.drums().params()[2].tone == 0.3; }},
         {"the algorithm pick", none, [](DrumSection& s) { s.algoSelect.onPick(3); },
-         [](auto& hub) { return hub.drums->fm[0].algo == 2; }},
+         [](auto& hub) { return hub.drums().fm()[0].algo == 2; }},
         {"Reset puts the factory FM back",
-         [](auto& hub) { hub.drumFmSetKnob(0, "warp", 0.9); },
+         [](auto& hub) { hub.drums().drumFmSetKnob(0, "warp", 0.9); },
          [](DrumSection& s) { s.resetButton.onClick(); },
-         [](auto& hub) { return hub.drums->fm[0].warp == tv8::mix::drumFmDefaults(0).warp; }},
+         [](auto& hub) { return hub.drums().fm()[0].warp == tv8::mix::drumFmDefaults(0).warp; }},
         {"an FM knob", none, [](DrumSection& s) { s.fmKnobs[7]->onChange(0.25); },
-         [](auto& hub) { return hub.drums->fm[0].noise == 0.25; }},
+         [](auto& hub) { return hub.drums().fm()[0].noise == 0.25; }},
         {"a lane button selects its voice", none, [](DrumSection& s) { s.laneButtons[4]->onClick(); },
-         [](auto& hub) { return hub.drums->selectedVoice == 4; }},
+         [](auto& hub) { return hub.drums().selectedVoice() == 4; }},
         {"a voice button selects its voice", none, [](DrumSection& s) { s.voiceButtons[9]->onClick(); },
-         [](auto& hub) { return hub.drums->selectedVoice == 9; }},
+         [](auto& hub) { return hub.drums().selectedVoice() == 9; }},
         {"the lamp switches the echo on", none, [](DrumSection& s) { s.echoLamp.onClick(); },
          [](auto& hub) { return hub.knob("knobDrumEchoOn")->value == 1; }},
         {"PLAY starts", none, [](DrumSection& s) { s.playButton.onClick(); },
@@ -349,9 +349,9 @@ TEST(DrumSection, TheLaneButtonCpSelectsPlaysAndShowsTheClap)
     SectionRig r;
     r.locked([](auto& hub) {
         hub.startAudio();
-        hub.drumSetParam(6, "tune", -3.5);
-        hub.drumFmSetAlgo(6, 2);
-        hub.drumFmSetKnob(6, "ratio", 2.5);
+        hub.drums().drumSetParam(6, "tune", -3.5);
+        hub.drums().drumFmSetAlgo(6, 2);
+        hub.drums().drumFmSetKnob(6, "ratio", 2.5);
     });
     r.io->calls.clear();
     Btn& cp = *r.s().laneButtons[6];
@@ -369,7 +369,7 @@ TEST(DrumSection, TheLaneButtonCpSelectsPlaysAndShowsTheClap)
     EXPECT_EQ(r.s().voiceKnobs[1]->valueText(), "-3.5 st");
     EXPECT_EQ(r.s().algoSelect.getSelectedId(), 3);
     EXPECT_EQ(r.s().fmKnobs[2]->slider.getValue(), 2.5);
-    const auto hc = r.locked([](auto& hub) { return hub.drums->fm[6]; });
+    const auto hc = r.locked([](auto& hub) { return hub.drums().fm()[6]; });
     EXPECT_EQ(r.s().fmKnobs[8]->slider.getValue(), hc.dec);
 
     // Lit buttons by their pixels: the lit segment is dark, the unlit one pale.
@@ -380,7 +380,7 @@ TEST(DrumSection, TheLaneButtonCpSelectsPlaysAndShowsTheClap)
     EXPECT_GT(centre(*r.s().voiceButtons[5]).getBrightness(), 0.7f);
 
     // A selected voice outside 0..10 in the hub is not adopted.
-    r.locked([](auto& hub) { hub.drums->selectedVoice = 11; });
+    r.locked([](auto& hub) { hub.drums().putSelectedVoice(11); });
     r.refresh();
     EXPECT_EQ(r.s().voice, 6);
 }
@@ -389,10 +389,10 @@ TEST(DrumSection, DoubleClicksReturnTheKnobsToTheirValuesForTheSelectedVoice)
 {
     SectionRig r;
     r.locked([](auto& hub) {
-        hub.drums->selectedVoice = 3;
-        hub.drumSetParam(3, "tune", 7);
-        hub.drumSetParam(3, "level", 0.2);
-        hub.drumFmSetKnob(3, "fmDec", 1.7);
+        hub.drums().putSelectedVoice(3);
+        hub.drums().drumSetParam(3, "tune", 7);
+        hub.drums().drumSetParam(3, "level", 0.2);
+        hub.drums().drumFmSetKnob(3, "fmDec", 1.7);
     });
     r.refresh();
     auto doubleClick = [](PlainKnob& k) {
@@ -401,7 +401,7 @@ TEST(DrumSection, DoubleClicksReturnTheKnobsToTheirValuesForTheSelectedVoice)
     doubleClick(*r.s().voiceKnobs[1]);
     doubleClick(*r.s().voiceKnobs[0]);
     doubleClick(*r.s().fmKnobs[4]);
-    const auto v = r.locked([](auto& hub) { return std::make_pair(hub.drums->params[3], hub.drums->fm[3]); });
+    const auto v = r.locked([](auto& hub) { return std::make_pair(hub.drums().params()[3], hub.drums().fm()[3]); });
     EXPECT_EQ(v.first.tune, 0);
     EXPECT_EQ(v.first.level, 1);
     EXPECT_EQ(v.second.fmDec, tv8::mix::drumFmDefaults(3).fmDec);

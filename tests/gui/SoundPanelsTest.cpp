@@ -8,7 +8,7 @@
 
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
-#include "app/drums/DrumState.h"
+#include "app/drums/Drums.h"
 #include "app/slots/SoundPanelText.h"
 #include "gui/sections/voice/ChipPanel.h"
 #include "gui/sections/voice/VoicePanel.h"
@@ -288,7 +288,7 @@ TEST(ChipPanel, KitEraSetsBitsAndRateAndKeepsOn)
     c.drums.onClick();
     EXPECT_EQ(r.io->drumChips, 1);
     PanelRig::turn(c.drumEra, 0);
-    const auto d = r.locked([](auto& h) { return h.drums->chip; });
+    const auto d = r.locked([](auto& h) { return h.drums().chip(); });
     EXPECT_TRUE(d.on);
     EXPECT_EQ(d.era, 0.0);
     EXPECT_EQ(d.bits, 0.667);
@@ -307,7 +307,7 @@ TEST(ChipPanel, KitEraSetsBitsAndRateAndKeepsOn)
     r.refresh();
     EXPECT_TRUE(c.drums.getToggleState());
     EXPECT_DOUBLE_EQ(c.drumBits.slider.getValue(), 0.667);
-    EXPECT_EQ(r.locked([](auto& h) { return h.drums->chip.bits; }), 0.667);
+    EXPECT_EQ(r.locked([](auto& h) { return h.drums().chip().bits; }), 0.667);
 }
 
 TEST(ChipPanel, OneWaveAndOneArpLitAndTheLitOneWritesNothing)

@@ -8,7 +8,7 @@
 
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
-#include "app/drums/DrumState.h"
+#include "app/drums/Drums.h"
 #include "app/slots/PanelState.h"
 #include "app/slots/SlotSounds.h"
 #include "gui/look/Palette.h"
@@ -133,9 +133,9 @@ TEST(TopSection, PillsReachTheHubAndTheDrumsBodyDoesNothing)
     r.rig.takeDirty();
     Gesture(r.top.drumsPill).press({60, 16});
     EXPECT_FALSE(r.rig.takeDirty());
-    r.locked([](auto& hub) { EXPECT_FALSE(hub.drums->drumMuted); });
+    r.locked([](auto& hub) { EXPECT_FALSE(hub.drums().drumMuted()); });
     Gesture(r.top.drumsPill).press({13.2f, 16});
-    r.locked([](auto& hub) { EXPECT_TRUE(hub.drums->drumMuted); });
+    r.locked([](auto& hub) { EXPECT_TRUE(hub.drums().drumMuted()); });
     r.refresh();
     EXPECT_FALSE(r.top.drumsPill.on);
     EXPECT_FALSE(r.top.drumsPill.selected);
@@ -201,7 +201,7 @@ TEST(TopSection, VolumesShowTheHubRoundedAndDoubleClicksGoHome)
 
     r.locked([](auto& hub) {
         hub.setSlotVol(1, 0.3);
-        hub.setDrumVolume(30);
+        hub.drums().setDrumVolume(30);
         hub.setInstrumentMaster(20);
     });
     r.refresh();
@@ -213,7 +213,7 @@ TEST(TopSection, VolumesShowTheHubRoundedAndDoubleClicksGoHome)
     r.top.master.mouseDoubleClick(tv8test::mouseEvent(r.top.master, {40, 40}, {40, 40}, 2, false));
     r.locked([](auto& hub) {
         EXPECT_EQ(hub.slots[1].volume, 1.0);
-        EXPECT_EQ(hub.panel->drumVolume, 70);
+        EXPECT_EQ(hub.drums().drumVolume(), 70);
         EXPECT_EQ(hub.panel->instrumentMaster, 100);
     });
     EXPECT_TRUE(r.rig.takeDirty());
@@ -262,9 +262,9 @@ TEST(TopSection, ChipTagsAndTooltipsFollowTheHub)
             auto chip = hub.slots[1].chip;
             chip.on = on;
             hub.slotSounds().setSlotChip(1, chip);
-            auto drums = hub.drums->chip;
+            auto drums = hub.drums().chip();
             drums.on = on;
-            hub.setDrumChip(drums);
+            hub.drums().setDrumChip(drums);
         });
         r.refresh();
     };

@@ -4,7 +4,7 @@
 
 #include "StyleTestUtil.h"
 #include "app/DrumTestUtil.h"
-#include "app/drums/DrumState.h"
+#include "app/drums/Drums.h"
 #include "app/slots/SlotSounds.h"
 #include "sounds/SlotSound.h"
 #include "sounds/SoundLibrary.h"
@@ -43,7 +43,7 @@ TEST(StyleApply, AFactoryStyleSetsEverythingAndSwitchesChipModeOffWhereItSetsASo
     DrumRig rig;
     auto& hub = rig.make();
     hub.slotSounds().setSlotChip(2, chipOn());
-    hub.setDrumChip({true, 0.5, 0.33, 0.3});
+    hub.drums().setDrumChip({true, 0.5, 0.33, 0.3});
     hub.setPatternSelection(2, 2);
     const std::string firstBd = lane(rig.lanes(1), 0);
 
@@ -59,8 +59,8 @@ TEST(StyleApply, AFactoryStyleSetsEverythingAndSwitchesChipModeOffWhereItSetsASo
         EXPECT_FALSE(hub.slots[k].chip.on);
     }
     EXPECT_EQ(hub.slots[2].chip.wave, 2); // only "on" changes
-    EXPECT_FALSE(hub.drums->chip.on);
-    EXPECT_EQ(hub.drums->kitName, "Club");
+    EXPECT_FALSE(hub.drums().chip().on);
+    EXPECT_EQ(hub.drums().kitName(), "Club");
     EXPECT_EQ(hub.bpm, 124);
     EXPECT_EQ(lane(rig.lanes(2), 0), "x...x...x...x...");
     EXPECT_EQ(lane(rig.lanes(1), 0), firstBd);
@@ -76,13 +76,13 @@ TEST(StyleApply, StyleSixLoadsNoBeatAndAHitInTheSelectionSkipsTheBeat)
         EXPECT_FALSE(r.beatLoaded);
         EXPECT_FALSE(r.beatSkipped);
         EXPECT_EQ(lane(rig.lanes(2), 0), "................");
-        EXPECT_EQ(hub.drums->kitName, "Boom");
+        EXPECT_EQ(hub.drums().kitName(), "Boom");
         EXPECT_EQ(hub.bpm, 90);
     }
     DrumRig rig;
     auto& hub = rig.make();
     hub.setPatternSelection(2, 3);
-    hub.drumSetStep(3, 9, 15, true);
+    hub.drums().drumSetStep(3, 9, 15, true);
     rig.hooks.grid = 0;
     const styles::StyleResult r = styles::apply(hub, *styles::factoryNamed("Tavrin8 Style 3"));
     EXPECT_FALSE(r.beatLoaded);
@@ -116,8 +116,8 @@ TEST(StyleApply, ASlotWithoutASoundKeepsItsSoundAndChipEvenWhenTheStyleHasAChipF
     EXPECT_TRUE(hub.slots[1].chip.on);
     EXPECT_EQ(hub.slots[1].chip.wave, 3);
     EXPECT_FALSE(hub.slots[3].chip.on);
-    EXPECT_TRUE(hub.drums->chip.on);
-    EXPECT_EQ(hub.drums->chip.era, 0.2);
+    EXPECT_TRUE(hub.drums().chip().on);
+    EXPECT_EQ(hub.drums().chip().era, 0.2);
 }
 
 TEST(StyleApply, KitTempoAndBeatChangeOnlyWhenTheStyleNamesOnesThatExist)
@@ -142,7 +142,7 @@ TEST(StyleApply, KitTempoAndBeatChangeOnlyWhenTheStyleNamesOnesThatExist)
         SCOPED_TRACE(c.name);
         DrumRig rig;
         auto& hub = rig.make();
-        hub.drumLoadKit(0);
+        hub.drums().drumLoadKit(0);
         hub.setTempo(100);
         hub.setPatternSelection(5, 5);
         styles::Style s;
@@ -151,14 +151,14 @@ TEST(StyleApply, KitTempoAndBeatChangeOnlyWhenTheStyleNamesOnesThatExist)
         s.beatStyle = c.beatStyle;
         s.beatName = c.beatName;
         const styles::StyleResult r = styles::apply(hub, s);
-        EXPECT_EQ(hub.drums->kitName, c.kitAfter);
+        EXPECT_EQ(hub.drums().kitName(), c.kitAfter);
         EXPECT_EQ(hub.bpm, c.bpmAfter);
         EXPECT_EQ(r.beatLoaded, c.loaded);
         EXPECT_FALSE(r.beatSkipped);
         EXPECT_EQ(r.sounds, 0);
-        EXPECT_EQ(hub.drums->params[0].level, 1);
+        EXPECT_EQ(hub.drums().params()[0].level, 1);
         const double bdTune = std::string(c.kitAfter) == "Tavrin" ? 0 : std::string(c.kitAfter) == "Boom" ? 1.4 : 1.2;
-        EXPECT_EQ(hub.drums->params[0].tune, bdTune);
+        EXPECT_EQ(hub.drums().params()[0].tune, bdTune);
     }
 }
 
@@ -169,7 +169,7 @@ TEST(StyleApply, ACapturedStyleWrittenAndReadRestoresTheGrooveButNotTheDrumPatte
     DrumRig from;
     auto& a = from.make();
     a.setTempo(97.5);
-    a.drumLoadKit(1);
+    a.drums().drumLoadKit(1);
     for (int k = 0; k < 4; ++k) {
         a.slotSounds().setSlotSound(k, library[static_cast<std::size_t>(40 * k + 3)], true);
         auto voice = a.slots[static_cast<std::size_t>(k)].voice;
@@ -182,7 +182,7 @@ TEST(StyleApply, ACapturedStyleWrittenAndReadRestoresTheGrooveButNotTheDrumPatte
     offButSet.on = false;
     offButSet.bits = 0.9;
     a.slotSounds().setSlotChip(3, offButSet);
-    a.setDrumChip({true, 0.75, 0.5, 0.25});
+    a.drums().setDrumChip({true, 0.75, 0.5, 0.25});
 
     const styles::Style captured = styles::capture(a, "  Mine \n");
     EXPECT_EQ(captured.name, "Mine");
@@ -193,15 +193,15 @@ TEST(StyleApply, ACapturedStyleWrittenAndReadRestoresTheGrooveButNotTheDrumPatte
 
     DrumRig to;
     auto& b = to.make();
-    b.drumSetStep(1, 10, 3, true);
+    b.drums().drumSetStep(1, 10, 3, true);
     const auto drumsBefore = b.slots[0].song[0]->drums;
     const styles::StyleResult r = styles::apply(b, s);
     EXPECT_EQ(r.sounds, 4);
     EXPECT_EQ(r.chipsOn, 2);
     EXPECT_FALSE(r.beatLoaded || r.beatSkipped);
     EXPECT_EQ(b.bpm, 97.5);
-    EXPECT_EQ(b.drums->kitName, "Club");
-    EXPECT_EQ(b.drums->params[1].tune, 7.7);
+    EXPECT_EQ(b.drums().kitName(), "Club");
+    EXPECT_EQ(b.drums().params()[1].tune, 7.7);
     for (int k = 0; k < 4; ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(tv8::synths::toJson(b.slotSounds().soundPlayed(k)), tv8::synths::toJson(a.slotSounds().soundPlayed(k)));
@@ -209,8 +209,8 @@ TEST(StyleApply, ACapturedStyleWrittenAndReadRestoresTheGrooveButNotTheDrumPatte
                   chipText(a.slots[static_cast<std::size_t>(k)].chip));
     }
     EXPECT_EQ(b.slots[3].chip.bits, 0.9);
-    EXPECT_TRUE(b.drums->chip.on);
-    EXPECT_EQ(b.drums->chip.era, 0.75);
+    EXPECT_TRUE(b.drums().chip().on);
+    EXPECT_EQ(b.drums().chip().era, 0.75);
     for (std::size_t v = 0; v < 11; ++v)
         EXPECT_EQ(b.slots[0].song[0]->drums[v]->pattern, drumsBefore[v]->pattern) << v;
 }

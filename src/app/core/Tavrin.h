@@ -57,9 +57,9 @@ struct Proj;
 
 class Automation;
 class Cauldron;
+class Drums;
 class Preview;
 class SlotSounds;
-struct DrumState;
 struct EditState;
 struct FilesState;
 struct IdeaState;
@@ -122,14 +122,6 @@ public:
     // n outside 1..16 does nothing.
     void bankClick(int n, bool queue);
 
-    // ------ Drum kits and beats (src/app/drums/TavrinKits.cpp; the tables in sounds/DrumTables.h)
-    // The kit loaded last is drums->kitName.
-    // Kit n of the KIT menu into all eleven voices and the echo knobs; a negative n or one
-    // past the end gives every voice its factory sound.
-    void drumLoadKit(int n);
-    // Beat n of the BEATS menu into every selected drum pattern; an n outside the table
-    // does nothing.
-    void drumLoadBeat(int n);
 
     // ------ EVOLVE and CAPTURE (src/app/lens/TavrinEvolve.cpp; tv8FormRange with the FORM
     // commands). The range is the LOOP range; the drum pattern list is slot 1's ORIGINAL,
@@ -415,7 +407,7 @@ public:
     void persistRaw(const std::string& key, const std::string& text);
 
     // ------ Panel knobs and live input (src/app/slots/TavrinPanel.cpp, src/app/input/TavrinInput.cpp)
-    // The pedal, bend, wheel, master and drum levels and the pressed keys
+    // The pedal, bend, wheel, master level and the pressed keys
     // (app/slots/PanelState.h).
     std::unique_ptr<PanelState> panel;
     // Registers the bend, wheel and drum-echo knobs and restores the wheel, the pedal and
@@ -441,52 +433,10 @@ public:
     void sendModWheel(double value, bool noPersist);
     void setSustain(bool down, bool noPersist);
 
-    // ------ Drum machine (src/app/drums/TavrinDrums.cpp, src/app/drums/TavrinDrumSteps.cpp)
-    // Voices are 0..10 in kDrumKeys order, drum patterns 1..16 (slot 1's ORIGINAL list)
-    // and steps 0..15; every operation does nothing for a number outside these.
-    // The voices, the kit, the drum bus mute and solo, and the FM save and dispatch
-    // bookkeeping (app/drums/DrumState.h).
-    std::unique_ptr<DrumState> drums;
-    // Reads the drum state from the store; sends nothing.
-    void initDrums();
-    // A name other than level, tune, tone, decay and send changes nothing.
-    void drumSetParam(int voice, const std::string& name, double value);
-    // Shows the voice's knobs in the drum section and auditions it.
-    void drumSelectVoice(int voice);
-    void drumPushVoice(int voice);
-    void drumToggleStep(int pattern, int voice, int step);      // present lanes only
-    void drumSetVelocity(int pattern, int voice, int step, double velocity); // likewise
-    void drumSetStep(int pattern, int voice, int step, bool on); // makes the lane present
-    void drumClearStep(int pattern, int voice, int step);       // likewise
-    // (hit, velocity); (false, 1.0) for an absent lane or a number out of range.
-    std::pair<bool, double> drumStepState(int pattern, int voice, int step);
-    void drumToggleMute(int voice);
-    void drumToggleSolo(int voice);
-    bool drumsSilenced() const;
-    void efmApplyDrumMute();
-    void efmToggleDrumMute();
-    void efmToggleDrumSolo();
-    // A volume that is not finite changes nothing.
-    void setDrumVolume(double volume);
-    double drumCopy();
-    void drumPaste();
-    void drumCopyToAll();
-    void drumCopyPattern(int from, int to);
-    int drumCopyToRange();
-
-    // ------ FM and chip drum settings (src/app/drums/TavrinDrumFm.cpp)
-    // The pending debounced save is drums->drumFmSaveTimer.
-    // Only engine fm is taken.
-    void drumFmSetEngine(int voice, tv8::mix::DrumEngine engine);
-    // Truncated toward zero; NaN, an infinity or a value outside the int range changes
-    // nothing.
-    void drumFmSetAlgo(int voice, double algo);
-    // A name outside DRUM_FM_KNOBS changes nothing.
-    void drumFmSetKnob(int voice, const std::string& name, double value);
-    void drumFmReset(int voice);
-    // Writes "drumFm.v2" 300 ms of loop time after the last call.
-    void drumFmSave();
-    void setDrumChip(const tv8::mix::DrumChipState& state);
+    // ------ Drum machine: the voices, the kit, mute and solo, the drum patterns' steps and
+    // copies, FM and chip settings, kits and beats, and every drum hit (src/app/drums/Drums.h)
+    Drums& drums() { return *drumsPart; }
+    const Drums& drums() const { return *drumsPart; }
 
     // ------ Automation: the parameters, the shown lanes, recording and playback
     // (src/app/automation/Automation.h)
@@ -842,13 +792,6 @@ public:
     // The kept variations with notes and drum steps; makes the state if missing.
     tv8::json::Value genSnapshot();
 
-    // ------ Drum dispatch (src/app/drums/TavrinDrumDispatch.cpp)
-    // The rate at which an analog voice last drew is drums->primedSampleRate.
-    // An audition at the port's current time, only once audio has started.
-    void drumTrigger(int voice);
-    // Every drum hit: recorder, random priming, then the port.
-    void drumDispatch(int voice, double time, double velocity);
-
     // ------ Audio start (src/app/core/TavrinLife.cpp)
     bool audioStarted = false;
 
@@ -865,6 +808,7 @@ private:
     std::unique_ptr<Cauldron> cauldronPart;
     std::unique_ptr<Preview> previewPart;
     std::unique_ptr<SlotSounds> slotSoundsPart;
+    std::unique_ptr<Drums> drumsPart;
 };
 
 } // namespace tv8::app

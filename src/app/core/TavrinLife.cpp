@@ -10,7 +10,7 @@
 #include "app/automation/Automation.h"
 #include "app/cauldron/Cauldron.h"
 #include "app/core/Random.h"
-#include "app/drums/DrumState.h"
+#include "app/drums/Drums.h"
 #include "app/edit/EditState.h"
 #include "app/files/FilesState.h"
 #include "app/gen/IdeaState.h"
@@ -59,13 +59,14 @@ Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks*
     : files(std::make_unique<FilesState>()), lens(std::make_unique<LensState>()),
       scheduler(std::make_unique<SchedulerState>()), edit(std::make_unique<EditState>()),
       recording(std::make_unique<RecordingState>()), knobsState(std::make_unique<KnobsState>()),
-      panel(std::make_unique<PanelState>()), drums(std::make_unique<DrumState>()),
+      panel(std::make_unique<PanelState>()),
       port(port_), loop(loop_), store(store_), hooks(hooks_ ? *hooks_ : ownHooks),
       random(random_ ? std::move(random_) : defaultRandomSource()),
       setsState(std::make_unique<SetsState>()), twist(std::make_unique<TwistState>()),
       idea(std::make_unique<IdeaState>()),
       automationPart(std::make_unique<Automation>(*this)), cauldronPart(std::make_unique<Cauldron>(*this)),
-      previewPart(std::make_unique<Preview>(*this)), slotSoundsPart(std::make_unique<SlotSounds>(*this))
+      previewPart(std::make_unique<Preview>(*this)), slotSoundsPart(std::make_unique<SlotSounds>(*this)),
+      drumsPart(std::make_unique<Drums>(*this))
 {
     initPanel();
 
@@ -75,7 +76,7 @@ Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks*
     }
     viewSong = &slots[0].song;
 
-    initDrums();
+    drumsPart->initDrums();
     slotSoundsPart->initSoundKnobs();
     automationPart->initAutomationParams();
 
@@ -126,10 +127,10 @@ void Tavrin::startAudio()
 
     port.tempo(bpm);
     port.gain(GainNode::InstrumentMaster, 0, ParamOp::SetValue, panel->instrumentMaster / 100, 0, 0);
-    port.gain(GainNode::DrumBus, 0, ParamOp::SetValue, panel->drumVolume / 100, 0, 0);
+    port.gain(GainNode::DrumBus, 0, ParamOp::SetValue, drums().drumVolume() / 100, 0, 0);
     for (int v = 0; v < 11; ++v)
         port.gain(GainNode::DrumSend, v, ParamOp::SetValue,
-                  drums->params[static_cast<std::size_t>(v)].send, 0, 0);
+                  drums().params()[static_cast<std::size_t>(v)].send, 0, 0);
 
     // A hub whose panel knobs are not registered sends no echo setting at all rather
     // than zeros the engine would then play with.
@@ -151,11 +152,11 @@ void Tavrin::startAudio()
     sendModWheel(panel->modWheelPercent / 100, true);
     setSustain(panel->sustain, true);
 
-    efmApplyDrumMute();
+    drums().efmApplyDrumMute();
     for (int v = 0; v < 11; ++v)
-        drumPushVoice(v);
-    port.drumChip(drums->chip);
-    drums->voicesPushed = true;
+        drums().drumPushVoice(v);
+    port.drumChip(drums().chip());
+    drums().setVoicesPushed(true);
 
     hooks.drumFmPaintPanel();
     hooks.paintSlots();
@@ -172,7 +173,7 @@ void Tavrin::onEngineReplaced()
         s.routed = false;
     }
     asleep.fill(false);
-    drums->voicesPushed = false;
+    drums().setVoicesPushed(false);
 
     startAudio();
 }

@@ -2,11 +2,11 @@
 // the recorder and the port, keeping the hub's random source in step with the analog
 // voices' use of noise.
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/drums/Drums.h"
 
 #include <cmath>
 
-#include "app/drums/DrumState.h"
+#include "app/core/Tavrin.h"
 #include "audio/GlibcTrig.h"
 
 namespace tv8::app {
@@ -21,30 +21,30 @@ bool primesRandom(int voice)
 
 } // namespace
 
-void Tavrin::drumTrigger(int voice)
+void Drums::drumTrigger(int voice)
 {
-    if (audioStarted)
-        drumDispatch(voice, port.currentTime(), 1.0);
+    if (hub.audioStarted)
+        drumDispatch(voice, hub.port.currentTime(), 1.0);
 }
 
-void Tavrin::drumDispatch(int voice, double time, double velocity)
+void Drums::drumDispatch(int voice, double time, double velocity)
 {
     if (voice < 0 || voice >= mix::kDrumCount)
         return;
-    if (playedHook) {
-        PlayedEvent e;
+    if (hub.playedHook) {
+        Tavrin::PlayedEvent e;
         e.kind = 3;
         e.slot = voice;
         e.time = time;
         e.value = velocity;
-        playedHook(e);
+        hub.playedHook(e);
     }
 
-    const double rate = port.sampleRate();
-    if (primesRandom(voice) && drums->primedSampleRate != rate) {
-        const mix::DrumFmState& fm = drums->fm[static_cast<std::size_t>(voice)];
-        bool analogSounds = !drums->voicesPushed;
-        if (drums->voicesPushed) {
+    const double rate = hub.port.sampleRate();
+    if (primesRandom(voice) && state.primedSampleRate != rate) {
+        const mix::DrumFmState& fm = state.fm[static_cast<std::size_t>(voice)];
+        bool analogSounds = !state.voicesPushed;
+        if (state.voicesPushed) {
             if (fm.engine == mix::kDrumAnalog)
                 analogSounds = true;
             else if (fm.engine == mix::kDrumHybrid)
@@ -55,12 +55,12 @@ void Tavrin::drumDispatch(int voice, double time, double velocity)
         // A rate that is not finite would never end the count.
         if (analogSounds && std::isfinite(rate)) {
             for (double n = 0; n < 2 * rate; n += 1)
-                (void)random();
-            drums->primedSampleRate = rate;
+                (void)hub.random();
+            state.primedSampleRate = rate;
         }
     }
 
-    port.drumHit(voice, time, velocity);
+    hub.port.drumHit(voice, time, velocity);
 }
 
 } // namespace tv8::app

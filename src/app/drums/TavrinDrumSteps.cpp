@@ -1,11 +1,11 @@
 // Drum steps and drum pattern copies: editing one step of a lane, and copying all eleven
 // lanes between the drum patterns (slot 1's ORIGINAL list, never a set).
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/drums/Drums.h"
 
 #include <cmath>
 
-#include "app/edit/EditState.h"
+#include "app/core/Tavrin.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
@@ -61,9 +61,9 @@ void writeLanes(model::DrumKit& kit, const Lanes& lanes)
 
 // ------ Steps
 
-void Tavrin::drumToggleStep(int pattern, int voice, int step)
+void Drums::drumToggleStep(int pattern, int voice, int step)
 {
-    model::DrumKit* kit = drumLanes(slots[0], pattern);
+    model::DrumKit* kit = drumLanes(hub.slots[0], pattern);
     if (!kit || !isVoice(voice) || !isStep(step))
         return;
     auto& lane = (*kit)[static_cast<std::size_t>(voice)];
@@ -71,9 +71,9 @@ void Tavrin::drumToggleStep(int pattern, int voice, int step)
         lane->pattern[static_cast<std::size_t>(step)] = !lane->pattern[static_cast<std::size_t>(step)];
 }
 
-void Tavrin::drumSetVelocity(int pattern, int voice, int step, double velocity)
+void Drums::drumSetVelocity(int pattern, int voice, int step, double velocity)
 {
-    model::DrumKit* kit = drumLanes(slots[0], pattern);
+    model::DrumKit* kit = drumLanes(hub.slots[0], pattern);
     if (!kit || !isVoice(voice) || !isStep(step))
         return;
     auto& lane = (*kit)[static_cast<std::size_t>(voice)];
@@ -81,17 +81,17 @@ void Tavrin::drumSetVelocity(int pattern, int voice, int step, double velocity)
         lane->velocity[static_cast<std::size_t>(step)] = velocity;
 }
 
-void Tavrin::drumSetStep(int pattern, int voice, int step, bool on)
+void Drums::drumSetStep(int pattern, int voice, int step, bool on)
 {
-    model::DrumKit* kit = drumLanes(slots[0], pattern);
+    model::DrumKit* kit = drumLanes(hub.slots[0], pattern);
     if (!kit || !isVoice(voice) || !isStep(step))
         return;
     model::ensureDrumLane(*kit, voice).pattern[static_cast<std::size_t>(step)] = on;
 }
 
-void Tavrin::drumClearStep(int pattern, int voice, int step)
+void Drums::drumClearStep(int pattern, int voice, int step)
 {
-    model::DrumKit* kit = drumLanes(slots[0], pattern);
+    model::DrumKit* kit = drumLanes(hub.slots[0], pattern);
     if (!kit || !isVoice(voice) || !isStep(step))
         return;
     model::DrumLane& lane = model::ensureDrumLane(*kit, voice);
@@ -99,9 +99,9 @@ void Tavrin::drumClearStep(int pattern, int voice, int step)
     lane.velocity[static_cast<std::size_t>(step)] = 1.0;
 }
 
-std::pair<bool, double> Tavrin::drumStepState(int pattern, int voice, int step)
+std::pair<bool, double> Drums::drumStepState(int pattern, int voice, int step)
 {
-    model::DrumKit* kit = drumLanes(slots[0], pattern);
+    model::DrumKit* kit = drumLanes(hub.slots[0], pattern);
     if (!kit || !isVoice(voice) || !isStep(step))
         return {false, 1.0};
     const auto& lane = (*kit)[static_cast<std::size_t>(voice)];
@@ -112,57 +112,57 @@ std::pair<bool, double> Tavrin::drumStepState(int pattern, int voice, int step)
 
 // ------ Pattern copies
 
-double Tavrin::drumCopy()
+double Drums::drumCopy()
 {
-    const double selected = std::trunc(editingSeq);
-    if (const model::DrumKit* kit = drumLanes(slots[0], selected)) {
-        edit->drumClipboard = copyLanes(*kit);
-        edit->drumClipboardFrom = selected;
+    const double selected = std::trunc(hub.editingSeq);
+    if (const model::DrumKit* kit = drumLanes(hub.slots[0], selected)) {
+        state.drumClipboard = copyLanes(*kit);
+        state.drumClipboardFrom = selected;
     }
     return selected;
 }
 
-void Tavrin::drumPaste()
+void Drums::drumPaste()
 {
-    if (!edit->drumClipboard)
+    if (!state.drumClipboard)
         return;
-    for (const double p : patternSelection())
-        if (model::DrumKit* kit = drumLanes(slots[0], std::trunc(p)))
-            writeLanes(*kit, *edit->drumClipboard);
-    hooks.renderDrumGrid();
+    for (const double p : hub.patternSelection())
+        if (model::DrumKit* kit = drumLanes(hub.slots[0], std::trunc(p)))
+            writeLanes(*kit, *state.drumClipboard);
+    hub.hooks.renderDrumGrid();
 }
 
-void Tavrin::drumCopyToAll()
+void Drums::drumCopyToAll()
 {
-    const double selected = std::trunc(editingSeq);
-    const model::DrumKit* source = drumLanes(slots[0], selected);
+    const double selected = std::trunc(hub.editingSeq);
+    const model::DrumKit* source = drumLanes(hub.slots[0], selected);
     if (!source)
         return;
     const Lanes lanes = copyLanes(*source);
     for (int p = 1; p <= 16; ++p)
         if (p != selected)
-            if (model::DrumKit* kit = drumLanes(slots[0], p))
+            if (model::DrumKit* kit = drumLanes(hub.slots[0], p))
                 writeLanes(*kit, lanes);
-    hooks.renderDrumGrid();
+    hub.hooks.renderDrumGrid();
 }
 
-void Tavrin::drumCopyPattern(int from, int to)
+void Drums::drumCopyPattern(int from, int to)
 {
     if (from == to)
         return;
-    const model::DrumKit* source = drumLanes(slots[0], from);
-    model::DrumKit* target = drumLanes(slots[0], to);
+    const model::DrumKit* source = drumLanes(hub.slots[0], from);
+    model::DrumKit* target = drumLanes(hub.slots[0], to);
     if (!source || !target)
         return;
     writeLanes(*target, copyLanes(*source));
-    hooks.renderDrumGrid();
+    hub.hooks.renderDrumGrid();
 }
 
-int Tavrin::drumCopyToRange()
+int Drums::drumCopyToRange()
 {
-    const double lo = model::jsMax(1, std::trunc(model::jsMin(loopLo, loopHi)));
-    const double hi = model::jsMin(16, std::trunc(model::jsMax(loopLo, loopHi)));
-    const double selected = std::trunc(editingSeq);
+    const double lo = model::jsMax(1, std::trunc(model::jsMin(hub.loopLo, hub.loopHi)));
+    const double hi = model::jsMin(16, std::trunc(model::jsMax(hub.loopLo, hub.loopHi)));
+    const double selected = std::trunc(hub.editingSeq);
     int count = 0;
     // NaN bounds give an empty span; the numbers are 1..16 inside the loop.
     for (double p = lo; p <= hi; p += 1)
@@ -170,7 +170,7 @@ int Tavrin::drumCopyToRange()
             drumCopyPattern(static_cast<int>(selected), static_cast<int>(p));
             ++count;
         }
-    hooks.renderDrumGrid();
+    hub.hooks.renderDrumGrid();
     return count;
 }
 

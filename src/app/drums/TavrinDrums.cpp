@@ -1,12 +1,11 @@
 // Drum machine state: the restore when the hub is made, the voices' sound fields, voice and
-// kit mute and solo, and the drum volume.
+// kit mute and solo, the drum volume, and the state put in place by a project or a reset.
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/drums/Drums.h"
 
 #include <cmath>
 
-#include "app/drums/DrumState.h"
-#include "app/slots/PanelState.h"
+#include "app/core/Tavrin.h"
 #include "sounds/DrumSettings.h"
 #include "model/ScriptNumber.h"
 
@@ -28,9 +27,16 @@ std::string paramKey(int voice, const std::string& name)
 
 } // namespace
 
+Drums::Drums(Tavrin& hub_) : hub(hub_)
+{
+    // Before a restore every voice starts from the same FM settings, with FM amount 0.3.
+    for (mix::DrumFmState& f : state.fm)
+        f.fmAmt = 0.3;
+}
+
 // ------ Restore
 
-void Tavrin::initDrums()
+void Drums::initDrums()
 {
     static const char* const kFields[] = {"level", "tune", "tone", "decay", "send"};
     for (int i = 0; i < mix::kDrumCount; ++i) {
@@ -38,19 +44,19 @@ void Tavrin::initDrums()
         p.send = mix::drumSendDefault(i);
         for (const char* f : kFields) {
             double* field = paramField(p, f);
-            *field = saved(paramKey(i, f), *field);
+            *field = hub.saved(paramKey(i, f), *field);
         }
-        drums->params[static_cast<std::size_t>(i)] = p;
+        state.params[static_cast<std::size_t>(i)] = p;
     }
 
-    for (TavrinSlot& s : slots)
+    for (TavrinSlot& s : hub.slots)
         for (const auto& pattern : s.song)
             if (pattern)
                 for (auto& lane : pattern->drums)
                     lane = model::DrumLane{};
 
-    if (!slots[0].song.empty() && slots[0].song[0]) {
-        model::DrumKit& first = slots[0].song[0]->drums;
+    if (!hub.slots[0].song.empty() && hub.slots[0].song[0]) {
+        model::DrumKit& first = hub.slots[0].song[0]->drums;
         for (const int step : {0, 4, 8, 12})
             first[0]->pattern[static_cast<std::size_t>(step)] = true;
         for (const int step : {4, 12})
@@ -59,109 +65,135 @@ void Tavrin::initDrums()
             first[static_cast<std::size_t>(mix::kClosedHat)]->pattern[static_cast<std::size_t>(step)] = true;
     }
 
-    const auto fmText = store.getItem("v3-bench:drumFm.v2");
-    drums->fm = drumFmFromText(fmText ? &*fmText : nullptr);
-    drums->selectedVoice = 0;
+    const auto fmText = hub.store.getItem("v3-bench:drumFm.v2");
+    state.fm = drumFmFromText(fmText ? &*fmText : nullptr);
+    state.selectedVoice = 0;
 
-    drums->chip = mix::DrumChipState{};
-    if (const auto chipText = store.getItem("v3-bench:drumChip.v1")) {
+    state.chip = mix::DrumChipState{};
+    if (const auto chipText = hub.store.getItem("v3-bench:drumChip.v1")) {
         json::Value v;
         if (json::parse(*chipText, v, nullptr))
-            drums->chip = drumChipFromJson(&v);
+            state.chip = drumChipFromJson(&v);
     }
 
-    drums->drumMuted = store.getItem("v3-bench:drumMuted") == std::optional<std::string>("1");
-    drums->drumSolo = store.getItem("v3-bench:drumSolo") == std::optional<std::string>("1");
-    panel->drumVolume = model::jsRound(saved("drumVolume", 70));
+    state.drumMuted = hub.store.getItem("v3-bench:drumMuted") == std::optional<std::string>("1");
+    state.drumSolo = hub.store.getItem("v3-bench:drumSolo") == std::optional<std::string>("1");
+    state.drumVolume = model::jsRound(hub.saved("drumVolume", 70));
 }
 
 // ------ Voice sound
 
-void Tavrin::drumSelectVoice(int voice)
+void Drums::drumSelectVoice(int voice)
 {
     if (!isVoice(voice))
         return;
-    drums->selectedVoice = voice;
+    state.selectedVoice = voice;
     drumTrigger(voice);
 }
 
-void Tavrin::drumSetParam(int voice, const std::string& name, double value)
+void Drums::drumSetParam(int voice, const std::string& name, double value)
 {
     if (!isVoice(voice))
         return;
     const auto v = static_cast<std::size_t>(voice);
-    double* field = paramField(drums->params[v], name);
+    double* field = paramField(state.params[v], name);
     if (!field)
         return;
     *field = value;
-    if (name == "send" && audioStarted)
-        port.gain(GainNode::DrumSend, voice, ParamOp::SetTargetAtTime, value, port.currentTime(),
+    if (name == "send" && hub.audioStarted)
+        hub.port.gain(GainNode::DrumSend, voice, ParamOp::SetTargetAtTime, value, hub.port.currentTime(),
                   kGainTimeConstant);
     drumPushVoice(voice);
-    persist(paramKey(voice, name), value);
+    hub.persist(paramKey(voice, name), value);
 }
 
-void Tavrin::drumPushVoice(int voice)
+void Drums::drumPushVoice(int voice)
 {
     if (!isVoice(voice))
         return;
     const auto v = static_cast<std::size_t>(voice);
-    port.drumVoiceParams(voice, drums->params[v]);
-    port.drumFmState(voice, drums->fm[v]);
+    hub.port.drumVoiceParams(voice, state.params[v]);
+    hub.port.drumFmState(voice, state.fm[v]);
 }
 
 // ------ Mute, solo and volume
 
-void Tavrin::drumToggleMute(int voice)
+void Drums::drumToggleMute(int voice)
 {
     if (isVoice(voice))
-        drums->mute[static_cast<std::size_t>(voice)] = !drums->mute[static_cast<std::size_t>(voice)];
+        state.mute[static_cast<std::size_t>(voice)] = !state.mute[static_cast<std::size_t>(voice)];
 }
 
-void Tavrin::drumToggleSolo(int voice)
+void Drums::drumToggleSolo(int voice)
 {
     if (isVoice(voice))
-        drums->solo[static_cast<std::size_t>(voice)] = !drums->solo[static_cast<std::size_t>(voice)];
+        state.solo[static_cast<std::size_t>(voice)] = !state.solo[static_cast<std::size_t>(voice)];
 }
 
-bool Tavrin::drumsSilenced() const
+bool Drums::drumsSilenced() const
 {
     bool anySlotSolo = false;
-    for (const TavrinSlot& s : slots)
+    for (const TavrinSlot& s : hub.slots)
         anySlotSolo = anySlotSolo || s.soloed;
-    return drums->drumMuted || (anySlotSolo && !drums->drumSolo);
+    return state.drumMuted || (anySlotSolo && !state.drumSolo);
 }
 
-void Tavrin::efmApplyDrumMute()
+void Drums::efmApplyDrumMute()
 {
-    if (!audioStarted)
+    if (!hub.audioStarted)
         return;
-    const double gain = drumsSilenced() ? 0 : panel->drumVolume / 100;
-    port.gain(GainNode::DrumBus, 0, ParamOp::SetTargetAtTime, gain, port.currentTime(), kGainTimeConstant);
+    const double gain = drumsSilenced() ? 0 : state.drumVolume / 100;
+    hub.port.gain(GainNode::DrumBus, 0, ParamOp::SetTargetAtTime, gain, hub.port.currentTime(), kGainTimeConstant);
 }
 
-void Tavrin::efmToggleDrumMute()
+void Drums::efmToggleDrumMute()
 {
-    drums->drumMuted = !drums->drumMuted;
+    state.drumMuted = !state.drumMuted;
     efmApplyDrumMute();
-    persistRaw("drumMuted", drums->drumMuted ? "1" : "0");
+    hub.persistRaw("drumMuted", state.drumMuted ? "1" : "0");
 }
 
-void Tavrin::efmToggleDrumSolo()
+void Drums::efmToggleDrumSolo()
 {
-    drums->drumSolo = !drums->drumSolo;
-    persistRaw("drumSolo", drums->drumSolo ? "1" : "0");
-    applyMutes();
+    state.drumSolo = !state.drumSolo;
+    hub.persistRaw("drumSolo", state.drumSolo ? "1" : "0");
+    hub.applyMutes();
 }
 
-void Tavrin::setDrumVolume(double volume)
+void Drums::setDrumVolume(double volume)
 {
     // A NaN would silence the kit and be written back as a text that restores as 70.
     if (!std::isfinite(volume))
         return;
-    panel->drumVolume = volume;
+    state.drumVolume = volume;
     efmApplyDrumMute();
-    persist("drumVolume", volume);
+    hub.persist("drumVolume", volume);
+}
+
+// ------ Putting state in place
+
+void Drums::putParams(int voice, const mix::DrumParams& params)
+{
+    if (isVoice(voice))
+        state.params[static_cast<std::size_t>(voice)] = params;
+}
+
+void Drums::putFm(int voice, const mix::DrumFmState& fm)
+{
+    if (isVoice(voice))
+        state.fm[static_cast<std::size_t>(voice)] = fm;
+}
+
+void Drums::putVoiceMute(int voice, bool muted)
+{
+    if (isVoice(voice))
+        state.mute[static_cast<std::size_t>(voice)] = muted;
+}
+
+void Drums::putVoiceSolo(int voice, bool soloed)
+{
+    if (isVoice(voice))
+        state.solo[static_cast<std::size_t>(voice)] = soloed;
 }
 
 } // namespace tv8::app

@@ -1,11 +1,11 @@
 // Drum kits and beats: the KIT menu's sounds applied to all eleven voices and the drum
 // echo knobs, and the BEATS menu's lanes written into the selected drum patterns.
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/drums/Drums.h"
 
 #include <cmath>
 
-#include "app/drums/DrumState.h"
+#include "app/core/Tavrin.h"
 #include "app/slots/Knob.h"
 #include "sounds/DrumSettings.h"
 #include "sounds/DrumTables.h"
@@ -71,7 +71,7 @@ model::DrumLane laneFromText(const json::Value* text)
 
 } // namespace
 
-void Tavrin::drumLoadKit(int n)
+void Drums::drumLoadKit(int n)
 {
     const json::Value* kits = drumKits();
     const json::Value* kit =
@@ -100,28 +100,28 @@ void Tavrin::drumLoadKit(int n)
         fm.engine = mix::kDrumFm;
         for (const char* name : kParamNames)
             drumSetParam(i, name, *paramField(p, name));
-        drums->fm[v] = fm;
+        state.fm[v] = fm;
         drumPushVoice(i);
     }
 
     const json::Value* echo = member(kit, "echo");
     for (const char* id : kEchoKnobIds) {
-        Knob* k = knob(id);
+        Knob* k = hub.knob(id);
         if (!k)
             continue;
         const json::Value* m = numberMember(echo, id);
         k->set(m ? m->num : k->def, false);
-        hooks.knobChanged(*k);
+        hub.hooks.knobChanged(*k);
     }
 
     const json::Value* name = member(kit, "name");
-    drums->kitName = !name ? "Tavrin" : name->kind == json::Kind::String ? name->str : "";
+    state.kitName = !name ? "Tavrin" : name->kind == json::Kind::String ? name->str : "";
 
     drumFmSave();
-    hooks.drumFmPaintPanel();
+    hub.hooks.drumFmPaintPanel();
 }
 
-void Tavrin::drumLoadBeat(int n)
+void Drums::drumLoadBeat(int n)
 {
     const json::Value* beats = drumBeats();
     if (beats->kind != json::Kind::Array || n < 0 || static_cast<std::size_t>(n) >= beats->arr.size())
@@ -134,8 +134,8 @@ void Tavrin::drumLoadBeat(int n)
     for (std::size_t v = 0; v < written.size(); ++v)
         written[v] = laneFromText(lanes->get(model::kDrumKeys[v]));
 
-    model::PatternRow& list = slots[0].song;
-    for (const double p : patternSelection()) {
+    model::PatternRow& list = hub.slots[0].song;
+    for (const double p : hub.patternSelection()) {
         // The selection is stored as given: only drum patterns 1..16 exist to be written.
         if (!(p >= 1 && p <= 16))
             continue;
@@ -143,7 +143,7 @@ void Tavrin::drumLoadBeat(int n)
         if (i < list.size() && list[i])
             list[i]->drums = written;
     }
-    hooks.renderDrumGrid();
+    hub.hooks.renderDrumGrid();
 }
 
 } // namespace tv8::app

@@ -10,7 +10,7 @@
 
 #include "app/automation/Automation.h"
 #include "app/core/PrivateHub.h"
-#include "app/drums/DrumState.h"
+#include "app/drums/Drums.h"
 #include "app/edit/EditState.h"
 #include "app/gen/IdeaState.h"
 #include "app/input/RecordingState.h"
@@ -87,7 +87,7 @@ void Tavrin::projectForget()
     genEnsure();
 
     edit->clipboard.reset();
-    edit->drumClipboard.reset();
+    drums().putDrumClipboard(std::nullopt);
 
     dropGestures(*this);
     lens->xfStamp.count = 0;
@@ -235,28 +235,28 @@ void Tavrin::clearSome(const ClearWhat& what)
 
 void Tavrin::clearDrumSoundFrom(Tavrin& source)
 {
-    setDrumVolume(source.panel->drumVolume);
-    drums->drumMuted = false;
-    drums->drumSolo = false;
+    drums().setDrumVolume(source.drums().drumVolume());
+    drums().putDrumMuted(false);
+    drums().putDrumSolo(false);
     // The keys the kit restores from at start.
     persistRaw("drumMuted", "0");
     persistRaw("drumSolo", "0");
-    efmApplyDrumMute();
-    drums->mute.fill(false);
-    drums->solo.fill(false);
+    drums().efmApplyDrumMute();
+    drums().putVoiceMutes({});
+    drums().putVoiceSolos({});
     for (int v = 0; v < 11; ++v) {
-        const mix::DrumParams& p = source.drums->params[static_cast<std::size_t>(v)];
-        drumSetParam(v, "level", p.level);
-        drumSetParam(v, "tune", p.tune);
-        drumSetParam(v, "tone", p.tone);
-        drumSetParam(v, "decay", p.decay);
-        drumSetParam(v, "send", p.send);
-        drums->fm[static_cast<std::size_t>(v)] = source.drums->fm[static_cast<std::size_t>(v)];
-        drumPushVoice(v);
+        const mix::DrumParams& p = source.drums().params()[static_cast<std::size_t>(v)];
+        drums().drumSetParam(v, "level", p.level);
+        drums().drumSetParam(v, "tune", p.tune);
+        drums().drumSetParam(v, "tone", p.tone);
+        drums().drumSetParam(v, "decay", p.decay);
+        drums().drumSetParam(v, "send", p.send);
+        drums().putFm(v, source.drums().fm()[static_cast<std::size_t>(v)]);
+        drums().drumPushVoice(v);
     }
-    drums->selectedVoice = 0;
-    setDrumChip(source.drums->chip);
-    drumFmSave();
+    drums().putSelectedVoice(0);
+    drums().setDrumChip(source.drums().chip());
+    drums().drumFmSave();
     hooks.drumFmPaintPanel();
     for (const char* id : kEchoKnobIds) {
         Knob* mine = knob(id);

@@ -11,7 +11,7 @@
 
 #include "app/automation/Automation.h"
 #include "app/core/EngineIo.h"
-#include "app/drums/DrumState.h"
+#include "app/drums/Drums.h"
 #include "midi/ExportRecording.h"
 #include "midi/MidiFile.h"
 #include "project/Project.h"
@@ -100,9 +100,10 @@ std::string Tavrin::midiRender(const project::Project& project, MidiExportInfo* 
     // Every slot and voice is heard: the file carries the whole song, whatever the mix.
     for (TavrinSlot& s : hub.slots)
         s.muted = s.soloed = s.silenced = s.off = false;
-    hub.drums->mute.fill(false);
-    hub.drums->solo.fill(false);
-    hub.drums->drumMuted = hub.drums->drumSolo = false;
+    hub.drums().putVoiceMutes({});
+    hub.drums().putVoiceSolos({});
+    hub.drums().putDrumMuted(false);
+    hub.drums().putDrumSolo(false);
     if (hub.seqRunning())
         hub.stopSequencer();
     hub.engineState.reset();

@@ -12,7 +12,7 @@
 
 #include "app/automation/Automation.h"
 #include "app/core/PrivateHub.h"
-#include "app/drums/DrumState.h"
+#include "app/drums/Drums.h"
 #include "app/edit/EditState.h"
 #include "app/files/FilesState.h"
 #include "app/slots/Knob.h"
@@ -210,18 +210,18 @@ project::Project Tavrin::projectCapture()
     }
 
     project::Drums& d = m.drums;
-    d.volume = panel->drumVolume;
-    d.mute = drums->drumMuted;
-    d.solo = drums->drumSolo;
+    d.volume = drums().drumVolume();
+    d.mute = drums().drumMuted();
+    d.solo = drums().drumSolo();
     for (std::size_t j = 0; j < d.voices.size(); ++j) {
-        d.voices[j].params = drums->params[j];
-        d.voices[j].fm = drums->fm[j];
-        d.voices[j].mute = drums->mute[j];
-        d.voices[j].solo = drums->solo[j];
+        d.voices[j].params = drums().params()[j];
+        d.voices[j].fm = drums().fm()[j];
+        d.voices[j].mute = drums().mutes()[j];
+        d.voices[j].solo = drums().solos()[j];
     }
-    d.kit = drums->kitName;
-    if (!sameChip(drums->chip, drumChipFromJson(nullptr)))
-        d.chip = drumChipToJson(drums->chip);
+    d.kit = drums().kitName();
+    if (!sameChip(drums().chip(), drumChipFromJson(nullptr)))
+        d.chip = drumChipToJson(drums().chip());
     d.echo.clear();
     for (const char* id : kEchoKnobIds)
         if (const Knob* k = knob(id))
@@ -300,29 +300,29 @@ project::Report Tavrin::projectApply(const project::Project& record)
     setLoopRange(m.loopFrom, m.loopTo);
 
     const project::Drums& d = m.drums;
-    drums->drumMuted = d.mute;
+    drums().putDrumMuted(d.mute);
     persistRaw("drumMuted", d.mute ? "1" : "0");
-    drums->drumSolo = d.solo;
+    drums().putDrumSolo(d.solo);
     persistRaw("drumSolo", d.solo ? "1" : "0");
-    setDrumVolume(d.volume);
+    drums().setDrumVolume(d.volume);
     for (int j = 0; j < model::kDrumLaneCount; ++j) {
         const project::DrumVoice& v = d.voices[static_cast<std::size_t>(j)];
-        drumSetParam(j, "level", v.params.level);
-        drumSetParam(j, "tune", v.params.tune);
-        drumSetParam(j, "tone", v.params.tone);
-        drumSetParam(j, "decay", v.params.decay);
-        drumSetParam(j, "send", v.params.send);
+        drums().drumSetParam(j, "level", v.params.level);
+        drums().drumSetParam(j, "tune", v.params.tune);
+        drums().drumSetParam(j, "tone", v.params.tone);
+        drums().drumSetParam(j, "decay", v.params.decay);
+        drums().drumSetParam(j, "send", v.params.send);
         mix::DrumFmState fm = v.fm;
         fm.engine = mix::kDrumFm;
-        drums->fm[static_cast<std::size_t>(j)] = fm;
-        drums->mute[static_cast<std::size_t>(j)] = v.mute;
-        drums->solo[static_cast<std::size_t>(j)] = v.solo;
-        drumPushVoice(j);
+        drums().putFm(j, fm);
+        drums().putVoiceMute(j, v.mute);
+        drums().putVoiceSolo(j, v.solo);
+        drums().drumPushVoice(j);
     }
-    drums->selectedVoice = 0;
-    setDrumChip(drumChipFromJson(d.chip.kind == Kind::Object ? &d.chip : nullptr));
-    drums->kitName = d.kit;
-    drumFmSave();
+    drums().putSelectedVoice(0);
+    drums().setDrumChip(drumChipFromJson(d.chip.kind == Kind::Object ? &d.chip : nullptr));
+    drums().putKitName(d.kit);
+    drums().drumFmSave();
     for (const auto& [id, value] : d.echo)
         if (Knob* k = knob(id))
             k->set(value, false);

@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "app/automation/Automation.h"
-#include "app/drums/DrumState.h"
+#include "app/drums/Drums.h"
 #include "app/edit/EditState.h"
 #include "app/files/FilesState.h"
 #include "app/input/RecordingState.h"
@@ -166,9 +166,9 @@ Value Tavrin::sessionToJson()
     Value mute;
     Value solo;
     mute.kind = solo.kind = Kind::Array;
-    for (std::size_t j = 0; j < drums->mute.size(); ++j) {
-        mute.arr.push_back(json::boolValue(drums->mute[j]));
-        solo.arr.push_back(json::boolValue(drums->solo[j]));
+    for (std::size_t j = 0; j < drums().mutes().size(); ++j) {
+        mute.arr.push_back(json::boolValue(drums().mutes()[j]));
+        solo.arr.push_back(json::boolValue(drums().solos()[j]));
     }
     voiceFlags.set("mute", std::move(mute));
     voiceFlags.set("solo", std::move(solo));
@@ -412,8 +412,8 @@ bool Tavrin::sessionRead(const Value& doc, project::session::Record& out)
     out.selLo = patternNumber(doc, "selLo", out.editingSeq);
     out.selHi = patternNumber(doc, "selHi", out.editingSeq);
 
-    out.drumMute = drums->mute;
-    out.drumSolo = drums->solo;
+    out.drumMute = drums().mutes();
+    out.drumSolo = drums().solos();
     if (const Value* dv = doc.get("drumVoices"); dv && dv->kind == Kind::Object) {
         readVoiceFlags(dv->get("mute"), out.drumMute);
         readVoiceFlags(dv->get("solo"), out.drumSolo);
@@ -507,8 +507,8 @@ bool Tavrin::sessionFromJson(const Value& doc)
             automation().putLane(std::move(lane));
         }
     }
-    drums->mute = r.drumMute;
-    drums->solo = r.drumSolo;
+    drums().putVoiceMutes(r.drumMute);
+    drums().putVoiceSolos(r.drumSolo);
 
     tv8BakeDivAll();
     // Loaded lens steps keep their stamps; new steps must come after them.

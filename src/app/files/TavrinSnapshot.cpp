@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/drums/DrumState.h"
+#include "app/drums/Drums.h"
 #include "app/edit/EditState.h"
 #include "app/input/RecordingState.h"
 #include "model/PatternJson.h"
@@ -144,7 +144,7 @@ json::Value Tavrin::snapshot(const std::string& area)
         json::Value state = objectValue(), params = arrayValue(), muted = objectValue(), solo = objectValue();
         for (std::size_t v = 0; v < model::kDrumKeys.size(); ++v) {
             const std::string name = model::kDrumKeys[v];
-            const mix::DrumFmState& f = drums->fm[v];
+            const mix::DrumFmState& f = drums().fm()[v];
             json::Value s;
             s.set("engine", json::stringValue(engineName(f.engine)));
             s.set("algo", json::numberValue(f.algo));
@@ -154,13 +154,13 @@ json::Value Tavrin::snapshot(const std::string& area)
                                          {"dec", f.dec}, {"drive", f.drive}, {"blend", f.blend}})
                 s.set(key, json::numberValue(x));
             state.set(name, std::move(s));
-            const mix::DrumParams& p = drums->params[v];
+            const mix::DrumParams& p = drums().params()[v];
             json::Value row = arrayValue();
             row.arr = {json::stringValue(name), json::numberValue(p.level), json::numberValue(p.tune),
                        json::numberValue(p.tone), json::numberValue(p.decay), json::numberValue(p.send)};
             params.arr.push_back(std::move(row));
-            muted.set(name, json::boolValue(drums->mute[v]));
-            solo.set(name, json::boolValue(drums->solo[v]));
+            muted.set(name, json::boolValue(drums().mutes()[v]));
+            solo.set(name, json::boolValue(drums().solos()[v]));
         }
         json::Value o;
         o.set("state", std::move(state));

@@ -1,5 +1,5 @@
 #pragma once
-// The hub's panel state: the pedal, bend and wheel, the master and drum levels, the pressed
+// The hub's panel state: the pedal, bend and wheel, the master level, the pressed
 // keys and the note display's timer. Owned by the hub through Tavrin::panel and touched only
 // with the hub's lock held (the MIDI callback takes it too).
 #include <cstdint>
@@ -13,7 +13,6 @@ struct PanelState {
     double pitchBend = 0;
     double modWheelPercent = 0;     // 0..100, whole numbers
     double instrumentMaster = 100;  // percent
-    double drumVolume = 70;
     std::set<int> highlightedKeys;  // the pressed keys, 0..127
 
     // Live input (src/app/input/TavrinInput.cpp).

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "app/drums/DrumState.h"
+#include "app/drums/Drums.h"
 #include "app/gen/IdeaState.h"
 #include "app/slots/PanelState.h"
 #include "app/slots/Preview.h"
@@ -184,12 +184,12 @@ void Tavrin::applyMutes()
         anySolo = anySolo || s.soloed;
     for (int i = 0; i < 4; ++i) {
         TavrinSlot& s = slots[static_cast<std::size_t>(i)];
-        const bool silence = s.off || s.muted || (anySolo && !s.soloed) || (!anySolo && drums->drumSolo);
+        const bool silence = s.off || s.muted || (anySolo && !s.soloed) || (!anySolo && drums().drumSolo());
         if (silence && !s.silenced)
             tv8SilenceSlotEngines(i);
         s.silenced = silence;
     }
-    efmApplyDrumMute();
+    drums().efmApplyDrumMute();
 }
 
 void Tavrin::setSlotMute(int slot, bool muted)

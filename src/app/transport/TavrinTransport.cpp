@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "app/automation/Automation.h"
-#include "app/drums/DrumState.h"
+#include "app/drums/Drums.h"
 #include "app/gen/IdeaState.h"
 #include "app/input/RecordingState.h"
 #include "app/sets/SetsState.h"
@@ -275,13 +275,13 @@ void Tavrin::runEngineTick(double tickTime)
             if (stepStart && isStep(drumStep)) {
                 const auto i = static_cast<std::size_t>(drumStep) - 1;
                 bool anySolo = false;
-                for (const bool s : drums->solo)
+                for (const bool s : drums().solos())
                     anySolo = anySolo || s;
                 for (int lane = 0; lane < model::kDrumLaneCount; ++lane) {
                     const auto l = static_cast<std::size_t>(lane);
                     const auto& d = p.drums[l];
-                    if (d && d->pattern[i] && !drums->mute[l] && (!anySolo || drums->solo[l]))
-                        drumDispatch(lane, time, d->velocity[i]);
+                    if (d && d->pattern[i] && !drums().mutes()[l] && (!anySolo || drums().solos()[l]))
+                        drums().drumDispatch(lane, time, d->velocity[i]);
                 }
                 hooks.renderDrumPlayingColumn(static_cast<int>(drumStep) - 1);
             }

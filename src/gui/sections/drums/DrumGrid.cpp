@@ -2,7 +2,7 @@
 // painting in the light palette. Message thread.
 #include "gui/sections/drums/DrumGrid.h"
 
-#include "app/drums/DrumState.h"
+#include "app/drums/Drums.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
 #include "gui/look/Pictures.h"
@@ -56,7 +56,7 @@ void DrumGrid::refresh(app::Tavrin& hub, bool dirty)
     playColumn = column;
     shownVoice = voice;
     for (size_t i = 0; i < sends.size(); ++i) {
-        const double s = hub.drums->params[i].send;
+        const double s = hub.drums().params()[i].send;
         if (s != sends[i] && !(std::isnan(s) && std::isnan(sends[i]))) {
             sends[i] = s;
             changed = true;
@@ -77,8 +77,8 @@ void DrumGrid::refresh(app::Tavrin& hub, bool dirty)
         for (size_t j = 0; j < 16; ++j)
             cells[i][j] = lane != nullptr ? Cell{lane->pattern[j], lane->velocity[j]} : Cell{};
     }
-    laneMute = hub.drums->mute;
-    laneSolo = hub.drums->solo;
+    laneMute = hub.drums().mutes();
+    laneSolo = hub.drums().solos();
     window = pattern != nullptr ? Window{pattern->start, pattern->length} : Window{};
     repaint();
 }
@@ -117,11 +117,11 @@ void DrumGrid::mouseDown(const juce::MouseEvent& e)
     const float top = static_cast<float>(lane) * kLaneHeight;
     if (p.y >= 10 + top && p.y < 31 + top) {
         if (p.x >= 7.5f && p.x < 28.5f) {
-            ctx.act([lane](app::Tavrin& hub) { hub.drumToggleMute(lane); });
+            ctx.act([lane](app::Tavrin& hub) { hub.drums().drumToggleMute(lane); });
             return;
         }
         if (p.x >= 28 && p.x < 49) {
-            ctx.act([lane](app::Tavrin& hub) { hub.drumToggleSolo(lane); });
+            ctx.act([lane](app::Tavrin& hub) { hub.drums().drumToggleSolo(lane); });
             return;
         }
     }
@@ -145,10 +145,10 @@ void DrumGrid::mouseDown(const juce::MouseEvent& e)
     bool on = false;
     double velocity = 1.0;
     ctx.act([&](app::Tavrin& hub) {
-        std::tie(on, velocity) = hub.drumStepState(pattern, lane, step);
+        std::tie(on, velocity) = hub.drums().drumStepState(pattern, lane, step);
         if (!on && maySet) {
-            hub.drumSetStep(pattern, lane, step, true);
-            std::tie(on, velocity) = hub.drumStepState(pattern, lane, step);
+            hub.drums().drumSetStep(pattern, lane, step, true);
+            std::tie(on, velocity) = hub.drums().drumStepState(pattern, lane, step);
         }
     });
     stepOn = on;
@@ -160,7 +160,7 @@ void DrumGrid::mouseDrag(const juce::MouseEvent& e)
     if (knobLane >= 0) {
         const double v = std::clamp(startValue + (pressPoint.y - e.y) / 100.0, 0.0, 1.0);
         const int lane = knobLane;
-        ctx.act([lane, v](app::Tavrin& hub) { hub.drumSetParam(lane, "send", v); });
+        ctx.act([lane, v](app::Tavrin& hub) { hub.drums().drumSetParam(lane, "send", v); });
         return;
     }
     if (pressLane < 0 || !stepOn)
@@ -171,7 +171,7 @@ void DrumGrid::mouseDrag(const juce::MouseEvent& e)
     dragged = true;
     const double v = std::clamp(startValue + (dx - dy) / 80.0, 0.05, 1.0);
     const int pattern = pressPattern, lane = pressLane, step = pressStep;
-    ctx.act([=](app::Tavrin& hub) { hub.drumSetVelocity(pattern, lane, step, v); });
+    ctx.act([=](app::Tavrin& hub) { hub.drums().drumSetVelocity(pattern, lane, step, v); });
 }
 
 void DrumGrid::mouseUp(const juce::MouseEvent&)
@@ -187,7 +187,7 @@ void DrumGrid::mouseDoubleClick(const juce::MouseEvent& e)
         return;
     // The pattern of the second press, not whatever playback shows by now.
     const int pattern = pressPattern;
-    ctx.act([=](app::Tavrin& hub) { hub.drumClearStep(pattern, lane, step); });
+    ctx.act([=](app::Tavrin& hub) { hub.drums().drumClearStep(pattern, lane, step); });
 }
 
 // ------ Painting

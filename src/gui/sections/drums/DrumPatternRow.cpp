@@ -2,6 +2,7 @@
 // copies one pattern's drums onto another, and its painting. Message thread.
 #include "gui/sections/drums/DrumPatternRow.h"
 
+#include "app/drums/Drums.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
 
@@ -94,7 +95,7 @@ void DrumPatternRow::mouseUp(const juce::MouseEvent& e)
         setMouseCursor(juce::MouseCursor::NormalCursor);
         repaint();
         if (drop >= 0 && drop != source)
-            ctx.act([source, drop](app::Tavrin& hub) { hub.drumCopyPattern(source + 1, drop + 1); });
+            ctx.act([source, drop](app::Tavrin& hub) { hub.drums().drumCopyPattern(source + 1, drop + 1); });
         return;
     }
     if (source < 0 || !getLocalBounds().toFloat().contains(e.position))

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "app/core/Tavrin.h"
-#include "app/drums/DrumState.h"
+#include "app/drums/Drums.h"
 #include "app/input/RecordingState.h"
 #include "app/sets/SetsState.h"
 #include "app/slots/Knob.h"
@@ -178,10 +178,10 @@ DrumSection::DrumSection(Ctx& context)
     setPill.setTooltip("The set that plays (ORIGINAL, CAPTURED or BUILD): a click plays and shows it");
     recButton.setTooltip("REC: record into ORIGINAL");
 
-    copyRangeButton.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.drumCopyToRange(); }); };
+    copyRangeButton.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.drums().drumCopyToRange(); }); };
     syncButton.onClick = [this] { syncClicked(); };
     clearButton.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.tfClearDrums(); }); };
-    soloButton.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.efmToggleDrumSolo(); }); };
+    soloButton.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.drums().efmToggleDrumSolo(); }); };
     kitButton.onClick = [this] {
         juce::Component::SafePointer<DrumSection> self(this);
         showMenu(kitMenu(), kitButton, [self](int id) {
@@ -198,8 +198,8 @@ DrumSection::DrumSection(Ctx& context)
     };
     prevBeatButton.onClick = [this] { stepBeat(-1); };
     nextBeatButton.onClick = [this] { stepBeat(1); };
-    resetButton.onClick = [this] { ctx.act([this](app::Tavrin& hub) { hub.drumFmReset(voice); }); };
-    hitButton.onClick = [this] { ctx.act([this](app::Tavrin& hub) { hub.drumTrigger(voice); }); };
+    resetButton.onClick = [this] { ctx.act([this](app::Tavrin& hub) { hub.drums().drumFmReset(voice); }); };
+    hitButton.onClick = [this] { ctx.act([this](app::Tavrin& hub) { hub.drums().drumTrigger(voice); }); };
     playButton.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.seqPlayClick(); }); };
     recButton.onClick = [this] { recClicked(); };
     nextButton.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.toggleChain(); }); };
@@ -216,7 +216,7 @@ DrumSection::DrumSection(Ctx& context)
         const std::string id = r.id;
         auto knob = std::make_unique<PlainKnob>(
             r.label, r.min, r.max, r.min,
-            [this, id](double v) { ctx.act([&](app::Tavrin& hub) { hub.drumSetParam(voice, id, v); }); }, r.text, false);
+            [this, id](double v) { ctx.act([&](app::Tavrin& hub) { hub.drums().drumSetParam(voice, id, v); }); }, r.text, false);
         knob->hint = r.caption;
         knob->setCap(Cap::DrumMid);
         if (k < 4)
@@ -230,7 +230,7 @@ DrumSection::DrumSection(Ctx& context)
         algoSelect.addItem(kAlgorithms[i], i + 1);
     setBakedCombo(algoSelect, true, false, false, 11, false);
     algoSelect.setColour(juce::ComboBox::textColourId, col::drums::algoInk);
-    algoSelect.onPick = [this](int id) { ctx.act([this, id](app::Tavrin& hub) { hub.drumFmSetAlgo(voice, id - 1); }); };
+    algoSelect.onPick = [this](int id) { ctx.act([this, id](app::Tavrin& hub) { hub.drums().drumFmSetAlgo(voice, id - 1); }); };
     addAndMakeVisible(algoSelect);
     addAndMakeVisible(resetButton);
     addAndMakeVisible(hitButton);
@@ -260,7 +260,7 @@ DrumSection::DrumSection(Ctx& context)
         const std::string id = r.id;
         auto knob = std::make_unique<PlainKnob>(
             r.label, range.min, range.max, fmValue(factory, k),
-            [this, id](double v) { ctx.act([&](app::Tavrin& hub) { hub.drumFmSetKnob(voice, id, v); }); }, r.text, r.log);
+            [this, id](double v) { ctx.act([&](app::Tavrin& hub) { hub.drums().drumFmSetKnob(voice, id, v); }); }, r.text, r.log);
         knob->hint = juce::CharPointer_UTF8(r.caption);
         knob->setCap(Cap::DrumMid);
         addAndMakeVisible(*knob);
@@ -350,7 +350,7 @@ void DrumSection::resized()
 void DrumSection::selectVoice(int v)
 {
     voice = v;
-    ctx.act([v](app::Tavrin& hub) { hub.drumSelectVoice(v); });
+    ctx.act([v](app::Tavrin& hub) { hub.drums().drumSelectVoice(v); });
 }
 
 void DrumSection::lampClicked()
@@ -389,14 +389,14 @@ void DrumSection::syncClicked()
 
 void DrumSection::refresh(app::Tavrin& hub, bool dirty)
 {
-    const int sel = hub.drums->selectedVoice;
+    const int sel = hub.drums().selectedVoice();
     if (sel >= 0 && sel <= 10 && sel != voice)
         voice = sel;
 
     grid->refresh(hub, dirty);
     syncButton.setToggleState(hub.setsState->followPlay, juce::dontSendNotification);
-    setText(kitButton, "Kit: " + juce::String::fromUTF8(hub.drums->kitName.c_str()));
-    soloButton.setToggleState(hub.drums->drumSolo, juce::dontSendNotification);
+    setText(kitButton, "Kit: " + juce::String::fromUTF8(hub.drums().kitName().c_str()));
+    soloButton.setToggleState(hub.drums().drumSolo(), juce::dontSendNotification);
     for (int i = 0; i < 11; ++i) {
         laneButtons[static_cast<size_t>(i)]->setToggleState(i == voice, juce::dontSendNotification);
         voiceButtons[static_cast<size_t>(i)]->setToggleState(i == voice, juce::dontSendNotification);
@@ -414,10 +414,10 @@ void DrumSection::refresh(app::Tavrin& hub, bool dirty)
                                                                              juce::ModifierKeys::altModifier);
     }
     for (int k = 0; k < 5; ++k)
-        voiceKnobs[static_cast<size_t>(k)]->show(paramValue(hub.drums->params[v], k));
-    algoSelect.show(hub.drums->fm[v].algo + 1);
+        voiceKnobs[static_cast<size_t>(k)]->show(paramValue(hub.drums().params()[v], k));
+    algoSelect.show(hub.drums().fm()[v].algo + 1);
     for (int k = 0; k < 11; ++k)
-        fmKnobs[static_cast<size_t>(k)]->show(fmValue(hub.drums->fm[v], k));
+        fmKnobs[static_cast<size_t>(k)]->show(fmValue(hub.drums().fm()[v], k));
 
     for (auto& k : echoKnobs)
         k->refresh(hub);

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "app/core/Tavrin.h"
-#include "app/drums/DrumState.h"
+#include "app/drums/Drums.h"
 #include "gui/sections/drums/DrumSection.h"
 #include "sounds/DrumTables.h"
 
@@ -41,7 +41,7 @@ const std::vector<json::Value>& entries(const json::Value* table)
 
 juce::PopupMenu DrumSection::kitMenu()
 {
-    const std::string loaded = ctx.read([](app::Tavrin& hub) { return hub.drums->kitName; });
+    const std::string loaded = ctx.read([](app::Tavrin& hub) { return hub.drums().kitName(); });
     juce::PopupMenu menu;
     menu.addItem(1, "Tavrin (factory)", true, loaded == "Tavrin");
     const auto& kits = entries(kitTable());
@@ -58,7 +58,7 @@ void DrumSection::kitChosen(int id)
 {
     if (id <= 0)
         return;
-    ctx.act([id](app::Tavrin& hub) { hub.drumLoadKit(id - 2); });
+    ctx.act([id](app::Tavrin& hub) { hub.drums().drumLoadKit(id - 2); });
 }
 
 juce::PopupMenu DrumSection::beatsMenu()
@@ -107,7 +107,7 @@ void DrumSection::stepBeat(int delta)
                            + " -- a ready drum pattern (by style) into the selected pattern; the arrows: the previous / "
                              "next one. The kit and tempo stay");
     const int index = beatIndex;
-    ctx.act([index](app::Tavrin& hub) { hub.drumLoadBeat(index); });
+    ctx.act([index](app::Tavrin& hub) { hub.drums().drumLoadBeat(index); });
 }
 
 } // namespace tv8::gui

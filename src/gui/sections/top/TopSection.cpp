@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "app/core/Tavrin.h"
-#include "app/drums/DrumState.h"
+#include "app/drums/Drums.h"
 #include "app/slots/PanelState.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
@@ -128,7 +128,7 @@ TopSection::TopSection(Ctx& context)
 
     drumsPill.label = "DRUMS";
     drumsPill.setTooltip(juce::CharPointer_UTF8(kDrumsTip));
-    drumsPill.onOff = [this] { ctx.act([](app::Tavrin& hub) { hub.efmToggleDrumMute(); }); };
+    drumsPill.onOff = [this] { ctx.act([](app::Tavrin& hub) { hub.drums().efmToggleDrumMute(); }); };
     drumsPill.onDrag = [this] {
         if (onDragMidi)
             onDragMidi(4, drumsPill);
@@ -137,7 +137,7 @@ TopSection::TopSection(Ctx& context)
     volumeSlider(drumsVolume, 100, 70, "Drums volume");
     drumsVolume.onValueChange = [this] {
         const double v = drumsVolume.getValue();
-        ctx.act([v](app::Tavrin& hub) { hub.setDrumVolume(v); });
+        ctx.act([v](app::Tavrin& hub) { hub.drums().setDrumVolume(v); });
     };
     addAndMakeVisible(drumsVolume);
 
@@ -245,19 +245,19 @@ void TopSection::refresh(app::Tavrin& hub, bool)
             s.setValue(std::round(slot.volume * 100), juce::dontSendNotification);
     }
 
-    const bool drumsOn = !hub.drums->drumMuted;
+    const bool drumsOn = !hub.drums().drumMuted();
     if (drumsPill.on != drumsOn) {
         drumsPill.on = drumsOn;
         drumsPill.repaint();
     }
-    if (drumsPill.chip != hub.drums->chip.on) {
-        drumsPill.chip = hub.drums->chip.on;
+    if (drumsPill.chip != hub.drums().chip().on) {
+        drumsPill.chip = hub.drums().chip().on;
         drumsPill.setTooltip(juce::String(juce::CharPointer_UTF8(kDrumsTip)) +
                              (drumsPill.chip ? juce::String(juce::CharPointer_UTF8(kChipDrumsTip)) : juce::String()));
         drumsPill.repaint();
     }
     if (!drumsVolume.isMouseButtonDown())
-        drumsVolume.setValue(std::round(hub.panel->drumVolume), juce::dontSendNotification);
+        drumsVolume.setValue(std::round(hub.drums().drumVolume()), juce::dontSendNotification);
 
     if (!master.isMouseButtonDown() && master.getValue() != hub.panel->instrumentMaster) {
         settingMaster = true;

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "app/core/Tavrin.h"
-#include "app/drums/DrumState.h"
+#include "app/drums/Drums.h"
 #include "app/slots/SlotSounds.h"
 #include "app/slots/SoundPanelText.h"
 #include "gui/base/Section.h"
@@ -128,9 +128,9 @@ void ChipPanel::editChip(const std::function<void(synths::SlotChip&)>& change)
 void ChipPanel::editDrums(const std::function<void(mix::DrumChipState&)>& change)
 {
     ctx.act([&](app::Tavrin& hub) {
-        mix::DrumChipState d = hub.drums->chip;
+        mix::DrumChipState d = hub.drums().chip();
         change(d);
-        hub.setDrumChip(d);
+        hub.drums().setDrumChip(d);
     });
 }
 
@@ -165,7 +165,7 @@ void ChipPanel::refresh(app::Tavrin& hub)
         dim(*k, c.on);
     dim(speed, c.on && c.arp != 0);
 
-    const mix::DrumChipState& d = hub.drums->chip;
+    const mix::DrumChipState& d = hub.drums().chip();
     voicepanel::lightIf(drums, d.on);
     drumEra.show(d.era);
     drumBits.show(d.bits);
