@@ -65,7 +65,7 @@ juce::String secondsText(double seconds)
     return buf;
 }
 
-std::string ProjectFiles::renderSong(app::Files::MidiExportInfo& info)
+std::string ProjectFiles::renderSong(midi::MidiExportInfo& info)
 {
     const project::Project record = ctx.read([](app::Tavrin& hub) { return hub.files().projectCapture(); });
     return app::Files::midiRender(record, &info);
