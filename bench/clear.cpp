@@ -7,6 +7,7 @@
 #include "app/core/EventLoop.h"
 #include "app/core/SilentIo.h"
 #include "app/core/Tavrin.h"
+#include "app/files/Files.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ void BM_ClearAll(benchmark::State& state)
     LiveHub live;
     std::lock_guard lock(live.hub.mutex);
     for (auto _ : state)
-        live.hub.clearAll();
+        live.hub.files().clearAll();
 }
 BENCHMARK(BM_ClearAll)->Unit(benchmark::kMillisecond);
 
@@ -42,10 +43,10 @@ void BM_ClearSomeSlotSound(benchmark::State& state)
 {
     LiveHub live;
     std::lock_guard lock(live.hub.mutex);
-    tv8::app::Tavrin::ClearWhat what;
+    tv8::app::Files::ClearWhat what;
     what.slotSound = true;
     for (auto _ : state)
-        live.hub.clearSome(what);
+        live.hub.files().clearSome(what);
 }
 BENCHMARK(BM_ClearSomeSlotSound)->Unit(benchmark::kMillisecond);
 

@@ -13,6 +13,7 @@
 #include "app/core/EventLoop.h"
 #include "app/core/Tavrin.h"
 #include "app/drums/Drums.h"
+#include "app/files/Files.h"
 #include "model/Store.h"
 #include "project/Project.h"
 
@@ -60,11 +61,11 @@ void exportBench(benchmark::State& state, bool chain, const char* what)
         tv8::project::Project p;
         {
             std::lock_guard lock(w.hub->mutex);
-            p = w.hub->projectCapture();
+            p = w.hub->files().projectCapture();
         }
         const auto t1 = std::chrono::steady_clock::now();
-        tv8::app::Tavrin::MidiExportInfo info;
-        const std::string out = tv8::app::Tavrin::midiRender(p, &info);
+        tv8::app::Files::MidiExportInfo info;
+        const std::string out = tv8::app::Files::midiRender(p, &info);
         const auto t2 = std::chrono::steady_clock::now();
         const double capture = std::chrono::duration<double, std::milli>(t1 - t0).count();
         captureWorst = capture > captureWorst ? capture : captureWorst;

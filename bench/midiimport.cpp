@@ -11,6 +11,7 @@
 #include "app/core/EngineIo.h"
 #include "app/core/EventLoop.h"
 #include "app/core/Tavrin.h"
+#include "app/files/Files.h"
 #include "midi/MidiFile.h"
 #include "model/Store.h"
 
@@ -48,7 +49,7 @@ void BM_MidiImport(benchmark::State& state)
     for (auto _ : state) {
         std::lock_guard lock(hub.mutex);
         const auto t0 = std::chrono::steady_clock::now();
-        const auto info = hub.midiImport(bytes);
+        const auto info = hub.files().midiImport(bytes);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         worst = ms > worst ? ms : worst;
         benchmark::DoNotOptimize(info.patterns);

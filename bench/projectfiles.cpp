@@ -11,7 +11,7 @@
 #include <mutex>
 
 #include "GuiInit.h"
-#include "app/files/FilesState.h"
+#include "app/files/Files.h"
 #include "gui/GuiRig.h"
 #include "gui/files/ProjectFiles.h"
 #include "project/ProjectWriter.h"
@@ -64,7 +64,7 @@ void FilesTextLockHold(benchmark::State& state)
     tv8::app::Tavrin& hub = busy().rig.hub();
     const std::string saved = [&] {
         std::lock_guard lock(hub.mutex);
-        return tv8::project::serialize(hub.projectCapture());
+        return tv8::project::serialize(hub.files().projectCapture());
     }();
     double hold = 0, rest = 0, worst = 0;
     for (auto _ : state) {
@@ -72,9 +72,9 @@ void FilesTextLockHold(benchmark::State& state)
         tv8::project::Project record;
         {
             std::lock_guard lock(hub.mutex);
-            record = factory ? hub.projectFactory() : hub.projectCapture();
+            record = factory ? hub.files().projectFactory() : hub.files().projectCapture();
             if (factory)
-                record.meta = hub.files->meta;
+                record.meta = hub.files().meta();
         }
         const double h = usSince(t0);
         const auto t1 = Clock::now();
@@ -120,7 +120,7 @@ void FilesPartFileOfASixteenPatternSong(benchmark::State& state)
         const auto t0 = Clock::now();
         {
             std::lock_guard lock(hub.mutex);
-            benchmark::DoNotOptimize(hub.projectCapture());
+            benchmark::DoNotOptimize(hub.files().projectCapture());
         }
         hold += usSince(t0);
         const juce::File f = files.midiPartFile(0);

@@ -11,6 +11,7 @@
 #include "app/core/EngineIo.h"
 #include "app/core/EventLoop.h"
 #include "app/core/Tavrin.h"
+#include "app/files/Files.h"
 #include "project/Project.h"
 #include "project/ProjectReader.h"
 #include "project/ProjectWriter.h"
@@ -66,7 +67,7 @@ void BM_ProjectCapture(benchmark::State& state)
     tv8::app::Tavrin& hub = busy().hub;
     std::lock_guard lock(hub.mutex);
     for (auto _ : state)
-        benchmark::DoNotOptimize(hub.projectCapture());
+        benchmark::DoNotOptimize(hub.files().projectCapture());
 }
 BENCHMARK(BM_ProjectCapture)->Unit(benchmark::kMillisecond);
 
@@ -76,7 +77,7 @@ void BM_ProjectSerializeOutsideTheLock(benchmark::State& state)
     tv8::project::Project record;
     {
         std::lock_guard lock(hub.mutex);
-        record = hub.projectCapture();
+        record = hub.files().projectCapture();
     }
     for (auto _ : state)
         benchmark::DoNotOptimize(tv8::project::serialize(record));
@@ -89,7 +90,7 @@ void BM_ProjectFactory(benchmark::State& state)
     tv8::app::Tavrin& hub = busy().hub;
     std::lock_guard lock(hub.mutex);
     for (auto _ : state)
-        benchmark::DoNotOptimize(hub.projectFactory());
+        benchmark::DoNotOptimize(hub.files().projectFactory());
 }
 BENCHMARK(BM_ProjectFactory)->Unit(benchmark::kMillisecond);
 
@@ -99,12 +100,12 @@ void BM_ProjectOpen(benchmark::State& state)
     std::string text;
     {
         std::lock_guard lock(source.hub.mutex);
-        text = source.hub.projectText();
+        text = source.hub.files().projectText();
     }
     BusyHub target;
     std::lock_guard lock(target.hub.mutex);
     for (auto _ : state)
-        benchmark::DoNotOptimize(target.hub.projectOpen(text).ok);
+        benchmark::DoNotOptimize(target.hub.files().projectOpen(text).ok);
 }
 BENCHMARK(BM_ProjectOpen)->Unit(benchmark::kMillisecond);
 

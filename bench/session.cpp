@@ -15,6 +15,7 @@
 #include "app/core/EngineIo.h"
 #include "app/core/EventLoop.h"
 #include "app/core/Tavrin.h"
+#include "app/files/Files.h"
 #include "model/Json.h"
 
 namespace {
@@ -84,10 +85,10 @@ void BM_SessionToJson(benchmark::State& state)
     std::lock_guard lock(hub.mutex);
     std::size_t bytes = 0;
     for (auto _ : state) {
-        tv8::json::Value doc = hub.sessionToJson();
+        tv8::json::Value doc = hub.files().sessionToJson();
         benchmark::DoNotOptimize(doc);
     }
-    bytes = tv8::json::stringify(hub.sessionToJson(), 0).size();
+    bytes = tv8::json::stringify(hub.files().sessionToJson(), 0).size();
     state.counters["doc_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_SessionToJson)->Unit(benchmark::kMicrosecond);
@@ -96,7 +97,7 @@ void BM_SessionStringify(benchmark::State& state)
 {
     tv8::app::Tavrin& hub = full().hub;
     std::lock_guard lock(hub.mutex);
-    const tv8::json::Value doc = hub.sessionToJson();
+    const tv8::json::Value doc = hub.files().sessionToJson();
     for (auto _ : state)
         benchmark::DoNotOptimize(tv8::json::stringify(doc, 0));
 }
@@ -106,9 +107,9 @@ void BM_SessionFromJson(benchmark::State& state)
 {
     tv8::app::Tavrin& hub = full().hub;
     std::lock_guard lock(hub.mutex);
-    const tv8::json::Value doc = hub.sessionToJson();
+    const tv8::json::Value doc = hub.files().sessionToJson();
     for (auto _ : state)
-        benchmark::DoNotOptimize(hub.sessionFromJson(doc));
+        benchmark::DoNotOptimize(hub.files().sessionFromJson(doc));
 }
 BENCHMARK(BM_SessionFromJson)->Unit(benchmark::kMicrosecond);
 
@@ -119,7 +120,7 @@ void BM_PrintLockHolds(benchmark::State& state)
     }
     tv8::app::Tavrin& hub = full().hub;
     std::lock_guard lock(hub.mutex);
-    const tv8::json::Value doc = hub.sessionToJson();
+    const tv8::json::Value doc = hub.files().sessionToJson();
     auto median = [](auto f) {
         std::vector<double> t;
         for (int i = 0; i < 21; ++i) {
@@ -130,8 +131,8 @@ void BM_PrintLockHolds(benchmark::State& state)
         std::sort(t.begin(), t.end());
         return t[10];
     };
-    printHold("sessionToJson (the 5 s save)", median([&] { benchmark::DoNotOptimize(hub.sessionToJson()); }));
-    printHold("sessionFromJson (restore, reset, open)", median([&] { hub.sessionFromJson(doc); }));
+    printHold("sessionToJson (the 5 s save)", median([&] { benchmark::DoNotOptimize(hub.files().sessionToJson()); }));
+    printHold("sessionFromJson (restore, reset, open)", median([&] { hub.files().sessionFromJson(doc); }));
     std::printf("document: %zu bytes compact\n", tv8::json::stringify(doc, 0).size());
 }
 BENCHMARK(BM_PrintLockHolds)->Iterations(1);

@@ -26,6 +26,7 @@
 #include "app/core/Random.h"
 #include "app/core/SilentIo.h"
 #include "app/core/Tavrin.h"
+#include "app/files/Files.h"
 #include "app/gen/IdeaState.h"
 #include "model/Json.h"
 #include "model/Store.h"
@@ -115,7 +116,7 @@ int main(int argc, char** argv)
     tv8::app::Tavrin hub(port, loop, store, nullptr, seeded(a.seed));
     std::lock_guard lock(hub.mutex);
 
-    const auto report = hub.projectOpen(text);
+    const auto report = hub.files().projectOpen(text);
     for (const auto& w : report.warnings)
         std::printf("warning: %s\n", w.c_str());
     if (!report.ok) {
@@ -160,9 +161,9 @@ int main(int argc, char** argv)
     hub.genConvertClick();
     std::printf("%s\n", hub.genView().status.c_str());
 
-    tv8::app::Tavrin::MidiExportInfo info;
-    const std::string mid = tv8::app::Tavrin::midiRender(hub.projectCapture(), &info, seeded(a.seed));
-    const std::string tavrin = hub.projectText();
+    tv8::app::Files::MidiExportInfo info;
+    const std::string mid = tv8::app::Files::midiRender(hub.files().projectCapture(), &info, seeded(a.seed));
+    const std::string tavrin = hub.files().projectText();
     if (mid.empty()) {
         std::fprintf(stderr, "MIDI export: %s\n", info.error.c_str());
         return 1;

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/core/Tavrin.h"
+#include "app/files/Files.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/roll/RollView.h"
 #include "gui/sections/roll/RollView.h"
@@ -57,7 +58,7 @@ std::optional<double> projectTempo(Ctx& ctx, const std::optional<std::string>& t
 {
     if (!text)
         return std::nullopt;
-    const project::Project factory = ctx.read([](app::Tavrin& hub) { return hub.projectFactory(); });
+    const project::Project factory = ctx.read([](app::Tavrin& hub) { return hub.files().projectFactory(); });
     project::Project out;
     out.meta.name = "Untitled";
     const project::Report report = project::load(*text, factory, out);

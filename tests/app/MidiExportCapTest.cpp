@@ -4,6 +4,7 @@
 // (1000 s at 120 BPM) keeps the first pass from ending in time.
 #include "app/TavrinTestUtil.h"
 #include "app/drums/Drums.h"
+#include "app/files/Files.h"
 #include "midi/MidiFile.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 
 namespace {
 
+using tv8::app::Files;
 using tv8::app::Tavrin;
 
 TEST(MidiExportCap, ASongThatDoesNotReturnInTimeStopsAtTheVirtualCap)
@@ -27,8 +29,8 @@ TEST(MidiExportCap, ASongThatDoesNotReturnInTimeStopsAtTheVirtualCap)
     hub.drums().drumSetStep(1, 0, 0, true);
     hub.putNote(0, 1, {0, 16, 48, 0.8, 0, false, false});
 
-    Tavrin::MidiExportInfo info;
-    const std::string bytes = hub.midiExport(&info);
+    Files::MidiExportInfo info;
+    const std::string bytes = hub.files().midiExport(&info);
     ASSERT_FALSE(bytes.empty()) << info.error;
     // The loop starts at 100 ms and advances in 250 ms strides up to 900 s, then 500 ms
     // more; the pass starts at its first step, a little after 100 ms.

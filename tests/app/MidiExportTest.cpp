@@ -3,11 +3,12 @@
 #include "app/TavrinTestUtil.h"
 #include "app/automation/Automation.h"
 #include "app/drums/Drums.h"
+#include "app/files/Files.h"
 #include "midi/MidiFile.h"
-#include "model/PatternJson.h"
-#include "project/Project.h"
 #include "midi/MidiOracleCases.h" // tests/midi
 #include "midi/MidiTestUtil.h" // tests/midi
+#include "model/PatternJson.h"
+#include "project/Project.h"
 
 #include <gtest/gtest.h>
 
@@ -20,18 +21,19 @@
 
 namespace {
 
+using tv8::app::Files;
 using tv8::app::Tavrin;
 
 struct Exported {
     std::string bytes;
-    Tavrin::MidiExportInfo info;
+    Files::MidiExportInfo info;
     tv8::midi::File file;
 };
 
 Exported exportOf(Tavrin& hub)
 {
     Exported e;
-    e.bytes = hub.midiExport(&e.info);
+    e.bytes = hub.files().midiExport(&e.info);
     std::string error;
     if (!e.bytes.empty()) {
         EXPECT_TRUE(tv8::midi::read(e.bytes, e.file, error)) << error;
@@ -211,7 +213,7 @@ TEST(MidiExport, TheLiveHubIsOnlyReadAndTheRenderIsRepeatable)
     hub.startAudio();
     hub.editingSeq = 1;
     const std::string store = rig.store.toJson();
-    const std::string session = tv8::json::stringify(hub.sessionToJson(), 0);
+    const std::string session = tv8::json::stringify(hub.files().sessionToJson(), 0);
     std::string songs;
     for (const auto& s : hub.slots)
         for (const auto& p : s.song)
@@ -219,14 +221,14 @@ TEST(MidiExport, TheLiveHubIsOnlyReadAndTheRenderIsRepeatable)
     const std::size_t calls = rig.port.calls.size();
     const int draws = rig.draws;
 
-    Tavrin::MidiExportInfo info;
-    const std::string bytes = hub.midiExport(&info);
+    Files::MidiExportInfo info;
+    const std::string bytes = hub.files().midiExport(&info);
     ASSERT_FALSE(bytes.empty()) << info.error;
-    EXPECT_EQ(hub.midiExport(nullptr), bytes);
-    EXPECT_EQ(Tavrin::midiRender(hub.projectCapture(), nullptr), bytes);
+    EXPECT_EQ(hub.files().midiExport(nullptr), bytes);
+    EXPECT_EQ(Files::midiRender(hub.files().projectCapture(), nullptr), bytes);
 
     EXPECT_EQ(rig.store.toJson(), store);
-    EXPECT_EQ(tv8::json::stringify(hub.sessionToJson(), 0), session);
+    EXPECT_EQ(tv8::json::stringify(hub.files().sessionToJson(), 0), session);
     std::string after;
     for (const auto& s : hub.slots)
         for (const auto& p : s.song)
@@ -244,11 +246,11 @@ TEST(MidiExport, AProjectWithoutPatternsPlaysTheSongsItWasAppliedOver)
     // private hub keeps its own songs (the default beat) and something plays.
     tv8test::HubRig rig;
     Tavrin& hub = rig.make();
-    tv8::project::Project p = hub.projectCapture();
+    tv8::project::Project p = hub.files().projectCapture();
     for (auto& s : p.music.slots)
         s.sets.original.clear();
-    Tavrin::MidiExportInfo info;
-    EXPECT_FALSE(Tavrin::midiRender(p, &info).empty());
+    Files::MidiExportInfo info;
+    EXPECT_FALSE(Files::midiRender(p, &info).empty());
     EXPECT_EQ(info.error, "");
     EXPECT_GT(info.drumHits, 0);
 }

@@ -3,6 +3,7 @@
 // -fsanitize=thread this shows any state the two share; in any build the live hub's
 // traffic must be the same as when it runs alone.
 #include "app/TavrinTestUtil.h"
+#include "app/files/Files.h"
 #include "project/Project.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 
 namespace {
 
+using tv8::app::Files;
 using tv8::app::Tavrin;
 
 // Plays the live hub for 3 s of loop time with edits and saves; its port traffic as text.
@@ -33,7 +35,7 @@ std::vector<std::string> runLive(tv8test::HubRig& rig, const std::function<void(
             if (ms % 250 == 0)
                 hub.putNote(1, 1, {static_cast<double>(ms / 250 % 16), 1, 48.0 + ms / 250, 0.5, 0, false, false});
             if (ms % 1000 == 0)
-                hub.sessionSave();
+                hub.files().sessionSave();
         }
         between();
     }
@@ -58,7 +60,7 @@ TEST(MidiExportThread, RendersBesideTheLiveHubShareNothingWithIt)
     tv8::project::Project captured;
     {
         std::lock_guard lock(hub.mutex);
-        captured = hub.projectCapture();
+        captured = hub.files().projectCapture();
     }
     std::string first;
     std::thread renderer([&] {
@@ -68,8 +70,8 @@ TEST(MidiExportThread, RendersBesideTheLiveHubShareNothingWithIt)
                 std::lock_guard lock(captureMutex);
                 p = captured;
             }
-            Tavrin::MidiExportInfo info;
-            const std::string bytes = Tavrin::midiRender(p, &info);
+            Files::MidiExportInfo info;
+            const std::string bytes = Files::midiRender(p, &info);
             EXPECT_FALSE(bytes.empty()) << info.error;
             if (renders.fetch_add(1) == 0)
                 first = bytes;
@@ -81,7 +83,7 @@ TEST(MidiExportThread, RendersBesideTheLiveHubShareNothingWithIt)
         if (++step % 200 == 0) {
             std::lock_guard hubLock(hub.mutex);
             std::lock_guard lock(captureMutex);
-            captured = hub.projectCapture();
+            captured = hub.files().projectCapture();
         }
     });
     while (renders.load() < 2)

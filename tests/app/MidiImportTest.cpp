@@ -4,11 +4,12 @@
 // the loop; and failures and damaged files that must leave the work as it was.
 #include "app/TavrinTestUtil.h"
 #include "app/drums/Drums.h"
+#include "app/files/Files.h"
 #include "app/input/RecordingState.h"
 #include "midi/MidiFile.h"
+#include "midi/MidiTestUtil.h" // tests/midi
 #include "model/Json.h"
 #include "model/PatternJson.h"
-#include "midi/MidiTestUtil.h" // tests/midi
 
 #include <gtest/gtest.h>
 
@@ -20,13 +21,14 @@
 
 namespace {
 
+using tv8::app::Files;
 using tv8::app::Tavrin;
 using tv8::json::jsNumber;
 
 const std::string kDir = TV8_TEST_DATA_DIR "/midi/import/";
 
 // The import's result and the music it placed, in the line format of make_import.py.
-std::vector<std::string> describe(Tavrin& hub, const Tavrin::MidiImportInfo& info)
+std::vector<std::string> describe(Tavrin& hub, const Files::MidiImportInfo& info)
 {
     if (!info.ok)
         return {"error " + info.error};
@@ -60,7 +62,7 @@ std::vector<std::string> describe(Tavrin& hub, const Tavrin::MidiImportInfo& inf
 // tempo, loop and selection.
 std::string workDigest(Tavrin& hub)
 {
-    std::string d = hub.store.toJson() + tv8::json::stringify(hub.sessionToJson(), 0);
+    std::string d = hub.store.toJson() + tv8::json::stringify(hub.files().sessionToJson(), 0);
     for (const auto& slot : hub.slots) {
         for (const auto& p : slot.song)
             d += tv8::json::stringify(tv8::model::toJson(*p, false), 0);
@@ -104,7 +106,7 @@ TEST(MidiImport, FixturesImportAsMidoReadsThem)
         tv8test::HubRig rig;
         Tavrin& hub = rig.make();
         dirty(hub);
-        const auto info = hub.midiImport(tv8test::readBinary(kDir + name));
+        const auto info = hub.files().midiImport(tv8test::readBinary(kDir + name));
         EXPECT_EQ(describe(hub, info), expected);
     }
 }
@@ -125,7 +127,7 @@ TEST(MidiImport, ExportedTrackNamesReturnToTheirSlotsInAnyOrder)
         f.tracks.push_back({t.name, {{0, 120, t.channel, t.pitch, 100}}, {}, {}});
     tv8test::HubRig rig;
     Tavrin& hub = rig.make();
-    const auto info = hub.midiImport(tv8::midi::write(f));
+    const auto info = hub.files().midiImport(tv8::midi::write(f));
     ASSERT_TRUE(info.ok) << info.error;
     auto pitchOf = [&hub](int s) {
         const auto& notes = hub.slots[static_cast<std::size_t>(s)].song[0]->part.notes;
@@ -169,7 +171,7 @@ TEST(MidiImport, ReceivingPatternsAreMadeReadyForNotesAndTheOthersCleared)
     tv8::midi::File f;
     f.tracks.push_back({"Lead", {{0, 240, 1, 64, 127}}, {}, {}});
     f.tracks.push_back({"Kit", {{480, 10, 9, 42, 127}}, {}, {}});
-    const auto info = hub.midiImport(tv8::midi::write(f));
+    const auto info = hub.files().midiImport(tv8::midi::write(f));
     ASSERT_TRUE(info.ok);
 
     for (std::size_t k = 0; k < 16; ++k) {
@@ -232,7 +234,7 @@ TEST(MidiImport, ThePatternsFilledSetTheLoopAndChainingOnlyPastOnePattern)
             hub.toggleChain();
         tv8::midi::File f;
         f.tracks.push_back({"Bass", {{0, 120, 0, 40, 90}, {c.lastTick, 120, c.name[0] == 'a' ? 9 : 0, 36, 90}}, {}, {}});
-        const auto info = hub.midiImport(tv8::midi::write(f));
+        const auto info = hub.files().midiImport(tv8::midi::write(f));
         ASSERT_TRUE(info.ok);
         EXPECT_EQ(info.patterns, c.patterns);
         EXPECT_EQ(hub.loopLo, 1);
@@ -257,7 +259,7 @@ TEST(MidiImport, ImportingStopsTheTransportAndDisarmsRecording)
     ASSERT_TRUE(hub.seqRunning());
     tv8::midi::File f;
     f.tracks.push_back({"Bass", {{0, 120, 0, 40, 90}}, {}, {}});
-    const auto info = hub.midiImport(tv8::midi::write(f));
+    const auto info = hub.files().midiImport(tv8::midi::write(f));
     ASSERT_TRUE(info.ok);
     EXPECT_FALSE(hub.seqRunning());
     EXPECT_FALSE(hub.playing.load());
@@ -295,7 +297,7 @@ TEST(MidiImport, FailuresChangeNothing)
         hub.tv8Sets(hub.slots[2]);
         const std::string before = workDigest(hub);
         const std::size_t calls = rig.port.calls.size();
-        const auto info = hub.midiImport(c.bytes);
+        const auto info = hub.files().midiImport(c.bytes);
         EXPECT_FALSE(info.ok);
         EXPECT_EQ(info.error, c.error);
         EXPECT_TRUE(info.lines.empty());
@@ -314,7 +316,7 @@ TEST(MidiImport, HugeTicksAndLengthsAreLimitedOnTheDouble)
     tv8test::HubRig rig;
     Tavrin& hub = rig.make();
     hub.setTempo(133);
-    const auto info = hub.midiImport(tv8test::smf({body.c_str()}, 0));
+    const auto info = hub.files().midiImport(tv8test::smf({body.c_str()}, 0));
     ASSERT_TRUE(info.ok);
     const std::vector<std::string> lines = {"SLOT 1: \"channel 1\", 2 notes", "DRUMS: 0 hits",
                                             "2 notes after pattern 16 left out"};
@@ -357,7 +359,7 @@ TEST(MidiImport, DamagedFilesNeverCrashAndFailuresLeaveTheWork)
     int imported = 0;
     std::string before = workDigest(hub);
     for (std::size_t i = 0; i < corpus.size(); ++i) {
-        const auto info = hub.midiImport(corpus[i]);
+        const auto info = hub.files().midiImport(corpus[i]);
         if (info.ok) {
             ++imported;
             before = workDigest(hub);

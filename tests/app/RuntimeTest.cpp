@@ -18,7 +18,7 @@
 #include "app/core/EngineBridge.h"
 #include "app/core/Runtime.h"
 #include "app/edit/EditState.h"
-#include "app/files/FilesState.h"
+#include "app/files/Files.h"
 #include "app/slots/SlotSounds.h"
 #include "audio/AudioEngine.h"
 #include "model/Json.h"
@@ -106,7 +106,7 @@ bool waitFor(Pred done, std::chrono::milliseconds limit)
     return true;
 }
 
-const std::string kSessionKey = tv8::app::Tavrin::sessionStoreKey();
+const std::string kSessionKey = tv8::app::Files::sessionStoreKey();
 
 } // namespace
 
@@ -119,7 +119,7 @@ TEST(Runtime, AnEmptyStorePathGivesNoSoundFolderAndNeverWritesAFile)
         auto rt = makeRuntime("");
         EXPECT_EQ(rt->hub().slotSounds().userSoundDir(), "");
         rt->start();
-        rt->hub().files->sessionWriter(session(1));
+        rt->hub().files().sessionWriter()(session(1));
         EXPECT_TRUE(waitFor([&] { return rt->store().getItem(kSessionKey).has_value(); }, 5s));
     }
     fs::current_path(before);
@@ -150,7 +150,7 @@ TEST(Runtime, DestructionSavesTheSessionAndFlushesStartedOrNot)
             }
             std::lock_guard lock(rt->hub().mutex);
             rt->hub().edit->keyRoot = 7;
-            last = tv8::json::stringify(rt->hub().sessionToJson(), 0);
+            last = tv8::json::stringify(rt->hub().files().sessionToJson(), 0);
         }
         EXPECT_EQ(fileItem(path, kSessionKey), last);
         EXPECT_NE(last.find("\"keyRoot\":7"), std::string::npos);
@@ -166,7 +166,7 @@ TEST(Runtime, TheRunThreadSavesTheSessionEveryFiveSeconds)
     {
         std::lock_guard lock(rt->hub().mutex);
         rt->hub().edit->keyRoot = 4;
-        want = tv8::json::stringify(rt->hub().sessionToJson(), 0);
+        want = tv8::json::stringify(rt->hub().files().sessionToJson(), 0);
     }
     rt->start();
     EXPECT_TRUE(waitFor([&] { return fileItem(path, kSessionKey) == want; }, 12s));
@@ -185,8 +185,8 @@ TEST(Runtime, TwoSessionsPostedWithinOneWriterWaitGiveOneWriteOfTheSecond)
         std::unique_lock hold(store.mutex);
         std::this_thread::sleep_for(1300ms);
         before = store.changeCount;
-        rt->hub().files->sessionWriter(session(1));
-        rt->hub().files->sessionWriter(session(2));
+        rt->hub().files().sessionWriter()(session(1));
+        rt->hub().files().sessionWriter()(session(2));
     }
     EXPECT_TRUE(waitFor([&] { return fileItem(path, kSessionKey) == "{\"n\":2}"; }, 5s));
     std::lock_guard lock(store.mutex);
@@ -202,7 +202,7 @@ TEST(Runtime, TheWriterReachesTheFileWhileTheHubStaysLocked)
     bool written = false;
     {
         std::lock_guard hub(rt->hub().mutex);
-        rt->hub().files->sessionWriter(session(7));
+        rt->hub().files().sessionWriter()(session(7));
         // Generous: the writer syncs the file and its folder, which a loaded CI machine can slow.
         const auto end = std::chrono::steady_clock::now() + 10s;
         while (!written && std::chrono::steady_clock::now() < end) {
@@ -307,7 +307,7 @@ TEST(Runtime, RunAndWriterThreadsBesideAThirdThreadCallingTheHub)
                 hub.setSlotOff((i + 1) % 4, i % 3 == 0);
                 hub.selectSlot(i % 4);
                 hub.tv8Hush(i % 4);
-                hub.sessionSave();
+                hub.files().sessionSave();
                 if (i % 50 == 0)
                     hub.tv8Panic();
             }

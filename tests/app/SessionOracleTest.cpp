@@ -12,6 +12,7 @@
 #include "app/TavrinTestUtil.h"
 #include "app/automation/Automation.h"
 #include "app/edit/EditState.h"
+#include "app/files/Files.h"
 #include "model/Json.h"
 
 using tv8::app::Tavrin;
@@ -57,7 +58,7 @@ TEST(SessionOracle, KeyRootRoundsAndWrapsAsTheScriptDoes)
     int rows = 0;
     while (lines >> input >> want) {
         SCOPED_TRACE(input);
-        ASSERT_TRUE(h.sessionFromJson(parsed("{\"v\":1,\"keyRoot\":" + input + ",\"slots\":[1,1,1,1]}")));
+        ASSERT_TRUE(h.files().sessionFromJson(parsed("{\"v\":1,\"keyRoot\":" + input + ",\"slots\":[1,1,1,1]}")));
         EXPECT_EQ(tv8::json::jsNumber(h.edit->keyRoot), want);
         ++rows;
     }
@@ -77,7 +78,7 @@ TEST(SessionOracle, ADefaultLaneColourIsTheScriptsText)
         ASSERT_NE(tab, std::string::npos);
         const std::string hue = line.substr(0, tab);
         SCOPED_TRACE(hue);
-        ASSERT_TRUE(h.sessionFromJson(parsed("{\"v\":1,\"lanes\":[{\"id\":\"" + id + "\",\"hue\":" + hue +
+        ASSERT_TRUE(h.files().sessionFromJson(parsed("{\"v\":1,\"lanes\":[{\"id\":\"" + id + "\",\"hue\":" + hue +
                                              "}],\"slots\":[1,1,1,1]}")));
         ASSERT_EQ(h.automation().lanes().size(), 1u);
         EXPECT_EQ(h.automation().lanes()[0].color, line.substr(tab + 1));
@@ -91,12 +92,12 @@ TEST(SessionOracle, StoredTextsComeOutByteForByte)
     tv8test::HubRig rig;
     Tavrin& h = rig.make();
     tv8test::makeBusy(h);
-    const std::string busy = tv8::json::stringify(h.sessionToJson(), 0);
+    const std::string busy = tv8::json::stringify(h.files().sessionToJson(), 0);
     compareOrWrite("busy.json", busy);
     // And the stored text reads back into a fresh hub as itself.
     tv8test::HubRig back;
     Tavrin& b = back.make();
     tv8test::busyLaneIds(b);
-    ASSERT_TRUE(b.sessionFromJson(parsed(fileText("busy.json"))));
-    EXPECT_TRUE(tv8::json::stringify(b.sessionToJson(), 0) == fileText("busy.json"));
+    ASSERT_TRUE(b.files().sessionFromJson(parsed(fileText("busy.json"))));
+    EXPECT_TRUE(tv8::json::stringify(b.files().sessionToJson(), 0) == fileText("busy.json"));
 }

@@ -13,6 +13,7 @@
 #include "app/automation/Automation.h"
 #include "app/drums/Drums.h"
 #include "app/edit/EditState.h"
+#include "app/files/Files.h"
 #include "app/gen/IdeaState.h"
 #include "app/input/RecordingState.h"
 #include "app/lens/LensState.h"
@@ -21,9 +22,10 @@
 #include "model/Json.h"
 #include "model/PatternJson.h"
 
+using tv8::app::Files;
 using tv8::app::Tavrin;
 using tv8::json::Value;
-using ClearWhat = tv8::app::Tavrin::ClearWhat;
+using ClearWhat = tv8::app::Files::ClearWhat;
 
 namespace {
 
@@ -34,7 +36,7 @@ std::string str(const Value& v)
 
 std::string text(Tavrin& hub)
 {
-    return str(hub.sessionToJson());
+    return str(hub.files().sessionToJson());
 }
 
 // A random source that keeps its state by value: a copy continues on its own.
@@ -88,8 +90,8 @@ TEST(Clear, ClearAllGivesWhatAFreshHubHolds)
 {
     Dirty d;
     Tavrin& h = d.h();
-    d.store.removeItem(Tavrin::sessionStoreKey());
-    h.clearAll();
+    d.store.removeItem(Files::sessionStoreKey());
+    h.files().clearAll();
 
     tv8test::HubRig freshRig;
     freshRig.hub = std::make_unique<Tavrin>(freshRig.port, freshRig.loop, freshRig.store, nullptr,
@@ -125,7 +127,7 @@ TEST(Clear, ClearAllGivesWhatAFreshHubHolds)
     EXPECT_EQ(h.panel->instrumentMaster, f.panel->instrumentMaster);
     EXPECT_EQ(h.panel->modWheelPercent, f.panel->modWheelPercent);
     EXPECT_EQ(h.panel->sustain, f.panel->sustain);
-    EXPECT_EQ(d.store.getItem(Tavrin::sessionStoreKey()).value_or(""), text(h));
+    EXPECT_EQ(d.store.getItem(Files::sessionStoreKey()).value_or(""), text(h));
 }
 
 TEST(Clear, EachPartialResetChangesOnlyItsPart)
@@ -160,9 +162,9 @@ TEST(Clear, EachPartialResetChangesOnlyItsPart)
         Dirty d;
         Tavrin& h = d.h();
         h.stopSequencer();
-        const Value before = h.sessionToJson();
-        h.clearSome(c.what);
-        const Value after = h.sessionToJson();
+        const Value before = h.files().sessionToJson();
+        h.files().clearSome(c.what);
+        const Value after = h.files().sessionToJson();
         for (const auto& [k, v] : after.obj) {
             if (k == "slots" || c.mayChange.count(k))
                 continue;
@@ -173,7 +175,7 @@ TEST(Clear, EachPartialResetChangesOnlyItsPart)
                 continue;
             EXPECT_TRUE(str(after.get("slots")->arr[i]) == str(before.get("slots")->arr[i])) << "slot " << i;
         }
-        EXPECT_EQ(d.store.getItem(Tavrin::sessionStoreKey()).value_or(""), str(after));
+        EXPECT_EQ(d.store.getItem(Files::sessionStoreKey()).value_or(""), str(after));
     }
 }
 
@@ -187,7 +189,7 @@ TEST(Clear, AllSlotsAloneDoesNothingAtAll)
     d.hooks.count.clear();
     ClearWhat w;
     w.allSlots = true;
-    h.clearSome(w);
+    h.files().clearSome(w);
     EXPECT_EQ(text(h), before);
     EXPECT_EQ(d.store.toJson(), storeBefore);
     EXPECT_EQ(d.port.calls.size(), calls);
@@ -200,7 +202,7 @@ TEST(Clear, OriginalKeepsThePatternObjectsTheirDrumsAndAutomation)
     Dirty d;
     Tavrin& h = d.h();
     const tv8::model::PatternRow before = h.slots[2].song;
-    const std::string cap = str(*h.sessionToJson().get("slots")->arr[2].get("sets"));
+    const std::string cap = str(*h.files().sessionToJson().get("slots")->arr[2].get("sets"));
     // Each pattern's drums and automation, as its JSON shows them.
     auto kept = [](const tv8::model::Pattern& p) {
         const Value j = tv8::model::toJson(p, false);
@@ -211,7 +213,7 @@ TEST(Clear, OriginalKeepsThePatternObjectsTheirDrumsAndAutomation)
         keptBefore.push_back(kept(*p));
     ClearWhat w;
     w.original = true;
-    h.clearSome(w);
+    h.files().clearSome(w);
     EXPECT_EQ(h.slots[2].song, before);
     for (std::size_t j = 0; j < 16; ++j) {
         const tv8::model::Pattern& p = *h.slots[2].song[j];
@@ -219,7 +221,7 @@ TEST(Clear, OriginalKeepsThePatternObjectsTheirDrumsAndAutomation)
         EXPECT_EQ(p.next, tv8::model::makeDefaultSequence(static_cast<int>(j))->next);
         EXPECT_EQ(kept(p), keptBefore[j]) << j;
     }
-    EXPECT_EQ(str(*h.sessionToJson().get("slots")->arr[2].get("sets")), cap);
+    EXPECT_EQ(str(*h.files().sessionToJson().get("slots")->arr[2].get("sets")), cap);
 }
 
 TEST(Clear, CapturedWhileShownAndPlayedReturnsToOriginal)
@@ -230,7 +232,7 @@ TEST(Clear, CapturedWhileShownAndPlayedReturnsToOriginal)
     h.slots[2].sets->view = "cap";
     ClearWhat w;
     w.captured = true;
-    h.clearSome(w);
+    h.files().clearSome(w);
     const tv8::seq::Sets& s = *h.slots[2].sets;
     EXPECT_EQ(s.src, "orig");
     EXPECT_EQ(s.view, "orig");
@@ -242,7 +244,7 @@ TEST(Clear, CapturedWhileShownAndPlayedReturnsToOriginal)
 
     // A slot without sets keeps having none.
     h.slots[2].sets.reset();
-    h.clearSome(w);
+    h.files().clearSome(w);
     EXPECT_FALSE(h.slots[2].sets);
 }
 
@@ -254,7 +256,7 @@ TEST(Clear, AutomationDrumPatternsSlotSoundAndDrumSound)
         ClearWhat w;
         w.automation = true;
         const auto lanes = d.h().automation().lanes().size();
-        d.h().clearSome(w);
+        d.h().files().clearSome(w);
         for (const auto& p : d.h().slots[2].song)
             EXPECT_TRUE(p->automation.empty());
         EXPECT_FALSE(d.h().slots[1].song[1]->automation.empty());
@@ -266,7 +268,7 @@ TEST(Clear, AutomationDrumPatternsSlotSoundAndDrumSound)
         d.h().activeSlot = 1;
         ClearWhat w;
         w.drumPatterns = true;
-        d.h().clearSome(w);
+        d.h().files().clearSome(w);
         for (const auto& p : d.h().slots[0].song)
             for (const auto& lane : p->drums)
                 if (lane) {
@@ -282,12 +284,12 @@ TEST(Clear, AutomationDrumPatternsSlotSoundAndDrumSound)
         Dirty d;
         tv8test::HubRig fresh;
         fresh.make();
-        const std::string song = str(*d.h().sessionToJson().get("slots")->arr[2].get("song"));
+        const std::string song = str(*d.h().files().sessionToJson().get("slots")->arr[2].get("song"));
         ClearWhat w;
         w.slotSound = true;
-        d.h().clearSome(w);
-        const Value s = d.h().sessionToJson().get("slots")->arr[2];
-        const Value f = fresh.hub->sessionToJson().get("slots")->arr[2];
+        d.h().files().clearSome(w);
+        const Value s = d.h().files().sessionToJson().get("slots")->arr[2];
+        const Value f = fresh.hub->files().sessionToJson().get("slots")->arr[2];
         for (const char* k : {"sound", "voice", "chip", "reverb"})
             EXPECT_EQ(str(*s.get(k)), str(*f.get(k))) << k;
         EXPECT_EQ(str(*s.get("song")), song);
@@ -298,7 +300,7 @@ TEST(Clear, AutomationDrumPatternsSlotSoundAndDrumSound)
         ASSERT_TRUE(d.h().drums().drumMuted());
         ClearWhat w;
         w.drumSound = true;
-        d.h().clearSome(w);
+        d.h().files().clearSome(w);
         EXPECT_FALSE(d.h().drums().drumMuted());
         EXPECT_EQ(d.h().drums().drumVolume(), 70);
         EXPECT_EQ(d.store.getItem("v3-bench:drumMuted").value_or(""), "0");
@@ -317,7 +319,7 @@ TEST(Clear, ProjectForgetDropsTheTransientState)
     bool heard = false;
     h.lens->xfHold = tv8::app::Tavrin::XfHold{}; // clang rejects emplace() here
     h.lens->xfHold->timer = d.loop.add([&heard] { heard = true; }, 320, false);
-    h.projectForget();
+    h.files().projectForget();
     d.loop.advanceTo(d.loop.now + 1000);
     EXPECT_FALSE(h.lens->xfGesture);
     EXPECT_FALSE(h.lens->xfHold);
@@ -351,11 +353,11 @@ TEST(Clear, TheThrowAwayHubTouchesNothingOfTheLiveOne)
         std::function<double()> twin = h.random;
         const auto callsBefore = d.port.calls.size();
         if (all) {
-            h.clearAll();
+            h.files().clearAll();
         } else {
             ClearWhat w;
             w.slotSound = w.drumSound = true;
-            h.clearSome(w);
+            h.files().clearSome(w);
         }
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(h.random(), twin());
@@ -380,7 +382,7 @@ TEST(Clear, DrumSoundFromSetsTheEchoKnobsVoiceZeroAndSavesFmLater)
     d.store.removeItem("v3-bench:drumFm.v2");
     h.drums().putSelectedVoice(5);
     const double t0 = d.loop.now;
-    h.clearDrumSoundFrom(s);
+    h.files().clearDrumSoundFrom(s);
     EXPECT_EQ(h.drums().selectedVoice(), 0);
     EXPECT_EQ(h.knob("knobDrumEchoFb")->value, 0.12);
     EXPECT_FALSE(d.store.getItem("v3-bench:drumFm.v2"));
@@ -395,10 +397,10 @@ TEST(Clear, EveryCombinationLeavesASessionThatReadsBackUnchanged)
     Dirty d(false);
     Tavrin& h = d.h();
     h.stopSequencer();
-    const Value dirty = h.sessionToJson();
+    const Value dirty = h.files().sessionToJson();
     for (int m = 0; m < 256; ++m) {
         SCOPED_TRACE(m);
-        ASSERT_TRUE(h.sessionFromJson(dirty));
+        ASSERT_TRUE(h.files().sessionFromJson(dirty));
         ClearWhat w;
         w.original = m & 1;
         w.captured = m & 2;
@@ -408,9 +410,9 @@ TEST(Clear, EveryCombinationLeavesASessionThatReadsBackUnchanged)
         w.drumPatterns = m & 32;
         w.drumSound = m & 64;
         w.allSlots = m & 128;
-        h.clearSome(w);
+        h.files().clearSome(w);
         const std::string after = text(h);
-        ASSERT_TRUE(h.sessionFromJson(h.sessionToJson()));
+        ASSERT_TRUE(h.files().sessionFromJson(h.files().sessionToJson()));
         EXPECT_EQ(text(h), after);
     }
 }

@@ -13,11 +13,12 @@
 #include "TavrinTestUtil.h"
 #include "app/GoldenFile.h"
 #include "app/drums/Drums.h"
+#include "app/files/Files.h"
 #include "app/gen/IdeaState.h"
 #include "app/lens/LensState.h"
 #include "app/sets/SetsState.h"
-#include "chaos/TwistRun.h"
 #include "chaos/ChRand.h"
+#include "chaos/TwistRun.h"
 #include "model/PatternJson.h"
 #include "model/Segment.h"
 
@@ -405,7 +406,7 @@ TEST(TavrinEvolve, WorkInTheRangeAsksFirstAndTheAskEndsAfter2500Ms)
     EXPECT_TRUE(hub.lens->sureEvolve) << "EVOLVE asks again instead of going ahead";
     EXPECT_EQ(rig.formText(), second);
     const std::int32_t armed = hub.lens->sureTimer;
-    hub.projectForget();
+    hub.files().projectForget();
     EXPECT_EQ(hub.lens->sureTimer, 0);
     EXPECT_EQ(rig.loop.timers.count(armed), 0u);
 }

@@ -7,7 +7,7 @@
 
 #include "app/RecordTestUtil.h"
 #include "app/edit/EditState.h"
-#include "app/files/FilesState.h"
+#include "app/files/Files.h"
 
 using tv8test::RecRig;
 
@@ -87,7 +87,7 @@ TEST(TavrinFields, SetKeyRoundsTheRootAndTakesOnlyKnownScales)
     RecRig rig;
     auto& hub = rig.make();
     int saves = 0;
-    hub.files->sessionWriter = [&](tv8::json::Value) { ++saves; };
+    hub.files().setSessionWriter([&](tv8::json::Value) { ++saves; });
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.root << ", " << c.scale);
         rig.hooks.log.clear();

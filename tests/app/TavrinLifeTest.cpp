@@ -7,7 +7,7 @@
 #include "app/TavrinTestUtil.h"
 #include "app/core/Random.h"
 #include "app/drums/Drums.h"
-#include "app/files/FilesState.h"
+#include "app/files/Files.h"
 #include "app/input/RecordingState.h"
 #include "app/lens/LensState.h"
 #include "app/slots/Knob.h"
@@ -51,7 +51,7 @@ TEST(TavrinLife, ConstructionBuildsFourSlotsOfFreshPatternsAndTheDefaults)
     EXPECT_EQ(hub.drums().kitName(), "Tavrin");
     EXPECT_EQ(hub.panel->instrumentMaster, 100);
     EXPECT_EQ(hub.drums().drumVolume(), 70);
-    EXPECT_EQ(hub.files->meta.name, "Untitled");
+    EXPECT_EQ(hub.files().meta().name, "Untitled");
     EXPECT_EQ(hub.lens->devAmount, 25);
     EXPECT_EQ(hub.lens->devEnergy[15], 50);
     EXPECT_EQ(hub.drums().fm()[10].fmAmt, tv8::mix::drumFmDefaults(10).fmAmt);
@@ -125,7 +125,7 @@ TEST(TavrinLife, TheSessionSaveRunsFirstAt5000MsAndTheSleepCheckEvery300)
     EXPECT_EQ(rig.loop.timers.begin()->second.interval, 5000);
     EXPECT_EQ(std::next(rig.loop.timers.begin())->second.interval, 300);
 
-    const std::string key = tv8::app::Tavrin::sessionStoreKey();
+    const std::string key = tv8::app::Files::sessionStoreKey();
     EXPECT_EQ(key, "v3-bench:tavrin8.session");
     rig.loop.advanceTo(4999);
     EXPECT_FALSE(rig.store.getItem(key).has_value());
@@ -134,10 +134,10 @@ TEST(TavrinLife, TheSessionSaveRunsFirstAt5000MsAndTheSleepCheckEvery300)
 
     // With a writer installed the document goes to it instead of the store.
     int handed = 0;
-    hub.files->sessionWriter = [&](tv8::json::Value doc) {
+    hub.files().setSessionWriter([&](tv8::json::Value doc) {
         ++handed;
-        EXPECT_EQ(tv8::json::stringify(doc, 0), tv8::json::stringify(hub.sessionToJson(), 0));
-    };
+        EXPECT_EQ(tv8::json::stringify(doc, 0), tv8::json::stringify(hub.files().sessionToJson(), 0));
+    });
     rig.store.removeItem(key);
     rig.loop.advanceTo(10000);
     EXPECT_EQ(handed, 1);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/SoundHubTestUtil.h"
+#include "app/files/Files.h"
 #include "app/slots/Knob.h"
 #include "app/slots/SlotSounds.h"
 #include "model/Json.h"
@@ -156,22 +157,22 @@ TEST(TavrinPads, KnobsShowTheSelectedSlotOfADocumentPutInPlace)
         source.hub->setKnobById("knobPadToneX", 0.9);
         source.hub->setKnobById("knobPadToneY", 0.83);
         source.hub->setKnobById("knobPadShapeY", -0.5);
-        project = source.hub->projectText();
-        session = json::stringify(source.hub->sessionToJson(), 0);
+        project = source.hub->files().projectText();
+        session = json::stringify(source.hub->files().sessionToJson(), 0);
     }
     struct Case {
         const char* name;
         std::function<void(tv8test::HubRig&)> putInPlace;
     };
     const Case cases[] = {
-        {"a project opened", [&](tv8test::HubRig& r) { ASSERT_TRUE(r.make().projectOpen(project).ok); }},
+        {"a project opened", [&](tv8test::HubRig& r) { ASSERT_TRUE(r.make().files().projectOpen(project).ok); }},
         {"a session read", [&](tv8test::HubRig& r) {
              json::Value doc;
              ASSERT_TRUE(json::parse(session, doc, nullptr));
-             ASSERT_TRUE(r.make().sessionFromJson(doc));
+             ASSERT_TRUE(r.make().files().sessionFromJson(doc));
          }},
         {"the session stored at start", [&](tv8test::HubRig& r) {
-             r.store.setItem(app::Tavrin::sessionStoreKey(), session);
+             r.store.setItem(app::Files::sessionStoreKey(), session);
              r.make();
          }},
     };

@@ -14,7 +14,7 @@
 #include "app/TavrinTestUtil.h"
 #include "app/automation/Automation.h"
 #include "app/drums/Drums.h"
-#include "app/files/FilesState.h"
+#include "app/files/Files.h"
 #include "app/input/RecordingState.h"
 #include "app/lens/LensState.h"
 #include "app/slots/PanelState.h"
@@ -27,6 +27,7 @@
 #include "sounds/SoundLibrary.h"
 #include "sounds/VoiceMapping.h"
 
+using tv8::app::Files;
 using tv8::app::Tavrin;
 using tv8::json::Kind;
 using tv8::json::Value;
@@ -42,7 +43,7 @@ std::string str(const Value& v)
 
 std::string session(Tavrin& hub)
 {
-    return str(hub.sessionToJson());
+    return str(hub.files().sessionToJson());
 }
 
 Value parsed(const std::string& t)
@@ -70,7 +71,7 @@ struct Rig : tv8test::HubRig {
 TEST(Project, UnknownLanesAndUnreadableSegmentsGiveOneWarningEach)
 {
     Rig rig;
-    Project p = rig.h().projectFactory();
+    Project p = rig.h().files().projectFactory();
     const std::string known = tv8test::busyLaneIds(rig.h())[0];
     p.music.lanes.push_back({"knobNothing", "step", 10, "hsl(10, 72%, 62%)"});
     p.music.lanes.push_back({known, "smooth", 20, "hsl(20, 72%, 62%)"});
@@ -78,7 +79,7 @@ TEST(Project, UnknownLanesAndUnreadableSegmentsGiveOneWarningEach)
     segs.arr.push_back(parsed("{\"at\":3,\"kind\":\"plain\"}"));
     segs.arr.push_back(parsed("{\"at\":40,\"kind\":\"plain\"}"));
     segs.arr.push_back(parsed("{\"at\":7,\"kind\":\"playback\",\"src\":2}"));
-    const Report r = rig.h().projectApply(p);
+    const Report r = rig.h().files().projectApply(p);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.warnings, (std::vector<std::string>{
                               "music.automation: lane \"knobNothing\" is not a parameter here, left out",
@@ -95,9 +96,9 @@ TEST(Project, AnApplyResetsEvolveKeepsTheRecordSwitchesAndGivesEverySlotSets)
     Rig rig;
     Tavrin& h = rig.h();
     tv8test::makeBusy(h);
-    const Project p = h.projectFactory();
+    const Project p = h.files().projectFactory();
     h.slots[0].sets.reset();
-    h.projectApply(p);
+    h.files().projectApply(p);
     EXPECT_EQ(h.lens->devAmount, 25);
     EXPECT_EQ(h.lens->devSeed, 0);
     EXPECT_TRUE(h.lens->devDrums && h.lens->devPattern);
@@ -115,10 +116,10 @@ TEST(Project, SlotSoundsThatAreNotObjectsGiveTheRolesSoundAndItsVoice)
     Rig rig;
     Tavrin& h = rig.h();
     tv8test::makeBusy(h);
-    Project p = h.projectCapture();
+    Project p = h.files().projectCapture();
     p.music.slots[1].sound = Value{};
     p.music.slots[2].voice = tv8::json::numberValue(3);
-    h.projectApply(p);
+    h.files().projectApply(p);
     EXPECT_EQ(h.slots[1].sound.name, tv8::app::defaultSoundFor(h.slots[1].name).name);
     const tv8::synths::SlotVoice want = tv8::synths::voiceOf(h.slots[2].sound);
     EXPECT_EQ(str(tv8::app::voiceToJson(h.slots[2].voice)), str(tv8::app::voiceToJson(want)));
@@ -129,7 +130,7 @@ TEST(Project, CapturingASlotWithoutSetsGivesOrigAndFreshLists)
     Rig rig;
     Tavrin& h = rig.h();
     ASSERT_FALSE(h.slots[3].sets);
-    const Project p = h.projectCapture();
+    const Project p = h.files().projectCapture();
     const auto& s = p.music.slots[3].sets;
     EXPECT_EQ(s.playing, "orig");
     EXPECT_EQ(p.editor.slots[3].view, "orig");
@@ -148,12 +149,12 @@ TEST(Project, ADefaultChipStateIsNotWrittenAndAppliesAsTheDefault)
 {
     Rig rig;
     Tavrin& h = rig.h();
-    EXPECT_EQ(h.projectCapture().music.drums.chip.kind, Kind::Null);
+    EXPECT_EQ(h.files().projectCapture().music.drums.chip.kind, Kind::Null);
     tv8::mix::DrumChipState on;
     on.on = true;
     h.drums().setDrumChip(on);
-    EXPECT_EQ(h.projectCapture().music.drums.chip.kind, Kind::Object);
-    h.projectApply(h.projectFactory());
+    EXPECT_EQ(h.files().projectCapture().music.drums.chip.kind, Kind::Object);
+    h.files().projectApply(h.files().projectFactory());
     EXPECT_FALSE(h.drums().chip().on);
     EXPECT_EQ(h.drums().chip().era, 0.5);
 }
@@ -162,11 +163,15 @@ TEST(Project, TheFactoryRecordHasTheUntitledMetaWhateverTheLiveHubHolds)
 {
     Rig rig;
     Tavrin& h = rig.h();
-    h.files->meta.name = "Song";
-    h.files->meta.app = "x";
-    h.files->meta.engineDrums = 7;
-    h.files->projectExtensions.set("a", tv8::json::numberValue(1));
-    const Project f = h.projectFactory();
+    tv8::project::Meta meta = h.files().meta();
+    meta.name = "Song";
+    meta.app = "x";
+    meta.engineDrums = 7;
+    h.files().projectSaved(meta);
+    tv8::json::Value extensions = h.files().projectExtensions();
+    extensions.set("a", tv8::json::numberValue(1));
+    h.files().setProjectExtensions(extensions);
+    const Project f = h.files().projectFactory();
     EXPECT_EQ(f.meta.name, "Untitled");
     EXPECT_EQ(f.meta.app, "");
     EXPECT_EQ(f.meta.created, "");
@@ -180,7 +185,7 @@ TEST(Project, BakeWarningsComeInTheirOrder)
 {
     Rig rig;
     Tavrin& h = rig.h();
-    Project p = h.projectFactory();
+    Project p = h.files().projectFactory();
     auto withNotes = [](tv8::model::Pattern& pat) {
         pat.part.usesNotes = true;
         pat.part.notes = {std::make_shared<tv8::model::Note>(tv8::model::Note{0, 2, 60, 1}),
@@ -194,7 +199,7 @@ TEST(Project, BakeWarningsComeInTheirOrder)
     withNotes(orig);
     orig.xf.emplace();
     orig.xf->density = 50;
-    const Report r = h.projectApply(p);
+    const Report r = h.files().projectApply(p);
     EXPECT_EQ(r.warnings, (std::vector<std::string>{
                               "music.slots[2] CAPTURED P5: DIV turned into its notes (it plays the same)",
                               "music.slots[1] P3: ORIGINAL's DIV / DENSITY turned into its notes (it plays the same)"}));
@@ -205,7 +210,7 @@ TEST(Project, LensStampsCatchUpAndLongUndoListsAreCut)
     Rig rig;
     Tavrin& h = rig.h();
     h.lens->xfStamp.count = 500; // the apply forgets it first
-    Project p = h.projectFactory();
+    Project p = h.files().projectFactory();
     tv8::model::Pattern& pat = *p.music.slots[2].sets.build[1];
     tv8::model::Xf& xf = pat.xf.emplace();
     for (int i = 0; i < 100; ++i) {
@@ -214,7 +219,7 @@ TEST(Project, LensStampsCatchUpAndLongUndoListsAreCut)
         s.t = i == 99 ? 37 : 1;
         xf.undo.push_back(s);
     }
-    h.projectApply(p);
+    h.files().projectApply(p);
     const tv8::model::Xf& got = *h.slots[2].sets->build[1]->xf;
     ASSERT_EQ(got.undo.size(), 64u);
     EXPECT_EQ(got.undo.front().notes[0].p, 36);
@@ -227,19 +232,19 @@ TEST(Project, ProjectTextOpensOnASecondHubAsTheSameBytes)
 {
     Rig a;
     tv8test::makeBusy(a.h());
-    const std::string t = a.h().projectText();
+    const std::string t = a.h().files().projectText();
     Rig b;
     tv8test::busyLaneIds(b.h());
     // The record switches are the hub's own, not the project's.
     b.h().recording->recMode = a.h().recording->recMode;
     b.h().recording->recQuantize = a.h().recording->recQuantize;
     b.h().recording->velocityMode = a.h().recording->velocityMode;
-    const Report r = b.h().projectOpen(t);
+    const Report r = b.h().files().projectOpen(t);
     EXPECT_TRUE(r.ok);
     EXPECT_TRUE(r.warnings.empty()) << (r.warnings.empty() ? "" : r.warnings[0]);
-    EXPECT_EQ(b.h().projectText(), t);
+    EXPECT_EQ(b.h().files().projectText(), t);
     // The sessions differ only in what a project does not carry: EVOLVE.
-    Value sa = a.h().sessionToJson(), sb = b.h().sessionToJson();
+    Value sa = a.h().files().sessionToJson(), sb = b.h().files().sessionToJson();
     for (const char* k : {"devAmount", "devSeed", "devDrums", "devPattern", "devEnergy", "devGroove"}) {
         sa.set(k, Value{});
         sb.set(k, Value{});
@@ -252,14 +257,14 @@ TEST(Project, TextTheReaderRefusesChangesNothing)
     Rig rig;
     Tavrin& h = rig.h();
     tv8test::makeBusy(h);
-    const std::string before = h.projectText();
+    const std::string before = h.files().projectText();
     const std::string storeBefore = rig.store.toJson();
     for (const char* text : {"", "{", "[]", "{\"format\":\"other\"}"}) {
         SCOPED_TRACE(text);
-        const Report r = h.projectOpen(text);
+        const Report r = h.files().projectOpen(text);
         EXPECT_FALSE(r.ok);
         EXPECT_FALSE(r.failures.empty());
-        EXPECT_EQ(h.projectText(), before);
+        EXPECT_EQ(h.files().projectText(), before);
         EXPECT_EQ(rig.store.toJson(), storeBefore);
     }
 }
@@ -268,12 +273,12 @@ TEST(Project, ReaderWarningsComeBeforeTheApplys)
 {
     Rig rig;
     Tavrin& h = rig.h();
-    Value doc = parsed(h.projectText());
+    Value doc = parsed(h.files().projectText());
     Value* music = doc.get("music");
     music->set("tempo", tv8::json::stringValue("fast"));
     Value* lanes = music->get("automation")->get("lanes");
     lanes->arr.push_back(parsed("{\"id\":\"knobNothing\",\"mode\":\"step\",\"hue\":1,\"color\":\"x\"}"));
-    const Report r = h.projectOpen(str(doc));
+    const Report r = h.files().projectOpen(str(doc));
     ASSERT_TRUE(r.ok);
     ASSERT_GE(r.warnings.size(), 2u);
     EXPECT_EQ(r.warnings.back(), "music.automation: lane \"knobNothing\" is not a parameter here, left out");
@@ -289,23 +294,23 @@ TEST(Project, TheFactoryIsWhatAFreshHubWritesAndLeavesTheLiveHubAlone)
     std::function<double()> twin = h.random;
     const std::string storeBefore = rig.store.toJson();
     const auto calls = rig.port.calls.size();
-    const Project f = h.projectFactory();
+    const Project f = h.files().projectFactory();
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(h.random(), twin());
     EXPECT_EQ(rig.port.calls.size(), calls);
     EXPECT_EQ(rig.store.toJson(), storeBefore);
 
     Rig fresh;
-    EXPECT_EQ(fresh.h().projectText(), tv8::project::serialize(f));
-    h.projectApply(f);
-    EXPECT_EQ(h.projectText(), tv8::project::serialize(f));
+    EXPECT_EQ(fresh.h().files().projectText(), tv8::project::serialize(f));
+    h.files().projectApply(f);
+    EXPECT_EQ(h.files().projectText(), tv8::project::serialize(f));
 }
 
 TEST(Project, AnApplyStoresTheDrumsTheMixAndTheSessionAndRewinds)
 {
     Rig rig;
     Tavrin& h = rig.h();
-    Project p = h.projectFactory();
+    Project p = h.files().projectFactory();
     p.music.drums.mute = true;
     p.music.drums.volume = 44;
     p.music.drums.voices[2].params.tune = 3;
@@ -314,14 +319,14 @@ TEST(Project, AnApplyStoresTheDrumsTheMixAndTheSessionAndRewinds)
     h.startSequencer();
     rig.store.clear();
     const double t0 = rig.loop.now;
-    const Report r = h.projectApply(p);
+    const Report r = h.files().projectApply(p);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(rig.store.getItem("v3-bench:drumMuted").value_or(""), "1");
     EXPECT_EQ(rig.store.getItem("v3-bench:drumSolo").value_or(""), "0");
     EXPECT_EQ(rig.store.getItem("v3-bench:drumVolume").value_or(""), "44");
     EXPECT_EQ(rig.store.getItem("v3-bench:drum.LT.tune").value_or(""), "3");
     EXPECT_TRUE(rig.store.getItem("v3-bench:tavrin.v1.tv8.slotmix"));
-    EXPECT_EQ(rig.store.getItem(Tavrin::sessionStoreKey()).value_or(""), session(h));
+    EXPECT_EQ(rig.store.getItem(Files::sessionStoreKey()).value_or(""), session(h));
     EXPECT_FALSE(rig.store.getItem("v3-bench:drumFm.v2"));
     rig.loop.advanceTo(t0 + 300);
     EXPECT_TRUE(rig.store.getItem("v3-bench:drumFm.v2"));
@@ -369,9 +374,9 @@ TEST(Project, NonFiniteAndHugeNumbersInEveryFieldAreIgnoredOrClamped)
     for (const auto& [name, edit] : fields) {
         for (double x : bad) {
             SCOPED_TRACE(std::string(name) + " " + tv8::json::jsNumber(x));
-            Project p = h.projectFactory();
+            Project p = h.files().projectFactory();
             edit(p, x);
-            const Report r = h.projectApply(p);
+            const Report r = h.files().projectApply(p);
             EXPECT_TRUE(r.ok);
             EXPECT_TRUE(h.bpm >= 40 && h.bpm <= 220);
             EXPECT_TRUE(h.loopLo >= 1 && h.loopHi <= 16 && h.loopLo <= h.loopHi);
@@ -379,10 +384,10 @@ TEST(Project, NonFiniteAndHugeNumbersInEveryFieldAreIgnoredOrClamped)
             EXPECT_TRUE(std::isfinite(h.drums().drumVolume()));
             for (const auto& s : h.slots)
                 EXPECT_TRUE(s.volume >= 0 && s.volume <= 1.25);
-            EXPECT_TRUE(h.files->projectExtensions.kind == Kind::Object && h.files->projectRandom.kind == Kind::Object);
+            EXPECT_TRUE(h.files().projectExtensions().kind == Kind::Object && h.files().projectRandom().kind == Kind::Object);
             // What the hub then writes reads back.
             Project back;
-            EXPECT_TRUE(tv8::project::load(h.projectText(), h.projectFactory(), back).ok);
+            EXPECT_TRUE(tv8::project::load(h.files().projectText(), h.files().projectFactory(), back).ok);
         }
     }
 }

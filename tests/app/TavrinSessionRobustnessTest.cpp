@@ -12,6 +12,7 @@
 #include "app/TavrinTestUtil.h"
 #include "app/automation/Automation.h"
 #include "app/edit/EditState.h"
+#include "app/files/Files.h"
 #include "app/lens/LensState.h"
 #include "model/Json.h"
 #include "model/StepPitch.h"
@@ -113,7 +114,7 @@ TEST(SessionRobustness, EveryMemberTakesEveryKindOfValue)
     tv8test::HubRig rig;
     Tavrin& h = rig.make();
     tv8test::makeBusy(h);
-    const Value busy = h.sessionToJson();
+    const Value busy = h.files().sessionToJson();
     const std::string busyText = str(busy);
 
     std::vector<std::string> top;
@@ -147,17 +148,17 @@ TEST(SessionRobustness, EveryMemberTakesEveryKindOfValue)
         for (const std::string& key : place.keys) {
             for (const char* kind : kKinds) {
                 SCOPED_TRACE(place.name + " " + key + " = " + kind);
-                ASSERT_TRUE(h.sessionFromJson(busy));
+                ASSERT_TRUE(h.files().sessionFromJson(busy));
                 Value d = busy;
                 place.at(d)->set(key, parsed(kind));
                 bool ok = false;
-                EXPECT_NO_THROW(ok = h.sessionFromJson(d));
+                EXPECT_NO_THROW(ok = h.files().sessionFromJson(d));
                 EXPECT_TRUE(ok);
                 expectSane(h);
                 ++runs;
-                const Value after = h.sessionToJson();
+                const Value after = h.files().sessionToJson();
                 // The text reads back as a document.
-                EXPECT_TRUE(h.sessionFromJson(parsed(str(after))));
+                EXPECT_TRUE(h.files().sessionFromJson(parsed(str(after))));
                 if (place.name != "document")
                     continue;
                 const std::set<std::string> mayChange = partners(key);
@@ -169,29 +170,29 @@ TEST(SessionRobustness, EveryMemberTakesEveryKindOfValue)
             }
             // Missing altogether.
             SCOPED_TRACE(place.name + " without " + key);
-            ASSERT_TRUE(h.sessionFromJson(busy));
+            ASSERT_TRUE(h.files().sessionFromJson(busy));
             Value d = busy;
             Value* obj = place.at(d);
             std::erase_if(obj->obj, [&key](const auto& m) { return m.first == key; });
-            EXPECT_TRUE(h.sessionFromJson(d));
+            EXPECT_TRUE(h.files().sessionFromJson(d));
             expectSane(h);
         }
     }
     // A slot of every kind.
     for (const char* kind : kKinds) {
         SCOPED_TRACE(std::string("slot 2 = ") + kind);
-        ASSERT_TRUE(h.sessionFromJson(busy));
+        ASSERT_TRUE(h.files().sessionFromJson(busy));
         Value d = busy;
         d.get("slots")->arr[2] = parsed(kind);
-        EXPECT_TRUE(h.sessionFromJson(d));
+        EXPECT_TRUE(h.files().sessionFromJson(d));
         expectSane(h);
         // An object, even an empty one, brings the role's sound settings; anything else
         // leaves the slot alone.
         if (d.get("slots")->arr[2].kind != Kind::Object) {
-            EXPECT_TRUE(str(h.sessionToJson().get("slots")->arr[2]) == str(busy.get("slots")->arr[2]));
+            EXPECT_TRUE(str(h.files().sessionToJson().get("slots")->arr[2]) == str(busy.get("slots")->arr[2]));
         }
     }
     EXPECT_GT(runs, 500);
-    ASSERT_TRUE(h.sessionFromJson(busy));
-    EXPECT_EQ(str(h.sessionToJson()), busyText);
+    ASSERT_TRUE(h.files().sessionFromJson(busy));
+    EXPECT_EQ(str(h.files().sessionToJson()), busyText);
 }

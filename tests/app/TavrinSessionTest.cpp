@@ -14,7 +14,7 @@
 #include "app/automation/Automation.h"
 #include "app/drums/Drums.h"
 #include "app/edit/EditState.h"
-#include "app/files/FilesState.h"
+#include "app/files/Files.h"
 #include "app/input/RecordingState.h"
 #include "app/lens/LensState.h"
 #include "app/sets/SetsState.h"
@@ -30,6 +30,7 @@
 #include "sounds/VoiceMapping.h"
 #include "support/AllocCounter.h"
 
+using tv8::app::Files;
 using tv8::app::Tavrin;
 using tv8::json::Kind;
 using tv8::json::Value;
@@ -38,7 +39,7 @@ namespace {
 
 std::string text(Tavrin& hub)
 {
-    return tv8::json::stringify(hub.sessionToJson(), 0);
+    return tv8::json::stringify(hub.files().sessionToJson(), 0);
 }
 
 Value parsed(const std::string& t)
@@ -118,7 +119,7 @@ TEST(Session, RefusedDocumentsChangeNothing)
         "\"v\"",
     };
     for (const char* d : docs) {
-        EXPECT_FALSE(rig.h().sessionFromJson(parsed(d))) << d;
+        EXPECT_FALSE(rig.h().files().sessionFromJson(parsed(d))) << d;
         EXPECT_EQ(text(rig.h()), before) << d;
     }
 }
@@ -230,7 +231,7 @@ TEST(Session, MembersReadAsTheirRulesSay)
         Rig rig;
         tv8test::makeBusy(rig.h());
         rig.h().setsState->drumSig = "|x";
-        ASSERT_TRUE(rig.h().sessionFromJson(doc(c.members)));
+        ASSERT_TRUE(rig.h().files().sessionFromJson(doc(c.members)));
         c.check(rig.h());
     }
 }
@@ -239,8 +240,8 @@ TEST(Session, SlotMixMembersKeepWhenMissingAndAreBounded)
 {
     Rig rig;
     tv8test::makeBusy(rig.h());
-    ASSERT_TRUE(rig.h().sessionFromJson(slotDoc(0, "{\"vol\":3,\"off\":true,\"muted\":1}")));
-    ASSERT_TRUE(rig.h().sessionFromJson(slotDoc(1, "{\"vol\":-1,\"solo\":true,\"single\":true}")));
+    ASSERT_TRUE(rig.h().files().sessionFromJson(slotDoc(0, "{\"vol\":3,\"off\":true,\"muted\":1}")));
+    ASSERT_TRUE(rig.h().files().sessionFromJson(slotDoc(1, "{\"vol\":-1,\"solo\":true,\"single\":true}")));
     const auto& s = rig.h().slots;
     EXPECT_EQ(s[0].volume, 1.25);
     EXPECT_TRUE(s[0].off);
@@ -259,7 +260,7 @@ TEST(Session, DrumVoiceMuteAndSoloSurviveARestart)
     rig.make();
     rig.hub->drums().drumToggleMute(4); // HT
     rig.hub->drums().drumToggleSolo(9); // CY
-    rig.hub->sessionSave();
+    rig.hub->files().sessionSave();
     rig.make(); // a new hub on the same store, as after a quit
     std::array<bool, 11> mute{};
     std::array<bool, 11> solo{};
@@ -269,23 +270,23 @@ TEST(Session, DrumVoiceMuteAndSoloSurviveARestart)
     EXPECT_EQ(rig.hub->drums().solos(), solo);
 
     // The flags come after every member an older reader knows.
-    const Value written = rig.hub->sessionToJson();
+    const Value written = rig.hub->files().sessionToJson();
     ASSERT_FALSE(written.obj.empty());
     EXPECT_EQ(written.obj.back().first, "drumVoices");
 
     // A session of the older form has no such member: the flags keep what they are.
     Value older = written;
     older.obj.pop_back();
-    rig.store.setItem(Tavrin::sessionStoreKey(), tv8::json::stringify(older, 0));
+    rig.store.setItem(Files::sessionStoreKey(), tv8::json::stringify(older, 0));
     rig.make();
     EXPECT_EQ(rig.hub->drums().mutes(), (std::array<bool, 11>{}));
     EXPECT_EQ(rig.hub->drums().solos(), (std::array<bool, 11>{}));
     rig.hub->drums().drumToggleMute(0);
-    ASSERT_TRUE(rig.hub->sessionFromJson(older));
+    ASSERT_TRUE(rig.hub->files().sessionFromJson(older));
     EXPECT_TRUE(rig.hub->drums().mutes()[0]);
 
     // Only boolean elements count; the rest keep their flag.
-    ASSERT_TRUE(rig.hub->sessionFromJson(doc("\"drumVoices\":{\"mute\":[false,true,1,null],\"solo\":\"x\"}")));
+    ASSERT_TRUE(rig.hub->files().sessionFromJson(doc("\"drumVoices\":{\"mute\":[false,true,1,null],\"solo\":\"x\"}")));
     mute = {};
     mute[1] = true;
     EXPECT_EQ(rig.hub->drums().mutes(), mute);
@@ -309,9 +310,9 @@ TEST(Session, ASongThatDoesNotReadWholeLeavesTheListAlone)
         tv8test::makeBusy(rig.h());
         const tv8::model::PatternRow before = rig.h().slots[1].song;
         const std::string beforeText = text(rig.h());
-        ASSERT_TRUE(rig.h().sessionFromJson(slotDoc(1, "{\"song\":" + song + ",\"sets\":{\"captured\":" + song + "}}")));
+        ASSERT_TRUE(rig.h().files().sessionFromJson(slotDoc(1, "{\"song\":" + song + ",\"sets\":{\"captured\":" + song + "}}")));
         EXPECT_EQ(rig.h().slots[1].song, before);
-        const Value after = rig.h().sessionToJson();
+        const Value after = rig.h().files().sessionToJson();
         EXPECT_EQ(tv8::json::stringify(*after.get("slots")->arr[1].get("song"), 0),
                   tv8::json::stringify(*parsed(beforeText).get("slots")->arr[1].get("song"), 0));
     }
@@ -342,7 +343,7 @@ TEST(Session, ScaleBoundFreeNotePatternsAreBakedIntoPlainNotes)
             p.part.notes.push_back(std::make_shared<tv8::model::Note>(tv8::model::Note{0, 1, 61, 1}));
         });
         Rig rig;
-        ASSERT_TRUE(rig.h().sessionFromJson(slotDoc(2, "{\"song\":" + song + ",\"sets\":{\"build\":" + song + "}}")));
+        ASSERT_TRUE(rig.h().files().sessionFromJson(slotDoc(2, "{\"song\":" + song + ",\"sets\":{\"build\":" + song + "}}")));
         for (const tv8::model::PatternRow* row : {&rig.h().slots[2].song, &rig.h().slots[2].sets->build}) {
             const tv8::model::Part& part = (*row)[5]->part;
             ASSERT_EQ(part.notes.size(), 1u);
@@ -362,7 +363,7 @@ TEST(Session, LensStepsAreTidiedAndTheStampsCatchUp)
     undo += "]";
     Rig rig;
     const std::string song = songText(16, "\"xf\":{\"undo\":" + undo + "}");
-    ASSERT_TRUE(rig.h().sessionFromJson(slotDoc(3, "{\"sets\":{\"captured\":" + song + "}}")));
+    ASSERT_TRUE(rig.h().files().sessionFromJson(slotDoc(3, "{\"sets\":{\"captured\":" + song + "}}")));
     const tv8::model::Xf& xf = *rig.h().slots[3].sets->captured[0]->xf;
     ASSERT_EQ(xf.undo.size(), 64u);
     EXPECT_EQ(xf.undo.front().notes[0].p, 36);
@@ -383,7 +384,7 @@ TEST(Session, SegmentsAreSortedOneAPositionAndRefusedOnesDropped)
     Rig rig;
     tv8test::makeBusy(rig.h());
     rig.h().slots[0].sets->undo.push_back(rig.h().tv8SetsSnap(rig.h().slots[0], false));
-    ASSERT_TRUE(rig.h().sessionFromJson(slotDoc(0,
+    ASSERT_TRUE(rig.h().files().sessionFromJson(slotDoc(0,
         "{\"sets\":{\"segments\":[{\"at\":9,\"kind\":\"plain\"},{\"at\":5,\"kind\":\"playback\",\"src\":2},"
         "{\"at\":5,\"kind\":\"plain\"},{\"at\":0,\"kind\":\"plain\"},{\"at\":3,\"kind\":\"nope\"},7,"
         "{\"at\":1,\"kind\":\"plain\"}],\"renderSig\":[\"a\",1,\"c\"],\"from16\":true}}")));
@@ -431,7 +432,7 @@ TEST(Session, AnOlderFormAsCapFromBecomesOnePlaybackSegment)
         cap[3]->chaos.emplace();
         cap[3]->chaos->live = true;
         const std::string song = tv8::json::stringify(tv8::project::session::songToJson(cap), 0);
-        ASSERT_TRUE(rig.h().sessionFromJson(slotDoc(1,
+        ASSERT_TRUE(rig.h().files().sessionFromJson(slotDoc(1,
             std::string("{\"sets\":{\"captured\":") + song + ",\"capFrom\":" + c.capFrom + "}}")));
         const tv8::seq::Sets& st = *rig.h().slots[1].sets;
         ASSERT_EQ(st.segments.size(), c.segment ? 1u : 0u);
@@ -451,9 +452,9 @@ TEST(Session, AnOlderFormAsCapFromBecomesOnePlaybackSegment)
 TEST(Session, ASetsMemberMakesTheSetsAndOtherKindsLeaveThemAbsent)
 {
     Rig rig;
-    ASSERT_TRUE(rig.h().sessionFromJson(slotDoc(0, "{\"sets\":[]}")));
+    ASSERT_TRUE(rig.h().files().sessionFromJson(slotDoc(0, "{\"sets\":[]}")));
     EXPECT_FALSE(rig.h().slots[0].sets);
-    ASSERT_TRUE(rig.h().sessionFromJson(slotDoc(0, "{\"sets\":{\"src\":\"build\",\"view\":7}}")));
+    ASSERT_TRUE(rig.h().files().sessionFromJson(slotDoc(0, "{\"sets\":{\"src\":\"build\",\"view\":7}}")));
     ASSERT_TRUE(rig.h().slots[0].sets);
     EXPECT_EQ(rig.h().slots[0].sets->src, "build");
     EXPECT_EQ(rig.h().slots[0].sets->view, "orig");
@@ -469,7 +470,7 @@ TEST(Session, DivLensesAreBakedAndReported)
         p.xf.emplace();
         p.xf->div = 2;
     });
-    ASSERT_TRUE(rig.h().sessionFromJson(slotDoc(1, "{\"song\":" + song + "}")));
+    ASSERT_TRUE(rig.h().files().sessionFromJson(slotDoc(1, "{\"song\":" + song + "}")));
     EXPECT_EQ(rig.h().edit->bakeReport.size(), 16u);
     for (const auto& p : rig.h().slots[1].song) {
         EXPECT_TRUE(!p->xf || p->xf->div == 0);
@@ -484,7 +485,7 @@ TEST(Session, LanesOfUnknownOrRepeatedParametersAreDropped)
     Rig rig;
     const auto ids = tv8test::busyLaneIds(rig.h());
     const std::string a = ids[0], b = ids[1];
-    ASSERT_TRUE(rig.h().sessionFromJson(doc(
+    ASSERT_TRUE(rig.h().files().sessionFromJson(doc(
         "\"lanes\":[{\"id\":\"knobNothing\"},{\"id\":\"" + a + "\",\"hue\":30.25},{\"id\":\"" + a +
         "\",\"hue\":99},7,{\"id\":\"" + b + "\",\"mode\":\"smooth\",\"hue\":\"x\",\"color\":\"red\"}]")));
     const auto& lanes = rig.h().automation().lanes();
@@ -498,7 +499,7 @@ TEST(Session, LanesOfUnknownOrRepeatedParametersAreDropped)
     EXPECT_EQ(lanes[1].hue, 0);
     EXPECT_EQ(lanes[1].color, "red");
     // Not an array: the lanes keep.
-    ASSERT_TRUE(rig.h().sessionFromJson(doc("\"lanes\":{}")));
+    ASSERT_TRUE(rig.h().files().sessionFromJson(doc("\"lanes\":{}")));
     EXPECT_EQ(rig.h().automation().lanes().size(), 2u);
 }
 
@@ -508,13 +509,13 @@ TEST(Session, ASlotWithoutVoiceTakesItsSoundsVoiceAndOneWithVoiceKeepsIt)
 {
     Rig rig;
     tv8test::makeBusy(rig.h());
-    Value busy = rig.h().sessionToJson();
+    Value busy = rig.h().files().sessionToJson();
     Value& slot1 = busy.get("slots")->arr[1];
     const std::string savedVoice = tv8::json::stringify(*slot1.get("voice"), 0);
 
     // With "voice": every saved value stays, delay sync included.
     Rig other;
-    ASSERT_TRUE(other.h().sessionFromJson(busy));
+    ASSERT_TRUE(other.h().files().sessionFromJson(busy));
     EXPECT_EQ(tv8::json::stringify(tv8::app::voiceToJson(other.h().slots[1].voice), 0), savedVoice);
     EXPECT_TRUE(other.h().slots[1].voice.sync);
 
@@ -524,13 +525,13 @@ TEST(Session, ASlotWithoutVoiceTakesItsSoundsVoiceAndOneWithVoiceKeepsIt)
         if (k != "voice")
             noVoice.set(k, v);
     slot1 = noVoice;
-    ASSERT_TRUE(other.h().sessionFromJson(busy));
+    ASSERT_TRUE(other.h().files().sessionFromJson(busy));
     const tv8::synths::SlotVoice want = tv8::synths::voiceOf(other.h().slots[1].sound);
     EXPECT_EQ(tv8::json::stringify(tv8::app::voiceToJson(other.h().slots[1].voice), 0),
               tv8::json::stringify(tv8::app::voiceToJson(want), 0));
 
     // A sound that does not read gives the role's default sound.
-    ASSERT_TRUE(other.h().sessionFromJson(slotDoc(2, "{\"sound\":{\"format\":1}}")));
+    ASSERT_TRUE(other.h().files().sessionFromJson(slotDoc(2, "{\"sound\":{\"format\":1}}")));
     EXPECT_EQ(other.h().slots[2].sound.name, tv8::app::defaultSoundFor(other.h().slots[2].name).name);
 }
 
@@ -542,11 +543,11 @@ TEST(Session, ABusyHubReadsBackIntoAFreshHubAsTheSameText)
     tv8test::makeBusy(rig.h());
     const std::string t = text(rig.h());
     Rig fresh;
-    ASSERT_TRUE(fresh.h().sessionFromJson(parsed(t)));
+    ASSERT_TRUE(fresh.h().files().sessionFromJson(parsed(t)));
     tv8test::busyLaneIds(fresh.h()); // the lanes' parameters, when the hub registers none
-    ASSERT_TRUE(fresh.h().sessionFromJson(parsed(t)));
+    ASSERT_TRUE(fresh.h().files().sessionFromJson(parsed(t)));
     EXPECT_EQ(text(fresh.h()), t);
-    ASSERT_TRUE(fresh.h().sessionFromJson(parsed(t)));
+    ASSERT_TRUE(fresh.h().files().sessionFromJson(parsed(t)));
     EXPECT_EQ(text(fresh.h()), t);
     EXPECT_EQ(fresh.h().lens->xfStamp.count, 5);
 }
@@ -570,7 +571,7 @@ TEST(Session, AReaderStoppedPartWayLeavesTheHubAsItWas)
     {
         std::optional<tv8::project::session::Record> probe;
         tv8test::startCountingAllocations();
-        const bool read = hub.sessionRead(d, probe.emplace());
+        const bool read = hub.files().sessionRead(d, probe.emplace());
         reading = tv8test::stopCountingAllocations();
         ASSERT_TRUE(read);
     }
@@ -583,7 +584,7 @@ TEST(Session, AReaderStoppedPartWayLeavesTheHubAsItWas)
         tv8test::failAllocationAt(k);
         bool threw = false;
         try {
-            hub.sessionFromJson(d);
+            hub.files().sessionFromJson(d);
         } catch (const std::bad_alloc&) {
             threw = true;
         }
@@ -594,23 +595,23 @@ TEST(Session, AReaderStoppedPartWayLeavesTheHubAsItWas)
 
     // The same through the store: the restore says so and keeps the state. The stored text
     // is fetched and parsed before the reading starts.
-    rig.store.setItem(Tavrin::sessionStoreKey(), t);
+    rig.store.setItem(Files::sessionStoreKey(), t);
     std::size_t parsing = 0;
     {
         tv8test::startCountingAllocations();
-        const std::optional<std::string> stored = rig.store.getItem(Tavrin::sessionStoreKey());
+        const std::optional<std::string> stored = rig.store.getItem(Files::sessionStoreKey());
         Value v;
         const bool ok = stored && tv8::json::parse(*stored, v, nullptr);
         parsing = tv8test::stopCountingAllocations();
         ASSERT_TRUE(ok);
     }
     tv8test::failAllocationAt(parsing + reading);
-    const bool restored = hub.sessionRestore();
+    const bool restored = hub.files().sessionRestore();
     tv8test::failAllocationAt(0);
     EXPECT_FALSE(restored);
     EXPECT_TRUE(text(hub) == before);
 
-    ASSERT_TRUE(hub.sessionRestore());
+    ASSERT_TRUE(hub.files().sessionRestore());
     EXPECT_TRUE(text(hub) == t);
 }
 
@@ -623,11 +624,11 @@ TEST(Session, AHubBuiltOnAStoredSessionStartsInThatState)
     const std::string t = text(busy.h());
 
     tv8test::HubRig rig;
-    rig.store.setItem(Tavrin::sessionStoreKey(), t);
+    rig.store.setItem(Files::sessionStoreKey(), t);
     rig.make();
     EXPECT_EQ(rig.hub->bpm, 133);
     EXPECT_EQ(rig.hub->activeSlot, 2);
-    EXPECT_EQ(tv8::json::stringify(rig.hub->sessionToJson().get("slots")->arr[0], 0),
+    EXPECT_EQ(tv8::json::stringify(rig.hub->files().sessionToJson().get("slots")->arr[0], 0),
               tv8::json::stringify(parsed(t).get("slots")->arr[0], 0));
 }
 
@@ -638,9 +639,9 @@ TEST(Session, AStoredTextThatDoesNotReadLeavesTheFactoryState)
     for (const char* stored : {"{\"v\":1,", "{\"v\":0,\"slots\":[{},{},{},{}],\"bpm\":90}", ""}) {
         SCOPED_TRACE(stored);
         tv8test::HubRig rig;
-        rig.store.setItem(Tavrin::sessionStoreKey(), stored);
+        rig.store.setItem(Files::sessionStoreKey(), stored);
         rig.make();
-        EXPECT_FALSE(rig.hub->sessionRestore());
+        EXPECT_FALSE(rig.hub->files().sessionRestore());
         EXPECT_EQ(text(*rig.hub), want);
     }
 }
@@ -649,32 +650,32 @@ TEST(Session, SaveGoesToTheWriterOrTheStoreAndNotWhileSoundsAreApplied)
 {
     Rig rig;
     tv8test::makeBusy(rig.h());
-    const std::string key = Tavrin::sessionStoreKey();
+    const std::string key = Files::sessionStoreKey();
     rig.store.removeItem(key);
 
     std::vector<Value> written;
-    rig.h().files->sessionWriter = [&written](Value v) { written.push_back(std::move(v)); };
-    rig.h().sessionSave();
+    rig.h().files().setSessionWriter([&written](Value v) { written.push_back(std::move(v)); });
+    rig.h().files().sessionSave();
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(tv8::json::stringify(written[0], 0), text(rig.h()));
     EXPECT_FALSE(rig.store.getItem(key));
 
     rig.h().slotSounds().setApplyingSounds(true);
-    rig.h().sessionSave();
-    rig.h().files->sessionWriter = nullptr;
-    rig.h().sessionSave();
+    rig.h().files().sessionSave();
+    rig.h().files().setSessionWriter(nullptr);
+    rig.h().files().sessionSave();
     EXPECT_EQ(written.size(), 1u);
     EXPECT_FALSE(rig.store.getItem(key));
 
     rig.h().slotSounds().setApplyingSounds(false);
-    rig.h().sessionSave();
+    rig.h().files().sessionSave();
     EXPECT_EQ(rig.store.getItem(key).value_or(""), text(rig.h()));
 }
 
 TEST(Session, TheLoopSavesEveryFiveSeconds)
 {
     Rig rig;
-    const std::string key = Tavrin::sessionStoreKey();
+    const std::string key = Files::sessionStoreKey();
     rig.h().edit->keyRoot = 5;
     rig.loop.advanceTo(4999);
     EXPECT_FALSE(rig.store.getItem(key));

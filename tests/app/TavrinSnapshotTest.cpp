@@ -12,6 +12,7 @@
 #include "app/BusyHubTestUtil.h"
 #include "app/TavrinTestUtil.h"
 #include "app/drums/Drums.h"
+#include "app/files/Files.h"
 #include "model/PatternJson.h"
 
 namespace {
@@ -41,19 +42,19 @@ TEST(StateSnapshot, AreaNames)
         {"roll", false}, {"editor", false}, {"drums", false}, {"storage", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(hub.snapshot(c.area).kind == tv8::json::Kind::Null, c.null) << '"' << c.area << '"';
+        EXPECT_EQ(hub.files().snapshot(c.area).kind == tv8::json::Kind::Null, c.null) << '"' << c.area << '"';
 
-    EXPECT_EQ(text(hub.snapshot("song")), text(hub.snapshot("song0")));
-    EXPECT_EQ(hub.snapshot("song3").arr.size(), 16u);
-    EXPECT_EQ(text(hub.snapshot("song 2")), text(hub.snapshot("song2")));
-    EXPECT_EQ(text(hub.snapshot("gen")), text(hub.genSnapshot()));
+    EXPECT_EQ(text(hub.files().snapshot("song")), text(hub.files().snapshot("song0")));
+    EXPECT_EQ(hub.files().snapshot("song3").arr.size(), 16u);
+    EXPECT_EQ(text(hub.files().snapshot("song 2")), text(hub.files().snapshot("song2")));
+    EXPECT_EQ(text(hub.files().snapshot("gen")), text(hub.genSnapshot()));
 
     // A pattern without a lens: "xf" null; no "automation" when its own JSON has none.
-    const auto first = hub.snapshot("song1").arr.at(0);
+    const auto first = hub.files().snapshot("song1").arr.at(0);
     EXPECT_EQ(first.get("xf")->kind, tv8::json::Kind::Null);
     ASSERT_TRUE(first.get("automation"));
     hub.slots[1].song[0]->hasAutomation = false;
-    EXPECT_FALSE(hub.snapshot("song1").arr.at(0).get("automation"));
+    EXPECT_FALSE(hub.files().snapshot("song1").arr.at(0).get("automation"));
     std::vector<std::string> keys;
     for (const auto& [k, v] : first.obj)
         keys.push_back(k);
@@ -61,9 +62,9 @@ TEST(StateSnapshot, AreaNames)
                                               "automation"}));
 
     hub.startSequencer();
-    EXPECT_EQ(hub.snapshot("transport").kind, tv8::json::Kind::Object);
+    EXPECT_EQ(hub.files().snapshot("transport").kind, tv8::json::Kind::Object);
     hub.stopSequencer();
-    EXPECT_EQ(text(hub.snapshot("transport")), text(tv8::seq::toJson(*hub.engineState)));
+    EXPECT_EQ(text(hub.files().snapshot("transport")), text(tv8::seq::toJson(*hub.engineState)));
 }
 
 // The busy hub's small areas and one pattern of each list, against the committed text. On
@@ -97,9 +98,9 @@ TEST(StateSnapshot, BusyHubMatchesTheReference)
 
     tv8::json::Value out;
     for (const char* area : {"editor", "drums", "roll"})
-        out.set(area, hub.snapshot(area));
-    out.set("song0[0]", hub.snapshot("song0").arr.at(0));
-    tv8::json::Value sets = hub.snapshot("sets1");
+        out.set(area, hub.files().snapshot(area));
+    out.set("song0[0]", hub.files().snapshot("song0").arr.at(0));
+    tv8::json::Value sets = hub.files().snapshot("sets1");
     for (const char* list : {"orig", "captured", "build"}) {
         tv8::json::Value* row = sets.get(list);
         ASSERT_EQ(row->arr.size(), 16u) << list;
@@ -126,7 +127,7 @@ TEST(StateSnapshot, StorageInByteOrderOfKeyCommaValue)
     rig.store.setItem("a!", "x"); // "a!,x" sorts before "a,b": '!' is below ','
     rig.store.setItem("Z", "1");
     rig.store.setItem("\xC3\xA9", "2"); // UTF-8 bytes sort after ASCII
-    EXPECT_EQ(text(hub.snapshot("storage")), "[[\"Z\",\"1\"],[\"a!\",\"x\"],[\"a\",\"b\"],[\"\xC3\xA9\",\"2\"]]");
+    EXPECT_EQ(text(hub.files().snapshot("storage")), "[[\"Z\",\"1\"],[\"a!\",\"x\"],[\"a\",\"b\"],[\"\xC3\xA9\",\"2\"]]");
 }
 
 TEST(StateSnapshot, RollReadsItsNotesAndSwitchesAStepPattern)
@@ -136,7 +137,7 @@ TEST(StateSnapshot, RollReadsItsNotesAndSwitchesAStepPattern)
     auto pattern = hub.rollSeqPtr();
     ASSERT_TRUE(pattern);
     pattern->part.usesNotes = false;
-    const auto roll = hub.snapshot("roll");
+    const auto roll = hub.files().snapshot("roll");
     EXPECT_TRUE(pattern->part.usesNotes);
     EXPECT_EQ(roll.get("n")->num, static_cast<double>(pattern->part.notes.size()));
     EXPECT_EQ(roll.get("view")->num, hub.rollViewNum());
@@ -153,9 +154,9 @@ TEST(StateSnapshot, NumbersThatAreNotFiniteComeOutAsNull)
     p.part.notes.push_back(std::make_shared<tv8::model::Note>(
         tv8::model::Note{std::nan(""), -std::numeric_limits<double>::infinity(), 60, 0.5}));
     hub.bpm = std::nan("");
-    const std::string song = text(hub.snapshot("song0"));
+    const std::string song = text(hub.files().snapshot("song0"));
     EXPECT_EQ(song.find("\"length\":null"), song.find("\"length\""));
     EXPECT_NE(song.find("{\"s\":null,\"l\":null,\"p\":60"), std::string::npos);
-    EXPECT_NE(text(hub.snapshot("editor")).find("\"bpm\":null"), std::string::npos);
-    EXPECT_NE(text(hub.snapshot("roll")).find("null"), std::string::npos);
+    EXPECT_NE(text(hub.files().snapshot("editor")).find("\"bpm\":null"), std::string::npos);
+    EXPECT_NE(text(hub.files().snapshot("roll")).find("null"), std::string::npos);
 }

@@ -7,6 +7,7 @@
 
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
+#include "app/files/Files.h"
 #include "gui/look/TavrinLight.h"
 #include "gui/sections/top/ClearMenu.h"
 
@@ -205,7 +206,7 @@ TEST(ClearMenu, TheRequestKeepsTheOrderOfItsFlags)
 {
     MenuRig r;
     r.open();
-    using W = tv8::app::Tavrin::ClearWhat;
+    using W = tv8::app::Files::ClearWhat;
     const std::pair<Btn*, bool W::*> rows[] = {
         {&r.menu.origBtn, &W::original},     {&r.menu.capBtn, &W::captured},       {&r.menu.buildBtn, &W::build},
         {&r.menu.autoBtn, &W::automation},   {&r.menu.soundBtn, &W::slotSound},    {&r.menu.drumPatBtn, &W::drumPatterns},

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "FilesTestUtil.h"
-#include "app/files/FilesState.h"
+#include "app/files/Files.h"
 #include "model/Json.h"
 
 using tv8test::FilesRig;
@@ -85,8 +85,8 @@ TEST(ProjectFiles, NewRunsAtOnceOnUnchangedWorkAndAsksOtherwise)
     EXPECT_EQ(r.files->currentFile, juce::File());
     EXPECT_EQ(r.files->recent(), juce::StringArray(r.dir.getChildFile("a.tavrin").getFullPathName()));
     std::lock_guard lock(r.hub().mutex);
-    EXPECT_EQ(r.hub().files->meta.name, "Untitled");
-    EXPECT_TRUE(r.hub().files->meta.created.empty());
+    EXPECT_EQ(r.hub().files().meta().name, "Untitled");
+    EXPECT_TRUE(r.hub().files().meta().created.empty());
 }
 
 // ------ Open
@@ -272,10 +272,10 @@ TEST(ProjectFiles, SaveWritesTheMetaAndTheFileAsText)
     std::string created, modified;
     {
         std::lock_guard lock(r.hub().mutex);
-        created = r.hub().files->meta.created;
-        modified = r.hub().files->meta.modified;
-        EXPECT_EQ(r.hub().files->meta.name, "song");
-        EXPECT_EQ(r.hub().files->meta.app, kAppText.toStdString());
+        created = r.hub().files().meta().created;
+        modified = r.hub().files().meta().modified;
+        EXPECT_EQ(r.hub().files().meta().name, "song");
+        EXPECT_EQ(r.hub().files().meta().app, kAppText.toStdString());
     }
     EXPECT_EQ(created, modified);
     const std::string text = readAll(song);
@@ -290,8 +290,8 @@ TEST(ProjectFiles, SaveWritesTheMetaAndTheFileAsText)
     juce::Thread::sleep(5);
     ASSERT_TRUE(r.files->writeTo(song));
     std::lock_guard lock(r.hub().mutex);
-    EXPECT_EQ(r.hub().files->meta.created, created);
-    EXPECT_NE(r.hub().files->meta.modified, modified);
+    EXPECT_EQ(r.hub().files().meta().created, created);
+    EXPECT_NE(r.hub().files().meta().modified, modified);
 }
 
 TEST(ProjectFiles, AFailedSaveKeepsTheOldFileAndSaysWhere)
@@ -314,7 +314,7 @@ TEST(ProjectFiles, AFailedSaveKeepsTheOldFileAndSaysWhere)
     EXPECT_EQ(song.loadFileAsString(), "old work");
     EXPECT_EQ(r.files->currentFile, juce::File());
     std::lock_guard lock(r.hub().mutex);
-    EXPECT_EQ(r.hub().files->meta.name, "Untitled");
+    EXPECT_EQ(r.hub().files().meta().name, "Untitled");
 }
 
 // A Save As that fails leaves the work as the user last got it: its name, title, recent list and
@@ -339,7 +339,7 @@ TEST(ProjectFiles, AFailedSaveAsChangesNothing)
         tv8::project::Meta metaBefore;
         {
             std::lock_guard lock(r.hub().mutex);
-            metaBefore = r.hub().files->meta;
+            metaBefore = r.hub().files().meta();
         }
 
         // A folder of the name, and a "folder" that is a plain file: neither can be written.
@@ -356,7 +356,7 @@ TEST(ProjectFiles, AFailedSaveAsChangesNothing)
 
         {
             std::lock_guard lock(r.hub().mutex);
-            const tv8::project::Meta& m = r.hub().files->meta;
+            const tv8::project::Meta& m = r.hub().files().meta();
             EXPECT_EQ(m.name, metaBefore.name);
             EXPECT_EQ(m.created, metaBefore.created);
             EXPECT_EQ(m.modified, metaBefore.modified);

@@ -12,6 +12,7 @@
 #include "app/cauldron/Cauldron.h"
 #include "app/core/Tavrin.h"
 #include "app/edit/EditState.h"
+#include "app/files/Files.h"
 #include "app/input/RecordingState.h"
 #include "app/lens/LensState.h"
 #include "app/sets/SetsState.h"
@@ -422,10 +423,10 @@ TEST(SeqSection, AfterARestartCapturedStaysShownAndTheDimRecSaysWhatToClick)
     {
         SeqRig before;
         before.showCaptured();
-        before.act([&](tv8::app::Tavrin& h) { session = h.sessionToJson(); });
+        before.act([&](tv8::app::Tavrin& h) { session = h.files().sessionToJson(); });
     }
     SeqRig r;
-    r.act([&](tv8::app::Tavrin& h) { ASSERT_TRUE(h.sessionFromJson(session)); });
+    r.act([&](tv8::app::Tavrin& h) { ASSERT_TRUE(h.files().sessionFromJson(session)); });
     r.refresh();
     ASSERT_TRUE(r.hub().recLocked()) << "the session brings back the set that was shown";
     Btn& rec = r.b(SeqSection::Rec);

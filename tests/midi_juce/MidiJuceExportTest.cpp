@@ -2,6 +2,7 @@
 // bytes is there for JUCE too, on the same track, tick, channel and pitch, with its note-off.
 #include "app/TavrinTestUtil.h"
 #include "app/drums/Drums.h"
+#include "app/files/Files.h"
 #include "midi/MidiFile.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -13,6 +14,7 @@
 
 namespace {
 
+using tv8::app::Files;
 using tv8::app::Tavrin;
 
 TEST(MidiJuce, AnExportedSongReadsTheSameInJuce)
@@ -28,8 +30,8 @@ TEST(MidiJuce, AnExportedSongReadsTheSameInJuce)
     hub.putNote(0, 1, {4.5, 2, 64, 0.5, 0, false, false});
     hub.putNote(1, 1, {8, 8, 43, 1.0, 0, false, false});
 
-    Tavrin::MidiExportInfo info;
-    const std::string bytes = hub.midiExport(&info);
+    Files::MidiExportInfo info;
+    const std::string bytes = hub.files().midiExport(&info);
     ASSERT_FALSE(bytes.empty()) << info.error;
     tv8::midi::File ours;
     std::string error;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "app/files/Files.h"
 #include "gui/GuiRig.h"
 #include "gui/XErrors.h"
 #include "gui/look/TavrinLook.h"
@@ -46,7 +47,7 @@ int run(const juce::File& project, const juce::File& behind, const juce::File& o
     {
         std::lock_guard lock(rig.hub().mutex);
         auto& hub = rig.hub();
-        const auto report = hub.projectOpen(project.loadFileAsString().toStdString());
+        const auto report = hub.files().projectOpen(project.loadFileAsString().toStdString());
         if (!report.ok)
             return fail("the project does not read: "
                         + juce::String(report.failures.empty() ? "" : report.failures.front().c_str()));

@@ -9,7 +9,7 @@
 
 #include "app/core/EngineBridge.h"
 #include "app/core/RunPass.h"
-#include "app/files/FilesState.h"
+#include "app/files/Files.h"
 #include "app/slots/SlotSounds.h"
 
 #if defined(__linux__)
@@ -65,13 +65,13 @@ Runtime::Runtime(std::unique_ptr<EngineIo> port, const std::string& storePath, U
     if (!path.empty())
         ownHub->slotSounds().setUserSoundDir((std::filesystem::path(path).parent_path() / "presets").string());
     // Called under the hub's lock by whoever saves; takes only the writer's mutex.
-    ownHub->files->sessionWriter = [this](json::Value session) {
+    ownHub->files().setSessionWriter([this](json::Value session) {
         {
             std::lock_guard lock(writerMutex);
             pendingSession = std::move(session);
         }
         writerWake.notify_one();
-    };
+    });
     writerThread = std::thread([this] { writerLoop(); });
 }
 
@@ -90,8 +90,8 @@ Runtime::~Runtime()
     {
         // With the writer gone the last save goes straight into the store.
         std::lock_guard lock(ownHub->mutex);
-        ownHub->files->sessionWriter = nullptr;
-        ownHub->sessionSave();
+        ownHub->files().setSessionWriter(nullptr);
+        ownHub->files().sessionSave();
     }
     ownStore->flush();
 }
@@ -209,7 +209,7 @@ void Runtime::writerLoop()
         // The store's mutex is never taken with the writer's held.
         lock.unlock();
         if (session)
-            ownStore->setItem(Tavrin::sessionStoreKey(), json::stringify(*session, 0));
+            ownStore->setItem(Files::sessionStoreKey(), json::stringify(*session, 0));
         ownStore->flush();
         lock.lock();
         if (writerStop)

@@ -12,7 +12,7 @@
 #include "app/core/Random.h"
 #include "app/drums/Drums.h"
 #include "app/edit/EditState.h"
-#include "app/files/FilesState.h"
+#include "app/files/Files.h"
 #include "app/gen/IdeaState.h"
 #include "app/input/RecordingState.h"
 #include "app/lens/LensState.h"
@@ -56,7 +56,7 @@ constexpr EchoKnob kEchoKnobs[] = {
 
 Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks* hooks_,
                std::function<double()> random_)
-    : files(std::make_unique<FilesState>()), lens(std::make_unique<LensState>()),
+    : lens(std::make_unique<LensState>()),
       scheduler(std::make_unique<SchedulerState>()), edit(std::make_unique<EditState>()),
       recording(std::make_unique<RecordingState>()), knobsState(std::make_unique<KnobsState>()),
       panel(std::make_unique<PanelState>()),
@@ -66,7 +66,8 @@ Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks*
       idea(std::make_unique<IdeaState>()),
       automationPart(std::make_unique<Automation>(*this)), cauldronPart(std::make_unique<Cauldron>(*this)),
       previewPart(std::make_unique<Preview>(*this)), slotSoundsPart(std::make_unique<SlotSounds>(*this)),
-      drumsPart(std::make_unique<Drums>(*this))
+      drumsPart(std::make_unique<Drums>(*this)),
+      filesPart(std::make_unique<Files>(*this))
 {
     initPanel();
 
@@ -101,9 +102,9 @@ Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks*
 
     tv8ConvertAllSteps();
     initSlots();
-    sessionRestore();
+    filesPart->sessionRestore();
 
-    loop.add([this] { sessionSave(); }, 5000, true);
+    loop.add([this] { filesPart->sessionSave(); }, 5000, true);
     loop.add([this] { tv8SleepTick(); }, 300, true);
 
     applyMutes();

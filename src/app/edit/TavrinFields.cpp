@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/edit/EditState.h"
+#include "app/files/Files.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
 #include "model/StepPitch.h"
@@ -151,7 +152,7 @@ void Tavrin::setKey(double root, double scale)
         edit->keyRoot = r;
     edit->keyScale = scaleOf(scale) ? scale : 0;
     renderAll();
-    sessionSave();
+    files().sessionSave();
 }
 
 } // namespace tv8::app

@@ -4,12 +4,13 @@
 // what a fresh start gives.
 // Every function here runs with the hub's lock held. The throw-away hub, its loop and its
 // store live only inside the call that builds them and are touched by no other thread.
-#include "app/core/Tavrin.h"
+#include "app/files/Files.h"
 
 #include <memory>
 
 #include "app/automation/Automation.h"
 #include "app/core/PrivateHub.h"
+#include "app/core/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/edit/EditState.h"
 #include "app/gen/IdeaState.h"
@@ -51,111 +52,111 @@ void dropGestures(Tavrin& hub)
 
 // ------ Transient state
 
-void Tavrin::projectForget()
+void Files::projectForget()
 {
-    preview().stopPreview();
-    genEnsure();
-    genClose();
+    hub.preview().stopPreview();
+    hub.genEnsure();
+    hub.genClose();
 
-    if (seqRunning())
-        stopSequencer();
-    if (recording->recArmed)
-        setRecArmed(false);
+    if (hub.seqRunning())
+        hub.stopSequencer();
+    if (hub.recording->recArmed)
+        hub.setRecArmed(false);
 
-    recording->recHeld.clear();
-    recording->recReplaceGroup.clear();
-    recording->stepEntryKeys.clear();
-    automation().clearTouched();
+    hub.recording->recHeld.clear();
+    hub.recording->recReplaceGroup.clear();
+    hub.recording->stepEntryKeys.clear();
+    hub.automation().clearTouched();
 
-    tv8Panic();
+    hub.tv8Panic();
 
-    if (activeSlot != 0)
-        selectSlot(0);
+    if (hub.activeSlot != 0)
+        hub.selectSlot(0);
 
-    for (TavrinSlot& s : slots) {
+    for (TavrinSlot& s : hub.slots) {
         s.sets.reset();
         s.gate = seq::Gate{};
         s.step = 0;
         s.sounding.clear();
         s.prob.reset();
     }
-    viewSong = &slots[0].song;
+    hub.viewSong = &hub.slots[0].song;
 
-    idea->genPreview.reset();
-    idea->genState.reset();
-    idea->genProj.reset();
-    genEnsure();
+    hub.idea->genPreview.reset();
+    hub.idea->genState.reset();
+    hub.idea->genProj.reset();
+    hub.genEnsure();
 
-    edit->clipboard.reset();
-    drums().putDrumClipboard(std::nullopt);
+    hub.edit->clipboard.reset();
+    hub.drums().putDrumClipboard(std::nullopt);
 
-    dropGestures(*this);
-    lens->xfStamp.count = 0;
-    twist->twistOpen = false;
+    dropGestures(hub);
+    hub.lens->xfStamp.count = 0;
+    hub.twist->twistOpen = false;
 }
 
 // ------ The whole work
 
-void Tavrin::clearAll()
+void Files::clearAll()
 {
     projectForget();
-    PrivateHub fresh(random);
-    sessionFromJson(fresh.hub.sessionToJson());
+    PrivateHub fresh(hub.random);
+    sessionFromJson(fresh.hub.files().sessionToJson());
 
-    tv8SyncChains({true, true, true, true});
+    hub.tv8SyncChains({true, true, true, true});
     for (int i = 0; i < 4; ++i)
-        setSlotGain(i);
-    saveSlotMix();
-    applyMutes();
+        hub.setSlotGain(i);
+    hub.saveSlotMix();
+    hub.applyMutes();
 
-    setInstrumentMaster(fresh.hub.panel->instrumentMaster);
-    releaseBend();
-    sendModWheel(0, false);
-    setSustain(false, false);
+    hub.setInstrumentMaster(fresh.hub.panel->instrumentMaster);
+    hub.releaseBend();
+    hub.sendModWheel(0, false);
+    hub.setSustain(false, false);
 
-    setTempo(fresh.hub.bpm);
-    setClockDiv(fresh.hub.clockDiv);
+    hub.setTempo(fresh.hub.bpm);
+    hub.setClockDiv(fresh.hub.clockDiv);
     clearDrumSoundFrom(fresh.hub);
 
-    editingSeq = 1;
-    selectedStep = 1;
-    setPatternSelection(1, 1);
-    resetSequencer();
+    hub.editingSeq = 1;
+    hub.selectedStep = 1;
+    hub.setPatternSelection(1, 1);
+    hub.resetSequencer();
 
-    hooks.renderAutoLanes();
-    hooks.paintSlots();
-    renderAll();
+    hub.hooks.renderAutoLanes();
+    hub.hooks.paintSlots();
+    hub.renderAll();
     sessionSave();
 }
 
 // ------ Chosen parts
 
-void Tavrin::clearSome(const ClearWhat& what)
+void Files::clearSome(const ClearWhat& what)
 {
     const bool patterns =
         what.original || what.captured || what.build || what.automation || what.drumPatterns;
     if (!patterns && !what.slotSound && !what.drumSound)
         return;
-    preview().stopPreview();
+    hub.preview().stopPreview();
     if (patterns) {
-        recording->recHeld.clear();
-        recording->recReplaceGroup.clear();
-        recording->stepEntryKeys.clear();
+        hub.recording->recHeld.clear();
+        hub.recording->recReplaceGroup.clear();
+        hub.recording->stepEntryKeys.clear();
     }
-    tv8Panic();
+    hub.tv8Panic();
 
     std::unique_ptr<PrivateHub> fresh;
     json::Value freshSlots;
     if (what.slotSound || what.drumSound) {
-        fresh = std::make_unique<PrivateHub>(random);
+        fresh = std::make_unique<PrivateHub>(hub.random);
         if (what.slotSound)
-            freshSlots = *fresh->hub.sessionToJson().get("slots");
+            freshSlots = *fresh->hub.files().sessionToJson().get("slots");
     }
 
     for (int i = 0; i < 4; ++i) {
-        if (!what.allSlots && i != activeSlot)
+        if (!what.allSlots && i != hub.activeSlot)
             continue;
-        TavrinSlot& slot = slots[static_cast<std::size_t>(i)];
+        TavrinSlot& slot = hub.slots[static_cast<std::size_t>(i)];
         if (what.original) {
             // The objects stay the ones the slot and everyone else hold; only their content
             // becomes the default, drums and automation kept.
@@ -181,8 +182,8 @@ void Tavrin::clearSome(const ClearWhat& what)
                     sets.src = "orig";
                 if (sets.view == "cap")
                     sets.view = "orig";
-                if (i == activeSlot)
-                    twist->twistOpen = false;
+                if (i == hub.activeSlot)
+                    hub.twist->twistOpen = false;
             }
             if (what.build) {
                 sets.build = model::freshSet();
@@ -209,10 +210,10 @@ void Tavrin::clearSome(const ClearWhat& what)
             slotSoundFromJson(i, freshSlots.arr[static_cast<std::size_t>(i)]);
     }
     if (what.automation && what.allSlots)
-        automation().clearLanes();
+        hub.automation().clearLanes();
     // The kit's patterns live in the first slot's ORIGINAL, whichever slot is active.
     if (what.drumPatterns)
-        for (auto& p : slots[0].song)
+        for (auto& p : hub.slots[0].song)
             if (p)
                 for (auto& lane : p->drums)
                     if (lane)
@@ -220,46 +221,46 @@ void Tavrin::clearSome(const ClearWhat& what)
     if (what.drumSound)
         clearDrumSoundFrom(fresh->hub);
 
-    viewSong = &tv8ViewSong(slots[static_cast<std::size_t>(activeSlot)]);
-    dropGestures(*this);
+    hub.viewSong = &hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
+    dropGestures(hub);
     if (patterns)
-        updateBankState();
-    hooks.renderAutoLanes();
-    hooks.renderDrumGrid();
-    hooks.paintSlots();
-    renderAll();
+        hub.updateBankState();
+    hub.hooks.renderAutoLanes();
+    hub.hooks.renderDrumGrid();
+    hub.hooks.paintSlots();
+    hub.renderAll();
     sessionSave();
 }
 
 // ------ The drum kit's sound
 
-void Tavrin::clearDrumSoundFrom(Tavrin& source)
+void Files::clearDrumSoundFrom(Tavrin& source)
 {
-    drums().setDrumVolume(source.drums().drumVolume());
-    drums().putDrumMuted(false);
-    drums().putDrumSolo(false);
+    hub.drums().setDrumVolume(source.drums().drumVolume());
+    hub.drums().putDrumMuted(false);
+    hub.drums().putDrumSolo(false);
     // The keys the kit restores from at start.
-    persistRaw("drumMuted", "0");
-    persistRaw("drumSolo", "0");
-    drums().efmApplyDrumMute();
-    drums().putVoiceMutes({});
-    drums().putVoiceSolos({});
+    hub.persistRaw("drumMuted", "0");
+    hub.persistRaw("drumSolo", "0");
+    hub.drums().efmApplyDrumMute();
+    hub.drums().putVoiceMutes({});
+    hub.drums().putVoiceSolos({});
     for (int v = 0; v < 11; ++v) {
         const mix::DrumParams& p = source.drums().params()[static_cast<std::size_t>(v)];
-        drums().drumSetParam(v, "level", p.level);
-        drums().drumSetParam(v, "tune", p.tune);
-        drums().drumSetParam(v, "tone", p.tone);
-        drums().drumSetParam(v, "decay", p.decay);
-        drums().drumSetParam(v, "send", p.send);
-        drums().putFm(v, source.drums().fm()[static_cast<std::size_t>(v)]);
-        drums().drumPushVoice(v);
+        hub.drums().drumSetParam(v, "level", p.level);
+        hub.drums().drumSetParam(v, "tune", p.tune);
+        hub.drums().drumSetParam(v, "tone", p.tone);
+        hub.drums().drumSetParam(v, "decay", p.decay);
+        hub.drums().drumSetParam(v, "send", p.send);
+        hub.drums().putFm(v, source.drums().fm()[static_cast<std::size_t>(v)]);
+        hub.drums().drumPushVoice(v);
     }
-    drums().putSelectedVoice(0);
-    drums().setDrumChip(source.drums().chip());
-    drums().drumFmSave();
-    hooks.drumFmPaintPanel();
+    hub.drums().putSelectedVoice(0);
+    hub.drums().setDrumChip(source.drums().chip());
+    hub.drums().drumFmSave();
+    hub.hooks.drumFmPaintPanel();
     for (const char* id : kEchoKnobIds) {
-        Knob* mine = knob(id);
+        Knob* mine = hub.knob(id);
         const Knob* theirs = source.knob(id);
         if (mine && theirs)
             mine->set(theirs->value, false);

@@ -3,7 +3,7 @@
 // and the recording becomes five tracks at 480 ticks per quarter note.
 // midiExport runs with the live hub's lock held, for the capture only; midiRender touches
 // no live hub and takes only its private hub's lock.
-#include "app/core/Tavrin.h"
+#include "app/files/Files.h"
 
 #include <mutex>
 #include <string>
@@ -11,6 +11,7 @@
 
 #include "app/automation/Automation.h"
 #include "app/core/EngineIo.h"
+#include "app/core/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "midi/ExportRecording.h"
 #include "midi/MidiFile.h"
@@ -72,12 +73,12 @@ struct Recorder {
 
 } // namespace
 
-std::string Tavrin::midiExport(MidiExportInfo* info)
+std::string Files::midiExport(MidiExportInfo* info)
 {
     return midiRender(projectCapture(), info);
 }
 
-std::string Tavrin::midiRender(const project::Project& project, MidiExportInfo* infoIn,
+std::string Files::midiRender(const project::Project& project, MidiExportInfo* infoIn,
                                std::function<double()> random)
 {
     MidiExportInfo own;
@@ -93,7 +94,7 @@ std::string Tavrin::midiRender(const project::Project& project, MidiExportInfo* 
 
     hub.startAudio();
     loop.advanceTo(loop.now + 100);
-    if (!hub.projectApply(project).ok) {
+    if (!hub.files().projectApply(project).ok) {
         info.error = "the project could not be played for the export";
         return {};
     }
@@ -114,7 +115,7 @@ std::string Tavrin::midiRender(const project::Project& project, MidiExportInfo* 
         hub.editingSeq = hub.loopLo;
     rec.startPattern = hub.editingSeq;
 
-    hub.playedHook = [&rec](const PlayedEvent& e) { rec.add(e); };
+    hub.playedHook = [&rec](const Tavrin::PlayedEvent& e) { rec.add(e); };
     hub.startSequencer();
     while (rec.out.end < 0 && loop.now < kVirtualCapMs)
         loop.advanceTo(loop.now + kStrideMs);

@@ -2,7 +2,7 @@
 // patterns of the four slots, its drum parts the drum lanes, cut into 16-step patterns at
 // the hub's clock division; what the work cannot hold is counted in short lines.
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/files/Files.h"
 
 #include <algorithm>
 #include <array>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/Tavrin.h"
 #include "app/input/RecordingState.h"
 #include "midi/GmDrum.h"
 #include "midi/MidiFile.h"
@@ -127,7 +128,7 @@ void prepareForNotes(model::Pattern& p)
 
 } // namespace
 
-Tavrin::MidiImportInfo Tavrin::midiImport(const std::string& bytes)
+Files::MidiImportInfo Files::midiImport(const std::string& bytes)
 {
     MidiImportInfo info;
     midi::File file;
@@ -140,12 +141,12 @@ Tavrin::MidiImportInfo Tavrin::midiImport(const std::string& bytes)
     }
 
     giveSlots(parts, info.lines);
-    const double tps = file.division * clockDiv / 24;
+    const double tps = file.division * hub.clockDiv / 24;
 
-    if (seqRunning())
-        stopSequencer();
-    if (recording->recArmed)
-        setRecArmed(false);
+    if (hub.seqRunning())
+        hub.stopSequencer();
+    if (hub.recording->recArmed)
+        hub.setRecArmed(false);
     ClearWhat what;
     what.original = what.captured = what.build = what.drumPatterns = what.allSlots = true;
     clearSome(what);
@@ -157,7 +158,7 @@ Tavrin::MidiImportInfo Tavrin::midiImport(const std::string& bytes)
                                      [s](const Part& p) { return !p.drum && p.slot == s; });
         if (it == parts.end())
             continue;
-        model::PatternRow& song = slots[static_cast<std::size_t>(s)].song;
+        model::PatternRow& song = hub.slots[static_cast<std::size_t>(s)].song;
         for (auto& p : song)
             prepareForNotes(*p);
         for (const midi::Note& n : it->notes) {
@@ -189,7 +190,7 @@ Tavrin::MidiImportInfo Tavrin::midiImport(const std::string& bytes)
     }
 
     if (std::any_of(parts.begin(), parts.end(), [](const Part& p) { return p.drum; })) {
-        model::PatternRow& drumSong = slots[0].song;
+        model::PatternRow& drumSong = hub.slots[0].song;
         for (auto& p : drumSong)
             for (int v = 0; v < model::kDrumLaneCount; ++v)
                 model::ensureDrumLane(p->drums, v) = model::DrumLane{};
@@ -237,22 +238,22 @@ Tavrin::MidiImportInfo Tavrin::midiImport(const std::string& bytes)
         info.lines.push_back(std::to_string(ccs) + " control changes and " + std::to_string(bends)
                              + " pitch bends left out (automation is not imported)");
     if (!file.tempos.empty()) {
-        setTempo(model::jsMax(20, model::jsMin(300, model::jsRound(file.tempos.front().bpm))));
+        hub.setTempo(model::jsMax(20, model::jsMin(300, model::jsRound(file.tempos.front().bpm))));
         if (file.tempos.size() > 1)
-            info.lines.push_back("tempo changes left out: " + json::jsNumber(bpm) + " BPM throughout");
+            info.lines.push_back("tempo changes left out: " + json::jsNumber(hub.bpm) + " BPM throughout");
     }
 
-    info.tempo = bpm;
+    info.tempo = hub.bpm;
     info.patterns = std::max(highest, 1);
-    editingSeq = 1;
-    setPatternSelection(1, 1);
-    if (engineState)
-        engineState->playback = enterSequenceAtStart(1);
-    setLoopRange(1, info.patterns);
-    if (info.patterns > 1 && !nextChain)
-        toggleChain();
-    viewSong = &tv8ViewSong(slots[static_cast<std::size_t>(activeSlot)]);
-    renderAll();
+    hub.editingSeq = 1;
+    hub.setPatternSelection(1, 1);
+    if (hub.engineState)
+        hub.engineState->playback = hub.enterSequenceAtStart(1);
+    hub.setLoopRange(1, info.patterns);
+    if (info.patterns > 1 && !hub.nextChain)
+        hub.toggleChain();
+    hub.viewSong = &hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
+    hub.renderAll();
     info.ok = true;
     return info;
 }

@@ -4,7 +4,7 @@
 // session reader; only what the session does not carry (mix, tempo, drums, echo, meta) is
 // applied here.
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/files/Files.h"
 
 #include <cmath>
 #include <cstdint>
@@ -12,9 +12,9 @@
 
 #include "app/automation/Automation.h"
 #include "app/core/PrivateHub.h"
+#include "app/core/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/edit/EditState.h"
-#include "app/files/FilesState.h"
 #include "app/slots/Knob.h"
 #include "app/slots/PanelState.h"
 #include "model/Segment.h"
@@ -160,25 +160,25 @@ Value sessionOf(const project::Project& r)
 
 // ------ Capture
 
-project::Project Tavrin::projectCapture()
+project::Project Files::projectCapture()
 {
     project::Project r;
-    r.meta = files->meta;
-    r.extensions = objectOrEmpty(files->projectExtensions);
+    r.meta = projectMeta;
+    r.extensions = objectOrEmpty(carriedExtensions);
 
     project::Music& m = r.music;
-    m.random = objectOrEmpty(files->projectRandom);
-    m.tempo = bpm;
-    m.clockDiv = clockDiv;
-    m.chain = nextChain;
-    m.loopFrom = loopLo;
-    m.loopTo = loopHi;
-    m.keyRoot = whole(edit->keyRoot);
-    m.keyScale = whole(edit->keyScale);
-    m.master = panel->instrumentMaster;
+    m.random = objectOrEmpty(carriedRandom);
+    m.tempo = hub.bpm;
+    m.clockDiv = hub.clockDiv;
+    m.chain = hub.nextChain;
+    m.loopFrom = hub.loopLo;
+    m.loopTo = hub.loopHi;
+    m.keyRoot = whole(hub.edit->keyRoot);
+    m.keyScale = whole(hub.edit->keyScale);
+    m.master = hub.panel->instrumentMaster;
 
     for (std::size_t i = 0; i < 4; ++i) {
-        const TavrinSlot& s = slots[i];
+        const TavrinSlot& s = hub.slots[i];
         project::Slot& o = m.slots[i];
         o.role = s.name;
         o.sound = soundToJson(s.sound);
@@ -210,34 +210,34 @@ project::Project Tavrin::projectCapture()
     }
 
     project::Drums& d = m.drums;
-    d.volume = drums().drumVolume();
-    d.mute = drums().drumMuted();
-    d.solo = drums().drumSolo();
+    d.volume = hub.drums().drumVolume();
+    d.mute = hub.drums().drumMuted();
+    d.solo = hub.drums().drumSolo();
     for (std::size_t j = 0; j < d.voices.size(); ++j) {
-        d.voices[j].params = drums().params()[j];
-        d.voices[j].fm = drums().fm()[j];
-        d.voices[j].mute = drums().mutes()[j];
-        d.voices[j].solo = drums().solos()[j];
+        d.voices[j].params = hub.drums().params()[j];
+        d.voices[j].fm = hub.drums().fm()[j];
+        d.voices[j].mute = hub.drums().mutes()[j];
+        d.voices[j].solo = hub.drums().solos()[j];
     }
-    d.kit = drums().kitName();
-    if (!sameChip(drums().chip(), drumChipFromJson(nullptr)))
-        d.chip = drumChipToJson(drums().chip());
+    d.kit = hub.drums().kitName();
+    if (!sameChip(hub.drums().chip(), drumChipFromJson(nullptr)))
+        d.chip = drumChipToJson(hub.drums().chip());
     d.echo.clear();
     for (const char* id : kEchoKnobIds)
-        if (const Knob* k = knob(id))
+        if (const Knob* k = hub.knob(id))
             d.echo[id] = k->value;
 
-    for (const AutoLane& l : automation().lanes())
+    for (const AutoLane& l : hub.automation().lanes())
         m.lanes.push_back(project::Lane{l.param, l.mode, l.hue, l.color});
 
     project::Editor& e = r.editor;
-    e.activeSlot = activeSlot;
-    e.editingSeq = editingSeq;
-    e.selectedStep = selectedStep;
-    e.selectionLo = selLo;
-    e.selectionHi = selHi;
-    e.drumSync = drumSync;
-    const Value gen = genSettingsJson();
+    e.activeSlot = hub.activeSlot;
+    e.editingSeq = hub.editingSeq;
+    e.selectedStep = hub.selectedStep;
+    e.selectionLo = hub.selLo;
+    e.selectionHi = hub.selHi;
+    e.drumSync = hub.drumSync;
+    const Value gen = hub.genSettingsJson();
     e.generatorVal = genMember(gen, "val");
     e.generatorEn = genMember(gen, "en");
     return r;
@@ -245,14 +245,14 @@ project::Project Tavrin::projectCapture()
 
 // ------ Apply
 
-project::Report Tavrin::projectApply(const project::Project& record)
+project::Report Files::projectApply(const project::Project& record)
 {
     project::Report report;
     report.ok = true;
     const project::Music& m = record.music;
 
     for (const project::Lane& l : m.lanes)
-        if (!automation().params().count(l.id))
+        if (!hub.automation().params().count(l.id))
             report.warn("music.automation: lane \"" + l.id + "\" is not a parameter here, left out");
     for (std::size_t n = 0; n < 4; ++n) {
         const Value& segs = m.slots[n].sets.form.segments;
@@ -272,89 +272,89 @@ project::Report Tavrin::projectApply(const project::Project& record)
         report.ok = false;
         return report;
     }
-    tv8SyncChains({true, true, true, true});
-    for (const std::string& line : edit->bakeReport)
+    hub.tv8SyncChains({true, true, true, true});
+    for (const std::string& line : hub.edit->bakeReport)
         report.warn(line + ": DIV turned into its notes (it plays the same)");
     for (std::size_t n = 0; n < 4; ++n) {
-        model::PatternRow& song = slots[n].song;
+        model::PatternRow& song = hub.slots[n].song;
         for (std::size_t j = 0; j < song.size(); ++j)
-            if (song[j] && tv8BakeXf(*song[j]))
+            if (song[j] && hub.tv8BakeXf(*song[j]))
                 report.warn("music.slots[" + std::to_string(n + 1) + "] P" + std::to_string(j + 1) +
                             ": ORIGINAL's DIV / DENSITY turned into its notes (it plays the same)");
     }
 
     for (int i = 0; i < 4; ++i)
-        setSlotGain(i);
-    saveSlotMix();
-    setInstrumentMaster(m.master);
-    releaseBend();
-    sendModWheel(0, false);
-    setSustain(false, false);
+        hub.setSlotGain(i);
+    hub.saveSlotMix();
+    hub.setInstrumentMaster(m.master);
+    hub.releaseBend();
+    hub.sendModWheel(0, false);
+    hub.setSustain(false, false);
 
-    setTempo(m.tempo);
-    setClockDiv(m.clockDiv);
-    if (nextChain != m.chain)
-        toggleChain();
+    hub.setTempo(m.tempo);
+    hub.setClockDiv(m.clockDiv);
+    if (hub.nextChain != m.chain)
+        hub.toggleChain();
     // The tick code indexes patterns with the LOOP ends: a record built in code gets the
     // range's own rule, which changes nothing for one the reader or a capture made.
-    setLoopRange(m.loopFrom, m.loopTo);
+    hub.setLoopRange(m.loopFrom, m.loopTo);
 
     const project::Drums& d = m.drums;
-    drums().putDrumMuted(d.mute);
-    persistRaw("drumMuted", d.mute ? "1" : "0");
-    drums().putDrumSolo(d.solo);
-    persistRaw("drumSolo", d.solo ? "1" : "0");
-    drums().setDrumVolume(d.volume);
+    hub.drums().putDrumMuted(d.mute);
+    hub.persistRaw("drumMuted", d.mute ? "1" : "0");
+    hub.drums().putDrumSolo(d.solo);
+    hub.persistRaw("drumSolo", d.solo ? "1" : "0");
+    hub.drums().setDrumVolume(d.volume);
     for (int j = 0; j < model::kDrumLaneCount; ++j) {
         const project::DrumVoice& v = d.voices[static_cast<std::size_t>(j)];
-        drums().drumSetParam(j, "level", v.params.level);
-        drums().drumSetParam(j, "tune", v.params.tune);
-        drums().drumSetParam(j, "tone", v.params.tone);
-        drums().drumSetParam(j, "decay", v.params.decay);
-        drums().drumSetParam(j, "send", v.params.send);
+        hub.drums().drumSetParam(j, "level", v.params.level);
+        hub.drums().drumSetParam(j, "tune", v.params.tune);
+        hub.drums().drumSetParam(j, "tone", v.params.tone);
+        hub.drums().drumSetParam(j, "decay", v.params.decay);
+        hub.drums().drumSetParam(j, "send", v.params.send);
         mix::DrumFmState fm = v.fm;
         fm.engine = mix::kDrumFm;
-        drums().putFm(j, fm);
-        drums().putVoiceMute(j, v.mute);
-        drums().putVoiceSolo(j, v.solo);
-        drums().drumPushVoice(j);
+        hub.drums().putFm(j, fm);
+        hub.drums().putVoiceMute(j, v.mute);
+        hub.drums().putVoiceSolo(j, v.solo);
+        hub.drums().drumPushVoice(j);
     }
-    drums().putSelectedVoice(0);
-    drums().setDrumChip(drumChipFromJson(d.chip.kind == Kind::Object ? &d.chip : nullptr));
-    drums().putKitName(d.kit);
-    drums().drumFmSave();
+    hub.drums().putSelectedVoice(0);
+    hub.drums().setDrumChip(drumChipFromJson(d.chip.kind == Kind::Object ? &d.chip : nullptr));
+    hub.drums().putKitName(d.kit);
+    hub.drums().drumFmSave();
     for (const auto& [id, value] : d.echo)
-        if (Knob* k = knob(id))
+        if (Knob* k = hub.knob(id))
             k->set(value, false);
-    applyMutes();
+    hub.applyMutes();
     // The rewind also selects pattern 1; the record's editor state is kept, so that a
     // project opens on the pattern and selection it was saved with.
-    const double editing = editingSeq, step = selectedStep, lo = selLo, hi = selHi;
-    resetSequencer();
-    editingSeq = editing;
-    selectedStep = step;
-    setPatternSelection(lo, hi);
+    const double editing = hub.editingSeq, step = hub.selectedStep, lo = hub.selLo, hi = hub.selHi;
+    hub.resetSequencer();
+    hub.editingSeq = editing;
+    hub.selectedStep = step;
+    hub.setPatternSelection(lo, hi);
 
-    files->meta = record.meta;
-    files->projectExtensions = objectOrEmpty(record.extensions);
-    files->projectRandom = objectOrEmpty(m.random);
+    projectMeta = record.meta;
+    carriedExtensions = objectOrEmpty(record.extensions);
+    carriedRandom = objectOrEmpty(m.random);
 
-    hooks.drumFmPaintPanel();
-    hooks.renderAutoLanes();
-    hooks.paintSlots();
-    renderAll();
+    hub.hooks.drumFmPaintPanel();
+    hub.hooks.renderAutoLanes();
+    hub.hooks.paintSlots();
+    hub.renderAll();
     sessionSave();
     return report;
 }
 
 // ------ Factory, open and text
 
-project::Project Tavrin::projectFactory()
+project::Project Files::projectFactory()
 {
     project::Project r;
     {
-        PrivateHub fresh(random);
-        r = fresh.hub.projectCapture();
+        PrivateHub fresh(hub.random);
+        r = fresh.hub.files().projectCapture();
     }
     r.meta = project::Meta{};
     r.extensions = objectOrEmpty(Value{});
@@ -362,7 +362,7 @@ project::Project Tavrin::projectFactory()
     return r;
 }
 
-project::Report Tavrin::projectOpen(const std::string& text)
+project::Report Files::projectOpen(const std::string& text)
 {
     project::Project record;
     const project::Project factory = projectFactory();
@@ -376,12 +376,12 @@ project::Report Tavrin::projectOpen(const std::string& text)
     return report;
 }
 
-std::string Tavrin::projectText()
+std::string Files::projectText()
 {
     return project::serialize(projectCapture());
 }
 
-std::string Tavrin::projectTextForSave(const std::string& name, const std::string& now, const std::string& app,
+std::string Files::projectTextForSave(const std::string& name, const std::string& now, const std::string& app,
                                       project::Meta& stamped)
 {
     project::Project r = projectCapture();
@@ -398,9 +398,9 @@ std::string Tavrin::projectTextForSave(const std::string& name, const std::strin
     return project::serialize(r);
 }
 
-void Tavrin::projectSaved(const project::Meta& stamped)
+void Files::projectSaved(const project::Meta& stamped)
 {
-    files->meta = stamped;
+    projectMeta = stamped;
 }
 
 } // namespace tv8::app

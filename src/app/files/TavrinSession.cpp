@@ -4,15 +4,15 @@
 // takes its stated default, and two older forms (a FORM as "capFrom", scale-bound free-note
 // patterns) are converted on the way in.
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/files/Files.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "app/automation/Automation.h"
+#include "app/core/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/edit/EditState.h"
-#include "app/files/FilesState.h"
 #include "app/input/RecordingState.h"
 #include "app/lens/LensState.h"
 #include "app/sets/SetsState.h"
@@ -76,42 +76,44 @@ std::string laneColor(double hue)
 
 } // namespace
 
+Files::Files(Tavrin& hub_) : hub(hub_) {}
+
 // ------ Writing
 
-Value Tavrin::sessionToJson()
+Value Files::sessionToJson()
 {
     Value doc;
     auto num = [&doc](const char* key, double v) { doc.set(key, json::numberValue(v)); };
     auto flag = [&doc](const char* key, bool v) { doc.set(key, json::boolValue(v)); };
     num("v", 1);
-    num("activeSlot", activeSlot);
-    num("bpm", bpm);
-    num("clockDiv", clockDiv);
-    num("keyRoot", edit->keyRoot);
-    num("keyScale", edit->keyScale);
-    num("editingSeq", editingSeq);
-    num("selectedStep", selectedStep);
-    num("selLo", selLo);
-    num("selHi", selHi);
-    flag("playing", seqRunning());
-    doc.set("recMode", json::stringValue(recording->recMode));
-    flag("recQuantize", recording->recQuantize);
-    flag("velocityMode", recording->velocityMode);
-    flag("nextChain", nextChain);
-    num("loopLo", loopLo);
-    num("loopHi", loopHi);
-    num("devAmount", lens->devAmount);
-    num("devSeed", lens->devSeed);
-    flag("devDrums", lens->devDrums);
-    flag("devPattern", lens->devPattern);
-    doc.set("devEnergy", arrayOf(lens->devEnergy));
-    doc.set("devGroove", arrayOf(lens->devGroove));
-    flag("drumSync", drumSync);
-    doc.set("gen", genSettingsJson());
+    num("activeSlot", hub.activeSlot);
+    num("bpm", hub.bpm);
+    num("clockDiv", hub.clockDiv);
+    num("keyRoot", hub.edit->keyRoot);
+    num("keyScale", hub.edit->keyScale);
+    num("editingSeq", hub.editingSeq);
+    num("selectedStep", hub.selectedStep);
+    num("selLo", hub.selLo);
+    num("selHi", hub.selHi);
+    flag("playing", hub.seqRunning());
+    doc.set("recMode", json::stringValue(hub.recording->recMode));
+    flag("recQuantize", hub.recording->recQuantize);
+    flag("velocityMode", hub.recording->velocityMode);
+    flag("nextChain", hub.nextChain);
+    num("loopLo", hub.loopLo);
+    num("loopHi", hub.loopHi);
+    num("devAmount", hub.lens->devAmount);
+    num("devSeed", hub.lens->devSeed);
+    flag("devDrums", hub.lens->devDrums);
+    flag("devPattern", hub.lens->devPattern);
+    doc.set("devEnergy", arrayOf(hub.lens->devEnergy));
+    doc.set("devGroove", arrayOf(hub.lens->devGroove));
+    flag("drumSync", hub.drumSync);
+    doc.set("gen", hub.genSettingsJson());
 
     Value laneList;
     laneList.kind = Kind::Array;
-    for (const AutoLane& l : automation().lanes()) {
+    for (const AutoLane& l : hub.automation().lanes()) {
         Value o;
         o.set("id", json::stringValue(l.param));
         o.set("mode", json::stringValue(l.mode));
@@ -123,7 +125,7 @@ Value Tavrin::sessionToJson()
 
     Value slotList;
     slotList.kind = Kind::Array;
-    for (const TavrinSlot& s : slots) {
+    for (const TavrinSlot& s : hub.slots) {
         Value o;
         o.set("role", json::stringValue(s.name));
         o.set("sound", soundToJson(s.sound));
@@ -166,9 +168,9 @@ Value Tavrin::sessionToJson()
     Value mute;
     Value solo;
     mute.kind = solo.kind = Kind::Array;
-    for (std::size_t j = 0; j < drums().mutes().size(); ++j) {
-        mute.arr.push_back(json::boolValue(drums().mutes()[j]));
-        solo.arr.push_back(json::boolValue(drums().solos()[j]));
+    for (std::size_t j = 0; j < hub.drums().mutes().size(); ++j) {
+        mute.arr.push_back(json::boolValue(hub.drums().mutes()[j]));
+        solo.arr.push_back(json::boolValue(hub.drums().solos()[j]));
     }
     voiceFlags.set("mute", std::move(mute));
     voiceFlags.set("solo", std::move(solo));
@@ -176,20 +178,20 @@ Value Tavrin::sessionToJson()
     return doc;
 }
 
-void Tavrin::sessionSave()
+void Files::sessionSave()
 {
     // Raised while all slot sounds are applied again: the states in between are not work.
-    if (slotSounds().applyingSounds())
+    if (hub.slotSounds().applyingSounds())
         return;
-    if (files->sessionWriter)
-        files->sessionWriter(sessionToJson());
+    if (writer)
+        writer(sessionToJson());
     else
-        persistRaw("tavrin8.session", json::stringify(sessionToJson(), 0));
+        hub.persistRaw("tavrin8.session", json::stringify(sessionToJson(), 0));
 }
 
-bool Tavrin::sessionRestore()
+bool Files::sessionRestore()
 {
-    const std::optional<std::string> text = store.getItem(sessionStoreKey());
+    const std::optional<std::string> text = hub.store.getItem(sessionStoreKey());
     if (!text)
         return false;
     Value doc;
@@ -261,14 +263,14 @@ void readVoiceFlags(const Value* member, std::array<bool, 11>& flags)
 
 } // namespace
 
-void Tavrin::slotSoundFromJson(int i, const Value& element)
+void Files::slotSoundFromJson(int i, const Value& element)
 {
     if (i < 0 || i > 3)
         return;
-    applySlotSound(*this, i, readSlotSound(element, slots[static_cast<std::size_t>(i)].name));
+    applySlotSound(hub, i, readSlotSound(element, hub.slots[static_cast<std::size_t>(i)].name));
 }
 
-bool Tavrin::sessionRead(const Value& doc, project::session::Record& out)
+bool Files::sessionRead(const Value& doc, project::session::Record& out)
 {
     if (doc.kind != Kind::Object || !(getNum(doc, "v", 0) >= 1))
         return false;
@@ -279,7 +281,7 @@ bool Tavrin::sessionRead(const Value& doc, project::session::Record& out)
     for (int i = 0; i < 4; ++i) {
         const Value& el = slotList->arr[static_cast<std::size_t>(i)];
         project::session::SlotRecord& r = out.slots[static_cast<std::size_t>(i)];
-        const TavrinSlot& s = slots[static_cast<std::size_t>(i)];
+        const TavrinSlot& s = hub.slots[static_cast<std::size_t>(i)];
         r.given = el.kind == Kind::Object;
         if (!r.given)
             continue;
@@ -350,10 +352,10 @@ bool Tavrin::sessionRead(const Value& doc, project::session::Record& out)
                 if (!st.captured && p) {
                     model::PatternRow one{model::jsonClone(*p)};
                     bakeScale(one);
-                    if (tv8Filled(one[0].get()) && !tv8Worked(one[0].get()))
-                        st.renderSig[k] = tv8RenderSig(*one[0]);
-                } else if (tv8Filled(p) && !tv8Worked(p)) {
-                    st.renderSig[k] = tv8RenderSig(*p);
+                    if (hub.tv8Filled(one[0].get()) && !hub.tv8Worked(one[0].get()))
+                        st.renderSig[k] = hub.tv8RenderSig(*one[0]);
+                } else if (hub.tv8Filled(p) && !hub.tv8Worked(p)) {
+                    st.renderSig[k] = hub.tv8RenderSig(*p);
                 }
             }
         }
@@ -366,12 +368,12 @@ bool Tavrin::sessionRead(const Value& doc, project::session::Record& out)
         const double sc = std::trunc(getNum(doc, "keyScale", 0));
         out.keyScale = sc >= 0 && sc < 1e6 && seq::kScaleIntervals.count(static_cast<int>(sc)) ? sc : 0;
     }
-    out.recMode = getStr(doc, "recMode", recording->recMode);
-    out.recQuantize = getBool(doc, "recQuantize", recording->recQuantize);
-    out.velocityMode = getBool(doc, "velocityMode", recording->velocityMode);
-    out.nextChain = getBool(doc, "nextChain", nextChain);
-    out.loopLo = getNum(doc, "loopLo", loopLo);
-    out.loopHi = getNum(doc, "loopHi", loopHi);
+    out.recMode = getStr(doc, "recMode", hub.recording->recMode);
+    out.recQuantize = getBool(doc, "recQuantize", hub.recording->recQuantize);
+    out.velocityMode = getBool(doc, "velocityMode", hub.recording->velocityMode);
+    out.nextChain = getBool(doc, "nextChain", hub.nextChain);
+    out.loopLo = getNum(doc, "loopLo", hub.loopLo);
+    out.loopHi = getNum(doc, "loopHi", hub.loopHi);
 
     out.devAmount = std::clamp(getNum(doc, "devAmount", 25), 5.0, 100.0);
     out.devSeed = std::max(getNum(doc, "devSeed", 0), 0.0);
@@ -382,14 +384,14 @@ bool Tavrin::sessionRead(const Value& doc, project::session::Record& out)
     readCurve(doc.get("devGroove"), out.devGroove);
     readCurve(doc.get("devEnergy"), out.devEnergy);
 
-    out.drumSync = getBool(doc, "drumSync", drumSync);
+    out.drumSync = getBool(doc, "drumSync", hub.drumSync);
     if (const Value* gen = doc.get("gen"); gen && gen->kind == Kind::Object)
         out.gen = *gen;
     if (const Value* laneList = doc.get("lanes"); laneList && laneList->kind == Kind::Array) {
         std::vector<project::session::LaneRecord>& read = out.lanes.emplace();
         for (const Value& e : laneList->arr) {
             const std::string id = getStr(e, "id", "");
-            if (!automation().params().count(id))
+            if (!hub.automation().params().count(id))
                 continue;
             if (std::any_of(read.begin(), read.end(),
                             [&id](const project::session::LaneRecord& l) { return l.id == id; }))
@@ -407,13 +409,13 @@ bool Tavrin::sessionRead(const Value& doc, project::session::Record& out)
         const double a = getNum(doc, "activeSlot", 0);
         out.activeSlot = a >= 0 && a < 4 ? static_cast<int>(a) : 0;
     }
-    out.editingSeq = patternNumber(doc, "editingSeq", editingSeq);
-    out.selectedStep = patternNumber(doc, "selectedStep", selectedStep);
+    out.editingSeq = patternNumber(doc, "editingSeq", hub.editingSeq);
+    out.selectedStep = patternNumber(doc, "selectedStep", hub.selectedStep);
     out.selLo = patternNumber(doc, "selLo", out.editingSeq);
     out.selHi = patternNumber(doc, "selHi", out.editingSeq);
 
-    out.drumMute = drums().mutes();
-    out.drumSolo = drums().solos();
+    out.drumMute = hub.drums().mutes();
+    out.drumSolo = hub.drums().solos();
     if (const Value* dv = doc.get("drumVoices"); dv && dv->kind == Kind::Object) {
         readVoiceFlags(dv->get("mute"), out.drumMute);
         readVoiceFlags(dv->get("solo"), out.drumSolo);
@@ -421,7 +423,7 @@ bool Tavrin::sessionRead(const Value& doc, project::session::Record& out)
     return true;
 }
 
-bool Tavrin::sessionFromJson(const Value& doc)
+bool Files::sessionFromJson(const Value& doc)
 {
     project::session::Record r;
     if (!sessionRead(doc, r))
@@ -431,8 +433,8 @@ bool Tavrin::sessionFromJson(const Value& doc)
         project::session::SlotRecord& sr = r.slots[static_cast<std::size_t>(i)];
         if (!sr.given)
             continue;
-        TavrinSlot& s = slots[static_cast<std::size_t>(i)];
-        applySlotSound(*this, i, sr.sound);
+        TavrinSlot& s = hub.slots[static_cast<std::size_t>(i)];
+        applySlotSound(hub, i, sr.sound);
         s.muted = sr.muted;
         s.soloed = sr.soloed;
         if (sr.off)
@@ -464,68 +466,68 @@ bool Tavrin::sessionFromJson(const Value& doc)
         st.undo.clear();
     }
 
-    if (Knob* k = knob("knobTempo"); k && !std::isnan(r.bpm)) {
+    if (Knob* k = hub.knob("knobTempo"); k && !std::isnan(r.bpm)) {
         k->set(r.bpm, false);
-        bpm = k->value;
+        hub.bpm = k->value;
         // At construction nothing reaches the port yet: startAudio sends the tempo.
-        if (audioStarted)
-            port.tempo(bpm);
+        if (hub.audioStarted)
+            hub.port.tempo(hub.bpm);
         else
-            port.holdTempo(bpm);
+            hub.port.holdTempo(hub.bpm);
     }
 
     if (!std::isnan(r.clockDiv))
-        setClockDiv(r.clockDiv);
-    edit->keyRoot = r.keyRoot;
-    edit->keyScale = r.keyScale;
-    recording->recMode = std::move(r.recMode);
-    recording->recQuantize = r.recQuantize;
-    recording->velocityMode = r.velocityMode;
-    nextChain = r.nextChain;
+        hub.setClockDiv(r.clockDiv);
+    hub.edit->keyRoot = r.keyRoot;
+    hub.edit->keyScale = r.keyScale;
+    hub.recording->recMode = std::move(r.recMode);
+    hub.recording->recQuantize = r.recQuantize;
+    hub.recording->velocityMode = r.velocityMode;
+    hub.nextChain = r.nextChain;
     // The tick code indexes patterns with the LOOP ends, so they follow the range's own rule.
-    setLoopRange(r.loopLo, r.loopHi);
+    hub.setLoopRange(r.loopLo, r.loopHi);
 
-    lens->devAmount = r.devAmount;
-    lens->devSeed = r.devSeed;
-    lens->devDrums = r.devDrums;
-    lens->devPattern = r.devPattern;
-    setsState->drumSig.clear();
-    lens->devEnergy = r.devEnergy;
-    lens->devGroove = r.devGroove;
+    hub.lens->devAmount = r.devAmount;
+    hub.lens->devSeed = r.devSeed;
+    hub.lens->devDrums = r.devDrums;
+    hub.lens->devPattern = r.devPattern;
+    hub.setsState->drumSig.clear();
+    hub.lens->devEnergy = r.devEnergy;
+    hub.lens->devGroove = r.devGroove;
 
-    drumSync = r.drumSync;
+    hub.drumSync = r.drumSync;
     if (r.gen)
-        genSettingsFromJson(*r.gen);
+        hub.genSettingsFromJson(*r.gen);
     if (r.lanes) {
-        automation().clearLanes();
+        hub.automation().clearLanes();
         for (project::session::LaneRecord& l : *r.lanes) {
             AutoLane lane;
             lane.param = std::move(l.id);
             lane.mode = std::move(l.mode);
             lane.hue = l.hue;
             lane.color = std::move(l.color);
-            automation().putLane(std::move(lane));
+            hub.automation().putLane(std::move(lane));
         }
     }
-    drums().putVoiceMutes(r.drumMute);
-    drums().putVoiceSolos(r.drumSolo);
+    hub.drums().putVoiceMutes(r.drumMute);
+    hub.drums().putVoiceSolos(r.drumSolo);
 
-    tv8BakeDivAll();
+    hub.tv8BakeDivAll();
     // Loaded lens steps keep their stamps; new steps must come after them.
-    tv8StampCatchUp();
+    hub.tv8StampCatchUp();
 
-    activeSlot = r.activeSlot;
-    viewSong = &tv8ViewSong(slots[static_cast<std::size_t>(activeSlot)]);
+    hub.activeSlot = r.activeSlot;
+    hub.viewSong = &hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
     // The pad knobs mirror the selected slot's pads; the sounds above synced them to the
     // slot selected before, so a document whose slot is another would leave the pads
     // showing, automating and recording that slot's positions.
-    slotSounds().syncPadKnobs();
+    hub.slotSounds().syncPadKnobs();
 
-    editingSeq = r.editingSeq;
-    selectedStep = r.selectedStep;
-    setPatternSelection(r.selLo, r.selHi);
-    if (editingSeq < selLo || editingSeq > selHi)
-        setPatternSelection(editingSeq, editingSeq);
+    hub.editingSeq = r.editingSeq;
+    hub.selectedStep = r.selectedStep;
+    hub.setPatternSelection(r.selLo, r.selHi);
+    if (hub.editingSeq < hub.selLo || hub.editingSeq > hub.selHi)
+        hub.setPatternSelection(hub.editingSeq, hub.editingSeq);
     return true;
 }
 

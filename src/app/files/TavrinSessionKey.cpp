@@ -1,9 +1,9 @@
 // The store key of the session document.
-#include "app/core/Tavrin.h"
+#include "app/files/Files.h"
 
 namespace tv8::app {
 
-std::string Tavrin::sessionStoreKey()
+std::string Files::sessionStoreKey()
 {
     return "v3-bench:tavrin8.session";
 }

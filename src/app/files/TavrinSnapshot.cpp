@@ -2,11 +2,12 @@
 // the piano roll, the editor fields, the drums, the store) as a fresh JSON value for
 // inspection. Nothing reads it back.
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/files/Files.h"
 
 #include <algorithm>
 #include <cstdlib>
 
+#include "app/core/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/edit/EditState.h"
 #include "app/input/RecordingState.h"
@@ -83,21 +84,21 @@ const char* engineName(mix::DrumEngine e)
 
 } // namespace
 
-json::Value Tavrin::snapshot(const std::string& area)
+json::Value Files::snapshot(const std::string& area)
 {
     if (area == "transport")
-        return engineState ? seq::toJson(*engineState) : json::Value{};
+        return hub.engineState ? seq::toJson(*hub.engineState) : json::Value{};
 
     if (area.rfind("song", 0) == 0) {
         const int k = area.size() == 4 ? 0 : slotAfterPrefix(area);
-        return k < 0 ? json::Value{} : rowValue(slots[static_cast<std::size_t>(k)].song, false);
+        return k < 0 ? json::Value{} : rowValue(hub.slots[static_cast<std::size_t>(k)].song, false);
     }
 
     if (area.rfind("sets", 0) == 0) {
         const int k = area.size() == 4 ? -1 : slotAfterPrefix(area);
-        if (k < 0 || !slots[static_cast<std::size_t>(k)].sets)
+        if (k < 0 || !hub.slots[static_cast<std::size_t>(k)].sets)
             return json::Value{};
-        const TavrinSlot& slot = slots[static_cast<std::size_t>(k)];
+        const TavrinSlot& slot = hub.slots[static_cast<std::size_t>(k)];
         const auto& sets = *slot.sets;
         json::Value o;
         o.set("src", json::stringValue(sets.src));
@@ -111,32 +112,32 @@ json::Value Tavrin::snapshot(const std::string& area)
     }
 
     if (area == "gen")
-        return genSnapshot();
+        return hub.genSnapshot();
 
     if (area == "roll") {
         json::Value notes = arrayValue();
-        if (const auto pattern = rollSeqPtr())
-            for (const auto& n : patNotes(*pattern))
+        if (const auto pattern = hub.rollSeqPtr())
+            for (const auto& n : hub.patNotes(*pattern))
                 if (n)
                     notes.arr.push_back(model::toJson(*n));
         json::Value o;
-        o.set("view", json::numberValue(rollViewNum()));
+        o.set("view", json::numberValue(hub.rollViewNum()));
         o.set("n", json::numberValue(static_cast<double>(notes.arr.size())));
-        o.set("drag", json::boolValue(edit->rollGesture.has_value()));
-        o.set("ro", json::boolValue(readOnlyView()));
+        o.set("drag", json::boolValue(hub.edit->rollGesture.has_value()));
+        o.set("ro", json::boolValue(hub.readOnlyView()));
         o.set("notes", std::move(notes));
         return o;
     }
 
     if (area == "editor") {
         json::Value o;
-        o.set("editingSeq", json::numberValue(editingSeq));
-        o.set("selectedStep", json::numberValue(selectedStep));
-        o.set("bpm", json::numberValue(bpm));
-        o.set("clockDiv", json::numberValue(clockDiv));
-        o.set("recArmed", json::boolValue(recording->recArmed));
-        o.set("recMode", json::stringValue(recording->recMode));
-        o.set("active", json::numberValue(activeSlot));
+        o.set("editingSeq", json::numberValue(hub.editingSeq));
+        o.set("selectedStep", json::numberValue(hub.selectedStep));
+        o.set("bpm", json::numberValue(hub.bpm));
+        o.set("clockDiv", json::numberValue(hub.clockDiv));
+        o.set("recArmed", json::boolValue(hub.recording->recArmed));
+        o.set("recMode", json::stringValue(hub.recording->recMode));
+        o.set("active", json::numberValue(hub.activeSlot));
         return o;
     }
 
@@ -144,7 +145,7 @@ json::Value Tavrin::snapshot(const std::string& area)
         json::Value state = objectValue(), params = arrayValue(), muted = objectValue(), solo = objectValue();
         for (std::size_t v = 0; v < model::kDrumKeys.size(); ++v) {
             const std::string name = model::kDrumKeys[v];
-            const mix::DrumFmState& f = drums().fm()[v];
+            const mix::DrumFmState& f = hub.drums().fm()[v];
             json::Value s;
             s.set("engine", json::stringValue(engineName(f.engine)));
             s.set("algo", json::numberValue(f.algo));
@@ -154,13 +155,13 @@ json::Value Tavrin::snapshot(const std::string& area)
                                          {"dec", f.dec}, {"drive", f.drive}, {"blend", f.blend}})
                 s.set(key, json::numberValue(x));
             state.set(name, std::move(s));
-            const mix::DrumParams& p = drums().params()[v];
+            const mix::DrumParams& p = hub.drums().params()[v];
             json::Value row = arrayValue();
             row.arr = {json::stringValue(name), json::numberValue(p.level), json::numberValue(p.tune),
                        json::numberValue(p.tone), json::numberValue(p.decay), json::numberValue(p.send)};
             params.arr.push_back(std::move(row));
-            muted.set(name, json::boolValue(drums().mutes()[v]));
-            solo.set(name, json::boolValue(drums().solos()[v]));
+            muted.set(name, json::boolValue(hub.drums().mutes()[v]));
+            solo.set(name, json::boolValue(hub.drums().solos()[v]));
         }
         json::Value o;
         o.set("state", std::move(state));
@@ -172,8 +173,8 @@ json::Value Tavrin::snapshot(const std::string& area)
 
     if (area == "storage") {
         std::vector<std::pair<std::string, std::string>> items;
-        for (const std::string& key : store.keys())
-            if (auto value = store.getItem(key))
+        for (const std::string& key : hub.store.keys())
+            if (auto value = hub.store.getItem(key))
                 items.emplace_back(key, std::move(*value));
         // Byte order of key + "," + value, as the read-out promises.
         std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) {

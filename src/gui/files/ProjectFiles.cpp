@@ -3,7 +3,7 @@
 // Message thread; the hub lock is taken here around each call into the hub.
 #include "gui/files/ProjectFiles.h"
 
-#include "app/files/FilesState.h"
+#include "app/files/Files.h"
 #include "gui/files/ChooserDress.h"
 #include "model/Json.h"
 #include "model/SafeWrite.h"
@@ -115,8 +115,8 @@ ProjectFiles::~ProjectFiles()
 std::string ProjectFiles::factoryText()
 {
     const project::Project record = ctx.read([](app::Tavrin& hub) {
-        project::Project factory = hub.projectFactory();
-        factory.meta = hub.files->meta;
+        project::Project factory = hub.files().projectFactory();
+        factory.meta = hub.files().meta();
         return factory;
     });
     return project::serialize(record);
@@ -124,7 +124,7 @@ std::string ProjectFiles::factoryText()
 
 std::string ProjectFiles::textNow()
 {
-    const project::Project record = ctx.read([](app::Tavrin& hub) { return hub.projectCapture(); });
+    const project::Project record = ctx.read([](app::Tavrin& hub) { return hub.files().projectCapture(); });
     return project::serialize(record);
 }
 
@@ -176,9 +176,9 @@ void ProjectFiles::newProject()
     askToSaveThen([this] {
         busy = true;
         ctx.act([](app::Tavrin& hub) {
-            project::Project record = hub.projectFactory();
+            project::Project record = hub.files().projectFactory();
             record.meta = project::Meta{};
-            hub.projectApply(record);
+            hub.files().projectApply(record);
         });
         currentFile = juce::File();
         savedText = factoryText();
@@ -218,7 +218,7 @@ bool ProjectFiles::openFile(const juce::File& file, bool askFirst)
         result.fail("could not read " + path.toStdString());
     } else {
         busy = true;
-        result = ctx.act([&text](app::Tavrin& hub) { return hub.projectOpen(*text); });
+        result = ctx.act([&text](app::Tavrin& hub) { return hub.files().projectOpen(*text); });
         busy = false;
     }
     if (!result.ok) {
@@ -270,7 +270,7 @@ bool ProjectFiles::writeTo(const juce::File& file)
 {
     project::Meta stamped;
     const std::string text = ctx.read([&](app::Tavrin& hub) {
-        return hub.projectTextForSave(file.getFileNameWithoutExtension().toStdString(), isoNow().toStdString(),
+        return hub.files().projectTextForSave(file.getFileNameWithoutExtension().toStdString(), isoNow().toStdString(),
                                       appText().toStdString(), stamped);
     });
 
@@ -286,7 +286,7 @@ bool ProjectFiles::writeTo(const juce::File& file)
 
     // Only a written file gives the work its name: a failed save leaves the title, the recovery
     // pair and a later Save with the name the user last got.
-    ctx.act([&](app::Tavrin& hub) { hub.projectSaved(stamped); });
+    ctx.act([&](app::Tavrin& hub) { hub.files().projectSaved(stamped); });
     currentFile = file;
     savedText = text;
     addRecent(file);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "gui/base/Ctx.h"
+#include "midi/ExportRecords.h"
 #include "project/ProjectReader.h"
 #include "styles/Styles.h"
 
@@ -124,7 +125,7 @@ private:
     // Gone with the object: callbacks of boxes and menus that may outlive it test it first.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     // The song captured under the hub lock and rendered after it is released.
-    std::string renderSong(app::Tavrin::MidiExportInfo& info);
+    std::string renderSong(midi::MidiExportInfo& info);
     // The folder of the current file, or the user's documents folder for untitled work.
     juce::File startFolder() const;
 };

@@ -2,6 +2,7 @@
 // reports, and the one-track part file a pill drag carries out of the window. The song is
 // captured under the hub lock and rendered after it is released, so the run thread and MIDI
 // input never wait for an offline render. Message thread.
+#include "app/files/Files.h"
 #include "gui/files/ProjectFiles.h"
 
 #include <cstdio>
@@ -64,10 +65,10 @@ juce::String secondsText(double seconds)
     return buf;
 }
 
-std::string ProjectFiles::renderSong(app::Tavrin::MidiExportInfo& info)
+std::string ProjectFiles::renderSong(midi::MidiExportInfo& info)
 {
-    const project::Project record = ctx.read([](app::Tavrin& hub) { return hub.projectCapture(); });
-    return app::Tavrin::midiRender(record, &info);
+    const project::Project record = ctx.read([](app::Tavrin& hub) { return hub.files().projectCapture(); });
+    return app::Files::midiRender(record, &info);
 }
 
 // ------ Export
@@ -92,7 +93,7 @@ void ProjectFiles::exportMidiDialog()
 
 bool ProjectFiles::exportMidi(const juce::File& file)
 {
-    app::Tavrin::MidiExportInfo info;
+    app::Files::MidiExportInfo info;
     const std::string bytes = renderSong(info);
     if (bytes.empty()) {
         status = "MIDI not exported: " + fromUtf8(info.error);
@@ -130,7 +131,7 @@ juce::File ProjectFiles::midiPartFile(int part)
 {
     if (part < 0 || part > 4)
         return {};
-    app::Tavrin::MidiExportInfo info;
+    app::Files::MidiExportInfo info;
     const std::string bytes = renderSong(info);
     if (bytes.empty()) {
         status = "MIDI not made: " + fromUtf8(info.error);
@@ -208,8 +209,8 @@ bool ProjectFiles::importMidi(const juce::File& file)
             showBox(juce::MessageBoxIconType::WarningIcon, "MIDI not imported", "Could not read " + file.getFullPathName());
         return false;
     }
-    const app::Tavrin::MidiImportInfo info = ctx.act([&data](app::Tavrin& hub) {
-        return hub.midiImport(std::string(static_cast<const char*>(data.getData()), data.getSize()));
+    const app::Files::MidiImportInfo info = ctx.act([&data](app::Tavrin& hub) {
+        return hub.files().midiImport(std::string(static_cast<const char*>(data.getData()), data.getSize()));
     });
     updateTitle();
 

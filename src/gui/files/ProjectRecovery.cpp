@@ -2,6 +2,7 @@
 // that work belongs to) in the recovery folder, written every 5 s when the text changed, at
 // once after New, Open and Save, and when the main view closes; read once at start. Writes
 // never report: a failed one is tried again by the next tick. Message thread.
+#include "app/files/Files.h"
 #include "gui/files/ProjectFiles.h"
 
 #include "model/Json.h"
@@ -70,7 +71,7 @@ void ProjectFiles::startUp()
             restored.fail("could not read " + current.getFullPathName().toStdString());
         } else {
             const std::string text = in.readEntireStreamAsString().toStdString();
-            restored = ctx.act([&text](app::Tavrin& hub) { return hub.projectOpen(text); });
+            restored = ctx.act([&text](app::Tavrin& hub) { return hub.files().projectOpen(text); });
         }
         if (!restored.ok)
             report("The last work could not be restored", restored);
@@ -89,7 +90,7 @@ void ProjectFiles::startUp()
                 const std::string fileText = named.loadFileAsString().toStdString();
                 project::Project record;
                 const project::Report read = ctx.read(
-                    [&](app::Tavrin& hub) { return project::load(fileText, hub.projectFactory(), record); });
+                    [&](app::Tavrin& hub) { return project::load(fileText, hub.files().projectFactory(), record); });
                 if (read.ok)
                     savedText = project::serialize(record);
             }

@@ -1,6 +1,7 @@
 // The CLEAR menu: its items and their ticks, the two-press arming, the reset it asks of
 // the hub, its layout and painting, and the press outside that closes it.
 #include "gui/sections/top/ClearMenu.h"
+#include "app/files/Files.h"
 
 #include <mutex>
 
@@ -95,9 +96,9 @@ void ClearMenu::listen(bool on)
         juce::Desktop::getInstance().removeGlobalMouseListener(&outside);
 }
 
-app::Tavrin::ClearWhat ClearMenu::what() const
+app::Files::ClearWhat ClearMenu::what() const
 {
-    app::Tavrin::ClearWhat w;
+    app::Files::ClearWhat w;
     w.original = origBtn.getToggleState();
     w.captured = capBtn.getToggleState();
     w.build = buildBtn.getToggleState();
@@ -143,9 +144,9 @@ void ClearMenu::fire()
     close();
     ctx.act([&](app::Tavrin& hub) {
         if (all)
-            hub.clearAll();
+            hub.files().clearAll();
         else
-            hub.clearSome(w);
+            hub.files().clearSome(w);
     });
 }
 

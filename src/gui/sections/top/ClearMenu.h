@@ -9,6 +9,7 @@
 #include <map>
 
 #include "app/core/Tavrin.h"
+#include "app/files/Files.h"
 #include "gui/base/Ctx.h"
 #include "gui/widgets/Widgets.h"
 
@@ -34,7 +35,7 @@ public:
     void close();
     // Tick marks, enabled states and the CLEAR text from the toggles.
     void update();
-    app::Tavrin::ClearWhat what() const;
+    app::Files::ClearWhat what() const;
     // Closes the menu, then runs the reset under the hub lock.
     void fire();
 
