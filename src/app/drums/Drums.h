@@ -44,7 +44,6 @@ public:
     std::int32_t drumFmSaveTimer() const { return state.drumFmSaveTimer; }
     double primedSampleRate() const { return state.primedSampleRate; }
     const std::optional<Lanes>& drumClipboard() const { return state.drumClipboard; }
-    double drumClipboardFrom() const { return state.drumClipboardFrom; }
 
     // ------ Drum kits and beats (src/app/drums/TavrinKits.cpp; the tables in sounds/DrumTables.h)
     // Kit n of the KIT menu into all eleven voices and the echo knobs; a negative n or one

@@ -54,10 +54,8 @@ struct EditState {
     double keyRoot = 0;
     double keyScale = 0;
 
-    // ------ Clipboards (src/app/edit/TavrinClipboard.cpp; the drum one with the drum steps)
+    // ------ Clipboards (src/app/edit/TavrinClipboard.cpp; the drum one is the drums')
     std::optional<Tavrin::PatternClip> clipboard;
-    std::optional<std::array<tv8::model::DrumLane, 11>> drumClipboard;
-    double drumClipboardFrom = 1;
 
     // ------ Piano roll and VEL strip (src/app/edit/TavrinRoll.cpp, TavrinRollFit.cpp)
     std::optional<Tavrin::RollGesture> rollGesture;
