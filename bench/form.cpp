@@ -22,7 +22,7 @@
 #include "app/core/EngineIo.h"
 #include "app/core/EventLoop.h"
 #include "app/core/Tavrin.h"
-#include "app/lens/LensState.h"
+#include "app/lens/Lens.h"
 #include "app/sets/SetsState.h"
 #include "chaos/TwistRun.h"
 #include "model/LensUndo.h"
@@ -135,7 +135,7 @@ void divClick(benchmark::State& state)
         p.part.notes = toPtrs(busyNotes(0, 0));
         p.tv8Filled = true;
         tv8::seq::xfOf(p).div = 3;
-        worst = std::max(worst, timed([&] { h.hub.xfDivClick(2); }));
+        worst = std::max(worst, timed([&] { h.hub.lens().xfDivClick(2); }));
     }
     state.counters["worst_us"] = worst * 1000;
     state.counters["problem_ms"] = kProblemMs;
@@ -155,7 +155,7 @@ void undoSetsStep(benchmark::State& state)
         state.PauseTiming();
         tv8::seq::pushSetsStep(*slot.sets, h.hub.tv8SetsSnap(slot, true));
         state.ResumeTiming();
-        worst = std::max(worst, timed([&] { h.hub.twistUndoClick(); }));
+        worst = std::max(worst, timed([&] { h.hub.lens().twistUndoClick(); }));
     }
     state.counters["worst_us"] = worst * 1000;
     state.counters["problem_ms"] = kProblemMs;
@@ -202,17 +202,17 @@ void evolve(benchmark::State& state)
             hub.drumSetStep(pat, (pat + s) % 11, s, true);
     hub.loopLo = 1;
     hub.loopHi = 16;
-    hub.lens->devAmount = 60;
-    hub.developEnergyShape("arch");
-    hub.developGrooveShape("rise");
+    hub.lens().putDevelopAmount(60);
+    hub.lens().developEnergyShape("arch");
+    hub.lens().developGrooveShape("rise");
     double worst = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        hub.lens->devSeed = hub.chNewSeed(hub.lens->devSeed);
-        hub.setsState->drumSig = hub.drumSigOf(2, 16); // the drums count as written: no SURE? press
-        hub.lens->sureTimer = 0;
+        hub.lens().putDevelopSeed(hub.lens().chNewSeed(hub.lens().developSeed()));
+        hub.setsState->drumSig = hub.lens().drumSigOf(2, 16); // the drums count as written: no SURE? press
+        hub.lens().dropGestures();
         state.ResumeTiming();
-        worst = std::max(worst, timed([&] { hub.developRangeClick(); }));
+        worst = std::max(worst, timed([&] { hub.lens().developRangeClick(); }));
     }
     ms(state, worst);
     // Each press must have developed: one sets step per iteration, none asked.

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "app/core/Tavrin.h"
-#include "app/lens/LensState.h"
+#include "app/lens/Lens.h"
 #include "app/slots/PanelState.h"
 #include "app/twist/TwistState.h"
 #include "gui/page/TavrinView.h"
@@ -176,7 +176,7 @@ void SelfTest::addDevelopSteps()
         TavrinView& v = *vp;
         SeqSection& s = *v.seq;
         s.evolveAmount.setValue(40, juce::sendNotificationSync);
-        const double amount = lockedHub([](app::Tavrin& hub) { return hub.lens->devAmount; });
+        const double amount = lockedHub([](app::Tavrin& hub) { return hub.lens().developAmount(); });
         snapSection("random_params.png", v, {0, 130, 842, 165});
         s.evolveAmount.setValue(25, juce::sendNotificationSync);
         const bool controls = s.evolve.isVisible() && s.evolve.getButtonText().startsWith("EVOLVE P")
@@ -199,7 +199,7 @@ void SelfTest::addDevelopSteps()
     });
 
     add("ENERGY: RISE over the range P1-6, the motif held at 50, ENERGY lit", 400, [this, vp, lockedHub] {
-        const auto energy = lockedHub([](app::Tavrin& hub) { return hub.lens->devEnergy; });
+        const auto energy = lockedHub([](app::Tavrin& hub) { return hub.lens().developEnergy(); });
         const bool curve = energy[0] == 50 && energy[1] > 50 && energy[5] == 100 && energy[6] == 50;
         SeqSection& s = *vp->seq;
         bool lit = false;
@@ -227,7 +227,7 @@ void SelfTest::addDevelopSteps()
 
     add("GROOVE: RISE over the range P1-6, ENERGY left flat", 400, [this, vp, lockedHub] {
         const bool curve = lockedHub([](app::Tavrin& hub) {
-            return hub.lens->devGroove[5] == 100 && hub.lens->devGroove[0] == 50 && hub.lens->devEnergy[5] == 50;
+            return hub.lens().developGroove()[5] == 100 && hub.lens().developGroove()[0] == 50 && hub.lens().developEnergy()[5] == 50;
         });
         if (EnergyEditor* e = vp->seq->curves.getComponent()) {
             snap("develop_groove.png", *e, {});
@@ -239,7 +239,7 @@ void SelfTest::addDevelopSteps()
     add("ENERGY closed; the curve flat, the range 1-16 again", 300, [this, vp, lockedHub] {
         const bool flat = lockedHub([](app::Tavrin& hub) {
             for (std::size_t i = 0; i < 16; ++i)
-                if (hub.lens->devEnergy[i] != 50 || hub.lens->devGroove[i] != 50)
+                if (hub.lens().developEnergy()[i] != 50 || hub.lens().developGroove()[i] != 50)
                     return false;
             return true;
         });
@@ -284,7 +284,7 @@ void SelfTest::addDevelopSteps()
     add("TWIST IT out: captures, shows CAPTURED", 300, [vp, lockedHub] {
         pressButton(vp->seq->twistBanner);
         const bool captured =
-            lockedHub([](app::Tavrin& hub) { return hub.twist->twistOpen && hub.readOnlyView() && hub.chaosActive(); });
+            lockedHub([](app::Tavrin& hub) { return hub.twist->twistOpen && hub.readOnlyView() && hub.lens().chaosActive(); });
         return captured ? juce::String() : juce::String("not on CAPTURED");
     });
 

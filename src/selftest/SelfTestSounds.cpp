@@ -11,6 +11,7 @@
 #include "app/automation/Automation.h"
 #include "app/cauldron/Cauldron.h"
 #include "app/core/Tavrin.h"
+#include "app/lens/Lens.h"
 #include "app/slots/Knob.h"
 #include "app/slots/SoundState.h"
 #include "app/twist/TwistState.h"
@@ -483,7 +484,7 @@ void SelfTest::addSoundSteps()
         SeqSection& s = *vp->seq;
         rollBoundsBeforeCauldron = s.rollComponent().getBounds();
         pressButton(s.cauldronBanner);
-        const bool ok = lockedHub([](app::Tavrin& hub) { return hub.cauldron().isOpen() && hub.readOnlyView() && hub.chaosActive(); });
+        const bool ok = lockedHub([](app::Tavrin& hub) { return hub.cauldron().isOpen() && hub.readOnlyView() && hub.lens().chaosActive(); });
         return ok ? juce::String() : juce::String("not on CAPTURED");
     });
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <exception>
 
+#include "app/lens/Lens.h"
 #include "app/twist/TwistState.h"
 #include "app/core/Tavrin.h"
 #include "app/slots/Knob.h"
@@ -374,7 +375,7 @@ void SelfTest::addTwistSteps()
         // Unchecked on purpose: an empty handler throws and fails the step.
         s.presets.onPick(13);
         const bool picked = lockedHub([&before](app::Tavrin& hub) {
-            return hub.twist->twistOpen && hub.chaosActive() && hub.twist->lastPreset == 12 && rollJson(hub) != before;
+            return hub.twist->twistOpen && hub.lens().chaosActive() && hub.twist->lastPreset == 12 && rollJson(hub) != before;
         });
         return picked ? juce::String() : juce::String("not picked");
     });

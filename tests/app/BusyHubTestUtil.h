@@ -11,7 +11,7 @@
 #include "app/core/Tavrin.h"
 #include "app/edit/EditState.h"
 #include "app/input/RecordingState.h"
-#include "app/lens/LensState.h"
+#include "app/lens/Lens.h"
 #include "model/Pattern.h"
 
 namespace tv8test {
@@ -99,7 +99,7 @@ inline void makeBusy(tv8::app::Tavrin& hub)
     snap.t = 5;
     xf.undo.push_back(snap);
     lensed.xf = xf;
-    hub.lens->xfStamp.count = 5;
+    hub.xfStamp.count = 5;
 
     tv8::synths::SlotVoice voice = hub.slots[1].voice;
     voice.delay = true;
@@ -135,12 +135,12 @@ inline void makeBusy(tv8::app::Tavrin& hub)
     hub.recording->recQuantize = false;
     hub.recording->velocityMode = false;
     hub.nextChain = true;
-    hub.lens->devAmount = 40;
-    hub.lens->devSeed = 77;
-    hub.lens->devDrums = false;
+    hub.lens().putDevelopAmount(40);
+    hub.lens().putDevelopSeed(77);
+    hub.lens().putDevelopDrums(false);
     for (std::size_t k = 0; k < 16; ++k) {
-        hub.lens->devEnergy[k] = static_cast<double>(k * 5);
-        hub.lens->devGroove[k] = static_cast<double>(100 - k * 5);
+        hub.lens().putDevelopEnergy(k, static_cast<double>(k * 5));
+        hub.lens().putDevelopGroove(k, static_cast<double>(100 - k * 5));
     }
     hub.drumSync = false;
     tv8::json::Value gen;

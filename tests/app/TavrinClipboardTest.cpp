@@ -9,7 +9,7 @@
 
 #include "TavrinTestUtil.h"
 #include "app/edit/EditState.h"
-#include "app/lens/LensState.h"
+#include "app/lens/Lens.h"
 #include "model/LensUndo.h"
 #include "model/PatternJson.h"
 #include "model/SeqCore.h"
@@ -202,7 +202,7 @@ TEST(TavrinClipboard, PasteOverASelectionIsOneUndoStepPerPattern)
     tv8::seq::xfOf(pat(hub, 4)).seed = 5;
     hub.seqCopy();
     hub.setPatternSelection(3, 6);
-    const double stampBefore = hub.lens->xfStamp.count;
+    const double stampBefore = hub.xfStamp.count;
     hub.seqPaste();
 
     for (int n = 2; n <= 8; ++n) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/edit/EditState.h"
-#include "app/lens/LensState.h"
+#include "app/lens/Lens.h"
 #include "app/sets/RenderSig.h"
 #include "app/sets/SetsState.h"
 #include "chaos/TwistRun.h"
@@ -251,7 +251,7 @@ TEST(TavrinRender, ReplacesOnlyOutOfDatePositionsWithoutWorkAndCarriesTheLens)
     // positions 5 and 6 hold TWIST IT work but lie in the forced range 4..7.
     {
         auto& p2 = *sets.captured[1];
-        tv8::seq::xfOp(p2, [&] { tv8::seq::xfOf(p2).density = 60; }, true, hub.lens->xfStamp);
+        tv8::seq::xfOp(p2, [&] { tv8::seq::xfOf(p2).density = 60; }, true, hub.xfStamp);
         for (int i : {2, 4, 5}) {
             auto& s = hub.chState(*sets.captured[static_cast<std::size_t>(i)]);
             s.live = true;

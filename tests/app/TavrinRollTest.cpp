@@ -12,7 +12,7 @@
 #include "TavrinRollTestUtil.h"
 #include "app/edit/EditState.h"
 #include "app/input/RecordingState.h"
-#include "app/lens/LensState.h"
+#include "app/lens/Lens.h"
 #include "app/sets/SetsState.h"
 #include "model/LensUndo.h"
 #include "model/NotePitch.h"
@@ -481,7 +481,7 @@ TEST(TavrinRoll, ApplyMovesTheStoredPitchesToo)
     for (const auto& n : p.part.notes)
         heard.push_back(tv8::app::soundPitch(p, n->p));
 
-    tv8::seq::xfOp(p, [&] { tv8::seq::xfOf(p).div = 2; }, true, hub.lens->xfStamp); // a DIV click
+    tv8::seq::xfOp(p, [&] { tv8::seq::xfOf(p).div = 2; }, true, hub.xfStamp); // a DIV click
     auto& xf = *p.xf;
     xf.dumps[1] = tv8::seq::xfSnap(p);
     xf.pending = tv8::seq::xfSnap(p);
@@ -537,11 +537,11 @@ TEST(TavrinRoll, UndoAfterApplySoundsAsBeforeTheDivClick)
         return out;
     };
     const std::vector<double> before = heard();
-    hub.xfDivClick(3);
+    hub.lens().xfDivClick(3);
     ASSERT_GT(rig.shown().part.notes.size(), 3u);
     hub.applyNoteOffset();
     EXPECT_EQ(rig.shown().part.noteOffset, 0);
-    hub.twistUndoClick();
+    hub.lens().twistUndoClick();
     EXPECT_EQ(heard(), before);
 }
 

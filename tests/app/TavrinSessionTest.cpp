@@ -16,7 +16,7 @@
 #include "app/edit/EditState.h"
 #include "app/files/FilesState.h"
 #include "app/input/RecordingState.h"
-#include "app/lens/LensState.h"
+#include "app/lens/Lens.h"
 #include "app/sets/SetsState.h"
 #include "app/slots/Knob.h"
 #include "app/slots/SoundState.h"
@@ -195,13 +195,13 @@ TEST(Session, MembersReadAsTheirRulesSay)
         {"any record mode text is taken", "\"recMode\":\"sideways\"",
          [](Tavrin& h) { EXPECT_EQ(h.recording->recMode, "sideways"); }},
         {"missing EVOLVE members take their defaults; the others keep", "", [](Tavrin& h) {
-             EXPECT_EQ(h.lens->devAmount, 25);
-             EXPECT_EQ(h.lens->devSeed, 0);
-             EXPECT_TRUE(h.lens->devDrums);
-             EXPECT_TRUE(h.lens->devPattern);
+             EXPECT_EQ(h.lens().developAmount(), 25);
+             EXPECT_EQ(h.lens().developSeed(), 0);
+             EXPECT_TRUE(h.lens().developDrums());
+             EXPECT_TRUE(h.lens().developPattern());
              for (int k = 0; k < 16; ++k) {
-                 EXPECT_EQ(h.lens->devEnergy[k], 50);
-                 EXPECT_EQ(h.lens->devGroove[k], 50);
+                 EXPECT_EQ(h.lens().developEnergy()[k], 50);
+                 EXPECT_EQ(h.lens().developGroove()[k], 50);
              }
              EXPECT_EQ(h.setsState->drumSig, "");
              EXPECT_EQ(h.recording->recMode, "replace");
@@ -210,19 +210,19 @@ TEST(Session, MembersReadAsTheirRulesSay)
         {"curve elements: numbers clamped, others and missing ones 50",
          "\"devEnergy\":[10,\"x\",120],\"devGroove\":[-5,null,7,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15]",
          [](Tavrin& h) {
-             EXPECT_EQ(h.lens->devEnergy[0], 10);
-             EXPECT_EQ(h.lens->devEnergy[1], 50);
-             EXPECT_EQ(h.lens->devEnergy[2], 100);
+             EXPECT_EQ(h.lens().developEnergy()[0], 10);
+             EXPECT_EQ(h.lens().developEnergy()[1], 50);
+             EXPECT_EQ(h.lens().developEnergy()[2], 100);
              for (int k = 3; k < 16; ++k)
-                 EXPECT_EQ(h.lens->devEnergy[k], 50) << k;
-             EXPECT_EQ(h.lens->devGroove[0], 0);
-             EXPECT_EQ(h.lens->devGroove[1], 50);
-             EXPECT_EQ(h.lens->devGroove[2], 7);
-             EXPECT_EQ(h.lens->devGroove[15], 13);
+                 EXPECT_EQ(h.lens().developEnergy()[k], 50) << k;
+             EXPECT_EQ(h.lens().developGroove()[0], 0);
+             EXPECT_EQ(h.lens().developGroove()[1], 50);
+             EXPECT_EQ(h.lens().developGroove()[2], 7);
+             EXPECT_EQ(h.lens().developGroove()[15], 13);
          }},
         {"EVOLVE amount and seed are bounded", "\"devAmount\":1,\"devSeed\":-4", [](Tavrin& h) {
-             EXPECT_EQ(h.lens->devAmount, 5);
-             EXPECT_EQ(h.lens->devSeed, 0);
+             EXPECT_EQ(h.lens().developAmount(), 5);
+             EXPECT_EQ(h.lens().developSeed(), 0);
          }},
     };
     for (const Case& c : cases) {
@@ -373,7 +373,7 @@ TEST(Session, LensStepsAreTidiedAndTheStampsCatchUp)
         EXPECT_EQ(s.notes[0].r, 0);
     }
     // 1e300 and Infinity are not stamps a counter can reach; the next stamp follows 37.
-    EXPECT_EQ(rig.h().lens->xfStamp.count, 37);
+    EXPECT_EQ(rig.h().xfStamp.count, 37);
 }
 
 // ------ Sets and the FORM
@@ -548,7 +548,7 @@ TEST(Session, ABusyHubReadsBackIntoAFreshHubAsTheSameText)
     EXPECT_EQ(text(fresh.h()), t);
     ASSERT_TRUE(fresh.h().sessionFromJson(parsed(t)));
     EXPECT_EQ(text(fresh.h()), t);
-    EXPECT_EQ(fresh.h().lens->xfStamp.count, 5);
+    EXPECT_EQ(fresh.h().xfStamp.count, 5);
 }
 
 TEST(Session, AReaderStoppedPartWayLeavesTheHubAsItWas)

@@ -11,7 +11,7 @@
 #include "app/edit/EditState.h"
 #include "app/gen/IdeaState.h"
 #include "app/input/RecordingState.h"
-#include "app/lens/LensState.h"
+#include "app/lens/Lens.h"
 #include "app/sets/SetsState.h"
 #include "model/LensUndo.h"
 #include "model/PatternJson.h"
@@ -111,7 +111,7 @@ TEST(TavrinSets, SnapshotSharesNothingAndUndoMovesItsPatternsBack)
     for (auto* row : {&sets.captured, &sets.build})
         for (auto& p : *row) {
             addNote(*p, 2, 70);
-            giveLensHistory(*p, hub.lens->xfStamp);
+            giveLensHistory(*p, hub.xfStamp);
         }
     addNote(*slot.song[4], 3, 50);
     slot.song[4]->next = 11;
@@ -157,10 +157,10 @@ TEST(TavrinSets, StampsOrderLensAndSetsSteps)
     EXPECT_EQ(hub.tv8PatUndoTop(&p), -1);
     EXPECT_EQ(hub.tv8PatUndoTop(nullptr), -1);
 
-    tv8::seq::xfOp(p, [&] { addNote(p, 0, 60); }, false, hub.lens->xfStamp);
+    tv8::seq::xfOp(p, [&] { addNote(p, 0, 60); }, false, hub.xfStamp);
     tv8::seq::pushSetsStep(*slot.sets, hub.tv8SetsSnap(slot, false));
     EXPECT_GT(hub.tv8SetsUndoTop(slot), hub.tv8PatUndoTop(&p));
-    tv8::seq::xfOp(p, [&] { addNote(p, 1, 62); }, false, hub.lens->xfStamp);
+    tv8::seq::xfOp(p, [&] { addNote(p, 1, 62); }, false, hub.xfStamp);
     EXPECT_GT(hub.tv8PatUndoTop(&p), hub.tv8SetsUndoTop(slot));
 
     p.xf->undo.back().t.reset();
@@ -175,7 +175,7 @@ TEST(TavrinSets, DropOntoBuildCopiesTheLensSettingsOnly)
     auto& src = *slot.song[4];
     addNote(src, 0, 60);
     src.next = 7;
-    giveLensHistory(src, hub.lens->xfStamp);
+    giveLensHistory(src, hub.xfStamp);
 
     const int renders = rig.hooks.count["renderAll"];
     hub.dropToBuild("orig", 5, 2);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "TwistTestUtil.h"
-#include "app/lens/LensState.h"
+#include "app/lens/Lens.h"
 #include "app/twist/TwistState.h"
 #include "chaos/ChRand.h"
 #include "chaos/Surprise.h"
@@ -201,7 +201,7 @@ TEST(TavrinTwistCommands, ResetAfterARollEditKeepsTheEditForUndo)
     auto& hub = rig.make();
     Pattern& p = rig.show(melody8());
     hub.chaosSetAmount(0); // at rest, committed = base
-    tv8::seq::xfOp(p, [&] { p.part.notes[2]->p = 80; }, true, hub.lens->xfStamp);
+    tv8::seq::xfOp(p, [&] { p.part.notes[2]->p = 80; }, true, hub.xfStamp);
     const auto edited = rig.shownNotes();
     hub.chaosResetClick();
     EXPECT_EQ(rig.shownNotes(), melody8());

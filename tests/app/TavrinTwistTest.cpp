@@ -10,7 +10,7 @@
 
 #include "TwistTestUtil.h"
 #include "app/drums/DrumState.h"
-#include "app/lens/LensState.h"
+#include "app/lens/Lens.h"
 #include "app/twist/TwistState.h"
 #include "model/LensUndo.h"
 #include "model/NotePitch.h"
@@ -344,7 +344,7 @@ TEST(TavrinTwist, StateTransitions)
     EXPECT_EQ(s.committed, rig.shownNotes());
 
     // The undo step holds committed under the next stamp; orig is set once.
-    hub.lens->xfStamp.count = 41;
+    hub.xfStamp.count = 41;
     hub.chPushUndo(p, s);
     ASSERT_EQ(p.xf->undo.size(), 1u);
     EXPECT_EQ(p.xf->undo[0].t, 42);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/TransportTestUtil.h"
-#include "app/lens/LensState.h"
+#include "app/lens/Lens.h"
 #include "chaos/TwistRun.h"
 #include "model/LensUndo.h"
 #include "model/PatternJson.h"
@@ -37,9 +37,9 @@ struct Rig : tv8test::TransportRig {
 TEST(TavrinUndo, NothingAnywhereMeansNothingToTakeBack)
 {
     Rig rig;
-    EXPECT_FALSE(rig.hub.twistCanUndo());
+    EXPECT_FALSE(rig.hub.lens().twistCanUndo());
     const auto before = tv8::json::stringify(tv8::model::toJson(rig.shown(), false), 0);
-    rig.hub.twistUndoClick();
+    rig.hub.lens().twistUndoClick();
     EXPECT_EQ(tv8::json::stringify(tv8::model::toJson(rig.shown(), false), 0), before);
     EXPECT_FALSE(rig.slot.sets.has_value());
 }
@@ -53,13 +53,13 @@ TEST(TavrinUndo, TheNewerStepGoesFirst)
     hub.setLabelClick("cap"); // a sets step
     ASSERT_EQ(rig.slot.sets->undo.size(), 1u);
     EXPECT_EQ(rig.shown().part.notes[0]->p, 50);
-    hub.xfDivClick(2);
+    hub.lens().xfDivClick(2);
     EXPECT_EQ(rig.onsets(), 8u);
-    EXPECT_TRUE(hub.twistCanUndo());
-    hub.twistUndoClick(); // the DIV
+    EXPECT_TRUE(hub.lens().twistCanUndo());
+    hub.lens().twistUndoClick(); // the DIV
     EXPECT_EQ(rig.onsets(), 4u);
     EXPECT_EQ(rig.shown().part.notes[0]->p, 50);
-    hub.twistUndoClick(); // the render
+    hub.lens().twistUndoClick(); // the render
     EXPECT_EQ(rig.shown().part.notes[0]->p, 60);
     EXPECT_TRUE(rig.slot.sets->undo.empty());
 }
@@ -77,11 +77,11 @@ TEST(TavrinUndo, APendingResultIsDroppedBeforeANewerSetsStep)
     });
     ASSERT_TRUE(hub.rollSeqPtr()->chaos->live);
     tv8::seq::pushSetsStep(*rig.slot.sets, hub.tv8SetsSnap(rig.slot, false));
-    hub.twistUndoClick();
+    hub.lens().twistUndoClick();
     EXPECT_FALSE(hub.rollSeqPtr()->chaos->live);
     EXPECT_EQ(tv8::app::notesVal(rig.shown().part.notes), hub.rollSeqPtr()->chaos->committed);
     EXPECT_EQ(rig.slot.sets->undo.size(), 1u);
-    hub.twistUndoClick();
+    hub.lens().twistUndoClick();
     EXPECT_TRUE(rig.slot.sets->undo.empty());
     (void)s;
 }
@@ -94,8 +94,8 @@ TEST(TavrinUndo, AcceptBuildIsTakenBackWithOriginalShown)
     sets.build[2] = hub.tv8CopyForBuild(*rig.slot.song[5], 2);
     hub.acceptClick();
     EXPECT_EQ(rig.slot.song[2]->part.notes[0]->p, 65);
-    EXPECT_TRUE(hub.twistCanUndo());
-    hub.twistUndoClick();
+    EXPECT_TRUE(hub.lens().twistCanUndo());
+    hub.lens().twistUndoClick();
     EXPECT_EQ(rig.slot.song[2]->part.notes[0]->p, 62);
 }
 
@@ -106,15 +106,15 @@ TEST(TavrinUndo, TheButtonIsOffWhereAPressWouldDoNothing)
     auto& hub = rig.hub;
     tv8::seq::pushSetsStep(hub.tv8Sets(rig.slot), hub.tv8SetsSnap(rig.slot, false));
     Pattern& p = rig.shown();
-    tv8::seq::xfOp(p, [&] { p.part.notes[0]->p = 40; }, false, hub.lens->xfStamp);
-    EXPECT_FALSE(hub.twistCanUndo());
-    hub.twistUndoClick();
+    tv8::seq::xfOp(p, [&] { p.part.notes[0]->p = 40; }, false, hub.xfStamp);
+    EXPECT_FALSE(hub.lens().twistCanUndo());
+    hub.lens().twistUndoClick();
     EXPECT_EQ(p.part.notes[0]->p, 40);
     EXPECT_EQ(rig.slot.sets->undo.size(), 1u);
     // An older lens step: the sets step goes.
     tv8::seq::pushSetsStep(*rig.slot.sets, hub.tv8SetsSnap(rig.slot, false));
-    EXPECT_TRUE(hub.twistCanUndo());
-    hub.twistUndoClick();
+    EXPECT_TRUE(hub.lens().twistCanUndo());
+    hub.lens().twistUndoClick();
     EXPECT_EQ(rig.slot.sets->undo.size(), 1u);
 }
 
@@ -138,8 +138,8 @@ TEST(TavrinUndo, LoadedStampsRaiseTheCounter)
     }
     odd.t = 12;
     tv8::seq::xfOf(*sets.build[9]).orig = odd;
-    hub.tv8StampCatchUp();
-    EXPECT_EQ(hub.lens->xfStamp.count, 37);
+    hub.lens().tv8StampCatchUp();
+    EXPECT_EQ(hub.xfStamp.count, 37);
 
     // ORIGINAL shown with an older loaded lens step: ACCEPT BUILD (stamp 38) goes back first.
     Pattern& p = rig.shown();
@@ -148,6 +148,6 @@ TEST(TavrinUndo, LoadedStampsRaiseTheCounter)
     sets.build[2] = hub.tv8CopyForBuild(*rig.slot.song[7], 2);
     hub.acceptClick();
     EXPECT_EQ(sets.undo.back().stamp, 38);
-    hub.twistUndoClick();
+    hub.lens().twistUndoClick();
     EXPECT_TRUE(sets.undo.empty());
 }

@@ -13,6 +13,7 @@
 #include "app/core/Tavrin.h"
 #include "app/edit/EditState.h"
 #include "app/input/RecordingState.h"
+#include "app/lens/Lens.h"
 #include "app/sets/SetsState.h"
 #include "gui/look/Palette.h"
 #include "gui/sections/roll/RollView.h"
@@ -631,7 +632,7 @@ TEST(RollView, OnCapturedOneUndoTakesBackAWholeDrawAndDrag)
     EXPECT_EQ(r.shown().part.notes[0]->l, 6);
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().twistUndoClick();
+        r.hub().lens().twistUndoClick();
     }
     EXPECT_TRUE(r.shown().part.notes.empty());
 }

@@ -13,7 +13,7 @@
 #include "app/core/Tavrin.h"
 #include "app/edit/EditState.h"
 #include "app/input/RecordingState.h"
-#include "app/lens/LensState.h"
+#include "app/lens/Lens.h"
 #include "app/sets/SetsState.h"
 #include "app/twist/TwistState.h"
 #include "gui/page/TavrinView.h"
@@ -730,7 +730,7 @@ TEST(SeqSection, OpeningTheCurveEditorTwiceKeepsTheNewestAndRefreshFeedsIt)
     EXPECT_EQ(second->getWidth(), 470);
     EXPECT_EQ(second->getHeight(), 196);
     r.act([](tv8::app::Tavrin& h) {
-        h.lens->devEnergy[4] = 80;
+        h.lens().putDevelopEnergy(4, 80);
         h.setLoopRange(3, 9);
     });
     r.refresh();

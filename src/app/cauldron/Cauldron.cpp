@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/core/Tavrin.h"
+#include "app/lens/Lens.h"
 #include "app/twist/TwistState.h"
 #include "chaos/CauldronSteps.h"
 #include "chaos/TwistRun.h"
@@ -358,7 +359,7 @@ void Cauldron::cauldronUndo()
 {
     cauldron.clear();
     cauldronMsg.clear();
-    hub.twistUndoClick();
+    hub.lens().twistUndoClick();
 }
 
 } // namespace tv8::app

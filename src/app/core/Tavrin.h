@@ -57,13 +57,13 @@ struct Proj;
 
 class Automation;
 class Cauldron;
+class Lens;
 struct DrumState;
 struct EditState;
 struct FilesState;
 struct IdeaState;
 struct Knob;
 struct KnobsState;
-struct LensState;
 struct PanelState;
 struct PreviewState;
 struct RecordingState;
@@ -134,33 +134,12 @@ public:
     // does nothing.
     void drumLoadBeat(int n);
 
-    // ------ EVOLVE and CAPTURE (src/app/lens/TavrinEvolve.cpp; tv8FormRange with the FORM
-    // commands). The range is the LOOP range; the drum pattern list is slot 1's ORIGINAL,
-    // also while a generator preview plays. drumSig is declared with the sets. Their state,
-    // with TRANSFORM's, MEM's and the lens undo stamps, is lens (src/app/lens/LensState.h).
-    std::unique_ptr<LensState> lens;
-    // Values go to the step of 5 and into range; a NaN value changes nothing.
-    void setDevelopAmount(double x);
-    void developReseed();
-    // A new seed 1..9999 other than x; stores nothing.
-    double chNewSeed(double x);
-    // A point outside 1..16 does nothing.
-    void setDevelopEnergy(int point, double x);
-    void setDevelopGroove(int point, double x);
-    // "rise", "fall", "arch"; any other name is flat. Only the range's points change.
-    void developEnergyShape(const std::string& name);
-    void developGrooveShape(const std::string& name);
-    void setDevelopDrums(bool on);
-    void setDevelopPattern(bool on);
-    // The two-press confirmation: true when this press only asked.
-    bool armSure(bool evolve);
-    void developRangeClick();
-    void captureClick();
-    std::vector<tv8::seq::Segment> tv8FormRange(TavrinSlot& slot, int from, int to);
-    // Empty when to < from or no lane of patterns from..to has a hit.
-    std::string drumSigOf(int from, int to);
-    // Develops patterns from + 1..to of the drum list from pattern from's kit.
-    void tv8EvolveDrums(int from, int to);
+    // ------ EVOLVE, CAPTURE, TRANSFORM, MEM and the one UNDO (src/app/lens/Lens.h)
+    Lens& lens() { return *lensPart; }
+    const Lens& lens() const { return *lensPart; }
+    // The counter that stamps undo steps: the lens tools', the sets' and TWIST IT's, so that
+    // the one UNDO takes back the newest of them; tv8StampCatchUp raises it after loading.
+    tv8::seq::XfStamp xfStamp;
 
     // ------ Session (src/app/files/TavrinSession.cpp)
     // The runtime's hand-over to its writer thread is files->sessionWriter.
@@ -702,6 +681,8 @@ public:
     bool formRemoveSegment(int at);
     bool formUndoAvailable();
     bool formUndo();
+    // EVOLVE's recipe for LOOP range from..to of the slot.
+    std::vector<tv8::seq::Segment> tv8FormRange(TavrinSlot& slot, int from, int to);
 
     // ------ Baking what a pattern plays (src/app/edit/TavrinBake.cpp)
     // Overrides of one bake (a FORM segment's own settings).
@@ -808,33 +789,6 @@ public:
     bool tv8AcceptBuild(TavrinSlot& slot);
     void acceptClick();
 
-    // ------ TRANSFORM commands and MEM memories (src/app/lens/TavrinTransform.cpp)
-    // The slider gesture and the MEM hold are lens state (src/app/lens/LensState.h).
-    struct XfGesture;
-    struct XfHold;
-    // The TRANSFORM guard: CAPTURED shown and its shown pattern filled.
-    bool chaosActive();
-    // No pattern for a viewed number that is not whole in 1..16.
-    std::shared_ptr<tv8::model::Pattern> origEditSeq();
-    void xfDo(const std::function<void(tv8::model::Pattern&)>& change);
-    void xfDivClick(double n);
-    void xfRatchetClick(double n);
-    void xfReseedClick();
-    void xfSliderInput(const std::string& name, double value);
-    void xfSliderChange(const std::string& name);
-    void xfOrigClick();
-    // An index outside 0..5 does nothing.
-    void xfDumpPress(int index, bool shift);
-    void xfDumpRelease(bool cancelled);
-
-    // ------ The one UNDO and the stamp catch-up (src/app/lens/TavrinUndo.cpp)
-    // True exactly when a press of UNDO takes something back.
-    bool twistCanUndo();
-    void twistUndoClick();
-    void xfUndoClick();
-    // Raises xfStamp to the largest finite stamp (at most 2^53) of any loaded lens step.
-    void tv8StampCatchUp();
-
     // ------ Idea generator: state and mood settings (src/app/gen/TavrinGenState.cpp)
     // The preview overlay, the generator's state and the idea as last read.
     std::unique_ptr<IdeaState> idea;
@@ -931,6 +885,7 @@ private:
     // made last, since they are built with the hub, and destroyed first.
     std::unique_ptr<Automation> automationPart;
     std::unique_ptr<Cauldron> cauldronPart;
+    std::unique_ptr<Lens> lensPart;
 };
 
 } // namespace tv8::app

@@ -15,7 +15,7 @@
 #include "app/files/FilesState.h"
 #include "app/gen/IdeaState.h"
 #include "app/input/RecordingState.h"
-#include "app/lens/LensState.h"
+#include "app/lens/Lens.h"
 #include "app/sets/SetsState.h"
 #include "app/slots/KnobsState.h"
 #include "app/slots/PanelState.h"
@@ -56,7 +56,7 @@ constexpr EchoKnob kEchoKnobs[] = {
 
 Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks* hooks_,
                std::function<double()> random_)
-    : files(std::make_unique<FilesState>()), lens(std::make_unique<LensState>()),
+    : files(std::make_unique<FilesState>()),
       scheduler(std::make_unique<SchedulerState>()), edit(std::make_unique<EditState>()),
       recording(std::make_unique<RecordingState>()), knobsState(std::make_unique<KnobsState>()),
       panel(std::make_unique<PanelState>()), drums(std::make_unique<DrumState>()),
@@ -65,7 +65,8 @@ Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks*
       soundState(std::make_unique<SoundState>()), preview(std::make_unique<PreviewState>()),
       setsState(std::make_unique<SetsState>()), twist(std::make_unique<TwistState>()),
       idea(std::make_unique<IdeaState>()),
-      automationPart(std::make_unique<Automation>(*this)), cauldronPart(std::make_unique<Cauldron>(*this))
+      automationPart(std::make_unique<Automation>(*this)), cauldronPart(std::make_unique<Cauldron>(*this)),
+      lensPart(std::make_unique<Lens>(*this))
 {
     initPanel();
 

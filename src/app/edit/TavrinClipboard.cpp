@@ -8,7 +8,6 @@
 #include <cmath>
 
 #include "app/edit/EditState.h"
-#include "app/lens/LensState.h"
 #include "model/NotePitch.h"
 #include "model/StepPitch.h"
 
@@ -119,7 +118,7 @@ void Tavrin::pasteClipInto(const PatternClip& clip, model::Pattern& p)
             part.noteOffset = setting(s, "noteOffset", part.noteOffset);
             part.gateLength = setting(s, "gateLength", part.gateLength);
         },
-        false, lens->xfStamp);
+        false, xfStamp);
     p.automation = clip.automation;
     p.hasAutomation = true;
 }

@@ -10,7 +10,6 @@
 
 #include "app/edit/EditState.h"
 #include "app/input/RecordingState.h"
-#include "app/lens/LensState.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
 
@@ -257,7 +256,7 @@ void Tavrin::rollRelease()
         const auto& notes = pattern->part.notes;
         if (gesture.note && std::find(notes.begin(), notes.end(), gesture.note) != notes.end())
             tv8PutNote(*pattern, gesture.note); // a note moved onto another replaces it
-        if (seq::xfEnd(*pattern, false, lens->xfStamp))
+        if (seq::xfEnd(*pattern, false, xfStamp))
             rollEdited();
     }
     hooks.roll();
@@ -272,7 +271,7 @@ void Tavrin::rollDeleteNote(const std::shared_ptr<model::Note>& note)
     if (note && pattern->part.usesNotes && std::find(notes.begin(), notes.end(), note) != notes.end()) {
         const bool pushed = seq::xfOp(
             *pattern, [&] { notes.erase(std::remove(notes.begin(), notes.end(), note), notes.end()); }, false,
-            lens->xfStamp);
+            xfStamp);
         if (pushed)
             rollEdited();
     }
@@ -290,7 +289,7 @@ void Tavrin::rollClear()
                 pattern->part.notes.clear();
                 pattern->part.usesNotes = true;
             },
-            false, lens->xfStamp);
+            false, xfStamp);
         if (pushed)
             rollEdited();
     }
@@ -371,7 +370,7 @@ void Tavrin::velPaint(double step, double value)
 void Tavrin::velEnd()
 {
     if (edit->velGesture && edit->velGesture->active && edit->velGesture->pattern) {
-        seq::xfEnd(*edit->velGesture->pattern, false, lens->xfStamp);
+        seq::xfEnd(*edit->velGesture->pattern, false, xfStamp);
         edit->velGesture->pattern.reset();
         hooks.roll();
     }

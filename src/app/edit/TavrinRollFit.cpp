@@ -9,7 +9,6 @@
 
 #include "app/edit/EditState.h"
 #include "app/edit/RollFit.h"
-#include "app/lens/LensState.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
@@ -117,7 +116,7 @@ void Tavrin::rollFitKey()
     pattern->part.usesNotes = true;
     if (edit->rollNote && std::find(notes.begin(), notes.end(), edit->rollNote) == notes.end())
         edit->rollNote.reset();
-    seq::xfEnd(*pattern, false, lens->xfStamp);
+    seq::xfEnd(*pattern, false, xfStamp);
 
     edit->fitUndo = FitUndo{pattern, std::move(before), seq::xfCloneNotes(notes)};
     rollEdited();
@@ -146,7 +145,7 @@ void Tavrin::rollFitUndo()
         notes.push_back(std::make_shared<model::Note>(n));
     pattern->part.notes = std::move(notes);
     pattern->part.usesNotes = true;
-    seq::xfEnd(*pattern, false, lens->xfStamp);
+    seq::xfEnd(*pattern, false, xfStamp);
     edit->fitUndo.reset();
     edit->rollNote.reset();
     hooks.roll();

@@ -14,7 +14,7 @@
 #include "app/edit/EditState.h"
 #include "app/files/FilesState.h"
 #include "app/input/RecordingState.h"
-#include "app/lens/LensState.h"
+#include "app/lens/Lens.h"
 #include "app/sets/SetsState.h"
 #include "app/slots/Knob.h"
 #include "app/slots/SoundState.h"
@@ -100,12 +100,12 @@ Value Tavrin::sessionToJson()
     flag("nextChain", nextChain);
     num("loopLo", loopLo);
     num("loopHi", loopHi);
-    num("devAmount", lens->devAmount);
-    num("devSeed", lens->devSeed);
-    flag("devDrums", lens->devDrums);
-    flag("devPattern", lens->devPattern);
-    doc.set("devEnergy", arrayOf(lens->devEnergy));
-    doc.set("devGroove", arrayOf(lens->devGroove));
+    num("devAmount", lens().developAmount());
+    num("devSeed", lens().developSeed());
+    flag("devDrums", lens().developDrums());
+    flag("devPattern", lens().developPattern());
+    doc.set("devEnergy", arrayOf(lens().developEnergy()));
+    doc.set("devGroove", arrayOf(lens().developGroove()));
     flag("drumSync", drumSync);
     doc.set("gen", genSettingsJson());
 
@@ -377,8 +377,8 @@ bool Tavrin::sessionRead(const Value& doc, project::session::Record& out)
     out.devSeed = std::max(getNum(doc, "devSeed", 0), 0.0);
     out.devDrums = getBool(doc, "devDrums", true);
     out.devPattern = getBool(doc, "devPattern", true);
-    out.devEnergy = LensState::flatCurve();
-    out.devGroove = LensState::flatCurve();
+    out.devEnergy = Lens::flatCurve();
+    out.devGroove = Lens::flatCurve();
     readCurve(doc.get("devGroove"), out.devGroove);
     readCurve(doc.get("devEnergy"), out.devEnergy);
 
@@ -485,13 +485,13 @@ bool Tavrin::sessionFromJson(const Value& doc)
     // The tick code indexes patterns with the LOOP ends, so they follow the range's own rule.
     setLoopRange(r.loopLo, r.loopHi);
 
-    lens->devAmount = r.devAmount;
-    lens->devSeed = r.devSeed;
-    lens->devDrums = r.devDrums;
-    lens->devPattern = r.devPattern;
+    lens().putDevelopAmount(r.devAmount);
+    lens().putDevelopSeed(r.devSeed);
+    lens().putDevelopDrums(r.devDrums);
+    lens().putDevelopPattern(r.devPattern);
     setsState->drumSig.clear();
-    lens->devEnergy = r.devEnergy;
-    lens->devGroove = r.devGroove;
+    lens().putDevelopEnergy(r.devEnergy);
+    lens().putDevelopGroove(r.devGroove);
 
     drumSync = r.drumSync;
     if (r.gen)
@@ -512,7 +512,7 @@ bool Tavrin::sessionFromJson(const Value& doc)
 
     tv8BakeDivAll();
     // Loaded lens steps keep their stamps; new steps must come after them.
-    tv8StampCatchUp();
+    lens().tv8StampCatchUp();
 
     activeSlot = r.activeSlot;
     viewSong = &tv8ViewSong(slots[static_cast<std::size_t>(activeSlot)]);

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "app/edit/EditState.h"
-#include "app/lens/LensState.h"
+#include "app/lens/Lens.h"
 #include "chaos/TwistRun.h"
 #include "chaos/Live.h"
 #include "model/ScriptNumber.h"
@@ -149,16 +149,16 @@ std::vector<seq::Segment> Tavrin::tv8FormRange(TavrinSlot& slot, int from, int t
         if (motif.chaos)
             v.set.keep = motif.chaos->set.keep;
         v.set.listen = true;
-        v.seed = lens->devSeed;
+        v.seed = lens().developSeed();
         chSurprisePick(v.set, notesVal(motif.part.notes), motif, v.seed);
-        v.set.amount = lens->devAmount;
+        v.set.amount = lens().developAmount();
         v.walk = true;
         // Entry i belongs to pattern from + 1 + i; a curve left at 50 throughout stays empty.
         bool energyFlat = true, grooveFlat = true;
         for (int i = 0; i < to - from; ++i) {
             const auto k = static_cast<std::size_t>(from + i);
-            v.energy.push_back((lens->devEnergy[k] - 50) / 50);
-            v.groove.push_back((lens->devGroove[k] - 50) / 50);
+            v.energy.push_back((lens().developEnergy()[k] - 50) / 50);
+            v.groove.push_back((lens().developGroove()[k] - 50) / 50);
             energyFlat = energyFlat && v.energy.back() == 0;
             grooveFlat = grooveFlat && v.groove.back() == 0;
         }

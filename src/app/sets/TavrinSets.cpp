@@ -8,7 +8,6 @@
 
 #include "app/edit/EditState.h"
 #include "app/input/RecordingState.h"
-#include "app/lens/LensState.h"
 #include "app/sets/SetsState.h"
 #include "model/SeqCore.h"
 
@@ -89,8 +88,8 @@ seq::SetsSnap Tavrin::tv8SetsSnap(TavrinSlot& slot, bool withOrig)
 {
     seq::Sets& sets = tv8Sets(slot);
     seq::SetsSnap snap;
-    lens->xfStamp.count += 1;
-    snap.stamp = lens->xfStamp.count;
+    xfStamp.count += 1;
+    snap.stamp = xfStamp.count;
     snap.src = sets.src;
     snap.view = sets.view;
     snap.recLock = sets.recLock;

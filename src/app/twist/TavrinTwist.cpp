@@ -9,7 +9,6 @@
 #include <string>
 #include <utility>
 
-#include "app/lens/LensState.h"
 #include "app/twist/TwistState.h"
 #include "model/NotePitch.h"
 #include "chaos/TwistRun.h"
@@ -112,7 +111,7 @@ void Tavrin::chPushUndo(model::Pattern& pattern, model::ChaosState& state)
 {
     model::XfSnap snap = seq::xfSnap(pattern);
     snap.notes = cleanNotes(state.committed);
-    seq::xfPushUndo(pattern, std::move(snap), lens->xfStamp);
+    seq::xfPushUndo(pattern, std::move(snap), xfStamp);
     model::Xf& lens = seq::xfOf(pattern);
     if (!lens.orig)
         lens.orig = lens.undo.back();

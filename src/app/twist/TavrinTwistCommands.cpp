@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/lens/Lens.h"
 #include "app/twist/TwistState.h"
 #include "chaos/TwistRun.h"
 #include "chaos/ChRand.h"
@@ -210,7 +211,7 @@ void Tavrin::chaosResetClick()
 
 void Tavrin::chaosUndoClick()
 {
-    twistUndoClick();
+    lens().twistUndoClick();
 }
 
 // ------ Stored variations

@@ -4,6 +4,7 @@
 
 #include "app/core/Tavrin.h"
 #include "app/input/RecordingState.h"
+#include "app/lens/Lens.h"
 #include "app/sets/SetsState.h"
 #include "gui/look/Palette.h"
 #include "gui/sections/roll/RollView.h"
@@ -57,7 +58,7 @@ void SeqSection::refresh(app::Tavrin& hub, bool dirty)
     refreshCaption(hub);
     refreshRollTools(hub);
     refreshFolds(hub);
-    const bool active = hub.chaosActive();
+    const bool active = hub.lens().chaosActive();
     refreshTwist(hub, active);
     refreshLens(hub, active);
 }
