@@ -23,7 +23,7 @@
 #include "app/core/EventLoop.h"
 #include "app/core/Tavrin.h"
 #include "app/lens/Lens.h"
-#include "app/sets/SetsState.h"
+#include "app/sets/Sets.h"
 #include "chaos/TwistRun.h"
 #include "model/LensUndo.h"
 #include "model/Store.h"
@@ -60,7 +60,7 @@ struct Hub {
         random.vary->walk = true;
         random.vary->energy.assign(15, 0.5);
         random.vary->groove.assign(15, 0.4);
-        hub.tv8Sets(hub.slots[0]).segments = {plain, random};
+        hub.sets().tv8Sets(hub.slots[0]).segments = {plain, random};
     }
 };
 
@@ -84,7 +84,7 @@ void render(benchmark::State& state)
     std::lock_guard lock(h.hub.mutex);
     double worst = 0;
     for (auto _ : state)
-        worst = std::max(worst, timed([&] { h.hub.tv8Render(h.hub.slots[0], true, true, 0, -1); }));
+        worst = std::max(worst, timed([&] { h.hub.sets().tv8Render(h.hub.slots[0], true, true, 0, -1); }));
     ms(state, worst);
 }
 BENCHMARK(render)->Iterations(10)->Unit(benchmark::kMillisecond);
@@ -93,10 +93,10 @@ void recipeSigsHit(benchmark::State& state)
 {
     Hub h;
     std::lock_guard lock(h.hub.mutex);
-    h.hub.tv8RecipeSigs(h.hub.slots[0]);
+    h.hub.sets().tv8RecipeSigs(h.hub.slots[0]);
     double worst = 0;
     for (auto _ : state)
-        worst = std::max(worst, timed([&] { benchmark::DoNotOptimize(h.hub.tv8RecipeSigs(h.hub.slots[0])); }));
+        worst = std::max(worst, timed([&] { benchmark::DoNotOptimize(h.hub.sets().tv8RecipeSigs(h.hub.slots[0])); }));
     ms(state, worst);
 }
 BENCHMARK(recipeSigsHit)->Iterations(100)->Unit(benchmark::kMicrosecond);
@@ -110,7 +110,7 @@ void recipeSigsMiss(benchmark::State& state)
     for (auto _ : state) {
         v = v == 0.5 ? 0.25 : 0.5;
         h.hub.slots[0].song[3]->part.notes[0]->v = v;
-        worst = std::max(worst, timed([&] { benchmark::DoNotOptimize(h.hub.tv8RecipeSigs(h.hub.slots[0])); }));
+        worst = std::max(worst, timed([&] { benchmark::DoNotOptimize(h.hub.sets().tv8RecipeSigs(h.hub.slots[0])); }));
     }
     ms(state, worst);
 }
@@ -119,7 +119,7 @@ BENCHMARK(recipeSigsMiss)->Iterations(10)->Unit(benchmark::kMillisecond);
 void showCaptured(Tavrin& hub)
 {
     TavrinSlot& slot = hub.slots[0];
-    hub.tv8Sets(slot).view = "cap";
+    hub.sets().tv8Sets(slot).view = "cap";
     hub.viewSong = &hub.tv8ViewSong(slot);
     hub.editingSeq = 1;
 }
@@ -147,13 +147,13 @@ void undoSetsStep(benchmark::State& state)
     Hub h;
     std::lock_guard lock(h.hub.mutex);
     TavrinSlot& slot = h.hub.slots[0];
-    h.hub.tv8Render(slot, true, false, 0, -1);
+    h.hub.sets().tv8Render(slot, true, false, 0, -1);
     for (auto& p : slot.sets->build)
         p->part.notes = toPtrs(busyNotes(1, 0));
     double worst = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        tv8::seq::pushSetsStep(*slot.sets, h.hub.tv8SetsSnap(slot, true));
+        tv8::seq::pushSetsStep(*slot.sets, h.hub.sets().tv8SetsSnap(slot, true));
         state.ResumeTiming();
         worst = std::max(worst, timed([&] { h.hub.lens().twistUndoClick(); }));
     }
@@ -166,11 +166,11 @@ void formStatusHit(benchmark::State& state)
 {
     Hub h;
     std::lock_guard lock(h.hub.mutex);
-    h.hub.tv8Render(h.hub.slots[0], true, false, 0, -1);
-    h.hub.formStatus();
+    h.hub.sets().tv8Render(h.hub.slots[0], true, false, 0, -1);
+    h.hub.sets().formStatus();
     double worst = 0;
     for (auto _ : state)
-        worst = std::max(worst, timed([&] { benchmark::DoNotOptimize(h.hub.formStatus()); }));
+        worst = std::max(worst, timed([&] { benchmark::DoNotOptimize(h.hub.sets().formStatus()); }));
     state.counters["worst_us"] = worst * 1000;
     state.counters["problem_ms"] = kProblemMs;
 }
@@ -180,13 +180,13 @@ void formStatusMiss(benchmark::State& state)
 {
     Hub h;
     std::lock_guard lock(h.hub.mutex);
-    h.hub.tv8Render(h.hub.slots[0], true, false, 0, -1);
+    h.hub.sets().tv8Render(h.hub.slots[0], true, false, 0, -1);
     double worst = 0;
     double v = 0.5;
     for (auto _ : state) {
         v = v == 0.5 ? 0.25 : 0.5;
         h.hub.slots[0].song[3]->part.notes[0]->v = v;
-        worst = std::max(worst, timed([&] { benchmark::DoNotOptimize(h.hub.formStatus()); }));
+        worst = std::max(worst, timed([&] { benchmark::DoNotOptimize(h.hub.sets().formStatus()); }));
     }
     ms(state, worst);
 }
@@ -209,7 +209,7 @@ void evolve(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         hub.lens().putDevelopSeed(hub.lens().chNewSeed(hub.lens().developSeed()));
-        hub.setsState->drumSig = hub.lens().drumSigOf(2, 16); // the drums count as written: no SURE? press
+        hub.sets().setDrumSig(hub.lens().drumSigOf(2, 16)); // the drums count as written: no SURE? press
         hub.lens().dropGestures();
         state.ResumeTiming();
         worst = std::max(worst, timed([&] { hub.lens().developRangeClick(); }));

@@ -14,6 +14,7 @@
 #include "app/core/Runtime.h"
 #include "app/core/Tavrin.h"
 #include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "gui/GuiRig.h"
 #include "gui/base/DirtyHooks.h"
 #include "gui/page/TavrinView.h"
@@ -29,7 +30,7 @@ void busyTwist(tv8::app::Tavrin& hub)
 {
     std::lock_guard lock(hub.mutex);
     for (int i = 0; i < 16; ++i)
-        hub.tv8PutNote(*hub.rollSeqPtr(),
+        hub.tv8PutNote(*hub.sets().rollSeqPtr(),
                        std::make_shared<tv8::model::Note>(tv8::model::Note{double(i), 1, double(48 + (i * 5) % 17), 0.8,
                                                                             double(1 + i % 3), false, false}));
     hub.setKey(0, 1);
@@ -72,7 +73,7 @@ void SeqSectionRefresh(benchmark::State& state)
     const bool dirty = state.range(0) != 0;
     auto& hub = s.rig.hub();
     std::lock_guard lock(hub.mutex);
-    if (!hub.lens().chaosActive() || !hub.rollSeqPtr()->chaos) {
+    if (!hub.lens().chaosActive() || !hub.sets().rollSeqPtr()->chaos) {
         state.SkipWithError("TWIST IT is not active on the pattern");
         return;
     }

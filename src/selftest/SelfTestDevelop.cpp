@@ -7,6 +7,7 @@
 
 #include "app/core/Tavrin.h"
 #include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "app/slots/PanelState.h"
 #include "app/twist/TwistState.h"
 #include "gui/page/TavrinView.h"
@@ -284,7 +285,7 @@ void SelfTest::addDevelopSteps()
     add("TWIST IT out: captures, shows CAPTURED", 300, [vp, lockedHub] {
         pressButton(vp->seq->twistBanner);
         const bool captured =
-            lockedHub([](app::Tavrin& hub) { return hub.twist->twistOpen && hub.readOnlyView() && hub.lens().chaosActive(); });
+            lockedHub([](app::Tavrin& hub) { return hub.twist->twistOpen && hub.sets().readOnlyView() && hub.lens().chaosActive(); });
         return captured ? juce::String() : juce::String("not on CAPTURED");
     });
 
@@ -306,7 +307,7 @@ void SelfTest::addDevelopSteps()
     add("TRANSFORM ratchet 2 (on CAPTURED)", 200, [vp, lockedHub] {
         pressButton(vp->seq->ratchets[1]);
         const bool all = lockedHub([](app::Tavrin& hub) {
-            const auto p = hub.rollSeqPtr();
+            const auto p = hub.sets().rollSeqPtr();
             if (!p || p->part.notes.empty())
                 return false;
             for (const auto& n : p->part.notes)
@@ -320,7 +321,7 @@ void SelfTest::addDevelopSteps()
     add("TRANSFORM undo", 200, [vp, lockedHub] {
         pressButton(vp->seq->undo);
         const bool ratcheted = lockedHub([](app::Tavrin& hub) {
-            const auto p = hub.rollSeqPtr();
+            const auto p = hub.sets().rollSeqPtr();
             if (p)
                 for (const auto& n : p->part.notes)
                     if (n && n->r > 1)

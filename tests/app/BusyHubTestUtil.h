@@ -12,6 +12,7 @@
 #include "app/edit/EditState.h"
 #include "app/input/RecordingState.h"
 #include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "model/Pattern.h"
 
 namespace tv8test {
@@ -65,7 +66,7 @@ inline void makeBusy(tv8::app::Tavrin& hub)
     for (int i = 0; i < 4; ++i) {
         tv8::app::TavrinSlot& s = hub.slots[static_cast<std::size_t>(i)];
         fillRow(s.song, i, ids);
-        tv8::seq::Sets& sets = hub.tv8Sets(s);
+        tv8::seq::Sets& sets = hub.sets().tv8Sets(s);
         fillRow(sets.captured, 10 + i, ids);
         fillRow(sets.build, 20 + i, ids);
         sets.src = i == 1 ? "cap" : "orig";

@@ -4,6 +4,7 @@
 // the loop; and failures and damaged files that must leave the work as it was.
 #include "app/TavrinTestUtil.h"
 #include "app/input/RecordingState.h"
+#include "app/sets/Sets.h"
 #include "midi/MidiFile.h"
 #include "model/Json.h"
 #include "model/PatternJson.h"
@@ -161,7 +162,7 @@ TEST(MidiImport, ReceivingPatternsAreMadeReadyForNotesAndTheOthersCleared)
         p->chaos.emplace();
         p->divView = std::make_shared<tv8::model::DivView>();
     }
-    hub.tv8Sets(hub.slots[3]).captured[0]->part.notes.push_back(
+    hub.sets().tv8Sets(hub.slots[3]).captured[0]->part.notes.push_back(
         std::make_shared<tv8::model::Note>(tv8::model::Note{0, 1, 60, 1, 0, false, false}));
 
     // One melodic part on channel 2 (slot 1) and drums; slots 2 to 4 get nothing.
@@ -291,7 +292,7 @@ TEST(MidiImport, FailuresChangeNothing)
         Tavrin& hub = rig.make();
         dirty(hub);
         hub.setRecArmed(true);
-        hub.tv8Sets(hub.slots[2]);
+        hub.sets().tv8Sets(hub.slots[2]);
         const std::string before = workDigest(hub);
         const std::size_t calls = rig.port.calls.size();
         const auto info = hub.midiImport(c.bytes);

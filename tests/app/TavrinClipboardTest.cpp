@@ -10,6 +10,7 @@
 #include "TavrinTestUtil.h"
 #include "app/edit/EditState.h"
 #include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "model/LensUndo.h"
 #include "model/PatternJson.h"
 #include "model/SeqCore.h"
@@ -264,7 +265,7 @@ TEST(TavrinClipboard, NothingIsPastedWhileCapturedIsShown)
     Tavrin& hub = rig.make();
     addNote(pat(hub, 1), 0, 60);
     hub.seqCopy();
-    hub.setView("cap");
+    hub.sets().setView("cap");
     Pattern& cap = *hub.slots[0].sets->captured[0];
     hub.seqPaste();
     EXPECT_TRUE(cap.part.notes.empty());
@@ -333,7 +334,7 @@ TEST(TavrinClipboard, CopyToAllWritesTheOtherFifteen)
     EXPECT_FALSE(pat(hub, 4).xf.has_value());
 
     // While CAPTURED is shown, the copies go there and CAPTURED plays.
-    hub.setView("cap");
+    hub.sets().setView("cap");
     hub.editingSeq = 1;
     auto& captured = hub.slots[0].sets->captured;
     addNote(*captured[0], 2, 70);

@@ -14,7 +14,7 @@
 #include "app/GoldenFile.h"
 #include "app/gen/IdeaState.h"
 #include "app/lens/Lens.h"
-#include "app/sets/SetsState.h"
+#include "app/sets/Sets.h"
 #include "chaos/TwistRun.h"
 #include "chaos/ChRand.h"
 #include "model/PatternJson.h"
@@ -217,7 +217,7 @@ TEST(TavrinEvolve, FirstPressWithDefaultSettings)
     hub.lens().developRangeClick();
     EXPECT_EQ(rig.draws, 1);
     EXPECT_EQ(hub.lens().developSeed(), 2500);
-    const auto& form = hub.formSegments();
+    const auto& form = hub.sets().formSegments();
     ASSERT_EQ(form.size(), 3u);
     EXPECT_EQ(form[0].at, 1);
     EXPECT_EQ(form[0].kind, "playback");
@@ -251,8 +251,8 @@ TEST(TavrinEvolve, FirstPressWithDefaultSettings)
     for (int n = 2; n <= 4; ++n)
         for (const auto& lane : rig.kit(n))
             EXPECT_TRUE(lane.has_value()) << n;
-    EXPECT_FALSE(hub.setsState->drumSig.empty());
-    EXPECT_EQ(hub.setsState->drumSig, hub.lens().drumSigOf(2, 4));
+    EXPECT_FALSE(hub.sets().drumSig().empty());
+    EXPECT_EQ(hub.sets().drumSig(), hub.lens().drumSigOf(2, 4));
     EXPECT_EQ(rig.hooks.count["renderAll"], 1);
 
     // Unchanged drums and no work: the next press goes ahead at once.
@@ -322,7 +322,7 @@ TEST(TavrinEvolve, CurvesReachTheRandomSegmentFromThePatternAfterTheMotif)
         if (c.point)
             rig.hub.lens().setDevelopEnergy(c.point, 55);
         rig.hub.lens().developRangeClick();
-        const auto& vary = rig.hub.formSegments()[1].vary;
+        const auto& vary = rig.hub.sets().formSegments()[1].vary;
         ASSERT_TRUE(vary.has_value()) << c.name;
         EXPECT_EQ(vary->energy, c.energy) << c.name;
         EXPECT_TRUE(vary->groove.empty()) << c.name;
@@ -343,10 +343,10 @@ TEST(TavrinEvolve, TheFormCarriesOnAfterTheRange)
     playback.at = 12;
     playback.kind = "playback";
     playback.src = 2;
-    ASSERT_TRUE(hub.tv8FormCommit(rig.slot(), {random, playback}));
+    ASSERT_TRUE(hub.sets().tv8FormCommit(rig.slot(), {random, playback}));
     hub.lens().putDevelopSeed(40);
     // The RANDOM segment at 3 spanned 5..8: it restarts at 9 with its source made explicit.
-    const auto form = hub.tv8FormRange(rig.slot(), 5, 8);
+    const auto form = hub.sets().tv8FormRange(rig.slot(), 5, 8);
     ASSERT_EQ(form.size(), 5u);
     EXPECT_EQ(form[0].at, 3);
     EXPECT_EQ(form[1].at, 5);
@@ -357,7 +357,7 @@ TEST(TavrinEvolve, TheFormCarriesOnAfterTheRange)
     EXPECT_EQ(form[3].vary->seed, 9);
     EXPECT_EQ(form[4].at, 12);
     // A range that ends right before a segment needs no continuation.
-    EXPECT_EQ(hub.tv8FormRange(rig.slot(), 9, 11).size(), 4u);
+    EXPECT_EQ(hub.sets().tv8FormRange(rig.slot(), 9, 11).size(), 4u);
 }
 
 // ------ The confirmation
@@ -421,7 +421,7 @@ TEST(TavrinEvolve, DrumsEditedSinceTheLastDevelopmentAsk)
     EXPECT_NE(hub.lens().sureTimer(), 0) << "hits in 2..4 that no development wrote";
     hub.lens().developRangeClick();
     EXPECT_EQ(hub.lens().sureTimer(), 0);
-    const std::string sig = hub.setsState->drumSig;
+    const std::string sig = hub.sets().drumSig();
     ASSERT_EQ(sig, hub.lens().drumSigOf(2, 4));
 
     hub.lens().developRangeClick();
@@ -440,7 +440,7 @@ TEST(TavrinEvolve, OneUndoTakesBackFormCapturedDrumsAndSignature)
     Rig rig;
     auto& hub = rig.hub;
     hub.loopHi = 6;
-    hub.setLabelClick("cap");
+    hub.sets().setLabelClick("cap");
     hub.editingSeq = 2;
     // A DIV on CAPTURED 2 first; EVOLVE's sets step is newer, so UNDO takes it first.
     hub.lens().xfDivClick(2);
@@ -448,7 +448,7 @@ TEST(TavrinEvolve, OneUndoTakesBackFormCapturedDrumsAndSignature)
     const std::string form = rig.formText();
     const auto cap3 = rig.captured(3);
     const auto kits = rig.kits();
-    const std::string sig = hub.setsState->drumSig;
+    const std::string sig = hub.sets().drumSig();
     hub.lens().developRangeClick();
     ASSERT_NE(hub.lens().sureTimer(), 0) << "the DIV is work";
     hub.lens().developRangeClick();
@@ -459,7 +459,7 @@ TEST(TavrinEvolve, OneUndoTakesBackFormCapturedDrumsAndSignature)
     EXPECT_EQ(rig.formText(), form);
     EXPECT_EQ(rig.captured(3), cap3);
     EXPECT_TRUE(sameKits(kits, rig.kits()));
-    EXPECT_EQ(hub.setsState->drumSig, sig);
+    EXPECT_EQ(hub.sets().drumSig(), sig);
     EXPECT_EQ(rig.slot().sets->captured[1]->xf->undo.size(), 1u) << "the DIV is still there";
     hub.lens().twistUndoClick();
     EXPECT_TRUE(rig.slot().sets->captured[1]->xf->undo.empty()) << "the next UNDO takes back the DIV";
@@ -477,7 +477,7 @@ TEST(TavrinEvolve, AGeneratorPreviewDoesNotTakeTheDrums)
         for (const auto& lane : p->drums)
             EXPECT_FALSE(lane.has_value());
     EXPECT_TRUE(rig.kit(2)[0].has_value());
-    EXPECT_EQ(hub.setsState->drumSig, hub.lens().drumSigOf(2, 4));
+    EXPECT_EQ(hub.sets().drumSig(), hub.lens().drumSigOf(2, 4));
 }
 
 TEST(TavrinEvolve, CaptureRendersEverythingAndStepsOnlyWhenSomethingIsLost)
@@ -492,7 +492,7 @@ TEST(TavrinEvolve, CaptureRendersEverythingAndStepsOnlyWhenSomethingIsLost)
         EXPECT_EQ(rig.captured(n), tv8::app::notesVal(rig.slot().song[static_cast<std::size_t>(n) - 1]->part.notes)) << n;
 
     // Filled now: the next CAPTURE is one step; a FORM marked from16 is dropped.
-    sets.segments = hub.tv8FormRange(rig.slot(), 1, 4);
+    sets.segments = hub.sets().tv8FormRange(rig.slot(), 1, 4);
     sets.from16 = true;
     hub.lens().captureClick();
     EXPECT_EQ(sets.undo.size(), 1u);
@@ -578,7 +578,7 @@ std::string evolveGolden(double lo, double hi)
     out << range << " seed " << tv8::json::jsNumber(hub.lens().developSeed()) << "\n";
     tv8::json::Value form;
     form.kind = tv8::json::Kind::Array;
-    for (const auto& s : hub.formSegments())
+    for (const auto& s : hub.sets().formSegments())
         form.arr.push_back(tv8::seq::toJson(s));
     out << range << " form " << tv8::json::stringify(form, 0) << "\n";
     for (int n = 1; n <= 16; ++n) {
@@ -591,7 +591,7 @@ std::string evolveGolden(double lo, double hi)
     for (int n = 1; n <= 16; ++n)
         out << range << " drums " << n << " " << drumsText(hub.slots[0].song[static_cast<std::size_t>(n) - 1]->drums)
             << "\n";
-    out << range << " drumSig " << hub.setsState->drumSig.size() << "\n";
+    out << range << " drumSig " << hub.sets().drumSig().size() << "\n";
     return out.str();
 }
 

@@ -13,7 +13,7 @@
 #include "app/edit/EditState.h"
 #include "app/input/RecordingState.h"
 #include "app/lens/Lens.h"
-#include "app/sets/SetsState.h"
+#include "app/sets/Sets.h"
 #include "model/LensUndo.h"
 #include "model/NotePitch.h"
 
@@ -350,8 +350,8 @@ TEST(TavrinRoll, WhatAPressMayDo)
     for (const Case& c : cases) {
         tv8test::RollRig rig;
         auto& hub = rig.make();
-        hub.tv8Sets(hub.slots[0]);
-        hub.setView(c.view);
+        hub.sets().tv8Sets(hub.slots[0]);
+        hub.sets().setView(c.view);
         hub.recording->recArmed = c.rec;
         EXPECT_EQ(hub.rollMouseMay(), c.may) << c.view << " " << c.rec;
     }
@@ -393,7 +393,7 @@ TEST(TavrinRoll, TheEntryStepFollowsTheRoll)
     EXPECT_EQ(drawing->hub->selectedStep, 7);
 
     auto same = rig();
-    same->hub->setsState->followPlay = false; // the roll shows the viewed pattern
+    same->hub->sets().setFollowPlay(false); // the roll shows the viewed pattern
     const int labels = same->hooks.count["renderAll"];
     same->hub->setEntryStep(9);
     EXPECT_EQ(same->hub->selectedStep, 9);

@@ -17,7 +17,7 @@
 #include "app/files/FilesState.h"
 #include "app/input/RecordingState.h"
 #include "app/lens/Lens.h"
-#include "app/sets/SetsState.h"
+#include "app/sets/Sets.h"
 #include "app/slots/Knob.h"
 #include "app/slots/SoundState.h"
 #include "model/Json.h"
@@ -203,7 +203,7 @@ TEST(Session, MembersReadAsTheirRulesSay)
                  EXPECT_EQ(h.lens().developEnergy()[k], 50);
                  EXPECT_EQ(h.lens().developGroove()[k], 50);
              }
-             EXPECT_EQ(h.setsState->drumSig, "");
+             EXPECT_EQ(h.sets().drumSig(), "");
              EXPECT_EQ(h.recording->recMode, "replace");
              EXPECT_EQ(h.bpm, 133);
          }},
@@ -229,7 +229,7 @@ TEST(Session, MembersReadAsTheirRulesSay)
         SCOPED_TRACE(c.name);
         Rig rig;
         tv8test::makeBusy(rig.h());
-        rig.h().setsState->drumSig = "|x";
+        rig.h().sets().setDrumSig("|x");
         ASSERT_TRUE(rig.h().sessionFromJson(doc(c.members)));
         c.check(rig.h());
     }
@@ -382,7 +382,7 @@ TEST(Session, SegmentsAreSortedOneAPositionAndRefusedOnesDropped)
 {
     Rig rig;
     tv8test::makeBusy(rig.h());
-    rig.h().slots[0].sets->undo.push_back(rig.h().tv8SetsSnap(rig.h().slots[0], false));
+    rig.h().slots[0].sets->undo.push_back(rig.h().sets().tv8SetsSnap(rig.h().slots[0], false));
     ASSERT_TRUE(rig.h().sessionFromJson(slotDoc(0,
         "{\"sets\":{\"segments\":[{\"at\":9,\"kind\":\"plain\"},{\"at\":5,\"kind\":\"playback\",\"src\":2},"
         "{\"at\":5,\"kind\":\"plain\"},{\"at\":0,\"kind\":\"plain\"},{\"at\":3,\"kind\":\"nope\"},7,"
@@ -441,7 +441,7 @@ TEST(Session, AnOlderFormAsCapFromBecomesOnePlaybackSegment)
             EXPECT_EQ(st.segments[0].kind, "playback");
             EXPECT_EQ(st.segments[0].src, c.src);
         }
-        EXPECT_EQ(st.renderSig[2], rig.h().tv8RenderSig(*st.captured[2]));
+        EXPECT_EQ(st.renderSig[2], rig.h().sets().tv8RenderSig(*st.captured[2]));
         EXPECT_EQ(st.renderSig[2].size(), 16u);
         EXPECT_EQ(st.renderSig[3], "");
         EXPECT_EQ(st.renderSig[0], "");

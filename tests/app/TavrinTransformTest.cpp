@@ -8,6 +8,7 @@
 
 #include "app/TransportTestUtil.h"
 #include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "chaos/TwistRun.h"
 #include "model/LensUndo.h"
 #include "model/SeqCore.h"
@@ -26,7 +27,7 @@ struct Rig : tv8test::TransportRig {
     Pattern& show(const std::string& set, const std::vector<Note>& notes)
     {
         auto& slot = hub.slots[0];
-        hub.tv8Sets(slot).view = set;
+        hub.sets().tv8Sets(slot).view = set;
         hub.viewSong = &hub.tv8ViewSong(slot);
         Pattern& p = *hub.viewSong->at(0);
         p.part.notes = tv8::app::toPtrs(notes);
@@ -38,12 +39,12 @@ struct Rig : tv8test::TransportRig {
     std::vector<double> onsets()
     {
         std::vector<double> out;
-        for (const auto& n : hub.rollSeqPtr()->part.notes)
+        for (const auto& n : hub.sets().rollSeqPtr()->part.notes)
             out.push_back(n->s);
         return out;
     }
-    std::size_t steps() { return hub.rollSeqPtr()->xf ? hub.rollSeqPtr()->xf->undo.size() : 0; }
-    std::string src() { return hub.tv8SetName(hub.slots[0], "src"); }
+    std::size_t steps() { return hub.sets().rollSeqPtr()->xf ? hub.sets().rollSeqPtr()->xf->undo.size() : 0; }
+    std::string src() { return hub.sets().tv8SetName(hub.slots[0], "src"); }
 };
 
 const std::vector<Note> kTwo = {note(0, 60, 1), note(4, 62, 1)};
@@ -258,7 +259,7 @@ TEST(TavrinTransform, TimersHoldTheirPatternAfterItLeftItsSet)
     Rig rig;
     auto& hub = rig.hub;
     Pattern& p = rig.show("cap", kTwo);
-    const auto held = hub.rollSeqPtr();
+    const auto held = hub.sets().rollSeqPtr();
     hub.lens().xfDumpPress(0, false);
     hub.lens().xfDumpRelease(false); // stored
     hub.lens().xfRatchetClick(3);

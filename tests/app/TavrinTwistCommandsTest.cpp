@@ -8,6 +8,7 @@
 
 #include "TwistTestUtil.h"
 #include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "app/twist/TwistState.h"
 #include "chaos/ChRand.h"
 #include "chaos/Surprise.h"
@@ -23,7 +24,7 @@ namespace {
 
 tv8::model::ChaosState& stateOf(TwistRig& rig)
 {
-    return *rig.hub->rollSeqPtr()->chaos;
+    return *rig.hub->sets().rollSeqPtr()->chaos;
 }
 
 } // namespace
@@ -225,7 +226,7 @@ TEST(TavrinTwistCommands, UnfoldingRestsOnlyAPatternWithoutAPendingResult)
         const auto& s = stateOf(rig);
         EXPECT_EQ(s.set.amount, pending ? 100 : 0);
         EXPECT_EQ(s.set.groups, pending ? (std::array<bool, 3>{false, true, false}) : (std::array<bool, 3>{true, true, true}));
-        EXPECT_EQ(hub.tv8SetName(hub.slots[0], "src"), "cap");
+        EXPECT_EQ(hub.sets().tv8SetName(hub.slots[0], "src"), "cap");
         hub.doItToggle();
         EXPECT_FALSE(hub.twist->twistOpen);
     }

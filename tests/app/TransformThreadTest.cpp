@@ -14,6 +14,7 @@
 #include "app/core/EngineIo.h"
 #include "app/core/Runtime.h"
 #include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "chaos/TwistRun.h"
 
 TEST(TransformThreads, CommandsAndTimersShareTheHubUnderItsLock)
@@ -23,7 +24,7 @@ TEST(TransformThreads, CommandsAndTimersShareTheHubUnderItsLock)
     {
         std::lock_guard lock(hub.mutex);
         auto& slot = hub.slots[0];
-        hub.tv8Sets(slot).view = "cap";
+        hub.sets().tv8Sets(slot).view = "cap";
         hub.viewSong = &hub.tv8ViewSong(slot);
         auto& p = *slot.sets->captured[0];
         tv8::model::Note a, b;

@@ -13,6 +13,7 @@
 #include "app/core/Tavrin.h"
 #include "app/edit/EditState.h"
 #include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "app/twist/TwistState.h"
 #include "chaos/Live.h"
 #include "gui/sections/roll/RollView.h"
@@ -55,7 +56,7 @@ struct ToolRig {
         std::lock_guard lock(hub().mutex);
         f(hub());
     }
-    tv8::model::Pattern& shown() { return *hub().rollSeqPtr(); }
+    tv8::model::Pattern& shown() { return *hub().sets().rollSeqPtr(); }
     tv8::model::ChaosState& state()
     {
         std::lock_guard lock(hub().mutex);
@@ -64,7 +65,7 @@ struct ToolRig {
     void addNote(double s, double pitch, double r = 0)
     {
         act([&](tv8::app::Tavrin& h) {
-            h.tv8PutNote(*h.rollSeqPtr(), std::make_shared<Note>(Note{s, 1, pitch, 1, r, false, false}));
+            h.tv8PutNote(*h.sets().rollSeqPtr(), std::make_shared<Note>(Note{s, 1, pitch, 1, r, false, false}));
         });
     }
     // CAPTURED shown and filled, so that TWIST IT and the lens can act.
@@ -154,7 +155,7 @@ TEST(SeqTools, TwistControlsFollowTheShownPatternsState)
         {"ORIGINAL shown after a capture: disabled",
          [](ToolRig& r) {
              r.showCaptured();
-             r.act([](tv8::app::Tavrin& h) { h.setLabelClick("orig"); });
+             r.act([](tv8::app::Tavrin& h) { h.sets().setLabelClick("orig"); });
          },
          defaults},
     };
@@ -192,7 +193,7 @@ TEST(SeqTools, TwistControlsFollowTheShownPatternsState)
         h.lens().developRangeClick();
         if (h.lens().sureTimer() != 0)
             h.lens().developRangeClick();
-        h.setLabelClick("orig");
+        h.sets().setLabelClick("orig");
     });
     r.refresh();
     ASSERT_TRUE(r.hub().lens().twistCanUndo());
@@ -229,11 +230,11 @@ TEST(SeqTools, SurpriseMeTooltipCases)
          "SURPRISE ME: a new twist of the pattern"},
     };
     for (const auto& c : cases) {
-        r.act([&](tv8::app::Tavrin& h) { c.set(h, h.chState(*h.rollSeqPtr())); });
+        r.act([&](tv8::app::Tavrin& h) { c.set(h, h.chState(*h.sets().rollSeqPtr())); });
         r.refresh(false);
         EXPECT_EQ(r.seq.surprise.getTooltip(), c.tip) << c.name;
     }
-    r.act([](tv8::app::Tavrin& h) { h.setLabelClick("orig"); });
+    r.act([](tv8::app::Tavrin& h) { h.sets().setLabelClick("orig"); });
     r.refresh();
     EXPECT_EQ(r.seq.surprise.getTooltip(), "TWIST IT works on CAPTURED: show it (its label or a pattern in that row), "
                                            "or fold and open TWIST IT again.");
@@ -329,11 +330,11 @@ TEST(SeqTools, ADensityDragIsOneLensGestureAndAHeldSliderIsLeftAlone)
     EXPECT_EQ(r.seq.densityLabel.getText(), juce::String(static_cast<int>(second)) + " %");
 
     // The hub moves elsewhere while the slider is held: refresh leaves slider and label.
-    r.act([](tv8::app::Tavrin& h) { h.rollSeqPtr()->xf->density = 90; });
+    r.act([](tv8::app::Tavrin& h) { h.sets().rollSeqPtr()->xf->density = 90; });
     r.refresh();
     EXPECT_EQ(d.getValue(), second);
     EXPECT_EQ(r.seq.densityLabel.getText(), juce::String(static_cast<int>(second)) + " %");
-    r.act([second](tv8::app::Tavrin& h) { h.rollSeqPtr()->xf->density = second; });
+    r.act([second](tv8::app::Tavrin& h) { h.sets().rollSeqPtr()->xf->density = second; });
 
     drag.release({b.getCentreX(), b.getBottom() - 12});
     EXPECT_FALSE(r.hub().lens().xfGesture().has_value()) << "the drag's end closed the gesture";
@@ -477,7 +478,7 @@ TEST(SeqTools, LensButtonsMirrorTheShownPatternsLens)
     const auto notes = r.shown().part.notes.size();
     click(r.seq.divs[0]);
     EXPECT_EQ(r.shown().part.notes.size(), 2 * notes);
-    r.act([](tv8::app::Tavrin& h) { tv8::seq::xfOf(*h.rollSeqPtr()).div = 3; });
+    r.act([](tv8::app::Tavrin& h) { tv8::seq::xfOf(*h.sets().rollSeqPtr()).div = 3; });
     r.refresh();
     for (std::size_t d = 0; d < 3; ++d)
         EXPECT_EQ(r.seq.divs[d].getToggleState(), d == 1) << "DIV " << d + 2;

@@ -58,6 +58,7 @@ struct Proj;
 class Automation;
 class Cauldron;
 class Lens;
+class Sets;
 struct DrumState;
 struct EditState;
 struct FilesState;
@@ -68,7 +69,6 @@ struct PanelState;
 struct PreviewState;
 struct RecordingState;
 struct SchedulerState;
-struct SetsState;
 struct SoundState;
 struct TwistState;
 
@@ -585,41 +585,13 @@ public:
     std::array<bool, 4> asleep{};
     std::array<double, 4> lastActive{};
 
-    // ------ Sets and the shown pattern (src/app/sets/TavrinSets.cpp)
+    // ------ Sets, the shown pattern, the song FORM, its render and the set clicks
+    // (src/app/sets/Sets.h)
+    Sets& sets() { return *setsPart; }
+    const Sets& sets() const { return *setsPart; }
     // The roll gesture in progress is edit state; while present, the shown pattern stays
     // the one the gesture started on.
     struct RollGesture;
-    // The sets' state: the follow flag, EVOLVE's drum signature and the recipe signature
-    // cache (src/app/sets/SetsState.h).
-    std::unique_ptr<SetsState> setsState;
-    // Makes the sets on first use.
-    tv8::seq::Sets& tv8Sets(TavrinSlot& slot);
-    bool tv8Filled(const tv8::model::Pattern* p);
-    // "src" gives the playing set, anything else the shown one; "orig" without sets.
-    std::string tv8SetName(TavrinSlot& slot, const std::string& which);
-    std::shared_ptr<tv8::model::Pattern> tv8CopyForBuild(const tv8::model::Pattern& source, int index);
-    tv8::seq::SetsSnap tv8SetsSnap(TavrinSlot& slot, bool withOrig);
-    // The caller points viewSong again afterwards.
-    void tv8SetsRestore(TavrinSlot& slot, tv8::seq::SetsSnap snap);
-    bool tv8SetsUndo(TavrinSlot& slot);
-    double tv8SetsUndoTop(TavrinSlot& slot);
-    // -1 without a lens step (or without a pattern), 0 for an unstamped one.
-    double tv8PatUndoTop(const tv8::model::Pattern* p);
-    bool setView(const std::string& set);
-    void bankAltPress();
-    void doItHeard();
-    // Pattern numbers that are not whole in 1..16 do nothing.
-    void swapPatterns(double a, double b);
-    void dropToBuild(const std::string& name, double from, double to);
-    bool readOnlyView();
-    bool recLocked();
-    void paintRecGate();
-    void seqRecClick();
-    double rollViewNum();
-    // No pattern when rollViewNum() is not a pattern number of the shown list.
-    std::shared_ptr<tv8::model::Pattern> rollSeqPtr();
-    // Only for callers that have checked rollSeqPtr().
-    tv8::model::Pattern& rollSeq();
 
     // ------ Piano roll and VEL strip (src/app/edit/TavrinRoll.cpp); roll view and SCALE TO GRID
     // (src/app/edit/TavrinRollFit.cpp). All act on the shown pattern (rollSeqPtr).
@@ -665,24 +637,6 @@ public:
     void rollFitKey();
     bool rollFitUndoable();
     void rollFitUndo();
-
-    // ------ FORM commands (src/app/sets/TavrinFormCommands.cpp)
-    // Per CAPTURED position of the active slot: -1 no sets or never rendered, 0 as its
-    // recipe, 1 differs without hand work, 2 differs and holds hand work.
-    std::array<int, 16> formStatus();
-    // An empty list when the slot has no sets.
-    const std::vector<tv8::seq::Segment>& formSegments();
-    // Stores the list in its normal form as one sets step and renders; false when it is
-    // the list already stored.
-    bool tv8FormCommit(TavrinSlot& slot, std::vector<tv8::seq::Segment> list);
-    // A kind other than "plain" or "playback" is refused; positions, sources, AMOUNT and
-    // seed are brought into range and unknown recipe ids become "auto".
-    bool formSetSegment(tv8::seq::Segment seg);
-    bool formRemoveSegment(int at);
-    bool formUndoAvailable();
-    bool formUndo();
-    // EVOLVE's recipe for LOOP range from..to of the slot.
-    std::vector<tv8::seq::Segment> tv8FormRange(TavrinSlot& slot, int from, int to);
 
     // ------ Baking what a pattern plays (src/app/edit/TavrinBake.cpp)
     // Overrides of one bake (a FORM segment's own settings).
@@ -764,30 +718,6 @@ public:
     // ------ MAGIC CAULDRON: the pot, its panel and their commands (src/app/cauldron/Cauldron.h)
     Cauldron& cauldron() { return *cauldronPart; }
     const Cauldron& cauldron() const { return *cauldronPart; }
-
-    // ------ Song FORM render and signatures (src/app/sets/TavrinRender.cpp); the signature
-    // cache is sets state
-    struct RecipeSigs;
-    std::string tv8RenderSig(const tv8::model::Pattern& pattern);
-    // Work a render would lose: a pending result, or notes moved away from the lens original.
-    bool tv8Worked(const tv8::model::Pattern* pattern);
-    bool tv8Touched(const tv8::model::Pattern* pattern);
-    void tv8CarryLens(const tv8::model::Pattern& old, tv8::model::Pattern& neu);
-    // 16 new patterns; changes nothing.
-    tv8::model::PatternRow tv8RenderRecipe(TavrinSlot& slot);
-    std::array<std::string, 16> tv8RecipeSigs(TavrinSlot& slot);
-    // lo..hi are 0-based positions replaced whatever they hold; (0, -1) forces none.
-    bool tv8Render(TavrinSlot& slot, bool force, bool push, int lo, int hi);
-
-    // ------ Set clicks and ACCEPT BUILD (src/app/sets/TavrinSetClicks.cpp)
-    // A click on pattern n of a set row ("orig", "cap", "build"): the set becomes the
-    // selected slot's playing and shown set, then bankClick(n, queue) keeps it.
-    void tv8CapUpToDate(TavrinSlot& slot);
-    void setLabelClick(const std::string& name);
-    // A pattern number that is not whole in 1..16 does nothing.
-    void setRowClick(const std::string& name, double n, bool queue);
-    bool tv8AcceptBuild(TavrinSlot& slot);
-    void acceptClick();
 
     // ------ Idea generator: state and mood settings (src/app/gen/TavrinGenState.cpp)
     // The preview overlay, the generator's state and the idea as last read.
@@ -886,6 +816,7 @@ private:
     std::unique_ptr<Automation> automationPart;
     std::unique_ptr<Cauldron> cauldronPart;
     std::unique_ptr<Lens> lensPart;
+    std::unique_ptr<Sets> setsPart;
 };
 
 } // namespace tv8::app

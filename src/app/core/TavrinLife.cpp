@@ -16,7 +16,7 @@
 #include "app/gen/IdeaState.h"
 #include "app/input/RecordingState.h"
 #include "app/lens/Lens.h"
-#include "app/sets/SetsState.h"
+#include "app/sets/Sets.h"
 #include "app/slots/KnobsState.h"
 #include "app/slots/PanelState.h"
 #include "app/slots/PreviewState.h"
@@ -63,10 +63,10 @@ Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks*
       port(port_), loop(loop_), store(store_), hooks(hooks_ ? *hooks_ : ownHooks),
       random(random_ ? std::move(random_) : defaultRandomSource()),
       soundState(std::make_unique<SoundState>()), preview(std::make_unique<PreviewState>()),
-      setsState(std::make_unique<SetsState>()), twist(std::make_unique<TwistState>()),
+      twist(std::make_unique<TwistState>()),
       idea(std::make_unique<IdeaState>()),
       automationPart(std::make_unique<Automation>(*this)), cauldronPart(std::make_unique<Cauldron>(*this)),
-      lensPart(std::make_unique<Lens>(*this))
+      lensPart(std::make_unique<Lens>(*this)), setsPart(std::make_unique<Sets>(*this))
 {
     initPanel();
 

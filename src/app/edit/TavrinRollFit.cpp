@@ -9,6 +9,7 @@
 
 #include "app/edit/EditState.h"
 #include "app/edit/RollFit.h"
+#include "app/sets/Sets.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
@@ -35,7 +36,7 @@ std::string notesKey(std::vector<model::Note> notes)
 std::vector<Tavrin::RollNote> Tavrin::rollShown()
 {
     std::vector<RollNote> out;
-    const auto pattern = rollSeqPtr();
+    const auto pattern = sets().rollSeqPtr();
     if (!pattern || !pattern->part.usesNotes)
         return out;
     const auto kept = seq::xfDensityKeep(*pattern);
@@ -60,7 +61,7 @@ std::vector<Tavrin::RollNote> Tavrin::rollShown()
 
 int Tavrin::rollOffKey()
 {
-    const auto pattern = rollSeqPtr();
+    const auto pattern = sets().rollSeqPtr();
     if (!pattern)
         return 0;
     const std::vector<double> pcs = keyPcsOf(*pattern);
@@ -77,7 +78,7 @@ void Tavrin::rollFitKey()
 {
     if (rollOffKey() == 0)
         return;
-    const auto pattern = rollSeqPtr();
+    const auto pattern = sets().rollSeqPtr();
     auto& notes = pattern->part.notes;
     const std::vector<double> pcs = keyPcsOf(*pattern);
     std::vector<model::Note> before = seq::xfCloneNotes(notes);
@@ -128,7 +129,7 @@ bool Tavrin::rollFitUndoable()
     if (!edit->fitUndo)
         return false;
     const auto pattern = edit->fitUndo->pattern.lock();
-    if (!pattern || pattern != rollSeqPtr())
+    if (!pattern || pattern != sets().rollSeqPtr())
         return false;
     return notesKey(seq::xfCloneNotes(pattern->part.notes)) == notesKey(edit->fitUndo->after);
 }

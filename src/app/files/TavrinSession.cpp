@@ -15,7 +15,7 @@
 #include "app/files/FilesState.h"
 #include "app/input/RecordingState.h"
 #include "app/lens/Lens.h"
-#include "app/sets/SetsState.h"
+#include "app/sets/Sets.h"
 #include "app/slots/Knob.h"
 #include "app/slots/SoundState.h"
 #include "model/ScriptNumber.h"
@@ -350,10 +350,10 @@ bool Tavrin::sessionRead(const Value& doc, project::session::Record& out)
                 if (!st.captured && p) {
                     model::PatternRow one{model::jsonClone(*p)};
                     bakeScale(one);
-                    if (tv8Filled(one[0].get()) && !tv8Worked(one[0].get()))
-                        st.renderSig[k] = tv8RenderSig(*one[0]);
-                } else if (tv8Filled(p) && !tv8Worked(p)) {
-                    st.renderSig[k] = tv8RenderSig(*p);
+                    if (sets().tv8Filled(one[0].get()) && !sets().tv8Worked(one[0].get()))
+                        st.renderSig[k] = sets().tv8RenderSig(*one[0]);
+                } else if (sets().tv8Filled(p) && !sets().tv8Worked(p)) {
+                    st.renderSig[k] = sets().tv8RenderSig(*p);
                 }
             }
         }
@@ -489,7 +489,7 @@ bool Tavrin::sessionFromJson(const Value& doc)
     lens().putDevelopSeed(r.devSeed);
     lens().putDevelopDrums(r.devDrums);
     lens().putDevelopPattern(r.devPattern);
-    setsState->drumSig.clear();
+    sets().setDrumSig({});
     lens().putDevelopEnergy(r.devEnergy);
     lens().putDevelopGroove(r.devGroove);
 

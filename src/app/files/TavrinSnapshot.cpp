@@ -10,6 +10,7 @@
 #include "app/drums/DrumState.h"
 #include "app/edit/EditState.h"
 #include "app/input/RecordingState.h"
+#include "app/sets/Sets.h"
 #include "model/PatternJson.h"
 #include "model/SeqCore.h"
 
@@ -115,15 +116,15 @@ json::Value Tavrin::snapshot(const std::string& area)
 
     if (area == "roll") {
         json::Value notes = arrayValue();
-        if (const auto pattern = rollSeqPtr())
+        if (const auto pattern = sets().rollSeqPtr())
             for (const auto& n : patNotes(*pattern))
                 if (n)
                     notes.arr.push_back(model::toJson(*n));
         json::Value o;
-        o.set("view", json::numberValue(rollViewNum()));
+        o.set("view", json::numberValue(sets().rollViewNum()));
         o.set("n", json::numberValue(static_cast<double>(notes.arr.size())));
         o.set("drag", json::boolValue(edit->rollGesture.has_value()));
-        o.set("ro", json::boolValue(readOnlyView()));
+        o.set("ro", json::boolValue(sets().readOnlyView()));
         o.set("notes", std::move(notes));
         return o;
     }

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "app/core/Tavrin.h"
-#include "app/sets/SetsState.h"
+#include "app/sets/Sets.h"
 #include "chaos/TwistRun.h"
 #include "model/DrumEvolve.h"
 #include "model/Energy.h"
@@ -209,7 +209,7 @@ void Lens::tv8EvolveDrums(int from, int to)
                 (*target)[lane] = played[lane] ? played[lane] : std::optional<model::DrumLane>(model::DrumLane{});
         }
     }
-    hub.setsState->drumSig = drumSigOf(from + 1, to);
+    hub.sets().setDrumSig(drumSigOf(from + 1, to));
 }
 
 // ------ EVOLVE and CAPTURE
@@ -223,7 +223,7 @@ void Lens::developRangeClick()
     if (devPattern && slot.sets)
         for (int i = from; i <= to; ++i) {
             const auto iu = static_cast<std::size_t>(i) - 1;
-            if (iu < slot.sets->captured.size() && hub.tv8Touched(slot.sets->captured[iu].get()))
+            if (iu < slot.sets->captured.size() && hub.sets().tv8Touched(slot.sets->captured[iu].get()))
                 lost = true;
         }
     const bool drumsPossible = hub.activeSlot == 0 && from < to;
@@ -234,7 +234,7 @@ void Lens::developRangeClick()
         if (drumsPossible) {
             // Drums that are not the ones the last development wrote are someone's work.
             const std::string s = drumSigOf(from + 1, to);
-            if (!s.empty() && s != hub.setsState->drumSig)
+            if (!s.empty() && s != hub.sets().drumSig())
                 lost = true;
             withDrums = true;
         }
@@ -246,18 +246,18 @@ void Lens::developRangeClick()
     hub.loop.cancel(sureTimerId);
     sureTimerId = 0;
 
-    seq::Sets& sets = hub.tv8Sets(slot);
+    seq::Sets& sets = hub.sets().tv8Sets(slot);
     if (!(devSeed >= 1))
         devSeed = std::floor(hub.random() * 9999) + 1;
     std::vector<seq::Segment> segments;
     if (devPattern)
-        segments = hub.tv8FormRange(slot, from, to);
+        segments = hub.sets().tv8FormRange(slot, from, to);
 
-    seq::SetsSnap snap = hub.tv8SetsSnap(slot, false);
+    seq::SetsSnap snap = hub.sets().tv8SetsSnap(slot, false);
     if (withDrums) {
         for (const auto& p : hub.slots[0].song)
             snap.drums.push_back(p ? p->drums : model::DrumKit{});
-        snap.drumSig = hub.setsState->drumSig;
+        snap.drumSig = hub.sets().drumSig();
     }
     seq::pushSetsStep(sets, std::move(snap));
 
@@ -268,10 +268,10 @@ void Lens::developRangeClick()
     if (withDrums)
         tv8EvolveDrums(from, to);
     if (devPattern) {
-        hub.tv8Render(slot, false, false, from - 1, to - 1);
+        hub.sets().tv8Render(slot, false, false, from - 1, to - 1);
         if (sets.view == "orig") {
             sets.src = "cap";
-            hub.setView("cap");
+            hub.sets().setView("cap");
         }
     }
     hub.renderAll();
@@ -283,26 +283,26 @@ void Lens::captureClick()
     if (slot.sets) {
         bool touched = false;
         for (const auto& p : slot.sets->captured)
-            touched = touched || hub.tv8Touched(p.get());
+            touched = touched || hub.sets().tv8Touched(p.get());
         if (touched && armSure(false))
             return;
     }
     hub.loop.cancel(sureTimerId);
     sureTimerId = 0;
 
-    seq::Sets& sets = hub.tv8Sets(slot);
+    seq::Sets& sets = hub.sets().tv8Sets(slot);
     const bool filled = std::any_of(sets.captured.begin(), sets.captured.end(),
-                                    [this](const auto& p) { return hub.tv8Filled(p.get()); });
+                                    [this](const auto& p) { return hub.sets().tv8Filled(p.get()); });
     if (filled || !sets.segments.empty())
-        seq::pushSetsStep(sets, hub.tv8SetsSnap(slot, false));
+        seq::pushSetsStep(sets, hub.sets().tv8SetsSnap(slot, false));
     if (sets.from16) {
         sets.segments.clear();
         sets.from16 = false;
     }
-    hub.tv8Render(slot, true, false, 0, -1);
+    hub.sets().tv8Render(slot, true, false, 0, -1);
     if (sets.view == "orig") {
         sets.src = "cap";
-        hub.setView("cap");
+        hub.sets().setView("cap");
     }
     hub.renderAll();
 }

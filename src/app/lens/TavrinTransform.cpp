@@ -12,6 +12,7 @@
 
 #include "app/core/Tavrin.h"
 #include "app/edit/EditState.h"
+#include "app/sets/Sets.h"
 #include "app/twist/TwistState.h"
 #include "model/LensPlay.h"
 #include "model/LensUndo.h"
@@ -32,7 +33,7 @@ constexpr int kMemories = 6;
 
 bool Lens::chaosActive()
 {
-    return hub.readOnlyView() && hub.tv8Filled(hub.rollSeqPtr().get());
+    return hub.sets().readOnlyView() && hub.sets().tv8Filled(hub.sets().rollSeqPtr().get());
 }
 
 std::shared_ptr<model::Pattern> Lens::origEditSeq()
@@ -47,9 +48,9 @@ void Lens::xfDo(const std::function<void(model::Pattern&)>& change)
 {
     if (!chaosActive() || !change)
         return;
-    const std::shared_ptr<model::Pattern> p = hub.rollSeqPtr();
+    const std::shared_ptr<model::Pattern> p = hub.sets().rollSeqPtr();
     if (seq::xfOp(*p, [&] { change(*p); }, true, hub.xfStamp))
-        hub.doItHeard();
+        hub.sets().doItHeard();
     hub.edit->rollNote.reset();
     hub.hooks.roll();
     hub.loop.cancel(hub.twist->freshTimer);
@@ -127,7 +128,7 @@ void Lens::xfSliderInput(const std::string& name, double value)
     if (std::isnan(v))
         return; // a value that is not a number moves nothing
     if (!gesture || gesture->name != name) {
-        gesture = XfGesture{name, hub.rollSeqPtr()};
+        gesture = XfGesture{name, hub.sets().rollSeqPtr()};
         seq::xfBegin(*gesture->pattern);
     }
     seq::xfOf(*gesture->pattern).density = v;
@@ -141,7 +142,7 @@ void Lens::xfSliderChange(const std::string& name)
     const std::shared_ptr<model::Pattern> p = std::move(gesture->pattern);
     gesture.reset();
     if (seq::xfEnd(*p, true, hub.xfStamp))
-        hub.doItHeard();
+        hub.sets().doItHeard();
     hub.hooks.roll();
 }
 
@@ -151,12 +152,12 @@ void Lens::xfOrigClick()
 {
     if (!chaosActive())
         return;
-    const std::shared_ptr<model::Pattern> p = hub.rollSeqPtr();
+    const std::shared_ptr<model::Pattern> p = hub.sets().rollSeqPtr();
     if (!seq::xfPeek(*p).orig)
         return;
     seq::xfOriginal(*p, hub.xfStamp);
     hub.chResync(*p);
-    hub.doItHeard();
+    hub.sets().doItHeard();
     hub.edit->rollNote.reset();
     hub.hooks.roll();
 }
@@ -167,7 +168,7 @@ void Lens::xfDumpPress(int index, bool shift)
 {
     if (hold || index < 0 || index >= kMemories || !chaosActive())
         return;
-    const std::shared_ptr<model::Pattern> p = hub.rollSeqPtr();
+    const std::shared_ptr<model::Pattern> p = hub.sets().rollSeqPtr();
     model::Xf& xf = seq::xfOf(*p);
     hold = XfHold{p, index, shift, false, 0, model::XfSnap{}};
     if (shift || !xf.dumps[static_cast<std::size_t>(index)])
@@ -180,7 +181,7 @@ void Lens::xfDumpPress(int index, bool shift)
             if (!memory)
                 return;
             hold->heard = true;
-            hub.doItHeard();
+            hub.sets().doItHeard();
             hold->saved = seq::xfSnap(*p);
             const model::XfSnap copy = *memory;
             seq::xfApply(*p, copy, true);
@@ -207,7 +208,7 @@ void Lens::xfDumpRelease(bool cancelled)
         } else {
             const model::XfSnap copy = *memory;
             if (seq::xfOp(p, [&] { seq::xfApply(p, copy, true); }, true, hub.xfStamp))
-                hub.doItHeard();
+                hub.sets().doItHeard();
             if (copy.hasDir)
                 p.direction = copy.dir;
             hub.chResync(p);

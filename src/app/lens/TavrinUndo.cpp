@@ -8,6 +8,7 @@
 
 #include "app/core/Tavrin.h"
 #include "app/edit/EditState.h"
+#include "app/sets/Sets.h"
 #include "model/LensUndo.h"
 #include "model/SeqCore.h"
 
@@ -30,11 +31,11 @@ void raiseTo(seq::XfStamp& stamp, const std::optional<double>& t)
 int undoChoice(Tavrin& hub, Lens& lens)
 {
     const bool guard = lens.chaosActive();
-    const std::shared_ptr<model::Pattern> p = hub.rollSeqPtr();
+    const std::shared_ptr<model::Pattern> p = hub.sets().rollSeqPtr();
     if (guard && p->chaos && p->chaos->live)
         return 1;
-    const double s = hub.tv8SetsUndoTop(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
-    const double l = hub.tv8PatUndoTop(p.get());
+    const double s = hub.sets().tv8SetsUndoTop(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
+    const double l = hub.sets().tv8PatUndoTop(p.get());
     if (l < 0)
         return s < 0 ? 0 : 2;
     if (l < s)
@@ -52,14 +53,14 @@ bool Lens::twistCanUndo()
 void Lens::twistUndoClick()
 {
     TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
-    const std::shared_ptr<model::Pattern> p = hub.rollSeqPtr();
+    const std::shared_ptr<model::Pattern> p = hub.sets().rollSeqPtr();
     switch (undoChoice(hub, *this)) {
     case 1:
         hub.chSettle(*p, *p->chaos, p->chaos->committed);
         hub.hooks.roll();
         return;
     case 2:
-        if (!hub.tv8SetsUndo(slot))
+        if (!hub.sets().tv8SetsUndo(slot))
             return;
         hub.viewSong = &hub.tv8ViewSong(slot);
         hub.edit->rollNote.reset();
@@ -69,7 +70,7 @@ void Lens::twistUndoClick()
         if (!seq::xfUndo(*p))
             return;
         hub.chResync(*p);
-        hub.doItHeard();
+        hub.sets().doItHeard();
         hub.edit->rollNote.reset();
         hub.hooks.roll();
         return;

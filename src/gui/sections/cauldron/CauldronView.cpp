@@ -9,6 +9,7 @@
 #include "app/cauldron/Cauldron.h"
 #include "app/core/Tavrin.h"
 #include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "gui/look/Palette.h"
 #include "gui/look/Styling.h"
 
@@ -107,7 +108,7 @@ void CauldronView::refresh(app::Tavrin& hub)
     empty.setEnabled(!pot.empty());
     bool pending = false;
     if (hub.lens().chaosActive()) {
-        const auto shown = hub.rollSeqPtr();
+        const auto shown = hub.sets().rollSeqPtr();
         pending = shown && shown->chaos && shown->chaos->live;
     }
     keep.setEnabled(pending || hub.chaosCanKeep());

@@ -6,6 +6,7 @@
 
 #include "app/core/Tavrin.h"
 #include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "app/twist/TwistState.h"
 #include "chaos/Live.h"
 #include "gui/sections/seq/SeqSection.h"
@@ -58,7 +59,7 @@ juce::String SeqSection::surpriseTip(app::Tavrin& hub, bool active)
         return "TWIST IT works on CAPTURED: show it (its label or a pattern in that row), or fold and open TWIST IT again.";
     if (!hub.twist->twistMessage.empty())
         return utf8(hub.twist->twistMessage);
-    const auto p = hub.rollSeqPtr();
+    const auto p = hub.sets().rollSeqPtr();
     const model::ChaosState* s = p && p->chaos ? &*p->chaos : nullptr;
     if (s != nullptr && s->res) {
         if (s->live) {
@@ -131,7 +132,7 @@ void SeqSection::refreshTwist(app::Tavrin& hub, bool active)
     if (presets.getTooltip() != presetTip)
         presets.setTooltip(presetTip);
 
-    const auto p = hub.rollSeqPtr();
+    const auto p = hub.sets().rollSeqPtr();
     const model::ChaosState* s = p && p->chaos ? &*p->chaos : nullptr;
 
     surprise.setEnabled(active);
