@@ -13,6 +13,7 @@
 #include "app/core/EngineIo.h"
 #include "app/core/EventLoop.h"
 #include "app/core/Tavrin.h"
+#include "app/sets/Sets.h"
 #include "chaos/TwistRun.h"
 #include "model/Store.h"
 
@@ -31,7 +32,7 @@ void fill(Tavrin& hub)
             p.part.usesNotes = true;
         }
     TavrinSlot& slot = hub.slots[0];
-    hub.tv8Sets(slot).view = "cap";
+    hub.sets().tv8Sets(slot).view = "cap";
     hub.viewSong = &hub.tv8ViewSong(slot);
     auto& shown = *slot.sets->captured[0];
     shown.part.notes = toPtrs(tv8bench::busyNotes(0, 0));

@@ -9,6 +9,7 @@
 #include "GuiInit.h"
 #include "app/cauldron/Cauldron.h"
 #include "app/core/Tavrin.h"
+#include "app/sets/Sets.h"
 #include "gui/GuiRig.h"
 #include "gui/sections/cauldron/CauldronView.h"
 
@@ -30,7 +31,7 @@ struct Rig {
             o.part.notes.push_back(std::make_shared<tv8::model::Note>(tv8::model::Note{2.0 * i, 1, 60.0 + i, 0.8, 0, false, false}));
         o.part.usesNotes = true;
         hub.editingSeq = 1;
-        hub.setLabelClick("cap");
+        hub.sets().setLabelClick("cap");
         for (int n : {1, 4, 7, 10, 13})
             hub.cauldron().cauldronAdd(n);
         view.refresh(hub);

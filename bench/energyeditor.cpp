@@ -8,7 +8,7 @@
 
 #include "GuiInit.h"
 #include "app/core/Tavrin.h"
-#include "app/lens/LensState.h"
+#include "app/lens/Lens.h"
 #include "gui/GuiRig.h"
 #include "gui/sections/seq/EnergyEditor.h"
 
@@ -24,7 +24,7 @@ struct Rig {
         {
             std::lock_guard lock(rig.hub().mutex);
             rig.hub().setLoopRange(3, 14);
-            rig.hub().developEnergyShape("arch");
+            rig.hub().lens().developEnergyShape("arch");
         }
         editor = std::make_unique<tv8::gui::EnergyEditor>(rig.ctx);
         editor->setSize(470, 196);
@@ -37,7 +37,7 @@ void EnergyShowUnchanged(benchmark::State& state)
     auto& hub = r.rig.hub();
     std::lock_guard lock(hub.mutex);
     for (auto _ : state)
-        r.editor->show(hub.lens->devEnergy, hub.lens->devGroove, 3, 14);
+        r.editor->show(hub.lens().developEnergy(), hub.lens().developGroove(), 3, 14);
 }
 BENCHMARK(EnergyShowUnchanged)->Unit(benchmark::kNanosecond);
 

@@ -23,8 +23,8 @@
 #include "app/core/EventLoop.h"
 #include "app/core/Tavrin.h"
 #include "app/drums/Drums.h"
-#include "app/lens/LensState.h"
-#include "app/sets/SetsState.h"
+#include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "chaos/TwistRun.h"
 #include "model/LensUndo.h"
 #include "model/Store.h"
@@ -61,7 +61,7 @@ struct Hub {
         random.vary->walk = true;
         random.vary->energy.assign(15, 0.5);
         random.vary->groove.assign(15, 0.4);
-        hub.tv8Sets(hub.slots[0]).segments = {plain, random};
+        hub.sets().tv8Sets(hub.slots[0]).segments = {plain, random};
     }
 };
 
@@ -85,7 +85,7 @@ void render(benchmark::State& state)
     std::lock_guard lock(h.hub.mutex);
     double worst = 0;
     for (auto _ : state)
-        worst = std::max(worst, timed([&] { h.hub.tv8Render(h.hub.slots[0], true, true, 0, -1); }));
+        worst = std::max(worst, timed([&] { h.hub.sets().tv8Render(h.hub.slots[0], true, true, 0, -1); }));
     ms(state, worst);
 }
 BENCHMARK(render)->Iterations(10)->Unit(benchmark::kMillisecond);
@@ -94,10 +94,10 @@ void recipeSigsHit(benchmark::State& state)
 {
     Hub h;
     std::lock_guard lock(h.hub.mutex);
-    h.hub.tv8RecipeSigs(h.hub.slots[0]);
+    h.hub.sets().tv8RecipeSigs(h.hub.slots[0]);
     double worst = 0;
     for (auto _ : state)
-        worst = std::max(worst, timed([&] { benchmark::DoNotOptimize(h.hub.tv8RecipeSigs(h.hub.slots[0])); }));
+        worst = std::max(worst, timed([&] { benchmark::DoNotOptimize(h.hub.sets().tv8RecipeSigs(h.hub.slots[0])); }));
     ms(state, worst);
 }
 BENCHMARK(recipeSigsHit)->Iterations(100)->Unit(benchmark::kMicrosecond);
@@ -111,7 +111,7 @@ void recipeSigsMiss(benchmark::State& state)
     for (auto _ : state) {
         v = v == 0.5 ? 0.25 : 0.5;
         h.hub.slots[0].song[3]->part.notes[0]->v = v;
-        worst = std::max(worst, timed([&] { benchmark::DoNotOptimize(h.hub.tv8RecipeSigs(h.hub.slots[0])); }));
+        worst = std::max(worst, timed([&] { benchmark::DoNotOptimize(h.hub.sets().tv8RecipeSigs(h.hub.slots[0])); }));
     }
     ms(state, worst);
 }
@@ -120,7 +120,7 @@ BENCHMARK(recipeSigsMiss)->Iterations(10)->Unit(benchmark::kMillisecond);
 void showCaptured(Tavrin& hub)
 {
     TavrinSlot& slot = hub.slots[0];
-    hub.tv8Sets(slot).view = "cap";
+    hub.sets().tv8Sets(slot).view = "cap";
     hub.viewSong = &hub.tv8ViewSong(slot);
     hub.editingSeq = 1;
 }
@@ -136,7 +136,7 @@ void divClick(benchmark::State& state)
         p.part.notes = toPtrs(busyNotes(0, 0));
         p.tv8Filled = true;
         tv8::seq::xfOf(p).div = 3;
-        worst = std::max(worst, timed([&] { h.hub.xfDivClick(2); }));
+        worst = std::max(worst, timed([&] { h.hub.lens().xfDivClick(2); }));
     }
     state.counters["worst_us"] = worst * 1000;
     state.counters["problem_ms"] = kProblemMs;
@@ -148,15 +148,15 @@ void undoSetsStep(benchmark::State& state)
     Hub h;
     std::lock_guard lock(h.hub.mutex);
     TavrinSlot& slot = h.hub.slots[0];
-    h.hub.tv8Render(slot, true, false, 0, -1);
+    h.hub.sets().tv8Render(slot, true, false, 0, -1);
     for (auto& p : slot.sets->build)
         p->part.notes = toPtrs(busyNotes(1, 0));
     double worst = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        tv8::seq::pushSetsStep(*slot.sets, h.hub.tv8SetsSnap(slot, true));
+        tv8::seq::pushSetsStep(*slot.sets, h.hub.sets().tv8SetsSnap(slot, true));
         state.ResumeTiming();
-        worst = std::max(worst, timed([&] { h.hub.twistUndoClick(); }));
+        worst = std::max(worst, timed([&] { h.hub.lens().twistUndoClick(); }));
     }
     state.counters["worst_us"] = worst * 1000;
     state.counters["problem_ms"] = kProblemMs;
@@ -167,11 +167,11 @@ void formStatusHit(benchmark::State& state)
 {
     Hub h;
     std::lock_guard lock(h.hub.mutex);
-    h.hub.tv8Render(h.hub.slots[0], true, false, 0, -1);
-    h.hub.formStatus();
+    h.hub.sets().tv8Render(h.hub.slots[0], true, false, 0, -1);
+    h.hub.sets().formStatus();
     double worst = 0;
     for (auto _ : state)
-        worst = std::max(worst, timed([&] { benchmark::DoNotOptimize(h.hub.formStatus()); }));
+        worst = std::max(worst, timed([&] { benchmark::DoNotOptimize(h.hub.sets().formStatus()); }));
     state.counters["worst_us"] = worst * 1000;
     state.counters["problem_ms"] = kProblemMs;
 }
@@ -181,13 +181,13 @@ void formStatusMiss(benchmark::State& state)
 {
     Hub h;
     std::lock_guard lock(h.hub.mutex);
-    h.hub.tv8Render(h.hub.slots[0], true, false, 0, -1);
+    h.hub.sets().tv8Render(h.hub.slots[0], true, false, 0, -1);
     double worst = 0;
     double v = 0.5;
     for (auto _ : state) {
         v = v == 0.5 ? 0.25 : 0.5;
         h.hub.slots[0].song[3]->part.notes[0]->v = v;
-        worst = std::max(worst, timed([&] { benchmark::DoNotOptimize(h.hub.formStatus()); }));
+        worst = std::max(worst, timed([&] { benchmark::DoNotOptimize(h.hub.sets().formStatus()); }));
     }
     ms(state, worst);
 }
@@ -203,17 +203,17 @@ void evolve(benchmark::State& state)
             hub.drums().drumSetStep(pat, (pat + s) % 11, s, true);
     hub.loopLo = 1;
     hub.loopHi = 16;
-    hub.lens->devAmount = 60;
-    hub.developEnergyShape("arch");
-    hub.developGrooveShape("rise");
+    hub.lens().putDevelopAmount(60);
+    hub.lens().developEnergyShape("arch");
+    hub.lens().developGrooveShape("rise");
     double worst = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        hub.lens->devSeed = hub.chNewSeed(hub.lens->devSeed);
-        hub.setsState->drumSig = hub.drumSigOf(2, 16); // the drums count as written: no SURE? press
-        hub.lens->sureTimer = 0;
+        hub.lens().putDevelopSeed(hub.lens().chNewSeed(hub.lens().developSeed()));
+        hub.sets().setDrumSig(hub.lens().drumSigOf(2, 16)); // the drums count as written: no SURE? press
+        hub.lens().dropGestures();
         state.ResumeTiming();
-        worst = std::max(worst, timed([&] { hub.developRangeClick(); }));
+        worst = std::max(worst, timed([&] { hub.lens().developRangeClick(); }));
     }
     ms(state, worst);
     // Each press must have developed: one sets step per iteration, none asked.

@@ -10,6 +10,7 @@
 #include "app/core/EngineIo.h"
 #include "app/core/EventLoop.h"
 #include "app/core/Tavrin.h"
+#include "app/sets/Sets.h"
 #include "app/twist/TwistState.h"
 #include "chaos/TwistRun.h"
 #include "chaos/ChRand.h"
@@ -50,7 +51,7 @@ double pick(int notes, int preset)
     o.part.notes = toPtrs(spread(notes));
     o.part.usesNotes = true;
     hub.editingSeq = 1;
-    hub.setLabelClick("cap");
+    hub.sets().setLabelClick("cap");
     hub.twist->twistOpen = true;
     const auto t0 = std::chrono::steady_clock::now();
     hub.chaosPreset(preset);

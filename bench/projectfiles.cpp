@@ -12,6 +12,7 @@
 
 #include "GuiInit.h"
 #include "app/files/Files.h"
+#include "app/sets/Sets.h"
 #include "gui/GuiRig.h"
 #include "gui/files/ProjectFiles.h"
 #include "project/ProjectWriter.h"
@@ -33,7 +34,7 @@ struct Busy {
         std::lock_guard lock(hub.mutex);
         for (int s = 0; s < 4; ++s) {
             tv8::app::TavrinSlot& slot = hub.slots[static_cast<std::size_t>(s)];
-            tv8::seq::Sets& sets = hub.tv8Sets(slot);
+            tv8::seq::Sets& sets = hub.sets().tv8Sets(slot);
             for (auto* song : {&slot.song, &sets.captured, &sets.build})
                 for (int i = 0; i < 16; ++i) {
                     tv8::model::Pattern& p = *(*song)[static_cast<std::size_t>(i)];

@@ -4,6 +4,7 @@
 //   rollFitKey: SCALE TO GRID on 64 notes of which half are off the KEY, including its lens
 //              undo step; the notes are put back outside the timing.
 #include "app/core/Tavrin.h"
+#include "app/sets/Sets.h"
 #include "model/LensUndo.h"
 
 #include <benchmark/benchmark.h>
@@ -37,7 +38,7 @@ struct Hub {
 void rollShown(benchmark::State& state)
 {
     Hub h;
-    auto& lens = tv8::seq::xfOf(h.hub.rollSeq());
+    auto& lens = tv8::seq::xfOf(h.hub.sets().rollSeq());
     lens.div = 2;
     lens.density = 60;
     for (auto _ : state) {
@@ -52,7 +53,7 @@ void rollShown(benchmark::State& state)
 void rollFitKey(benchmark::State& state)
 {
     Hub h;
-    auto& p = h.hub.rollSeq();
+    auto& p = h.hub.sets().rollSeq();
     const tv8::model::XfSnap start = tv8::seq::xfSnap(p);
     for (auto _ : state) {
         h.hub.rollFitKey();

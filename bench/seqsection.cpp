@@ -13,6 +13,8 @@
 #include "TickHolds.h"
 #include "app/core/Runtime.h"
 #include "app/core/Tavrin.h"
+#include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "gui/GuiRig.h"
 #include "gui/base/DirtyHooks.h"
 #include "gui/page/TavrinView.h"
@@ -28,19 +30,19 @@ void busyTwist(tv8::app::Tavrin& hub)
 {
     std::lock_guard lock(hub.mutex);
     for (int i = 0; i < 16; ++i)
-        hub.tv8PutNote(*hub.rollSeqPtr(),
+        hub.tv8PutNote(*hub.sets().rollSeqPtr(),
                        std::make_shared<tv8::model::Note>(tv8::model::Note{double(i), 1, double(48 + (i * 5) % 17), 0.8,
                                                                             double(1 + i % 3), false, false}));
     hub.setKey(0, 1);
     hub.doItToggle();
     hub.chaosPreset(2);
     hub.chaosSurprise();
-    hub.xfSliderInput("density", 60);
-    hub.xfSliderChange("density");
-    hub.xfDumpPress(0, false);
-    hub.xfDumpRelease(false);
+    hub.lens().xfSliderInput("density", 60);
+    hub.lens().xfSliderChange("density");
+    hub.lens().xfDumpPress(0, false);
+    hub.lens().xfDumpRelease(false);
     hub.setLoopRange(3, 12);
-    hub.developEnergyShape("rise");
+    hub.lens().developEnergyShape("rise");
 }
 
 struct Section {
@@ -71,7 +73,7 @@ void SeqSectionRefresh(benchmark::State& state)
     const bool dirty = state.range(0) != 0;
     auto& hub = s.rig.hub();
     std::lock_guard lock(hub.mutex);
-    if (!hub.chaosActive() || !hub.rollSeqPtr()->chaos) {
+    if (!hub.lens().chaosActive() || !hub.sets().rollSeqPtr()->chaos) {
         state.SkipWithError("TWIST IT is not active on the pattern");
         return;
     }
@@ -87,7 +89,7 @@ void SeqTwistLensRefresh(benchmark::State& state)
     auto& hub = s.rig.hub();
     std::lock_guard lock(hub.mutex);
     for (auto _ : state) {
-        const bool active = hub.chaosActive();
+        const bool active = hub.lens().chaosActive();
         s.seq.refreshTwist(hub, active);
         s.seq.refreshLens(hub, active);
     }

@@ -16,6 +16,7 @@
 #include "app/core/EventLoop.h"
 #include "app/core/Tavrin.h"
 #include "app/files/Files.h"
+#include "app/sets/Sets.h"
 #include "model/Json.h"
 
 namespace {
@@ -40,7 +41,7 @@ struct FullHub {
         }
         for (int s = 0; s < 4; ++s) {
             tv8::app::TavrinSlot& slot = hub.slots[static_cast<std::size_t>(s)];
-            tv8::seq::Sets& sets = hub.tv8Sets(slot);
+            tv8::seq::Sets& sets = hub.sets().tv8Sets(slot);
             int row = 0;
             for (auto* song : {&slot.song, &sets.captured, &sets.build}) {
                 for (int i = 0; i < 16; ++i) {

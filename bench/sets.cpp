@@ -16,6 +16,7 @@
 #include <new>
 
 #include "app/core/OfflineHarness.h"
+#include "app/sets/Sets.h"
 #include "model/LensUndo.h"
 
 // Net bytes allocated while counting, so that what a snapshot keeps can be read off.
@@ -96,7 +97,7 @@ void setsSnap(benchmark::State& state)
     tv8::app::OfflineHarness h;
     std::lock_guard lock(h.hub->mutex);
     tv8::app::TavrinSlot& slot = h.hub->slots[1];
-    tv8::seq::Sets& sets = h.hub->tv8Sets(slot);
+    tv8::seq::Sets& sets = h.hub->sets().tv8Sets(slot);
     int salt = 0;
     for (auto* row : {&sets.captured, &sets.build})
         for (auto& p : *row)
@@ -108,7 +109,7 @@ void setsSnap(benchmark::State& state)
     for (auto _ : state) {
         counting = true;
         const long long before = netBytes;
-        tv8::seq::SetsSnap snap = h.hub->tv8SetsSnap(slot, withOrig);
+        tv8::seq::SetsSnap snap = h.hub->sets().tv8SetsSnap(slot, withOrig);
         bytes = netBytes - before;
         counting = false;
         if (kept) {

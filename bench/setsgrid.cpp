@@ -9,6 +9,7 @@
 
 #include "GuiInit.h"
 #include "app/core/Tavrin.h"
+#include "app/sets/Sets.h"
 #include "gui/GuiRig.h"
 #include "gui/sections/sets/LoopBar.h"
 #include "gui/sections/sets/SetsGrid.h"
@@ -30,14 +31,14 @@ struct Rig {
         for (int n = 1; n <= 16; ++n)
             for (int i = 0; i < 4; ++i)
                 hub.putNote(0, n, tv8::model::Note{double(i * 4), 2, 48.0 + n + i, 0.8, 0, false, false});
-        hub.tv8Sets(hub.slots[0]);
+        hub.sets().tv8Sets(hub.slots[0]);
         for (int at : {1, 5, 9}) {
             tv8::seq::Segment s;
             s.at = at;
             s.kind = "playback";
             if (at == 9)
                 s.vary = tv8::gui::SetsGrid::freshRecipe();
-            hub.formSetSegment(s);
+            hub.sets().formSetSegment(s);
         }
         hub.setLoopRange(3, 12);
         grid.refresh(hub, true);

@@ -12,6 +12,7 @@
 #include "app/core/EngineIo.h"
 #include "app/core/EventLoop.h"
 #include "app/core/Tavrin.h"
+#include "app/sets/Sets.h"
 #include "chaos/TwistRun.h"
 #include "model/Store.h"
 
@@ -32,7 +33,7 @@ void fill(Tavrin& hub)
             p.part.usesNotes = true;
         }
     TavrinSlot& slot = hub.slots[0];
-    hub.tv8Sets(slot).view = "cap";
+    hub.sets().tv8Sets(slot).view = "cap";
     hub.viewSong = &hub.tv8ViewSong(slot);
     auto& shown = *slot.sets->captured[0];
     shown.part.notes = toPtrs(busyNotes(0, 0));
@@ -49,7 +50,7 @@ void chApplyHold(benchmark::State& state)
     Tavrin hub(port, loop, store, nullptr, [] { return 0.5; });
     std::lock_guard lock(hub.mutex);
     fill(hub);
-    auto pattern = hub.rollSeqPtr();
+    auto pattern = hub.sets().rollSeqPtr();
     double worst = 0;
     double total = 0;
     int runs = 0;

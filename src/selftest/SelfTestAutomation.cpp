@@ -10,6 +10,7 @@
 #include "app/drums/Drums.h"
 #include "app/edit/EditState.h"
 #include "app/input/RecordingState.h"
+#include "app/sets/Sets.h"
 #include "app/slots/PanelState.h"
 #include "app/twist/TwistState.h"
 #include "gui/page/TavrinView.h"
@@ -306,7 +307,7 @@ void SelfTest::addAutomationSteps()
                     rec.onClick();
             };
             auto show = [&](const char* set) {
-                lockedHub([set](app::Tavrin& hub) { hub.setLabelClick(set); });
+                lockedHub([set](app::Tavrin& hub) { hub.sets().setLabelClick(set); });
                 lockedHub([&seq](app::Tavrin& hub) { seq.refresh(hub, true); });
             };
             auto armed = [&] { return lockedHub([](app::Tavrin& hub) { return hub.recording->recArmed; }); };
@@ -358,7 +359,7 @@ void SelfTest::addAutomationSteps()
             ctx.act([](app::Tavrin& hub) {
                 if (hub.twist->twistOpen)
                     hub.doItToggle();
-                hub.setView("orig");
+                hub.sets().setView("orig");
                 hub.bankClick(3, false);
                 for (const auto& [start, pitch] : {std::pair{0.0, 60.0}, {2.0, 61.0}, {6.0, 63.0}}) {
                     model::Note note;
@@ -377,9 +378,9 @@ void SelfTest::addAutomationSteps()
                  vp->pageComponent.getLocalArea(&seq, juce::Rectangle<int>(0, 130, seq.getWidth(), 80)));
             snap("roll_key.png", seq.rollComponent(), {});
             const bool keyOk = lockedHub([](app::Tavrin& hub) {
-                if (!hub.keyOn() || hub.edit->keyScale != 5 || hub.rollSeqPtr() == nullptr)
+                if (!hub.keyOn() || hub.edit->keyScale != 5 || hub.sets().rollSeqPtr() == nullptr)
                     return false;
-                return hub.keyPcsOf(hub.rollSeq()).size() == 5 && hub.rollOffKey() == 2;
+                return hub.keyPcsOf(hub.sets().rollSeq()).size() == 5 && hub.rollOffKey() == 2;
             });
             const Btn& fit = seq.scaleToGrid;
             if (keyOk && fit.isVisible() && fit.isEnabled() && fit.getButtonText() == "SCALE TO GRID (2)")

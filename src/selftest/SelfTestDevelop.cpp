@@ -6,7 +6,8 @@
 #include <utility>
 
 #include "app/core/Tavrin.h"
-#include "app/lens/LensState.h"
+#include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "app/slots/PanelState.h"
 #include "app/twist/TwistState.h"
 #include "gui/page/TavrinView.h"
@@ -176,7 +177,7 @@ void SelfTest::addDevelopSteps()
         TavrinView& v = *vp;
         SeqSection& s = *v.seq;
         s.evolveAmount.setValue(40, juce::sendNotificationSync);
-        const double amount = lockedHub([](app::Tavrin& hub) { return hub.lens->devAmount; });
+        const double amount = lockedHub([](app::Tavrin& hub) { return hub.lens().developAmount(); });
         snapSection("random_params.png", v, {0, 130, 842, 165});
         s.evolveAmount.setValue(25, juce::sendNotificationSync);
         const bool controls = s.evolve.isVisible() && s.evolve.getButtonText().startsWith("EVOLVE P")
@@ -199,7 +200,7 @@ void SelfTest::addDevelopSteps()
     });
 
     add("ENERGY: RISE over the range P1-6, the motif held at 50, ENERGY lit", 400, [this, vp, lockedHub] {
-        const auto energy = lockedHub([](app::Tavrin& hub) { return hub.lens->devEnergy; });
+        const auto energy = lockedHub([](app::Tavrin& hub) { return hub.lens().developEnergy(); });
         const bool curve = energy[0] == 50 && energy[1] > 50 && energy[5] == 100 && energy[6] == 50;
         SeqSection& s = *vp->seq;
         bool lit = false;
@@ -227,7 +228,7 @@ void SelfTest::addDevelopSteps()
 
     add("GROOVE: RISE over the range P1-6, ENERGY left flat", 400, [this, vp, lockedHub] {
         const bool curve = lockedHub([](app::Tavrin& hub) {
-            return hub.lens->devGroove[5] == 100 && hub.lens->devGroove[0] == 50 && hub.lens->devEnergy[5] == 50;
+            return hub.lens().developGroove()[5] == 100 && hub.lens().developGroove()[0] == 50 && hub.lens().developEnergy()[5] == 50;
         });
         if (EnergyEditor* e = vp->seq->curves.getComponent()) {
             snap("develop_groove.png", *e, {});
@@ -239,7 +240,7 @@ void SelfTest::addDevelopSteps()
     add("ENERGY closed; the curve flat, the range 1-16 again", 300, [this, vp, lockedHub] {
         const bool flat = lockedHub([](app::Tavrin& hub) {
             for (std::size_t i = 0; i < 16; ++i)
-                if (hub.lens->devEnergy[i] != 50 || hub.lens->devGroove[i] != 50)
+                if (hub.lens().developEnergy()[i] != 50 || hub.lens().developGroove()[i] != 50)
                     return false;
             return true;
         });
@@ -284,7 +285,7 @@ void SelfTest::addDevelopSteps()
     add("TWIST IT out: captures, shows CAPTURED", 300, [vp, lockedHub] {
         pressButton(vp->seq->twistBanner);
         const bool captured =
-            lockedHub([](app::Tavrin& hub) { return hub.twist->twistOpen && hub.readOnlyView() && hub.chaosActive(); });
+            lockedHub([](app::Tavrin& hub) { return hub.twist->twistOpen && hub.sets().readOnlyView() && hub.lens().chaosActive(); });
         return captured ? juce::String() : juce::String("not on CAPTURED");
     });
 
@@ -306,7 +307,7 @@ void SelfTest::addDevelopSteps()
     add("TRANSFORM ratchet 2 (on CAPTURED)", 200, [vp, lockedHub] {
         pressButton(vp->seq->ratchets[1]);
         const bool all = lockedHub([](app::Tavrin& hub) {
-            const auto p = hub.rollSeqPtr();
+            const auto p = hub.sets().rollSeqPtr();
             if (!p || p->part.notes.empty())
                 return false;
             for (const auto& n : p->part.notes)
@@ -320,7 +321,7 @@ void SelfTest::addDevelopSteps()
     add("TRANSFORM undo", 200, [vp, lockedHub] {
         pressButton(vp->seq->undo);
         const bool ratcheted = lockedHub([](app::Tavrin& hub) {
-            const auto p = hub.rollSeqPtr();
+            const auto p = hub.sets().rollSeqPtr();
             if (p)
                 for (const auto& n : p->part.notes)
                     if (n && n->r > 1)

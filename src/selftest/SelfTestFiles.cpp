@@ -9,6 +9,7 @@
 
 #include "app/core/Tavrin.h"
 #include "app/files/Files.h"
+#include "app/sets/Sets.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/roll/RollView.h"
 #include "gui/sections/roll/RollView.h"
@@ -73,7 +74,7 @@ bool buildNineFilled(app::Tavrin& hub)
     if (static_cast<unsigned>(hub.activeSlot) >= hub.slots.size())
         return false;
     const auto& slot = hub.slots[static_cast<size_t>(hub.activeSlot)];
-    return slot.sets && slot.sets->build.size() > 8 && hub.tv8Filled(slot.sets->build[8].get());
+    return slot.sets && slot.sets->build.size() > 8 && hub.sets().tv8Filled(slot.sets->build[8].get());
 }
 
 // A tempo set as a view would: the next refresh shows it.

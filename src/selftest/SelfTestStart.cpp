@@ -8,6 +8,7 @@
 
 #include "app/core/Tavrin.h"
 #include "app/drums/Drums.h"
+#include "app/sets/Sets.h"
 #include "app/slots/Knob.h"
 #include "app/slots/PanelState.h"
 #include "gui/page/TavrinView.h"
@@ -41,7 +42,7 @@ bool bdStepSix(app::Tavrin& hub)
 // Notes of the pattern the roll shows; 0 when it shows none.
 int rollNoteCount(app::Tavrin& hub)
 {
-    const auto pattern = hub.rollSeqPtr();
+    const auto pattern = hub.sets().rollSeqPtr();
     return pattern ? static_cast<int>(pattern->part.notes.size()) : 0;
 }
 
@@ -205,7 +206,7 @@ void SelfTest::addStartSteps()
         mouse(*vel, low(), false, false);
         mouse(*vel, low(), false, false);
         const double velocity = lockedHub([](app::Tavrin& hub) {
-            const auto pattern = hub.rollSeqPtr();
+            const auto pattern = hub.sets().rollSeqPtr();
             if (pattern)
                 for (const auto& note : pattern->part.notes)
                     if (note && std::trunc(note->s) == 3)

@@ -8,6 +8,8 @@
 #include <exception>
 
 #include "app/drums/Drums.h"
+#include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "app/twist/TwistState.h"
 #include "app/core/Tavrin.h"
 #include "app/slots/Knob.h"
@@ -46,7 +48,7 @@ void tap(juce::Button& b)
 // The JSON text of the pattern the roll shows; empty when it shows none. Hub locked.
 std::string rollJson(app::Tavrin& hub)
 {
-    const auto p = hub.rollSeqPtr();
+    const auto p = hub.sets().rollSeqPtr();
     return p ? patternJson(*p) : std::string();
 }
 
@@ -54,7 +56,7 @@ std::string rollJson(app::Tavrin& hub)
 // Hub locked.
 bool allRatchet(app::Tavrin& hub, double n)
 {
-    const auto p = hub.rollSeqPtr();
+    const auto p = hub.sets().rollSeqPtr();
     if (!p || p->part.notes.empty())
         return false;
     for (const auto& note : p->part.notes)
@@ -66,14 +68,14 @@ bool allRatchet(app::Tavrin& hub, double n)
 // The roll's pattern listens to the other slots: no variation state yet, or SLOTS on.
 bool listening(app::Tavrin& hub)
 {
-    const auto p = hub.rollSeqPtr();
+    const auto p = hub.sets().rollSeqPtr();
     return p && (!p->chaos || p->chaos->set.listen);
 }
 
 // The first note of the roll's pattern; null when there is none. Hub locked.
 const model::Note* firstNote(app::Tavrin& hub)
 {
-    const auto p = hub.rollSeqPtr();
+    const auto p = hub.sets().rollSeqPtr();
     return p && !p->part.notes.empty() ? p->part.notes.front().get() : nullptr;
 }
 
@@ -147,7 +149,7 @@ void SelfTest::addTwistSteps()
             if (!g.getToggleState())
                 return juce::String("not at rest");
         const bool rest = lockedHub([](app::Tavrin& hub) {
-            const auto p = hub.rollSeqPtr();
+            const auto p = hub.sets().rollSeqPtr();
             if (!p)
                 return false;
             return !p->chaos || (p->chaos->set.amount == 0 && !p->chaos->live);
@@ -160,7 +162,7 @@ void SelfTest::addTwistSteps()
         s.amount.setValue(60, juce::sendNotificationSync);
         tap(s.again);
         const bool took = lockedHub([](app::Tavrin& hub) {
-            const auto p = hub.rollSeqPtr();
+            const auto p = hub.sets().rollSeqPtr();
             return p && p->chaos && p->chaos->set.groups[1] && p->chaos->set.amount == 60;
         });
         return took ? juce::String() : juce::String("AMOUNT did not take");
@@ -172,7 +174,7 @@ void SelfTest::addTwistSteps()
             return juce::String("not on at the start");
         tap(s.slots);
         const bool off = lockedHub([](app::Tavrin& hub) {
-            const auto p = hub.rollSeqPtr();
+            const auto p = hub.sets().rollSeqPtr();
             return p && p->chaos && !p->chaos->set.listen;
         });
         tap(s.slots);
@@ -195,7 +197,7 @@ void SelfTest::addTwistSteps()
         const auto& names = chaos::algoNames("melody");
         const std::string wanted = names.size() >= 2 ? names[1].first : std::string();
         const bool model = lockedHub([&wanted](app::Tavrin& hub) {
-            const auto p = hub.rollSeqPtr();
+            const auto p = hub.sets().rollSeqPtr();
             return !wanted.empty() && p && p->chaos && p->chaos->set.algo[1] == wanted;
         });
         const bool menu = s.algos[1].getSelectedId() == 3;
@@ -280,7 +282,7 @@ void SelfTest::addTwistSteps()
             seg.at = 5;
             seg.kind = "playback";
             seg.src = 0;
-            ok = hub.formSetSegment(seg) && hub.formSegments().size() == 1 && hub.formStatus()[4] == 0;
+            ok = hub.sets().formSetSegment(seg) && hub.sets().formSegments().size() == 1 && hub.sets().formStatus()[4] == 0;
         });
         return ok ? juce::String() : juce::String("segment");
     });
@@ -301,13 +303,13 @@ void SelfTest::addTwistSteps()
             random.kind = "playback";
             random.src = 0;
             random.vary = vary;
-            if (!hub.formSetSegment(random))
+            if (!hub.sets().formSetSegment(random))
                 return;
             seq::Segment plain;
             plain.at = 13;
             plain.kind = "plain";
             plain.src = 0;
-            ok = hub.formSetSegment(plain) && hub.formSegments().size() == 3 && hub.formStatus()[9] == 0;
+            ok = hub.sets().formSetSegment(plain) && hub.sets().formSegments().size() == 3 && hub.sets().formStatus()[9] == 0;
         });
         return ok ? juce::String() : juce::String("RANDOM");
     });
@@ -317,9 +319,9 @@ void SelfTest::addTwistSteps()
         bool ok = false;
         ctx.act([&ok](app::Tavrin& hub) {
             int undone = 0;
-            while (undone < 3 && hub.formUndo())
+            while (undone < 3 && hub.sets().formUndo())
                 ++undone;
-            ok = undone == 3 && hub.formSegments().empty();
+            ok = undone == 3 && hub.sets().formSegments().empty();
         });
         return ok ? juce::String() : juce::String("undo");
     });
@@ -328,17 +330,17 @@ void SelfTest::addTwistSteps()
 
     add("back to ORIGINAL", 300, [vp, lockedHub] {
         tap(vp->seq->btn[SeqSection::Original]);
-        return lockedHub([](app::Tavrin& hub) { return hub.readOnlyView(); }) ? juce::String("still CAPTURED")
+        return lockedHub([](app::Tavrin& hub) { return hub.sets().readOnlyView(); }) ? juce::String("still CAPTURED")
                                                                               : juce::String();
     });
 
     add("BUILD shown: its row and its notes violet", 300, [this, lockedHub] {
         ctx.act([](app::Tavrin& hub) {
-            hub.dropToBuild("orig", 1, 1);
-            hub.setLabelClick("build");
+            hub.sets().dropToBuild("orig", 1, 1);
+            hub.sets().setLabelClick("build");
         });
         const bool build = lockedHub([](app::Tavrin& hub) {
-            return hub.tv8SetName(hub.slots[static_cast<size_t>(std::clamp(hub.activeSlot, 0, 3))], "view") == "build";
+            return hub.sets().tv8SetName(hub.slots[static_cast<size_t>(std::clamp(hub.activeSlot, 0, 3))], "view") == "build";
         });
         return build ? juce::String() : juce::String("view");
     });
@@ -346,7 +348,7 @@ void SelfTest::addTwistSteps()
     add("BUILD snapshot, back to ORIGINAL", 300, [this, vp, lockedHub] {
         snap("colours_build.png", vp->pageComponent, seqArea(*vp, {0, 0, 842, 780}));
         tap(vp->seq->btn[SeqSection::Original]);
-        return lockedHub([](app::Tavrin& hub) { return hub.readOnlyView(); }) ? juce::String("view") : juce::String();
+        return lockedHub([](app::Tavrin& hub) { return hub.sets().readOnlyView(); }) ? juce::String("view") : juce::String();
     });
 
     add("TWIST IT in", 300, [vp, lockedHub] {
@@ -375,7 +377,7 @@ void SelfTest::addTwistSteps()
         // Unchecked on purpose: an empty handler throws and fails the step.
         s.presets.onPick(13);
         const bool picked = lockedHub([&before](app::Tavrin& hub) {
-            return hub.twist->twistOpen && hub.chaosActive() && hub.twist->lastPreset == 12 && rollJson(hub) != before;
+            return hub.twist->twistOpen && hub.lens().chaosActive() && hub.twist->lastPreset == 12 && rollJson(hub) != before;
         });
         return picked ? juce::String() : juce::String("not picked");
     });

@@ -12,7 +12,8 @@
 #include "app/drums/Drums.h"
 #include "app/edit/EditState.h"
 #include "app/input/RecordingState.h"
-#include "app/lens/LensState.h"
+#include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "app/slots/SlotSounds.h"
 #include "model/Pattern.h"
 
@@ -67,7 +68,7 @@ inline void makeBusy(tv8::app::Tavrin& hub)
     for (int i = 0; i < 4; ++i) {
         tv8::app::TavrinSlot& s = hub.slots[static_cast<std::size_t>(i)];
         fillRow(s.song, i, ids);
-        tv8::seq::Sets& sets = hub.tv8Sets(s);
+        tv8::seq::Sets& sets = hub.sets().tv8Sets(s);
         fillRow(sets.captured, 10 + i, ids);
         fillRow(sets.build, 20 + i, ids);
         sets.src = i == 1 ? "cap" : "orig";
@@ -101,7 +102,7 @@ inline void makeBusy(tv8::app::Tavrin& hub)
     snap.t = 5;
     xf.undo.push_back(snap);
     lensed.xf = xf;
-    hub.lens->xfStamp.count = 5;
+    hub.xfStamp.count = 5;
 
     tv8::synths::SlotVoice voice = hub.slots[1].voice;
     voice.delay = true;
@@ -137,12 +138,12 @@ inline void makeBusy(tv8::app::Tavrin& hub)
     hub.recording->recQuantize = false;
     hub.recording->velocityMode = false;
     hub.nextChain = true;
-    hub.lens->devAmount = 40;
-    hub.lens->devSeed = 77;
-    hub.lens->devDrums = false;
+    hub.lens().putDevelopAmount(40);
+    hub.lens().putDevelopSeed(77);
+    hub.lens().putDevelopDrums(false);
     for (std::size_t k = 0; k < 16; ++k) {
-        hub.lens->devEnergy[k] = static_cast<double>(k * 5);
-        hub.lens->devGroove[k] = static_cast<double>(100 - k * 5);
+        hub.lens().putDevelopEnergy(k, static_cast<double>(k * 5));
+        hub.lens().putDevelopGroove(k, static_cast<double>(100 - k * 5));
     }
     hub.drumSync = false;
     tv8::json::Value gen;

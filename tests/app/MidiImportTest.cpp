@@ -6,6 +6,7 @@
 #include "app/drums/Drums.h"
 #include "app/files/Files.h"
 #include "app/input/RecordingState.h"
+#include "app/sets/Sets.h"
 #include "midi/MidiFile.h"
 #include "midi/MidiTestUtil.h" // tests/midi
 #include "model/Json.h"
@@ -164,7 +165,7 @@ TEST(MidiImport, ReceivingPatternsAreMadeReadyForNotesAndTheOthersCleared)
         p->chaos.emplace();
         p->divView = std::make_shared<tv8::model::DivView>();
     }
-    hub.tv8Sets(hub.slots[3]).captured[0]->part.notes.push_back(
+    hub.sets().tv8Sets(hub.slots[3]).captured[0]->part.notes.push_back(
         std::make_shared<tv8::model::Note>(tv8::model::Note{0, 1, 60, 1, 0, false, false}));
 
     // One melodic part on channel 2 (slot 1) and drums; slots 2 to 4 get nothing.
@@ -294,7 +295,7 @@ TEST(MidiImport, FailuresChangeNothing)
         Tavrin& hub = rig.make();
         dirty(hub);
         hub.setRecArmed(true);
-        hub.tv8Sets(hub.slots[2]);
+        hub.sets().tv8Sets(hub.slots[2]);
         const std::string before = workDigest(hub);
         const std::size_t calls = rig.port.calls.size();
         const auto info = hub.files().midiImport(c.bytes);

@@ -15,6 +15,7 @@
 #include "app/automation/Automation.h"
 #include "app/core/OfflineHarness.h"
 #include "app/core/Tavrin.h"
+#include "app/sets/Sets.h"
 #include "app/slots/KnobsState.h"
 #include "app/slots/PanelState.h"
 #include "app/slots/SlotSounds.h"
@@ -479,7 +480,7 @@ TEST(TavrinAutomation, RecordedAndPaintedValuesGoToTheShownSetPlaybackReadsThePl
     Tavrin& hub = rig.make();
     hub.automation().addAutomationLane("knobModWheel");
     rig.points("knobModWheel", 1) = filled(0.8);
-    ASSERT_TRUE(hub.setView("build"));
+    ASSERT_TRUE(hub.sets().setView("build"));
     tv8::model::Pattern& build = *hub.slots[0].sets->build[0];
 
     hub.automation().paintLanePointIn("knobModWheel", 1, 0, 0.3);

@@ -7,6 +7,7 @@
 
 #include "TavrinTestUtil.h"
 #include "app/edit/EditState.h"
+#include "app/sets/Sets.h"
 #include "model/LensUndo.h"
 #include "model/XfHash.h"
 
@@ -148,7 +149,7 @@ TEST(TavrinBake, DivAllReportsEachChangedPattern)
 {
     tv8test::HubRig rig;
     auto& hub = rig.make();
-    auto& p = *hub.tv8Sets(hub.slots[2]).captured[11];
+    auto& p = *hub.sets().tv8Sets(hub.slots[2]).captured[11];
     p.part.usesNotes = true;
     p.part.notes.push_back(note(0, 2, 60));
     tv8::seq::xfOf(p).div = 2;

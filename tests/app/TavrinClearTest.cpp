@@ -16,7 +16,7 @@
 #include "app/files/Files.h"
 #include "app/gen/IdeaState.h"
 #include "app/input/RecordingState.h"
-#include "app/lens/LensState.h"
+#include "app/lens/Lens.h"
 #include "app/slots/Knob.h"
 #include "app/slots/PanelState.h"
 #include "model/Json.h"
@@ -73,7 +73,7 @@ struct Dirty : tv8test::HubRig {
         h.setSustain(true, false);
         if (auto* k = h.knob("knobDrumEchoFb"))
             k->set(0.9, false);
-        h.lens->xfStamp.count = 40;
+        h.xfStamp.count = 40;
     }
     Tavrin& h() { return *hub; }
 };
@@ -315,14 +315,15 @@ TEST(Clear, ProjectForgetDropsTheTransientState)
     h.genEnsure();
     h.idea->genPreview = tv8::app::Tavrin::GenPreview{}; // clang rejects emplace() here
     h.idea->genState->val = 0.5;
-    h.lens->xfGesture.emplace();
+    h.lens().putXfGesture({});
     bool heard = false;
-    h.lens->xfHold = tv8::app::Tavrin::XfHold{}; // clang rejects emplace() here
-    h.lens->xfHold->timer = d.loop.add([&heard] { heard = true; }, 320, false);
+    tv8::app::Lens::XfHold hold;
+    hold.timer = d.loop.add([&heard] { heard = true; }, 320, false);
+    h.lens().putXfHold(hold);
     h.files().projectForget();
     d.loop.advanceTo(d.loop.now + 1000);
-    EXPECT_FALSE(h.lens->xfGesture);
-    EXPECT_FALSE(h.lens->xfHold);
+    EXPECT_FALSE(h.lens().xfGesture());
+    EXPECT_FALSE(h.lens().xfHold());
     EXPECT_FALSE(heard) << "the MEM hold's hear timer is cancelled";
     for (const auto& s : h.slots) {
         EXPECT_FALSE(s.sets);
@@ -337,7 +338,7 @@ TEST(Clear, ProjectForgetDropsTheTransientState)
     EXPECT_FALSE(h.drums().drumClipboard());
     EXPECT_FALSE(h.edit->rollNote);
     EXPECT_FALSE(h.edit->velGesture);
-    EXPECT_EQ(h.lens->xfStamp.count, 0);
+    EXPECT_EQ(h.xfStamp.count, 0);
     EXPECT_EQ(h.activeSlot, 0);
     EXPECT_EQ(h.viewSong, &h.slots[0].song);
     EXPECT_FALSE(h.seqRunning());

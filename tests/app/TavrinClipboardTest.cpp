@@ -9,7 +9,8 @@
 
 #include "TavrinTestUtil.h"
 #include "app/edit/EditState.h"
-#include "app/lens/LensState.h"
+#include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "model/LensUndo.h"
 #include "model/PatternJson.h"
 #include "model/SeqCore.h"
@@ -202,7 +203,7 @@ TEST(TavrinClipboard, PasteOverASelectionIsOneUndoStepPerPattern)
     tv8::seq::xfOf(pat(hub, 4)).seed = 5;
     hub.seqCopy();
     hub.setPatternSelection(3, 6);
-    const double stampBefore = hub.lens->xfStamp.count;
+    const double stampBefore = hub.xfStamp.count;
     hub.seqPaste();
 
     for (int n = 2; n <= 8; ++n) {
@@ -264,7 +265,7 @@ TEST(TavrinClipboard, NothingIsPastedWhileCapturedIsShown)
     Tavrin& hub = rig.make();
     addNote(pat(hub, 1), 0, 60);
     hub.seqCopy();
-    hub.setView("cap");
+    hub.sets().setView("cap");
     Pattern& cap = *hub.slots[0].sets->captured[0];
     hub.seqPaste();
     EXPECT_TRUE(cap.part.notes.empty());
@@ -333,7 +334,7 @@ TEST(TavrinClipboard, CopyToAllWritesTheOtherFifteen)
     EXPECT_FALSE(pat(hub, 4).xf.has_value());
 
     // While CAPTURED is shown, the copies go there and CAPTURED plays.
-    hub.setView("cap");
+    hub.sets().setView("cap");
     hub.editingSeq = 1;
     auto& captured = hub.slots[0].sets->captured;
     addNote(*captured[0], 2, 70);

@@ -15,8 +15,9 @@
 #include "app/drums/Drums.h"
 #include "app/files/Files.h"
 #include "app/gen/IdeaState.h"
-#include "app/lens/LensState.h"
-#include "app/sets/SetsState.h"
+#include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
+#include "chaos/TwistRun.h"
 #include "chaos/ChRand.h"
 #include "chaos/TwistRun.h"
 #include "model/PatternJson.h"
@@ -107,34 +108,34 @@ TEST(TavrinEvolve, SettersRoundToTheStepAndIgnoreWhatTheyCannotTake)
     for (const auto& c : cases) {
         Rig rig;
         rig.hooks.count.clear();
-        rig.hub.setDevelopAmount(c.in);
-        rig.hub.setDevelopEnergy(16, c.in);
-        rig.hub.setDevelopGroove(1, c.in);
-        EXPECT_EQ(rig.hub.lens->devAmount, c.amount) << c.in;
-        EXPECT_EQ(rig.hub.lens->devEnergy[15], c.point) << c.in;
-        EXPECT_EQ(rig.hub.lens->devGroove[0], c.point) << c.in;
+        rig.hub.lens().setDevelopAmount(c.in);
+        rig.hub.lens().setDevelopEnergy(16, c.in);
+        rig.hub.lens().setDevelopGroove(1, c.in);
+        EXPECT_EQ(rig.hub.lens().developAmount(), c.amount) << c.in;
+        EXPECT_EQ(rig.hub.lens().developEnergy()[15], c.point) << c.in;
+        EXPECT_EQ(rig.hub.lens().developGroove()[0], c.point) << c.in;
         EXPECT_EQ(rig.hooks.count["renderAll"], 3);
     }
     Rig rig;
     rig.hooks.count.clear();
-    rig.hub.setDevelopAmount(kNaN);
-    rig.hub.setDevelopEnergy(3, kNaN);
-    rig.hub.setDevelopEnergy(0, 80);
-    rig.hub.setDevelopGroove(17, 80);
-    EXPECT_EQ(rig.hub.lens->devAmount, 25);
+    rig.hub.lens().setDevelopAmount(kNaN);
+    rig.hub.lens().setDevelopEnergy(3, kNaN);
+    rig.hub.lens().setDevelopEnergy(0, 80);
+    rig.hub.lens().setDevelopGroove(17, 80);
+    EXPECT_EQ(rig.hub.lens().developAmount(), 25);
     for (int k = 0; k < 16; ++k)
-        EXPECT_TRUE(rig.hub.lens->devEnergy[k] == 50 && rig.hub.lens->devGroove[k] == 50) << k;
+        EXPECT_TRUE(rig.hub.lens().developEnergy()[k] == 50 && rig.hub.lens().developGroove()[k] == 50) << k;
     EXPECT_EQ(rig.hooks.count["renderAll"], 0) << "nothing changed, nothing redrawn";
 
     // RESEED draws until the seed differs: the rig's source always gives 2500.
-    rig.hub.developReseed();
-    EXPECT_EQ(rig.hub.lens->devSeed, 2500);
-    rig.hub.developReseed();
-    EXPECT_NE(rig.hub.lens->devSeed, 2500);
-    EXPECT_EQ(rig.hub.chNewSeed(7), 2500);
-    rig.hub.setDevelopDrums(false);
-    rig.hub.setDevelopPattern(false);
-    EXPECT_FALSE(rig.hub.lens->devDrums || rig.hub.lens->devPattern);
+    rig.hub.lens().developReseed();
+    EXPECT_EQ(rig.hub.lens().developSeed(), 2500);
+    rig.hub.lens().developReseed();
+    EXPECT_NE(rig.hub.lens().developSeed(), 2500);
+    EXPECT_EQ(rig.hub.lens().chNewSeed(7), 2500);
+    rig.hub.lens().setDevelopDrums(false);
+    rig.hub.lens().setDevelopPattern(false);
+    EXPECT_FALSE(rig.hub.lens().developDrums() || rig.hub.lens().developPattern());
 }
 
 // Every range of 1..16 and every shape against node's Math.round(v / 5) * 5.
@@ -149,16 +150,18 @@ TEST(TavrinEvolve, CurveShapesMatchNodeOverEveryRange)
     while (in >> shape >> from >> to >> want) {
         ++lines;
         Rig rig;
-        rig.hub.lens->devEnergy.fill(35);
-        rig.hub.lens->devGroove.fill(35);
+        std::array<double, 16> curve;
+        curve.fill(35);
+        rig.hub.lens().putDevelopEnergy(curve);
+        rig.hub.lens().putDevelopGroove(curve);
         rig.hub.loopLo = from;
         rig.hub.loopHi = to;
-        rig.hub.developEnergyShape(shape);
-        rig.hub.developGrooveShape(shape);
+        rig.hub.lens().developEnergyShape(shape);
+        rig.hub.lens().developGrooveShape(shape);
         std::string got;
         for (int i = 1; i <= 16; ++i) {
-            const double e = rig.hub.lens->devEnergy[static_cast<std::size_t>(i) - 1];
-            const double g = rig.hub.lens->devGroove[static_cast<std::size_t>(i) - 1];
+            const double e = rig.hub.lens().developEnergy()[static_cast<std::size_t>(i) - 1];
+            const double g = rig.hub.lens().developGroove()[static_cast<std::size_t>(i) - 1];
             ASSERT_EQ(e, g);
             if (i < from || i > to)
                 ASSERT_EQ(e, 35) << "outside the range " << shape << " " << from << ".." << to;
@@ -173,10 +176,10 @@ TEST(TavrinEvolve, CurveShapesMatchNodeOverEveryRange)
     Rig rig;
     rig.hub.loopLo = 6.9;
     rig.hub.loopHi = 2;
-    rig.hub.lens->devEnergy.fill(0);
-    rig.hub.developEnergyShape("rise");
+    rig.hub.lens().putDevelopEnergy(std::array<double, 16>{});
+    rig.hub.lens().developEnergyShape("rise");
     for (int k = 0; k < 16; ++k)
-        EXPECT_EQ(rig.hub.lens->devEnergy[k], k == 5 ? 50 : 0) << k;
+        EXPECT_EQ(rig.hub.lens().developEnergy()[k], k == 5 ? 50 : 0) << k;
 }
 
 // ------ The drum signature
@@ -185,16 +188,16 @@ TEST(TavrinEvolve, DrumSignatureRoundsVelocitiesHalfAwayFromZero)
 {
     Rig rig;
     auto& hub = rig.hub;
-    EXPECT_EQ(hub.drumSigOf(2, 16), "") << "no hits anywhere";
-    EXPECT_EQ(hub.drumSigOf(3, 2), "");
+    EXPECT_EQ(hub.lens().drumSigOf(2, 16), "") << "no hits anywhere";
+    EXPECT_EQ(hub.lens().drumSigOf(3, 2), "");
 
     // The example: BD at steps 0 and 8, velocities 1 and 0.85, nothing else.
     rig.kit(2) = {};
     hub.drums().drumSetStep(2, 0, 0, true);
     hub.drums().drumSetStep(2, 0, 8, true);
     hub.drums().drumSetVelocity(2, 0, 8, 0.85);
-    EXPECT_EQ(hub.drumSigOf(2, 2), "|0:1000,8:850,||||||||||");
-    EXPECT_EQ(hub.drumSigOf(2, 3), "|0:1000,8:850," + std::string(21, '|')) << "pattern 3 has no lanes";
+    EXPECT_EQ(hub.lens().drumSigOf(2, 2), "|0:1000,8:850,||||||||||");
+    EXPECT_EQ(hub.lens().drumSigOf(2, 3), "|0:1000,8:850," + std::string(21, '|')) << "pattern 3 has no lanes";
 
     // Halves of a thousandth: a transcription that rounds the printed decimal half away.
     for (int k = -3; k <= 40; ++k) {
@@ -202,7 +205,7 @@ TEST(TavrinEvolve, DrumSignatureRoundsVelocitiesHalfAwayFromZero)
         rig.kit(2)[0]->velocity[8] = v;
         std::ostringstream text;
         text << "|0:1000,8:" << static_cast<long long>(std::round(v * 1000)) << ",||||||||||";
-        EXPECT_EQ(hub.drumSigOf(2, 2), text.str()) << v;
+        EXPECT_EQ(hub.lens().drumSigOf(2, 2), text.str()) << v;
     }
 }
 
@@ -214,10 +217,10 @@ TEST(TavrinEvolve, FirstPressWithDefaultSettings)
     auto& hub = rig.hub;
     const auto kits = rig.kits();
     rig.hooks.count.clear();
-    hub.developRangeClick();
+    hub.lens().developRangeClick();
     EXPECT_EQ(rig.draws, 1);
-    EXPECT_EQ(hub.lens->devSeed, 2500);
-    const auto& form = hub.formSegments();
+    EXPECT_EQ(hub.lens().developSeed(), 2500);
+    const auto& form = hub.sets().formSegments();
     ASSERT_EQ(form.size(), 3u);
     EXPECT_EQ(form[0].at, 1);
     EXPECT_EQ(form[0].kind, "playback");
@@ -251,13 +254,13 @@ TEST(TavrinEvolve, FirstPressWithDefaultSettings)
     for (int n = 2; n <= 4; ++n)
         for (const auto& lane : rig.kit(n))
             EXPECT_TRUE(lane.has_value()) << n;
-    EXPECT_FALSE(hub.setsState->drumSig.empty());
-    EXPECT_EQ(hub.setsState->drumSig, hub.drumSigOf(2, 4));
+    EXPECT_FALSE(hub.sets().drumSig().empty());
+    EXPECT_EQ(hub.sets().drumSig(), hub.lens().drumSigOf(2, 4));
     EXPECT_EQ(rig.hooks.count["renderAll"], 1);
 
     // Unchanged drums and no work: the next press goes ahead at once.
-    hub.developRangeClick();
-    EXPECT_EQ(hub.lens->sureTimer, 0);
+    hub.lens().developRangeClick();
+    EXPECT_EQ(hub.lens().sureTimer(), 0);
     EXPECT_EQ(sets.undo.size(), 2u);
 }
 
@@ -287,10 +290,10 @@ TEST(TavrinEvolve, WhatAPressDevelopsDependsOnSlotRangeAndFlags)
         hub.selectSlot(c.slot);
         hub.loopLo = c.lo;
         hub.loopHi = c.hi;
-        hub.lens->devDrums = c.drums;
-        hub.lens->devPattern = c.pattern;
+        hub.lens().putDevelopDrums(c.drums);
+        hub.lens().putDevelopPattern(c.pattern);
         const auto before = rig.kits();
-        hub.developRangeClick();
+        hub.lens().developRangeClick();
         std::string form = "-";
         if (rig.slot(c.slot).sets) {
             form.clear();
@@ -300,7 +303,7 @@ TEST(TavrinEvolve, WhatAPressDevelopsDependsOnSlotRangeAndFlags)
         }
         EXPECT_EQ(form, c.form) << c.name;
         EXPECT_EQ(!sameKits(before, rig.kits()), c.drumsChange) << c.name;
-        EXPECT_EQ(hub.lens->sureTimer, 0) << c.name;
+        EXPECT_EQ(hub.lens().sureTimer(), 0) << c.name;
     }
 }
 
@@ -320,9 +323,9 @@ TEST(TavrinEvolve, CurvesReachTheRandomSegmentFromThePatternAfterTheMotif)
     for (const auto& c : cases) {
         Rig rig;
         if (c.point)
-            rig.hub.setDevelopEnergy(c.point, 55);
-        rig.hub.developRangeClick();
-        const auto& vary = rig.hub.formSegments()[1].vary;
+            rig.hub.lens().setDevelopEnergy(c.point, 55);
+        rig.hub.lens().developRangeClick();
+        const auto& vary = rig.hub.sets().formSegments()[1].vary;
         ASSERT_TRUE(vary.has_value()) << c.name;
         EXPECT_EQ(vary->energy, c.energy) << c.name;
         EXPECT_TRUE(vary->groove.empty()) << c.name;
@@ -343,10 +346,10 @@ TEST(TavrinEvolve, TheFormCarriesOnAfterTheRange)
     playback.at = 12;
     playback.kind = "playback";
     playback.src = 2;
-    ASSERT_TRUE(hub.tv8FormCommit(rig.slot(), {random, playback}));
-    hub.lens->devSeed = 40;
+    ASSERT_TRUE(hub.sets().tv8FormCommit(rig.slot(), {random, playback}));
+    hub.lens().putDevelopSeed(40);
     // The RANDOM segment at 3 spanned 5..8: it restarts at 9 with its source made explicit.
-    const auto form = hub.tv8FormRange(rig.slot(), 5, 8);
+    const auto form = hub.sets().tv8FormRange(rig.slot(), 5, 8);
     ASSERT_EQ(form.size(), 5u);
     EXPECT_EQ(form[0].at, 3);
     EXPECT_EQ(form[1].at, 5);
@@ -357,7 +360,7 @@ TEST(TavrinEvolve, TheFormCarriesOnAfterTheRange)
     EXPECT_EQ(form[3].vary->seed, 9);
     EXPECT_EQ(form[4].at, 12);
     // A range that ends right before a segment needs no continuation.
-    EXPECT_EQ(hub.tv8FormRange(rig.slot(), 9, 11).size(), 4u);
+    EXPECT_EQ(hub.sets().tv8FormRange(rig.slot(), 9, 11).size(), 4u);
 }
 
 // ------ The confirmation
@@ -366,48 +369,48 @@ TEST(TavrinEvolve, WorkInTheRangeAsksFirstAndTheAskEndsAfter2500Ms)
 {
     Rig rig;
     auto& hub = rig.hub;
-    hub.developRangeClick();
+    hub.lens().developRangeClick();
     hub.chState(*rig.slot().sets->captured[1]).live = true;
     const std::string form = rig.formText();
     const std::size_t steps = rig.slot().sets->undo.size();
-    hub.lens->devAmount = 60;
+    hub.lens().putDevelopAmount(60);
     const int redraws = rig.hooks.count["renderAll"];
 
-    hub.developRangeClick();
-    EXPECT_NE(hub.lens->sureTimer, 0);
-    EXPECT_TRUE(hub.lens->sureEvolve);
+    hub.lens().developRangeClick();
+    EXPECT_NE(hub.lens().sureTimer(), 0);
+    EXPECT_TRUE(hub.lens().sureEvolve());
     EXPECT_EQ(rig.formText(), form) << "the press only asked";
     EXPECT_EQ(rig.slot().sets->undo.size(), steps);
     EXPECT_EQ(rig.hooks.count["renderAll"], redraws + 1);
 
     rig.loop.advanceTo(2499);
-    hub.developRangeClick();
-    EXPECT_EQ(hub.lens->sureTimer, 0);
+    hub.lens().developRangeClick();
+    EXPECT_EQ(hub.lens().sureTimer(), 0);
     EXPECT_NE(rig.formText(), form) << "the second press within 2500 ms evolves";
     EXPECT_EQ(rig.slot().sets->undo.size(), steps + 1);
 
     // After 2500 ms a press only asks again.
     hub.chState(*rig.slot().sets->captured[1]).live = true;
-    hub.lens->devAmount = 80;
+    hub.lens().putDevelopAmount(80);
     const std::string second = rig.formText();
-    hub.developRangeClick();
-    EXPECT_NE(hub.lens->sureTimer, 0);
+    hub.lens().developRangeClick();
+    EXPECT_NE(hub.lens().sureTimer(), 0);
     rig.loop.advanceTo(rig.loop.now + 2500);
-    EXPECT_EQ(hub.lens->sureTimer, 0);
-    hub.developRangeClick();
-    EXPECT_NE(hub.lens->sureTimer, 0);
+    EXPECT_EQ(hub.lens().sureTimer(), 0);
+    hub.lens().developRangeClick();
+    EXPECT_NE(hub.lens().sureTimer(), 0);
     EXPECT_EQ(rig.formText(), second);
 
     // CAPTURE arms its own kind afresh; forgetting the work drops the arming.
-    hub.captureClick();
-    EXPECT_NE(hub.lens->sureTimer, 0);
-    EXPECT_FALSE(hub.lens->sureEvolve);
-    hub.developRangeClick();
-    EXPECT_TRUE(hub.lens->sureEvolve) << "EVOLVE asks again instead of going ahead";
+    hub.lens().captureClick();
+    EXPECT_NE(hub.lens().sureTimer(), 0);
+    EXPECT_FALSE(hub.lens().sureEvolve());
+    hub.lens().developRangeClick();
+    EXPECT_TRUE(hub.lens().sureEvolve()) << "EVOLVE asks again instead of going ahead";
     EXPECT_EQ(rig.formText(), second);
-    const std::int32_t armed = hub.lens->sureTimer;
+    const std::int32_t armed = hub.lens().sureTimer();
     hub.files().projectForget();
-    EXPECT_EQ(hub.lens->sureTimer, 0);
+    EXPECT_EQ(hub.lens().sureTimer(), 0);
     EXPECT_EQ(rig.loop.timers.count(armed), 0u);
 }
 
@@ -415,21 +418,21 @@ TEST(TavrinEvolve, DrumsEditedSinceTheLastDevelopmentAsk)
 {
     Rig rig;
     auto& hub = rig.hub;
-    hub.lens->devPattern = false;
+    hub.lens().putDevelopPattern(false);
     hub.drums().drumSetStep(3, 2, 5, true);
-    hub.developRangeClick();
-    EXPECT_NE(hub.lens->sureTimer, 0) << "hits in 2..4 that no development wrote";
-    hub.developRangeClick();
-    EXPECT_EQ(hub.lens->sureTimer, 0);
-    const std::string sig = hub.setsState->drumSig;
-    ASSERT_EQ(sig, hub.drumSigOf(2, 4));
+    hub.lens().developRangeClick();
+    EXPECT_NE(hub.lens().sureTimer(), 0) << "hits in 2..4 that no development wrote";
+    hub.lens().developRangeClick();
+    EXPECT_EQ(hub.lens().sureTimer(), 0);
+    const std::string sig = hub.sets().drumSig();
+    ASSERT_EQ(sig, hub.lens().drumSigOf(2, 4));
 
-    hub.developRangeClick();
-    EXPECT_EQ(hub.lens->sureTimer, 0) << "the drums are what the last development wrote";
+    hub.lens().developRangeClick();
+    EXPECT_EQ(hub.lens().sureTimer(), 0) << "the drums are what the last development wrote";
     const auto developed = rig.kits();
     hub.drums().drumSetStep(4, 9, 15, !rig.kit(4)[9]->pattern[15]);
-    hub.developRangeClick();
-    EXPECT_NE(hub.lens->sureTimer, 0) << "an edit since then";
+    hub.lens().developRangeClick();
+    EXPECT_NE(hub.lens().sureTimer(), 0) << "an edit since then";
     EXPECT_FALSE(sameKits(developed, rig.kits()));
 }
 
@@ -440,28 +443,28 @@ TEST(TavrinEvolve, OneUndoTakesBackFormCapturedDrumsAndSignature)
     Rig rig;
     auto& hub = rig.hub;
     hub.loopHi = 6;
-    hub.setLabelClick("cap");
+    hub.sets().setLabelClick("cap");
     hub.editingSeq = 2;
     // A DIV on CAPTURED 2 first; EVOLVE's sets step is newer, so UNDO takes it first.
-    hub.xfDivClick(2);
+    hub.lens().xfDivClick(2);
     ASSERT_TRUE(rig.slot().sets->captured[1]->xf.has_value());
     const std::string form = rig.formText();
     const auto cap3 = rig.captured(3);
     const auto kits = rig.kits();
-    const std::string sig = hub.setsState->drumSig;
-    hub.developRangeClick();
-    ASSERT_NE(hub.lens->sureTimer, 0) << "the DIV is work";
-    hub.developRangeClick();
+    const std::string sig = hub.sets().drumSig();
+    hub.lens().developRangeClick();
+    ASSERT_NE(hub.lens().sureTimer(), 0) << "the DIV is work";
+    hub.lens().developRangeClick();
     ASSERT_NE(rig.formText(), form);
     ASSERT_FALSE(sameKits(kits, rig.kits()));
 
-    hub.twistUndoClick();
+    hub.lens().twistUndoClick();
     EXPECT_EQ(rig.formText(), form);
     EXPECT_EQ(rig.captured(3), cap3);
     EXPECT_TRUE(sameKits(kits, rig.kits()));
-    EXPECT_EQ(hub.setsState->drumSig, sig);
+    EXPECT_EQ(hub.sets().drumSig(), sig);
     EXPECT_EQ(rig.slot().sets->captured[1]->xf->undo.size(), 1u) << "the DIV is still there";
-    hub.twistUndoClick();
+    hub.lens().twistUndoClick();
     EXPECT_TRUE(rig.slot().sets->captured[1]->xf->undo.empty()) << "the next UNDO takes back the DIV";
 }
 
@@ -472,19 +475,19 @@ TEST(TavrinEvolve, AGeneratorPreviewDoesNotTakeTheDrums)
     tv8::app::Tavrin::GenPreview overlay;
     overlay.drums = tv8::model::freshSet();
     hub.idea->genPreview = overlay;
-    hub.developRangeClick();
+    hub.lens().developRangeClick();
     for (const auto& p : hub.idea->genPreview->drums)
         for (const auto& lane : p->drums)
             EXPECT_FALSE(lane.has_value());
     EXPECT_TRUE(rig.kit(2)[0].has_value());
-    EXPECT_EQ(hub.setsState->drumSig, hub.drumSigOf(2, 4));
+    EXPECT_EQ(hub.sets().drumSig(), hub.lens().drumSigOf(2, 4));
 }
 
 TEST(TavrinEvolve, CaptureRendersEverythingAndStepsOnlyWhenSomethingIsLost)
 {
     Rig rig;
     auto& hub = rig.hub;
-    hub.captureClick();
+    hub.lens().captureClick();
     auto& sets = *rig.slot().sets;
     EXPECT_TRUE(sets.undo.empty()) << "an empty CAPTURED and FORM lose nothing";
     EXPECT_EQ(sets.view, "cap");
@@ -492,20 +495,20 @@ TEST(TavrinEvolve, CaptureRendersEverythingAndStepsOnlyWhenSomethingIsLost)
         EXPECT_EQ(rig.captured(n), tv8::app::notesVal(rig.slot().song[static_cast<std::size_t>(n) - 1]->part.notes)) << n;
 
     // Filled now: the next CAPTURE is one step; a FORM marked from16 is dropped.
-    sets.segments = hub.tv8FormRange(rig.slot(), 1, 4);
+    sets.segments = hub.sets().tv8FormRange(rig.slot(), 1, 4);
     sets.from16 = true;
-    hub.captureClick();
+    hub.lens().captureClick();
     EXPECT_EQ(sets.undo.size(), 1u);
     EXPECT_TRUE(sets.segments.empty());
     EXPECT_FALSE(sets.from16);
 
     // Work anywhere in CAPTURED asks; the second press replaces it.
     hub.chState(*sets.captured[9]).live = true;
-    hub.captureClick();
-    EXPECT_NE(hub.lens->sureTimer, 0);
+    hub.lens().captureClick();
+    EXPECT_NE(hub.lens().sureTimer(), 0);
     EXPECT_TRUE(sets.captured[9]->chaos->live);
-    hub.captureClick();
-    EXPECT_EQ(hub.lens->sureTimer, 0);
+    hub.lens().captureClick();
+    EXPECT_EQ(hub.lens().sureTimer(), 0);
     EXPECT_FALSE(sets.captured[9]->chaos.has_value());
     EXPECT_EQ(sets.undo.size(), 2u);
 }
@@ -567,18 +570,18 @@ std::string evolveGolden(double lo, double hi)
     auto& hub = *rig.hub;
     fixedSong(hub);
     hub.setLoopRange(lo, hi);
-    hub.setDevelopAmount(60);
-    hub.developEnergyShape("arch");
-    hub.developGrooveShape("fall");
-    hub.developRangeClick();
-    if (hub.lens->sureTimer != 0)
-        hub.developRangeClick(); // the other motif's drums lie in the range
+    hub.lens().setDevelopAmount(60);
+    hub.lens().developEnergyShape("arch");
+    hub.lens().developGrooveShape("fall");
+    hub.lens().developRangeClick();
+    if (hub.lens().sureTimer() != 0)
+        hub.lens().developRangeClick(); // the other motif's drums lie in the range
     std::ostringstream out;
     const std::string range = tv8::json::jsNumber(lo) + ".." + tv8::json::jsNumber(hi);
-    out << range << " seed " << tv8::json::jsNumber(hub.lens->devSeed) << "\n";
+    out << range << " seed " << tv8::json::jsNumber(hub.lens().developSeed()) << "\n";
     tv8::json::Value form;
     form.kind = tv8::json::Kind::Array;
-    for (const auto& s : hub.formSegments())
+    for (const auto& s : hub.sets().formSegments())
         form.arr.push_back(tv8::seq::toJson(s));
     out << range << " form " << tv8::json::stringify(form, 0) << "\n";
     for (int n = 1; n <= 16; ++n) {
@@ -591,7 +594,7 @@ std::string evolveGolden(double lo, double hi)
     for (int n = 1; n <= 16; ++n)
         out << range << " drums " << n << " " << drumsText(hub.slots[0].song[static_cast<std::size_t>(n) - 1]->drums)
             << "\n";
-    out << range << " drumSig " << hub.setsState->drumSig.size() << "\n";
+    out << range << " drumSig " << hub.sets().drumSig().size() << "\n";
     return out.str();
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TavrinTestUtil.h"
+#include "app/sets/Sets.h"
 #include "chaos/TwistRun.h"
 
 using tv8::model::Note;
@@ -53,7 +54,7 @@ struct Rig : tv8test::HubRig {
     std::vector<int> ats()
     {
         std::vector<int> out;
-        for (const auto& s : hub.formSegments())
+        for (const auto& s : hub.sets().formSegments())
             out.push_back(s.at);
         return out;
     }
@@ -88,10 +89,10 @@ TEST(TavrinFormCommands, SegmentEqualityAndTheNormalForm)
     // Through commits, which normalise: the later segment at one position wins, a PLAIN at
     // the start or after a PLAIN is dropped.
     Rig rig;
-    EXPECT_TRUE(rig.hub.tv8FormCommit(rig.slot, {seg(1, "plain"), seg(9, "playback"), seg(4, "playback", 2),
+    EXPECT_TRUE(rig.hub.sets().tv8FormCommit(rig.slot, {seg(1, "plain"), seg(9, "playback"), seg(4, "playback", 2),
                                                  seg(4, "plain"), seg(12, "plain"), seg(13, "plain")}));
     std::vector<std::pair<int, std::string>> got;
-    for (const auto& s : rig.hub.formSegments())
+    for (const auto& s : rig.hub.sets().formSegments())
         got.emplace_back(s.at, s.kind);
     EXPECT_EQ(got, (std::vector<std::pair<int, std::string>>{{9, "playback"}, {12, "plain"}}));
 }
@@ -101,17 +102,17 @@ TEST(TavrinFormCommands, SetSegmentCleansWhatItStores)
     Rig rig;
     auto& hub = rig.hub;
     Segment random = seg(2, "RANDOM");
-    EXPECT_FALSE(hub.formSetSegment(random));
+    EXPECT_FALSE(hub.sets().formSetSegment(random));
     EXPECT_FALSE(rig.slot.sets.has_value());
-    EXPECT_FALSE(hub.formSetSegment(seg(1, "plain"))) << "a PLAIN on an empty FORM says nothing";
+    EXPECT_FALSE(hub.sets().formSetSegment(seg(1, "plain"))) << "a PLAIN on an empty FORM says nothing";
     EXPECT_TRUE(rig.slot.sets->undo.empty());
 
-    EXPECT_TRUE(hub.formSetSegment(seg(5, "playback", 5)));
-    EXPECT_EQ(hub.formSegments().back().src, 0);
-    EXPECT_TRUE(hub.formSetSegment(seg(20, "playback", 2)));
-    EXPECT_EQ(hub.formSegments().back().at, 16);
-    EXPECT_TRUE(hub.formSetSegment(seg(8, "playback", 40)));
-    EXPECT_EQ(hub.formSegments()[1].src, 16);
+    EXPECT_TRUE(hub.sets().formSetSegment(seg(5, "playback", 5)));
+    EXPECT_EQ(hub.sets().formSegments().back().src, 0);
+    EXPECT_TRUE(hub.sets().formSetSegment(seg(20, "playback", 2)));
+    EXPECT_EQ(hub.sets().formSegments().back().at, 16);
+    EXPECT_TRUE(hub.sets().formSetSegment(seg(8, "playback", 40)));
+    EXPECT_EQ(hub.sets().formSegments()[1].src, 16);
 
     struct Case {
         double amount, seed;
@@ -131,8 +132,8 @@ TEST(TavrinFormCommands, SetSegmentCleansWhatItStores)
         s.vary->seed = c.seed;
         s.vary->set.algo[1] = c.melody;
         s.seed = 3;
-        hub.formSetSegment(s);
-        const Segment& stored = hub.formSegments()[1];
+        hub.sets().formSetSegment(s);
+        const Segment& stored = hub.sets().formSegments()[1];
         EXPECT_EQ(stored.vary->set.amount, c.amountStored) << c.amount;
         EXPECT_EQ(stored.vary->seed, c.seedStored) << c.seed;
         EXPECT_EQ(stored.vary->set.algo[1], c.melodyStored) << c.melody;
@@ -144,20 +145,20 @@ TEST(TavrinFormCommands, PlainAfterPlainAndReplacingARandomSegment)
 {
     Rig rig;
     auto& hub = rig.hub;
-    hub.formSetSegment(seg(1, "playback"));
-    hub.formSetSegment(seg(9, "plain"));
-    EXPECT_FALSE(hub.formSetSegment(seg(12, "plain")));
+    hub.sets().formSetSegment(seg(1, "playback"));
+    hub.sets().formSetSegment(seg(9, "plain"));
+    EXPECT_FALSE(hub.sets().formSetSegment(seg(12, "plain")));
     EXPECT_EQ(rig.ats(), (std::vector<int>{1, 9}));
-    EXPECT_FALSE(hub.formRemoveSegment(5));
+    EXPECT_FALSE(hub.sets().formRemoveSegment(5));
 
-    hub.formSetSegment(randomAt(4));
+    hub.sets().formSetSegment(randomAt(4));
     const auto captured4 = rig.slot.sets->captured[4];
     const std::size_t steps = rig.slot.sets->undo.size();
-    EXPECT_TRUE(hub.formSetSegment(seg(4, "playback")));
+    EXPECT_TRUE(hub.sets().formSetSegment(seg(4, "playback")));
     EXPECT_EQ(rig.slot.sets->undo.size(), steps + 1);
-    EXPECT_FALSE(hub.formSegments()[1].vary.has_value());
-    EXPECT_TRUE(hub.formUndo());
-    EXPECT_TRUE(hub.formSegments()[1].vary.has_value());
+    EXPECT_FALSE(hub.sets().formSegments()[1].vary.has_value());
+    EXPECT_TRUE(hub.sets().formUndo());
+    EXPECT_TRUE(hub.sets().formSegments()[1].vary.has_value());
     EXPECT_EQ(tv8::app::notesVal(rig.slot.sets->captured[4]->part.notes), tv8::app::notesVal(captured4->part.notes));
 }
 
@@ -165,27 +166,27 @@ TEST(TavrinFormCommands, StatusCodes)
 {
     Rig rig;
     auto& hub = rig.hub;
-    EXPECT_EQ(hub.formStatus(), (std::array<int, 16>{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}));
-    EXPECT_FALSE(hub.formUndoAvailable());
-    hub.tv8Sets(rig.slot);
-    EXPECT_EQ(hub.formStatus()[0], -1) << "fresh sets";
-    EXPECT_FALSE(hub.formUndoAvailable());
-    hub.setLabelClick("cap");
-    for (int code : hub.formStatus())
+    EXPECT_EQ(hub.sets().formStatus(), (std::array<int, 16>{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}));
+    EXPECT_FALSE(hub.sets().formUndoAvailable());
+    hub.sets().tv8Sets(rig.slot);
+    EXPECT_EQ(hub.sets().formStatus()[0], -1) << "fresh sets";
+    EXPECT_FALSE(hub.sets().formUndoAvailable());
+    hub.sets().setLabelClick("cap");
+    for (int code : hub.sets().formStatus())
         EXPECT_EQ(code, 0);
 
     // Position 3 holds TWIST IT work; a commit that changes it keeps it and reads 2.
     hub.chState(*rig.slot.sets->captured[2]).live = true;
     const auto kept = rig.slot.sets->captured[2];
-    EXPECT_TRUE(hub.formSetSegment(seg(3, "playback", 9)));
+    EXPECT_TRUE(hub.sets().formSetSegment(seg(3, "playback", 9)));
     EXPECT_EQ(rig.slot.sets->captured[2], kept);
-    auto codes = hub.formStatus();
+    auto codes = hub.sets().formStatus();
     EXPECT_EQ(codes[2], 2);
     EXPECT_EQ(codes[3], 0) << "replaced by the commit's render";
     // An ORIGINAL edit: position 1 is out of date and would be replaced.
     rig.slot.song[0]->part.notes[0]->p = 40;
-    EXPECT_EQ(hub.formStatus()[0], 1);
-    EXPECT_TRUE(hub.formUndoAvailable());
-    EXPECT_TRUE(hub.formUndo());
-    EXPECT_EQ(hub.formStatus()[2], 0);
+    EXPECT_EQ(hub.sets().formStatus()[0], 1);
+    EXPECT_TRUE(hub.sets().formUndoAvailable());
+    EXPECT_TRUE(hub.sets().formUndo());
+    EXPECT_EQ(hub.sets().formStatus()[2], 0);
 }

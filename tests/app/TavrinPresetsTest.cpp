@@ -8,6 +8,7 @@
 
 #include "TwistTestUtil.h"
 #include "app/GoldenFile.h"
+#include "app/sets/Sets.h"
 #include "app/twist/TwistState.h"
 #include "chaos/ChRand.h"
 #include "model/PatternJson.h"
@@ -105,7 +106,7 @@ TEST(TavrinPresets, EndsKeepsTheLastNotesWhole)
         {9, 2, 67},
     };
     EXPECT_EQ(got, want);
-    EXPECT_TRUE(hub.rollSeqPtr()->chaos->set.keep[3]) << "the user's flag stays";
+    EXPECT_TRUE(hub.sets().rollSeqPtr()->chaos->set.keep[3]) << "the user's flag stays";
 }
 
 TEST(TavrinPresets, PicksInARowBuildOnEachOtherAndUndoOneAtATime)

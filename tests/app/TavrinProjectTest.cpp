@@ -16,7 +16,7 @@
 #include "app/drums/Drums.h"
 #include "app/files/Files.h"
 #include "app/input/RecordingState.h"
-#include "app/lens/LensState.h"
+#include "app/lens/Lens.h"
 #include "app/slots/PanelState.h"
 #include "model/Json.h"
 #include "model/PatternJson.h"
@@ -99,11 +99,11 @@ TEST(Project, AnApplyResetsEvolveKeepsTheRecordSwitchesAndGivesEverySlotSets)
     const Project p = h.files().projectFactory();
     h.slots[0].sets.reset();
     h.files().projectApply(p);
-    EXPECT_EQ(h.lens->devAmount, 25);
-    EXPECT_EQ(h.lens->devSeed, 0);
-    EXPECT_TRUE(h.lens->devDrums && h.lens->devPattern);
+    EXPECT_EQ(h.lens().developAmount(), 25);
+    EXPECT_EQ(h.lens().developSeed(), 0);
+    EXPECT_TRUE(h.lens().developDrums() && h.lens().developPattern());
     for (int k = 0; k < 16; ++k)
-        EXPECT_TRUE(h.lens->devEnergy[k] == 50 && h.lens->devGroove[k] == 50);
+        EXPECT_TRUE(h.lens().developEnergy()[k] == 50 && h.lens().developGroove()[k] == 50);
     EXPECT_EQ(h.recording->recMode, "replace");
     EXPECT_FALSE(h.recording->recQuantize);
     EXPECT_FALSE(h.recording->velocityMode);
@@ -209,7 +209,7 @@ TEST(Project, LensStampsCatchUpAndLongUndoListsAreCut)
 {
     Rig rig;
     Tavrin& h = rig.h();
-    h.lens->xfStamp.count = 500; // the apply forgets it first
+    h.xfStamp.count = 500; // the apply forgets it first
     Project p = h.files().projectFactory();
     tv8::model::Pattern& pat = *p.music.slots[2].sets.build[1];
     tv8::model::Xf& xf = pat.xf.emplace();
@@ -225,7 +225,7 @@ TEST(Project, LensStampsCatchUpAndLongUndoListsAreCut)
     EXPECT_EQ(got.undo.front().notes[0].p, 36);
     for (const auto& s : got.undo)
         EXPECT_TRUE(!s.notes[0].rec && !s.notes[0]._fresh && s.notes[0].r == 0);
-    EXPECT_EQ(h.lens->xfStamp.count, 37);
+    EXPECT_EQ(h.xfStamp.count, 37);
 }
 
 TEST(Project, ProjectTextOpensOnASecondHubAsTheSameBytes)

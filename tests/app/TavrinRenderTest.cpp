@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/edit/EditState.h"
-#include "app/lens/LensState.h"
+#include "app/lens/Lens.h"
 #include "app/sets/RenderSig.h"
-#include "app/sets/SetsState.h"
+#include "app/sets/Sets.h"
 #include "chaos/TwistRun.h"
 #include "TavrinTestUtil.h"
 #include "chaos/ChRand.h"
@@ -112,11 +112,11 @@ TEST(TavrinRender, SignatureFollowsTheDrumLanesAndNext)
 {
     Rig rig;
     Pattern& p = *rig.slot.song[3];
-    const std::string a = rig.hub.tv8RenderSig(p);
+    const std::string a = rig.hub.sets().tv8RenderSig(p);
     p.next = 9;
-    const std::string b = rig.hub.tv8RenderSig(p);
+    const std::string b = rig.hub.sets().tv8RenderSig(p);
     tv8::model::ensureDrumLane(p.drums, 4).pattern[2] = true;
-    const std::string c = rig.hub.tv8RenderSig(p);
+    const std::string c = rig.hub.sets().tv8RenderSig(p);
     EXPECT_NE(a, b);
     EXPECT_NE(b, c);
     EXPECT_EQ(a.size(), 16u);
@@ -151,8 +151,8 @@ TEST(TavrinRender, SegmentLayoutsGiveEachPositionItsBake)
         SCOPED_TRACE(c.name);
         Rig rig;
         if (c.sets)
-            rig.hub.tv8Sets(rig.slot).segments = c.segments;
-        const auto got = jsonsOf(rig.hub.tv8RenderRecipe(rig.slot));
+            rig.hub.sets().tv8Sets(rig.slot).segments = c.segments;
+        const auto got = jsonsOf(rig.hub.sets().tv8RenderRecipe(rig.slot));
         tv8::app::Tavrin::BakeRun run;
         for (int p = 0; p < 16; ++p) {
             std::string want = rig.plain(p);
@@ -167,7 +167,7 @@ TEST(TavrinRender, RandomPassesUseTheirSeedsAndAWalkStartsFromThePassBeforeItsSh
 {
     Rig rig;
     rig.hub.slots[1].song[1]->part.notes = tv8::app::toPtrs({nt(0, 40, 4), nt(8, 45, 4)}); // heard at 2
-    auto& sets = rig.hub.tv8Sets(rig.slot);
+    auto& sets = rig.hub.sets().tv8Sets(rig.slot);
     Segment s = seg(2, "plain");
     s.vary.emplace();
     s.vary->set.groups = {false, true, false};
@@ -177,7 +177,7 @@ TEST(TavrinRender, RandomPassesUseTheirSeedsAndAWalkStartsFromThePassBeforeItsSh
     s.vary->groove = {0.6, 0};
     s.vary->energy = {0, -0.8};
     sets.segments = {s, seg(5, "plain")};
-    const auto recipe = rig.hub.tv8RenderRecipe(rig.slot);
+    const auto recipe = rig.hub.sets().tv8RenderRecipe(rig.slot);
 
     // The same passes by direct calls.
     const auto corpus = tv8::app::chCorpusOf(rig.slot.song);
@@ -216,8 +216,8 @@ TEST(TavrinRender, AShortEnergyListShapesOnlyTheFirstPositions)
     s.vary->set.groups = {false, false, false}; // the runs change nothing
     s.vary->seed = 5;
     s.vary->energy = {0.9, 0};
-    rig.hub.tv8Sets(rig.slot).segments = {s};
-    const auto recipe = rig.hub.tv8RenderRecipe(rig.slot);
+    rig.hub.sets().tv8Sets(rig.slot).segments = {s};
+    const auto recipe = rig.hub.sets().tv8RenderRecipe(rig.slot);
     const auto first = rig.hub.tv8Bake(*rig.slot.song[0], 0);
     EXPECT_EQ(valuesOf(*recipe[0]),
               tv8::seq::energy::apply(valuesOf(*first), 0.9, "BASS", 16, tv8::chaos::chSeedOf(5, 1, 59366)));
@@ -234,8 +234,8 @@ TEST(TavrinRender, ReplacesOnlyOutOfDatePositionsWithoutWorkAndCarriesTheLens)
 {
     Rig rig;
     auto& hub = rig.hub;
-    auto& sets = hub.tv8Sets(rig.slot);
-    ASSERT_TRUE(hub.tv8Render(rig.slot, false, true, 0, -1));
+    auto& sets = hub.sets().tv8Sets(rig.slot);
+    ASSERT_TRUE(hub.sets().tv8Render(rig.slot, false, true, 0, -1));
     EXPECT_TRUE(sets.undo.empty()) << "nothing filled was lost";
     EXPECT_TRUE(sets.recLock);
     for (int p = 0; p < 16; ++p)
@@ -243,7 +243,7 @@ TEST(TavrinRender, ReplacesOnlyOutOfDatePositionsWithoutWorkAndCarriesTheLens)
 
     // Up to date: nothing changes, no step.
     hub.edit->rollNote = sets.captured[0]->part.notes[0];
-    EXPECT_FALSE(hub.tv8Render(rig.slot, false, true, 0, -1));
+    EXPECT_FALSE(hub.sets().tv8Render(rig.slot, false, true, 0, -1));
     EXPECT_TRUE(sets.undo.empty());
     EXPECT_TRUE(hub.edit->rollNote);
 
@@ -251,7 +251,7 @@ TEST(TavrinRender, ReplacesOnlyOutOfDatePositionsWithoutWorkAndCarriesTheLens)
     // positions 5 and 6 hold TWIST IT work but lie in the forced range 4..7.
     {
         auto& p2 = *sets.captured[1];
-        tv8::seq::xfOp(p2, [&] { tv8::seq::xfOf(p2).density = 60; }, true, hub.lens->xfStamp);
+        tv8::seq::xfOp(p2, [&] { tv8::seq::xfOf(p2).density = 60; }, true, hub.xfStamp);
         for (int i : {2, 4, 5}) {
             auto& s = hub.chState(*sets.captured[static_cast<std::size_t>(i)]);
             s.live = true;
@@ -261,7 +261,7 @@ TEST(TavrinRender, ReplacesOnlyOutOfDatePositionsWithoutWorkAndCarriesTheLens)
     for (int i : {1, 2, 4, 5, 8})
         rig.slot.song[static_cast<std::size_t>(i)]->part.notes[0]->p += 12;
     const auto kept3 = sets.captured[2];
-    ASSERT_TRUE(hub.tv8Render(rig.slot, false, true, 4, 7));
+    ASSERT_TRUE(hub.sets().tv8Render(rig.slot, false, true, 4, 7));
     EXPECT_EQ(sets.undo.size(), 1u);
     EXPECT_FALSE(hub.edit->rollNote);
 
@@ -269,7 +269,7 @@ TEST(TavrinRender, ReplacesOnlyOutOfDatePositionsWithoutWorkAndCarriesTheLens)
     EXPECT_EQ(p2.xf->density, 60);
     ASSERT_TRUE(p2.xf->orig.has_value());
     EXPECT_EQ(p2.xf->orig->notes, tv8::seq::xfCloneNotes(p2.part.notes));
-    EXPECT_EQ(sets.renderSig[1], hub.tv8RenderSig(*hub.tv8Bake(*rig.slot.song[1], 1)))
+    EXPECT_EQ(sets.renderSig[1], hub.sets().tv8RenderSig(*hub.tv8Bake(*rig.slot.song[1], 1)))
         << "the signature is the candidate's before the carry";
     EXPECT_EQ(sets.captured[2], kept3) << "TWIST IT work stays";
     for (int i : {4, 5}) {
@@ -313,7 +313,7 @@ TEST(TavrinRender, TheLensCarry)
         Pattern neu;
         neu.part.notes = tv8::app::toPtrs({nt(0, 50), nt(2, 52)});
         const auto rendered = tv8::seq::xfSnap(neu);
-        hub.tv8CarryLens(old, neu);
+        hub.sets().tv8CarryLens(old, neu);
         EXPECT_EQ(neu.xf.has_value(), c.carried);
         if (!c.carried)
             continue;
@@ -331,19 +331,19 @@ TEST(TavrinRender, RecipeSignaturesRunTheRecipeOnlyWhenWhatItReadsChanged)
 {
     Rig rig;
     auto& hub = rig.hub;
-    auto& sets = hub.tv8Sets(rig.slot);
+    auto& sets = hub.sets().tv8Sets(rig.slot);
     Segment s = seg(3, "plain");
     s.vary.emplace();
     sets.segments = {s};
-    const auto fresh = hub.tv8RecipeSigs(rig.slot);
-    EXPECT_EQ(fresh[0], hub.tv8RenderSig(*hub.tv8Bake(*rig.slot.song[0], 0)));
+    const auto fresh = hub.sets().tv8RecipeSigs(rig.slot);
+    EXPECT_EQ(fresh[0], hub.sets().tv8RenderSig(*hub.tv8Bake(*rig.slot.song[0], 0)));
 
     // A poisoned cache entry shows whether the recipe ran.
     const auto ran = [&](const std::function<void()>& change) {
-        hub.tv8RecipeSigs(rig.slot);
-        hub.setsState->recipeSigCache[0].sigs[0] = "cached";
+        hub.sets().tv8RecipeSigs(rig.slot);
+        hub.sets().putCachedRecipeSig(0, 0, "cached");
         change();
-        return hub.tv8RecipeSigs(rig.slot)[0] != "cached";
+        return hub.sets().tv8RecipeSigs(rig.slot)[0] != "cached";
     };
     struct Case {
         const char* name;
@@ -360,8 +360,8 @@ TEST(TavrinRender, RecipeSignaturesRunTheRecipeOnlyWhenWhatItReadsChanged)
         {"another slot's edit once no vary listens",
          [&] {
              sets.segments[0].vary->set.listen = false;
-             hub.tv8RecipeSigs(rig.slot);
-             hub.setsState->recipeSigCache[0].sigs[0] = "cached";
+             hub.sets().tv8RecipeSigs(rig.slot);
+             hub.sets().putCachedRecipeSig(0, 0, "cached");
              hub.slots[2].song[0]->length = 4;
          },
          false},
@@ -382,8 +382,8 @@ TEST(TavrinRender, TheSameInputsGiveTheSameCandidatesEveryTime)
         s.vary->walk = true;
         s.vary->energy = {0.8, -0.8, 0.3};
         s.vary->groove = {0.5, 0, -0.5};
-        rig.hub.tv8Sets(rig.slot).segments = {s};
-        return jsonsOf(rig.hub.tv8RenderRecipe(rig.slot));
+        rig.hub.sets().tv8Sets(rig.slot).segments = {s};
+        return jsonsOf(rig.hub.sets().tv8RenderRecipe(rig.slot));
     };
     const auto a = build();
     EXPECT_EQ(build(), a);

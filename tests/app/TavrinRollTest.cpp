@@ -12,8 +12,8 @@
 #include "TavrinRollTestUtil.h"
 #include "app/edit/EditState.h"
 #include "app/input/RecordingState.h"
-#include "app/lens/LensState.h"
-#include "app/sets/SetsState.h"
+#include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "model/LensUndo.h"
 #include "model/NotePitch.h"
 
@@ -350,8 +350,8 @@ TEST(TavrinRoll, WhatAPressMayDo)
     for (const Case& c : cases) {
         tv8test::RollRig rig;
         auto& hub = rig.make();
-        hub.tv8Sets(hub.slots[0]);
-        hub.setView(c.view);
+        hub.sets().tv8Sets(hub.slots[0]);
+        hub.sets().setView(c.view);
         hub.recording->recArmed = c.rec;
         EXPECT_EQ(hub.rollMouseMay(), c.may) << c.view << " " << c.rec;
     }
@@ -393,7 +393,7 @@ TEST(TavrinRoll, TheEntryStepFollowsTheRoll)
     EXPECT_EQ(drawing->hub->selectedStep, 7);
 
     auto same = rig();
-    same->hub->setsState->followPlay = false; // the roll shows the viewed pattern
+    same->hub->sets().setFollowPlay(false); // the roll shows the viewed pattern
     const int labels = same->hooks.count["renderAll"];
     same->hub->setEntryStep(9);
     EXPECT_EQ(same->hub->selectedStep, 9);
@@ -481,7 +481,7 @@ TEST(TavrinRoll, ApplyMovesTheStoredPitchesToo)
     for (const auto& n : p.part.notes)
         heard.push_back(tv8::app::soundPitch(p, n->p));
 
-    tv8::seq::xfOp(p, [&] { tv8::seq::xfOf(p).div = 2; }, true, hub.lens->xfStamp); // a DIV click
+    tv8::seq::xfOp(p, [&] { tv8::seq::xfOf(p).div = 2; }, true, hub.xfStamp); // a DIV click
     auto& xf = *p.xf;
     xf.dumps[1] = tv8::seq::xfSnap(p);
     xf.pending = tv8::seq::xfSnap(p);
@@ -537,11 +537,11 @@ TEST(TavrinRoll, UndoAfterApplySoundsAsBeforeTheDivClick)
         return out;
     };
     const std::vector<double> before = heard();
-    hub.xfDivClick(3);
+    hub.lens().xfDivClick(3);
     ASSERT_GT(rig.shown().part.notes.size(), 3u);
     hub.applyNoteOffset();
     EXPECT_EQ(rig.shown().part.noteOffset, 0);
-    hub.twistUndoClick();
+    hub.lens().twistUndoClick();
     EXPECT_EQ(heard(), before);
 }
 

@@ -7,6 +7,7 @@
 
 #include "TavrinTestUtil.h"
 #include "app/core/Tavrin.h"
+#include "app/sets/Sets.h"
 #include "support/RecordingIo.h"
 
 namespace tv8test {
@@ -43,7 +44,7 @@ struct RollRig {
         return *hub;
     }
 
-    tv8::model::Pattern& shown() { return hub->rollSeq(); }
+    tv8::model::Pattern& shown() { return hub->sets().rollSeq(); }
 
     std::shared_ptr<tv8::model::Note> add(double s, double l, double p, double v = 1)
     {
@@ -55,11 +56,11 @@ struct RollRig {
     // Shows CAPTURED while ORIGINAL plays.
     void showCaptured()
     {
-        hub->tv8Sets(hub->slots[0]);
-        hub->setView("cap");
+        hub->sets().tv8Sets(hub->slots[0]);
+        hub->sets().setView("cap");
     }
 
-    std::string playingSet() { return hub->tv8SetName(hub->slots[0], "src"); }
+    std::string playingSet() { return hub->sets().tv8SetName(hub->slots[0], "src"); }
 };
 
 } // namespace tv8test

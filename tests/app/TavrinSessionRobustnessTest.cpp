@@ -13,7 +13,7 @@
 #include "app/automation/Automation.h"
 #include "app/edit/EditState.h"
 #include "app/files/Files.h"
-#include "app/lens/LensState.h"
+#include "app/lens/Lens.h"
 #include "model/Json.h"
 #include "model/StepPitch.h"
 
@@ -65,10 +65,10 @@ void expectSane(Tavrin& h)
     EXPECT_TRUE(inRange(h.bpm, 40, 220));
     EXPECT_TRUE(h.clockDiv == 24 || h.clockDiv == 12 || h.clockDiv == 8 || h.clockDiv == 6 ||
                 h.clockDiv == 4 || h.clockDiv == 3);
-    EXPECT_TRUE(inRange(h.lens->devAmount, 5, 100));
-    EXPECT_TRUE(h.lens->devSeed >= 0 && std::isfinite(h.lens->devSeed));
+    EXPECT_TRUE(inRange(h.lens().developAmount(), 5, 100));
+    EXPECT_TRUE(h.lens().developSeed() >= 0 && std::isfinite(h.lens().developSeed()));
     for (std::size_t k = 0; k < 16; ++k)
-        EXPECT_TRUE(inRange(h.lens->devEnergy[k], 0, 100) && inRange(h.lens->devGroove[k], 0, 100));
+        EXPECT_TRUE(inRange(h.lens().developEnergy()[k], 0, 100) && inRange(h.lens().developGroove()[k], 0, 100));
     std::set<std::string> laneIds;
     for (const auto& l : h.automation().lanes()) {
         EXPECT_TRUE(h.automation().params().count(l.param));

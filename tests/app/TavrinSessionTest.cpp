@@ -16,8 +16,8 @@
 #include "app/edit/EditState.h"
 #include "app/files/Files.h"
 #include "app/input/RecordingState.h"
-#include "app/lens/LensState.h"
-#include "app/sets/SetsState.h"
+#include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "app/slots/Knob.h"
 #include "app/slots/SlotSounds.h"
 #include "model/Json.h"
@@ -196,41 +196,41 @@ TEST(Session, MembersReadAsTheirRulesSay)
         {"any record mode text is taken", "\"recMode\":\"sideways\"",
          [](Tavrin& h) { EXPECT_EQ(h.recording->recMode, "sideways"); }},
         {"missing EVOLVE members take their defaults; the others keep", "", [](Tavrin& h) {
-             EXPECT_EQ(h.lens->devAmount, 25);
-             EXPECT_EQ(h.lens->devSeed, 0);
-             EXPECT_TRUE(h.lens->devDrums);
-             EXPECT_TRUE(h.lens->devPattern);
+             EXPECT_EQ(h.lens().developAmount(), 25);
+             EXPECT_EQ(h.lens().developSeed(), 0);
+             EXPECT_TRUE(h.lens().developDrums());
+             EXPECT_TRUE(h.lens().developPattern());
              for (int k = 0; k < 16; ++k) {
-                 EXPECT_EQ(h.lens->devEnergy[k], 50);
-                 EXPECT_EQ(h.lens->devGroove[k], 50);
+                 EXPECT_EQ(h.lens().developEnergy()[k], 50);
+                 EXPECT_EQ(h.lens().developGroove()[k], 50);
              }
-             EXPECT_EQ(h.setsState->drumSig, "");
+             EXPECT_EQ(h.sets().drumSig(), "");
              EXPECT_EQ(h.recording->recMode, "replace");
              EXPECT_EQ(h.bpm, 133);
          }},
         {"curve elements: numbers clamped, others and missing ones 50",
          "\"devEnergy\":[10,\"x\",120],\"devGroove\":[-5,null,7,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15]",
          [](Tavrin& h) {
-             EXPECT_EQ(h.lens->devEnergy[0], 10);
-             EXPECT_EQ(h.lens->devEnergy[1], 50);
-             EXPECT_EQ(h.lens->devEnergy[2], 100);
+             EXPECT_EQ(h.lens().developEnergy()[0], 10);
+             EXPECT_EQ(h.lens().developEnergy()[1], 50);
+             EXPECT_EQ(h.lens().developEnergy()[2], 100);
              for (int k = 3; k < 16; ++k)
-                 EXPECT_EQ(h.lens->devEnergy[k], 50) << k;
-             EXPECT_EQ(h.lens->devGroove[0], 0);
-             EXPECT_EQ(h.lens->devGroove[1], 50);
-             EXPECT_EQ(h.lens->devGroove[2], 7);
-             EXPECT_EQ(h.lens->devGroove[15], 13);
+                 EXPECT_EQ(h.lens().developEnergy()[k], 50) << k;
+             EXPECT_EQ(h.lens().developGroove()[0], 0);
+             EXPECT_EQ(h.lens().developGroove()[1], 50);
+             EXPECT_EQ(h.lens().developGroove()[2], 7);
+             EXPECT_EQ(h.lens().developGroove()[15], 13);
          }},
         {"EVOLVE amount and seed are bounded", "\"devAmount\":1,\"devSeed\":-4", [](Tavrin& h) {
-             EXPECT_EQ(h.lens->devAmount, 5);
-             EXPECT_EQ(h.lens->devSeed, 0);
+             EXPECT_EQ(h.lens().developAmount(), 5);
+             EXPECT_EQ(h.lens().developSeed(), 0);
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig;
         tv8test::makeBusy(rig.h());
-        rig.h().setsState->drumSig = "|x";
+        rig.h().sets().setDrumSig("|x");
         ASSERT_TRUE(rig.h().files().sessionFromJson(doc(c.members)));
         c.check(rig.h());
     }
@@ -374,7 +374,7 @@ TEST(Session, LensStepsAreTidiedAndTheStampsCatchUp)
         EXPECT_EQ(s.notes[0].r, 0);
     }
     // 1e300 and Infinity are not stamps a counter can reach; the next stamp follows 37.
-    EXPECT_EQ(rig.h().lens->xfStamp.count, 37);
+    EXPECT_EQ(rig.h().xfStamp.count, 37);
 }
 
 // ------ Sets and the FORM
@@ -383,7 +383,7 @@ TEST(Session, SegmentsAreSortedOneAPositionAndRefusedOnesDropped)
 {
     Rig rig;
     tv8test::makeBusy(rig.h());
-    rig.h().slots[0].sets->undo.push_back(rig.h().tv8SetsSnap(rig.h().slots[0], false));
+    rig.h().slots[0].sets->undo.push_back(rig.h().sets().tv8SetsSnap(rig.h().slots[0], false));
     ASSERT_TRUE(rig.h().files().sessionFromJson(slotDoc(0,
         "{\"sets\":{\"segments\":[{\"at\":9,\"kind\":\"plain\"},{\"at\":5,\"kind\":\"playback\",\"src\":2},"
         "{\"at\":5,\"kind\":\"plain\"},{\"at\":0,\"kind\":\"plain\"},{\"at\":3,\"kind\":\"nope\"},7,"
@@ -442,7 +442,7 @@ TEST(Session, AnOlderFormAsCapFromBecomesOnePlaybackSegment)
             EXPECT_EQ(st.segments[0].kind, "playback");
             EXPECT_EQ(st.segments[0].src, c.src);
         }
-        EXPECT_EQ(st.renderSig[2], rig.h().tv8RenderSig(*st.captured[2]));
+        EXPECT_EQ(st.renderSig[2], rig.h().sets().tv8RenderSig(*st.captured[2]));
         EXPECT_EQ(st.renderSig[2].size(), 16u);
         EXPECT_EQ(st.renderSig[3], "");
         EXPECT_EQ(st.renderSig[0], "");
@@ -549,7 +549,7 @@ TEST(Session, ABusyHubReadsBackIntoAFreshHubAsTheSameText)
     EXPECT_EQ(text(fresh.h()), t);
     ASSERT_TRUE(fresh.h().files().sessionFromJson(parsed(t)));
     EXPECT_EQ(text(fresh.h()), t);
-    EXPECT_EQ(fresh.h().lens->xfStamp.count, 5);
+    EXPECT_EQ(fresh.h().xfStamp.count, 5);
 }
 
 TEST(Session, AReaderStoppedPartWayLeavesTheHubAsItWas)

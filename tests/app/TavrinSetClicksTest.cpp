@@ -5,6 +5,7 @@
 #include <string>
 
 #include "TavrinTestUtil.h"
+#include "app/sets/Sets.h"
 #include "chaos/TwistRun.h"
 #include "model/LensPlay.h"
 #include "model/LensUndo.h"
@@ -58,7 +59,7 @@ TEST(TavrinSetClicks, TheFirstCapturedClickCreatesRendersPlaysAndShows)
     auto& slot = hub.slots[0];
     give(*slot.song[0], {nt(0, 60), nt(4, 62)});
     ASSERT_FALSE(slot.sets.has_value());
-    hub.setLabelClick("cap");
+    hub.sets().setLabelClick("cap");
     ASSERT_TRUE(slot.sets.has_value());
     EXPECT_EQ(slot.sets->src, "cap");
     EXPECT_EQ(slot.sets->view, "cap");
@@ -69,11 +70,11 @@ TEST(TavrinSetClicks, TheFirstCapturedClickCreatesRendersPlaysAndShows)
 
     // A filled pattern replaced: one step first.
     slot.song[0]->part.notes[0]->p = 65;
-    hub.setLabelClick("cap");
+    hub.sets().setLabelClick("cap");
     EXPECT_EQ(slot.sets->undo.size(), 1u);
     EXPECT_EQ(slot.sets->captured[0]->part.notes[0]->p, 65);
     // Up to date: no further step.
-    hub.setLabelClick("cap");
+    hub.sets().setLabelClick("cap");
     EXPECT_EQ(slot.sets->undo.size(), 1u);
 }
 
@@ -84,7 +85,7 @@ TEST(TavrinSetClicks, ABuildRowClickKeepsBuildAndViewsThePattern)
     rig.hub = std::make_unique<tv8::app::Tavrin>(rig.port, rig.loop, rig.store, &hooks, [] { return 0.25; });
     auto& hub = *rig.hub;
     hooks.hub = &hub;
-    hub.setRowClick("build", 5, false);
+    hub.sets().setRowClick("build", 5, false);
     auto& sets = *hub.slots[0].sets;
     EXPECT_EQ(sets.src, "build");
     EXPECT_EQ(sets.view, "build");
@@ -95,7 +96,7 @@ TEST(TavrinSetClicks, ABuildRowClickKeepsBuildAndViewsThePattern)
     EXPECT_TRUE(hooks.keepFlagAtRender.back()) << "raised during bankClick";
 
     for (double n : {0.0, 17.0, 2.5, std::nan("")}) {
-        hub.setRowClick("cap", n, false);
+        hub.sets().setRowClick("cap", n, false);
         EXPECT_EQ(sets.view, "build") << n;
         EXPECT_EQ(hub.editingSeq, 5) << n;
     }
@@ -106,14 +107,14 @@ TEST(TavrinSetClicks, AcceptBuildWritesTheFilledPatternsAndOneStepTakesItAllBack
     tv8test::HubRig rig;
     auto& hub = rig.make();
     auto& slot = hub.slots[0];
-    auto& sets = hub.tv8Sets(slot);
-    EXPECT_FALSE(hub.tv8AcceptBuild(slot)) << "nothing filled";
+    auto& sets = hub.sets().tv8Sets(slot);
+    EXPECT_FALSE(hub.sets().tv8AcceptBuild(slot)) << "nothing filled";
     EXPECT_TRUE(sets.undo.empty());
 
     for (int i : {2, 6}) {
         give(*slot.song[static_cast<std::size_t>(i)], {nt(0, 40)});
         slot.song[static_cast<std::size_t>(i)]->next = 12;
-        sets.build[static_cast<std::size_t>(i)] = hub.tv8CopyForBuild(
+        sets.build[static_cast<std::size_t>(i)] = hub.sets().tv8CopyForBuild(
             Pattern{}, i); // filled, then given notes
         give(*sets.build[static_cast<std::size_t>(i)], {nt(0, 70 + i), nt(8, 72 + i)});
     }
@@ -135,7 +136,7 @@ TEST(TavrinSetClicks, AcceptBuildWritesTheFilledPatternsAndOneStepTakesItAllBack
     const std::string drums2 = drumsOf(*slot.song[2]);
     ASSERT_FALSE(drums2.empty());
 
-    hub.acceptClick();
+    hub.sets().acceptClick();
     EXPECT_EQ(slot.song[2]->part.notes.size(), 2u);
     EXPECT_EQ(slot.song[2]->part.notes[0]->p, 72);
     EXPECT_EQ(slot.song[2]->next, 12);
@@ -151,10 +152,10 @@ TEST(TavrinSetClicks, AcceptBuildWritesTheFilledPatternsAndOneStepTakesItAllBack
     EXPECT_TRUE(sets.segments.empty());
     EXPECT_EQ(hub.viewSong, &slot.song);
     for (const auto& p : sets.build)
-        EXPECT_FALSE(hub.tv8Filled(p.get()));
+        EXPECT_FALSE(hub.sets().tv8Filled(p.get()));
     EXPECT_EQ(sets.undo.size(), 1u);
 
-    ASSERT_TRUE(hub.tv8SetsUndo(slot));
+    ASSERT_TRUE(hub.sets().tv8SetsUndo(slot));
     EXPECT_EQ(jsonOf(slot.song) + jsonOf(sets.captured) + jsonOf(sets.build), before);
     EXPECT_EQ(sets.segments.size(), 1u);
     EXPECT_EQ(sets.src, "cap");

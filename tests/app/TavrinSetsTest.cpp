@@ -11,8 +11,8 @@
 #include "app/edit/EditState.h"
 #include "app/gen/IdeaState.h"
 #include "app/input/RecordingState.h"
-#include "app/lens/LensState.h"
-#include "app/sets/SetsState.h"
+#include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "model/LensUndo.h"
 #include "model/PatternJson.h"
 
@@ -59,16 +59,16 @@ TEST(TavrinSets, SlotWithoutSetsPlaysAndShowsOriginal)
     auto& hub = rig.make();
     auto& slot = hub.slots[1];
     hub.selectSlot(1);
-    EXPECT_EQ(hub.tv8SetName(slot, "src"), "orig");
-    EXPECT_EQ(hub.tv8SetName(slot, "view"), "orig");
-    EXPECT_EQ(hub.rollSeqPtr(), slot.song[0]);
+    EXPECT_EQ(hub.sets().tv8SetName(slot, "src"), "orig");
+    EXPECT_EQ(hub.sets().tv8SetName(slot, "view"), "orig");
+    EXPECT_EQ(hub.sets().rollSeqPtr(), slot.song[0]);
     EXPECT_FALSE(slot.sets.has_value());
-    EXPECT_FALSE(hub.recLocked());
-    EXPECT_FALSE(hub.readOnlyView());
-    EXPECT_EQ(hub.tv8SetsUndoTop(slot), -1);
-    EXPECT_FALSE(hub.tv8SetsUndo(slot));
+    EXPECT_FALSE(hub.sets().recLocked());
+    EXPECT_FALSE(hub.sets().readOnlyView());
+    EXPECT_EQ(hub.sets().tv8SetsUndoTop(slot), -1);
+    EXPECT_FALSE(hub.sets().tv8SetsUndo(slot));
     EXPECT_FALSE(slot.sets.has_value()) << "asking about steps makes no sets";
-    EXPECT_FALSE(hub.tv8Filled(nullptr));
+    EXPECT_FALSE(hub.sets().tv8Filled(nullptr));
 }
 
 TEST(TavrinSets, SeventeenStepsKeepTheNewestSixteen)
@@ -77,10 +77,10 @@ TEST(TavrinSets, SeventeenStepsKeepTheNewestSixteen)
     auto& hub = rig.make();
     auto& slot = hub.slots[0];
     for (int i = 0; i < 17; ++i)
-        tv8::seq::pushSetsStep(hub.tv8Sets(slot), hub.tv8SetsSnap(slot, false));
+        tv8::seq::pushSetsStep(hub.sets().tv8Sets(slot), hub.sets().tv8SetsSnap(slot, false));
     ASSERT_EQ(slot.sets->undo.size(), 16u);
     EXPECT_EQ(slot.sets->undo.front().stamp, 2);
-    EXPECT_EQ(hub.tv8SetsUndoTop(slot), 17);
+    EXPECT_EQ(hub.sets().tv8SetsUndoTop(slot), 17);
 }
 
 TEST(TavrinSets, SnapshotSharesNothingAndUndoMovesItsPatternsBack)
@@ -88,7 +88,7 @@ TEST(TavrinSets, SnapshotSharesNothingAndUndoMovesItsPatternsBack)
     tv8test::HubRig rig;
     auto& hub = rig.make();
     auto& slot = hub.slots[0];
-    auto& sets = hub.tv8Sets(slot);
+    auto& sets = hub.sets().tv8Sets(slot);
     addNote(*sets.captured[2], 0, 60);
     addNote(*slot.song[4], 1, 64);
     slot.song[4]->next = 9;
@@ -100,7 +100,7 @@ TEST(TavrinSets, SnapshotSharesNothingAndUndoMovesItsPatternsBack)
     sets.from16 = true;
     sets.segments.emplace_back();
 
-    auto snap = hub.tv8SetsSnap(slot, true);
+    auto snap = hub.sets().tv8SetsSnap(slot, true);
     snap.drums.assign(16, tv8::model::DrumKit{});
     snap.drums[0][1].emplace();
     snap.drumSig = "drums";
@@ -111,7 +111,7 @@ TEST(TavrinSets, SnapshotSharesNothingAndUndoMovesItsPatternsBack)
     for (auto* row : {&sets.captured, &sets.build})
         for (auto& p : *row) {
             addNote(*p, 2, 70);
-            giveLensHistory(*p, hub.lens->xfStamp);
+            giveLensHistory(*p, hub.xfStamp);
         }
     addNote(*slot.song[4], 3, 50);
     slot.song[4]->next = 11;
@@ -127,7 +127,7 @@ TEST(TavrinSets, SnapshotSharesNothingAndUndoMovesItsPatternsBack)
     hub.idea->genPreview = tv8::app::Tavrin::GenPreview{}; // clang rejects emplace() here
     hub.idea->genPreview->drums = tv8::model::freshSet();
     tv8::seq::pushSetsStep(sets, std::move(snap));
-    ASSERT_TRUE(hub.tv8SetsUndo(slot));
+    ASSERT_TRUE(hub.sets().tv8SetsUndo(slot));
     EXPECT_EQ(sets.captured[2].get(), cap3) << "moved in, not copied";
     EXPECT_EQ(sets.captured[2]->part.notes.size(), 1u);
     EXPECT_FALSE(sets.captured[0]->xf.has_value());
@@ -144,8 +144,8 @@ TEST(TavrinSets, SnapshotSharesNothingAndUndoMovesItsPatternsBack)
     EXPECT_TRUE(slot.song[0]->drums[1].has_value());
     EXPECT_FALSE(slot.song[4]->drums[0].has_value());
     EXPECT_FALSE(hub.idea->genPreview->drums[0]->drums[1].has_value());
-    EXPECT_EQ(hub.setsState->drumSig, "drums");
-    EXPECT_FALSE(hub.tv8SetsUndo(slot));
+    EXPECT_EQ(hub.sets().drumSig(), "drums");
+    EXPECT_FALSE(hub.sets().tv8SetsUndo(slot));
 }
 
 TEST(TavrinSets, StampsOrderLensAndSetsSteps)
@@ -153,18 +153,18 @@ TEST(TavrinSets, StampsOrderLensAndSetsSteps)
     tv8test::HubRig rig;
     auto& hub = rig.make();
     auto& slot = hub.slots[0];
-    auto& p = *hub.tv8Sets(slot).captured[0];
-    EXPECT_EQ(hub.tv8PatUndoTop(&p), -1);
-    EXPECT_EQ(hub.tv8PatUndoTop(nullptr), -1);
+    auto& p = *hub.sets().tv8Sets(slot).captured[0];
+    EXPECT_EQ(hub.sets().tv8PatUndoTop(&p), -1);
+    EXPECT_EQ(hub.sets().tv8PatUndoTop(nullptr), -1);
 
-    tv8::seq::xfOp(p, [&] { addNote(p, 0, 60); }, false, hub.lens->xfStamp);
-    tv8::seq::pushSetsStep(*slot.sets, hub.tv8SetsSnap(slot, false));
-    EXPECT_GT(hub.tv8SetsUndoTop(slot), hub.tv8PatUndoTop(&p));
-    tv8::seq::xfOp(p, [&] { addNote(p, 1, 62); }, false, hub.lens->xfStamp);
-    EXPECT_GT(hub.tv8PatUndoTop(&p), hub.tv8SetsUndoTop(slot));
+    tv8::seq::xfOp(p, [&] { addNote(p, 0, 60); }, false, hub.xfStamp);
+    tv8::seq::pushSetsStep(*slot.sets, hub.sets().tv8SetsSnap(slot, false));
+    EXPECT_GT(hub.sets().tv8SetsUndoTop(slot), hub.sets().tv8PatUndoTop(&p));
+    tv8::seq::xfOp(p, [&] { addNote(p, 1, 62); }, false, hub.xfStamp);
+    EXPECT_GT(hub.sets().tv8PatUndoTop(&p), hub.sets().tv8SetsUndoTop(slot));
 
     p.xf->undo.back().t.reset();
-    EXPECT_EQ(hub.tv8PatUndoTop(&p), 0);
+    EXPECT_EQ(hub.sets().tv8PatUndoTop(&p), 0);
 }
 
 TEST(TavrinSets, DropOntoBuildCopiesTheLensSettingsOnly)
@@ -175,10 +175,10 @@ TEST(TavrinSets, DropOntoBuildCopiesTheLensSettingsOnly)
     auto& src = *slot.song[4];
     addNote(src, 0, 60);
     src.next = 7;
-    giveLensHistory(src, hub.lens->xfStamp);
+    giveLensHistory(src, hub.xfStamp);
 
     const int renders = rig.hooks.count["renderAll"];
-    hub.dropToBuild("orig", 5, 2);
+    hub.sets().dropToBuild("orig", 5, 2);
     ASSERT_TRUE(slot.sets.has_value()) << "a drop from ORIGINAL makes the sets";
     const Pattern& b = *slot.sets->build[1];
     EXPECT_EQ(b.next, 2);
@@ -206,14 +206,14 @@ TEST(TavrinSets, DropOntoBuildCopiesTheLensSettingsOnly)
     } nothing[] = {{"cap", 3, 2}, {"orig", 0, 2}, {"orig", 5, 17}, {"orig", 2.5, 2}, {"orig", nan, 2},
                    {"orig", 5, -kInf}};
     for (const auto& c : nothing) {
-        hub.dropToBuild(c.name, c.from, c.to);
+        hub.sets().dropToBuild(c.name, c.from, c.to);
         EXPECT_EQ(slot.sets->build[1], kept) << c.name << " " << c.from << " " << c.to;
     }
     EXPECT_EQ(rig.hooks.count["renderAll"], renders + 1);
 
     tv8test::HubRig rig2;
     auto& hub2 = rig2.make();
-    hub2.dropToBuild("cap", 1, 1);
+    hub2.sets().dropToBuild("cap", 1, 1);
     EXPECT_FALSE(hub2.slots[0].sets.has_value()) << "a drop from CAPTURED without sets";
 }
 
@@ -227,13 +227,13 @@ TEST(TavrinSets, SwapKeepsSelfLoops)
     const auto p4 = song[3];
     p1->next = 1;
     p4->next = 9;
-    hub.swapPatterns(1, 4);
+    hub.sets().swapPatterns(1, 4);
     EXPECT_EQ(song[3], p1);
     EXPECT_EQ(p1->next, 4);
     EXPECT_EQ(song[0], p4);
     EXPECT_EQ(p4->next, 9);
     for (double bad : {0.0, 17.0, 1.5, std::nan(""), kInf}) {
-        hub.swapPatterns(1, bad);
+        hub.sets().swapPatterns(1, bad);
         EXPECT_EQ(song[0], p4) << bad;
     }
 }
@@ -242,40 +242,40 @@ TEST(TavrinSets, RecGateFollowsTheShownSet)
 {
     tv8test::HubRig rig;
     auto& hub = rig.make();
-    auto& sets = hub.tv8Sets(hub.slots[0]);
+    auto& sets = hub.sets().tv8Sets(hub.slots[0]);
 
     // CAPTURED shown: REC does nothing.
-    EXPECT_TRUE(hub.setView("cap"));
+    EXPECT_TRUE(hub.sets().setView("cap"));
     EXPECT_EQ(hub.viewSong, &sets.captured);
-    EXPECT_TRUE(hub.readOnlyView());
-    hub.seqRecClick();
+    EXPECT_TRUE(hub.sets().readOnlyView());
+    hub.sets().seqRecClick();
     EXPECT_FALSE(hub.recording->recArmed);
 
     // ORIGINAL shown while CAPTURED plays: REC arms and ORIGINAL plays.
     sets.src = "cap";
     const int roll = rig.hooks.count["roll"];
-    hub.bankAltPress();
+    hub.sets().bankAltPress();
     EXPECT_EQ(rig.hooks.count["roll"], roll + 1);
-    hub.bankAltPress();
+    hub.sets().bankAltPress();
     EXPECT_EQ(rig.hooks.count["roll"], roll + 1) << "no change, no redraw";
     EXPECT_EQ(hub.viewSong, &hub.slots[0].song);
-    hub.seqRecClick();
+    hub.sets().seqRecClick();
     EXPECT_TRUE(hub.recording->recArmed);
     EXPECT_EQ(sets.src, "orig");
-    hub.seqRecClick();
+    hub.sets().seqRecClick();
     EXPECT_FALSE(hub.recording->recArmed);
 
     // Showing another set disarms at the next renderAll.
-    hub.seqRecClick();
+    hub.sets().seqRecClick();
     ASSERT_TRUE(hub.recording->recArmed);
-    EXPECT_TRUE(hub.setView("build"));
-    EXPECT_FALSE(hub.setView("build"));
-    EXPECT_TRUE(hub.recLocked());
-    EXPECT_FALSE(hub.readOnlyView());
+    EXPECT_TRUE(hub.sets().setView("build"));
+    EXPECT_FALSE(hub.sets().setView("build"));
+    EXPECT_TRUE(hub.sets().recLocked());
+    EXPECT_FALSE(hub.sets().readOnlyView());
     hub.renderAll();
     EXPECT_FALSE(hub.recording->recArmed);
 
-    hub.doItHeard();
+    hub.sets().doItHeard();
     EXPECT_EQ(sets.src, "cap");
 }
 
@@ -299,7 +299,7 @@ TEST(TavrinSets, ShownPatternNumber)
             tv8test::HubRig rig;
             auto& hub = rig.make();
             hub.editingSeq = 3;
-            hub.setsState->followPlay = c.follow;
+            hub.sets().setFollowPlay(c.follow);
             if (c.gesture)
                 hub.edit->rollGesture = tv8::app::Tavrin::RollGesture{5, "move", nullptr, 0, 0};
             if (c.playhead) {
@@ -307,11 +307,11 @@ TEST(TavrinSets, ShownPatternNumber)
                 hub.engineState->playback.currentSequenceNumber = 7;
                 hub.engineState->running = running; // after a stop the playhead stays
             }
-            EXPECT_EQ(hub.rollViewNum(), c.expect) << c.name << (running ? " playing" : " stopped");
-            EXPECT_EQ(hub.rollSeqPtr(), hub.slots[0].song[static_cast<std::size_t>(c.expect) - 1]) << c.name;
+            EXPECT_EQ(hub.sets().rollViewNum(), c.expect) << c.name << (running ? " playing" : " stopped");
+            EXPECT_EQ(hub.sets().rollSeqPtr(), hub.slots[0].song[static_cast<std::size_t>(c.expect) - 1]) << c.name;
         }
     }
-    EXPECT_TRUE(tv8test::HubRig{}.make().setsState->followPlay) << "raised when the hub is made";
+    EXPECT_TRUE(tv8test::HubRig{}.make().sets().followPlay()) << "raised when the hub is made";
 }
 
 TEST(TavrinSets, DamagedShownNumberGivesNoPattern)
@@ -320,7 +320,7 @@ TEST(TavrinSets, DamagedShownNumberGivesNoPattern)
         tv8test::HubRig rig;
         auto& hub = rig.make();
         hub.editingSeq = n;
-        EXPECT_EQ(hub.rollSeqPtr(), nullptr) << n;
+        EXPECT_EQ(hub.sets().rollSeqPtr(), nullptr) << n;
     }
 }
 

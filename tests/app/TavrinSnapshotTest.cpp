@@ -13,6 +13,7 @@
 #include "app/TavrinTestUtil.h"
 #include "app/drums/Drums.h"
 #include "app/files/Files.h"
+#include "app/sets/Sets.h"
 #include "model/PatternJson.h"
 
 namespace {
@@ -134,13 +135,13 @@ TEST(StateSnapshot, RollReadsItsNotesAndSwitchesAStepPattern)
 {
     tv8test::HubRig rig;
     Tavrin& hub = rig.make();
-    auto pattern = hub.rollSeqPtr();
+    auto pattern = hub.sets().rollSeqPtr();
     ASSERT_TRUE(pattern);
     pattern->part.usesNotes = false;
     const auto roll = hub.files().snapshot("roll");
     EXPECT_TRUE(pattern->part.usesNotes);
     EXPECT_EQ(roll.get("n")->num, static_cast<double>(pattern->part.notes.size()));
-    EXPECT_EQ(roll.get("view")->num, hub.rollViewNum());
+    EXPECT_EQ(roll.get("view")->num, hub.sets().rollViewNum());
     EXPECT_FALSE(roll.get("drag")->b);
 }
 

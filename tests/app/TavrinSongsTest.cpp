@@ -6,7 +6,7 @@
 
 #include "app/TransportTestUtil.h"
 #include "app/gen/IdeaState.h"
-#include "app/sets/SetsState.h"
+#include "app/sets/Sets.h"
 
 using tv8test::TransportRig;
 
@@ -18,7 +18,7 @@ TEST(TavrinSongs, ListsFollowThePlayingAndShownSetsAndThePreview)
     EXPECT_EQ(&hub.tv8PlaySong(slot), &slot.song); // no sets yet: ORIGINAL everywhere
     EXPECT_EQ(&hub.tv8SetArr(slot, "cap"), &slot.song);
 
-    auto& sets = hub.tv8Sets(slot);
+    auto& sets = hub.sets().tv8Sets(slot);
     struct Case {
         const char* src;
         const char* view;
@@ -175,11 +175,11 @@ TEST(TavrinSongs, SyncSwitchesBothFollowFlagsAndStoresTheDrumView)
         }
         hub.editingSeq = 4;
         hub.drumSync = !c.drumApart;
-        ASSERT_TRUE(hub.setsState->followPlay);
+        ASSERT_TRUE(hub.sets().followPlay());
         for (const Click& k : c.clicks) {
             hooks.log.clear();
             hub.syncClick();
-            EXPECT_EQ(hub.setsState->followPlay, k.follow);
+            EXPECT_EQ(hub.sets().followPlay(), k.follow);
             EXPECT_EQ(hub.drumSync, k.follow);
             EXPECT_EQ(hub.drumSyncView, k.drumView);
             EXPECT_EQ(hooks.log, (std::vector<std::string>{"roll", "renderAll"}));

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "app/TransportTestUtil.h"
-#include "app/lens/LensState.h"
+#include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "chaos/TwistRun.h"
 #include "model/LensUndo.h"
 #include "model/SeqCore.h"
@@ -26,7 +27,7 @@ struct Rig : tv8test::TransportRig {
     Pattern& show(const std::string& set, const std::vector<Note>& notes)
     {
         auto& slot = hub.slots[0];
-        hub.tv8Sets(slot).view = set;
+        hub.sets().tv8Sets(slot).view = set;
         hub.viewSong = &hub.tv8ViewSong(slot);
         Pattern& p = *hub.viewSong->at(0);
         p.part.notes = tv8::app::toPtrs(notes);
@@ -38,12 +39,12 @@ struct Rig : tv8test::TransportRig {
     std::vector<double> onsets()
     {
         std::vector<double> out;
-        for (const auto& n : hub.rollSeqPtr()->part.notes)
+        for (const auto& n : hub.sets().rollSeqPtr()->part.notes)
             out.push_back(n->s);
         return out;
     }
-    std::size_t steps() { return hub.rollSeqPtr()->xf ? hub.rollSeqPtr()->xf->undo.size() : 0; }
-    std::string src() { return hub.tv8SetName(hub.slots[0], "src"); }
+    std::size_t steps() { return hub.sets().rollSeqPtr()->xf ? hub.sets().rollSeqPtr()->xf->undo.size() : 0; }
+    std::string src() { return hub.sets().tv8SetName(hub.slots[0], "src"); }
 };
 
 const std::vector<Note> kTwo = {note(0, 60, 1), note(4, 62, 1)};
@@ -62,19 +63,19 @@ TEST(TavrinTransform, EveryCommandNeedsAFilledCapturedPattern)
         Pattern& p = rig.show(c.set, c.filled ? kTwo : std::vector<Note>{});
         const auto key = tv8::seq::xfKey(tv8::seq::xfSnap(p));
         auto& hub = rig.hub;
-        EXPECT_FALSE(hub.chaosActive());
-        hub.xfDivClick(2);
-        hub.xfRatchetClick(3);
-        hub.xfReseedClick();
-        hub.xfSliderInput("density", 40);
-        hub.xfSliderChange("density");
-        hub.xfOrigClick();
-        hub.xfDumpPress(0, false);
-        hub.xfDumpRelease(false);
+        EXPECT_FALSE(hub.lens().chaosActive());
+        hub.lens().xfDivClick(2);
+        hub.lens().xfRatchetClick(3);
+        hub.lens().xfReseedClick();
+        hub.lens().xfSliderInput("density", 40);
+        hub.lens().xfSliderChange("density");
+        hub.lens().xfOrigClick();
+        hub.lens().xfDumpPress(0, false);
+        hub.lens().xfDumpRelease(false);
         EXPECT_EQ(tv8::seq::xfKey(tv8::seq::xfSnap(p)), key);
         EXPECT_FALSE(p.xf.has_value());
-        EXPECT_FALSE(hub.lens->xfGesture.has_value());
-        EXPECT_FALSE(hub.lens->xfHold.has_value());
+        EXPECT_FALSE(hub.lens().xfGesture().has_value());
+        EXPECT_FALSE(hub.lens().xfHold().has_value());
         EXPECT_EQ(rig.src(), "orig");
     }
 }
@@ -83,7 +84,7 @@ TEST(TavrinTransform, DivCutsIntoFreshPiecesAsOneStep)
 {
     Rig rig;
     Pattern& p = rig.show("cap", kTwo);
-    rig.hub.xfDivClick(2);
+    rig.hub.lens().xfDivClick(2);
     EXPECT_EQ(rig.onsets(), (std::vector<double>{0, 2, 4, 10}));
     for (const auto& n : p.part.notes)
         EXPECT_TRUE(n->_fresh);
@@ -100,7 +101,7 @@ TEST(TavrinTransform, DivCutsIntoFreshPiecesAsOneStep)
     Rig near;
     Pattern& q = near.show("cap", {note(0, 60), note(1, 62), note(2, 64)});
     q.length = 3; // the last gap wraps to the first note, one step on
-    near.hub.xfDivClick(3);
+    near.hub.lens().xfDivClick(3);
     EXPECT_EQ(near.steps(), 0u);
     EXPECT_EQ(near.onsets(), (std::vector<double>{0, 1, 2}));
     for (const auto& n : q.part.notes)
@@ -116,7 +117,7 @@ TEST(TavrinTransform, DivBakesALensDivFirstAndKeepsHeldNotesWhole)
     Pattern& p = rig.show("cap", {note(0, 60), note(4, 62), held});
     p.part.notes[2]->rec = true;
     tv8::seq::xfOf(p).div = 2;
-    rig.hub.xfDivClick(2);
+    rig.hub.lens().xfDivClick(2);
     EXPECT_EQ(p.xf->div, 0);
     // The lens DIV 2 made 0,2,4,6 (the held note at 8 ends the gap); DIV 2 again halves each gap.
     ASSERT_FALSE(p.part.notes.empty());
@@ -129,9 +130,9 @@ TEST(TavrinTransform, RatchetAndReseed)
 {
     Rig rig;
     Pattern& p = rig.show("cap", kTwo);
-    rig.hub.xfRatchetClick(1);
+    rig.hub.lens().xfRatchetClick(1);
     EXPECT_EQ(rig.steps(), 0u) << "0 and 1 mean the same";
-    rig.hub.xfRatchetClick(3);
+    rig.hub.lens().xfRatchetClick(3);
     EXPECT_EQ(rig.steps(), 1u);
     EXPECT_EQ(p.part.notes[0]->r, 3);
 
@@ -139,7 +140,7 @@ TEST(TavrinTransform, RatchetAndReseed)
     Rig seeded;
     seeded.script = {0.0, 0.0005, 0.5};
     Pattern& q = seeded.show("cap", kTwo);
-    seeded.hub.xfReseedClick();
+    seeded.hub.lens().xfReseedClick();
     EXPECT_EQ(q.xf->seed, 500);
     EXPECT_EQ(seeded.draws, 3u);
     EXPECT_EQ(seeded.steps(), 1u);
@@ -155,25 +156,25 @@ TEST(TavrinTransform, TheDensitySliderRoundsAndIsOneGesture)
     for (const Value v : {Value{52, 50}, Value{53, 55}, Value{52.5, 55}, Value{104, 100}, Value{-2, 0}, Value{-2.5, 0}}) {
         Rig rig;
         Pattern& p = rig.show("cap", kTwo);
-        rig.hub.xfSliderInput("density", v.in);
+        rig.hub.lens().xfSliderInput("density", v.in);
         EXPECT_EQ(p.xf->density, v.out) << v.in;
     }
 
     Rig rig;
     Pattern& p = rig.show("cap", kTwo);
     for (double v : {80.0, 40.0, 100.0})
-        rig.hub.xfSliderInput("density", v);
-    rig.hub.xfSliderChange("density");
+        rig.hub.lens().xfSliderInput("density", v);
+    rig.hub.lens().xfSliderChange("density");
     EXPECT_EQ(rig.steps(), 0u);
-    EXPECT_FALSE(rig.hub.lens->xfGesture.has_value());
-    rig.hub.xfSliderInput("prob", 10); // not a slider of the lens
-    EXPECT_FALSE(rig.hub.lens->xfGesture.has_value());
+    EXPECT_FALSE(rig.hub.lens().xfGesture().has_value());
+    rig.hub.lens().xfSliderInput("prob", 10); // not a slider of the lens
+    EXPECT_FALSE(rig.hub.lens().xfGesture().has_value());
     for (double v : {80.0, 40.0})
-        rig.hub.xfSliderInput("density", v);
-    rig.hub.xfSliderChange("density");
+        rig.hub.lens().xfSliderInput("density", v);
+    rig.hub.lens().xfSliderChange("density");
     EXPECT_EQ(rig.steps(), 1u);
     EXPECT_EQ(rig.src(), "cap");
-    rig.hub.twistUndoClick();
+    rig.hub.lens().twistUndoClick();
     EXPECT_EQ(p.xf->density, 100);
 }
 
@@ -181,19 +182,19 @@ TEST(TavrinTransform, OriginalBringsBackTheFirstStateAsOneStep)
 {
     Rig rig;
     Pattern& p = rig.show("cap", kTwo);
-    rig.hub.xfOrigClick();
+    rig.hub.lens().xfOrigClick();
     EXPECT_FALSE(p.xf.has_value()) << "no orig yet";
-    rig.hub.xfRatchetClick(2);
-    rig.hub.xfDivClick(2);
+    rig.hub.lens().xfRatchetClick(2);
+    rig.hub.lens().xfDivClick(2);
     const double origStamp = *p.xf->orig->t;
     rig.hub.chState(p).live = true;
-    rig.hub.xfOrigClick();
+    rig.hub.lens().xfOrigClick();
     EXPECT_EQ(rig.onsets(), (std::vector<double>{0, 4}));
     EXPECT_EQ(p.part.notes[0]->r, 0);
     EXPECT_EQ(rig.steps(), 3u);
     EXPECT_FALSE(p.chaos->live) << "resynced";
     EXPECT_EQ(p.chaos->committed, tv8::app::notesVal(p.part.notes));
-    rig.hub.twistUndoClick();
+    rig.hub.lens().twistUndoClick();
     EXPECT_EQ(rig.onsets().size(), 4u);
     EXPECT_EQ(*p.xf->orig->t, origStamp);
 }
@@ -204,52 +205,52 @@ TEST(TavrinTransform, Memories)
     auto& hub = rig.hub;
     Pattern& p = rig.show("cap", kTwo);
     // Press and release on an empty memory stores.
-    hub.xfDumpPress(2, false);
-    hub.xfDumpRelease(false);
+    hub.lens().xfDumpPress(2, false);
+    hub.lens().xfDumpRelease(false);
     ASSERT_TRUE(p.xf->dumps[2].has_value());
     EXPECT_EQ(rig.steps(), 0u);
 
     // Recall: one step, only when it changes something.
-    hub.xfDumpPress(2, false);
-    hub.xfDumpRelease(false);
+    hub.lens().xfDumpPress(2, false);
+    hub.lens().xfDumpRelease(false);
     EXPECT_EQ(rig.steps(), 0u);
-    hub.xfRatchetClick(4);
-    hub.xfDumpPress(2, false);
-    hub.xfDumpRelease(false);
+    hub.lens().xfRatchetClick(4);
+    hub.lens().xfDumpPress(2, false);
+    hub.lens().xfDumpRelease(false);
     EXPECT_EQ(rig.steps(), 2u);
     EXPECT_EQ(p.part.notes[0]->r, 0);
 
     // Shift overwrites.
-    hub.xfRatchetClick(4);
-    hub.xfDumpPress(2, true);
-    hub.xfDumpRelease(false);
+    hub.lens().xfRatchetClick(4);
+    hub.lens().xfDumpPress(2, true);
+    hub.lens().xfDumpRelease(false);
     EXPECT_EQ(p.xf->dumps[2]->notes[0].r, 4);
 
     // A hold past 320 ms plays the memory, then the state before comes back with no step.
-    hub.xfRatchetClick(2);
+    hub.lens().xfRatchetClick(2);
     const std::size_t before = rig.steps();
-    hub.xfDumpPress(2, false);
-    hub.xfDumpPress(3, false); // a second press is ignored
-    EXPECT_EQ(hub.lens->xfHold->index, 2);
+    hub.lens().xfDumpPress(2, false);
+    hub.lens().xfDumpPress(3, false); // a second press is ignored
+    EXPECT_EQ(hub.lens().xfHold()->index, 2);
     rig.run(319);
     EXPECT_EQ(p.part.notes[0]->r, 2);
     rig.run(1);
     EXPECT_EQ(p.part.notes[0]->r, 4);
-    hub.xfDumpRelease(true);
+    hub.lens().xfDumpRelease(true);
     EXPECT_EQ(p.part.notes[0]->r, 2);
     EXPECT_EQ(rig.steps(), before);
 
     // A release outside after a short press does nothing; release cancels the timer.
-    hub.xfDumpPress(2, false);
-    const auto timer = hub.lens->xfHold->timer;
-    hub.xfDumpRelease(true);
+    hub.lens().xfDumpPress(2, false);
+    const auto timer = hub.lens().xfHold()->timer;
+    hub.lens().xfDumpRelease(true);
     EXPECT_EQ(rig.loop.timers.count(timer), 0u);
     EXPECT_EQ(p.part.notes[0]->r, 2);
     EXPECT_EQ(rig.steps(), before);
 
     for (int bad : {-1, 6}) {
-        hub.xfDumpPress(bad, false);
-        EXPECT_FALSE(hub.lens->xfHold.has_value()) << bad;
+        hub.lens().xfDumpPress(bad, false);
+        EXPECT_FALSE(hub.lens().xfHold().has_value()) << bad;
     }
 }
 
@@ -258,19 +259,19 @@ TEST(TavrinTransform, TimersHoldTheirPatternAfterItLeftItsSet)
     Rig rig;
     auto& hub = rig.hub;
     Pattern& p = rig.show("cap", kTwo);
-    const auto held = hub.rollSeqPtr();
-    hub.xfDumpPress(0, false);
-    hub.xfDumpRelease(false); // stored
-    hub.xfRatchetClick(3);
-    hub.xfDivClick(2);
-    hub.xfDumpPress(0, false);
+    const auto held = hub.sets().rollSeqPtr();
+    hub.lens().xfDumpPress(0, false);
+    hub.lens().xfDumpRelease(false); // stored
+    hub.lens().xfRatchetClick(3);
+    hub.lens().xfDivClick(2);
+    hub.lens().xfDumpPress(0, false);
     // CAPTURED is replaced meanwhile.
     hub.slots[0].sets->captured = tv8::model::freshSet();
     rig.run(700);
     for (const auto& n : held->part.notes)
         EXPECT_FALSE(n->_fresh);
-    EXPECT_TRUE(hub.lens->xfHold->heard);
-    hub.xfDumpRelease(false);
+    EXPECT_TRUE(hub.lens().xfHold()->heard);
+    hub.lens().xfDumpRelease(false);
     EXPECT_EQ(held->part.notes.size(), 4u);
     (void)p;
 }
@@ -279,9 +280,9 @@ TEST(TavrinTransform, OrigEditSeqIsTheViewedOriginalPattern)
 {
     Rig rig;
     rig.hub.editingSeq = 3;
-    EXPECT_EQ(rig.hub.origEditSeq(), rig.hub.slots[0].song[2]);
+    EXPECT_EQ(rig.hub.lens().origEditSeq(), rig.hub.slots[0].song[2]);
     for (double bad : {0.0, 17.0, 2.5, std::nan("")}) {
         rig.hub.editingSeq = bad;
-        EXPECT_EQ(rig.hub.origEditSeq(), nullptr) << bad;
+        EXPECT_EQ(rig.hub.lens().origEditSeq(), nullptr) << bad;
     }
 }

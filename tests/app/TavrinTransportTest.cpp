@@ -8,6 +8,7 @@
 #include "app/TransportTestUtil.h"
 #include "app/drums/Drums.h"
 #include "app/gen/IdeaState.h"
+#include "app/sets/Sets.h"
 #include "app/slots/PanelState.h"
 #include "app/transport/SchedulerState.h"
 #include "model/Pattern.h"
@@ -288,7 +289,7 @@ TEST(TavrinTransport, TheDrumStepRunsForwardOverSlotOnesOriginalList)
         bd.velocity[static_cast<std::size_t>(i)] = 0.1 * (i - 1);
     }
     // Slot 1 plays its CAPTURED set backwards; its pattern 1 has no drums at all.
-    auto& sets = hub.tv8Sets(hub.slots[0]);
+    auto& sets = hub.sets().tv8Sets(hub.slots[0]);
     sets.src = "cap";
     sets.captured[0]->direction = 0;
     sets.captured[0]->start = 3;

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "TwistTestUtil.h"
-#include "app/lens/LensState.h"
+#include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "app/twist/TwistState.h"
 #include "chaos/ChRand.h"
 #include "chaos/Surprise.h"
@@ -23,7 +24,7 @@ namespace {
 
 tv8::model::ChaosState& stateOf(TwistRig& rig)
 {
-    return *rig.hub->rollSeqPtr()->chaos;
+    return *rig.hub->sets().rollSeqPtr()->chaos;
 }
 
 } // namespace
@@ -201,7 +202,7 @@ TEST(TavrinTwistCommands, ResetAfterARollEditKeepsTheEditForUndo)
     auto& hub = rig.make();
     Pattern& p = rig.show(melody8());
     hub.chaosSetAmount(0); // at rest, committed = base
-    tv8::seq::xfOp(p, [&] { p.part.notes[2]->p = 80; }, true, hub.lens->xfStamp);
+    tv8::seq::xfOp(p, [&] { p.part.notes[2]->p = 80; }, true, hub.xfStamp);
     const auto edited = rig.shownNotes();
     hub.chaosResetClick();
     EXPECT_EQ(rig.shownNotes(), melody8());
@@ -225,7 +226,7 @@ TEST(TavrinTwistCommands, UnfoldingRestsOnlyAPatternWithoutAPendingResult)
         const auto& s = stateOf(rig);
         EXPECT_EQ(s.set.amount, pending ? 100 : 0);
         EXPECT_EQ(s.set.groups, pending ? (std::array<bool, 3>{false, true, false}) : (std::array<bool, 3>{true, true, true}));
-        EXPECT_EQ(hub.tv8SetName(hub.slots[0], "src"), "cap");
+        EXPECT_EQ(hub.sets().tv8SetName(hub.slots[0], "src"), "cap");
         hub.doItToggle();
         EXPECT_FALSE(hub.twist->twistOpen);
     }

@@ -10,7 +10,8 @@
 
 #include "TwistTestUtil.h"
 #include "app/drums/Drums.h"
-#include "app/lens/LensState.h"
+#include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "app/twist/TwistState.h"
 #include "model/LensUndo.h"
 #include "model/NotePitch.h"
@@ -79,14 +80,14 @@ TEST(TavrinTwist, RunsThatCannotVaryWriteCommittedAndSaySoOnlyWhenTheyTried)
         auto& hub = rig.make();
         rig.show(c.notes);
         rig.twist(c.groups, c.amount, 3);
-        const auto& s = *hub.rollSeqPtr()->chaos;
+        const auto& s = *hub.sets().rollSeqPtr()->chaos;
         EXPECT_EQ(rig.shownNotes(), c.notes);
         EXPECT_FALSE(s.live);
         EXPECT_EQ(hub.twist->twistMessage, c.message);
         ASSERT_TRUE(s.res.has_value());
         EXPECT_EQ(s.res->hasError, !c.message.empty());
         EXPECT_EQ(s.res->error, c.message);
-        EXPECT_EQ(hub.tv8SetName(hub.slots[0], "src"), "orig"); // nothing pending: CAPTURED not made to play
+        EXPECT_EQ(hub.sets().tv8SetName(hub.slots[0], "src"), "orig"); // nothing pending: CAPTURED not made to play
     }
 }
 
@@ -344,7 +345,7 @@ TEST(TavrinTwist, StateTransitions)
     EXPECT_EQ(s.committed, rig.shownNotes());
 
     // The undo step holds committed under the next stamp; orig is set once.
-    hub.lens->xfStamp.count = 41;
+    hub.xfStamp.count = 41;
     hub.chPushUndo(p, s);
     ASSERT_EQ(p.xf->undo.size(), 1u);
     EXPECT_EQ(p.xf->undo[0].t, 42);
@@ -369,10 +370,10 @@ TEST(TavrinTwist, APendingResultMakesCapturedPlayWithOneBankUpdate)
     rig.show(melody8());
     const int before = hooks.banks;
     rig.twist(kAll, 0);
-    EXPECT_EQ(hub.tv8SetName(hub.slots[0], "src"), "orig");
+    EXPECT_EQ(hub.sets().tv8SetName(hub.slots[0], "src"), "orig");
     EXPECT_EQ(hooks.banks, before);
     rig.twist(kMelody, 100, 2);
-    EXPECT_EQ(hub.tv8SetName(hub.slots[0], "src"), "cap");
+    EXPECT_EQ(hub.sets().tv8SetName(hub.slots[0], "src"), "cap");
     EXPECT_EQ(hooks.banks, before + 1);
     rig.twist(kMelody, 100, 5); // already playing: no second update
     EXPECT_EQ(hooks.banks, before + 1);

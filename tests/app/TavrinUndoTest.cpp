@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "app/TransportTestUtil.h"
-#include "app/lens/LensState.h"
+#include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "chaos/TwistRun.h"
 #include "model/LensUndo.h"
 #include "model/PatternJson.h"
@@ -28,7 +29,7 @@ struct Rig : tv8test::TransportRig {
                 tv8::app::toPtrs({note(0, 60 + i), note(4, 62 + i), note(8, 64 + i), note(12, 65 + i)});
         hub.editingSeq = 1;
     }
-    Pattern& shown() { return *hub.rollSeqPtr(); }
+    Pattern& shown() { return *hub.sets().rollSeqPtr(); }
     std::size_t onsets() { return shown().part.notes.size(); }
 };
 
@@ -37,9 +38,9 @@ struct Rig : tv8test::TransportRig {
 TEST(TavrinUndo, NothingAnywhereMeansNothingToTakeBack)
 {
     Rig rig;
-    EXPECT_FALSE(rig.hub.twistCanUndo());
+    EXPECT_FALSE(rig.hub.lens().twistCanUndo());
     const auto before = tv8::json::stringify(tv8::model::toJson(rig.shown(), false), 0);
-    rig.hub.twistUndoClick();
+    rig.hub.lens().twistUndoClick();
     EXPECT_EQ(tv8::json::stringify(tv8::model::toJson(rig.shown(), false), 0), before);
     EXPECT_FALSE(rig.slot.sets.has_value());
 }
@@ -48,18 +49,18 @@ TEST(TavrinUndo, TheNewerStepGoesFirst)
 {
     Rig rig;
     auto& hub = rig.hub;
-    hub.setLabelClick("cap"); // renders, nothing filled to lose
+    hub.sets().setLabelClick("cap"); // renders, nothing filled to lose
     rig.slot.song[0]->part.notes[0]->p = 50;
-    hub.setLabelClick("cap"); // a sets step
+    hub.sets().setLabelClick("cap"); // a sets step
     ASSERT_EQ(rig.slot.sets->undo.size(), 1u);
     EXPECT_EQ(rig.shown().part.notes[0]->p, 50);
-    hub.xfDivClick(2);
+    hub.lens().xfDivClick(2);
     EXPECT_EQ(rig.onsets(), 8u);
-    EXPECT_TRUE(hub.twistCanUndo());
-    hub.twistUndoClick(); // the DIV
+    EXPECT_TRUE(hub.lens().twistCanUndo());
+    hub.lens().twistUndoClick(); // the DIV
     EXPECT_EQ(rig.onsets(), 4u);
     EXPECT_EQ(rig.shown().part.notes[0]->p, 50);
-    hub.twistUndoClick(); // the render
+    hub.lens().twistUndoClick(); // the render
     EXPECT_EQ(rig.shown().part.notes[0]->p, 60);
     EXPECT_TRUE(rig.slot.sets->undo.empty());
 }
@@ -68,20 +69,20 @@ TEST(TavrinUndo, APendingResultIsDroppedBeforeANewerSetsStep)
 {
     Rig rig;
     auto& hub = rig.hub;
-    hub.setLabelClick("cap");
+    hub.sets().setLabelClick("cap");
     auto& s = hub.chState(rig.shown());
     hub.chChange([](tv8::model::ChaosState& st) {
         st.set.groups = {false, true, false};
         st.set.amount = 100;
         st.seed = 2;
     });
-    ASSERT_TRUE(hub.rollSeqPtr()->chaos->live);
-    tv8::seq::pushSetsStep(*rig.slot.sets, hub.tv8SetsSnap(rig.slot, false));
-    hub.twistUndoClick();
-    EXPECT_FALSE(hub.rollSeqPtr()->chaos->live);
-    EXPECT_EQ(tv8::app::notesVal(rig.shown().part.notes), hub.rollSeqPtr()->chaos->committed);
+    ASSERT_TRUE(hub.sets().rollSeqPtr()->chaos->live);
+    tv8::seq::pushSetsStep(*rig.slot.sets, hub.sets().tv8SetsSnap(rig.slot, false));
+    hub.lens().twistUndoClick();
+    EXPECT_FALSE(hub.sets().rollSeqPtr()->chaos->live);
+    EXPECT_EQ(tv8::app::notesVal(rig.shown().part.notes), hub.sets().rollSeqPtr()->chaos->committed);
     EXPECT_EQ(rig.slot.sets->undo.size(), 1u);
-    hub.twistUndoClick();
+    hub.lens().twistUndoClick();
     EXPECT_TRUE(rig.slot.sets->undo.empty());
     (void)s;
 }
@@ -90,12 +91,12 @@ TEST(TavrinUndo, AcceptBuildIsTakenBackWithOriginalShown)
 {
     Rig rig;
     auto& hub = rig.hub;
-    auto& sets = hub.tv8Sets(rig.slot);
-    sets.build[2] = hub.tv8CopyForBuild(*rig.slot.song[5], 2);
-    hub.acceptClick();
+    auto& sets = hub.sets().tv8Sets(rig.slot);
+    sets.build[2] = hub.sets().tv8CopyForBuild(*rig.slot.song[5], 2);
+    hub.sets().acceptClick();
     EXPECT_EQ(rig.slot.song[2]->part.notes[0]->p, 65);
-    EXPECT_TRUE(hub.twistCanUndo());
-    hub.twistUndoClick();
+    EXPECT_TRUE(hub.lens().twistCanUndo());
+    hub.lens().twistUndoClick();
     EXPECT_EQ(rig.slot.song[2]->part.notes[0]->p, 62);
 }
 
@@ -104,17 +105,17 @@ TEST(TavrinUndo, TheButtonIsOffWhereAPressWouldDoNothing)
     // ORIGINAL shown with a lens step newer than the sets step: a press takes nothing back.
     Rig rig;
     auto& hub = rig.hub;
-    tv8::seq::pushSetsStep(hub.tv8Sets(rig.slot), hub.tv8SetsSnap(rig.slot, false));
+    tv8::seq::pushSetsStep(hub.sets().tv8Sets(rig.slot), hub.sets().tv8SetsSnap(rig.slot, false));
     Pattern& p = rig.shown();
-    tv8::seq::xfOp(p, [&] { p.part.notes[0]->p = 40; }, false, hub.lens->xfStamp);
-    EXPECT_FALSE(hub.twistCanUndo());
-    hub.twistUndoClick();
+    tv8::seq::xfOp(p, [&] { p.part.notes[0]->p = 40; }, false, hub.xfStamp);
+    EXPECT_FALSE(hub.lens().twistCanUndo());
+    hub.lens().twistUndoClick();
     EXPECT_EQ(p.part.notes[0]->p, 40);
     EXPECT_EQ(rig.slot.sets->undo.size(), 1u);
     // An older lens step: the sets step goes.
-    tv8::seq::pushSetsStep(*rig.slot.sets, hub.tv8SetsSnap(rig.slot, false));
-    EXPECT_TRUE(hub.twistCanUndo());
-    hub.twistUndoClick();
+    tv8::seq::pushSetsStep(*rig.slot.sets, hub.sets().tv8SetsSnap(rig.slot, false));
+    EXPECT_TRUE(hub.lens().twistCanUndo());
+    hub.lens().twistUndoClick();
     EXPECT_EQ(rig.slot.sets->undo.size(), 1u);
 }
 
@@ -129,7 +130,7 @@ TEST(TavrinUndo, LoadedStampsRaiseTheCounter)
     tv8::model::XfSnap loaded;
     ASSERT_TRUE(tv8::model::fromJson(snap, loaded));
     ASSERT_EQ(loaded.t, 37);
-    auto& sets = hub.tv8Sets(rig.slot);
+    auto& sets = hub.sets().tv8Sets(rig.slot);
     tv8::seq::xfOf(*sets.captured[4]).undo.push_back(loaded);
     auto odd = loaded;
     for (double t : {std::numeric_limits<double>::infinity(), 1e300, std::nan("")}) {
@@ -138,16 +139,16 @@ TEST(TavrinUndo, LoadedStampsRaiseTheCounter)
     }
     odd.t = 12;
     tv8::seq::xfOf(*sets.build[9]).orig = odd;
-    hub.tv8StampCatchUp();
-    EXPECT_EQ(hub.lens->xfStamp.count, 37);
+    hub.lens().tv8StampCatchUp();
+    EXPECT_EQ(hub.xfStamp.count, 37);
 
     // ORIGINAL shown with an older loaded lens step: ACCEPT BUILD (stamp 38) goes back first.
     Pattern& p = rig.shown();
     loaded.notes[0].p = 99;
     tv8::seq::xfOf(p).undo.push_back(loaded);
-    sets.build[2] = hub.tv8CopyForBuild(*rig.slot.song[7], 2);
-    hub.acceptClick();
+    sets.build[2] = hub.sets().tv8CopyForBuild(*rig.slot.song[7], 2);
+    hub.sets().acceptClick();
     EXPECT_EQ(sets.undo.back().stamp, 38);
-    hub.twistUndoClick();
+    hub.lens().twistUndoClick();
     EXPECT_TRUE(sets.undo.empty());
 }

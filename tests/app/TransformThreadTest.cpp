@@ -13,7 +13,8 @@
 
 #include "app/core/EngineIo.h"
 #include "app/core/Runtime.h"
-#include "app/lens/LensState.h"
+#include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "chaos/TwistRun.h"
 
 TEST(TransformThreads, CommandsAndTimersShareTheHubUnderItsLock)
@@ -23,7 +24,7 @@ TEST(TransformThreads, CommandsAndTimersShareTheHubUnderItsLock)
     {
         std::lock_guard lock(hub.mutex);
         auto& slot = hub.slots[0];
-        hub.tv8Sets(slot).view = "cap";
+        hub.sets().tv8Sets(slot).view = "cap";
         hub.viewSong = &hub.tv8ViewSong(slot);
         auto& p = *slot.sets->captured[0];
         tv8::model::Note a, b;
@@ -43,18 +44,18 @@ TEST(TransformThreads, CommandsAndTimersShareTheHubUnderItsLock)
         {
             std::lock_guard lock(hub.mutex);
             switch (round % 10) {
-            case 0: hub.xfDivClick(2); break;
-            case 1: hub.xfDumpPress(round % 6 == 1 ? 1 : 2, false); break;
-            case 2: hub.xfSliderInput("density", 40 + round % 50); break;
-            case 3: hub.xfSliderChange("density"); break;
-            case 4: hub.xfDumpRelease(round % 4 == 0); break;
+            case 0: hub.lens().xfDivClick(2); break;
+            case 1: hub.lens().xfDumpPress(round % 6 == 1 ? 1 : 2, false); break;
+            case 2: hub.lens().xfSliderInput("density", 40 + round % 50); break;
+            case 3: hub.lens().xfSliderChange("density"); break;
+            case 4: hub.lens().xfDumpRelease(round % 4 == 0); break;
             // Roll previews: each leaves a 170 ms note-off timer for the run thread.
             case 5: hub.rollAudition(60 + round % 12); break;
             case 6: hub.rollAddNote(round % 16, 48 + round % 24, 0.5); break;
             // Work in CAPTURED makes these ask first; a second press in time goes ahead.
-            case 7: hub.developRangeClick(); break;
-            case 8: hub.captureClick(); break;
-            default: hub.twistUndoClick(); break;
+            case 7: hub.lens().developRangeClick(); break;
+            case 8: hub.lens().captureClick(); break;
+            default: hub.lens().twistUndoClick(); break;
             }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(round % 7 == 0 ? 340 : 60));
@@ -63,19 +64,19 @@ TEST(TransformThreads, CommandsAndTimersShareTheHubUnderItsLock)
     // An armed SURE? left alone: the run thread withdraws it after 2500 ms.
     {
         std::lock_guard lock(hub.mutex);
-        if (hub.lens->sureTimer == 0) {
+        if (hub.lens().sureTimer() == 0) {
             auto& p = *hub.slots[0].sets->captured[0];
             tv8::model::Note n;
             p.part.notes.push_back(std::make_shared<tv8::model::Note>(n));
             hub.chState(p).live = true;
-            hub.captureClick();
+            hub.lens().captureClick();
         }
-        ASSERT_NE(hub.lens->sureTimer, 0);
+        ASSERT_NE(hub.lens().sureTimer(), 0);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2800));
     rt.stop();
     std::lock_guard lock(hub.mutex);
-    EXPECT_EQ(hub.lens->sureTimer, 0);
-    EXPECT_FALSE(hub.lens->xfGesture.has_value());
+    EXPECT_EQ(hub.lens().sureTimer(), 0);
+    EXPECT_FALSE(hub.lens().xfGesture().has_value());
     EXPECT_GT(round, 10);
 }

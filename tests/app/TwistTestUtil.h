@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/TransportTestUtil.h"
+#include "app/sets/Sets.h"
 #include "chaos/TwistRun.h"
 
 namespace tv8test {
@@ -31,7 +32,7 @@ struct TwistRig : TransportRig {
     {
         tv8::app::Tavrin& h = *hub;
         tv8::app::TavrinSlot& slot = h.slots[static_cast<std::size_t>(h.activeSlot)];
-        h.tv8Sets(slot).view = "cap";
+        h.sets().tv8Sets(slot).view = "cap";
         h.viewSong = &h.tv8ViewSong(slot);
         tv8::model::Pattern& p = *slot.sets->captured[static_cast<std::size_t>(n - 1)];
         p.part.notes = tv8::app::toPtrs(notes);
@@ -51,8 +52,8 @@ struct TwistRig : TransportRig {
         o.part.notes = tv8::app::toPtrs(notes);
         o.part.usesNotes = true;
         h.editingSeq = n;
-        h.setLabelClick("cap");
-        return *h.rollSeqPtr();
+        h.sets().setLabelClick("cap");
+        return *h.sets().rollSeqPtr();
     }
 
     // One control that sets the groups, AMOUNT and seed.
@@ -65,7 +66,7 @@ struct TwistRig : TransportRig {
         });
     }
 
-    std::vector<tv8::model::Note> shownNotes() { return tv8::app::notesVal(hub->rollSeqPtr()->part.notes); }
+    std::vector<tv8::model::Note> shownNotes() { return tv8::app::notesVal(hub->sets().rollSeqPtr()->part.notes); }
 };
 
 } // namespace tv8test

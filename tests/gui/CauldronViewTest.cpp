@@ -10,6 +10,7 @@
 #include "Tv8Panels.h"
 #include "app/cauldron/Cauldron.h"
 #include "app/core/Tavrin.h"
+#include "app/sets/Sets.h"
 #include "gui/look/Palette.h"
 #include "gui/sections/cauldron/CauldronView.h"
 
@@ -58,7 +59,7 @@ struct PotRig {
             o.part.notes.push_back(std::make_shared<Note>(Note{2.0 * i, 1, 60.0 + i, 0.8, 0, false, false}));
         o.part.usesNotes = true;
         hub().editingSeq = 1;
-        hub().setLabelClick("cap");
+        hub().sets().setLabelClick("cap");
         view.refresh(hub());
     }
     tv8::app::Tavrin& hub() { return rig.hub(); }
@@ -276,7 +277,7 @@ TEST(CauldronView, RefreshFollowsTheHubAndRepaintsOnlyOnChange)
     ASSERT_FALSE(r.view.pot.empty());
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().setLabelClick("orig");
+        r.hub().sets().setLabelClick("orig");
     }
     r.refresh();
     EXPECT_TRUE(r.view.pot.empty());

@@ -5,6 +5,7 @@
 
 #include "GuiRig.h"
 #include "app/drums/Drums.h"
+#include "app/sets/Sets.h"
 #include "gui/sections/drums/DrumGrid.h"
 #include "gui/sections/drums/DrumPatternRow.h"
 #include "selftest/Harness.h"
@@ -505,7 +506,7 @@ TEST(DrumPatternRow, AClickPicksThePatternOfThePlayingSet)
     // While CAPTURED plays, the click goes to the set row of CAPTURED.
     {
         std::lock_guard lock(r.hub().mutex);
-        auto& sets = r.hub().tv8Sets(r.hub().slots[0]);
+        auto& sets = r.hub().sets().tv8Sets(r.hub().slots[0]);
         sets.src = "cap";
     }
     r.refresh();
@@ -574,7 +575,7 @@ TEST(DrumPatternRow, PaintsTheSetColourTheSelectedCellAndThePlayingDot)
     // BUILD's colour while BUILD plays.
     {
         std::lock_guard lock(r.hub().mutex);
-        auto& sets = r.hub().tv8Sets(r.hub().slots[0]);
+        auto& sets = r.hub().sets().tv8Sets(r.hub().slots[0]);
         sets.src = "build";
         sets.view = "build";
     }

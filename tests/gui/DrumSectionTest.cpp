@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "GuiRig.h"
-#include "app/sets/SetsState.h"
+#include "app/sets/Sets.h"
 #include "app/core/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/input/RecordingState.h"
@@ -293,7 +293,7 @@ TEST(DrumSection, EveryControlCallsItsHubOperationAndRaisesTheFlag)
         {"SYNC flips follow and the drum sync and stores the view",
          [](auto& hub) { hub.bankClick(4, false); },
          [](DrumSection& s) { s.syncButton.onClick(); },
-         [](auto& hub) { return !hub.setsState->followPlay && !hub.drumSync && hub.drumSyncView == 4; }},
+         [](auto& hub) { return !hub.sets().followPlay() && !hub.drumSync && hub.drumSyncView == 4; }},
         {"CLEAR DRUMS empties the selected pattern",
          [](auto& hub) {
              hub.bankClick(2, false);
@@ -433,7 +433,7 @@ TEST(DrumSection, PlayReadsStopWhilePlayingAndRecShowsItsLock)
         hub.doItToggle();
         return 0;
     });
-    ASSERT_TRUE(r.locked([](auto& hub) { return hub.recLocked(); }));
+    ASSERT_TRUE(r.locked([](auto& hub) { return hub.sets().recLocked(); }));
     r.refresh();
     EXPECT_NEAR(r.s().recButton.getAlpha(), 0.45f, 0.005f);
     EXPECT_EQ(r.s().recButton.getTooltip(), "REC records into ORIGINAL: click Original first");
@@ -462,15 +462,15 @@ TEST(DrumSection, TooltipsPillAndLampFollowTheHub)
     EXPECT_TRUE(r.s().setPill.getToggleState());
     r.locked([](auto& hub) {
         hub.doItToggle(); // captures and shows CAPTURED
-        hub.setLabelClick("cap");
-        hub.setView("orig"); // ORIGINAL shown while CAPTURED plays
+        hub.sets().setLabelClick("cap");
+        hub.sets().setView("orig"); // ORIGINAL shown while CAPTURED plays
         return 0;
     });
     r.refresh();
     const auto state = [&] {
         return r.locked([](auto& hub) {
             auto& slot = hub.slots[static_cast<size_t>(hub.activeSlot)];
-            return hub.tv8SetName(slot, "src") + "/" + hub.tv8SetName(slot, "view");
+            return hub.sets().tv8SetName(slot, "src") + "/" + hub.sets().tv8SetName(slot, "view");
         });
     };
     if (r.s().row->setIndex == 1) {

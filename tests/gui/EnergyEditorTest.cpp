@@ -9,7 +9,7 @@
 
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
-#include "app/lens/LensState.h"
+#include "app/lens/Lens.h"
 #include "gui/sections/seq/EnergyEditor.h"
 
 using namespace tv8::gui;
@@ -58,17 +58,17 @@ struct EditorRig {
     void feed()
     {
         std::lock_guard lock(hub().mutex);
-        editor->show(hub().lens->devEnergy, hub().lens->devGroove, static_cast<int>(hub().loopLo), static_cast<int>(hub().loopHi));
+        editor->show(hub().lens().developEnergy(), hub().lens().developGroove(), static_cast<int>(hub().loopLo), static_cast<int>(hub().loopHi));
     }
     std::array<double, 16> energy()
     {
         std::lock_guard lock(hub().mutex);
-        return hub().lens->devEnergy;
+        return hub().lens().developEnergy();
     }
     std::array<double, 16> groove()
     {
         std::lock_guard lock(hub().mutex);
-        return hub().lens->devGroove;
+        return hub().lens().developGroove();
     }
     // The centre of column i (0..15) at y.
     static juce::Point<float> at(int i, float y) { return {14 + (i + 0.5f) * 27.625f, y}; }
@@ -94,7 +94,7 @@ TEST(EnergyEditor, LayoutButtonsAndTheFirstRead)
     {
         std::lock_guard lock(rig.hub().mutex);
         rig.hub().setLoopRange(3, 9);
-        rig.hub().lens->devEnergy[5] = 70;
+        rig.hub().lens().putDevelopEnergy(5, 70);
     }
     EnergyEditor e(rig.ctx);
     e.setSize(470, 196);
@@ -209,8 +209,8 @@ TEST(EnergyEditor, ShapesReshapeTheShownCurveOverTheRange)
         EditorRig r(1, 5);
         {
             std::lock_guard lock(r.hub().mutex);
-            r.hub().lens->devEnergy[8] = 20; // outside the range: left alone
-            r.hub().lens->devGroove[8] = 20;
+            r.hub().lens().putDevelopEnergy(8, 20); // outside the range: left alone
+            r.hub().lens().putDevelopGroove(8, 20);
         }
         if (c.grooveTab)
             r.editor->grooveTab.triggerClick();
@@ -237,8 +237,8 @@ TEST(EnergyEditor, TheGrooveTabShowsTheGrooveCurveAndTouchesNeither)
     EditorRig r;
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().lens->devEnergy[2] = 100;
-        r.hub().lens->devGroove[2] = 0;
+        r.hub().lens().putDevelopEnergy(2, 100);
+        r.hub().lens().putDevelopGroove(2, 0);
     }
     r.feed();
     const auto energyShot = tv8test::snapshot(*r.editor);
@@ -273,11 +273,11 @@ TEST(EnergyEditor, BarsGrowFromTheMiddleLineAndOutOfRangeOnesAreFaint)
     EditorRig r(5, 8);
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().lens->devEnergy[0] = 100; // out of range
-        r.hub().lens->devEnergy[4] = 100; // the motif: shown at 50 whatever it holds
-        r.hub().lens->devEnergy[5] = 100;
-        r.hub().lens->devEnergy[6] = 0;
-        r.hub().lens->devEnergy[12] = 0;  // out of range
+        r.hub().lens().putDevelopEnergy(0, 100); // out of range
+        r.hub().lens().putDevelopEnergy(4, 100); // the motif: shown at 50 whatever it holds
+        r.hub().lens().putDevelopEnergy(5, 100);
+        r.hub().lens().putDevelopEnergy(6, 0);
+        r.hub().lens().putDevelopEnergy(12, 0);  // out of range
     }
     r.feed();
     const auto img = tv8test::snapshot(*r.editor);
@@ -328,7 +328,7 @@ TEST(EnergyEditor, ShowRepaintsOnlyOnAChangeAndLimitsRestoredValues)
     EXPECT_EQ(r.editor->hi, 6);
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().lens->devGroove[3] = 80;
+        r.hub().lens().putDevelopGroove(3, 80);
     }
     r.feed();
     EXPECT_EQ(repaints, 2) << "a curve changed elsewhere, even the hidden one";
@@ -339,10 +339,10 @@ TEST(EnergyEditor, ShowRepaintsOnlyOnAChangeAndLimitsRestoredValues)
     const double inf = std::numeric_limits<double>::infinity();
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().lens->devEnergy[2] = 140;
-        r.hub().lens->devEnergy[3] = -20;
-        r.hub().lens->devEnergy[4] = nan;
-        r.hub().lens->devEnergy[5] = -inf;
+        r.hub().lens().putDevelopEnergy(2, 140);
+        r.hub().lens().putDevelopEnergy(3, -20);
+        r.hub().lens().putDevelopEnergy(4, nan);
+        r.hub().lens().putDevelopEnergy(5, -inf);
     }
     r.feed();
     r.feed();

@@ -13,7 +13,8 @@
 #include "app/core/Tavrin.h"
 #include "app/edit/EditState.h"
 #include "app/input/RecordingState.h"
-#include "app/sets/SetsState.h"
+#include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "gui/look/Palette.h"
 #include "gui/sections/roll/RollView.h"
 #include "model/LensUndo.h"
@@ -43,7 +44,7 @@ struct RollRig {
         refresh(true);
     }
     tv8::app::Tavrin& hub() { return rig.hub(); }
-    tv8::model::Pattern& shown() { return hub().rollSeq(); }
+    tv8::model::Pattern& shown() { return hub().sets().rollSeq(); }
     void refresh(bool dirty)
     {
         std::lock_guard lock(hub().mutex);
@@ -374,7 +375,7 @@ TEST(RollView, ShadesColumnsOutsideThePatternAndDrawsThePlayheadOnlyWhilePlaying
         std::lock_guard lock(r.hub().mutex);
         r.hub().engineState->running = true;
         r.hub().engineState->playback.currentSequenceNumber = 2;
-        r.hub().setsState->followPlay = false; // the roll shows pattern 1
+        r.hub().sets().setFollowPlay(false); // the roll shows pattern 1
     }
     r.refresh(true);
     EXPECT_EQ(r.roll.playhead, -1) << "another pattern plays";
@@ -616,8 +617,8 @@ TEST(RollView, OnCapturedOneUndoTakesBackAWholeDrawAndDrag)
     {
         std::lock_guard lock(r.hub().mutex);
         auto& slot = r.hub().slots[0];
-        r.hub().tv8Sets(slot);
-        r.hub().setView("cap");
+        r.hub().sets().tv8Sets(slot);
+        r.hub().sets().setView("cap");
         r.hub().putNote(0, 1, Note{0, 1, 60, 1, 0, false, false}); // ORIGINAL, not shown
         r.shown().tv8Filled = true;
     }
@@ -631,7 +632,7 @@ TEST(RollView, OnCapturedOneUndoTakesBackAWholeDrawAndDrag)
     EXPECT_EQ(r.shown().part.notes[0]->l, 6);
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().twistUndoClick();
+        r.hub().lens().twistUndoClick();
     }
     EXPECT_TRUE(r.shown().part.notes.empty());
 }

@@ -14,8 +14,8 @@
 #include "app/edit/EditState.h"
 #include "app/files/Files.h"
 #include "app/input/RecordingState.h"
-#include "app/lens/LensState.h"
-#include "app/sets/SetsState.h"
+#include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "app/twist/TwistState.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/cauldron/CauldronView.h"
@@ -315,7 +315,7 @@ TEST(SeqSection, TransportButtonsMirrorTheHub)
              h.recording->recQuantize = false;
              h.recording->velocityMode = false;
              h.nextChain = true;
-             h.setsState->followPlay = false;
+             h.sets().setFollowPlay(false);
          },
          [](SeqRig& r) {
              EXPECT_EQ(r.b(SeqSection::Play).getButtonText(), "STOP");
@@ -392,7 +392,7 @@ TEST(SeqSection, RecLockedDimsRecAndAClickShowsTheBubbleWithoutArming)
     SeqRig r;
     r.showCaptured();
     r.refresh();
-    ASSERT_TRUE(r.hub().recLocked());
+    ASSERT_TRUE(r.hub().sets().recLocked());
     EXPECT_NEAR(r.b(SeqSection::Rec).getAlpha(), 0.45f, 0.01f);
     EXPECT_EQ(r.b(SeqSection::Rec).getTooltip(), "REC records into ORIGINAL: click Original first");
     auto bubbles = [] {
@@ -428,7 +428,7 @@ TEST(SeqSection, AfterARestartCapturedStaysShownAndTheDimRecSaysWhatToClick)
     SeqRig r;
     r.act([&](tv8::app::Tavrin& h) { ASSERT_TRUE(h.files().sessionFromJson(session)); });
     r.refresh();
-    ASSERT_TRUE(r.hub().recLocked()) << "the session brings back the set that was shown";
+    ASSERT_TRUE(r.hub().sets().recLocked()) << "the session brings back the set that was shown";
     Btn& rec = r.b(SeqSection::Rec);
     EXPECT_NEAR(rec.getAlpha(), 0.45f, 0.01f);
     const juce::String why = "REC records into ORIGINAL: click Original first";
@@ -436,7 +436,7 @@ TEST(SeqSection, AfterARestartCapturedStaysShownAndTheDimRecSaysWhatToClick)
 
     click(r.b(SeqSection::Original));
     r.refresh();
-    EXPECT_FALSE(r.hub().recLocked());
+    EXPECT_FALSE(r.hub().sets().recLocked());
     EXPECT_NEAR(rec.getAlpha(), 1.0f, 0.01f);
     EXPECT_EQ(rec.getTooltip(), "REC: record into ORIGINAL");
 }
@@ -508,7 +508,7 @@ TEST(SeqSection, HandlersCallTheHub)
              click(r.b(SeqSection::Sync));
          },
          [](SeqRig& r) {
-             EXPECT_FALSE(r.hub().setsState->followPlay);
+             EXPECT_FALSE(r.hub().sets().followPlay());
              EXPECT_FALSE(r.hub().drumSync);
              EXPECT_EQ(r.hub().drumSyncView, 5);
          }},
@@ -528,10 +528,10 @@ TEST(SeqSection, HandlersCallTheHub)
         {"the shown pill still calls the hub",
          [](SeqRig& r) {
              r.showCaptured();
-             r.act([](tv8::app::Tavrin& h) { h.setLabelClick("cap"); });
+             r.act([](tv8::app::Tavrin& h) { h.sets().setLabelClick("cap"); });
              click(r.b(SeqSection::Original));
          },
-         [](SeqRig& r) { EXPECT_EQ(r.hub().tv8SetName(r.slot(), "view"), "orig"); }},
+         [](SeqRig& r) { EXPECT_EQ(r.hub().sets().tv8SetName(r.slot(), "view"), "orig"); }},
         {"APPLY moves the notes",
          [](SeqRig& r) {
              r.addNote(r.edited(), 0, 60);
@@ -581,10 +581,10 @@ TEST(SeqSection, TheRecordMarkerFollowsTheEntryStepOrThePlayhead)
     r.act([](tv8::app::Tavrin& h) {
         h.selectedStep = 3;
         h.editingSeq = 2;
-        h.setsState->followPlay = false;
+        h.sets().setFollowPlay(false);
     });
     r.refresh();
-    if (r.hub().rollViewNum() != 2) {
+    if (r.hub().sets().rollViewNum() != 2) {
         EXPECT_EQ(r.seq.stepMarker, -1) << "the roll shows another pattern";
     }
     r.act([](tv8::app::Tavrin& h) {
@@ -593,7 +593,7 @@ TEST(SeqSection, TheRecordMarkerFollowsTheEntryStepOrThePlayhead)
     });
     r.refresh();
     double expected = -1;
-    r.act([&](tv8::app::Tavrin& h) { expected = h.activeStepAtPlayhead(*h.rollSeqPtr()) - 1; });
+    r.act([&](tv8::app::Tavrin& h) { expected = h.activeStepAtPlayhead(*h.sets().rollSeqPtr()) - 1; });
     EXPECT_EQ(r.seq.stepMarker, expected >= 0 && expected <= 15 ? static_cast<int>(expected) : -1);
 }
 
@@ -731,7 +731,7 @@ TEST(SeqSection, OpeningTheCurveEditorTwiceKeepsTheNewestAndRefreshFeedsIt)
     EXPECT_EQ(second->getWidth(), 470);
     EXPECT_EQ(second->getHeight(), 196);
     r.act([](tv8::app::Tavrin& h) {
-        h.lens->devEnergy[4] = 80;
+        h.lens().putDevelopEnergy(4, 80);
         h.setLoopRange(3, 9);
     });
     r.refresh();

@@ -12,7 +12,8 @@
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
 #include "app/edit/EditState.h"
-#include "app/lens/LensState.h"
+#include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "app/twist/TwistState.h"
 #include "chaos/Live.h"
 #include "gui/sections/roll/RollView.h"
@@ -55,7 +56,7 @@ struct ToolRig {
         std::lock_guard lock(hub().mutex);
         f(hub());
     }
-    tv8::model::Pattern& shown() { return *hub().rollSeqPtr(); }
+    tv8::model::Pattern& shown() { return *hub().sets().rollSeqPtr(); }
     tv8::model::ChaosState& state()
     {
         std::lock_guard lock(hub().mutex);
@@ -64,7 +65,7 @@ struct ToolRig {
     void addNote(double s, double pitch, double r = 0)
     {
         act([&](tv8::app::Tavrin& h) {
-            h.tv8PutNote(*h.rollSeqPtr(), std::make_shared<Note>(Note{s, 1, pitch, 1, r, false, false}));
+            h.tv8PutNote(*h.sets().rollSeqPtr(), std::make_shared<Note>(Note{s, 1, pitch, 1, r, false, false}));
         });
     }
     // CAPTURED shown and filled, so that TWIST IT and the lens can act.
@@ -147,14 +148,14 @@ TEST(SeqTools, TwistControlsFollowTheShownPatternsState)
              s.set.keep = {false, true, false, true};
              s.set.listen = false;
              s.seed = 4321.75;
-             r.act([](tv8::app::Tavrin& h) { h.xfSliderInput("density", 60); });
-             r.act([](tv8::app::Tavrin& h) { h.xfSliderChange("density"); });
+             r.act([](tv8::app::Tavrin& h) { h.lens().xfSliderInput("density", 60); });
+             r.act([](tv8::app::Tavrin& h) { h.lens().xfSliderChange("density"); });
          },
          {true, false, {true, false, true}, {1, 4, 1}, 37, "37 %", {false, true, false, true}, "4321", "60 %"}},
         {"ORIGINAL shown after a capture: disabled",
          [](ToolRig& r) {
              r.showCaptured();
-             r.act([](tv8::app::Tavrin& h) { h.setLabelClick("orig"); });
+             r.act([](tv8::app::Tavrin& h) { h.sets().setLabelClick("orig"); });
          },
          defaults},
     };
@@ -164,12 +165,12 @@ TEST(SeqTools, TwistControlsFollowTheShownPatternsState)
         c.setUp(r);
         r.refresh();
         const Want& w = c.want;
-        ASSERT_EQ(r.hub().chaosActive(), w.active);
+        ASSERT_EQ(r.hub().lens().chaosActive(), w.active);
         for (auto* comp : r.guarded())
             EXPECT_EQ(comp->isEnabled(), w.active) << comp->getName();
         EXPECT_TRUE(r.seq.presets.isEnabled());
         EXPECT_TRUE(r.seq.twistBanner.isEnabled());
-        EXPECT_EQ(r.seq.undo.isEnabled(), r.hub().twistCanUndo());
+        EXPECT_EQ(r.seq.undo.isEnabled(), r.hub().lens().twistCanUndo());
         EXPECT_EQ(r.seq.slots.getToggleState(), w.slots);
         for (std::size_t g = 0; g < 3; ++g) {
             EXPECT_EQ(r.seq.groups[g].getToggleState(), w.groups[g]) << "group " << g;
@@ -189,14 +190,14 @@ TEST(SeqTools, TwistControlsFollowTheShownPatternsState)
     r.showCaptured();
     r.act([](tv8::app::Tavrin& h) {
         h.setLoopRange(1, 4);
-        h.developRangeClick();
-        if (h.lens->sureTimer != 0)
-            h.developRangeClick();
-        h.setLabelClick("orig");
+        h.lens().developRangeClick();
+        if (h.lens().sureTimer() != 0)
+            h.lens().developRangeClick();
+        h.sets().setLabelClick("orig");
     });
     r.refresh();
-    ASSERT_TRUE(r.hub().twistCanUndo());
-    EXPECT_FALSE(r.hub().chaosActive());
+    ASSERT_TRUE(r.hub().lens().twistCanUndo());
+    EXPECT_FALSE(r.hub().lens().chaosActive());
     EXPECT_TRUE(r.seq.undo.isEnabled());
     EXPECT_FALSE(r.seq.surprise.isEnabled());
 }
@@ -229,11 +230,11 @@ TEST(SeqTools, SurpriseMeTooltipCases)
          "SURPRISE ME: a new twist of the pattern"},
     };
     for (const auto& c : cases) {
-        r.act([&](tv8::app::Tavrin& h) { c.set(h, h.chState(*h.rollSeqPtr())); });
+        r.act([&](tv8::app::Tavrin& h) { c.set(h, h.chState(*h.sets().rollSeqPtr())); });
         r.refresh(false);
         EXPECT_EQ(r.seq.surprise.getTooltip(), c.tip) << c.name;
     }
-    r.act([](tv8::app::Tavrin& h) { h.setLabelClick("orig"); });
+    r.act([](tv8::app::Tavrin& h) { h.sets().setLabelClick("orig"); });
     r.refresh();
     EXPECT_EQ(r.seq.surprise.getTooltip(), "TWIST IT works on CAPTURED: show it (its label or a pattern in that row), "
                                            "or fold and open TWIST IT again.");
@@ -329,14 +330,14 @@ TEST(SeqTools, ADensityDragIsOneLensGestureAndAHeldSliderIsLeftAlone)
     EXPECT_EQ(r.seq.densityLabel.getText(), juce::String(static_cast<int>(second)) + " %");
 
     // The hub moves elsewhere while the slider is held: refresh leaves slider and label.
-    r.act([](tv8::app::Tavrin& h) { h.rollSeqPtr()->xf->density = 90; });
+    r.act([](tv8::app::Tavrin& h) { h.sets().rollSeqPtr()->xf->density = 90; });
     r.refresh();
     EXPECT_EQ(d.getValue(), second);
     EXPECT_EQ(r.seq.densityLabel.getText(), juce::String(static_cast<int>(second)) + " %");
-    r.act([second](tv8::app::Tavrin& h) { h.rollSeqPtr()->xf->density = second; });
+    r.act([second](tv8::app::Tavrin& h) { h.sets().rollSeqPtr()->xf->density = second; });
 
     drag.release({b.getCentreX(), b.getBottom() - 12});
-    EXPECT_FALSE(r.hub().lens->xfGesture.has_value()) << "the drag's end closed the gesture";
+    EXPECT_FALSE(r.hub().lens().xfGesture().has_value()) << "the drag's end closed the gesture";
     r.refresh();
     click(r.seq.undo);
     r.refresh();
@@ -477,7 +478,7 @@ TEST(SeqTools, LensButtonsMirrorTheShownPatternsLens)
     const auto notes = r.shown().part.notes.size();
     click(r.seq.divs[0]);
     EXPECT_EQ(r.shown().part.notes.size(), 2 * notes);
-    r.act([](tv8::app::Tavrin& h) { tv8::seq::xfOf(*h.rollSeqPtr()).div = 3; });
+    r.act([](tv8::app::Tavrin& h) { tv8::seq::xfOf(*h.sets().rollSeqPtr()).div = 3; });
     r.refresh();
     for (std::size_t d = 0; d < 3; ++d)
         EXPECT_EQ(r.seq.divs[d].getToggleState(), d == 1) << "DIV " << d + 2;
@@ -504,19 +505,19 @@ TEST(SeqTools, MemFollowsTheButtonsDownStateEdgeByEdge)
     r.rig.takeDirty();
     m.setState(juce::Button::buttonOver);
     m.setState(juce::Button::buttonNormal);
-    EXPECT_FALSE(r.hub().lens->xfHold.has_value());
+    EXPECT_FALSE(r.hub().lens().xfHold().has_value());
     EXPECT_FALSE(r.rig.takeDirty());
 
     // A press and a release over the button store an empty memory.
     m.setState(juce::Button::buttonDown);
     EXPECT_TRUE(r.seq.memDown[0]);
-    ASSERT_TRUE(r.hub().lens->xfHold.has_value());
-    EXPECT_EQ(r.hub().lens->xfHold->index, 0);
-    EXPECT_FALSE(r.hub().lens->xfHold->shift);
+    ASSERT_TRUE(r.hub().lens().xfHold().has_value());
+    EXPECT_EQ(r.hub().lens().xfHold()->index, 0);
+    EXPECT_FALSE(r.hub().lens().xfHold()->shift);
     m.setState(juce::Button::buttonDown); // the same state again: no second press
     m.setState(juce::Button::buttonOver);
     EXPECT_FALSE(r.seq.memDown[0]);
-    EXPECT_FALSE(r.hub().lens->xfHold.has_value());
+    EXPECT_FALSE(r.hub().lens().xfHold().has_value());
     EXPECT_TRUE(stored(0));
     r.refresh();
     EXPECT_TRUE(m.getToggleState()) << "lit while it holds a memory";
@@ -532,9 +533,9 @@ TEST(SeqTools, MemFollowsTheButtonsDownStateEdgeByEdge)
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys::shiftModifier;
     m2.setState(juce::Button::buttonDown);
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
-    ASSERT_TRUE(r.hub().lens->xfHold.has_value());
-    EXPECT_TRUE(r.hub().lens->xfHold->shift);
-    EXPECT_EQ(r.hub().lens->xfHold->index, 1);
+    ASSERT_TRUE(r.hub().lens().xfHold().has_value());
+    EXPECT_TRUE(r.hub().lens().xfHold()->shift);
+    EXPECT_EQ(r.hub().lens().xfHold()->index, 1);
     m2.setState(juce::Button::buttonOver);
     EXPECT_TRUE(stored(1));
 }
@@ -557,9 +558,9 @@ TEST(SeqTools, EvolveButtonSeedAndAmount)
 
     click(r.seq.reseed);
     r.refresh();
-    EXPECT_GE(r.hub().lens->devSeed, 1);
-    EXPECT_EQ(r.seq.evolveSeedLabel.getText(), juce::String(static_cast<juce::int64>(r.hub().lens->devSeed)));
-    r.act([](tv8::app::Tavrin& h) { h.lens->devSeed = 0.5; });
+    EXPECT_GE(r.hub().lens().developSeed(), 1);
+    EXPECT_EQ(r.seq.evolveSeedLabel.getText(), juce::String(static_cast<juce::int64>(r.hub().lens().developSeed())));
+    r.act([](tv8::app::Tavrin& h) { h.lens().putDevelopSeed(0.5); });
     r.refresh();
     EXPECT_EQ(r.seq.evolveSeedLabel.getText(), "-") << "a seed below 1";
 
@@ -568,9 +569,9 @@ TEST(SeqTools, EvolveButtonSeedAndAmount)
     EXPECT_EQ(r.seq.evolveAmount.getMaximum(), 100);
     r.seq.evolveAmount.setValue(62, juce::sendNotificationSync);
     EXPECT_EQ(r.seq.evolveAmount.getValue(), 60) << "steps of 5";
-    EXPECT_EQ(r.hub().lens->devAmount, 60);
+    EXPECT_EQ(r.hub().lens().developAmount(), 60);
     EXPECT_EQ(r.seq.evolveAmountLabel.getText(), "60 %");
-    r.act([](tv8::app::Tavrin& h) { h.lens->devAmount = 5; });
+    r.act([](tv8::app::Tavrin& h) { h.lens().putDevelopAmount(5); });
     r.refresh();
     EXPECT_EQ(r.seq.evolveAmount.getValue(), 5);
     EXPECT_EQ(r.seq.evolveAmountLabel.getText(), "5 %");
@@ -585,12 +586,12 @@ TEST(SeqTools, EvolveArmsItsConfirmationAndASecondPressDevelops)
     r.refresh();
     click(r.seq.evolve);
     r.refresh();
-    ASSERT_NE(r.hub().lens->sureTimer, 0) << "the hub asked first";
+    ASSERT_NE(r.hub().lens().sureTimer(), 0) << "the hub asked first";
     EXPECT_EQ(r.seq.evolve.getButtonText(), "SURE? (WORK LOST)");
     EXPECT_TRUE(r.seq.evolve.getToggleState());
     click(r.seq.evolve);
     r.refresh();
-    EXPECT_EQ(r.hub().lens->sureTimer, 0);
+    EXPECT_EQ(r.hub().lens().sureTimer(), 0);
     EXPECT_EQ(r.seq.evolve.getButtonText(), "EVOLVE P1-4");
 }
 
@@ -622,15 +623,15 @@ TEST(SeqTools, EvolveMenuItemsResultsAndCurvesShaped)
 
     ToolRig r;
     r.seq.evolveMenuResult(1);
-    EXPECT_FALSE(r.hub().lens->devPattern);
+    EXPECT_FALSE(r.hub().lens().developPattern());
     r.seq.evolveMenuResult(1);
-    EXPECT_TRUE(r.hub().lens->devPattern) << "the flag is read again at the result";
+    EXPECT_TRUE(r.hub().lens().developPattern()) << "the flag is read again at the result";
     r.seq.evolveMenuResult(2);
-    EXPECT_FALSE(r.hub().lens->devDrums);
+    EXPECT_FALSE(r.hub().lens().developDrums());
     r.seq.evolveMenuResult(0);
     r.seq.evolveMenuResult(7);
-    EXPECT_TRUE(r.hub().lens->devPattern);
-    EXPECT_FALSE(r.hub().lens->devDrums);
+    EXPECT_TRUE(r.hub().lens().developPattern());
+    EXPECT_FALSE(r.hub().lens().developDrums());
 
     // Copy selected pattern to all.
     r.addNote(0, 60);
@@ -671,11 +672,13 @@ TEST(SeqTools, EvolveMenuItemsResultsAndCurvesShaped)
     };
     for (const auto& s : shapes) {
         r.act([&](tv8::app::Tavrin& h) {
-            h.lens->devEnergy.fill(50);
-            h.lens->devGroove.fill(50);
+            h.lens().putDevelopEnergy(tv8::app::Lens::flatCurve());
+            h.lens().putDevelopGroove(tv8::app::Lens::flatCurve());
             h.setLoopRange(s.lo, s.hi);
-            if (s.index >= 0)
-                (s.energy ? h.lens->devEnergy : h.lens->devGroove)[static_cast<std::size_t>(s.index)] = 70;
+            if (s.index >= 0 && s.energy)
+                h.lens().putDevelopEnergy(static_cast<std::size_t>(s.index), 70);
+            else if (s.index >= 0)
+                h.lens().putDevelopGroove(static_cast<std::size_t>(s.index), 70);
         });
         r.refresh();
         EXPECT_EQ(r.seq.curvesShaped, s.shaped) << s.name;

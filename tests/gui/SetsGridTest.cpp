@@ -10,6 +10,7 @@
 
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
+#include "app/sets/Sets.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
 #include "gui/look/TavrinLight.h"
@@ -42,7 +43,7 @@ struct GridRig {
     {
         std::lock_guard lock(hub().mutex);
         if (r > 0)
-            hub().tv8Sets(slot());
+            hub().sets().tv8Sets(slot());
         auto& p = *row(r)[static_cast<std::size_t>(n - 1)];
         p.part.notes.push_back(std::make_shared<Note>(Note{0, 1, pitch, 0.8, 0, false, false}));
     }
@@ -155,7 +156,7 @@ TEST(SetsGrid, RefreshReadsTheCellsAndRepaintsOnlyOnChange)
     r.fill(1, 3);
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().setRowClick("cap", 3, false);
+        r.hub().sets().setRowClick("cap", 3, false);
     }
     r.refresh(false);
     EXPECT_EQ(r.grid.viewRow, 1);
@@ -169,7 +170,7 @@ TEST(SetsGrid, RefreshReadsTheCellsAndRepaintsOnlyOnChange)
         Segment s;
         s.at = 3;
         s.kind = "playback";
-        r.hub().formSetSegment(s);
+        r.hub().sets().formSetSegment(s);
     }
     r.refresh(false);
     EXPECT_EQ(r.grid.segMarks[2], 0) << "marks only on dirty refreshes";
@@ -248,7 +249,7 @@ TEST(SetsGrid, PlayingMarkersSitOnTheCornerArcOfEachRow)
     GridRig r;
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().tv8Sets(r.slot());
+        r.hub().sets().tv8Sets(r.slot());
     }
     const struct {
         int row;
@@ -288,7 +289,7 @@ TEST(SetsGrid, MouseActsOnTheHub)
              r.fill(1, 2);
              {
                  std::lock_guard lock(r.hub().mutex);
-                 r.hub().setRowClick("cap", 2, false);
+                 r.hub().sets().setRowClick("cap", 2, false);
              }
              r.refresh();
              r.press(r.at(0, 5), kAlt);
@@ -627,20 +628,20 @@ TEST(SetsGridForm, ResultsGoToTheHub)
         std::optional<Segment> seg;
         {
             std::lock_guard lock(r.hub().mutex);
-            r.hub().tv8Sets(r.slot());
+            r.hub().sets().tv8Sets(r.slot());
             // A PLAYBACK stretch before 5, so that a PLAIN at 5 is not folded away.
             Segment before;
             before.at = 2;
             before.kind = "playback";
-            r.hub().formSetSegment(before);
+            r.hub().sets().formSetSegment(before);
             if (c.start) {
-                r.hub().formSetSegment(*c.start);
-                seg = r.hub().formSegments().back();
+                r.hub().sets().formSetSegment(*c.start);
+                seg = r.hub().sets().formSegments().back();
             }
         }
         r.grid.formResult(c.r, 5, seg, 2);
         std::lock_guard lock(r.hub().mutex);
-        const auto& list = r.hub().formSegments();
+        const auto& list = r.hub().sets().formSegments();
         const Segment* got = nullptr;
         for (const auto& s : list)
             if (s.at == 5)
@@ -682,7 +683,7 @@ TEST(SetsGridForm, APositionOutsideTheRowGetsNoMarkAndNoMenu)
         std::lock_guard lock(r.hub().mutex);
         Segment bad;
         bad.at = 0;
-        r.hub().tv8Sets(r.slot()).segments = {bad};
+        r.hub().sets().tv8Sets(r.slot()).segments = {bad};
     }
     r.refresh();
     EXPECT_EQ(r.grid.segMarks, (std::array<int, 16>{}));
@@ -691,7 +692,7 @@ TEST(SetsGridForm, APositionOutsideTheRowGetsNoMarkAndNoMenu)
     EXPECT_EQ(juce::PopupMenu::dismissAllActiveMenus(), false);
     r.grid.formResult(3, 17, std::nullopt, 1);
     std::lock_guard lock(r.hub().mutex);
-    EXPECT_EQ(r.hub().formSegments().size(), 1u);
+    EXPECT_EQ(r.hub().sets().formSegments().size(), 1u);
 }
 
 TEST(SetsGridForm, TheMenuCallbackOutlivesNoGrid)
@@ -708,7 +709,7 @@ TEST(SetsGridForm, TheMenuCallbackOutlivesNoGrid)
     grid.reset();
     tv8test::pump(50); // the dismissal's callback finds no grid
     std::lock_guard lock(r.hub().mutex);
-    EXPECT_TRUE(r.hub().formSegments().empty());
+    EXPECT_TRUE(r.hub().sets().formSegments().empty());
 }
 
 TEST(SetsGridForm, TheMenuIsInTheLightLook)

@@ -9,6 +9,7 @@
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
 #include "app/edit/EditState.h"
+#include "app/sets/Sets.h"
 #include "gui/sections/roll/RollView.h"
 #include "gui/sections/roll/VelView.h"
 
@@ -31,7 +32,7 @@ struct VelRig {
         refresh();
     }
     tv8::app::Tavrin& hub() { return rig.hub(); }
-    tv8::model::Pattern& shown() { return hub().rollSeq(); }
+    tv8::model::Pattern& shown() { return hub().sets().rollSeq(); }
     void refresh()
     {
         std::lock_guard lock(hub().mutex);

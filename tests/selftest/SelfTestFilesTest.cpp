@@ -4,6 +4,7 @@
 // drop never lands, the folder cannot be made or the recovery pair is missing.
 #include <gtest/gtest.h>
 
+#include "app/sets/Sets.h"
 #include "gui/GuiRig.h"
 #include "gui/page/TavrinView.h"
 #include "selftest/SelfTest.h"
@@ -120,7 +121,7 @@ TEST(SelfTestFiles, FailuresNameWhatIsMissing)
         {
             std::lock_guard lock(r.rig.hub().mutex);
             auto& hub = r.rig.hub();
-            auto& sets = hub.tv8Sets(hub.slots[static_cast<size_t>(hub.activeSlot)]);
+            auto& sets = hub.sets().tv8Sets(hub.slots[static_cast<size_t>(hub.activeSlot)]);
             ASSERT_GT(sets.build.size(), 8u);
             ASSERT_TRUE(sets.build[8]);
             sets.build[8]->tv8Filled = true;

@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "app/core/Tavrin.h"
+#include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "app/twist/TwistState.h"
 #include "chaos/CauldronSteps.h"
 #include "chaos/TwistRun.h"
@@ -136,7 +138,7 @@ std::vector<model::Note> Cauldron::cauldronCook(const std::vector<model::Note>& 
         lines->assign(cauldron.size(), std::string());
     const std::vector<std::vector<double>> corpus =
         chCorpusOf(hub.slots[static_cast<std::size_t>(hub.activeSlot)].song);
-    const double v = std::trunc(hub.rollViewNum());
+    const double v = std::trunc(hub.sets().rollViewNum());
     const int index = std::isfinite(v) && v >= 1 && v <= 16 ? static_cast<int>(v) - 1 : -1;
     const chaos::Context ctx = hub.chContextOf(hub.activeSlot, index, pattern);
     const CauldronKitchen kitchen{&pattern, playWindowOf(pattern), &corpus, &ctx};
@@ -195,10 +197,10 @@ std::vector<model::Note> Cauldron::cauldronCook(const std::vector<model::Note>& 
 
 void Cauldron::cauldronBrew()
 {
-    if (!hub.readOnlyView())
+    if (!hub.sets().readOnlyView())
         return;
-    const std::shared_ptr<model::Pattern> p = hub.rollSeqPtr();
-    if (!p || !hub.tv8Filled(p.get()))
+    const std::shared_ptr<model::Pattern> p = hub.sets().rollSeqPtr();
+    if (!p || !hub.sets().tv8Filled(p.get()))
         return;
     model::ChaosState& st = hub.chState(*p);
     hub.chAdopt(*p, st);
@@ -260,7 +262,7 @@ void Cauldron::cauldronBrew()
 
     hub.chMarkFresh(old, p->part.notes);
     if (!same)
-        hub.doItHeard();
+        hub.sets().doItHeard();
     hub.hooks.roll();
 }
 
@@ -271,7 +273,7 @@ void Cauldron::cauldronToggle()
     cauldronOpen = !cauldronOpen;
     if (cauldronOpen) {
         hub.chaosOpen();
-        hub.doItHeard();
+        hub.sets().doItHeard();
     }
     cauldronMsg.clear();
     hub.renderAll();
@@ -281,11 +283,11 @@ void Cauldron::cauldronAdd(int index)
 {
     if (index < 0 || index >= static_cast<int>(cauldronIngredients().size()))
         return;
-    if (!hub.readOnlyView() || !hub.tv8Filled(hub.rollSeqPtr().get())) {
+    if (!hub.sets().readOnlyView() || !hub.sets().tv8Filled(hub.sets().rollSeqPtr().get())) {
         hub.chaosOpen();
-        hub.doItHeard();
+        hub.sets().doItHeard();
     }
-    if (!hub.readOnlyView() || !hub.tv8Filled(hub.rollSeqPtr().get()))
+    if (!hub.sets().readOnlyView() || !hub.sets().tv8Filled(hub.sets().rollSeqPtr().get()))
         return;
     cauldronSync();
     if (cauldron.size() < kPotSize) {
@@ -301,9 +303,9 @@ void Cauldron::cauldronSync()
 {
     if (cauldron.empty())
         return;
-    const std::shared_ptr<model::Pattern> shown = hub.readOnlyView() ? hub.rollSeqPtr() : nullptr;
+    const std::shared_ptr<model::Pattern> shown = hub.sets().readOnlyView() ? hub.sets().rollSeqPtr() : nullptr;
     const std::shared_ptr<model::Pattern> brewed = cauldronPattern.lock();
-    if (shown && hub.tv8Filled(shown.get()) && brewed == shown && shown->chaos && shown->chaos->live)
+    if (shown && hub.sets().tv8Filled(shown.get()) && brewed == shown && shown->chaos && shown->chaos->live)
         return;
     cauldron.clear();
 }
@@ -358,7 +360,7 @@ void Cauldron::cauldronUndo()
 {
     cauldron.clear();
     cauldronMsg.clear();
-    hub.twistUndoClick();
+    hub.lens().twistUndoClick();
 }
 
 } // namespace tv8::app

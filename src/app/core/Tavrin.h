@@ -50,17 +50,17 @@ class Automation;
 class Cauldron;
 class Drums;
 class Files;
+class Lens;
 class Preview;
+class Sets;
 class SlotSounds;
 struct EditState;
 struct IdeaState;
 struct Knob;
 struct KnobsState;
-struct LensState;
 struct PanelState;
 struct RecordingState;
 struct SchedulerState;
-struct SetsState;
 struct TwistState;
 
 class Tavrin {
@@ -116,33 +116,12 @@ public:
     void bankClick(int n, bool queue);
 
 
-    // ------ EVOLVE and CAPTURE (src/app/lens/TavrinEvolve.cpp; tv8FormRange with the FORM
-    // commands). The range is the LOOP range; the drum pattern list is slot 1's ORIGINAL,
-    // also while a generator preview plays. drumSig is declared with the sets. Their state,
-    // with TRANSFORM's, MEM's and the lens undo stamps, is lens (src/app/lens/LensState.h).
-    std::unique_ptr<LensState> lens;
-    // Values go to the step of 5 and into range; a NaN value changes nothing.
-    void setDevelopAmount(double x);
-    void developReseed();
-    // A new seed 1..9999 other than x; stores nothing.
-    double chNewSeed(double x);
-    // A point outside 1..16 does nothing.
-    void setDevelopEnergy(int point, double x);
-    void setDevelopGroove(int point, double x);
-    // "rise", "fall", "arch"; any other name is flat. Only the range's points change.
-    void developEnergyShape(const std::string& name);
-    void developGrooveShape(const std::string& name);
-    void setDevelopDrums(bool on);
-    void setDevelopPattern(bool on);
-    // The two-press confirmation: true when this press only asked.
-    bool armSure(bool evolve);
-    void developRangeClick();
-    void captureClick();
-    std::vector<tv8::seq::Segment> tv8FormRange(TavrinSlot& slot, int from, int to);
-    // Empty when to < from or no lane of patterns from..to has a hit.
-    std::string drumSigOf(int from, int to);
-    // Develops patterns from + 1..to of the drum list from pattern from's kit.
-    void tv8EvolveDrums(int from, int to);
+    // ------ EVOLVE, CAPTURE, TRANSFORM, MEM and the one UNDO (src/app/lens/Lens.h)
+    Lens& lens() { return *lensPart; }
+    const Lens& lens() const { return *lensPart; }
+    // The counter that stamps undo steps: the lens tools', the sets' and TWIST IT's, so that
+    // the one UNDO takes back the newest of them; tv8StampCatchUp raises it after loading.
+    tv8::seq::XfStamp xfStamp;
 
     // ------ Slots, mix and chain sleep (src/app/slots/TavrinSlots.cpp)
     // Slot indexes are 0..3; every operation ignores any other.
@@ -398,41 +377,13 @@ public:
     std::array<bool, 4> asleep{};
     std::array<double, 4> lastActive{};
 
-    // ------ Sets and the shown pattern (src/app/sets/TavrinSets.cpp)
+    // ------ Sets, the shown pattern, the song FORM, its render and the set clicks
+    // (src/app/sets/Sets.h)
+    Sets& sets() { return *setsPart; }
+    const Sets& sets() const { return *setsPart; }
     // The roll gesture in progress is edit state; while present, the shown pattern stays
     // the one the gesture started on.
     struct RollGesture;
-    // The sets' state: the follow flag, EVOLVE's drum signature and the recipe signature
-    // cache (src/app/sets/SetsState.h).
-    std::unique_ptr<SetsState> setsState;
-    // Makes the sets on first use.
-    tv8::seq::Sets& tv8Sets(TavrinSlot& slot);
-    bool tv8Filled(const tv8::model::Pattern* p);
-    // "src" gives the playing set, anything else the shown one; "orig" without sets.
-    std::string tv8SetName(TavrinSlot& slot, const std::string& which);
-    std::shared_ptr<tv8::model::Pattern> tv8CopyForBuild(const tv8::model::Pattern& source, int index);
-    tv8::seq::SetsSnap tv8SetsSnap(TavrinSlot& slot, bool withOrig);
-    // The caller points viewSong again afterwards.
-    void tv8SetsRestore(TavrinSlot& slot, tv8::seq::SetsSnap snap);
-    bool tv8SetsUndo(TavrinSlot& slot);
-    double tv8SetsUndoTop(TavrinSlot& slot);
-    // -1 without a lens step (or without a pattern), 0 for an unstamped one.
-    double tv8PatUndoTop(const tv8::model::Pattern* p);
-    bool setView(const std::string& set);
-    void bankAltPress();
-    void doItHeard();
-    // Pattern numbers that are not whole in 1..16 do nothing.
-    void swapPatterns(double a, double b);
-    void dropToBuild(const std::string& name, double from, double to);
-    bool readOnlyView();
-    bool recLocked();
-    void paintRecGate();
-    void seqRecClick();
-    double rollViewNum();
-    // No pattern when rollViewNum() is not a pattern number of the shown list.
-    std::shared_ptr<tv8::model::Pattern> rollSeqPtr();
-    // Only for callers that have checked rollSeqPtr().
-    tv8::model::Pattern& rollSeq();
 
     // ------ Piano roll and VEL strip (src/app/edit/TavrinRoll.cpp); roll view and SCALE TO GRID
     // (src/app/edit/TavrinRollFit.cpp). All act on the shown pattern (rollSeqPtr).
@@ -478,22 +429,6 @@ public:
     void rollFitKey();
     bool rollFitUndoable();
     void rollFitUndo();
-
-    // ------ FORM commands (src/app/sets/TavrinFormCommands.cpp)
-    // Per CAPTURED position of the active slot: -1 no sets or never rendered, 0 as its
-    // recipe, 1 differs without hand work, 2 differs and holds hand work.
-    std::array<int, 16> formStatus();
-    // An empty list when the slot has no sets.
-    const std::vector<tv8::seq::Segment>& formSegments();
-    // Stores the list in its normal form as one sets step and renders; false when it is
-    // the list already stored.
-    bool tv8FormCommit(TavrinSlot& slot, std::vector<tv8::seq::Segment> list);
-    // A kind other than "plain" or "playback" is refused; positions, sources, AMOUNT and
-    // seed are brought into range and unknown recipe ids become "auto".
-    bool formSetSegment(tv8::seq::Segment seg);
-    bool formRemoveSegment(int at);
-    bool formUndoAvailable();
-    bool formUndo();
 
     // ------ Baking what a pattern plays (src/app/edit/TavrinBake.cpp)
     // Overrides of one bake (a FORM segment's own settings).
@@ -575,57 +510,6 @@ public:
     // ------ MAGIC CAULDRON: the pot, its panel and their commands (src/app/cauldron/Cauldron.h)
     Cauldron& cauldron() { return *cauldronPart; }
     const Cauldron& cauldron() const { return *cauldronPart; }
-
-    // ------ Song FORM render and signatures (src/app/sets/TavrinRender.cpp); the signature
-    // cache is sets state
-    struct RecipeSigs;
-    std::string tv8RenderSig(const tv8::model::Pattern& pattern);
-    // Work a render would lose: a pending result, or notes moved away from the lens original.
-    bool tv8Worked(const tv8::model::Pattern* pattern);
-    bool tv8Touched(const tv8::model::Pattern* pattern);
-    void tv8CarryLens(const tv8::model::Pattern& old, tv8::model::Pattern& neu);
-    // 16 new patterns; changes nothing.
-    tv8::model::PatternRow tv8RenderRecipe(TavrinSlot& slot);
-    std::array<std::string, 16> tv8RecipeSigs(TavrinSlot& slot);
-    // lo..hi are 0-based positions replaced whatever they hold; (0, -1) forces none.
-    bool tv8Render(TavrinSlot& slot, bool force, bool push, int lo, int hi);
-
-    // ------ Set clicks and ACCEPT BUILD (src/app/sets/TavrinSetClicks.cpp)
-    // A click on pattern n of a set row ("orig", "cap", "build"): the set becomes the
-    // selected slot's playing and shown set, then bankClick(n, queue) keeps it.
-    void tv8CapUpToDate(TavrinSlot& slot);
-    void setLabelClick(const std::string& name);
-    // A pattern number that is not whole in 1..16 does nothing.
-    void setRowClick(const std::string& name, double n, bool queue);
-    bool tv8AcceptBuild(TavrinSlot& slot);
-    void acceptClick();
-
-    // ------ TRANSFORM commands and MEM memories (src/app/lens/TavrinTransform.cpp)
-    // The slider gesture and the MEM hold are lens state (src/app/lens/LensState.h).
-    struct XfGesture;
-    struct XfHold;
-    // The TRANSFORM guard: CAPTURED shown and its shown pattern filled.
-    bool chaosActive();
-    // No pattern for a viewed number that is not whole in 1..16.
-    std::shared_ptr<tv8::model::Pattern> origEditSeq();
-    void xfDo(const std::function<void(tv8::model::Pattern&)>& change);
-    void xfDivClick(double n);
-    void xfRatchetClick(double n);
-    void xfReseedClick();
-    void xfSliderInput(const std::string& name, double value);
-    void xfSliderChange(const std::string& name);
-    void xfOrigClick();
-    // An index outside 0..5 does nothing.
-    void xfDumpPress(int index, bool shift);
-    void xfDumpRelease(bool cancelled);
-
-    // ------ The one UNDO and the stamp catch-up (src/app/lens/TavrinUndo.cpp)
-    // True exactly when a press of UNDO takes something back.
-    bool twistCanUndo();
-    void twistUndoClick();
-    void xfUndoClick();
-    // Raises xfStamp to the largest finite stamp (at most 2^53) of any loaded lens step.
-    void tv8StampCatchUp();
 
     // ------ Idea generator: state and mood settings (src/app/gen/TavrinGenState.cpp)
     // The preview overlay, the generator's state and the idea as last read.
@@ -714,6 +598,8 @@ private:
     std::unique_ptr<SlotSounds> slotSoundsPart;
     std::unique_ptr<Drums> drumsPart;
     std::unique_ptr<Files> filesPart;
+    std::unique_ptr<Lens> lensPart;
+    std::unique_ptr<Sets> setsPart;
 };
 
 } // namespace tv8::app

@@ -15,8 +15,8 @@
 #include "app/files/Files.h"
 #include "app/gen/IdeaState.h"
 #include "app/input/RecordingState.h"
-#include "app/lens/LensState.h"
-#include "app/sets/SetsState.h"
+#include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "app/slots/KnobsState.h"
 #include "app/slots/PanelState.h"
 #include "app/slots/Preview.h"
@@ -56,18 +56,18 @@ constexpr EchoKnob kEchoKnobs[] = {
 
 Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks* hooks_,
                std::function<double()> random_)
-    : lens(std::make_unique<LensState>()),
-      scheduler(std::make_unique<SchedulerState>()), edit(std::make_unique<EditState>()),
+    : scheduler(std::make_unique<SchedulerState>()), edit(std::make_unique<EditState>()),
       recording(std::make_unique<RecordingState>()), knobsState(std::make_unique<KnobsState>()),
       panel(std::make_unique<PanelState>()),
       port(port_), loop(loop_), store(store_), hooks(hooks_ ? *hooks_ : ownHooks),
       random(random_ ? std::move(random_) : defaultRandomSource()),
-      setsState(std::make_unique<SetsState>()), twist(std::make_unique<TwistState>()),
+      twist(std::make_unique<TwistState>()),
       idea(std::make_unique<IdeaState>()),
       automationPart(std::make_unique<Automation>(*this)), cauldronPart(std::make_unique<Cauldron>(*this)),
       previewPart(std::make_unique<Preview>(*this)), slotSoundsPart(std::make_unique<SlotSounds>(*this)),
       drumsPart(std::make_unique<Drums>(*this)),
-      filesPart(std::make_unique<Files>(*this))
+      filesPart(std::make_unique<Files>(*this)),
+      lensPart(std::make_unique<Lens>(*this)), setsPart(std::make_unique<Sets>(*this))
 {
     initPanel();
 

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "app/edit/EditState.h"
-#include "app/lens/LensState.h"
+#include "app/sets/Sets.h"
 #include "model/NotePitch.h"
 #include "model/StepPitch.h"
 
@@ -119,7 +119,7 @@ void Tavrin::pasteClipInto(const PatternClip& clip, model::Pattern& p)
             part.noteOffset = setting(s, "noteOffset", part.noteOffset);
             part.gateLength = setting(s, "gateLength", part.gateLength);
         },
-        false, lens->xfStamp);
+        false, xfStamp);
     p.automation = clip.automation;
     p.hasAutomation = true;
 }
@@ -140,7 +140,7 @@ void Tavrin::seqCopy()
 
 void Tavrin::seqPaste()
 {
-    if (!edit->clipboard || readOnlyView())
+    if (!edit->clipboard || sets().readOnlyView())
         return;
     // The selection may come from a damaged session: only its patterns 1..16 are written.
     for (const double n : patternSelection())
@@ -157,8 +157,8 @@ bool Tavrin::copyPatternToAll()
     for (int n = 1; n <= 16; ++n)
         if (n != editingSeq)
             pasteClipInto(clip, n);
-    if (readOnlyView())
-        doItHeard();
+    if (sets().readOnlyView())
+        sets().doItHeard();
     renderAll();
     return true;
 }
@@ -173,9 +173,9 @@ void Tavrin::copyPatternBetween(const std::string& fromSet, int from, const std:
         return;
     TavrinSlot& slot = slots[static_cast<std::size_t>(activeSlot)];
     if (fromRow != "orig" || toRow != "orig")
-        tv8Sets(slot);
+        sets().tv8Sets(slot);
     model::Pattern* source = patternOf(&tv8SetArr(slot, fromRow), from);
-    if (!tv8Filled(source))
+    if (!sets().tv8Filled(source))
         return;
 
     model::PatternRow& dest = tv8SetArr(slot, toRow);
@@ -183,7 +183,7 @@ void Tavrin::copyPatternBetween(const std::string& fromSet, int from, const std:
         return;
     auto& entry = dest[static_cast<std::size_t>(to) - 1];
     if (toRow == "build") {
-        entry = tv8CopyForBuild(*source, to - 1);
+        entry = sets().tv8CopyForBuild(*source, to - 1);
         renderAll();
         return;
     }
@@ -191,7 +191,7 @@ void Tavrin::copyPatternBetween(const std::string& fromSet, int from, const std:
         entry = model::makeDefaultSequence(to - 1);
     pasteClipInto(clipOf(*source), *entry);
     if (toRow == "cap")
-        doItHeard();
+        sets().doItHeard();
     renderAll();
 }
 

@@ -10,7 +10,7 @@
 
 #include "app/edit/EditState.h"
 #include "app/input/RecordingState.h"
-#include "app/lens/LensState.h"
+#include "app/sets/Sets.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
 
@@ -103,7 +103,7 @@ int Tavrin::rollMouseMay()
 
 bool Tavrin::rollDivOn()
 {
-    const auto p = rollSeqPtr();
+    const auto p = sets().rollSeqPtr();
     return p && divOn(*p);
 }
 
@@ -153,13 +153,13 @@ void Tavrin::rollPress(double time, double pitch, std::shared_ptr<model::Note> n
     // Two presses without a release would fold the first gesture into the second's step.
     if (edit->rollGesture)
         rollRelease();
-    const auto pattern = rollSeqPtr();
+    const auto pattern = sets().rollSeqPtr();
     if (!pattern || divOn(*pattern))
         return;
     if (!note && (std::isnan(time) || std::isnan(pitch)))
         return;
     seq::xfBegin(*pattern);
-    const double n = rollViewNum();
+    const double n = sets().rollViewNum();
 
     if (note) {
         edit->rollNote = note;
@@ -202,7 +202,7 @@ void Tavrin::rollMoveBy(double dt, double dp)
 {
     if (!edit->rollGesture || edit->rollGesture->mode != "move" || !edit->rollGesture->note)
         return;
-    const auto pattern = rollSeqPtr();
+    const auto pattern = sets().rollSeqPtr();
     if (!pattern)
         return;
     model::Note& note = *edit->rollGesture->note;
@@ -257,7 +257,7 @@ void Tavrin::rollRelease()
         const auto& notes = pattern->part.notes;
         if (gesture.note && std::find(notes.begin(), notes.end(), gesture.note) != notes.end())
             tv8PutNote(*pattern, gesture.note); // a note moved onto another replaces it
-        if (seq::xfEnd(*pattern, false, lens->xfStamp))
+        if (seq::xfEnd(*pattern, false, xfStamp))
             rollEdited();
     }
     hooks.roll();
@@ -265,14 +265,14 @@ void Tavrin::rollRelease()
 
 void Tavrin::rollDeleteNote(const std::shared_ptr<model::Note>& note)
 {
-    const auto pattern = rollSeqPtr();
+    const auto pattern = sets().rollSeqPtr();
     if (!pattern || divOn(*pattern))
         return;
     auto& notes = pattern->part.notes;
     if (note && pattern->part.usesNotes && std::find(notes.begin(), notes.end(), note) != notes.end()) {
         const bool pushed = seq::xfOp(
             *pattern, [&] { notes.erase(std::remove(notes.begin(), notes.end(), note), notes.end()); }, false,
-            lens->xfStamp);
+            xfStamp);
         if (pushed)
             rollEdited();
     }
@@ -283,14 +283,14 @@ void Tavrin::rollDeleteNote(const std::shared_ptr<model::Note>& note)
 
 void Tavrin::rollClear()
 {
-    if (const auto pattern = rollSeqPtr()) {
+    if (const auto pattern = sets().rollSeqPtr()) {
         const bool pushed = seq::xfOp(
             *pattern,
             [&] {
                 pattern->part.notes.clear();
                 pattern->part.usesNotes = true;
             },
-            false, lens->xfStamp);
+            false, xfStamp);
         if (pushed)
             rollEdited();
     }
@@ -300,7 +300,7 @@ void Tavrin::rollClear()
 
 void Tavrin::rollAudition(double pitch)
 {
-    const auto pattern = rollSeqPtr();
+    const auto pattern = sets().rollSeqPtr();
     const double x = std::trunc(pitch + (pattern ? pattern->part.noteOffset : 0));
     // Checked before the conversion: a NaN or infinite pitch has no note number.
     if (!(x >= 0 && x <= 127))
@@ -315,7 +315,7 @@ void Tavrin::setEntryStep(double step)
 {
     if (std::isnan(step))
         return;
-    const double n = rollViewNum();
+    const double n = sets().rollViewNum();
     const double e = std::clamp(step, 1.0, kPatternSteps);
     if (n == editingSeq) {
         selectedStep = e;
@@ -334,7 +334,7 @@ void Tavrin::setEntryStep(double step)
 
 void Tavrin::velBegin()
 {
-    edit->velGesture = VelGesture{rollSeqPtr(), true};
+    edit->velGesture = VelGesture{sets().rollSeqPtr(), true};
     if (edit->velGesture->pattern)
         seq::xfBegin(*edit->velGesture->pattern);
 }
@@ -343,7 +343,7 @@ void Tavrin::velPaint(double step, double value)
 {
     if (!edit->velGesture || !edit->velGesture->active || std::isnan(step) || std::isnan(value))
         return;
-    const auto pattern = rollSeqPtr();
+    const auto pattern = sets().rollSeqPtr();
     if (!pattern)
         return;
     const double v = std::clamp(value, 0.0, 1.0);
@@ -371,7 +371,7 @@ void Tavrin::velPaint(double step, double value)
 void Tavrin::velEnd()
 {
     if (edit->velGesture && edit->velGesture->active && edit->velGesture->pattern) {
-        seq::xfEnd(*edit->velGesture->pattern, false, lens->xfStamp);
+        seq::xfEnd(*edit->velGesture->pattern, false, xfStamp);
         edit->velGesture->pattern.reset();
         hooks.roll();
     }
@@ -405,16 +405,16 @@ void Tavrin::applyNoteOffset()
             n.p = shifted(n.p, off);
     });
     pattern.part.noteOffset = 0;
-    if (readOnlyView())
-        doItHeard();
+    if (sets().readOnlyView())
+        sets().doItHeard();
     hooks.renderSeqParams();
     renderAll();
 }
 
 void Tavrin::rollEdited()
 {
-    if (readOnlyView())
-        doItHeard();
+    if (sets().readOnlyView())
+        sets().doItHeard();
 }
 
 void Tavrin::setVoicing(bool single)

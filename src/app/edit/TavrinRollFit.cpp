@@ -9,7 +9,7 @@
 
 #include "app/edit/EditState.h"
 #include "app/edit/RollFit.h"
-#include "app/lens/LensState.h"
+#include "app/sets/Sets.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
@@ -36,7 +36,7 @@ std::string notesKey(std::vector<model::Note> notes)
 std::vector<Tavrin::RollNote> Tavrin::rollShown()
 {
     std::vector<RollNote> out;
-    const auto pattern = rollSeqPtr();
+    const auto pattern = sets().rollSeqPtr();
     if (!pattern || !pattern->part.usesNotes)
         return out;
     const auto kept = seq::xfDensityKeep(*pattern);
@@ -61,7 +61,7 @@ std::vector<Tavrin::RollNote> Tavrin::rollShown()
 
 int Tavrin::rollOffKey()
 {
-    const auto pattern = rollSeqPtr();
+    const auto pattern = sets().rollSeqPtr();
     if (!pattern)
         return 0;
     const std::vector<double> pcs = keyPcsOf(*pattern);
@@ -78,7 +78,7 @@ void Tavrin::rollFitKey()
 {
     if (rollOffKey() == 0)
         return;
-    const auto pattern = rollSeqPtr();
+    const auto pattern = sets().rollSeqPtr();
     auto& notes = pattern->part.notes;
     const std::vector<double> pcs = keyPcsOf(*pattern);
     std::vector<model::Note> before = seq::xfCloneNotes(notes);
@@ -117,7 +117,7 @@ void Tavrin::rollFitKey()
     pattern->part.usesNotes = true;
     if (edit->rollNote && std::find(notes.begin(), notes.end(), edit->rollNote) == notes.end())
         edit->rollNote.reset();
-    seq::xfEnd(*pattern, false, lens->xfStamp);
+    seq::xfEnd(*pattern, false, xfStamp);
 
     edit->fitUndo = FitUndo{pattern, std::move(before), seq::xfCloneNotes(notes)};
     rollEdited();
@@ -129,7 +129,7 @@ bool Tavrin::rollFitUndoable()
     if (!edit->fitUndo)
         return false;
     const auto pattern = edit->fitUndo->pattern.lock();
-    if (!pattern || pattern != rollSeqPtr())
+    if (!pattern || pattern != sets().rollSeqPtr())
         return false;
     return notesKey(seq::xfCloneNotes(pattern->part.notes)) == notesKey(edit->fitUndo->after);
 }
@@ -146,7 +146,7 @@ void Tavrin::rollFitUndo()
         notes.push_back(std::make_shared<model::Note>(n));
     pattern->part.notes = std::move(notes);
     pattern->part.usesNotes = true;
-    seq::xfEnd(*pattern, false, lens->xfStamp);
+    seq::xfEnd(*pattern, false, xfStamp);
     edit->fitUndo.reset();
     edit->rollNote.reset();
     hooks.roll();

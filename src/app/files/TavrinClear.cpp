@@ -15,7 +15,7 @@
 #include "app/edit/EditState.h"
 #include "app/gen/IdeaState.h"
 #include "app/input/RecordingState.h"
-#include "app/lens/LensState.h"
+#include "app/lens/Lens.h"
 #include "app/slots/Knob.h"
 #include "app/slots/PanelState.h"
 #include "app/slots/Preview.h"
@@ -37,15 +37,7 @@ void dropGestures(Tavrin& hub)
     hub.edit->velGesture.reset();
     hub.keepSetOnBankClick = false;
     hub.twist->twistMessage.clear();
-    hub.lens->xfGesture.reset();
-    if (hub.lens->xfHold) {
-        // A held MEM key's hear timer would otherwise play a memory into the next work.
-        hub.loop.cancel(hub.lens->xfHold->timer);
-        hub.lens->xfHold.reset();
-    }
-    // An armed SURE? would let one press develop or capture over the next work unasked.
-    hub.loop.cancel(hub.lens->sureTimer);
-    hub.lens->sureTimer = 0;
+    hub.lens().dropGestures();
 }
 
 } // namespace
@@ -91,7 +83,7 @@ void Files::projectForget()
     hub.drums().putDrumClipboard(std::nullopt);
 
     dropGestures(hub);
-    hub.lens->xfStamp.count = 0;
+    hub.xfStamp.count = 0;
     hub.twist->twistOpen = false;
 }
 

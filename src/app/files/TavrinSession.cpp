@@ -14,8 +14,8 @@
 #include "app/drums/Drums.h"
 #include "app/edit/EditState.h"
 #include "app/input/RecordingState.h"
-#include "app/lens/LensState.h"
-#include "app/sets/SetsState.h"
+#include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "app/slots/Knob.h"
 #include "app/slots/SlotSounds.h"
 #include "model/ScriptNumber.h"
@@ -102,12 +102,12 @@ Value Files::sessionToJson()
     flag("nextChain", hub.nextChain);
     num("loopLo", hub.loopLo);
     num("loopHi", hub.loopHi);
-    num("devAmount", hub.lens->devAmount);
-    num("devSeed", hub.lens->devSeed);
-    flag("devDrums", hub.lens->devDrums);
-    flag("devPattern", hub.lens->devPattern);
-    doc.set("devEnergy", arrayOf(hub.lens->devEnergy));
-    doc.set("devGroove", arrayOf(hub.lens->devGroove));
+    num("devAmount", hub.lens().developAmount());
+    num("devSeed", hub.lens().developSeed());
+    flag("devDrums", hub.lens().developDrums());
+    flag("devPattern", hub.lens().developPattern());
+    doc.set("devEnergy", arrayOf(hub.lens().developEnergy()));
+    doc.set("devGroove", arrayOf(hub.lens().developGroove()));
     flag("drumSync", hub.drumSync);
     doc.set("gen", hub.genSettingsJson());
 
@@ -352,10 +352,10 @@ bool Files::sessionRead(const Value& doc, project::session::Record& out)
                 if (!st.captured && p) {
                     model::PatternRow one{model::jsonClone(*p)};
                     bakeScale(one);
-                    if (hub.tv8Filled(one[0].get()) && !hub.tv8Worked(one[0].get()))
-                        st.renderSig[k] = hub.tv8RenderSig(*one[0]);
-                } else if (hub.tv8Filled(p) && !hub.tv8Worked(p)) {
-                    st.renderSig[k] = hub.tv8RenderSig(*p);
+                    if (hub.sets().tv8Filled(one[0].get()) && !hub.sets().tv8Worked(one[0].get()))
+                        st.renderSig[k] = hub.sets().tv8RenderSig(*one[0]);
+                } else if (hub.sets().tv8Filled(p) && !hub.sets().tv8Worked(p)) {
+                    st.renderSig[k] = hub.sets().tv8RenderSig(*p);
                 }
             }
         }
@@ -379,8 +379,8 @@ bool Files::sessionRead(const Value& doc, project::session::Record& out)
     out.devSeed = std::max(getNum(doc, "devSeed", 0), 0.0);
     out.devDrums = getBool(doc, "devDrums", true);
     out.devPattern = getBool(doc, "devPattern", true);
-    out.devEnergy = LensState::flatCurve();
-    out.devGroove = LensState::flatCurve();
+    out.devEnergy = Lens::flatCurve();
+    out.devGroove = Lens::flatCurve();
     readCurve(doc.get("devGroove"), out.devGroove);
     readCurve(doc.get("devEnergy"), out.devEnergy);
 
@@ -487,13 +487,13 @@ bool Files::sessionFromJson(const Value& doc)
     // The tick code indexes patterns with the LOOP ends, so they follow the range's own rule.
     hub.setLoopRange(r.loopLo, r.loopHi);
 
-    hub.lens->devAmount = r.devAmount;
-    hub.lens->devSeed = r.devSeed;
-    hub.lens->devDrums = r.devDrums;
-    hub.lens->devPattern = r.devPattern;
-    hub.setsState->drumSig.clear();
-    hub.lens->devEnergy = r.devEnergy;
-    hub.lens->devGroove = r.devGroove;
+    hub.lens().putDevelopAmount(r.devAmount);
+    hub.lens().putDevelopSeed(r.devSeed);
+    hub.lens().putDevelopDrums(r.devDrums);
+    hub.lens().putDevelopPattern(r.devPattern);
+    hub.sets().setDrumSig({});
+    hub.lens().putDevelopEnergy(r.devEnergy);
+    hub.lens().putDevelopGroove(r.devGroove);
 
     hub.drumSync = r.drumSync;
     if (r.gen)
@@ -514,7 +514,7 @@ bool Files::sessionFromJson(const Value& doc)
 
     hub.tv8BakeDivAll();
     // Loaded lens steps keep their stamps; new steps must come after them.
-    hub.tv8StampCatchUp();
+    hub.lens().tv8StampCatchUp();
 
     hub.activeSlot = r.activeSlot;
     hub.viewSong = &hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);

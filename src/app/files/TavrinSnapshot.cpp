@@ -11,6 +11,7 @@
 #include "app/drums/Drums.h"
 #include "app/edit/EditState.h"
 #include "app/input/RecordingState.h"
+#include "app/sets/Sets.h"
 #include "model/PatternJson.h"
 #include "model/SeqCore.h"
 
@@ -116,15 +117,15 @@ json::Value Files::snapshot(const std::string& area)
 
     if (area == "roll") {
         json::Value notes = arrayValue();
-        if (const auto pattern = hub.rollSeqPtr())
+        if (const auto pattern = hub.sets().rollSeqPtr())
             for (const auto& n : hub.patNotes(*pattern))
                 if (n)
                     notes.arr.push_back(model::toJson(*n));
         json::Value o;
-        o.set("view", json::numberValue(hub.rollViewNum()));
+        o.set("view", json::numberValue(hub.sets().rollViewNum()));
         o.set("n", json::numberValue(static_cast<double>(notes.arr.size())));
         o.set("drag", json::boolValue(hub.edit->rollGesture.has_value()));
-        o.set("ro", json::boolValue(hub.readOnlyView()));
+        o.set("ro", json::boolValue(hub.sets().readOnlyView()));
         o.set("notes", std::move(notes));
         return o;
     }

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/input/RecordingState.h"
+#include "app/sets/Sets.h"
 #include "app/transport/SchedulerState.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
@@ -213,7 +214,7 @@ void Tavrin::setRecArmed(bool armed)
 {
     recording->recArmed = armed;
     if (armed && !seqRunning()) {
-        const double shown = rollViewNum();
+        const double shown = sets().rollViewNum();
         const model::Pattern* pattern = shownPattern(*this, shown);
         if (pattern && shown != editingSeq) {
             editingSeq = shown;

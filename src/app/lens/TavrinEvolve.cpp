@@ -4,14 +4,14 @@
 // that the development and its undo step always touch the real drums.
 // Every function here runs with the hub's lock held; the confirmation's timer runs on the
 // run thread, which holds the same lock while it runs timers.
-#include "app/core/Tavrin.h"
+#include "app/lens/Lens.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "app/lens/LensState.h"
-#include "app/sets/SetsState.h"
+#include "app/core/Tavrin.h"
+#include "app/sets/Sets.h"
 #include "chaos/TwistRun.h"
 #include "model/DrumEvolve.h"
 #include "model/Energy.h"
@@ -76,96 +76,98 @@ model::DrumKit* kitOf(model::PatternRow& row, int n)
 
 } // namespace
 
+Lens::Lens(Tavrin& hub_) : hub(hub_) {}
+
 // ------ Settings
 
-void Tavrin::setDevelopAmount(double x)
+void Lens::setDevelopAmount(double x)
 {
     // A NaN would reach the RANDOM segment and the drum development, and be saved as null.
     if (std::isnan(x))
         return;
-    lens->devAmount = clampTo(toStep(x), 5, 100);
-    hooks.renderAll();
+    devAmount = clampTo(toStep(x), 5, 100);
+    hub.hooks.renderAll();
 }
 
-double Tavrin::chNewSeed(double x)
+double Lens::chNewSeed(double x)
 {
-    return twistNewSeed(random, x);
+    return twistNewSeed(hub.random, x);
 }
 
-void Tavrin::developReseed()
+void Lens::developReseed()
 {
-    lens->devSeed = chNewSeed(lens->devSeed);
-    hooks.renderAll();
+    devSeed = chNewSeed(devSeed);
+    hub.hooks.renderAll();
 }
 
-void Tavrin::setDevelopEnergy(int point, double x)
-{
-    if (point < 1 || point > 16 || std::isnan(x))
-        return;
-    lens->devEnergy[static_cast<std::size_t>(point) - 1] = clampTo(toStep(x), 0, 100);
-    hooks.renderAll();
-}
-
-void Tavrin::setDevelopGroove(int point, double x)
+void Lens::setDevelopEnergy(int point, double x)
 {
     if (point < 1 || point > 16 || std::isnan(x))
         return;
-    lens->devGroove[static_cast<std::size_t>(point) - 1] = clampTo(toStep(x), 0, 100);
-    hooks.renderAll();
+    devEnergy[static_cast<std::size_t>(point) - 1] = clampTo(toStep(x), 0, 100);
+    hub.hooks.renderAll();
 }
 
-void Tavrin::developEnergyShape(const std::string& name)
+void Lens::setDevelopGroove(int point, double x)
 {
-    const auto [from, to] = loopRange(loopLo, loopHi);
-    shapeCurve(lens->devEnergy, name, from, to);
-    hooks.renderAll();
+    if (point < 1 || point > 16 || std::isnan(x))
+        return;
+    devGroove[static_cast<std::size_t>(point) - 1] = clampTo(toStep(x), 0, 100);
+    hub.hooks.renderAll();
 }
 
-void Tavrin::developGrooveShape(const std::string& name)
+void Lens::developEnergyShape(const std::string& name)
 {
-    const auto [from, to] = loopRange(loopLo, loopHi);
-    shapeCurve(lens->devGroove, name, from, to);
-    hooks.renderAll();
+    const auto [from, to] = loopRange(hub.loopLo, hub.loopHi);
+    shapeCurve(devEnergy, name, from, to);
+    hub.hooks.renderAll();
 }
 
-void Tavrin::setDevelopDrums(bool on)
+void Lens::developGrooveShape(const std::string& name)
 {
-    lens->devDrums = on;
-    hooks.renderAll();
+    const auto [from, to] = loopRange(hub.loopLo, hub.loopHi);
+    shapeCurve(devGroove, name, from, to);
+    hub.hooks.renderAll();
 }
 
-void Tavrin::setDevelopPattern(bool on)
+void Lens::setDevelopDrums(bool on)
 {
-    lens->devPattern = on;
-    hooks.renderAll();
+    devDrums = on;
+    hub.hooks.renderAll();
+}
+
+void Lens::setDevelopPattern(bool on)
+{
+    devPattern = on;
+    hub.hooks.renderAll();
 }
 
 // ------ The SURE? confirmation
 
-bool Tavrin::armSure(bool evolve)
+bool Lens::armSure(bool evolve)
 {
-    if (lens->sureTimer != 0 && lens->sureEvolve == evolve) {
-        loop.cancel(lens->sureTimer);
-        lens->sureTimer = 0;
+    if (sureTimerId != 0 && sureForEvolve == evolve) {
+        hub.loop.cancel(sureTimerId);
+        sureTimerId = 0;
         return false;
     }
-    loop.cancel(lens->sureTimer);
-    lens->sureEvolve = evolve;
-    lens->sureTimer = loop.add(
+    hub.loop.cancel(sureTimerId);
+    sureForEvolve = evolve;
+    sureTimerId = hub.loop.add(
         [this] {
-            lens->sureTimer = 0;
-            hooks.renderAll();
+            sureTimerId = 0;
+            hub.hooks.renderAll();
         },
         kSureMs, false);
-    hooks.renderAll();
+    hub.hooks.renderAll();
     return true;
 }
 
 // ------ Drums
 
-std::string Tavrin::drumSigOf(int from, int to)
+std::string Lens::drumSigOf(int from, int to)
 {
-    model::PatternRow& row = slots[0].song;
+    model::PatternRow& row = hub.slots[0].song;
     std::string sig;
     bool any = false;
     for (int n = std::max(from, 1); n <= std::min(to, 16); ++n) {
@@ -186,19 +188,19 @@ std::string Tavrin::drumSigOf(int from, int to)
     return any ? sig : std::string();
 }
 
-void Tavrin::tv8EvolveDrums(int from, int to)
+void Lens::tv8EvolveDrums(int from, int to)
 {
-    model::PatternRow& row = slots[0].song;
+    model::PatternRow& row = hub.slots[0].song;
     const model::DrumKit* motif = kitOf(row, from);
     if (motif && from < to && to <= 16) {
         const model::DrumKit a = *motif;
         model::DrumKit b = a;
         const int n = to - from;
         for (int h = 1; h <= n; ++h) {
-            b = seq::drumevo::step(a, b, lens->devAmount, lens->devSeed, h);
+            b = seq::drumevo::step(a, b, devAmount, devSeed, h);
             const auto k = static_cast<std::size_t>(from + h - 1);
-            const model::DrumKit played = seq::drumevo::play(b, a, (lens->devEnergy[k] - 50) / 50,
-                                                             (lens->devGroove[k] - 50) / 50, lens->devSeed, h, n);
+            const model::DrumKit played = seq::drumevo::play(b, a, (devEnergy[k] - 50) / 50,
+                                                             (devGroove[k] - 50) / 50, devSeed, h, n);
             model::DrumKit* target = kitOf(row, from + h);
             if (!target)
                 continue;
@@ -207,102 +209,102 @@ void Tavrin::tv8EvolveDrums(int from, int to)
                 (*target)[lane] = played[lane] ? played[lane] : std::optional<model::DrumLane>(model::DrumLane{});
         }
     }
-    setsState->drumSig = drumSigOf(from + 1, to);
+    hub.sets().setDrumSig(drumSigOf(from + 1, to));
 }
 
 // ------ EVOLVE and CAPTURE
 
-void Tavrin::developRangeClick()
+void Lens::developRangeClick()
 {
-    const auto [from, to] = loopRange(loopLo, loopHi);
-    TavrinSlot& slot = slots[static_cast<std::size_t>(activeSlot)];
+    const auto [from, to] = loopRange(hub.loopLo, hub.loopHi);
+    TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
 
     bool lost = false;
-    if (lens->devPattern && slot.sets)
+    if (devPattern && slot.sets)
         for (int i = from; i <= to; ++i) {
             const auto iu = static_cast<std::size_t>(i) - 1;
-            if (iu < slot.sets->captured.size() && tv8Touched(slot.sets->captured[iu].get()))
+            if (iu < slot.sets->captured.size() && hub.sets().tv8Touched(slot.sets->captured[iu].get()))
                 lost = true;
         }
-    const bool drumsPossible = activeSlot == 0 && from < to;
+    const bool drumsPossible = hub.activeSlot == 0 && from < to;
     bool withDrums = false;
-    if (lens->devDrums) {
-        if (!lens->devPattern && !drumsPossible)
+    if (devDrums) {
+        if (!devPattern && !drumsPossible)
             return;
         if (drumsPossible) {
             // Drums that are not the ones the last development wrote are someone's work.
             const std::string s = drumSigOf(from + 1, to);
-            if (!s.empty() && s != setsState->drumSig)
+            if (!s.empty() && s != hub.sets().drumSig())
                 lost = true;
             withDrums = true;
         }
-    } else if (!lens->devPattern) {
+    } else if (!devPattern) {
         return;
     }
     if (lost && armSure(true))
         return;
-    loop.cancel(lens->sureTimer);
-    lens->sureTimer = 0;
+    hub.loop.cancel(sureTimerId);
+    sureTimerId = 0;
 
-    seq::Sets& sets = tv8Sets(slot);
-    if (!(lens->devSeed >= 1))
-        lens->devSeed = std::floor(random() * 9999) + 1;
+    seq::Sets& sets = hub.sets().tv8Sets(slot);
+    if (!(devSeed >= 1))
+        devSeed = std::floor(hub.random() * 9999) + 1;
     std::vector<seq::Segment> segments;
-    if (lens->devPattern)
-        segments = tv8FormRange(slot, from, to);
+    if (devPattern)
+        segments = hub.sets().tv8FormRange(slot, from, to);
 
-    seq::SetsSnap snap = tv8SetsSnap(slot, false);
+    seq::SetsSnap snap = hub.sets().tv8SetsSnap(slot, false);
     if (withDrums) {
-        for (const auto& p : slots[0].song)
+        for (const auto& p : hub.slots[0].song)
             snap.drums.push_back(p ? p->drums : model::DrumKit{});
-        snap.drumSig = setsState->drumSig;
+        snap.drumSig = hub.sets().drumSig();
     }
     seq::pushSetsStep(sets, std::move(snap));
 
-    if (lens->devPattern) {
+    if (devPattern) {
         sets.segments = std::move(segments);
         sets.from16 = false;
     }
     if (withDrums)
         tv8EvolveDrums(from, to);
-    if (lens->devPattern) {
-        tv8Render(slot, false, false, from - 1, to - 1);
+    if (devPattern) {
+        hub.sets().tv8Render(slot, false, false, from - 1, to - 1);
         if (sets.view == "orig") {
             sets.src = "cap";
-            setView("cap");
+            hub.sets().setView("cap");
         }
     }
-    renderAll();
+    hub.renderAll();
 }
 
-void Tavrin::captureClick()
+void Lens::captureClick()
 {
-    TavrinSlot& slot = slots[static_cast<std::size_t>(activeSlot)];
+    TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
     if (slot.sets) {
         bool touched = false;
         for (const auto& p : slot.sets->captured)
-            touched = touched || tv8Touched(p.get());
+            touched = touched || hub.sets().tv8Touched(p.get());
         if (touched && armSure(false))
             return;
     }
-    loop.cancel(lens->sureTimer);
-    lens->sureTimer = 0;
+    hub.loop.cancel(sureTimerId);
+    sureTimerId = 0;
 
-    seq::Sets& sets = tv8Sets(slot);
+    seq::Sets& sets = hub.sets().tv8Sets(slot);
     const bool filled = std::any_of(sets.captured.begin(), sets.captured.end(),
-                                    [this](const auto& p) { return tv8Filled(p.get()); });
+                                    [this](const auto& p) { return hub.sets().tv8Filled(p.get()); });
     if (filled || !sets.segments.empty())
-        seq::pushSetsStep(sets, tv8SetsSnap(slot, false));
+        seq::pushSetsStep(sets, hub.sets().tv8SetsSnap(slot, false));
     if (sets.from16) {
         sets.segments.clear();
         sets.from16 = false;
     }
-    tv8Render(slot, true, false, 0, -1);
+    hub.sets().tv8Render(slot, true, false, 0, -1);
     if (sets.view == "orig") {
         sets.src = "cap";
-        setView("cap");
+        hub.sets().setView("cap");
     }
-    renderAll();
+    hub.renderAll();
 }
 
 } // namespace tv8::app

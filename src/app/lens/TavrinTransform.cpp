@@ -3,15 +3,16 @@
 // six memories with store, recall and hold-to-hear.
 // Every function here runs with the hub's lock held; the 700 ms and 320 ms timers call back
 // under it from the run thread.
-#include "app/core/Tavrin.h"
+#include "app/lens/Lens.h"
 
 #include <algorithm>
 #include <cmath>
 #include <set>
 #include <utility>
 
+#include "app/core/Tavrin.h"
 #include "app/edit/EditState.h"
-#include "app/lens/LensState.h"
+#include "app/sets/Sets.h"
 #include "app/twist/TwistState.h"
 #include "model/LensPlay.h"
 #include "model/LensUndo.h"
@@ -30,45 +31,45 @@ constexpr int kMemories = 6;
 
 // ------ The guard and the common path
 
-bool Tavrin::chaosActive()
+bool Lens::chaosActive()
 {
-    return readOnlyView() && tv8Filled(rollSeqPtr().get());
+    return hub.sets().readOnlyView() && hub.sets().tv8Filled(hub.sets().rollSeqPtr().get());
 }
 
-std::shared_ptr<model::Pattern> Tavrin::origEditSeq()
+std::shared_ptr<model::Pattern> Lens::origEditSeq()
 {
-    const model::PatternRow& song = slots[static_cast<std::size_t>(activeSlot)].song;
-    if (!(editingSeq >= 1 && editingSeq <= static_cast<double>(song.size()) && std::floor(editingSeq) == editingSeq))
+    const model::PatternRow& song = hub.slots[static_cast<std::size_t>(hub.activeSlot)].song;
+    if (!(hub.editingSeq >= 1 && hub.editingSeq <= static_cast<double>(song.size()) && std::floor(hub.editingSeq) == hub.editingSeq))
         return nullptr;
-    return song[static_cast<std::size_t>(editingSeq) - 1];
+    return song[static_cast<std::size_t>(hub.editingSeq) - 1];
 }
 
-void Tavrin::xfDo(const std::function<void(model::Pattern&)>& change)
+void Lens::xfDo(const std::function<void(model::Pattern&)>& change)
 {
     if (!chaosActive() || !change)
         return;
-    const std::shared_ptr<model::Pattern> p = rollSeqPtr();
-    if (seq::xfOp(*p, [&] { change(*p); }, true, lens->xfStamp))
-        doItHeard();
-    edit->rollNote.reset();
-    hooks.roll();
-    loop.cancel(twist->freshTimer);
-    twist->freshTimer = loop.add(
+    const std::shared_ptr<model::Pattern> p = hub.sets().rollSeqPtr();
+    if (seq::xfOp(*p, [&] { change(*p); }, true, hub.xfStamp))
+        hub.sets().doItHeard();
+    hub.edit->rollNote.reset();
+    hub.hooks.roll();
+    hub.loop.cancel(hub.twist->freshTimer);
+    hub.twist->freshTimer = hub.loop.add(
         [this, p] {
             for (const auto& n : p->part.notes)
                 if (n)
                     n->_fresh = false;
-            hooks.roll();
+            hub.hooks.roll();
         },
         kFreshMs, false);
 }
 
 // ------ DIV, RATCHET, RESEED
 
-void Tavrin::xfDivClick(double n)
+void Lens::xfDivClick(double n)
 {
     xfDo([this, n](model::Pattern& p) {
-        tv8BakeDiv(p);
+        hub.tv8BakeDiv(p);
         std::vector<std::shared_ptr<model::Note>> held;
         std::vector<std::shared_ptr<model::Note>> given;
         for (const auto& note : p.part.notes) {
@@ -97,19 +98,19 @@ void Tavrin::xfDivClick(double n)
     });
 }
 
-void Tavrin::xfRatchetClick(double n)
+void Lens::xfRatchetClick(double n)
 {
     xfDo([n](model::Pattern& p) { seq::xfRatchet(p, n); });
 }
 
-void Tavrin::xfReseedClick()
+void Lens::xfReseedClick()
 {
     xfDo([this](model::Pattern& p) {
         model::Xf& lens = seq::xfOf(p);
         double seed = lens.seed;
         // Bounded, so a source that keeps returning the old seed cannot hang the hub.
         for (int i = 0; i < 10000 && seed == lens.seed; ++i)
-            seed = std::floor(random() * 999) + 1;
+            seed = std::floor(hub.random() * 999) + 1;
         if (seed == lens.seed)
             seed = lens.seed == 1 ? 2 : 1;
         lens.seed = seed;
@@ -118,7 +119,7 @@ void Tavrin::xfReseedClick()
 
 // ------ The DENSITY slider
 
-void Tavrin::xfSliderInput(const std::string& name, double value)
+void Lens::xfSliderInput(const std::string& name, double value)
 {
     if (!chaosActive() || name != "density")
         return;
@@ -126,95 +127,108 @@ void Tavrin::xfSliderInput(const std::string& name, double value)
     v = model::jsMin(model::jsMax(v, 0), 100);
     if (std::isnan(v))
         return; // a value that is not a number moves nothing
-    if (!lens->xfGesture || lens->xfGesture->name != name) {
-        lens->xfGesture = XfGesture{name, rollSeqPtr()};
-        seq::xfBegin(*lens->xfGesture->pattern);
+    if (!gesture || gesture->name != name) {
+        gesture = XfGesture{name, hub.sets().rollSeqPtr()};
+        seq::xfBegin(*gesture->pattern);
     }
-    seq::xfOf(*lens->xfGesture->pattern).density = v;
-    hooks.roll();
+    seq::xfOf(*gesture->pattern).density = v;
+    hub.hooks.roll();
 }
 
-void Tavrin::xfSliderChange(const std::string& name)
+void Lens::xfSliderChange(const std::string& name)
 {
-    if (!lens->xfGesture || lens->xfGesture->name != name)
+    if (!gesture || gesture->name != name)
         return;
-    const std::shared_ptr<model::Pattern> p = std::move(lens->xfGesture->pattern);
-    lens->xfGesture.reset();
-    if (seq::xfEnd(*p, true, lens->xfStamp))
-        doItHeard();
-    hooks.roll();
+    const std::shared_ptr<model::Pattern> p = std::move(gesture->pattern);
+    gesture.reset();
+    if (seq::xfEnd(*p, true, hub.xfStamp))
+        hub.sets().doItHeard();
+    hub.hooks.roll();
 }
 
 // ------ ORIGINAL
 
-void Tavrin::xfOrigClick()
+void Lens::xfOrigClick()
 {
     if (!chaosActive())
         return;
-    const std::shared_ptr<model::Pattern> p = rollSeqPtr();
+    const std::shared_ptr<model::Pattern> p = hub.sets().rollSeqPtr();
     if (!seq::xfPeek(*p).orig)
         return;
-    seq::xfOriginal(*p, lens->xfStamp);
-    chResync(*p);
-    doItHeard();
-    edit->rollNote.reset();
-    hooks.roll();
+    seq::xfOriginal(*p, hub.xfStamp);
+    hub.chResync(*p);
+    hub.sets().doItHeard();
+    hub.edit->rollNote.reset();
+    hub.hooks.roll();
 }
 
 // ------ MEM
 
-void Tavrin::xfDumpPress(int index, bool shift)
+void Lens::xfDumpPress(int index, bool shift)
 {
-    if (lens->xfHold || index < 0 || index >= kMemories || !chaosActive())
+    if (hold || index < 0 || index >= kMemories || !chaosActive())
         return;
-    const std::shared_ptr<model::Pattern> p = rollSeqPtr();
+    const std::shared_ptr<model::Pattern> p = hub.sets().rollSeqPtr();
     model::Xf& xf = seq::xfOf(*p);
-    lens->xfHold = XfHold{p, index, shift, false, 0, model::XfSnap{}};
+    hold = XfHold{p, index, shift, false, 0, model::XfSnap{}};
     if (shift || !xf.dumps[static_cast<std::size_t>(index)])
         return;
-    lens->xfHold->timer = loop.add(
+    hold->timer = hub.loop.add(
         [this, p, index] {
-            if (!lens->xfHold || lens->xfHold->pattern != p || lens->xfHold->index != index)
+            if (!hold || hold->pattern != p || hold->index != index)
                 return;
             const std::optional<model::XfSnap>& memory = seq::xfOf(*p).dumps[static_cast<std::size_t>(index)];
             if (!memory)
                 return;
-            lens->xfHold->heard = true;
-            doItHeard();
-            lens->xfHold->saved = seq::xfSnap(*p);
+            hold->heard = true;
+            hub.sets().doItHeard();
+            hold->saved = seq::xfSnap(*p);
             const model::XfSnap copy = *memory;
             seq::xfApply(*p, copy, true);
-            hooks.roll();
+            hub.hooks.roll();
         },
         kHearMs, false);
 }
 
-void Tavrin::xfDumpRelease(bool cancelled)
+void Lens::xfDumpRelease(bool cancelled)
 {
-    if (!lens->xfHold)
+    if (!hold)
         return;
-    XfHold hold = std::move(*lens->xfHold);
-    lens->xfHold.reset();
-    loop.cancel(hold.timer);
-    model::Pattern& p = *hold.pattern;
+    XfHold held = std::move(*hold);
+    hold.reset();
+    hub.loop.cancel(held.timer);
+    model::Pattern& p = *held.pattern;
     model::Xf& xf = seq::xfOf(p);
-    std::optional<model::XfSnap>& memory = xf.dumps[static_cast<std::size_t>(hold.index)];
-    if (hold.heard) {
-        seq::xfApply(p, hold.saved, true);
+    std::optional<model::XfSnap>& memory = xf.dumps[static_cast<std::size_t>(held.index)];
+    if (held.heard) {
+        seq::xfApply(p, held.saved, true);
     } else if (!cancelled) {
-        if (!memory || hold.shift) {
+        if (!memory || held.shift) {
             memory = seq::xfSnap(p);
         } else {
             const model::XfSnap copy = *memory;
-            if (seq::xfOp(p, [&] { seq::xfApply(p, copy, true); }, true, lens->xfStamp))
-                doItHeard();
+            if (seq::xfOp(p, [&] { seq::xfApply(p, copy, true); }, true, hub.xfStamp))
+                hub.sets().doItHeard();
             if (copy.hasDir)
                 p.direction = copy.dir;
-            chResync(p);
-            edit->rollNote.reset();
+            hub.chResync(p);
+            hub.edit->rollNote.reset();
         }
     }
-    hooks.roll();
+    hub.hooks.roll();
+}
+
+void Lens::dropGestures()
+{
+    gesture.reset();
+    if (hold) {
+        // A held MEM key's hear timer would otherwise play a memory into the next work.
+        hub.loop.cancel(hold->timer);
+        hold.reset();
+    }
+    // An armed SURE? would let one press develop or capture over the next work unasked.
+    hub.loop.cancel(sureTimerId);
+    sureTimerId = 0;
 }
 
 } // namespace tv8::app

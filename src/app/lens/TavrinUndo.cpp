@@ -2,12 +2,13 @@
 // newest sets step and the shown pattern's newest lens step; and the stamp catch-up after
 // loading, so that loaded lens steps never look newer than the steps made after them.
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/lens/Lens.h"
 
 #include <cmath>
 
+#include "app/core/Tavrin.h"
 #include "app/edit/EditState.h"
-#include "app/lens/LensState.h"
+#include "app/sets/Sets.h"
 #include "model/LensUndo.h"
 #include "model/SeqCore.h"
 
@@ -27,14 +28,14 @@ void raiseTo(seq::XfStamp& stamp, const std::optional<double>& t)
 // Which stack a press takes back from: 0 nothing, 1 the pending result, 2 the sets step,
 // 3 the lens step. twistCanUndo asks the same question, so the button is on exactly when a
 // press would take something back.
-int undoChoice(Tavrin& hub)
+int undoChoice(Tavrin& hub, Lens& lens)
 {
-    const bool guard = hub.chaosActive();
-    const std::shared_ptr<model::Pattern> p = hub.rollSeqPtr();
+    const bool guard = lens.chaosActive();
+    const std::shared_ptr<model::Pattern> p = hub.sets().rollSeqPtr();
     if (guard && p->chaos && p->chaos->live)
         return 1;
-    const double s = hub.tv8SetsUndoTop(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
-    const double l = hub.tv8PatUndoTop(p.get());
+    const double s = hub.sets().tv8SetsUndoTop(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
+    const double l = hub.sets().tv8PatUndoTop(p.get());
     if (l < 0)
         return s < 0 ? 0 : 2;
     if (l < s)
@@ -44,58 +45,58 @@ int undoChoice(Tavrin& hub)
 
 } // namespace
 
-bool Tavrin::twistCanUndo()
+bool Lens::twistCanUndo()
 {
-    return undoChoice(*this) != 0;
+    return undoChoice(hub, *this) != 0;
 }
 
-void Tavrin::twistUndoClick()
+void Lens::twistUndoClick()
 {
-    TavrinSlot& slot = slots[static_cast<std::size_t>(activeSlot)];
-    const std::shared_ptr<model::Pattern> p = rollSeqPtr();
-    switch (undoChoice(*this)) {
+    TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
+    const std::shared_ptr<model::Pattern> p = hub.sets().rollSeqPtr();
+    switch (undoChoice(hub, *this)) {
     case 1:
-        chSettle(*p, *p->chaos, p->chaos->committed);
-        hooks.roll();
+        hub.chSettle(*p, *p->chaos, p->chaos->committed);
+        hub.hooks.roll();
         return;
     case 2:
-        if (!tv8SetsUndo(slot))
+        if (!hub.sets().tv8SetsUndo(slot))
             return;
-        viewSong = &tv8ViewSong(slot);
-        edit->rollNote.reset();
-        renderAll();
+        hub.viewSong = &hub.tv8ViewSong(slot);
+        hub.edit->rollNote.reset();
+        hub.renderAll();
         return;
     case 3:
         if (!seq::xfUndo(*p))
             return;
-        chResync(*p);
-        doItHeard();
-        edit->rollNote.reset();
-        hooks.roll();
+        hub.chResync(*p);
+        hub.sets().doItHeard();
+        hub.edit->rollNote.reset();
+        hub.hooks.roll();
         return;
     default:
         return;
     }
 }
 
-void Tavrin::xfUndoClick()
+void Lens::xfUndoClick()
 {
     twistUndoClick();
 }
 
-void Tavrin::tv8StampCatchUp()
+void Lens::tv8StampCatchUp()
 {
     const auto row = [this](const model::PatternRow& patterns) {
         for (const auto& p : patterns) {
             if (!p || !p->xf)
                 continue;
             for (const auto& step : p->xf->undo)
-                raiseTo(lens->xfStamp, step.t);
+                raiseTo(hub.xfStamp, step.t);
             if (p->xf->orig)
-                raiseTo(lens->xfStamp, p->xf->orig->t);
+                raiseTo(hub.xfStamp, p->xf->orig->t);
         }
     };
-    for (const TavrinSlot& slot : slots) {
+    for (const TavrinSlot& slot : hub.slots) {
         row(slot.song);
         if (slot.sets) {
             row(slot.sets->captured);

@@ -3,14 +3,15 @@
 // undo; and the FORM that EVOLVE writes over a range. Segment lists are kept in one normal
 // form: sorted by position, one segment per position, no PLAIN at the start or after a PLAIN.
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/sets/Sets.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
+#include "app/core/Tavrin.h"
 #include "app/edit/EditState.h"
-#include "app/lens/LensState.h"
+#include "app/lens/Lens.h"
 #include "chaos/TwistRun.h"
 #include "chaos/Live.h"
 #include "model/ScriptNumber.h"
@@ -61,7 +62,7 @@ bool knownAlgo(const std::string& group, const std::string& id)
 
 // ------ Commit, set, remove
 
-bool Tavrin::tv8FormCommit(TavrinSlot& slot, std::vector<seq::Segment> list)
+bool Sets::tv8FormCommit(TavrinSlot& slot, std::vector<seq::Segment> list)
 {
     seq::Sets& sets = tv8Sets(slot);
     list = normalise(std::move(list));
@@ -71,11 +72,11 @@ bool Tavrin::tv8FormCommit(TavrinSlot& slot, std::vector<seq::Segment> list)
     sets.segments = std::move(list);
     sets.from16 = false;
     tv8Render(slot, false, false, 0, -1);
-    renderAll();
+    hub.renderAll();
     return true;
 }
 
-bool Tavrin::formSetSegment(seq::Segment seg)
+bool Sets::formSetSegment(seq::Segment seg)
 {
     if (seg.kind != "plain" && seg.kind != "playback")
         return false;
@@ -100,7 +101,7 @@ bool Tavrin::formSetSegment(seq::Segment seg)
                 id = "auto";
         }
     }
-    TavrinSlot& slot = slots[static_cast<std::size_t>(activeSlot)];
+    TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
     std::vector<seq::Segment> list = slot.sets ? slot.sets->segments : std::vector<seq::Segment>{};
     const int at = seg.at;
     list.erase(std::remove_if(list.begin(), list.end(), [at](const seq::Segment& s) { return s.at == at; }), list.end());
@@ -108,9 +109,9 @@ bool Tavrin::formSetSegment(seq::Segment seg)
     return tv8FormCommit(slot, std::move(list));
 }
 
-bool Tavrin::formRemoveSegment(int at)
+bool Sets::formRemoveSegment(int at)
 {
-    TavrinSlot& slot = slots[static_cast<std::size_t>(activeSlot)];
+    TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
     if (!slot.sets)
         return false;
     std::vector<seq::Segment> list = slot.sets->segments;
@@ -120,7 +121,7 @@ bool Tavrin::formRemoveSegment(int at)
 
 // ------ The FORM of an EVOLVE range
 
-std::vector<seq::Segment> Tavrin::tv8FormRange(TavrinSlot& slot, int from, int to)
+std::vector<seq::Segment> Sets::tv8FormRange(TavrinSlot& slot, int from, int to)
 {
     from = std::clamp(from, 1, 16);
     to = std::clamp(to, from, 16);
@@ -149,16 +150,16 @@ std::vector<seq::Segment> Tavrin::tv8FormRange(TavrinSlot& slot, int from, int t
         if (motif.chaos)
             v.set.keep = motif.chaos->set.keep;
         v.set.listen = true;
-        v.seed = lens->devSeed;
-        chSurprisePick(v.set, notesVal(motif.part.notes), motif, v.seed);
-        v.set.amount = lens->devAmount;
+        v.seed = hub.lens().developSeed();
+        hub.chSurprisePick(v.set, notesVal(motif.part.notes), motif, v.seed);
+        v.set.amount = hub.lens().developAmount();
         v.walk = true;
         // Entry i belongs to pattern from + 1 + i; a curve left at 50 throughout stays empty.
         bool energyFlat = true, grooveFlat = true;
         for (int i = 0; i < to - from; ++i) {
             const auto k = static_cast<std::size_t>(from + i);
-            v.energy.push_back((lens->devEnergy[k] - 50) / 50);
-            v.groove.push_back((lens->devGroove[k] - 50) / 50);
+            v.energy.push_back((hub.lens().developEnergy()[k] - 50) / 50);
+            v.groove.push_back((hub.lens().developGroove()[k] - 50) / 50);
             energyFlat = energyFlat && v.energy.back() == 0;
             grooveFlat = grooveFlat && v.groove.back() == 0;
         }
@@ -193,11 +194,11 @@ std::vector<seq::Segment> Tavrin::tv8FormRange(TavrinSlot& slot, int from, int t
 
 // ------ Status, segments, undo
 
-std::array<int, 16> Tavrin::formStatus()
+std::array<int, 16> Sets::formStatus()
 {
     std::array<int, 16> codes;
     codes.fill(-1);
-    TavrinSlot& slot = slots[static_cast<std::size_t>(activeSlot)];
+    TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
     if (!slot.sets)
         return codes;
     const std::array<std::string, 16> sigs = tv8RecipeSigs(slot);
@@ -214,26 +215,26 @@ std::array<int, 16> Tavrin::formStatus()
     return codes;
 }
 
-const std::vector<seq::Segment>& Tavrin::formSegments()
+const std::vector<seq::Segment>& Sets::formSegments()
 {
     static const std::vector<seq::Segment> kNone;
-    const TavrinSlot& slot = slots[static_cast<std::size_t>(activeSlot)];
+    const TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
     return slot.sets ? slot.sets->segments : kNone;
 }
 
-bool Tavrin::formUndoAvailable()
+bool Sets::formUndoAvailable()
 {
-    return tv8SetsUndoTop(slots[static_cast<std::size_t>(activeSlot)]) >= 0;
+    return tv8SetsUndoTop(hub.slots[static_cast<std::size_t>(hub.activeSlot)]) >= 0;
 }
 
-bool Tavrin::formUndo()
+bool Sets::formUndo()
 {
-    TavrinSlot& slot = slots[static_cast<std::size_t>(activeSlot)];
+    TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
     if (!tv8SetsUndo(slot))
         return false;
-    viewSong = &tv8ViewSong(slot);
-    edit->rollNote.reset();
-    renderAll();
+    hub.viewSong = &hub.tv8ViewSong(slot);
+    hub.edit->rollNote.reset();
+    hub.renderAll();
     return true;
 }
 

@@ -3,16 +3,16 @@
 // holds no TWIST IT work, with the user's lens settings carried onto replaced patterns; and
 // the cached recipe signatures behind the FORM status.
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/sets/Sets.h"
 
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <utility>
 
+#include "app/core/Tavrin.h"
 #include "app/edit/EditState.h"
 #include "app/sets/RenderSig.h"
-#include "app/sets/SetsState.h"
 #include "chaos/TwistRun.h"
 #include "chaos/ChRand.h"
 #include "model/Energy.h"
@@ -61,12 +61,12 @@ std::string renderSigOfText(const std::string& text)
     return out;
 }
 
-std::string Tavrin::tv8RenderSig(const model::Pattern& pattern)
+std::string Sets::tv8RenderSig(const model::Pattern& pattern)
 {
     return renderSigOfText(json::stringify(model::toJson(pattern, false), 0));
 }
 
-bool Tavrin::tv8Worked(const model::Pattern* p)
+bool Sets::tv8Worked(const model::Pattern* p)
 {
     if (!p || p->part.notes.empty())
         return false;
@@ -88,7 +88,7 @@ bool Tavrin::tv8Worked(const model::Pattern* p)
     return false;
 }
 
-bool Tavrin::tv8Touched(const model::Pattern* p)
+bool Sets::tv8Touched(const model::Pattern* p)
 {
     if (!p || p->part.notes.empty())
         return false;
@@ -97,7 +97,7 @@ bool Tavrin::tv8Touched(const model::Pattern* p)
     return p->xf && (p->xf->orig || !p->xf->undo.empty());
 }
 
-void Tavrin::tv8CarryLens(const model::Pattern& old, model::Pattern& neu)
+void Sets::tv8CarryLens(const model::Pattern& old, model::Pattern& neu)
 {
     const bool settings = old.xf && (old.xf->density != 100 || old.xf->prob != 100 || old.xf->seed != 1 ||
                                      old.xf->div != 0);
@@ -134,14 +134,14 @@ void Tavrin::tv8CarryLens(const model::Pattern& old, model::Pattern& neu)
 
 // ------ The recipe
 
-model::PatternRow Tavrin::tv8RenderRecipe(TavrinSlot& slot)
+model::PatternRow Sets::tv8RenderRecipe(TavrinSlot& slot)
 {
     model::PatternRow out(16);
     static const std::vector<seq::Segment> kNone;
     const std::vector<seq::Segment>& segs = slot.sets ? slot.sets->segments : kNone;
     const int firstAt = segs.empty() ? 17 : segs[0].at;
     for (int p = 0; p < 16 && p < firstAt - 1; ++p)
-        out[static_cast<std::size_t>(p)] = tv8Bake(*originalAt(slot, p), p);
+        out[static_cast<std::size_t>(p)] = hub.tv8Bake(*originalAt(slot, p), p);
 
     for (std::size_t si = 0; si < segs.size(); ++si) {
         const seq::Segment& seg = segs[si];
@@ -153,16 +153,16 @@ model::PatternRow Tavrin::tv8RenderRecipe(TavrinSlot& slot)
         if (seg.kind == "playback") {
             const int src = seg.src < 1 || seg.src > 16 ? seg.at : seg.src;
             const std::shared_ptr<model::Pattern> source = originalAt(slot, src - 1);
-            BakeRun run;
-            BakeOpts opts;
+            Tavrin::BakeRun run;
+            Tavrin::BakeOpts opts;
             opts.seed = seg.seed;
             opts.prob = seg.prob;
             opts.dir = seg.dir;
             for (int p = from - 1; p <= to - 1; ++p)
-                out[static_cast<std::size_t>(p)] = tv8Bake(*source, p, &run, opts);
+                out[static_cast<std::size_t>(p)] = hub.tv8Bake(*source, p, &run, opts);
         } else {
             for (int p = from - 1; p <= to - 1; ++p)
-                out[static_cast<std::size_t>(p)] = tv8Bake(*originalAt(slot, p), p);
+                out[static_cast<std::size_t>(p)] = hub.tv8Bake(*originalAt(slot, p), p);
         }
         if (!seg.vary)
             continue;
@@ -181,7 +181,7 @@ model::PatternRow Tavrin::tv8RenderRecipe(TavrinSlot& slot)
                     if (n)
                         input.push_back(model::Note{n->s, n->l, n->p, n->v, n->r, false, false});
             }
-            chaos::Context ctx = chContextOf(slot.id - 1, p, P);
+            chaos::Context ctx = hub.chContextOf(slot.id - 1, p, P);
             // chOptionsOf empties the role when SLOTS is off; the shaping still needs it.
             const std::string role = ctx.role;
             const double kk = k + 1;
@@ -213,11 +213,17 @@ model::PatternRow Tavrin::tv8RenderRecipe(TavrinSlot& slot)
     }
     for (int p = 0; p < 16; ++p)
         if (!out[static_cast<std::size_t>(p)])
-            out[static_cast<std::size_t>(p)] = tv8Bake(*originalAt(slot, p), p);
+            out[static_cast<std::size_t>(p)] = hub.tv8Bake(*originalAt(slot, p), p);
     return out;
 }
 
-std::array<std::string, 16> Tavrin::tv8RecipeSigs(TavrinSlot& slot)
+void Sets::putCachedRecipeSig(std::size_t slot, std::size_t position, std::string sig)
+{
+    if (slot < recipeSigCache.size() && position < 16)
+        recipeSigCache[slot].sigs[position] = std::move(sig);
+}
+
+std::array<std::string, 16> Sets::tv8RecipeSigs(TavrinSlot& slot)
 {
     json::Value key = json::arrayValue();
     for (int p = 0; p < 16; ++p)
@@ -231,7 +237,7 @@ std::array<std::string, 16> Tavrin::tv8RecipeSigs(TavrinSlot& slot)
         }
     key.arr.push_back(std::move(segs));
     if (listens)
-        for (const TavrinSlot& other : slots) {
+        for (const TavrinSlot& other : hub.slots) {
             if (other.id == slot.id)
                 continue;
             json::Value o = json::arrayValue();
@@ -243,13 +249,13 @@ std::array<std::string, 16> Tavrin::tv8RecipeSigs(TavrinSlot& slot)
             key.arr.push_back(std::move(o));
         }
     // A RANDOM segment also reads the KEY and the slot's own name (its role).
-    key.arr.push_back(json::numberValue(edit->keyRoot));
-    key.arr.push_back(json::numberValue(edit->keyScale));
+    key.arr.push_back(json::numberValue(hub.edit->keyRoot));
+    key.arr.push_back(json::numberValue(hub.edit->keyScale));
     key.arr.push_back(json::stringValue(slot.name));
     std::string text = json::stringify(key, 0);
 
     const int id = slot.id >= 1 && slot.id <= 4 ? slot.id : 1;
-    RecipeSigs& cache = setsState->recipeSigCache[static_cast<std::size_t>(id - 1)];
+    RecipeSigs& cache = recipeSigCache[static_cast<std::size_t>(id - 1)];
     if (cache.key == text)
         return cache.sigs;
     const model::PatternRow recipe = tv8RenderRecipe(slot);
@@ -261,7 +267,7 @@ std::array<std::string, 16> Tavrin::tv8RecipeSigs(TavrinSlot& slot)
 
 // ------ The render
 
-bool Tavrin::tv8Render(TavrinSlot& slot, bool force, bool push, int lo, int hi)
+bool Sets::tv8Render(TavrinSlot& slot, bool force, bool push, int lo, int hi)
 {
     seq::Sets& sets = tv8Sets(slot);
     model::PatternRow recipe = tv8RenderRecipe(slot);
@@ -305,7 +311,7 @@ bool Tavrin::tv8Render(TavrinSlot& slot, bool force, bool push, int lo, int hi)
         sets.renderSig[iu] = sigs[iu];
     }
     sets.recLock = true;
-    edit->rollNote.reset();
+    hub.edit->rollNote.reset();
     return true;
 }
 

@@ -2,13 +2,15 @@
 // the set that plays and shows, bringing CAPTURED up to date first; ACCEPT BUILD writes the
 // filled BUILD patterns into ORIGINAL as one sets step.
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/sets/Sets.h"
 
 #include <cmath>
 
+#include "app/core/Tavrin.h"
+
 namespace tv8::app {
 
-void Tavrin::tv8CapUpToDate(TavrinSlot& slot)
+void Sets::tv8CapUpToDate(TavrinSlot& slot)
 {
     seq::Sets& sets = tv8Sets(slot);
     bool filled = false;
@@ -18,31 +20,31 @@ void Tavrin::tv8CapUpToDate(TavrinSlot& slot)
     tv8Render(slot, false, filled, 0, -1);
 }
 
-void Tavrin::setLabelClick(const std::string& name)
+void Sets::setLabelClick(const std::string& name)
 {
-    TavrinSlot& slot = slots[static_cast<std::size_t>(activeSlot)];
+    TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
     if (name == "cap")
         tv8CapUpToDate(slot);
     tv8Sets(slot).src = name;
     setView(name);
-    renderAll();
+    hub.renderAll();
 }
 
-void Tavrin::setRowClick(const std::string& name, double n, bool queue)
+void Sets::setRowClick(const std::string& name, double n, bool queue)
 {
     if (!(n >= 1 && n <= 16 && std::floor(n) == n))
         return;
-    TavrinSlot& slot = slots[static_cast<std::size_t>(activeSlot)];
+    TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
     if (name == "cap")
         tv8CapUpToDate(slot);
     tv8Sets(slot).src = name;
     setView(name);
-    keepSetOnBankClick = true;
-    bankClick(static_cast<int>(n), queue);
-    keepSetOnBankClick = false;
+    hub.keepSetOnBankClick = true;
+    hub.bankClick(static_cast<int>(n), queue);
+    hub.keepSetOnBankClick = false;
 }
 
-bool Tavrin::tv8AcceptBuild(TavrinSlot& slot)
+bool Sets::tv8AcceptBuild(TavrinSlot& slot)
 {
     seq::Sets& sets = tv8Sets(slot);
     bool any = false;
@@ -55,7 +57,7 @@ bool Tavrin::tv8AcceptBuild(TavrinSlot& slot)
         if (!tv8Filled(sets.build[i].get()) || !slot.song[i])
             continue;
         const std::shared_ptr<model::Pattern> clone = model::melodicClone(*sets.build[i]);
-        tv8BakeXf(*clone);
+        hub.tv8BakeXf(*clone);
         model::assignMelodic(*slot.song[i], *clone);
         slot.song[i]->tv8Filled = false;
     }
@@ -70,13 +72,13 @@ bool Tavrin::tv8AcceptBuild(TavrinSlot& slot)
     return true;
 }
 
-void Tavrin::acceptClick()
+void Sets::acceptClick()
 {
-    TavrinSlot& slot = slots[static_cast<std::size_t>(activeSlot)];
+    TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
     if (!slot.sets || !tv8AcceptBuild(slot))
         return;
-    viewSong = &tv8ViewSong(slot);
-    renderAll();
+    hub.viewSong = &hub.tv8ViewSong(slot);
+    hub.renderAll();
 }
 
 } // namespace tv8::app

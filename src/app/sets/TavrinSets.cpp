@@ -1,15 +1,14 @@
 // Sets of a slot: which set plays and which is shown, copies into BUILD, swaps, the REC
 // gate, sets undo steps and the shown pattern that the pattern tools act on.
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/sets/Sets.h"
 
 #include <cmath>
 #include <utility>
 
+#include "app/core/Tavrin.h"
 #include "app/edit/EditState.h"
 #include "app/input/RecordingState.h"
-#include "app/lens/LensState.h"
-#include "app/sets/SetsState.h"
 #include "model/SeqCore.h"
 
 namespace tv8::app {
@@ -39,9 +38,11 @@ model::PatternRow cloneRow(const model::PatternRow& row,
 
 } // namespace
 
+Sets::Sets(Tavrin& hub_) : hub(hub_) {}
+
 // ------ The sets record
 
-seq::Sets& Tavrin::tv8Sets(TavrinSlot& slot)
+seq::Sets& Sets::tv8Sets(TavrinSlot& slot)
 {
     if (!slot.sets) {
         slot.sets.emplace();
@@ -51,19 +52,19 @@ seq::Sets& Tavrin::tv8Sets(TavrinSlot& slot)
     return *slot.sets;
 }
 
-bool Tavrin::tv8Filled(const model::Pattern* p)
+bool Sets::tv8Filled(const model::Pattern* p)
 {
     return p && (p->tv8Filled || !p->part.notes.empty());
 }
 
-std::string Tavrin::tv8SetName(TavrinSlot& slot, const std::string& which)
+std::string Sets::tv8SetName(TavrinSlot& slot, const std::string& which)
 {
     if (!slot.sets)
         return "orig";
     return which == "src" ? slot.sets->src : slot.sets->view;
 }
 
-std::shared_ptr<model::Pattern> Tavrin::tv8CopyForBuild(const model::Pattern& source, int index)
+std::shared_ptr<model::Pattern> Sets::tv8CopyForBuild(const model::Pattern& source, int index)
 {
     auto copy = model::makeDefaultSequence(index);
     model::assignMelodic(*copy, *model::melodicClone(source));
@@ -85,12 +86,12 @@ std::shared_ptr<model::Pattern> Tavrin::tv8CopyForBuild(const model::Pattern& so
 
 // ------ Sets steps
 
-seq::SetsSnap Tavrin::tv8SetsSnap(TavrinSlot& slot, bool withOrig)
+seq::SetsSnap Sets::tv8SetsSnap(TavrinSlot& slot, bool withOrig)
 {
     seq::Sets& sets = tv8Sets(slot);
     seq::SetsSnap snap;
-    lens->xfStamp.count += 1;
-    snap.stamp = lens->xfStamp.count;
+    hub.xfStamp.count += 1;
+    snap.stamp = hub.xfStamp.count;
     snap.src = sets.src;
     snap.view = sets.view;
     snap.recLock = sets.recLock;
@@ -104,7 +105,7 @@ seq::SetsSnap Tavrin::tv8SetsSnap(TavrinSlot& slot, bool withOrig)
     return snap;
 }
 
-void Tavrin::tv8SetsRestore(TavrinSlot& slot, seq::SetsSnap snap)
+void Sets::tv8SetsRestore(TavrinSlot& slot, seq::SetsSnap snap)
 {
     seq::Sets& sets = tv8Sets(slot);
     for (std::size_t i = 0; i < snap.orig.size() && i < slot.song.size(); ++i)
@@ -113,11 +114,11 @@ void Tavrin::tv8SetsRestore(TavrinSlot& slot, seq::SetsSnap snap)
     if (!snap.drums.empty()) {
         // Slot 1's ORIGINAL list, not tv8DrumArr(): a generator preview must not take the
         // restored lanes in place of the real ones.
-        model::PatternRow& drumRow = slots[0].song;
+        model::PatternRow& drumRow = hub.slots[0].song;
         for (std::size_t i = 0; i < snap.drums.size() && i < drumRow.size(); ++i)
             if (drumRow[i])
                 drumRow[i]->drums = snap.drums[i];
-        setsState->drumSig = snap.drumSig;
+        evolveDrumSig = snap.drumSig;
     }
     sets.captured = std::move(snap.captured);
     sets.build = std::move(snap.build);
@@ -129,7 +130,7 @@ void Tavrin::tv8SetsRestore(TavrinSlot& slot, seq::SetsSnap snap)
     sets.from16 = snap.from16;
 }
 
-bool Tavrin::tv8SetsUndo(TavrinSlot& slot)
+bool Sets::tv8SetsUndo(TavrinSlot& slot)
 {
     if (!slot.sets || slot.sets->undo.empty())
         return false;
@@ -139,14 +140,14 @@ bool Tavrin::tv8SetsUndo(TavrinSlot& slot)
     return true;
 }
 
-double Tavrin::tv8SetsUndoTop(TavrinSlot& slot)
+double Sets::tv8SetsUndoTop(TavrinSlot& slot)
 {
     if (!slot.sets || slot.sets->undo.empty())
         return -1;
     return slot.sets->undo.back().stamp;
 }
 
-double Tavrin::tv8PatUndoTop(const model::Pattern* p)
+double Sets::tv8PatUndoTop(const model::Pattern* p)
 {
     if (!p || !p->xf || p->xf->undo.empty())
         return -1;
@@ -155,41 +156,41 @@ double Tavrin::tv8PatUndoTop(const model::Pattern* p)
 
 // ------ Shown and playing set
 
-bool Tavrin::setView(const std::string& set)
+bool Sets::setView(const std::string& set)
 {
-    TavrinSlot& slot = slots[static_cast<std::size_t>(activeSlot)];
+    TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
     seq::Sets& sets = tv8Sets(slot);
     if (sets.view == set)
         return false;
     sets.view = set;
-    viewSong = &tv8ViewSong(slot);
+    hub.viewSong = &hub.tv8ViewSong(slot);
     return true;
 }
 
-void Tavrin::bankAltPress()
+void Sets::bankAltPress()
 {
     if (!setView("orig"))
         return;
-    hooks.roll();
-    updateBankState();
+    hub.hooks.roll();
+    hub.updateBankState();
 }
 
-void Tavrin::doItHeard()
+void Sets::doItHeard()
 {
-    seq::Sets& sets = tv8Sets(slots[static_cast<std::size_t>(activeSlot)]);
+    seq::Sets& sets = tv8Sets(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
     if (sets.src == "cap")
         return;
     sets.src = "cap";
-    updateBankState();
+    hub.updateBankState();
 }
 
 // ------ Moves between patterns
 
-void Tavrin::swapPatterns(double a, double b)
+void Sets::swapPatterns(double a, double b)
 {
     if (!isSetNumber(a) || !isSetNumber(b))
         return;
-    model::PatternRow& song = viewSong ? *viewSong : tv8ViewSong(slots[static_cast<std::size_t>(activeSlot)]);
+    model::PatternRow& song = hub.viewSong ? *hub.viewSong : hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
     if (song.size() < 16)
         return;
     std::swap(song[indexOf(a)], song[indexOf(b)]);
@@ -198,14 +199,14 @@ void Tavrin::swapPatterns(double a, double b)
         fromA->next = b;
     if (auto& fromB = song[indexOf(a)]; fromB && fromB->next == b)
         fromB->next = a;
-    renderAll();
+    hub.renderAll();
 }
 
-void Tavrin::dropToBuild(const std::string& name, double from, double to)
+void Sets::dropToBuild(const std::string& name, double from, double to)
 {
     if (!isSetNumber(from) || !isSetNumber(to))
         return;
-    TavrinSlot& slot = slots[static_cast<std::size_t>(activeSlot)];
+    TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
     if (name == "cap") {
         if (!slot.sets || slot.sets->captured.size() < 16 || !tv8Filled(slot.sets->captured[indexOf(from)].get()))
             return;
@@ -215,68 +216,68 @@ void Tavrin::dropToBuild(const std::string& name, double from, double to)
     if (row.size() < 16 || !row[indexOf(from)] || sets.build.size() < 16)
         return;
     sets.build[indexOf(to)] = tv8CopyForBuild(*row[indexOf(from)], static_cast<int>(to) - 1);
-    renderAll();
+    hub.renderAll();
 }
 
 // ------ REC gate
 
-bool Tavrin::readOnlyView()
+bool Sets::readOnlyView()
 {
-    const TavrinSlot& slot = slots[static_cast<std::size_t>(activeSlot)];
+    const TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
     return slot.sets && slot.sets->view == "cap";
 }
 
-bool Tavrin::recLocked()
+bool Sets::recLocked()
 {
-    const TavrinSlot& slot = slots[static_cast<std::size_t>(activeSlot)];
+    const TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
     return slot.sets && slot.sets->view != "orig";
 }
 
-void Tavrin::paintRecGate()
+void Sets::paintRecGate()
 {
-    if (recLocked() && recording->recArmed)
-        setRecArmed(false);
+    if (recLocked() && hub.recording->recArmed)
+        hub.setRecArmed(false);
 }
 
-void Tavrin::seqRecClick()
+void Sets::seqRecClick()
 {
     if (recLocked())
         return;
-    if (recording->recArmed) {
-        setRecArmed(false);
+    if (hub.recording->recArmed) {
+        hub.setRecArmed(false);
         return;
     }
     // Recording always plays and writes ORIGINAL.
-    TavrinSlot& slot = slots[static_cast<std::size_t>(activeSlot)];
+    TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
     if (slot.sets && slot.sets->src != "orig") {
         slot.sets->src = "orig";
-        updateBankState();
+        hub.updateBankState();
     }
-    setRecArmed(true);
+    hub.setRecArmed(true);
 }
 
 // ------ The shown pattern
 
-double Tavrin::rollViewNum()
+double Sets::rollViewNum()
 {
-    if (edit->rollGesture)
-        return edit->rollGesture->num;
+    if (hub.edit->rollGesture)
+        return hub.edit->rollGesture->num;
     // The playhead stays after a stop, so the roll keeps showing where it stopped.
-    if (setsState->followPlay && hasPlayhead())
-        return engineState->playback.currentSequenceNumber;
-    return editingSeq;
+    if (follow && hub.hasPlayhead())
+        return hub.engineState->playback.currentSequenceNumber;
+    return hub.editingSeq;
 }
 
-std::shared_ptr<model::Pattern> Tavrin::rollSeqPtr()
+std::shared_ptr<model::Pattern> Sets::rollSeqPtr()
 {
     const double n = rollViewNum();
     if (!isSetNumber(n))
         return nullptr;
-    const model::PatternRow& song = viewSong ? *viewSong : tv8ViewSong(slots[static_cast<std::size_t>(activeSlot)]);
+    const model::PatternRow& song = hub.viewSong ? *hub.viewSong : hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
     return indexOf(n) < song.size() ? song[indexOf(n)] : nullptr;
 }
 
-model::Pattern& Tavrin::rollSeq()
+model::Pattern& Sets::rollSeq()
 {
     return *rollSeqPtr();
 }

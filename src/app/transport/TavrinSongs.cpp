@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/gen/IdeaState.h"
+#include "app/sets/Sets.h"
 #include "model/NotePitch.h"
 
 namespace tv8::app {
@@ -100,14 +101,14 @@ void keepSelection(double selected, double& lo, double& hi)
 void Tavrin::updateBankState()
 {
     keepSelection(editingSeq, selLo, selHi);
-    paintRecGate();
+    sets().paintRecGate();
     hooks.updateBankState();
 }
 
 void Tavrin::renderBank()
 {
     keepSelection(editingSeq, selLo, selHi);
-    paintRecGate();
+    sets().paintRecGate();
     hooks.updateBankState();
     hooks.renderBank();
 }
@@ -120,10 +121,10 @@ double Tavrin::drumViewNum() const
 void Tavrin::renderAll()
 {
     keepSelection(editingSeq, selLo, selHi);
-    paintRecGate();
+    sets().paintRecGate();
     hooks.updateBankState();
     keepSelection(editingSeq, selLo, selHi);
-    paintRecGate();
+    sets().paintRecGate();
     hooks.updateBankState();
     hooks.renderAll();
 }

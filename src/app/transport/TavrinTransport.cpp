@@ -12,7 +12,7 @@
 #include "app/drums/Drums.h"
 #include "app/gen/IdeaState.h"
 #include "app/input/RecordingState.h"
-#include "app/sets/SetsState.h"
+#include "app/sets/Sets.h"
 #include "app/transport/SchedulerState.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
@@ -69,7 +69,7 @@ void Tavrin::startSequencer()
 
     if (editingSeq < selLo || editingSeq > selHi)
         selLo = selHi = editingSeq;
-    paintRecGate();
+    sets().paintRecGate();
     hooks.updateBankState();
     hooks.renderBank();
     hooks.renderSteps();
@@ -154,9 +154,9 @@ void Tavrin::seqPlayClick()
 
 void Tavrin::syncClick()
 {
-    setsState->followPlay = !setsState->followPlay;
+    sets().setFollowPlay(!sets().followPlay());
     hooks.roll();
-    drumSync = setsState->followPlay;
+    drumSync = sets().followPlay();
     drumSyncView = drumViewNum();
     hooks.renderAll();
 }
@@ -295,7 +295,7 @@ void Tavrin::runEngineTick(double tickTime)
             hooks.updateStepsState();
         if (editingSeq < selLo || editingSeq > selHi)
             selLo = selHi = editingSeq;
-        paintRecGate();
+        sets().paintRecGate();
         hooks.updateBankState();
         hooks.updateAutoLanesPlayhead();
         hooks.updateStepReadout();

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "app/sets/Sets.h"
 #include "app/slots/Knob.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
@@ -96,8 +97,8 @@ void Tavrin::bankClick(int n, bool queue)
     if (n < 1 || n > 16)
         return;
     if (!keepSetOnBankClick) {
-        tv8Sets(slots[static_cast<std::size_t>(activeSlot)]).src = "orig";
-        setView("orig");
+        sets().tv8Sets(slots[static_cast<std::size_t>(activeSlot)]).src = "orig";
+        sets().setView("orig");
     }
     editingSeq = n;
     selectedStep = 1;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/sets/Sets.h"
 #include "app/twist/TwistState.h"
 #include "chaos/TwistRun.h"
 #include "model/ScriptNumber.h"
@@ -124,14 +125,14 @@ void Tavrin::chaosPreset(int n)
     const ChPreset& preset = presets[static_cast<std::size_t>(n)];
     if (!twist->twistOpen) {
         doItToggle();
-    } else if (!readOnlyView()) {
+    } else if (!sets().readOnlyView()) {
         chaosOpen();
-        doItHeard();
+        sets().doItHeard();
     }
-    if (!readOnlyView())
+    if (!sets().readOnlyView())
         return;
-    const std::shared_ptr<model::Pattern> p = rollSeqPtr();
-    if (!tv8Filled(p.get()))
+    const std::shared_ptr<model::Pattern> p = sets().rollSeqPtr();
+    if (!sets().tv8Filled(p.get()))
         return;
     if (p->chaos && p->chaos->live)
         chaosKeepClick();

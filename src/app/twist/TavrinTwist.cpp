@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "app/lens/LensState.h"
+#include "app/sets/Sets.h"
 #include "app/twist/TwistState.h"
 #include "model/NotePitch.h"
 #include "chaos/TwistRun.h"
@@ -71,10 +71,10 @@ void Tavrin::chAdopt(model::Pattern& pattern, model::ChaosState& state)
 
 void Tavrin::chChange(const std::function<void(model::ChaosState&)>& change)
 {
-    if (!readOnlyView())
+    if (!sets().readOnlyView())
         return;
-    const std::shared_ptr<model::Pattern> p = rollSeqPtr();
-    if (!p || !tv8Filled(p.get()))
+    const std::shared_ptr<model::Pattern> p = sets().rollSeqPtr();
+    if (!p || !sets().tv8Filled(p.get()))
         return;
     model::ChaosState& s = chState(*p);
     chAdopt(*p, s);
@@ -112,7 +112,7 @@ void Tavrin::chPushUndo(model::Pattern& pattern, model::ChaosState& state)
 {
     model::XfSnap snap = seq::xfSnap(pattern);
     snap.notes = cleanNotes(state.committed);
-    seq::xfPushUndo(pattern, std::move(snap), lens->xfStamp);
+    seq::xfPushUndo(pattern, std::move(snap), xfStamp);
     model::Xf& lens = seq::xfOf(pattern);
     if (!lens.orig)
         lens.orig = lens.undo.back();
@@ -175,7 +175,7 @@ void Tavrin::chApply(model::Pattern& pattern)
 {
     model::ChaosState& s = chState(pattern);
     const std::vector<std::shared_ptr<model::Note>> before = pattern.part.notes;
-    const double v = std::trunc(rollViewNum());
+    const double v = std::trunc(sets().rollViewNum());
     const int index = std::isfinite(v) && v >= 1 && v <= 16 ? static_cast<int>(v) - 1 : -1;
     chaos::Options options = chOptionsOf(s.set, s.seed, chCorpus(), chContextOf(activeSlot, index, pattern));
     ChRun run = chRunWindowed(s.committed, pattern, std::move(options));
@@ -207,7 +207,7 @@ void Tavrin::chApply(model::Pattern& pattern)
     pattern.part.usesNotes = true;
     chMarkFresh(before, pattern.part.notes);
     if (live)
-        doItHeard();
+        sets().doItHeard();
     hooks.roll();
 }
 
@@ -227,7 +227,7 @@ void Tavrin::chMarkFresh(const std::vector<std::shared_ptr<model::Note>>& before
     twist->freshTimer = loop.add(
         [this] {
             // The pattern shown now; one shown earlier keeps its marks until its notes change.
-            if (const std::shared_ptr<model::Pattern> p = rollSeqPtr())
+            if (const std::shared_ptr<model::Pattern> p = sets().rollSeqPtr())
                 for (const auto& n : p->part.notes)
                     if (n)
                         n->_fresh = false;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <utility>
 
+#include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "app/twist/TwistState.h"
 #include "chaos/TwistRun.h"
 #include "chaos/ChRand.h"
@@ -22,10 +24,10 @@ namespace {
 // The shown CAPTURED pattern when it holds something; every control acts only on it.
 std::shared_ptr<model::Pattern> twistTarget(Tavrin& hub)
 {
-    if (!hub.readOnlyView())
+    if (!hub.sets().readOnlyView())
         return nullptr;
-    std::shared_ptr<model::Pattern> p = hub.rollSeqPtr();
-    return hub.tv8Filled(p.get()) ? p : nullptr;
+    std::shared_ptr<model::Pattern> p = hub.sets().rollSeqPtr();
+    return hub.sets().tv8Filled(p.get()) ? p : nullptr;
 }
 
 int groupOf(const std::string& name)
@@ -52,8 +54,8 @@ double twistNewSeed(const std::function<double()>& random, double current)
 void Tavrin::chaosOpen()
 {
     TavrinSlot& slot = slots[static_cast<std::size_t>(activeSlot)];
-    tv8CapUpToDate(slot);
-    seq::Sets& sets = tv8Sets(slot);
+    sets().tv8CapUpToDate(slot);
+    seq::Sets& sets = this->sets().tv8Sets(slot);
     if (sets.view != "cap") {
         sets.view = "cap";
         viewSong = &tv8ViewSong(slot);
@@ -69,7 +71,7 @@ void Tavrin::doItToggle()
         chaosOpen();
         if (const std::shared_ptr<model::Pattern> p = twistTarget(*this); p && p->chaos && !p->chaos->live)
             chRest(p->chaos->set);
-        doItHeard();
+        sets().doItHeard();
     }
     renderAll();
 }
@@ -185,8 +187,8 @@ void Tavrin::chaosKeepClick()
         chSettle(*p, s, notesVal(p->part.notes));
     if (tv8BakeXf(*p))
         chResync(*p);
-    if (readOnlyView())
-        doItHeard();
+    if (sets().readOnlyView())
+        sets().doItHeard();
     hooks.roll();
 }
 
@@ -210,7 +212,7 @@ void Tavrin::chaosResetClick()
 
 void Tavrin::chaosUndoClick()
 {
-    twistUndoClick();
+    lens().twistUndoClick();
 }
 
 // ------ Stored variations

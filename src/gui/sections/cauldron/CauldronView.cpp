@@ -8,6 +8,8 @@
 #include "Tv8Panels.h"
 #include "app/cauldron/Cauldron.h"
 #include "app/core/Tavrin.h"
+#include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "gui/look/Palette.h"
 #include "gui/look/Styling.h"
 
@@ -105,12 +107,12 @@ void CauldronView::refresh(app::Tavrin& hub)
     stir.setEnabled(!pot.empty());
     empty.setEnabled(!pot.empty());
     bool pending = false;
-    if (hub.chaosActive()) {
-        const auto shown = hub.rollSeqPtr();
+    if (hub.lens().chaosActive()) {
+        const auto shown = hub.sets().rollSeqPtr();
         pending = shown && shown->chaos && shown->chaos->live;
     }
     keep.setEnabled(pending || hub.chaosCanKeep());
-    undo.setEnabled(hub.twistCanUndo());
+    undo.setEnabled(hub.lens().twistCanUndo());
     if (changed)
         repaint();
     updateTimer();

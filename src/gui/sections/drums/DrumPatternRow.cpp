@@ -3,6 +3,7 @@
 #include "gui/sections/drums/DrumPatternRow.h"
 
 #include "app/drums/Drums.h"
+#include "app/sets/Sets.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
 
@@ -22,15 +23,15 @@ DrumPatternRow::DrumPatternRow(Ctx& context) : ctx(context) {}
 void DrumPatternRow::refresh(app::Tavrin& hub)
 {
     auto& slot = hub.slots[static_cast<size_t>(std::clamp(hub.activeSlot, 0, 3))];
-    const std::string playing = hub.tv8SetName(slot, "src");
-    const std::string shown = hub.tv8SetName(slot, "view");
+    const std::string playing = hub.sets().tv8SetName(slot, "src");
+    const std::string shown = hub.sets().tv8SetName(slot, "view");
     const int index = playing == "cap" ? 1 : playing == "build" ? 2 : 0;
     const double marked = hub.hasPlayhead() ? hub.engineState->playback.currentSequenceNumber : hub.editingSeq;
     auto& list = hub.tv8SetArr(slot, playing);
     std::array<Marks, 16> now{};
     for (size_t n = 0; n < now.size(); ++n) {
         const double number = static_cast<double>(n + 1);
-        now[n].filled = n < list.size() && hub.tv8Filled(list[n].get());
+        now[n].filled = n < list.size() && hub.sets().tv8Filled(list[n].get());
         now[n].selected = number == hub.editingSeq && shown == playing;
         now[n].playing = number == marked;
     }
@@ -103,7 +104,7 @@ void DrumPatternRow::mouseUp(const juce::MouseEvent& e)
     const int n = cellAt(e.position.x);
     const bool shift = e.mods.isShiftDown();
     if (setIndex != 0) {
-        ctx.act([this, n, shift](app::Tavrin& hub) { hub.setRowClick(kSetKeys[setIndex], n + 1, shift); });
+        ctx.act([this, n, shift](app::Tavrin& hub) { hub.sets().setRowClick(kSetKeys[setIndex], n + 1, shift); });
         return;
     }
     // bankClick makes ORIGINAL play and show first.

@@ -7,7 +7,7 @@
 #include "app/core/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/input/RecordingState.h"
-#include "app/sets/SetsState.h"
+#include "app/sets/Sets.h"
 #include "app/slots/Knob.h"
 #include "audio/DrumKit.h"
 #include "gui/look/Fonts.h"
@@ -207,7 +207,7 @@ DrumSection::DrumSection(Ctx& context)
     setPill.onClick = [this] {
         static const char* const keys[3] = {"orig", "cap", "build"};
         const std::string key = keys[std::clamp(row->setIndex, 0, 2)];
-        ctx.act([&key](app::Tavrin& hub) { hub.setLabelClick(key); });
+        ctx.act([&key](app::Tavrin& hub) { hub.sets().setLabelClick(key); });
     };
     echoLamp.onClick = [this] { lampClicked(); };
 
@@ -371,9 +371,9 @@ void DrumSection::recClicked()
 {
     bool refused = false;
     ctx.act([&refused](app::Tavrin& hub) {
-        refused = hub.recLocked();
+        refused = hub.sets().recLocked();
         if (!refused)
-            hub.seqRecClick();
+            hub.sets().seqRecClick();
     });
     // Shown after the lock is released: the bubble goes onto the desktop.
     if (refused)
@@ -394,7 +394,7 @@ void DrumSection::refresh(app::Tavrin& hub, bool dirty)
         voice = sel;
 
     grid->refresh(hub, dirty);
-    syncButton.setToggleState(hub.setsState->followPlay, juce::dontSendNotification);
+    syncButton.setToggleState(hub.sets().followPlay(), juce::dontSendNotification);
     setText(kitButton, "Kit: " + juce::String::fromUTF8(hub.drums().kitName().c_str()));
     soloButton.setToggleState(hub.drums().drumSolo(), juce::dontSendNotification);
     for (int i = 0; i < 11; ++i) {
@@ -433,7 +433,7 @@ void DrumSection::refresh(app::Tavrin& hub, bool dirty)
         setText(playButton, "PLAY");
     }
     setTip(playButton, audioOutputRunning(ctx.devices) ? juce::String() : juce::String(kNoAudioOutput));
-    const bool recLock = hub.recLocked();
+    const bool recLock = hub.sets().recLocked();
     recButton.setAlpha(recLock ? 0.45f : 1.0f);
     setTip(recButton, juce::String(recLock ? kRecLockedTip : "REC: record into ORIGINAL"));
 

@@ -7,6 +7,7 @@
 #include "app/core/NumberText.h"
 #include "app/core/Tavrin.h"
 #include "app/edit/EditState.h"
+#include "app/sets/Sets.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
 #include "gui/widgets/Layout.h"
@@ -124,9 +125,9 @@ void RollView::setTop(int t)
 
 void RollView::refresh(app::Tavrin& hub, bool dirty)
 {
-    const auto pattern = hub.rollSeqPtr();
+    const auto pattern = hub.sets().rollSeqPtr();
     double ph = -1;
-    if (pattern && hub.seqRunning() && hub.rollViewNum() == hub.engineState->playback.currentSequenceNumber)
+    if (pattern && hub.seqRunning() && hub.sets().rollViewNum() == hub.engineState->playback.currentSequenceNumber)
         ph = hub.activeStepAtPlayhead(*pattern) - 1;
     const bool playheadMoved = !same(ph, playhead);
     playhead = ph;
@@ -170,13 +171,13 @@ void RollView::refresh(app::Tavrin& hub, bool dirty)
     inScale = scale;
 
     divOn = hub.rollDivOn();
-    const double shownNum = hub.rollViewNum();
+    const double shownNum = hub.sets().rollViewNum();
     bool isStale = false;
-    if (hub.readOnlyView() && shownNum >= 1 && shownNum <= 16 && std::floor(shownNum) == shownNum)
-        isStale = hub.formStatus()[static_cast<std::size_t>(shownNum) - 1] == 2;
+    if (hub.sets().readOnlyView() && shownNum >= 1 && shownNum <= 16 && std::floor(shownNum) == shownNum)
+        isStale = hub.sets().formStatus()[static_cast<std::size_t>(shownNum) - 1] == 2;
     stale = isStale;
 
-    const std::string set = hub.tv8SetName(hub.slots[static_cast<std::size_t>(hub.activeSlot)], "view");
+    const std::string set = hub.sets().tv8SetName(hub.slots[static_cast<std::size_t>(hub.activeSlot)], "view");
     viewRow = set == "cap" ? 1 : set == "build" ? 2 : 0;
 
     const std::string key = std::to_string(hub.activeSlot) + ":" + json::jsNumber(hub.editingSeq);

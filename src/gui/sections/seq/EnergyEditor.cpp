@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "app/core/Tavrin.h"
-#include "app/lens/LensState.h"
+#include "app/lens/Lens.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
 
@@ -80,8 +80,8 @@ void EnergyEditor::reload()
     std::array<double, 16> e{}, g{};
     double first = 1, last = 16;
     ctx->act([&](app::Tavrin& hub) {
-        e = hub.lens->devEnergy;
-        g = hub.lens->devGroove;
+        e = hub.lens().developEnergy();
+        g = hub.lens().developGroove();
         first = hub.loopLo;
         last = hub.loopHi;
     });
@@ -101,9 +101,9 @@ void EnergyEditor::applyShape(const char* shape)
     const bool groove = showGroove;
     ctx->act([&](app::Tavrin& hub) {
         if (groove)
-            hub.developGrooveShape(shape);
+            hub.lens().developGrooveShape(shape);
         else
-            hub.developEnergyShape(shape);
+            hub.lens().developEnergyShape(shape);
     });
     reload();
 }
@@ -125,9 +125,9 @@ void EnergyEditor::paintAt(juce::Point<int> p)
     const bool groove = showGroove;
     ctx->act([&](app::Tavrin& hub) {
         if (groove)
-            hub.setDevelopGroove(column + 1, value);
+            hub.lens().setDevelopGroove(column + 1, value);
         else
-            hub.setDevelopEnergy(column + 1, value);
+            hub.lens().setDevelopEnergy(column + 1, value);
     });
     reload();
 }

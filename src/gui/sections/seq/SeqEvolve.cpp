@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "app/core/Tavrin.h"
-#include "app/lens/LensState.h"
+#include "app/lens/Lens.h"
 #include "gui/look/TavrinLight.h"
 #include "gui/sections/seq/EnergyEditor.h"
 #include "gui/sections/seq/SeqSection.h"
@@ -60,8 +60,8 @@ juce::PopupMenu SeqSection::evolveMenuFor(bool pattern, bool drums, bool shaped)
 void SeqSection::evolveMenuResult(int result)
 {
     switch (result) {
-    case 1: ctx.act([](app::Tavrin& hub) { hub.setDevelopPattern(!hub.lens->devPattern); }); break;
-    case 2: ctx.act([](app::Tavrin& hub) { hub.setDevelopDrums(!hub.lens->devDrums); }); break;
+    case 1: ctx.act([](app::Tavrin& hub) { hub.lens().setDevelopPattern(!hub.lens().developPattern()); }); break;
+    case 2: ctx.act([](app::Tavrin& hub) { hub.lens().setDevelopDrums(!hub.lens().developDrums()); }); break;
     case 3: openEnergyCurves(); break;
     case 4: ctx.act([](app::Tavrin& hub) { hub.copyPatternToAll(); }); break;
     default: break;
@@ -72,8 +72,8 @@ void SeqSection::showEvolveMenu()
 {
     bool pattern = true, drums = true;
     ctx.act([&](app::Tavrin& hub) {
-        pattern = hub.lens->devPattern;
-        drums = hub.lens->devDrums;
+        pattern = hub.lens().developPattern();
+        drums = hub.lens().developDrums();
     });
     juce::PopupMenu m = evolveMenuFor(pattern, drums, curvesShaped);
     m.setLookAndFeel(lightLook());
@@ -89,15 +89,15 @@ void SeqSection::wireEvolve()
     evolve.setTooltip("Develop the LOOP range into CAPTURED: its first ORIGINAL pattern is the motif (kept as it "
                       "is), every next pattern is a SURPRISE ME step from the one before. CAPTURED outside the "
                       "range stays.");
-    evolve.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.developRangeClick(); }); };
+    evolve.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.lens().developRangeClick(); }); };
     reseed.setTooltip("Another development: a new seed for the next EVOLVE press (the same seed + AMOUNT give the "
                       "same steps)");
-    reseed.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.developReseed(); }); };
+    reseed.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.lens().developReseed(); }); };
     evolveAmount.setTooltip("AMOUNT: how much each step of EVOLVE changes the one before (at the next press)");
     evolveAmount.onValueChange = [this] {
         const double v = evolveAmount.getValue();
         setText(evolveAmountLabel, percentText(v));
-        ctx.act([v](app::Tavrin& hub) { hub.setDevelopAmount(v); });
+        ctx.act([v](app::Tavrin& hub) { hub.lens().setDevelopAmount(v); });
     };
     evolveMenu.setTooltip("EVOLVE: what it develops (PATTERN, DRUMS) and the ENERGY / GROOVE curves");
     evolveMenu.onClick = [this] { showEvolveMenu(); };
@@ -105,7 +105,7 @@ void SeqSection::wireEvolve()
 
 void SeqSection::refreshEvolveButton(app::Tavrin& hub)
 {
-    const juce::String t = evolveText(hub.loopLo, hub.loopHi, hub.lens->sureTimer != 0 && hub.lens->sureEvolve);
+    const juce::String t = evolveText(hub.loopLo, hub.loopHi, hub.lens().sureTimer() != 0 && hub.lens().sureEvolve());
     if (evolve.getButtonText() != t)
         evolve.setButtonText(t);
     evolve.setToggleState(true, juce::dontSendNotification);
@@ -115,10 +115,10 @@ void SeqSection::refreshEvolve(app::Tavrin& hub)
 {
     // The label is written on every refresh, not only when the value moves, so that an
     // amount equal to the slider's first value (5) still shows.
-    if (!sliderHeld(evolveAmount) && std::isfinite(hub.lens->devAmount)) {
-        if (evolveAmount.getValue() != hub.lens->devAmount)
-            evolveAmount.setValue(hub.lens->devAmount, juce::dontSendNotification);
-        setText(evolveAmountLabel, percentText(std::clamp(hub.lens->devAmount, 0.0, 100.0)));
+    if (!sliderHeld(evolveAmount) && std::isfinite(hub.lens().developAmount())) {
+        if (evolveAmount.getValue() != hub.lens().developAmount())
+            evolveAmount.setValue(hub.lens().developAmount(), juce::dontSendNotification);
+        setText(evolveAmountLabel, percentText(std::clamp(hub.lens().developAmount(), 0.0, 100.0)));
     }
     setText(tempoLabel, tempo->text);
 
@@ -126,11 +126,11 @@ void SeqSection::refreshEvolve(app::Tavrin& hub)
     const int last = std::min(patternOf(hub.loopHi, 16), 16);
     bool shaped = false;
     for (int i = first; i < last; ++i)
-        shaped = shaped || hub.lens->devEnergy[static_cast<std::size_t>(i)] != 50 || hub.lens->devGroove[static_cast<std::size_t>(i)] != 50;
+        shaped = shaped || hub.lens().developEnergy()[static_cast<std::size_t>(i)] != 50 || hub.lens().developGroove()[static_cast<std::size_t>(i)] != 50;
     curvesShaped = shaped;
     if (curves != nullptr)
-        curves->show(hub.lens->devEnergy, hub.lens->devGroove, first, std::max(last, first));
-    setText(evolveSeedLabel, hub.lens->devSeed >= 1 ? wholeText(hub.lens->devSeed) : juce::String("-"));
+        curves->show(hub.lens().developEnergy(), hub.lens().developGroove(), first, std::max(last, first));
+    setText(evolveSeedLabel, hub.lens().developSeed() >= 1 ? wholeText(hub.lens().developSeed()) : juce::String("-"));
 }
 
 } // namespace tv8::gui

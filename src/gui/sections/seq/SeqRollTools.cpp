@@ -6,6 +6,8 @@
 
 #include "app/core/Tavrin.h"
 #include "app/edit/EditState.h"
+#include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "gui/sections/roll/RollView.h"
 #include "gui/sections/seq/SeqSection.h"
 
@@ -77,13 +79,13 @@ void SeqSection::wireRollTools()
     for (std::size_t d = 0; d < divs.size(); ++d) {
         const int n = static_cast<int>(d) + 2;
         divs[d].setTooltip("DIV " + juce::String(n) + ": cut every note in " + juce::String(n) + " (UNDO takes it back)");
-        divs[d].onClick = [this, n] { ctx.act([n](app::Tavrin& hub) { hub.xfDivClick(n); }); };
+        divs[d].onClick = [this, n] { ctx.act([n](app::Tavrin& hub) { hub.lens().xfDivClick(n); }); };
     }
     for (std::size_t r = 0; r < ratchets.size(); ++r) {
         const int n = static_cast<int>(r) + 1;
-        ratchets[r].onClick = [this, n] { ctx.act([n](app::Tavrin& hub) { hub.xfRatchetClick(n); }); };
+        ratchets[r].onClick = [this, n] { ctx.act([n](app::Tavrin& hub) { hub.lens().xfRatchetClick(n); }); };
     }
-    lensSeed.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.xfReseedClick(); }); };
+    lensSeed.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.lens().xfReseedClick(); }); };
     for (std::size_t m = 0; m < mems.size(); ++m) {
         mems[m].setTooltip("MEM: an empty one, click: store what plays (the notes + TRANSFORM, whichever tool made "
                            "them). A stored one, click: recall it (UNDO takes it back); hold: listen while held. "
@@ -101,12 +103,12 @@ void SeqSection::memChanged(int i)
     memDown[static_cast<std::size_t>(i)] = down;
     if (down) {
         const bool shift = shiftDown();
-        ctx.act([i, shift](app::Tavrin& hub) { hub.xfDumpPress(i, shift); });
+        ctx.act([i, shift](app::Tavrin& hub) { hub.lens().xfDumpPress(i, shift); });
     } else {
         // JUCE leaves a button released over it in its "over" state; released elsewhere, or
         // dragged off while held, it goes back to normal.
         const bool outside = b.getState() != juce::Button::buttonOver;
-        ctx.act([outside](app::Tavrin& hub) { hub.xfDumpRelease(outside); });
+        ctx.act([outside](app::Tavrin& hub) { hub.lens().xfDumpRelease(outside); });
     }
 }
 
@@ -130,7 +132,7 @@ void SeqSection::refreshRollTools(app::Tavrin& hub)
 
 void SeqSection::refreshLens(app::Tavrin& hub, bool active)
 {
-    const auto p = hub.rollSeqPtr();
+    const auto p = hub.sets().rollSeqPtr();
     const model::Xf* lens = p && p->xf ? &*p->xf : nullptr;
     for (std::size_t d = 0; d < divs.size(); ++d) {
         divs[d].setToggleState(lens != nullptr && lens->div == static_cast<double>(d + 2), juce::dontSendNotification);

@@ -4,7 +4,8 @@
 
 #include "app/core/Tavrin.h"
 #include "app/input/RecordingState.h"
-#include "app/sets/SetsState.h"
+#include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "gui/look/Palette.h"
 #include "gui/sections/roll/RollView.h"
 #include "gui/sections/roll/VelView.h"
@@ -45,7 +46,7 @@ void SeqSection::refresh(app::Tavrin& hub, bool dirty)
     loopBar->refresh(hub);
     refreshSets(hub);
     refreshEvolveButton(hub);
-    btn[Sync].setToggleState(hub.setsState->followPlay, juce::dontSendNotification);
+    btn[Sync].setToggleState(hub.sets().followPlay(), juce::dontSendNotification);
     refreshMarker(hub);
     refreshTransport(hub);
     refreshTempo(hub);
@@ -57,7 +58,7 @@ void SeqSection::refresh(app::Tavrin& hub, bool dirty)
     refreshCaption(hub);
     refreshRollTools(hub);
     refreshFolds(hub);
-    const bool active = hub.chaosActive();
+    const bool active = hub.lens().chaosActive();
     refreshTwist(hub, active);
     refreshLens(hub, active);
 }
@@ -67,11 +68,11 @@ void SeqSection::refreshSets(app::Tavrin& hub)
     if (hub.activeSlot < 0 || hub.activeSlot > 3)
         return;
     app::TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
-    const std::string src = hub.tv8SetName(slot, "src");
+    const std::string src = hub.sets().tv8SetName(slot, "src");
     for (int i = 0; i < 3; ++i)
         btn[static_cast<std::size_t>(i)].setToggleState(src == kSetNames[i], juce::dontSendNotification);
 
-    const int shown = setIndex(hub.tv8SetName(slot, "view"));
+    const int shown = setIndex(hub.sets().tv8SetName(slot, "view"));
     if (setsHost != nullptr) {
         const auto r = btn[static_cast<std::size_t>(shown)].getBounds().toFloat();
         const juce::Rectangle<float> frame(r.getX() - 2.5f, r.getY() - 2.5f, std::max(0.0f, r.getWidth() + 5),
@@ -87,7 +88,7 @@ void SeqSection::refreshSets(app::Tavrin& hub)
     bool buildFilled = false;
     if (slot.sets)
         for (const auto& p : slot.sets->build)
-            buildFilled = buildFilled || hub.tv8Filled(p.get());
+            buildFilled = buildFilled || hub.sets().tv8Filled(p.get());
     btn[AcceptBuild].setEnabled(buildFilled);
 }
 
@@ -96,11 +97,11 @@ void SeqSection::refreshMarker(app::Tavrin& hub)
     int marker = -1;
     if (hub.recording->recArmed) {
         double m = -1;
-        const auto shown = hub.rollSeqPtr();
+        const auto shown = hub.sets().rollSeqPtr();
         if (hub.seqRunning()) {
-            if (shown && hub.rollViewNum() == hub.engineState->playback.currentSequenceNumber)
+            if (shown && hub.sets().rollViewNum() == hub.engineState->playback.currentSequenceNumber)
                 m = hub.activeStepAtPlayhead(*shown) - 1;
-        } else if (hub.editingSeq == hub.rollViewNum()) {
+        } else if (hub.editingSeq == hub.sets().rollViewNum()) {
             m = hub.selectedStep - 1;
         }
         if (m >= 0 && m <= 15)
@@ -118,14 +119,14 @@ void SeqSection::refreshCaption(app::Tavrin& hub)
         return;
     app::TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
     int set = 0;
-    if (hub.readOnlyView())
+    if (hub.sets().readOnlyView())
         set = 1;
-    else if (hub.tv8SetName(slot, "src") == "build" && hub.tv8SetName(slot, "view") == "build")
+    else if (hub.sets().tv8SetName(slot, "src") == "build" && hub.sets().tv8SetName(slot, "view") == "build")
         set = 2;
     const juce::Colour c = colourOfSet(set);
     if (caption.findColour(juce::Label::textColourId) != c)
         caption.setColour(juce::Label::textColourId, c);
-    setText(caption, captionText(set, hub.rollViewNum(), slot.name));
+    setText(caption, captionText(set, hub.sets().rollViewNum(), slot.name));
 }
 
 } // namespace tv8::gui

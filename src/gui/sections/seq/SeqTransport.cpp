@@ -7,7 +7,7 @@
 #include "app/core/Tavrin.h"
 #include "app/edit/EditState.h"
 #include "app/input/RecordingState.h"
-#include "app/sets/SetsState.h"
+#include "app/sets/Sets.h"
 #include "gui/sections/seq/SeqSection.h"
 #include "gui/base/AudioOutput.h"
 #include "gui/widgets/Layout.h"
@@ -65,10 +65,10 @@ void SeqSection::wireTransport()
         const std::string name = kSetNames[i];
         btn[static_cast<std::size_t>(i)].setTooltip("Play and show " + btn[static_cast<std::size_t>(i)].getName());
         btn[static_cast<std::size_t>(i)].onClick = [this, name] {
-            ctx.act([&name](app::Tavrin& hub) { hub.setLabelClick(name); });
+            ctx.act([&name](app::Tavrin& hub) { hub.sets().setLabelClick(name); });
         };
     }
-    btn[AcceptBuild].onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.acceptClick(); }); };
+    btn[AcceptBuild].onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.sets().acceptClick(); }); };
     btn[Sync].setTooltip("The piano roll follows the playing pattern");
     btn[Sync].onClick = [this] {
         ctx.act([](app::Tavrin& hub) { hub.syncClick(); });
@@ -80,9 +80,9 @@ void SeqSection::wireTransport()
     btn[Rec].onClick = [this] {
         bool locked = false;
         ctx.act([&locked](app::Tavrin& hub) {
-            locked = hub.recLocked();
+            locked = hub.sets().recLocked();
             if (!locked)
-                hub.seqRecClick();
+                hub.sets().seqRecClick();
         });
         // After the lock is released: the bubble runs its own timer.
         if (locked)
@@ -120,7 +120,7 @@ void SeqSection::refreshTransport(app::Tavrin& hub)
         btn[Play].setTooltip(playTip);
 
     btn[Rec].setToggleState(hub.recording->recArmed, juce::dontSendNotification);
-    const bool locked = hub.recLocked();
+    const bool locked = hub.sets().recLocked();
     btn[Rec].setAlpha(locked ? 0.45f : 1.0f);
     const juce::String recTip = locked ? "REC records into ORIGINAL: click Original first" : "REC: record into ORIGINAL";
     if (btn[Rec].getTooltip() != recTip)

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "app/core/Tavrin.h"
+#include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "app/twist/TwistState.h"
 #include "chaos/Live.h"
 #include "gui/sections/seq/SeqSection.h"
@@ -57,7 +59,7 @@ juce::String SeqSection::surpriseTip(app::Tavrin& hub, bool active)
         return "TWIST IT works on CAPTURED: show it (its label or a pattern in that row), or fold and open TWIST IT again.";
     if (!hub.twist->twistMessage.empty())
         return utf8(hub.twist->twistMessage);
-    const auto p = hub.rollSeqPtr();
+    const auto p = hub.sets().rollSeqPtr();
     const model::ChaosState* s = p && p->chaos ? &*p->chaos : nullptr;
     if (s != nullptr && s->res) {
         if (s->live) {
@@ -104,14 +106,14 @@ void SeqSection::wireTwist()
     reset.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.chaosResetClick(); }); };
     undo.setTooltip("UNDO: the last TWIST IT step back -- whichever tool made it (CHAOS, a preset, the cauldron, "
                     "TRANSFORM, a note drawn, VEL)");
-    undo.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.twistUndoClick(); }); };
+    undo.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.lens().twistUndoClick(); }); };
     density.setTooltip("DENSITY: how many of the notes play");
     density.onValueChange = [this] {
         const double v = density.getValue();
         setText(densityLabel, percentText(v));
-        ctx.act([v](app::Tavrin& hub) { hub.xfSliderInput("density", v); });
+        ctx.act([v](app::Tavrin& hub) { hub.lens().xfSliderInput("density", v); });
     };
-    density.onDragEnd = [this] { ctx.act([](app::Tavrin& hub) { hub.xfSliderChange("density"); }); };
+    density.onDragEnd = [this] { ctx.act([](app::Tavrin& hub) { hub.lens().xfSliderChange("density"); }); };
 }
 
 void SeqSection::refreshTwist(app::Tavrin& hub, bool active)
@@ -130,7 +132,7 @@ void SeqSection::refreshTwist(app::Tavrin& hub, bool active)
     if (presets.getTooltip() != presetTip)
         presets.setTooltip(presetTip);
 
-    const auto p = hub.rollSeqPtr();
+    const auto p = hub.sets().rollSeqPtr();
     const model::ChaosState* s = p && p->chaos ? &*p->chaos : nullptr;
 
     surprise.setEnabled(active);
@@ -165,7 +167,7 @@ void SeqSection::refreshTwist(app::Tavrin& hub, bool active)
     }
     for (Btn* b : {&again, &keep, &reset})
         b->setEnabled(active);
-    undo.setEnabled(hub.twistCanUndo());
+    undo.setEnabled(hub.lens().twistCanUndo());
     if (!sliderHeld(density)) {
         const double v = p && p->xf ? p->xf->density : 100;
         if (std::isfinite(v) && density.getValue() != v)

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/core/Tavrin.h"
+#include "app/sets/Sets.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
 
@@ -77,10 +78,10 @@ void SetsGrid::refresh(app::Tavrin& hub, bool dirty)
     bool changed = false;
     if (dirty) {
         std::array<int, 16> marks{};
-        for (const seq::Segment& s : hub.formSegments())
+        for (const seq::Segment& s : hub.sets().formSegments())
             if (s.at >= 1 && s.at <= 16)
                 marks[static_cast<std::size_t>(s.at - 1)] = s.vary ? 3 : s.kind == "playback" ? 2 : 1;
-        const std::array<int, 16> states = hub.formStatus();
+        const std::array<int, 16> states = hub.sets().formStatus();
         if (marks != segMarks || states != formState) {
             segMarks = marks;
             formState = states;
@@ -88,8 +89,8 @@ void SetsGrid::refresh(app::Tavrin& hub, bool dirty)
         }
     }
 
-    const int src = rowOfName(hub.tv8SetName(slot, "src"));
-    const int view = rowOfName(hub.tv8SetName(slot, "view"));
+    const int src = rowOfName(hub.sets().tv8SetName(slot, "src"));
+    const int view = rowOfName(hub.sets().tv8SetName(slot, "view"));
     const double current = hub.hasPlayhead() ? hub.engineState->playback.currentSequenceNumber : hub.editingSeq;
     Cells fresh{};
     for (int row = 0; row < 3; ++row) {
@@ -98,7 +99,7 @@ void SetsGrid::refresh(app::Tavrin& hub, bool dirty)
         const model::PatternRow& list = hub.tv8SetArr(slot, kSetNames[static_cast<std::size_t>(row)]);
         for (int n = 1; n <= 16; ++n) {
             Cell& c = fresh[static_cast<std::size_t>(row)][static_cast<std::size_t>(n - 1)];
-            c.filled = static_cast<std::size_t>(n) <= list.size() && hub.tv8Filled(list[static_cast<std::size_t>(n - 1)].get());
+            c.filled = static_cast<std::size_t>(n) <= list.size() && hub.sets().tv8Filled(list[static_cast<std::size_t>(n - 1)].get());
             c.shown = row == view && n == hub.editingSeq;
             c.playing = row == src && n == current;
         }
@@ -246,7 +247,7 @@ void SetsGrid::mouseDown(const juce::MouseEvent& e)
     noDrag = (pressAlt && pressRow != 0) || !cells[static_cast<std::size_t>(pressRow)][static_cast<std::size_t>(col)].filled;
     pressed = true;
     if (pressAlt && pressRow == 0)
-        ctx.act([](app::Tavrin& hub) { hub.bankAltPress(); });
+        ctx.act([](app::Tavrin& hub) { hub.sets().bankAltPress(); });
 }
 
 void SetsGrid::mouseDrag(const juce::MouseEvent& e)
@@ -304,7 +305,7 @@ void SetsGrid::click(int n, bool shift)
         if (row == 0)
             hub.bankClick(n, shift); // which makes ORIGINAL play and show first
         else
-            hub.setRowClick(kSetNames[static_cast<std::size_t>(row)], n, shift);
+            hub.sets().setRowClick(kSetNames[static_cast<std::size_t>(row)], n, shift);
     });
 }
 
@@ -317,11 +318,11 @@ void SetsGrid::drop(int toRow, int toCol)
     ctx.act([=](app::Tavrin& hub) {
         if (swap) {
             if (from != to) {
-                hub.swapPatterns(from, to);
+                hub.sets().swapPatterns(from, to);
                 hub.renderAll();
             }
         } else if (toRow == 2 && fromRow != 2) {
-            hub.dropToBuild(kSetNames[static_cast<std::size_t>(fromRow)], from, to);
+            hub.sets().dropToBuild(kSetNames[static_cast<std::size_t>(fromRow)], from, to);
         } else {
             hub.copyPatternBetween(kSetNames[static_cast<std::size_t>(fromRow)], from,
                                    kSetNames[static_cast<std::size_t>(toRow)], to);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/core/Tavrin.h"
+#include "app/sets/Sets.h"
 #include "gui/look/TavrinLight.h"
 #include "gui/sections/sets/SetsGrid.h"
 
@@ -108,11 +109,11 @@ void SetsGrid::formMenu(int pattern)
     int e = 1;
     bool undo = false;
     ctx.act([&](app::Tavrin& hub) {
-        for (const seq::Segment& s : hub.formSegments())
+        for (const seq::Segment& s : hub.sets().formSegments())
             if (s.at == pattern)
                 seg = s;
         e = static_cast<int>(hub.editingSeq);
-        undo = hub.formUndoAvailable();
+        undo = hub.sets().formUndoAvailable();
     });
     juce::Component::SafePointer<SetsGrid> self(this);
     buildFormMenu(pattern, seg, e, undo)
@@ -132,27 +133,27 @@ void SetsGrid::formResult(int r, int p, const std::optional<seq::Segment>& seg, 
         switch (r) {
         case 1:
         case 2:
-            hub.formSetSegment(freshSegment(p, "playback", r == 1 ? 0 : e));
+            hub.sets().formSetSegment(freshSegment(p, "playback", r == 1 ? 0 : e));
             return;
         case 6:
         case 7: {
             seq::Segment fresh = freshSegment(p, r == 6 ? "playback" : "plain", 0);
             fresh.vary = freshRecipe();
-            hub.formSetSegment(fresh);
+            hub.sets().formSetSegment(fresh);
             return;
         }
         case 3:
-            hub.formSetSegment(freshSegment(p, "plain", 0));
+            hub.sets().formSetSegment(freshSegment(p, "plain", 0));
             return;
         case 54:
             s.vary = freshRecipe();
-            hub.formSetSegment(s);
+            hub.sets().formSetSegment(s);
             return;
         case 4:
-            hub.formRemoveSegment(p);
+            hub.sets().formRemoveSegment(p);
             return;
         case 5:
-            hub.formUndo();
+            hub.sets().formUndo();
             return;
         default:
             break;
@@ -179,7 +180,7 @@ void SetsGrid::formResult(int r, int p, const std::optional<seq::Segment>& seg, 
         } else {
             return; // 43, 44, 49: no such item
         }
-        hub.formSetSegment(s);
+        hub.sets().formSetSegment(s);
     });
 }
 

@@ -1,0 +1,128 @@
+#pragma once
+// The sets of the slots: which set plays and which is shown, copies into BUILD, the REC gate,
+// sets undo steps and the shown pattern that the pattern tools act on; the song FORM with its
+// commands, its render into CAPTURED and the recipe signatures; the set clicks and ACCEPT
+// BUILD. The sets themselves live with each slot, reached through the hub, as does the
+// counter that stamps undo steps. Owned by the hub (Tavrin::sets()); every call runs with
+// the hub's lock held.
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/Pattern.h"
+#include "model/Sets.h"
+
+namespace tv8::app {
+
+class Tavrin;
+struct TavrinSlot;
+
+class Sets {
+public:
+    explicit Sets(Tavrin& hub);
+    Sets(const Sets&) = delete;
+    Sets& operator=(const Sets&) = delete;
+
+    // ------ What the views and other features read
+    // The roll and the tools follow the playhead.
+    bool followPlay() const { return follow; }
+    // EVOLVE's drum develop signature, carried by sets steps.
+    const std::string& drumSig() const { return evolveDrumSig; }
+
+    // The flag and the signature put in place: by SYNC, by EVOLVE, by a session read, and by
+    // a caller that sets a case up.
+    void setFollowPlay(bool on) { follow = on; }
+    void setDrumSig(std::string sig) { evolveDrumSig = std::move(sig); }
+    // One cached recipe signature replaced, its key kept, for a caller that checks whether
+    // the recipe runs again; slot indexes 0..3 and positions 0..15, anything else is ignored.
+    void putCachedRecipeSig(std::size_t slot, std::size_t position, std::string sig);
+
+    // ------ Sets and the shown pattern (src/app/sets/TavrinSets.cpp)
+    // While an edit's roll gesture is in progress the shown pattern stays the one the
+    // gesture started on.
+    // Makes the sets on first use.
+    tv8::seq::Sets& tv8Sets(TavrinSlot& slot);
+    bool tv8Filled(const tv8::model::Pattern* p);
+    // "src" gives the playing set, anything else the shown one; "orig" without sets.
+    std::string tv8SetName(TavrinSlot& slot, const std::string& which);
+    std::shared_ptr<tv8::model::Pattern> tv8CopyForBuild(const tv8::model::Pattern& source, int index);
+    tv8::seq::SetsSnap tv8SetsSnap(TavrinSlot& slot, bool withOrig);
+    // The caller points viewSong again afterwards.
+    void tv8SetsRestore(TavrinSlot& slot, tv8::seq::SetsSnap snap);
+    bool tv8SetsUndo(TavrinSlot& slot);
+    double tv8SetsUndoTop(TavrinSlot& slot);
+    // -1 without a lens step (or without a pattern), 0 for an unstamped one.
+    double tv8PatUndoTop(const tv8::model::Pattern* p);
+    bool setView(const std::string& set);
+    void bankAltPress();
+    void doItHeard();
+    // Pattern numbers that are not whole in 1..16 do nothing.
+    void swapPatterns(double a, double b);
+    void dropToBuild(const std::string& name, double from, double to);
+    bool readOnlyView();
+    bool recLocked();
+    void paintRecGate();
+    void seqRecClick();
+    double rollViewNum();
+    // No pattern when rollViewNum() is not a pattern number of the shown list.
+    std::shared_ptr<tv8::model::Pattern> rollSeqPtr();
+    // Only for callers that have checked rollSeqPtr().
+    tv8::model::Pattern& rollSeq();
+
+    // ------ FORM commands (src/app/sets/TavrinFormCommands.cpp)
+    // Per CAPTURED position of the active slot: -1 no sets or never rendered, 0 as its
+    // recipe, 1 differs without hand work, 2 differs and holds hand work.
+    std::array<int, 16> formStatus();
+    // An empty list when the slot has no sets.
+    const std::vector<tv8::seq::Segment>& formSegments();
+    // Stores the list in its normal form as one sets step and renders; false when it is
+    // the list already stored.
+    bool tv8FormCommit(TavrinSlot& slot, std::vector<tv8::seq::Segment> list);
+    // A kind other than "plain" or "playback" is refused; positions, sources, AMOUNT and
+    // seed are brought into range and unknown recipe ids become "auto".
+    bool formSetSegment(tv8::seq::Segment seg);
+    bool formRemoveSegment(int at);
+    bool formUndoAvailable();
+    bool formUndo();
+    // The FORM that EVOLVE writes over LOOP range from..to of the slot, from its settings.
+    std::vector<tv8::seq::Segment> tv8FormRange(TavrinSlot& slot, int from, int to);
+
+    // ------ Song FORM render and signatures (src/app/sets/TavrinRender.cpp)
+    std::string tv8RenderSig(const tv8::model::Pattern& pattern);
+    // Work a render would lose: a pending result, or notes moved away from the lens original.
+    bool tv8Worked(const tv8::model::Pattern* pattern);
+    bool tv8Touched(const tv8::model::Pattern* pattern);
+    void tv8CarryLens(const tv8::model::Pattern& old, tv8::model::Pattern& neu);
+    // 16 new patterns; changes nothing.
+    tv8::model::PatternRow tv8RenderRecipe(TavrinSlot& slot);
+    std::array<std::string, 16> tv8RecipeSigs(TavrinSlot& slot);
+    // lo..hi are 0-based positions replaced whatever they hold; (0, -1) forces none.
+    bool tv8Render(TavrinSlot& slot, bool force, bool push, int lo, int hi);
+
+    // ------ Set clicks and ACCEPT BUILD (src/app/sets/TavrinSetClicks.cpp)
+    // A click on pattern n of a set row ("orig", "cap", "build"): the set becomes the
+    // selected slot's playing and shown set, then bankClick(n, queue) keeps it.
+    void tv8CapUpToDate(TavrinSlot& slot);
+    void setLabelClick(const std::string& name);
+    // A pattern number that is not whole in 1..16 does nothing.
+    void setRowClick(const std::string& name, double n, bool queue);
+    bool tv8AcceptBuild(TavrinSlot& slot);
+    void acceptClick();
+
+private:
+    // One slot's recipe signatures.
+    struct RecipeSigs {
+        std::string key; // the text of everything the recipe read
+        std::array<std::string, 16> sigs;
+    };
+
+    Tavrin& hub;
+    bool follow = true;                      // the roll and the tools follow the playhead
+    std::string evolveDrumSig;               // EVOLVE's drum develop signature
+    std::array<RecipeSigs, 4> recipeSigCache; // by slot id - 1
+};
+
+} // namespace tv8::app
