@@ -13,6 +13,7 @@
 #include "TickHolds.h"
 #include "app/core/Runtime.h"
 #include "app/core/Tavrin.h"
+#include "app/edit/Edit.h"
 #include "gui/GuiRig.h"
 #include "gui/base/DirtyHooks.h"
 #include "gui/page/TavrinView.h"
@@ -28,10 +29,10 @@ void busyTwist(tv8::app::Tavrin& hub)
 {
     std::lock_guard lock(hub.mutex);
     for (int i = 0; i < 16; ++i)
-        hub.tv8PutNote(*hub.rollSeqPtr(),
+        hub.edit().tv8PutNote(*hub.rollSeqPtr(),
                        std::make_shared<tv8::model::Note>(tv8::model::Note{double(i), 1, double(48 + (i * 5) % 17), 0.8,
                                                                             double(1 + i % 3), false, false}));
-    hub.setKey(0, 1);
+    hub.edit().setKey(0, 1);
     hub.doItToggle();
     hub.chaosPreset(2);
     hub.chaosSurprise();

@@ -7,7 +7,7 @@
 
 #include "app/automation/Automation.h"
 #include "app/core/Tavrin.h"
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
 #include "app/input/RecordingState.h"
 #include "app/slots/PanelState.h"
 #include "app/twist/TwistState.h"
@@ -365,7 +365,7 @@ void SelfTest::addAutomationSteps()
                     note.l = 2;
                     note.p = pitch;
                     note.v = 1;
-                    hub.putNote(hub.activeSlot, 3, note);
+                    hub.edit().putNote(hub.activeSlot, 3, note);
                 }
             });
             seq.keyScale.setSelectedId(6, juce::sendNotificationSync);
@@ -376,9 +376,9 @@ void SelfTest::addAutomationSteps()
                  vp->pageComponent.getLocalArea(&seq, juce::Rectangle<int>(0, 130, seq.getWidth(), 80)));
             snap("roll_key.png", seq.rollComponent(), {});
             const bool keyOk = lockedHub([](app::Tavrin& hub) {
-                if (!hub.keyOn() || hub.edit->keyScale != 5 || hub.rollSeqPtr() == nullptr)
+                if (!hub.edit().keyOn() || hub.edit().keyScale() != 5 || hub.rollSeqPtr() == nullptr)
                     return false;
-                return hub.keyPcsOf(hub.rollSeq()).size() == 5 && hub.rollOffKey() == 2;
+                return hub.edit().keyPcsOf(hub.rollSeq()).size() == 5 && hub.edit().rollOffKey() == 2;
             });
             const Btn& fit = seq.scaleToGrid;
             if (keyOk && fit.isVisible() && fit.isEnabled() && fit.getButtonText() == "SCALE TO GRID (2)")

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/core/Tavrin.h"
+#include "app/edit/Edit.h"
 #include "app/lens/LensState.h"
 #include "app/slots/PanelState.h"
 #include "app/twist/TwistState.h"
@@ -263,7 +264,7 @@ void SelfTest::addDevelopSteps()
                 n.p = pitch;
                 n.v = 1.0;
                 n.r = 0;
-                hub.putNote(hub.activeSlot, pattern, n);
+                hub.edit().putNote(hub.activeSlot, pattern, n);
             }
             hub.hooks.roll();
         });

@@ -3,6 +3,7 @@
 // pattern's length to 16 steps, but not the clock ticks of a step, so one step of 48000 ticks
 // (1000 s at 120 BPM) keeps the first pass from ending in time.
 #include "app/TavrinTestUtil.h"
+#include "app/edit/Edit.h"
 #include "midi/MidiFile.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ TEST(MidiExportCap, ASongThatDoesNotReturnInTimeStopsAtTheVirtualCap)
     auto& first = *hub.slots[0].song[0];
     first.stepLength[0] = 48000;
     hub.drumSetStep(1, 0, 0, true);
-    hub.putNote(0, 1, {0, 16, 48, 0.8, 0, false, false});
+    hub.edit().putNote(0, 1, {0, 16, 48, 0.8, 0, false, false});
 
     Tavrin::MidiExportInfo info;
     const std::string bytes = hub.midiExport(&info);

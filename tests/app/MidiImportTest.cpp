@@ -3,6 +3,7 @@
 // track names finding their slots; what the import does to the patterns, the transport and
 // the loop; and failures and damaged files that must leave the work as it was.
 #include "app/TavrinTestUtil.h"
+#include "app/edit/Edit.h"
 #include "app/input/RecordingState.h"
 #include "midi/MidiFile.h"
 #include "model/Json.h"
@@ -79,7 +80,7 @@ std::string workDigest(Tavrin& hub)
 void dirty(Tavrin& hub)
 {
     for (int s = 0; s < 4; ++s)
-        hub.putNote(s, 3, {2, 1, 50.0 + s, 0.5, 0, false, false});
+        hub.edit().putNote(s, 3, {2, 1, 50.0 + s, 0.5, 0, false, false});
     hub.drumSetStep(5, 0, 4, true);
     hub.setTempo(133);
     hub.setLoopRange(3, 7);

@@ -10,6 +10,7 @@
 #include "TwistTestUtil.h"
 #include "app/GoldenFile.h"
 #include "app/cauldron/Cauldron.h"
+#include "app/edit/Edit.h"
 #include "app/twist/TwistState.h"
 #include "chaos/CauldronSteps.h"
 #include "chaos/ChRand.h"
@@ -192,7 +193,7 @@ TEST(TavrinCauldron, ChiliCutsThenPushesAndReportsWithLetterCodes)
     const auto ctx = hub.chContextOf(0, 0, p);
     const CauldronKitchen kitchen{&p, tv8::app::playWindowOf(p), &corpus, &ctx};
     auto want = tv8::app::cauldronStep("r:push", 60, 60, tv8::chaos::chSeedOf(1, 2, 27197), 0, {}, cut.notes, kitchen).notes;
-    hub.tv8NoOverlap(want);
+    hub.edit().tv8NoOverlap(want);
     ASSERT_FALSE(tv8::app::chSame(want, cut.notes)) << "the fixture must let push act";
     EXPECT_EQ(rig.shownNotes(), tv8::app::cleanNotes(want));
 }

@@ -12,7 +12,7 @@
 #include "app/TavrinTestUtil.h"
 #include "app/automation/Automation.h"
 #include "app/drums/DrumState.h"
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
 #include "app/gen/IdeaState.h"
 #include "app/input/RecordingState.h"
 #include "app/lens/LensState.h"
@@ -58,8 +58,8 @@ struct Dirty : tv8test::HubRig {
         h.setRecArmed(true);
         h.activeSlot = 2;
         h.viewSong = &h.tv8ViewSong(h.slots[2]);
-        h.edit->clipboard = tv8::app::Tavrin::PatternClip{}; // clang rejects emplace() here
-        h.edit->drumClipboard.emplace();
+        h.edit().putClipboard(tv8::app::Edit::PatternClip{}); // clang rejects emplace() here
+        h.edit().putDrumClipboard({});
         h.setDrumVolume(33);
         h.efmToggleDrumMute();
         h.drumSetParam(4, "tune", 5);
@@ -331,10 +331,10 @@ TEST(Clear, ProjectForgetDropsTheTransientState)
     EXPECT_FALSE(h.idea->genPreview);
     ASSERT_TRUE(h.idea->genState);
     EXPECT_EQ(h.idea->genState->val, 0); // a new, empty state
-    EXPECT_FALSE(h.edit->clipboard);
-    EXPECT_FALSE(h.edit->drumClipboard);
-    EXPECT_FALSE(h.edit->rollNote);
-    EXPECT_FALSE(h.edit->velGesture);
+    EXPECT_FALSE(h.edit().clipboard());
+    EXPECT_FALSE(h.edit().drumClipboard());
+    EXPECT_FALSE(h.edit().rollNote());
+    EXPECT_FALSE(h.edit().velGesture());
     EXPECT_EQ(h.lens->xfStamp.count, 0);
     EXPECT_EQ(h.activeSlot, 0);
     EXPECT_EQ(h.viewSong, &h.slots[0].song);

@@ -10,6 +10,7 @@
 
 #include "TwistTestUtil.h"
 #include "app/drums/DrumState.h"
+#include "app/edit/Edit.h"
 #include "app/lens/LensState.h"
 #include "app/twist/TwistState.h"
 #include "model/LensUndo.h"
@@ -236,7 +237,7 @@ TEST(TavrinTwist, KicksComeFromSlotOnesOriginalDrumsAndBadIndexesGiveAnEmptyCont
 {
     TwistRig rig;
     auto& hub = rig.make();
-    hub.setKey(0, 1);
+    hub.edit().setKey(0, 1);
     auto& bd = hub.slots[0].song[2]->drums[0].emplace();
     bd.pattern[0] = bd.pattern[6] = bd.pattern[15] = true;
     hub.slots[2].song[2]->part.notes = tv8::app::toPtrs({note(0, 60)});
@@ -279,7 +280,7 @@ TEST(TavrinTwist, SlotsOffKeepsTheKeysPitchClassesOrFallsBackOnThePatternsOwnKey
     EXPECT_EQ(o.role, "BASS"); // the options keep the role
 
     // A KEY: its pitch classes stay with SLOTS off.
-    hub.setKey(2, 2);
+    hub.edit().setKey(2, 2);
     auto keyed = hub.chContextOf(0, 0, own);
     EXPECT_FALSE(keyed.keyGuessed);
     const auto keyPcs = keyed.keyPcs;

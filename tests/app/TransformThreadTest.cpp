@@ -13,6 +13,7 @@
 
 #include "app/core/EngineIo.h"
 #include "app/core/Runtime.h"
+#include "app/edit/Edit.h"
 #include "app/lens/LensState.h"
 #include "chaos/TwistRun.h"
 
@@ -49,8 +50,8 @@ TEST(TransformThreads, CommandsAndTimersShareTheHubUnderItsLock)
             case 3: hub.xfSliderChange("density"); break;
             case 4: hub.xfDumpRelease(round % 4 == 0); break;
             // Roll previews: each leaves a 170 ms note-off timer for the run thread.
-            case 5: hub.rollAudition(60 + round % 12); break;
-            case 6: hub.rollAddNote(round % 16, 48 + round % 24, 0.5); break;
+            case 5: hub.edit().rollAudition(60 + round % 12); break;
+            case 6: hub.edit().rollAddNote(round % 16, 48 + round % 24, 0.5); break;
             // Work in CAPTURED makes these ask first; a second press in time goes ahead.
             case 7: hub.developRangeClick(); break;
             case 8: hub.captureClick(); break;

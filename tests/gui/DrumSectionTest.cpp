@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "GuiRig.h"
+#include "app/edit/Edit.h"
 #include "app/sets/SetsState.h"
 #include "app/core/Tavrin.h"
 #include "app/drums/DrumState.h"
@@ -195,7 +196,7 @@ TEST(DrumSection, TheBeatsMenuGroupsTheTableByStyleAndLoadsWhatIsPicked)
             trap.push_back(i);
     ASSERT_GE(trap.size(), 3u);
     const int id = trap[2].id;
-    r.locked([](auto& hub) { hub.tfClearDrums(); });
+    r.locked([](auto& hub) { hub.edit().tfClearDrums(); });
     r.s().beatsButton.triggerClick();
     tv8test::pump(5);
     ASSERT_EQ(r.shown.size(), 1u);
@@ -203,7 +204,7 @@ TEST(DrumSection, TheBeatsMenuGroupsTheTableByStyleAndLoadsWhatIsPicked)
     EXPECT_EQ(r.s().beatIndex, id - 1);
     const std::string picked = r.locked([](auto& hub) { return lanesOf(hub, 5); });
     r.locked([id](auto& hub) {
-        hub.tfClearDrums();
+        hub.edit().tfClearDrums();
         hub.drumLoadBeat(id - 1);
     });
     EXPECT_EQ(picked, r.locked([](auto& hub) { return lanesOf(hub, 5); }));

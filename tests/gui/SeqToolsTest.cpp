@@ -11,7 +11,7 @@
 
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
 #include "app/lens/LensState.h"
 #include "app/twist/TwistState.h"
 #include "chaos/Live.h"
@@ -64,7 +64,7 @@ struct ToolRig {
     void addNote(double s, double pitch, double r = 0)
     {
         act([&](tv8::app::Tavrin& h) {
-            h.tv8PutNote(*h.rollSeqPtr(), std::make_shared<Note>(Note{s, 1, pitch, 1, r, false, false}));
+            h.edit().tv8PutNote(*h.rollSeqPtr(), std::make_shared<Note>(Note{s, 1, pitch, 1, r, false, false}));
         });
     }
     // CAPTURED shown and filled, so that TWIST IT and the lens can act.
@@ -394,7 +394,7 @@ TEST(SeqTools, ScaleToGridCountsTheOffKeyNotesAndTakesTheFitBack)
     r.addNote(2, 63);
     r.addNote(4, 66);
     r.addNote(6, 60);
-    r.act([](tv8::app::Tavrin& h) { h.setKey(0, 1); });
+    r.act([](tv8::app::Tavrin& h) { h.edit().setKey(0, 1); });
     r.refresh();
     EXPECT_TRUE(r.seq.scaleToGrid.isVisible());
     EXPECT_EQ(r.seq.scaleToGrid.getButtonText(), "SCALE TO GRID (3)");
@@ -412,7 +412,7 @@ TEST(SeqTools, ScaleToGridCountsTheOffKeyNotesAndTakesTheFitBack)
     // In the KEY already: shown, unlit and disabled.
     ToolRig in;
     in.addNote(0, 60);
-    in.act([](tv8::app::Tavrin& h) { h.setKey(0, 1); });
+    in.act([](tv8::app::Tavrin& h) { h.edit().setKey(0, 1); });
     in.refresh();
     EXPECT_TRUE(in.seq.scaleToGrid.isVisible());
     EXPECT_EQ(in.seq.scaleToGrid.getButtonText(), "SCALE TO GRID");
@@ -426,7 +426,7 @@ TEST(SeqTools, LengthButtonsClearAndTheirTooltips)
     const double values[] = {0.25, 0.5, 1, 2, 4, 8};
     for (std::size_t pick = 0; pick < 6; ++pick) {
         click(r.seq.lengths[pick]);
-        EXPECT_EQ(r.hub().edit->newNoteLen, values[pick]);
+        EXPECT_EQ(r.hub().edit().newNoteLen(), values[pick]);
         r.refresh();
         for (std::size_t i = 0; i < 6; ++i)
             EXPECT_EQ(r.seq.lengths[i].getToggleState(), i == pick) << pick << " picked, button " << i;
@@ -435,7 +435,7 @@ TEST(SeqTools, LengthButtonsClearAndTheirTooltips)
     EXPECT_EQ(r.seq.lengths[1].getTooltip(), "Length of a newly drawn note: 1/2 step (it starts on that grid inside a step)");
     for (std::size_t i = 2; i < 6; ++i)
         EXPECT_EQ(r.seq.lengths[i].getTooltip(), "Length of a newly drawn note, in steps");
-    r.act([](tv8::app::Tavrin& h) { h.edit->newNoteLen = 3; });
+    r.act([](tv8::app::Tavrin& h) { h.edit().setNewNoteLen(3); });
     r.refresh();
     for (auto& b : r.seq.lengths)
         EXPECT_FALSE(b.getToggleState()) << "no button for 3";

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/core/Tavrin.h"
+#include "app/edit/Edit.h"
 #include "app/twist/TwistState.h"
 #include "chaos/CauldronSteps.h"
 #include "chaos/TwistRun.h"
@@ -214,7 +215,7 @@ void Cauldron::cauldronBrew()
     if (!cauldron.empty()) {
         std::string desc;
         out = cauldronCook(base, *p, desc, &skips, &lines);
-        hub.tv8NoOverlap(out);
+        hub.edit().tv8NoOverlap(out);
         res.desc = std::move(desc);
         const PlayWindow w = playWindowOf(*p);
         const std::vector<chaos::ChNote> a = windowed(base, w);

@@ -11,7 +11,7 @@
 #include "app/cauldron/Cauldron.h"
 #include "app/core/Random.h"
 #include "app/drums/DrumState.h"
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
 #include "app/files/FilesState.h"
 #include "app/gen/IdeaState.h"
 #include "app/input/RecordingState.h"
@@ -57,7 +57,7 @@ constexpr EchoKnob kEchoKnobs[] = {
 Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks* hooks_,
                std::function<double()> random_)
     : files(std::make_unique<FilesState>()), lens(std::make_unique<LensState>()),
-      scheduler(std::make_unique<SchedulerState>()), edit(std::make_unique<EditState>()),
+      scheduler(std::make_unique<SchedulerState>()),
       recording(std::make_unique<RecordingState>()), knobsState(std::make_unique<KnobsState>()),
       panel(std::make_unique<PanelState>()), drums(std::make_unique<DrumState>()),
       port(port_), loop(loop_), store(store_), hooks(hooks_ ? *hooks_ : ownHooks),
@@ -65,7 +65,8 @@ Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks*
       soundState(std::make_unique<SoundState>()), preview(std::make_unique<PreviewState>()),
       setsState(std::make_unique<SetsState>()), twist(std::make_unique<TwistState>()),
       idea(std::make_unique<IdeaState>()),
-      automationPart(std::make_unique<Automation>(*this)), cauldronPart(std::make_unique<Cauldron>(*this))
+      automationPart(std::make_unique<Automation>(*this)), cauldronPart(std::make_unique<Cauldron>(*this)),
+      editPart(std::make_unique<Edit>(*this))
 {
     initPanel();
 
@@ -98,7 +99,7 @@ Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks*
     if (isClockDivision(div))
         clockDiv = div;
 
-    tv8ConvertAllSteps();
+    edit().tv8ConvertAllSteps();
     initSlots();
     sessionRestore();
 

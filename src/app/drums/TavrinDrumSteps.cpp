@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
@@ -115,20 +115,18 @@ std::pair<bool, double> Tavrin::drumStepState(int pattern, int voice, int step)
 double Tavrin::drumCopy()
 {
     const double selected = std::trunc(editingSeq);
-    if (const model::DrumKit* kit = drumLanes(slots[0], selected)) {
-        edit->drumClipboard = copyLanes(*kit);
-        edit->drumClipboardFrom = selected;
-    }
+    if (const model::DrumKit* kit = drumLanes(slots[0], selected))
+        edit().putDrumClipboard(copyLanes(*kit));
     return selected;
 }
 
 void Tavrin::drumPaste()
 {
-    if (!edit->drumClipboard)
+    if (!edit().drumClipboard())
         return;
     for (const double p : patternSelection())
         if (model::DrumKit* kit = drumLanes(slots[0], std::trunc(p)))
-            writeLanes(*kit, *edit->drumClipboard);
+            writeLanes(*kit, *edit().drumClipboard());
     hooks.renderDrumGrid();
 }
 

@@ -11,7 +11,7 @@
 #include "app/automation/Automation.h"
 #include "app/core/PrivateHub.h"
 #include "app/drums/DrumState.h"
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
 #include "app/gen/IdeaState.h"
 #include "app/input/RecordingState.h"
 #include "app/lens/LensState.h"
@@ -30,9 +30,7 @@ const char* const kEchoKnobIds[] = {"knobDrumEchoDiv", "knobDrumEchoFb", "knobDr
 // The gestures and the selection of the work in hand.
 void dropGestures(Tavrin& hub)
 {
-    hub.edit->rollNote.reset();
-    hub.edit->rollGesture.reset();
-    hub.edit->velGesture.reset();
+    hub.edit().forgetGestures();
     hub.keepSetOnBankClick = false;
     hub.twist->twistMessage.clear();
     hub.lens->xfGesture.reset();
@@ -85,8 +83,7 @@ void Tavrin::projectForget()
     idea->genProj.reset();
     genEnsure();
 
-    edit->clipboard.reset();
-    edit->drumClipboard.reset();
+    edit().forgetClipboards();
 
     dropGestures(*this);
     lens->xfStamp.count = 0;

@@ -13,7 +13,7 @@
 #include "app/automation/Automation.h"
 #include "app/core/PrivateHub.h"
 #include "app/drums/DrumState.h"
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
 #include "app/files/FilesState.h"
 #include "app/slots/Knob.h"
 #include "app/slots/PanelState.h"
@@ -173,8 +173,8 @@ project::Project Tavrin::projectCapture()
     m.chain = nextChain;
     m.loopFrom = loopLo;
     m.loopTo = loopHi;
-    m.keyRoot = whole(edit->keyRoot);
-    m.keyScale = whole(edit->keyScale);
+    m.keyRoot = whole(edit().keyRoot());
+    m.keyScale = whole(edit().keyScale());
     m.master = panel->instrumentMaster;
 
     for (std::size_t i = 0; i < 4; ++i) {
@@ -273,12 +273,12 @@ project::Report Tavrin::projectApply(const project::Project& record)
         return report;
     }
     tv8SyncChains({true, true, true, true});
-    for (const std::string& line : edit->bakeReport)
+    for (const std::string& line : edit().bakeReport())
         report.warn(line + ": DIV turned into its notes (it plays the same)");
     for (std::size_t n = 0; n < 4; ++n) {
         model::PatternRow& song = slots[n].song;
         for (std::size_t j = 0; j < song.size(); ++j)
-            if (song[j] && tv8BakeXf(*song[j]))
+            if (song[j] && edit().tv8BakeXf(*song[j]))
                 report.warn("music.slots[" + std::to_string(n + 1) + "] P" + std::to_string(j + 1) +
                             ": ORIGINAL's DIV / DENSITY turned into its notes (it plays the same)");
     }

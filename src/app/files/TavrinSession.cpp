@@ -11,7 +11,7 @@
 
 #include "app/automation/Automation.h"
 #include "app/drums/DrumState.h"
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
 #include "app/files/FilesState.h"
 #include "app/input/RecordingState.h"
 #include "app/lens/LensState.h"
@@ -87,8 +87,8 @@ Value Tavrin::sessionToJson()
     num("activeSlot", activeSlot);
     num("bpm", bpm);
     num("clockDiv", clockDiv);
-    num("keyRoot", edit->keyRoot);
-    num("keyScale", edit->keyScale);
+    num("keyRoot", edit().keyRoot());
+    num("keyScale", edit().keyScale());
     num("editingSeq", editingSeq);
     num("selectedStep", selectedStep);
     num("selLo", selLo);
@@ -476,8 +476,7 @@ bool Tavrin::sessionFromJson(const Value& doc)
 
     if (!std::isnan(r.clockDiv))
         setClockDiv(r.clockDiv);
-    edit->keyRoot = r.keyRoot;
-    edit->keyScale = r.keyScale;
+    edit().putKey(r.keyRoot, r.keyScale);
     recording->recMode = std::move(r.recMode);
     recording->recQuantize = r.recQuantize;
     recording->velocityMode = r.velocityMode;
@@ -510,7 +509,7 @@ bool Tavrin::sessionFromJson(const Value& doc)
     drums->mute = r.drumMute;
     drums->solo = r.drumSolo;
 
-    tv8BakeDivAll();
+    edit().tv8BakeDivAll();
     // Loaded lens steps keep their stamps; new steps must come after them.
     tv8StampCatchUp();
 

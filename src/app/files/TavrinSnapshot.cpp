@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "app/drums/DrumState.h"
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
 #include "app/input/RecordingState.h"
 #include "model/PatternJson.h"
 #include "model/SeqCore.h"
@@ -116,13 +116,13 @@ json::Value Tavrin::snapshot(const std::string& area)
     if (area == "roll") {
         json::Value notes = arrayValue();
         if (const auto pattern = rollSeqPtr())
-            for (const auto& n : patNotes(*pattern))
+            for (const auto& n : edit().patNotes(*pattern))
                 if (n)
                     notes.arr.push_back(model::toJson(*n));
         json::Value o;
         o.set("view", json::numberValue(rollViewNum()));
         o.set("n", json::numberValue(static_cast<double>(notes.arr.size())));
-        o.set("drag", json::boolValue(edit->rollGesture.has_value()));
+        o.set("drag", json::boolValue(edit().rollGesture().has_value()));
         o.set("ro", json::boolValue(readOnlyView()));
         o.set("notes", std::move(notes));
         return o;

@@ -10,7 +10,7 @@
 #include <set>
 #include <utility>
 
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
 #include "app/lens/LensState.h"
 #include "app/twist/TwistState.h"
 #include "model/LensPlay.h"
@@ -50,7 +50,7 @@ void Tavrin::xfDo(const std::function<void(model::Pattern&)>& change)
     const std::shared_ptr<model::Pattern> p = rollSeqPtr();
     if (seq::xfOp(*p, [&] { change(*p); }, true, lens->xfStamp))
         doItHeard();
-    edit->rollNote.reset();
+    edit().setRollNote(nullptr);
     hooks.roll();
     loop.cancel(twist->freshTimer);
     twist->freshTimer = loop.add(
@@ -68,7 +68,7 @@ void Tavrin::xfDo(const std::function<void(model::Pattern&)>& change)
 void Tavrin::xfDivClick(double n)
 {
     xfDo([this, n](model::Pattern& p) {
-        tv8BakeDiv(p);
+        edit().tv8BakeDiv(p);
         std::vector<std::shared_ptr<model::Note>> held;
         std::vector<std::shared_ptr<model::Note>> given;
         for (const auto& note : p.part.notes) {
@@ -157,7 +157,7 @@ void Tavrin::xfOrigClick()
     seq::xfOriginal(*p, lens->xfStamp);
     chResync(*p);
     doItHeard();
-    edit->rollNote.reset();
+    edit().setRollNote(nullptr);
     hooks.roll();
 }
 
@@ -211,7 +211,7 @@ void Tavrin::xfDumpRelease(bool cancelled)
             if (copy.hasDir)
                 p.direction = copy.dir;
             chResync(p);
-            edit->rollNote.reset();
+            edit().setRollNote(nullptr);
         }
     }
     hooks.roll();

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
 #include "app/lens/LensState.h"
 #include "model/LensUndo.h"
 #include "model/SeqCore.h"
@@ -62,7 +62,7 @@ void Tavrin::twistUndoClick()
         if (!tv8SetsUndo(slot))
             return;
         viewSong = &tv8ViewSong(slot);
-        edit->rollNote.reset();
+        edit().setRollNote(nullptr);
         renderAll();
         return;
     case 3:
@@ -70,7 +70,7 @@ void Tavrin::twistUndoClick()
             return;
         chResync(*p);
         doItHeard();
-        edit->rollNote.reset();
+        edit().setRollNote(nullptr);
         hooks.roll();
         return;
     default:

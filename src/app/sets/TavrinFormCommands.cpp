@@ -9,7 +9,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
 #include "app/lens/LensState.h"
 #include "chaos/TwistRun.h"
 #include "chaos/Live.h"
@@ -232,7 +232,7 @@ bool Tavrin::formUndo()
     if (!tv8SetsUndo(slot))
         return false;
     viewSong = &tv8ViewSong(slot);
-    edit->rollNote.reset();
+    edit().setRollNote(nullptr);
     renderAll();
     return true;
 }

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
 #include "app/sets/RenderSig.h"
 #include "app/sets/SetsState.h"
 #include "chaos/TwistRun.h"
@@ -141,7 +141,7 @@ model::PatternRow Tavrin::tv8RenderRecipe(TavrinSlot& slot)
     const std::vector<seq::Segment>& segs = slot.sets ? slot.sets->segments : kNone;
     const int firstAt = segs.empty() ? 17 : segs[0].at;
     for (int p = 0; p < 16 && p < firstAt - 1; ++p)
-        out[static_cast<std::size_t>(p)] = tv8Bake(*originalAt(slot, p), p);
+        out[static_cast<std::size_t>(p)] = edit().tv8Bake(*originalAt(slot, p), p);
 
     for (std::size_t si = 0; si < segs.size(); ++si) {
         const seq::Segment& seg = segs[si];
@@ -153,16 +153,16 @@ model::PatternRow Tavrin::tv8RenderRecipe(TavrinSlot& slot)
         if (seg.kind == "playback") {
             const int src = seg.src < 1 || seg.src > 16 ? seg.at : seg.src;
             const std::shared_ptr<model::Pattern> source = originalAt(slot, src - 1);
-            BakeRun run;
-            BakeOpts opts;
+            Edit::BakeRun run;
+            Edit::BakeOpts opts;
             opts.seed = seg.seed;
             opts.prob = seg.prob;
             opts.dir = seg.dir;
             for (int p = from - 1; p <= to - 1; ++p)
-                out[static_cast<std::size_t>(p)] = tv8Bake(*source, p, &run, opts);
+                out[static_cast<std::size_t>(p)] = edit().tv8Bake(*source, p, &run, opts);
         } else {
             for (int p = from - 1; p <= to - 1; ++p)
-                out[static_cast<std::size_t>(p)] = tv8Bake(*originalAt(slot, p), p);
+                out[static_cast<std::size_t>(p)] = edit().tv8Bake(*originalAt(slot, p), p);
         }
         if (!seg.vary)
             continue;
@@ -213,7 +213,7 @@ model::PatternRow Tavrin::tv8RenderRecipe(TavrinSlot& slot)
     }
     for (int p = 0; p < 16; ++p)
         if (!out[static_cast<std::size_t>(p)])
-            out[static_cast<std::size_t>(p)] = tv8Bake(*originalAt(slot, p), p);
+            out[static_cast<std::size_t>(p)] = edit().tv8Bake(*originalAt(slot, p), p);
     return out;
 }
 
@@ -243,8 +243,8 @@ std::array<std::string, 16> Tavrin::tv8RecipeSigs(TavrinSlot& slot)
             key.arr.push_back(std::move(o));
         }
     // A RANDOM segment also reads the KEY and the slot's own name (its role).
-    key.arr.push_back(json::numberValue(edit->keyRoot));
-    key.arr.push_back(json::numberValue(edit->keyScale));
+    key.arr.push_back(json::numberValue(edit().keyRoot()));
+    key.arr.push_back(json::numberValue(edit().keyScale()));
     key.arr.push_back(json::stringValue(slot.name));
     std::string text = json::stringify(key, 0);
 
@@ -305,7 +305,7 @@ bool Tavrin::tv8Render(TavrinSlot& slot, bool force, bool push, int lo, int hi)
         sets.renderSig[iu] = sigs[iu];
     }
     sets.recLock = true;
-    edit->rollNote.reset();
+    edit().setRollNote(nullptr);
     return true;
 }
 

@@ -3,6 +3,7 @@
 // filled BUILD patterns into ORIGINAL as one sets step.
 // Every function here runs with the hub's lock held.
 #include "app/core/Tavrin.h"
+#include "app/edit/Edit.h"
 
 #include <cmath>
 
@@ -55,7 +56,7 @@ bool Tavrin::tv8AcceptBuild(TavrinSlot& slot)
         if (!tv8Filled(sets.build[i].get()) || !slot.song[i])
             continue;
         const std::shared_ptr<model::Pattern> clone = model::melodicClone(*sets.build[i]);
-        tv8BakeXf(*clone);
+        edit().tv8BakeXf(*clone);
         model::assignMelodic(*slot.song[i], *clone);
         slot.song[i]->tv8Filled = false;
     }

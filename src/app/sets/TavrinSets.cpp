@@ -6,7 +6,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
 #include "app/input/RecordingState.h"
 #include "app/lens/LensState.h"
 #include "app/sets/SetsState.h"
@@ -259,8 +259,8 @@ void Tavrin::seqRecClick()
 
 double Tavrin::rollViewNum()
 {
-    if (edit->rollGesture)
-        return edit->rollGesture->num;
+    if (edit().rollGesture())
+        return edit().rollGesture()->num;
     // The playhead stays after a stop, so the roll keeps showing where it stopped.
     if (setsState->followPlay && hasPlayhead())
         return engineState->playback.currentSequenceNumber;

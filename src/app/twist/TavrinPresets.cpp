@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/edit/Edit.h"
 #include "app/twist/TwistState.h"
 #include "chaos/TwistRun.h"
 #include "model/ScriptNumber.h"
@@ -181,7 +182,7 @@ void Tavrin::chaosPreset(int n)
             model::ChaosState& s = chState(*p);
             std::vector<model::Note> notes =
                 cutNotes(notesVal(p->part.notes), *p, k, preset.keep[3] || savedKeep[3]);
-            tv8NoOverlap(notes);
+            edit().tv8NoOverlap(notes);
             p->part.notes = toPtrs(notes);
             p->part.usesNotes = true;
             s.out = notesVal(p->part.notes);

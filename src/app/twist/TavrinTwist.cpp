@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "app/edit/Edit.h"
 #include "app/lens/LensState.h"
 #include "app/twist/TwistState.h"
 #include "model/NotePitch.h"
@@ -125,7 +126,7 @@ chaos::Context Tavrin::chContextOf(int i, int k, const model::Pattern& pattern)
     chaos::Context ctx;
     if (i < 0 || i > 3 || k < 0 || k > 15)
         return ctx;
-    ctx.keyPcs = keyPcsOf(pattern);
+    ctx.keyPcs = edit().keyPcsOf(pattern);
     const TavrinSlot& own = slots[static_cast<std::size_t>(i)];
     ctx.role = own.name;
     const double offset = pattern.part.noteOffset;
@@ -194,7 +195,7 @@ void Tavrin::chApply(model::Pattern& pattern)
         res.hasNotes = true;
         res.notes = std::move(run.notes);
         chRideRatchets(res.notes, s.committed);
-        tv8NoOverlap(res.notes);
+        edit().tv8NoOverlap(res.notes);
     }
     twist->twistMessage = r.failed ? r.error : std::string();
 

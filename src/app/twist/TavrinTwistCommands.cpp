@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/edit/Edit.h"
 #include "app/twist/TwistState.h"
 #include "chaos/TwistRun.h"
 #include "chaos/ChRand.h"
@@ -183,7 +184,7 @@ void Tavrin::chaosKeepClick()
     chPushUndo(*p, s);
     if (wasPending)
         chSettle(*p, s, notesVal(p->part.notes));
-    if (tv8BakeXf(*p))
+    if (edit().tv8BakeXf(*p))
         chResync(*p);
     if (readOnlyView())
         doItHeard();

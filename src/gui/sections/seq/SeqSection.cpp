@@ -6,6 +6,7 @@
 
 #include "app/cauldron/Cauldron.h"
 #include "app/core/Tavrin.h"
+#include "app/edit/Edit.h"
 #include "app/twist/TwistState.h"
 #include "chaos/Live.h"
 #include "gui/look/Fonts.h"
@@ -163,7 +164,7 @@ SeqSection::SeqSection(Ctx& context) : Section(context, "")
 
     rulerHit.onPress = [this](int x) {
         const int step = rulerStep(x, rulerHit.getWidth());
-        ctx.act([step](app::Tavrin& hub) { hub.setEntryStep(step); });
+        ctx.act([step](app::Tavrin& hub) { hub.edit().setEntryStep(step); });
     };
 
     for (juce::Component* c : {comp(*roll), comp(*vel), comp(caption), comp(focus), comp(clear), comp(rulerHit)})
