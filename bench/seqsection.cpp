@@ -14,6 +14,7 @@
 #include "app/core/Runtime.h"
 #include "app/core/Tavrin.h"
 #include "app/edit/Edit.h"
+#include "app/twist/Twist.h"
 #include "gui/GuiRig.h"
 #include "gui/base/DirtyHooks.h"
 #include "gui/page/TavrinView.h"
@@ -33,9 +34,9 @@ void busyTwist(tv8::app::Tavrin& hub)
                        std::make_shared<tv8::model::Note>(tv8::model::Note{double(i), 1, double(48 + (i * 5) % 17), 0.8,
                                                                             double(1 + i % 3), false, false}));
     hub.edit().setKey(0, 1);
-    hub.doItToggle();
-    hub.chaosPreset(2);
-    hub.chaosSurprise();
+    hub.twist().doItToggle();
+    hub.twist().chaosPreset(2);
+    hub.twist().chaosSurprise();
     hub.xfSliderInput("density", 60);
     hub.xfSliderChange("density");
     hub.xfDumpPress(0, false);

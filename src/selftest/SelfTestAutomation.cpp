@@ -10,7 +10,7 @@
 #include "app/edit/Edit.h"
 #include "app/input/RecordingState.h"
 #include "app/slots/PanelState.h"
-#include "app/twist/TwistState.h"
+#include "app/twist/Twist.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/gen/GenOverlay.h"
 #include "gui/sections/roll/RollView.h"
@@ -355,8 +355,8 @@ void SelfTest::addAutomationSteps()
         [this, vp, lockedHub] {
             SeqSection& seq = *vp->seq;
             ctx.act([](app::Tavrin& hub) {
-                if (hub.twist->twistOpen)
-                    hub.doItToggle();
+                if (hub.twist().isOpen())
+                    hub.twist().doItToggle();
                 hub.setView("orig");
                 hub.bankClick(3, false);
                 for (const auto& [start, pitch] : {std::pair{0.0, 60.0}, {2.0, 61.0}, {6.0, 63.0}}) {

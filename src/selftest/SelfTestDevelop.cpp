@@ -9,7 +9,7 @@
 #include "app/edit/Edit.h"
 #include "app/lens/LensState.h"
 #include "app/slots/PanelState.h"
-#include "app/twist/TwistState.h"
+#include "app/twist/Twist.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/roll/RollView.h"
 #include "gui/sections/seq/EnergyEditor.h"
@@ -285,7 +285,7 @@ void SelfTest::addDevelopSteps()
     add("TWIST IT out: captures, shows CAPTURED", 300, [vp, lockedHub] {
         pressButton(vp->seq->twistBanner);
         const bool captured =
-            lockedHub([](app::Tavrin& hub) { return hub.twist->twistOpen && hub.readOnlyView() && hub.chaosActive(); });
+            lockedHub([](app::Tavrin& hub) { return hub.twist().isOpen() && hub.readOnlyView() && hub.chaosActive(); });
         return captured ? juce::String() : juce::String("not on CAPTURED");
     });
 

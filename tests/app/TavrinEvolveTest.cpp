@@ -15,6 +15,7 @@
 #include "app/gen/IdeaState.h"
 #include "app/lens/LensState.h"
 #include "app/sets/SetsState.h"
+#include "app/twist/Twist.h"
 #include "chaos/TwistRun.h"
 #include "chaos/ChRand.h"
 #include "model/PatternJson.h"
@@ -365,7 +366,7 @@ TEST(TavrinEvolve, WorkInTheRangeAsksFirstAndTheAskEndsAfter2500Ms)
     Rig rig;
     auto& hub = rig.hub;
     hub.developRangeClick();
-    hub.chState(*rig.slot().sets->captured[1]).live = true;
+    hub.twist().chState(*rig.slot().sets->captured[1]).live = true;
     const std::string form = rig.formText();
     const std::size_t steps = rig.slot().sets->undo.size();
     hub.lens->devAmount = 60;
@@ -385,7 +386,7 @@ TEST(TavrinEvolve, WorkInTheRangeAsksFirstAndTheAskEndsAfter2500Ms)
     EXPECT_EQ(rig.slot().sets->undo.size(), steps + 1);
 
     // After 2500 ms a press only asks again.
-    hub.chState(*rig.slot().sets->captured[1]).live = true;
+    hub.twist().chState(*rig.slot().sets->captured[1]).live = true;
     hub.lens->devAmount = 80;
     const std::string second = rig.formText();
     hub.developRangeClick();
@@ -498,7 +499,7 @@ TEST(TavrinEvolve, CaptureRendersEverythingAndStepsOnlyWhenSomethingIsLost)
     EXPECT_FALSE(sets.from16);
 
     // Work anywhere in CAPTURED asks; the second press replaces it.
-    hub.chState(*sets.captured[9]).live = true;
+    hub.twist().chState(*sets.captured[9]).live = true;
     hub.captureClick();
     EXPECT_NE(hub.lens->sureTimer, 0);
     EXPECT_TRUE(sets.captured[9]->chaos->live);

@@ -13,6 +13,7 @@
 #include "app/lens/LensState.h"
 #include "app/sets/RenderSig.h"
 #include "app/sets/SetsState.h"
+#include "app/twist/Twist.h"
 #include "chaos/TwistRun.h"
 #include "TavrinTestUtil.h"
 #include "chaos/ChRand.h"
@@ -186,7 +187,7 @@ TEST(TavrinRender, RandomPassesUseTheirSeedsAndAWalkStartsFromThePassBeforeItsSh
         const int p = 1 + k;
         auto baked = rig.hub.edit().tv8Bake(*rig.slot.song[static_cast<std::size_t>(p)], p);
         const std::vector<Note> input = k > 0 ? walked : valuesOf(*baked);
-        auto ctx = rig.hub.chContextOf(0, p, *baked);
+        auto ctx = rig.hub.twist().chContextOf(0, p, *baked);
         ASSERT_EQ(ctx.role, "BASS");
         auto run = tv8::app::chRunWindowed(
             input, *baked, tv8::app::chOptionsOf(s.vary->set, tv8::chaos::chSeedOf(77, k + 1, 31325), corpus, ctx));
@@ -253,7 +254,7 @@ TEST(TavrinRender, ReplacesOnlyOutOfDatePositionsWithoutWorkAndCarriesTheLens)
         auto& p2 = *sets.captured[1];
         tv8::seq::xfOp(p2, [&] { tv8::seq::xfOf(p2).density = 60; }, true, hub.lens->xfStamp);
         for (int i : {2, 4, 5}) {
-            auto& s = hub.chState(*sets.captured[static_cast<std::size_t>(i)]);
+            auto& s = hub.twist().chState(*sets.captured[static_cast<std::size_t>(i)]);
             s.live = true;
             tv8::seq::xfOf(*sets.captured[static_cast<std::size_t>(i)]).density = 40;
         }

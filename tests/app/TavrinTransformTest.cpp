@@ -8,6 +8,7 @@
 
 #include "app/TransportTestUtil.h"
 #include "app/lens/LensState.h"
+#include "app/twist/Twist.h"
 #include "chaos/TwistRun.h"
 #include "model/LensUndo.h"
 #include "model/SeqCore.h"
@@ -186,7 +187,7 @@ TEST(TavrinTransform, OriginalBringsBackTheFirstStateAsOneStep)
     rig.hub.xfRatchetClick(2);
     rig.hub.xfDivClick(2);
     const double origStamp = *p.xf->orig->t;
-    rig.hub.chState(p).live = true;
+    rig.hub.twist().chState(p).live = true;
     rig.hub.xfOrigClick();
     EXPECT_EQ(rig.onsets(), (std::vector<double>{0, 4}));
     EXPECT_EQ(p.part.notes[0]->r, 0);

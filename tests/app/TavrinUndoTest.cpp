@@ -8,6 +8,7 @@
 
 #include "app/TransportTestUtil.h"
 #include "app/lens/LensState.h"
+#include "app/twist/Twist.h"
 #include "chaos/TwistRun.h"
 #include "model/LensUndo.h"
 #include "model/PatternJson.h"
@@ -69,8 +70,8 @@ TEST(TavrinUndo, APendingResultIsDroppedBeforeANewerSetsStep)
     Rig rig;
     auto& hub = rig.hub;
     hub.setLabelClick("cap");
-    auto& s = hub.chState(rig.shown());
-    hub.chChange([](tv8::model::ChaosState& st) {
+    auto& s = hub.twist().chState(rig.shown());
+    hub.twist().chChange([](tv8::model::ChaosState& st) {
         st.set.groups = {false, true, false};
         st.set.amount = 100;
         st.seed = 2;

@@ -15,6 +15,7 @@
 #include "app/core/Runtime.h"
 #include "app/edit/Edit.h"
 #include "app/lens/LensState.h"
+#include "app/twist/Twist.h"
 #include "chaos/TwistRun.h"
 
 TEST(TransformThreads, CommandsAndTimersShareTheHubUnderItsLock)
@@ -68,7 +69,7 @@ TEST(TransformThreads, CommandsAndTimersShareTheHubUnderItsLock)
             auto& p = *hub.slots[0].sets->captured[0];
             tv8::model::Note n;
             p.part.notes.push_back(std::make_shared<tv8::model::Note>(n));
-            hub.chState(p).live = true;
+            hub.twist().chState(p).live = true;
             hub.captureClick();
         }
         ASSERT_NE(hub.lens->sureTimer, 0);

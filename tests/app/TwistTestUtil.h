@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/TransportTestUtil.h"
+#include "app/twist/Twist.h"
 #include "chaos/TwistRun.h"
 
 namespace tv8test {
@@ -58,7 +59,7 @@ struct TwistRig : TransportRig {
     // One control that sets the groups, AMOUNT and seed.
     void twist(std::array<bool, 3> groups, double amount, double seed = 1)
     {
-        hub->chChange([&](tv8::model::ChaosState& s) {
+        hub->twist().chChange([&](tv8::model::ChaosState& s) {
             s.set.groups = groups;
             s.set.amount = amount;
             s.seed = seed;

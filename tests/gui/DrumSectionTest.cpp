@@ -13,6 +13,7 @@
 #include "app/drums/DrumState.h"
 #include "app/input/RecordingState.h"
 #include "app/slots/KnobsState.h"
+#include "app/twist/Twist.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/TavrinLook.h"
 #include "gui/sections/drums/DrumSection.h"
@@ -431,7 +432,7 @@ TEST(DrumSection, PlayReadsStopWhilePlayingAndRecShowsItsLock)
     // CAPTURED shown locks REC: dimmed, the locked tooltip, a press arms nothing.
     r.locked([](auto& hub) {
         hub.bankClick(1, false);
-        hub.doItToggle();
+        hub.twist().doItToggle();
         return 0;
     });
     ASSERT_TRUE(r.locked([](auto& hub) { return hub.recLocked(); }));
@@ -462,7 +463,7 @@ TEST(DrumSection, TooltipsPillAndLampFollowTheHub)
     EXPECT_EQ(r.s().setPill.getButtonText(), "Original");
     EXPECT_TRUE(r.s().setPill.getToggleState());
     r.locked([](auto& hub) {
-        hub.doItToggle(); // captures and shows CAPTURED
+        hub.twist().doItToggle(); // captures and shows CAPTURED
         hub.setLabelClick("cap");
         hub.setView("orig"); // ORIGINAL shown while CAPTURED plays
         return 0;

@@ -15,7 +15,7 @@
 #include "app/input/RecordingState.h"
 #include "app/lens/LensState.h"
 #include "app/sets/SetsState.h"
-#include "app/twist/TwistState.h"
+#include "app/twist/Twist.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/cauldron/CauldronView.h"
 #include "gui/sections/roll/RollView.h"
@@ -82,7 +82,7 @@ struct SeqRig {
         addNote(edited(), 0, 60);
         addNote(edited(), 4, 62);
         addNote(edited(), 8, 64);
-        act([](tv8::app::Tavrin& h) { h.doItToggle(); });
+        act([](tv8::app::Tavrin& h) { h.twist().doItToggle(); });
     }
     Btn& b(SeqSection::B i) { return seq.btn[static_cast<std::size_t>(i)]; }
 };
@@ -213,7 +213,7 @@ TEST(SeqSection, TwistControlsAndPanelsShowOnlyWhileTheirFoldIsOpen)
         }
     };
     visible(false);
-    r.act([](tv8::app::Tavrin& h) { h.doItToggle(); });
+    r.act([](tv8::app::Tavrin& h) { h.twist().doItToggle(); });
     r.refresh();
     visible(true);
     EXPECT_FALSE(r.seq.voicePanel->isVisible());
@@ -238,7 +238,7 @@ TEST(SeqSection, HubFoldsAreMirroredOnceAndOwnFoldsRefreshTheirPanelWithoutTheFl
     // The banner only calls the hub; the refresh follows, lays out and tells the view once.
     r.rig.takeDirty();
     click(r.seq.twistBanner);
-    EXPECT_TRUE(r.hub().twist->twistOpen);
+    EXPECT_TRUE(r.hub().twist().isOpen());
     EXPECT_TRUE(r.rig.takeDirty());
     EXPECT_FALSE(r.seq.twistOpen);
     EXPECT_EQ(r.layouts, 0);

@@ -13,7 +13,7 @@
 #include "app/core/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/lens/LensState.h"
-#include "app/twist/TwistState.h"
+#include "app/twist/Twist.h"
 #include "chaos/Live.h"
 #include "gui/sections/roll/RollView.h"
 #include "gui/sections/seq/EnergyEditor.h"
@@ -59,7 +59,7 @@ struct ToolRig {
     tv8::model::ChaosState& state()
     {
         std::lock_guard lock(hub().mutex);
-        return hub().chState(shown());
+        return hub().twist().chState(shown());
     }
     void addNote(double s, double pitch, double r = 0)
     {
@@ -73,7 +73,7 @@ struct ToolRig {
         const double pitches[] = {60, 62, 64, 67, 65, 64, 62, 59};
         for (int i = 0; i < 8; ++i)
             addNote(2.0 * i, pitches[i]);
-        act([](tv8::app::Tavrin& h) { h.doItToggle(); });
+        act([](tv8::app::Tavrin& h) { h.twist().doItToggle(); });
         refresh();
     }
     // Every TWIST IT and lens control whose enabled state follows chaosActive.
@@ -213,11 +213,11 @@ TEST(SeqTools, SurpriseMeTooltipCases)
     const Case cases[] = {
         {"no result", [](auto&, auto& s) { s.res.reset(); }, "SURPRISE ME: a new twist of the pattern"},
         {"the hub's message first",
-         [](auto& h, auto&) { h.twist->twistMessage = "Too few notes here for TWIST IT (it needs at least 3)."; },
+         [](auto& h, auto&) { h.twist().setMessage("Too few notes here for TWIST IT (it needs at least 3)."); },
          "Too few notes here for TWIST IT (it needs at least 3)."},
         {"a live result names its identity",
          [](auto& h, auto& s) {
-             h.twist->twistMessage.clear();
+             h.twist().clearMessage();
              s.res = tv8::model::ChaosRes{};
              s.res->desc = "Swapped two steps.";
              s.res->identity = 0.874;
@@ -229,7 +229,7 @@ TEST(SeqTools, SurpriseMeTooltipCases)
          "SURPRISE ME: a new twist of the pattern"},
     };
     for (const auto& c : cases) {
-        r.act([&](tv8::app::Tavrin& h) { c.set(h, h.chState(*h.rollSeqPtr())); });
+        r.act([&](tv8::app::Tavrin& h) { c.set(h, h.twist().chState(*h.rollSeqPtr())); });
         r.refresh(false);
         EXPECT_EQ(r.seq.surprise.getTooltip(), c.tip) << c.name;
     }
@@ -293,7 +293,7 @@ TEST(SeqTools, PresetsShowTheLastPickAndAPickAgainAppliesAgain)
 {
     ToolRig r;
     r.showCaptured();
-    const auto& presets = tv8::app::Tavrin::chPresets();
+    const auto& presets = tv8::app::Twist::chPresets();
     EXPECT_EQ(r.seq.presets.getNumItems(), static_cast<int>(presets.size()));
     EXPECT_EQ(r.seq.presets.getTooltip(), "TWIST IT presets, gentle to wild: each pick changes the pattern a step more.");
 
@@ -301,7 +301,7 @@ TEST(SeqTools, PresetsShowTheLastPickAndAPickAgainAppliesAgain)
     for (int pick = 0; pick < 2; ++pick) {
         // As the popup delivers a pick: a change of the selected item.
         r.seq.presets.setSelectedId(3, juce::sendNotificationSync);
-        EXPECT_EQ(r.hub().twist->lastPreset, 2);
+        EXPECT_EQ(r.hub().twist().lastPreset(), 2);
         seeds.push_back(r.state().seed);
         r.refresh();
         EXPECT_EQ(r.seq.presets.getSelectedId(), 0) << "the closed menu shows the last pick's name";

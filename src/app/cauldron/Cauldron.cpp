@@ -9,7 +9,7 @@
 
 #include "app/core/Tavrin.h"
 #include "app/edit/Edit.h"
-#include "app/twist/TwistState.h"
+#include "app/twist/Twist.h"
 #include "chaos/CauldronSteps.h"
 #include "chaos/TwistRun.h"
 #include "chaos/Analysis.h"
@@ -139,7 +139,7 @@ std::vector<model::Note> Cauldron::cauldronCook(const std::vector<model::Note>& 
         chCorpusOf(hub.slots[static_cast<std::size_t>(hub.activeSlot)].song);
     const double v = std::trunc(hub.rollViewNum());
     const int index = std::isfinite(v) && v >= 1 && v <= 16 ? static_cast<int>(v) - 1 : -1;
-    const chaos::Context ctx = hub.chContextOf(hub.activeSlot, index, pattern);
+    const chaos::Context ctx = hub.twist().chContextOf(hub.activeSlot, index, pattern);
     const CauldronKitchen kitchen{&pattern, playWindowOf(pattern), &corpus, &ctx};
 
     std::vector<model::Note> result = notes;
@@ -201,8 +201,8 @@ void Cauldron::cauldronBrew()
     const std::shared_ptr<model::Pattern> p = hub.rollSeqPtr();
     if (!p || !hub.tv8Filled(p.get()))
         return;
-    model::ChaosState& st = hub.chState(*p);
-    hub.chAdopt(*p, st);
+    model::ChaosState& st = hub.twist().chState(*p);
+    hub.twist().chAdopt(*p, st);
     const std::vector<std::shared_ptr<model::Note>> old = p->part.notes;
     const std::vector<model::Note> base = st.committed;
 
@@ -237,7 +237,7 @@ void Cauldron::cauldronBrew()
         st.res = std::move(res);
     else
         st.res.reset();
-    hub.twist->twistMessage.clear();
+    hub.twist().clearMessage();
     cauldronMsg.clear();
 
     if (!cauldron.empty()) {
@@ -259,7 +259,7 @@ void Cauldron::cauldronBrew()
             cauldronMsg += "  (" + m + ".)";
     }
 
-    hub.chMarkFresh(old, p->part.notes);
+    hub.twist().chMarkFresh(old, p->part.notes);
     if (!same)
         hub.doItHeard();
     hub.hooks.roll();
@@ -271,7 +271,7 @@ void Cauldron::cauldronToggle()
 {
     cauldronOpen = !cauldronOpen;
     if (cauldronOpen) {
-        hub.chaosOpen();
+        hub.twist().chaosOpen();
         hub.doItHeard();
     }
     cauldronMsg.clear();
@@ -283,7 +283,7 @@ void Cauldron::cauldronAdd(int index)
     if (index < 0 || index >= static_cast<int>(cauldronIngredients().size()))
         return;
     if (!hub.readOnlyView() || !hub.tv8Filled(hub.rollSeqPtr().get())) {
-        hub.chaosOpen();
+        hub.twist().chaosOpen();
         hub.doItHeard();
     }
     if (!hub.readOnlyView() || !hub.tv8Filled(hub.rollSeqPtr().get()))
@@ -339,9 +339,9 @@ void Cauldron::cauldronStir()
 
 void Cauldron::cauldronKeep()
 {
-    if (!hub.chaosCanKeep())
+    if (!hub.twist().chaosCanKeep())
         return;
-    hub.chaosKeepClick();
+    hub.twist().chaosKeepClick();
     cauldron.clear();
     cauldronMsg = "Kept -- the cauldron is empty, the next mix works on this.";
     hub.renderAll();

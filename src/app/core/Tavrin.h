@@ -70,7 +70,7 @@ struct RecordingState;
 struct SchedulerState;
 struct SetsState;
 struct SoundState;
-struct TwistState;
+class Twist;
 
 class Tavrin {
 public:
@@ -607,60 +607,10 @@ public:
     bool formUndoAvailable();
     bool formUndo();
 
-    // ------ TWIST IT on a pattern: its state, the run, the pending result and the fresh
-    // marks (src/app/twist/TavrinTwist.cpp)
-    // Its state, with the commands' and presets', is twist (src/app/twist/TwistState.h).
-    std::unique_ptr<TwistState> twist;
-    // Made with the controls at rest on first use.
-    tv8::model::ChaosState& chState(tv8::model::Pattern& pattern);
-    // Every TWIST IT control: on the shown, filled CAPTURED pattern only.
-    void chChange(const std::function<void(tv8::model::ChaosState&)>& change);
-    void chAdopt(tv8::model::Pattern& pattern, tv8::model::ChaosState& state);
-    void chApply(tv8::model::Pattern& pattern);
-    void chSettle(tv8::model::Pattern& pattern, tv8::model::ChaosState& state,
-                  const std::vector<tv8::model::Note>& notes);
-    void chResync(tv8::model::Pattern& pattern);
-    void chRest(tv8::model::ChaosSet& set);
-    void chPushUndo(tv8::model::Pattern& pattern, tv8::model::ChaosState& state);
-    void chMarkFresh(const std::vector<std::shared_ptr<tv8::model::Note>>& before,
-                     const std::vector<std::shared_ptr<tv8::model::Note>>& after);
-    // Empty for a slot outside 0..3 or a pattern index outside 0..15.
-    tv8::chaos::Context chContextOf(int slot, int index, const tv8::model::Pattern& pattern);
-    std::vector<std::vector<double>> chCorpus();
-    void chaosToggleListen();
-
-    // ------ TWIST IT commands, presets and stored variations (src/app/twist/TavrinTwistCommands.cpp,
-    // src/app/twist/TavrinPresets.cpp); twistOpen and lastPreset are declared with TWIST IT above
-    struct ChPreset {
-        std::string name;
-        std::string desc;
-        std::array<std::optional<std::string>, 3> algo; // none: the group stays off
-        double amount = 0;
-        std::array<bool, 4> keep{};                     // added to the user's flags
-        double div = 0;                                 // above 1: every note cut
-        double ratchet = 0;
-    };
-    static const std::vector<ChPreset>& chPresets();
-    void doItToggle();
-    void chaosOpen();
-    void chaosSurprise();
-    void chSurprisePick(tv8::model::ChaosSet& set, const std::vector<tv8::model::Note>& notes,
-                        const tv8::model::Pattern& pattern, double seed);
-    void chaosAgain();
-    void chaosReseed();
-    void chaosSetSeed(double x);
-    // Groups outside 0..2, KEEP flags outside 0..3 and places outside 0..3 do nothing.
-    void chaosToggleGroup(int g);
-    void chaosSetAlgo(int g, const std::string& id);
-    void chaosSetAmount(double x);
-    void chaosToggleKeep(int k);
-    bool chaosCanKeep();
-    void chaosKeepClick();
-    void chaosResetClick();
-    void chaosUndoClick();
-    void chaosVarClick(int i, bool overwrite);
-    // An index outside 0..20 does nothing.
-    void chaosPreset(int n);
+    // ------ TWIST IT on a pattern: the run, the pending result, the fresh marks and the
+    // panel's commands, presets and stored variations (src/app/twist/Twist.h)
+    Twist& twist() { return *twistPart; }
+    const Twist& twist() const { return *twistPart; }
 
     // ------ MAGIC CAULDRON: the pot, its panel and their commands (src/app/cauldron/Cauldron.h)
     Cauldron& cauldron() { return *cauldronPart; }
@@ -814,6 +764,7 @@ private:
     std::unique_ptr<Automation> automationPart;
     std::unique_ptr<Cauldron> cauldronPart;
     std::unique_ptr<Edit> editPart;
+    std::unique_ptr<Twist> twistPart;
 };
 
 } // namespace tv8::app

@@ -22,7 +22,7 @@
 #include "app/slots/PreviewState.h"
 #include "app/slots/SoundState.h"
 #include "app/transport/SchedulerState.h"
-#include "app/twist/TwistState.h"
+#include "app/twist/Twist.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
@@ -63,10 +63,10 @@ Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks*
       port(port_), loop(loop_), store(store_), hooks(hooks_ ? *hooks_ : ownHooks),
       random(random_ ? std::move(random_) : defaultRandomSource()),
       soundState(std::make_unique<SoundState>()), preview(std::make_unique<PreviewState>()),
-      setsState(std::make_unique<SetsState>()), twist(std::make_unique<TwistState>()),
+      setsState(std::make_unique<SetsState>()),
       idea(std::make_unique<IdeaState>()),
       automationPart(std::make_unique<Automation>(*this)), cauldronPart(std::make_unique<Cauldron>(*this)),
-      editPart(std::make_unique<Edit>(*this))
+      editPart(std::make_unique<Edit>(*this)), twistPart(std::make_unique<Twist>(*this))
 {
     initPanel();
 

@@ -17,7 +17,7 @@
 #include "app/lens/LensState.h"
 #include "app/slots/Knob.h"
 #include "app/slots/PanelState.h"
-#include "app/twist/TwistState.h"
+#include "app/twist/Twist.h"
 #include "model/Json.h"
 
 namespace tv8::app {
@@ -32,7 +32,7 @@ void dropGestures(Tavrin& hub)
 {
     hub.edit().forgetGestures();
     hub.keepSetOnBankClick = false;
-    hub.twist->twistMessage.clear();
+    hub.twist().clearMessage();
     hub.lens->xfGesture.reset();
     if (hub.lens->xfHold) {
         // A held MEM key's hear timer would otherwise play a memory into the next work.
@@ -87,7 +87,7 @@ void Tavrin::projectForget()
 
     dropGestures(*this);
     lens->xfStamp.count = 0;
-    twist->twistOpen = false;
+    twist().setOpen(false);
 }
 
 // ------ The whole work
@@ -178,7 +178,7 @@ void Tavrin::clearSome(const ClearWhat& what)
                 if (sets.view == "cap")
                     sets.view = "orig";
                 if (i == activeSlot)
-                    twist->twistOpen = false;
+                    twist().setOpen(false);
             }
             if (what.build) {
                 sets.build = model::freshSet();

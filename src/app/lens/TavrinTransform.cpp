@@ -12,7 +12,7 @@
 
 #include "app/edit/Edit.h"
 #include "app/lens/LensState.h"
-#include "app/twist/TwistState.h"
+#include "app/twist/Twist.h"
 #include "model/LensPlay.h"
 #include "model/LensUndo.h"
 #include "model/ScriptNumber.h"
@@ -52,15 +52,15 @@ void Tavrin::xfDo(const std::function<void(model::Pattern&)>& change)
         doItHeard();
     edit().setRollNote(nullptr);
     hooks.roll();
-    loop.cancel(twist->freshTimer);
-    twist->freshTimer = loop.add(
+    loop.cancel(twist().freshTimer());
+    twist().setFreshTimer(loop.add(
         [this, p] {
             for (const auto& n : p->part.notes)
                 if (n)
                     n->_fresh = false;
             hooks.roll();
         },
-        kFreshMs, false);
+        kFreshMs, false));
 }
 
 // ------ DIV, RATCHET, RESEED
@@ -155,7 +155,7 @@ void Tavrin::xfOrigClick()
     if (!seq::xfPeek(*p).orig)
         return;
     seq::xfOriginal(*p, lens->xfStamp);
-    chResync(*p);
+    twist().chResync(*p);
     doItHeard();
     edit().setRollNote(nullptr);
     hooks.roll();
@@ -210,7 +210,7 @@ void Tavrin::xfDumpRelease(bool cancelled)
                 doItHeard();
             if (copy.hasDir)
                 p.direction = copy.dir;
-            chResync(p);
+            twist().chResync(p);
             edit().setRollNote(nullptr);
         }
     }

@@ -8,6 +8,7 @@
 
 #include "app/edit/Edit.h"
 #include "app/lens/LensState.h"
+#include "app/twist/Twist.h"
 #include "model/LensUndo.h"
 #include "model/SeqCore.h"
 
@@ -55,7 +56,7 @@ void Tavrin::twistUndoClick()
     const std::shared_ptr<model::Pattern> p = rollSeqPtr();
     switch (undoChoice(*this)) {
     case 1:
-        chSettle(*p, *p->chaos, p->chaos->committed);
+        twist().chSettle(*p, *p->chaos, p->chaos->committed);
         hooks.roll();
         return;
     case 2:
@@ -68,7 +69,7 @@ void Tavrin::twistUndoClick()
     case 3:
         if (!seq::xfUndo(*p))
             return;
-        chResync(*p);
+        twist().chResync(*p);
         doItHeard();
         edit().setRollNote(nullptr);
         hooks.roll();

@@ -11,6 +11,7 @@
 
 #include "app/edit/Edit.h"
 #include "app/lens/LensState.h"
+#include "app/twist/Twist.h"
 #include "chaos/TwistRun.h"
 #include "chaos/Live.h"
 #include "model/ScriptNumber.h"
@@ -150,7 +151,7 @@ std::vector<seq::Segment> Tavrin::tv8FormRange(TavrinSlot& slot, int from, int t
             v.set.keep = motif.chaos->set.keep;
         v.set.listen = true;
         v.seed = lens->devSeed;
-        chSurprisePick(v.set, notesVal(motif.part.notes), motif, v.seed);
+        twist().chSurprisePick(v.set, notesVal(motif.part.notes), motif, v.seed);
         v.set.amount = lens->devAmount;
         v.walk = true;
         // Entry i belongs to pattern from + 1 + i; a curve left at 50 throughout stays empty.

@@ -13,6 +13,7 @@
 #include "app/edit/Edit.h"
 #include "app/sets/RenderSig.h"
 #include "app/sets/SetsState.h"
+#include "app/twist/Twist.h"
 #include "chaos/TwistRun.h"
 #include "chaos/ChRand.h"
 #include "model/Energy.h"
@@ -181,7 +182,7 @@ model::PatternRow Tavrin::tv8RenderRecipe(TavrinSlot& slot)
                     if (n)
                         input.push_back(model::Note{n->s, n->l, n->p, n->v, n->r, false, false});
             }
-            chaos::Context ctx = chContextOf(slot.id - 1, p, P);
+            chaos::Context ctx = twist().chContextOf(slot.id - 1, p, P);
             // chOptionsOf empties the role when SLOTS is off; the shaping still needs it.
             const std::string role = ctx.role;
             const double kk = k + 1;

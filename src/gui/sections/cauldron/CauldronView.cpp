@@ -8,6 +8,7 @@
 #include "Tv8Panels.h"
 #include "app/cauldron/Cauldron.h"
 #include "app/core/Tavrin.h"
+#include "app/twist/Twist.h"
 #include "gui/look/Palette.h"
 #include "gui/look/Styling.h"
 
@@ -109,7 +110,7 @@ void CauldronView::refresh(app::Tavrin& hub)
         const auto shown = hub.rollSeqPtr();
         pending = shown && shown->chaos && shown->chaos->live;
     }
-    keep.setEnabled(pending || hub.chaosCanKeep());
+    keep.setEnabled(pending || hub.twist().chaosCanKeep());
     undo.setEnabled(hub.twistCanUndo());
     if (changed)
         repaint();

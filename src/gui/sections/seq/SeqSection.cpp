@@ -7,7 +7,7 @@
 #include "app/cauldron/Cauldron.h"
 #include "app/core/Tavrin.h"
 #include "app/edit/Edit.h"
-#include "app/twist/TwistState.h"
+#include "app/twist/Twist.h"
 #include "chaos/Live.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
@@ -71,7 +71,7 @@ SeqSection::SeqSection(Ctx& context) : Section(context, "")
     presets.setTextWhenNothingSelected("Presets");
     {
         juce::StringArray names;
-        for (const auto& p : app::Tavrin::chPresets())
+        for (const auto& p : app::Twist::chPresets())
             names.add(juce::String::fromUTF8(p.name.c_str()));
         presets.setItems(names, 1);
     }
@@ -157,7 +157,7 @@ SeqSection::SeqSection(Ctx& context) : Section(context, "")
                            "Poly / Unison / delay, set them here as you like");
     chipBanner.setTooltip("Experimental: the active slot as a modern chip -- a plain wave, a fast arp, the crush, "
                           "stepped volume -- and the drums as chip drums");
-    twistBanner.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.doItToggle(); }); };
+    twistBanner.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.twist().doItToggle(); }); };
     cauldronBanner.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.cauldron().cauldronToggle(); }); };
     voiceBanner.onClick = [this] { flipOwnFold(voiceOpen, true); };
     chipBanner.onClick = [this] { flipOwnFold(chipOpen, false); };
@@ -545,7 +545,7 @@ void SeqSection::flipOwnFold(bool& flag, bool isVoice)
 
 void SeqSection::refreshFolds(app::Tavrin& hub)
 {
-    setFold(twistOpen, hub.twist->twistOpen);
+    setFold(twistOpen, hub.twist().isOpen());
     setFold(cauldronOpen, hub.cauldron().isOpen());
     const juce::String open = juce::CharPointer_UTF8("\xe2\x96\xbe  "), folded = juce::CharPointer_UTF8("\xe2\x96\xb8  ");
     const std::pair<Btn*, bool> banners[] = {
