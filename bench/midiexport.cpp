@@ -13,6 +13,7 @@
 #include "app/core/EventLoop.h"
 #include "app/core/Tavrin.h"
 #include "app/drums/Drums.h"
+#include "app/edit/Edit.h"
 #include "app/files/Files.h"
 #include "model/Store.h"
 #include "project/Project.h"
@@ -32,7 +33,7 @@ struct World {
         for (int k = 1; k <= 16; ++k) {
             for (int s = 0; s < 4; ++s)
                 for (int n = 0; n < 16; ++n)
-                    h.putNote(s, k, {static_cast<double>(n), 0.5 + (n % 3) * 0.5, 36.0 + 12 * s + (n * 5 + k) % 12,
+                    h.edit().putNote(s, k, {static_cast<double>(n), 0.5 + (n % 3) * 0.5, 36.0 + 12 * s + (n * 5 + k) % 12,
                                      0.4 + 0.03 * n, 0, false, false});
             for (int v = 0; v < 11; ++v)
                 for (int st = v % 2; st < 16; st += 2)

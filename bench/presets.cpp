@@ -11,7 +11,7 @@
 #include "app/core/EventLoop.h"
 #include "app/core/Tavrin.h"
 #include "app/sets/Sets.h"
-#include "app/twist/TwistState.h"
+#include "app/twist/Twist.h"
 #include "chaos/TwistRun.h"
 #include "chaos/ChRand.h"
 #include "model/Store.h"
@@ -52,9 +52,9 @@ double pick(int notes, int preset)
     o.part.usesNotes = true;
     hub.editingSeq = 1;
     hub.sets().setLabelClick("cap");
-    hub.twist->twistOpen = true;
+    hub.twist().setOpen(true);
     const auto t0 = std::chrono::steady_clock::now();
-    hub.chaosPreset(preset);
+    hub.twist().chaosPreset(preset);
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 

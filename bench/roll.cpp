@@ -4,6 +4,7 @@
 //   rollFitKey: SCALE TO GRID on 64 notes of which half are off the KEY, including its lens
 //              undo step; the notes are put back outside the timing.
 #include "app/core/Tavrin.h"
+#include "app/edit/Edit.h"
 #include "app/sets/Sets.h"
 #include "model/LensUndo.h"
 
@@ -23,14 +24,14 @@ struct Hub {
 
     Hub()
     {
-        hub.setKey(0, 1);
+        hub.edit().setKey(0, 1);
         for (int i = 0; i < 64; ++i) {
             tv8::model::Note n;
             n.s = (i * 5) % 16 + (i % 7 == 0 ? 0.5 : 0);
             n.l = 1 + i % 3;
             n.p = 48 + i % 24; // every other pitch class of C major is off it
             n.v = 0.5 + 0.005 * i;
-            hub.putNote(0, 1, n);
+            hub.edit().putNote(0, 1, n);
         }
     }
 };
@@ -42,7 +43,7 @@ void rollShown(benchmark::State& state)
     lens.div = 2;
     lens.density = 60;
     for (auto _ : state) {
-        auto shown = h.hub.rollShown();
+        auto shown = h.hub.edit().rollShown();
         benchmark::DoNotOptimize(shown.data());
     }
     state.counters["us_per_call"] =
@@ -56,7 +57,7 @@ void rollFitKey(benchmark::State& state)
     auto& p = h.hub.sets().rollSeq();
     const tv8::model::XfSnap start = tv8::seq::xfSnap(p);
     for (auto _ : state) {
-        h.hub.rollFitKey();
+        h.hub.edit().rollFitKey();
         state.PauseTiming();
         tv8::seq::xfApply(p, start, false);
         p.xf->undo.clear();

@@ -9,6 +9,7 @@
 
 #include "GuiInit.h"
 #include "app/core/Tavrin.h"
+#include "app/edit/Edit.h"
 #include "app/sets/Sets.h"
 #include "gui/GuiRig.h"
 #include "gui/sections/roll/RollView.h"
@@ -28,9 +29,9 @@ struct Rig {
         vel.setBounds(0, 228, 816, 17);
         std::lock_guard lock(rig.hub().mutex);
         auto& hub = rig.hub();
-        hub.setKey(0, 1);
+        hub.edit().setKey(0, 1);
         for (int i = 0; i < 64; ++i)
-            hub.putNote(0, 1, tv8::model::Note{double((i * 5) % 16), 1.0 + i % 3, 48.0 + i % 24, 0.5, i % 5 == 0 ? 3.0 : 0.0,
+            hub.edit().putNote(0, 1, tv8::model::Note{double((i * 5) % 16), 1.0 + i % 3, 48.0 + i % 24, 0.5, i % 5 == 0 ? 3.0 : 0.0,
                                                false, false});
         tv8::seq::xfOf(hub.sets().rollSeq()).density = 60;
         roll.refresh(hub, true);

@@ -13,8 +13,10 @@
 #include "TickHolds.h"
 #include "app/core/Runtime.h"
 #include "app/core/Tavrin.h"
+#include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
+#include "app/twist/Twist.h"
 #include "gui/GuiRig.h"
 #include "gui/base/DirtyHooks.h"
 #include "gui/page/TavrinView.h"
@@ -30,13 +32,13 @@ void busyTwist(tv8::app::Tavrin& hub)
 {
     std::lock_guard lock(hub.mutex);
     for (int i = 0; i < 16; ++i)
-        hub.tv8PutNote(*hub.sets().rollSeqPtr(),
+        hub.edit().tv8PutNote(*hub.sets().rollSeqPtr(),
                        std::make_shared<tv8::model::Note>(tv8::model::Note{double(i), 1, double(48 + (i * 5) % 17), 0.8,
                                                                             double(1 + i % 3), false, false}));
-    hub.setKey(0, 1);
-    hub.doItToggle();
-    hub.chaosPreset(2);
-    hub.chaosSurprise();
+    hub.edit().setKey(0, 1);
+    hub.twist().doItToggle();
+    hub.twist().chaosPreset(2);
+    hub.twist().chaosSurprise();
     hub.lens().xfSliderInput("density", 60);
     hub.lens().xfSliderChange("density");
     hub.lens().xfDumpPress(0, false);

@@ -16,6 +16,7 @@
 #include <new>
 
 #include "app/core/OfflineHarness.h"
+#include "app/edit/Edit.h"
 #include "app/sets/Sets.h"
 #include "model/LensUndo.h"
 
@@ -138,10 +139,10 @@ void bake(benchmark::State& state)
         p.direction = 2;
     else
         p.xf.reset();
-    tv8::app::Tavrin::BakeRun run;
+    tv8::app::Edit::BakeRun run;
     std::size_t notes = 0;
     for (auto _ : state) {
-        auto out = h.hub->tv8Bake(p, 0, &run);
+        auto out = h.hub->edit().tv8Bake(p, 0, &run);
         notes = out->part.notes.size();
         benchmark::DoNotOptimize(out);
     }

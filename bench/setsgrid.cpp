@@ -9,6 +9,7 @@
 
 #include "GuiInit.h"
 #include "app/core/Tavrin.h"
+#include "app/edit/Edit.h"
 #include "app/sets/Sets.h"
 #include "gui/GuiRig.h"
 #include "gui/sections/sets/LoopBar.h"
@@ -30,7 +31,7 @@ struct Rig {
         auto& hub = rig.hub();
         for (int n = 1; n <= 16; ++n)
             for (int i = 0; i < 4; ++i)
-                hub.putNote(0, n, tv8::model::Note{double(i * 4), 2, 48.0 + n + i, 0.8, 0, false, false});
+                hub.edit().putNote(0, n, tv8::model::Note{double(i * 4), 2, 48.0 + n + i, 0.8, 0, false, false});
         hub.sets().tv8Sets(hub.slots[0]);
         for (int at : {1, 5, 9}) {
             tv8::seq::Segment s;

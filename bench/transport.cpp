@@ -12,6 +12,7 @@
 
 #include "app/core/OfflineHarness.h"
 #include "app/core/Tavrin.h"
+#include "app/edit/Edit.h"
 #include "app/transport/SchedulerState.h"
 
 #include <benchmark/benchmark.h>
@@ -42,14 +43,14 @@ void fillSong(Tavrin& hub)
                     n.l = 1 + (s + k) % 3;
                     n.v = 0.5 + 0.1 * k;
                     n.r = s % 4 == 0 && k == 0 ? 3 : 0;
-                    hub.putNote(slot, pat, n);
+                    hub.edit().putNote(slot, pat, n);
                 }
                 if (s % 2 == 1) {
                     tv8::model::Note t;
                     t.s = s + 0.5;
                     t.l = 0.5;
                     t.p = 72 + slot;
-                    hub.putNote(slot, pat, t);
+                    hub.edit().putNote(slot, pat, t);
                 }
             }
         }

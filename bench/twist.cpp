@@ -13,6 +13,7 @@
 #include "app/core/EventLoop.h"
 #include "app/core/Tavrin.h"
 #include "app/sets/Sets.h"
+#include "app/twist/Twist.h"
 #include "chaos/TwistRun.h"
 #include "model/Store.h"
 
@@ -56,12 +57,12 @@ void chApplyHold(benchmark::State& state)
     int runs = 0;
     for (auto _ : state) {
         for (int seed = 1; seed <= 100; ++seed) {
-            auto& s = hub.chState(*pattern);
+            auto& s = hub.twist().chState(*pattern);
             s.set.groups = {true, true, true};
             s.set.amount = 100;
             s.seed = seed;
             const auto t0 = std::chrono::steady_clock::now();
-            hub.chApply(*pattern);
+            hub.twist().chApply(*pattern);
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
             worst = std::max(worst, ms);
             total += ms;

@@ -14,6 +14,7 @@
 // The same arguments give the same file; the number of helper threads does
 // not change a sample.
 #include "app/core/OfflineHarness.h"
+#include "app/edit/Edit.h"
 #include "audio/AudioEngine.h"
 #include "audio/ChainThreads.h"
 #include "audio/ChainWorkers.h"
@@ -336,13 +337,13 @@ void writeSong(tv8::app::Tavrin& hub)
     for (int pat = 1; pat <= 4; ++pat) {
         const double root = roots[pat - 1];
         for (int s = 0; s < 16; s += 2)
-            hub.putNote(0, pat, songNote(s, 36 + root + (s % 8 == 6 ? 7 : 0), 1, 0.9));
+            hub.edit().putNote(0, pat, songNote(s, 36 + root + (s % 8 == 6 ? 7 : 0), 1, 0.9));
         for (int s = 0; s < 16; s += 4)
             for (double d : {0.0, 4.0, 7.0})
-                hub.putNote(1, pat, songNote(s, 60 + root + d, 3, 0.6));
+                hub.edit().putNote(1, pat, songNote(s, 60 + root + d, 3, 0.6));
         for (int s = 0; s < 16; s += 3)
-            hub.putNote(2, pat, songNote(s + (s % 2 ? 0.5 : 0), 72 + root + (s % 5), 1, 0.7, s % 6 == 0 ? 3 : 0));
-        hub.putNote(3, pat, songNote(0, 48 + root, 16, 0.5));
+            hub.edit().putNote(2, pat, songNote(s + (s % 2 ? 0.5 : 0), 72 + root + (s % 5), 1, 0.7, s % 6 == 0 ? 3 : 0));
+        hub.edit().putNote(3, pat, songNote(0, 48 + root, 16, 0.5));
         auto& p = *hub.slots[0].song[static_cast<std::size_t>(pat - 1)];
         p.part.scale = 1;
         for (int s = 0; s < 16; ++s) {

@@ -8,11 +8,11 @@
 #include "app/automation/Automation.h"
 #include "app/core/Tavrin.h"
 #include "app/drums/Drums.h"
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
 #include "app/input/RecordingState.h"
 #include "app/sets/Sets.h"
 #include "app/slots/PanelState.h"
-#include "app/twist/TwistState.h"
+#include "app/twist/Twist.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/gen/GenOverlay.h"
 #include "gui/sections/roll/RollView.h"
@@ -357,8 +357,8 @@ void SelfTest::addAutomationSteps()
         [this, vp, lockedHub] {
             SeqSection& seq = *vp->seq;
             ctx.act([](app::Tavrin& hub) {
-                if (hub.twist->twistOpen)
-                    hub.doItToggle();
+                if (hub.twist().isOpen())
+                    hub.twist().doItToggle();
                 hub.sets().setView("orig");
                 hub.bankClick(3, false);
                 for (const auto& [start, pitch] : {std::pair{0.0, 60.0}, {2.0, 61.0}, {6.0, 63.0}}) {
@@ -367,7 +367,7 @@ void SelfTest::addAutomationSteps()
                     note.l = 2;
                     note.p = pitch;
                     note.v = 1;
-                    hub.putNote(hub.activeSlot, 3, note);
+                    hub.edit().putNote(hub.activeSlot, 3, note);
                 }
             });
             seq.keyScale.setSelectedId(6, juce::sendNotificationSync);
@@ -378,9 +378,9 @@ void SelfTest::addAutomationSteps()
                  vp->pageComponent.getLocalArea(&seq, juce::Rectangle<int>(0, 130, seq.getWidth(), 80)));
             snap("roll_key.png", seq.rollComponent(), {});
             const bool keyOk = lockedHub([](app::Tavrin& hub) {
-                if (!hub.keyOn() || hub.edit->keyScale != 5 || hub.sets().rollSeqPtr() == nullptr)
+                if (!hub.edit().keyOn() || hub.edit().keyScale() != 5 || hub.sets().rollSeqPtr() == nullptr)
                     return false;
-                return hub.keyPcsOf(hub.sets().rollSeq()).size() == 5 && hub.rollOffKey() == 2;
+                return hub.edit().keyPcsOf(hub.sets().rollSeq()).size() == 5 && hub.edit().rollOffKey() == 2;
             });
             const Btn& fit = seq.scaleToGrid;
             if (keyOk && fit.isVisible() && fit.isEnabled() && fit.getButtonText() == "SCALE TO GRID (2)")

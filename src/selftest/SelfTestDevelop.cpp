@@ -6,10 +6,11 @@
 #include <utility>
 
 #include "app/core/Tavrin.h"
+#include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
 #include "app/slots/PanelState.h"
-#include "app/twist/TwistState.h"
+#include "app/twist/Twist.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/roll/RollView.h"
 #include "gui/sections/seq/EnergyEditor.h"
@@ -264,7 +265,7 @@ void SelfTest::addDevelopSteps()
                 n.p = pitch;
                 n.v = 1.0;
                 n.r = 0;
-                hub.putNote(hub.activeSlot, pattern, n);
+                hub.edit().putNote(hub.activeSlot, pattern, n);
             }
             hub.hooks.roll();
         });
@@ -285,7 +286,7 @@ void SelfTest::addDevelopSteps()
     add("TWIST IT out: captures, shows CAPTURED", 300, [vp, lockedHub] {
         pressButton(vp->seq->twistBanner);
         const bool captured =
-            lockedHub([](app::Tavrin& hub) { return hub.twist->twistOpen && hub.sets().readOnlyView() && hub.lens().chaosActive(); });
+            lockedHub([](app::Tavrin& hub) { return hub.twist().isOpen() && hub.sets().readOnlyView() && hub.lens().chaosActive(); });
         return captured ? juce::String() : juce::String("not on CAPTURED");
     });
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/core/Tavrin.h"
+#include "app/edit/Edit.h"
 #include "app/files/Files.h"
 #include "app/sets/Sets.h"
 #include "gui/page/TavrinView.h"
@@ -107,16 +108,16 @@ void SelfTest::addFileSteps()
             seq.scaleToGrid.onClick();
         refresh();
         snap("roll_key_fitted.png", seq.rollComponent(), {});
-        const int offAfterFit = lockedHub([](app::Tavrin& hub) { return hub.rollOffKey(); });
+        const int offAfterFit = lockedHub([](app::Tavrin& hub) { return hub.edit().rollOffKey(); });
         const bool fit = offAfterFit == 0 && seq.scaleToGrid.getButtonText() == "UNDO SCALE";
         if (seq.scaleToGrid.onClick)
             seq.scaleToGrid.onClick();
         refresh();
-        const bool undo = lockedHub([](app::Tavrin& hub) { return hub.rollOffKey(); }) == 2;
+        const bool undo = lockedHub([](app::Tavrin& hub) { return hub.edit().rollOffKey(); }) == 2;
         // Synchronous, so that the pick handler has run when the call returns.
         seq.keyScale.setSelectedId(1, juce::sendNotificationSync);
         refresh();
-        const bool keyOff = !lockedHub([](app::Tavrin& hub) { return hub.keyOn(); });
+        const bool keyOff = !lockedHub([](app::Tavrin& hub) { return hub.edit().keyOn(); });
         if (fit && undo && keyOff && !seq.scaleToGrid.isVisible())
             return juce::String();
         return "fit " + juce::String(fit ? "ok" : "no") + ", undo " + juce::String(undo ? "ok" : "no");
@@ -130,7 +131,7 @@ void SelfTest::addFileSteps()
             note.p = 50;
             note.v = 1;
             note.r = 0;
-            hub.putNote(hub.activeSlot, 1, note);
+            hub.edit().putNote(hub.activeSlot, 1, note);
             hub.renderAll();
         });
         SetsGrid& grid = vp->seq->setsComponent();

@@ -15,7 +15,7 @@
 #include "app/sets/Sets.h"
 #include "app/slots/Knob.h"
 #include "app/slots/SlotSounds.h"
-#include "app/twist/TwistState.h"
+#include "app/twist/Twist.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/cauldron/CauldronView.h"
 #include "gui/sections/roll/RollView.h"
@@ -389,8 +389,8 @@ void SelfTest::addSoundSteps()
     add("MELODY's Mirror / MOTIF's Line backwards picked from the menus: in the model", 300, [vp, lockedHub] {
         SeqSection& s = *vp->seq;
         lockedHub([](app::Tavrin& hub) {
-            if (!hub.twist->twistOpen)
-                hub.doItToggle();
+            if (!hub.twist().isOpen())
+                hub.twist().doItToggle();
         });
         // An empty handler throws here, and the runner reports the step as failed.
         s.algos[1].onPick(itemId(s.algos[1], "Mirror"));
@@ -401,9 +401,9 @@ void SelfTest::addSoundSteps()
                    && shown->chaos->set.algo[2] == "reverse";
         });
         lockedHub([](app::Tavrin& hub) {
-            hub.chaosSetAlgo(1, "auto");
-            hub.chaosSetAlgo(2, "auto");
-            hub.chaosResetClick();
+            hub.twist().chaosSetAlgo(1, "auto");
+            hub.twist().chaosSetAlgo(2, "auto");
+            hub.twist().chaosResetClick();
         });
         return inModel ? juce::String() : juce::String("not in the model");
     });
@@ -412,13 +412,13 @@ void SelfTest::addSoundSteps()
         [vp, lockedHub] {
             SeqSection& s = *vp->seq;
             lockedHub([](app::Tavrin& hub) {
-                if (!hub.twist->twistOpen)
-                    hub.doItToggle();
-                hub.chaosResetClick();
+                if (!hub.twist().isOpen())
+                    hub.twist().doItToggle();
+                hub.twist().chaosResetClick();
             });
             const juce::String orig0 = lockedHub([](app::Tavrin& hub) { return patternText(originalEdited(hub)); });
             int index = -1;
-            const auto& presets = app::Tavrin::chPresets();
+            const auto& presets = app::Twist::chPresets();
             for (size_t i = 0; i < presets.size(); ++i)
                 if (presets[i].name == "Backwards")
                     index = static_cast<int>(i);
@@ -430,17 +430,17 @@ void SelfTest::addSoundSteps()
             s.presets.onPick(index + 1);
             const juce::String viaMenu = lockedHub([](app::Tavrin& hub) { return notesText(hub); });
             const juce::String undone = lockedHub([amount](app::Tavrin& hub) {
-                hub.chaosUndoClick();
+                hub.twist().chaosUndoClick();
                 const auto shown = hub.sets().rollSeqPtr();
                 if (shown && shown->chaos)
                     shown->chaos->set.amount = amount;
                 return notesText(hub);
             });
             const juce::String viaEngine = lockedHub([index](app::Tavrin& hub) {
-                hub.chaosPreset(index);
+                hub.twist().chaosPreset(index);
                 return notesText(hub);
             });
-            lockedHub([](app::Tavrin& hub) { hub.chaosResetClick(); });
+            lockedHub([](app::Tavrin& hub) { hub.twist().chaosResetClick(); });
             pressButton(s.twistBanner);
 
             const bool changed = viaMenu != before, undo = undone == before, same = viaMenu == viaEngine;

@@ -10,7 +10,7 @@
 #include "app/drums/Drums.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
-#include "app/twist/TwistState.h"
+#include "app/twist/Twist.h"
 #include "app/core/Tavrin.h"
 #include "app/slots/Knob.h"
 #include "app/slots/SlotSounds.h"
@@ -201,7 +201,7 @@ void SelfTest::addTwistSteps()
             return !wanted.empty() && p && p->chaos && p->chaos->set.algo[1] == wanted;
         });
         const bool menu = s.algos[1].getSelectedId() == 3;
-        lockedHub([](app::Tavrin& hub) { hub.chaosSetAlgo(1, "auto"); });
+        lockedHub([](app::Tavrin& hub) { hub.twist().chaosSetAlgo(1, "auto"); });
         if (model && menu)
             return juce::String();
         return juce::String("model ") + (model ? "ok" : "lost the pick") + ", menu " + (menu ? "ok" : "shows another item");
@@ -353,7 +353,7 @@ void SelfTest::addTwistSteps()
 
     add("TWIST IT in", 300, [vp, lockedHub] {
         tap(vp->seq->twistBanner);
-        return lockedHub([](app::Tavrin& hub) { return hub.twist->twistOpen; }) ? juce::String("still out") : juce::String();
+        return lockedHub([](app::Tavrin& hub) { return hub.twist().isOpen(); }) ? juce::String("still out") : juce::String();
     });
 
     add("TWIST IT in: the roll and all below it back where they were", 300, [this, vp] {
@@ -370,14 +370,14 @@ void SelfTest::addTwistSteps()
     add("PRESET menu: a pick brings TWIST IT out and changes the pattern", 300, [this, vp, lockedHub] {
         SeqSection& s = *vp->seq;
         ctx.act([](app::Tavrin& hub) {
-            if (!hub.twist->twistOpen)
-                hub.doItToggle();
+            if (!hub.twist().isOpen())
+                hub.twist().doItToggle();
         });
         const std::string before = lockedHub(rollJson);
         // Unchecked on purpose: an empty handler throws and fails the step.
         s.presets.onPick(13);
         const bool picked = lockedHub([&before](app::Tavrin& hub) {
-            return hub.twist->twistOpen && hub.lens().chaosActive() && hub.twist->lastPreset == 12 && rollJson(hub) != before;
+            return hub.twist().isOpen() && hub.lens().chaosActive() && hub.twist().lastPreset() == 12 && rollJson(hub) != before;
         });
         return picked ? juce::String() : juce::String("not picked");
     });
@@ -389,9 +389,9 @@ void SelfTest::addTwistSteps()
         const std::string before = lockedHub(rollJson);
         s.presets.onPick(13);
         const bool again = lockedHub(rollJson) != before;
-        ctx.act([](app::Tavrin& hub) { hub.chaosResetClick(); });
+        ctx.act([](app::Tavrin& hub) { hub.twist().chaosResetClick(); });
         tap(s.twistBanner);
-        const bool folded = !lockedHub([](app::Tavrin& hub) { return hub.twist->twistOpen; });
+        const bool folded = !lockedHub([](app::Tavrin& hub) { return hub.twist().isOpen(); });
         if (again && free && folded)
             return juce::String();
         return "free " + flag(free) + " again " + flag(again);

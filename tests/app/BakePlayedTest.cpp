@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "app/edit/Edit.h"
 #include "model/NotePitch.h"
 #include "app/core/OfflineHarness.h"
 #include "model/LensUndo.h"
@@ -16,6 +17,7 @@
 #include "model/SeqCore.h"
 
 using tv8::app::OfflineHarness;
+using tv8::app::Edit;
 using tv8::app::Tavrin;
 using tv8::model::Note;
 
@@ -81,10 +83,10 @@ TEST(BakePlayed, FourPassesPlayedAreFourBakesInOneRun)
     std::erase_if(played, [&](const Heard& x) { return x.time >= passStart[kPasses] - 1e-9; });
 
     const tv8::model::Pattern& p = *hub.slots[1].song[0];
-    Tavrin::BakeRun run;
+    Edit::BakeRun run;
     std::vector<Heard> baked;
     for (int pass = 0; pass < kPasses; ++pass) {
-        const auto bake = hub.tv8Bake(p, 0, &run);
+        const auto bake = hub.edit().tv8Bake(p, 0, &run);
         for (const auto& n : bake->part.notes)
             baked.push_back({static_cast<int>(tv8::app::soundPitch(p, n->p)), tv8::model::jsRound(n->v * 127),
                              passStart[static_cast<std::size_t>(pass)] + n->s * step});

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "TavrinTestUtil.h"
+#include "app/edit/Edit.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ TEST(BakeReference, PieceStartsAndLengthsRoundAsMathRoundDoes)
         tv8::model::Pattern src;
         src.part.usesNotes = true;
         src.part.notes.push_back(std::make_shared<Note>(Note{in[0], in[1], 60, 0.8, in[2], false, false}));
-        const auto out = hub.tv8Bake(src, 0);
+        const auto out = hub.edit().tv8Bake(src, 0);
         std::vector<double> got;
         for (const auto& n : out->part.notes) {
             got.push_back(n->s);
@@ -94,7 +95,7 @@ TEST(BakeReference, TheOverlapCleanerKeepsNodesStableOrder)
         const auto tab = line.find('\t');
         std::vector<Note> notes = notesOf(numbers(line.substr(0, tab)));
         const std::vector<Note> want = notesOf(numbers(line.substr(tab + 1)));
-        hub.tv8NoOverlap(notes);
+        hub.edit().tv8NoOverlap(notes);
         EXPECT_EQ(text(notes), text(want)) << "line " << lineNo;
     }
 }

@@ -10,7 +10,7 @@
 #include "app/automation/Automation.h"
 #include "app/core/Tavrin.h"
 #include "app/drums/Drums.h"
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
 #include "app/input/RecordingState.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
@@ -131,8 +131,7 @@ inline void makeBusy(tv8::app::Tavrin& hub)
 
     hub.setTempo(133);
     hub.setClockDiv(8);
-    hub.edit->keyRoot = 2;
-    hub.edit->keyScale = 1;
+    hub.edit().putKey(2, 1);
     hub.setLoopRange(3, 9);
     hub.recording->recMode = "replace";
     hub.recording->recQuantize = false;

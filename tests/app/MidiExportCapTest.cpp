@@ -4,6 +4,7 @@
 // (1000 s at 120 BPM) keeps the first pass from ending in time.
 #include "app/TavrinTestUtil.h"
 #include "app/drums/Drums.h"
+#include "app/edit/Edit.h"
 #include "app/files/Files.h"
 #include "midi/MidiFile.h"
 
@@ -27,7 +28,7 @@ TEST(MidiExportCap, ASongThatDoesNotReturnInTimeStopsAtTheVirtualCap)
     auto& first = *hub.slots[0].song[0];
     first.stepLength[0] = 48000;
     hub.drums().drumSetStep(1, 0, 0, true);
-    hub.putNote(0, 1, {0, 16, 48, 0.8, 0, false, false});
+    hub.edit().putNote(0, 1, {0, 16, 48, 0.8, 0, false, false});
 
     Files::MidiExportInfo info;
     const std::string bytes = hub.files().midiExport(&info);

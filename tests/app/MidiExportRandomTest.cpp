@@ -4,6 +4,7 @@
 // same song gives the same bytes whatever the seed, and the bytes of a forward song.
 #include "app/TavrinTestUtil.h"
 #include "app/core/Random.h"
+#include "app/edit/Edit.h"
 #include "app/files/Files.h"
 #include "project/Project.h"
 
@@ -29,7 +30,7 @@ TEST(MidiExportRandom, TheSeedDoesNotReachTheBytesOfARandomDirection)
     Tavrin& hub = rig.make();
     auto& p = *hub.slots[0].song[0];
     for (int s = 0; s < 16; ++s)
-        hub.putNote(0, 1, {static_cast<double>(s), 1, 40.0 + s, 0.8, 0, false, false});
+        hub.edit().putNote(0, 1, {static_cast<double>(s), 1, 40.0 + s, 0.8, 0, false, false});
     p.direction = 3;
     const std::string forward = Files::midiRender(hub.files().projectCapture(), nullptr, seeded(7));
     ASSERT_FALSE(forward.empty());

@@ -3,6 +3,7 @@
 #include "app/TavrinTestUtil.h"
 #include "app/automation/Automation.h"
 #include "app/drums/Drums.h"
+#include "app/edit/Edit.h"
 #include "app/files/Files.h"
 #include "midi/MidiFile.h"
 #include "midi/MidiOracleCases.h" // tests/midi
@@ -115,7 +116,7 @@ TEST(MidiExport, AChainPlaysItsRangeOnceFromItsFirstPattern)
         tv8test::HubRig rig;
         Tavrin& hub = emptyHub(rig);
         for (int k = 1; k <= 16; ++k)
-            hub.putNote(0, k, {0, 1, 60.0 + k, 0.8, 0, false, false});
+            hub.edit().putNote(0, k, {0, 1, 60.0 + k, 0.8, 0, false, false});
         hub.toggleChain();
         hub.setLoopRange(c.lo, c.hi);
         hub.editingSeq = 7;
@@ -130,9 +131,9 @@ TEST(MidiExport, HeldNotesAreCutAtTheEndAndARetriggerEndsTheEarlierNote)
 {
     tv8test::HubRig rig;
     Tavrin& hub = emptyHub(rig);
-    hub.putNote(1, 1, {0, 4, 50, 0.5, 0, false, false});
-    hub.putNote(1, 1, {2, 1, 50, 1, 0, false, false});  // retriggers the sounding 50
-    hub.putNote(1, 1, {14, 8, 55, 1, 0, false, false}); // still held at the end
+    hub.edit().putNote(1, 1, {0, 4, 50, 0.5, 0, false, false});
+    hub.edit().putNote(1, 1, {2, 1, 50, 1, 0, false, false});  // retriggers the sounding 50
+    hub.edit().putNote(1, 1, {14, 8, 55, 1, 0, false, false}); // still held at the end
     const Exported e = exportOf(hub);
     ASSERT_TRUE(e.info.error.empty()) << e.info.error;
     EXPECT_EQ(notesOf(e.file.tracks[2]), "0+240:50 240+120:50 1680+240:55");
@@ -144,7 +145,7 @@ TEST(MidiExport, MutedSoloedAwayAndOffSlotsAndMutedDrumsStillExport)
     tv8test::HubRig rig;
     Tavrin& hub = emptyHub(rig);
     for (int s = 0; s < 4; ++s)
-        hub.putNote(s, 1, {0, 1, 40.0 + s, 1, 0, false, false});
+        hub.edit().putNote(s, 1, {0, 1, 40.0 + s, 1, 0, false, false});
     hub.drums().drumSetStep(1, 0, 0, true);
     hub.drums().drumSetStep(1, 1, 4, true);
     hub.setSlotSolo(0, true);
@@ -208,8 +209,8 @@ TEST(MidiExport, TheLiveHubIsOnlyReadAndTheRenderIsRepeatable)
 {
     tv8test::HubRig rig;
     Tavrin& hub = rig.make();
-    hub.putNote(0, 1, {0, 2, 40, 0.7, 0, false, false});
-    hub.putNote(3, 1, {8, 4, 72, 0.3, 0, false, false});
+    hub.edit().putNote(0, 1, {0, 2, 40, 0.7, 0, false, false});
+    hub.edit().putNote(3, 1, {8, 4, 72, 0.3, 0, false, false});
     hub.startAudio();
     hub.editingSeq = 1;
     const std::string store = rig.store.toJson();
@@ -259,8 +260,8 @@ TEST(MidiExport, MidoAndMidicsvReadTheExportAsOurReaderDoes)
 {
     tv8test::HubRig rig;
     Tavrin& hub = rig.make(); // the default beat
-    hub.putNote(0, 1, {0, 2, 40, 0.7, 0, false, false});
-    hub.putNote(2, 1, {3.5, 0.25, 79, 1, 0, false, false});
+    hub.edit().putNote(0, 1, {0, 2, 40, 0.7, 0, false, false});
+    hub.edit().putNote(2, 1, {3.5, 0.25, 79, 1, 0, false, false});
     const auto t0 = std::chrono::steady_clock::now();
     const Exported e = exportOf(hub);
     ASSERT_TRUE(e.info.error.empty()) << e.info.error;

@@ -3,6 +3,7 @@
 // -fsanitize=thread this shows any state the two share; in any build the live hub's
 // traffic must be the same as when it runs alone.
 #include "app/TavrinTestUtil.h"
+#include "app/edit/Edit.h"
 #include "app/files/Files.h"
 #include "project/Project.h"
 
@@ -33,7 +34,7 @@ std::vector<std::string> runLive(tv8test::HubRig& rig, const std::function<void(
             std::lock_guard lock(hub.mutex);
             rig.loop.advanceTo(ms);
             if (ms % 250 == 0)
-                hub.putNote(1, 1, {static_cast<double>(ms / 250 % 16), 1, 48.0 + ms / 250, 0.5, 0, false, false});
+                hub.edit().putNote(1, 1, {static_cast<double>(ms / 250 % 16), 1, 48.0 + ms / 250, 0.5, 0, false, false});
             if (ms % 1000 == 0)
                 hub.files().sessionSave();
         }

@@ -4,6 +4,7 @@
 // the loop; and failures and damaged files that must leave the work as it was.
 #include "app/TavrinTestUtil.h"
 #include "app/drums/Drums.h"
+#include "app/edit/Edit.h"
 #include "app/files/Files.h"
 #include "app/input/RecordingState.h"
 #include "app/sets/Sets.h"
@@ -83,7 +84,7 @@ std::string workDigest(Tavrin& hub)
 void dirty(Tavrin& hub)
 {
     for (int s = 0; s < 4; ++s)
-        hub.putNote(s, 3, {2, 1, 50.0 + s, 0.5, 0, false, false});
+        hub.edit().putNote(s, 3, {2, 1, 50.0 + s, 0.5, 0, false, false});
     hub.drums().drumSetStep(5, 0, 4, true);
     hub.setTempo(133);
     hub.setLoopRange(3, 7);

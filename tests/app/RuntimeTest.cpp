@@ -17,7 +17,7 @@
 
 #include "app/core/EngineBridge.h"
 #include "app/core/Runtime.h"
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
 #include "app/files/Files.h"
 #include "app/slots/SlotSounds.h"
 #include "audio/AudioEngine.h"
@@ -149,7 +149,7 @@ TEST(Runtime, DestructionSavesTheSessionAndFlushesStartedOrNot)
                 std::this_thread::sleep_for(30ms);
             }
             std::lock_guard lock(rt->hub().mutex);
-            rt->hub().edit->keyRoot = 7;
+            rt->hub().edit().putKey(7, rt->hub().edit().keyScale());
             last = tv8::json::stringify(rt->hub().files().sessionToJson(), 0);
         }
         EXPECT_EQ(fileItem(path, kSessionKey), last);
@@ -165,7 +165,7 @@ TEST(Runtime, TheRunThreadSavesTheSessionEveryFiveSeconds)
     std::string want;
     {
         std::lock_guard lock(rt->hub().mutex);
-        rt->hub().edit->keyRoot = 4;
+        rt->hub().edit().putKey(4, rt->hub().edit().keyScale());
         want = tv8::json::stringify(rt->hub().files().sessionToJson(), 0);
     }
     rt->start();

@@ -11,7 +11,7 @@
 #include "app/BusyHubTestUtil.h"
 #include "app/TavrinTestUtil.h"
 #include "app/automation/Automation.h"
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
 #include "app/files/Files.h"
 #include "model/Json.h"
 
@@ -59,7 +59,7 @@ TEST(SessionOracle, KeyRootRoundsAndWrapsAsTheScriptDoes)
     while (lines >> input >> want) {
         SCOPED_TRACE(input);
         ASSERT_TRUE(h.files().sessionFromJson(parsed("{\"v\":1,\"keyRoot\":" + input + ",\"slots\":[1,1,1,1]}")));
-        EXPECT_EQ(tv8::json::jsNumber(h.edit->keyRoot), want);
+        EXPECT_EQ(tv8::json::jsNumber(h.edit().keyRoot()), want);
         ++rows;
     }
     EXPECT_GT(rows, 300);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "TavrinTestUtil.h"
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
 #include "app/sets/Sets.h"
 #include "model/LensUndo.h"
 #include "model/XfHash.h"
@@ -38,7 +38,7 @@ TEST(TavrinBake, ForwardPassInStepOrder)
     src.part.usesNotes = true;
     for (double s : {7.5, 0.0, 3.25, 9.0})
         src.part.notes.push_back(note(s, 1, 60 + s));
-    const auto out = hub.tv8Bake(src, 4);
+    const auto out = hub.edit().tv8Bake(src, 4);
     EXPECT_EQ(out->length, 8);
     EXPECT_EQ(out->start, 1);
     EXPECT_EQ(out->direction, 3);
@@ -54,7 +54,7 @@ TEST(TavrinBake, RatchetPieces)
     Pattern src;
     src.part.usesNotes = true;
     src.part.notes.push_back(note(2, 1, 60, 3));
-    const auto out = hub.tv8Bake(src, 0);
+    const auto out = hub.edit().tv8Bake(src, 0);
     ASSERT_EQ(out->part.notes.size(), 3u);
     const double s[] = {2, 2.333, 2.667};
     const double l[] = {0.283, 0.283, 0.333};
@@ -66,7 +66,7 @@ TEST(TavrinBake, RatchetPieces)
     // A ratchet count from a damaged file is bounded as the player bounds it.
     for (double r : {1e300, double(INFINITY), double(NAN)}) {
         src.part.notes[0]->r = r;
-        EXPECT_LE(hub.tv8Bake(src, 0)->part.notes.size(), 64u) << r;
+        EXPECT_LE(hub.edit().tv8Bake(src, 0)->part.notes.size(), 64u) << r;
     }
 }
 
@@ -83,10 +83,10 @@ TEST(TavrinBake, ProbJudgesWithTheRunsCounts)
     for (double h = 1000; h < 1004; ++h)
         expect.push_back(50 > 100 * tv8::seq::xfHash(9, 0, 60, h));
     for (int twice = 0; twice < 2; ++twice) {
-        tv8::app::Tavrin::BakeRun run;
+        tv8::app::Edit::BakeRun run;
         std::vector<bool> got;
         for (int pass = 0; pass < 4; ++pass)
-            got.push_back(!hub.tv8Bake(src, 0, &run)->part.notes.empty());
+            got.push_back(!hub.edit().tv8Bake(src, 0, &run)->part.notes.empty());
         EXPECT_EQ(got, expect);
     }
 }
@@ -106,15 +106,15 @@ TEST(TavrinBake, RandomDirectionGoesOnWithinARun)
             out.push_back(n->p);
         return out;
     };
-    tv8::app::Tavrin::BakeRun run;
-    const auto first = pitches(*hub.tv8Bake(src, 0, &run));
-    const auto second = pitches(*hub.tv8Bake(src, 0, &run));
+    tv8::app::Edit::BakeRun run;
+    const auto first = pitches(*hub.edit().tv8Bake(src, 0, &run));
+    const auto second = pitches(*hub.edit().tv8Bake(src, 0, &run));
     EXPECT_NE(first, second);
-    EXPECT_EQ(pitches(*hub.tv8Bake(src, 0)), first);
+    EXPECT_EQ(pitches(*hub.edit().tv8Bake(src, 0)), first);
 
     src.direction = 3;
     src.length = 0; // never completes a pass
-    EXPECT_EQ(hub.tv8Bake(src, 0)->length, 64);
+    EXPECT_EQ(hub.edit().tv8Bake(src, 0)->length, 64);
 }
 
 TEST(TavrinBake, NoOverlap)
@@ -122,18 +122,18 @@ TEST(TavrinBake, NoOverlap)
     tv8test::HubRig rig;
     auto& hub = rig.make();
     std::vector<Note> merge{{0, 2, 60, 0.5, 0}, {0, 1, 60, 0.9, 0}};
-    hub.tv8NoOverlap(merge);
+    hub.edit().tv8NoOverlap(merge);
     ASSERT_EQ(merge.size(), 1u);
     EXPECT_EQ(merge[0].l, 2);
     EXPECT_EQ(merge[0].v, 0.9);
 
     std::vector<Note> cut{{2, 1, 60, 0.5, 0}, {0, 4, 60, 0.5, 0}};
-    hub.tv8NoOverlap(cut);
+    hub.edit().tv8NoOverlap(cut);
     ASSERT_EQ(cut.size(), 2u);
     EXPECT_EQ(cut[1].l, 2);
 
     std::vector<Note> held{{0, 4, 60, 0.5, 0, true}, {0, 1, 60, 0.9, 0}, {2, 1, 60, 0.9, 0}};
-    hub.tv8NoOverlap(held);
+    hub.edit().tv8NoOverlap(held);
     EXPECT_EQ(held.size(), 3u);
     EXPECT_EQ(held[0].l, 4);
 
@@ -142,7 +142,7 @@ TEST(TavrinBake, NoOverlap)
     auto rec = note(0, 1, 60);
     rec->rec = true;
     src.part.notes.push_back(rec);
-    EXPECT_TRUE(hub.tv8Bake(src, 0)->part.notes.empty());
+    EXPECT_TRUE(hub.edit().tv8Bake(src, 0)->part.notes.empty());
 }
 
 TEST(TavrinBake, DivAllReportsEachChangedPattern)
@@ -154,16 +154,16 @@ TEST(TavrinBake, DivAllReportsEachChangedPattern)
     p.part.notes.push_back(note(0, 2, 60));
     tv8::seq::xfOf(p).div = 2;
     tv8::seq::xfOf(p).density = 50;
-    hub.tv8BakeDivAll();
-    EXPECT_EQ(hub.edit->bakeReport, (std::vector<std::string>{"music.slots[3] CAPTURED P12"}));
+    hub.edit().tv8BakeDivAll();
+    EXPECT_EQ(hub.edit().bakeReport(), (std::vector<std::string>{"music.slots[3] CAPTURED P12"}));
     EXPECT_EQ(p.part.notes.size(), 2u);
     EXPECT_EQ(p.xf->div, 0);
     EXPECT_EQ(p.xf->density, 50) << "DIV only";
-    EXPECT_FALSE(hub.tv8BakeDiv(p));
+    EXPECT_FALSE(hub.edit().tv8BakeDiv(p));
 
-    EXPECT_TRUE(hub.tv8BakeXf(p));
+    EXPECT_TRUE(hub.edit().tv8BakeXf(p));
     EXPECT_EQ(p.xf->density, 100);
-    EXPECT_FALSE(hub.tv8BakeXf(p));
+    EXPECT_FALSE(hub.edit().tv8BakeXf(p));
 }
 
 } // namespace

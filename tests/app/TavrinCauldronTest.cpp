@@ -10,8 +10,9 @@
 #include "TwistTestUtil.h"
 #include "app/GoldenFile.h"
 #include "app/cauldron/Cauldron.h"
+#include "app/edit/Edit.h"
 #include "app/sets/Sets.h"
-#include "app/twist/TwistState.h"
+#include "app/twist/Twist.h"
 #include "chaos/CauldronSteps.h"
 #include "chaos/ChRand.h"
 #include "chaos/Surprise.h"
@@ -178,7 +179,7 @@ TEST(TavrinCauldron, ChiliCutsThenPushesAndReportsWithLetterCodes)
     EXPECT_EQ(st.res->desc, "A Honey + B Chili");
     EXPECT_EQ(hub.cauldron().report(), "Honey: Notes held longer and shorter, a few step to a neighbour. The ends stay.  "
                                "Chili: Every note cut in two, and some come early.");
-    EXPECT_EQ(hub.twist->twistMessage, "");
+    EXPECT_EQ(hub.twist().message(), "");
     EXPECT_EQ(st.committed, melody8()) << "every brew cooks from the committed notes";
 
     // Chili alone: the cut gives 16 pieces, and push runs with the step's seed at 60 %.
@@ -190,10 +191,10 @@ TEST(TavrinCauldron, ChiliCutsThenPushesAndReportsWithLetterCodes)
     EXPECT_EQ(cut.notes[0], note(0, 60, 0.425));
     EXPECT_EQ(cut.notes[1], note(0.5, 60, 0.5));
     const auto corpus = tv8::app::chCorpusOf(hub.slots[0].song);
-    const auto ctx = hub.chContextOf(0, 0, p);
+    const auto ctx = hub.twist().chContextOf(0, 0, p);
     const CauldronKitchen kitchen{&p, tv8::app::playWindowOf(p), &corpus, &ctx};
     auto want = tv8::app::cauldronStep("r:push", 60, 60, tv8::chaos::chSeedOf(1, 2, 27197), 0, {}, cut.notes, kitchen).notes;
-    hub.tv8NoOverlap(want);
+    hub.edit().tv8NoOverlap(want);
     ASSERT_FALSE(tv8::app::chSame(want, cut.notes)) << "the fixture must let push act";
     EXPECT_EQ(rig.shownNotes(), tv8::app::cleanNotes(want));
 }
@@ -209,7 +210,7 @@ TEST(TavrinCauldron, TheReportNamesWhatHadNothingToDo)
     EXPECT_EQ(hub.cauldron().report(), "Nothing came out of that -- try another mix, or STIR.");
     EXPECT_FALSE(stateOf(rig).live);
     EXPECT_FALSE(stateOf(rig).res);
-    EXPECT_FALSE(hub.chaosCanKeep());
+    EXPECT_FALSE(hub.twist().chaosCanKeep());
     // With no dish pending, the next ingredient starts a new mix.
     hub.cauldron().cauldronAdd(indexOf("Pepper"));
     EXPECT_EQ(hub.cauldron().pot(), (std::vector<int>{indexOf("Pepper")}));
@@ -238,7 +239,7 @@ TEST(TavrinCauldron, TwistItsKeepFlagsJoinTheIngredients)
         auto& hub = rig.make();
         rig.showRendered({note(0, 60, 2), note(8, 64, 2)});
         if (ends)
-            hub.chaosToggleKeep(3);
+            hub.twist().chaosToggleKeep(3);
         hub.cauldron().cauldronAdd(indexOf("Thunder"));
         const auto dish = rig.shownNotes();
         const auto last = std::count_if(dish.begin(), dish.end(), [](const Note& n) { return n.p == 64; });

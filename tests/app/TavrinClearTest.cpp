@@ -12,7 +12,7 @@
 #include "app/TavrinTestUtil.h"
 #include "app/automation/Automation.h"
 #include "app/drums/Drums.h"
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
 #include "app/files/Files.h"
 #include "app/gen/IdeaState.h"
 #include "app/input/RecordingState.h"
@@ -60,7 +60,7 @@ struct Dirty : tv8test::HubRig {
         h.setRecArmed(true);
         h.activeSlot = 2;
         h.viewSong = &h.tv8ViewSong(h.slots[2]);
-        h.edit->clipboard = tv8::app::Tavrin::PatternClip{}; // clang rejects emplace() here
+        h.edit().putClipboard(tv8::app::Edit::PatternClip{}); // clang rejects emplace() here
         h.drums().putDrumClipboard(tv8::app::Drums::Lanes{});
         h.drums().setDrumVolume(33);
         h.drums().efmToggleDrumMute();
@@ -334,10 +334,10 @@ TEST(Clear, ProjectForgetDropsTheTransientState)
     EXPECT_FALSE(h.idea->genPreview);
     ASSERT_TRUE(h.idea->genState);
     EXPECT_EQ(h.idea->genState->val, 0); // a new, empty state
-    EXPECT_FALSE(h.edit->clipboard);
+    EXPECT_FALSE(h.edit().clipboard());
     EXPECT_FALSE(h.drums().drumClipboard());
-    EXPECT_FALSE(h.edit->rollNote);
-    EXPECT_FALSE(h.edit->velGesture);
+    EXPECT_FALSE(h.edit().rollNote());
+    EXPECT_FALSE(h.edit().velGesture());
     EXPECT_EQ(h.xfStamp.count, 0);
     EXPECT_EQ(h.activeSlot, 0);
     EXPECT_EQ(h.viewSong, &h.slots[0].song);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "TavrinTestUtil.h"
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
 #include "model/LensUndo.h"
@@ -18,6 +18,7 @@
 
 namespace {
 
+using tv8::app::Edit;
 using tv8::app::Tavrin;
 using tv8::model::Note;
 using tv8::model::Pattern;
@@ -77,9 +78,9 @@ TEST(TavrinClipboard, APastePlaysForwardWithFullProbAndCarriesTheRest)
     tv8test::HubRig rig;
     Tavrin& hub = rig.make();
     fillSource(pat(hub, 1));
-    hub.seqCopy();
-    ASSERT_TRUE(hub.edit->clipboard);
-    EXPECT_EQ(tv8::json::stringify(hub.edit->clipboard->settings, 0),
+    hub.edit().seqCopy();
+    ASSERT_TRUE(hub.edit().clipboard());
+    EXPECT_EQ(tv8::json::stringify(hub.edit().clipboard()->settings, 0),
               R"({"start":2,"length":8,"loop":1,"direction":0,"xf":{"density":60,"prob":40,"seed":7,"div":3},)"
               R"("scale":2,"octaveSpan":3,"noteOffset":5,"gateLength":4})");
 
@@ -88,7 +89,7 @@ TEST(TavrinClipboard, APastePlaysForwardWithFullProbAndCarriesTheRest)
     tv8::model::ensureDrumLane(target.drums, 4).pattern[7] = true;
     const std::string drumsBefore = tv8::json::stringify(*tv8::model::toJson(target, false).get("drums"), 0);
     hub.setPatternSelection(2, 2);
-    hub.seqPaste();
+    hub.edit().seqPaste();
 
     EXPECT_EQ(target.direction, 3);
     ASSERT_TRUE(target.xf);
@@ -163,7 +164,7 @@ TEST(TavrinClipboard, TheLensArrivesOnlyWhereThereIsOneToSet)
         }
         // Both empty: the paste changes neither notes nor lens, so it needs no undo step
         // that would make a lens to keep it in.
-        hub.pasteClipInto(hub.clipOf(source), target);
+        hub.edit().pasteClipInto(hub.edit().clipOf(source), target);
         ASSERT_EQ(target.xf.has_value(), c.wantLens) << c.name;
         if (c.wantLens) {
             EXPECT_EQ(target.xf->density, c.wantDensity) << c.name;
@@ -180,7 +181,7 @@ TEST(TavrinClipboard, ALensLessPasteThatChangesNotesKeepsItsUndoInADefaultLens)
     Tavrin& hub = rig.make();
     addNote(pat(hub, 1), 0, 60);
     Pattern& target = pat(hub, 2);
-    hub.pasteClipInto(hub.clipOf(pat(hub, 1)), 2);
+    hub.edit().pasteClipInto(hub.edit().clipOf(pat(hub, 1)), 2);
     // The undo step needs a lens to live in; it plays as none.
     ASSERT_TRUE(target.xf);
     EXPECT_EQ(target.xf->undo.size(), 1u);
@@ -201,10 +202,10 @@ TEST(TavrinClipboard, PasteOverASelectionIsOneUndoStepPerPattern)
     for (int n = 2; n <= 8; ++n)
         addNote(pat(hub, n), 1, 40 + n);
     tv8::seq::xfOf(pat(hub, 4)).seed = 5;
-    hub.seqCopy();
+    hub.edit().seqCopy();
     hub.setPatternSelection(3, 6);
     const double stampBefore = hub.xfStamp.count;
-    hub.seqPaste();
+    hub.edit().seqPaste();
 
     for (int n = 2; n <= 8; ++n) {
         SCOPED_TRACE(n);
@@ -229,19 +230,19 @@ TEST(TavrinClipboard, ADamagedSelectionPastesOnlyIntoPatterns1To16)
     tv8test::HubRig rig;
     Tavrin& hub = rig.make();
     addNote(pat(hub, 1), 0, 72);
-    hub.seqCopy();
+    hub.edit().seqCopy();
     hub.selLo = 0; // as a damaged session may hold it
     hub.selHi = 20;
-    hub.seqPaste();
+    hub.edit().seqPaste();
     for (int n = 1; n <= 16; ++n)
         EXPECT_EQ(pitches(pat(hub, n)), std::vector<double>{72}) << n;
     hub.selLo = -1e300;
     hub.selHi = NAN;
-    hub.seqPaste(); // nothing, and no end-less loop
+    hub.edit().seqPaste(); // nothing, and no end-less loop
     hub.selLo = 2.5;
     hub.selHi = 3.5;
     addNote(pat(hub, 3), 5, 50);
-    hub.seqPaste(); // 2.5 and 3.5 name no pattern
+    hub.edit().seqPaste(); // 2.5 and 3.5 name no pattern
     EXPECT_EQ(pat(hub, 3).part.notes.size(), 2u);
 }
 
@@ -250,13 +251,13 @@ TEST(TavrinClipboard, TheClipboardIsACopyNotAView)
     tv8test::HubRig rig;
     Tavrin& hub = rig.make();
     addNote(pat(hub, 1), 0, 60);
-    hub.seqCopy();
+    hub.edit().seqCopy();
     pat(hub, 1).part.notes[0]->p = 61;
     addNote(pat(hub, 1), 1, 62);
     pat(hub, 1).ensureAutoLane("knobPitchBend");
-    ASSERT_EQ(hub.edit->clipboard->notes.size(), 1u);
-    EXPECT_EQ(hub.edit->clipboard->notes[0]->p, 60);
-    EXPECT_TRUE(hub.edit->clipboard->automation.empty());
+    ASSERT_EQ(hub.edit().clipboard()->notes.size(), 1u);
+    EXPECT_EQ(hub.edit().clipboard()->notes[0]->p, 60);
+    EXPECT_TRUE(hub.edit().clipboard()->automation.empty());
 }
 
 TEST(TavrinClipboard, NothingIsPastedWhileCapturedIsShown)
@@ -264,10 +265,10 @@ TEST(TavrinClipboard, NothingIsPastedWhileCapturedIsShown)
     tv8test::HubRig rig;
     Tavrin& hub = rig.make();
     addNote(pat(hub, 1), 0, 60);
-    hub.seqCopy();
+    hub.edit().seqCopy();
     hub.sets().setView("cap");
     Pattern& cap = *hub.slots[0].sets->captured[0];
-    hub.seqPaste();
+    hub.edit().seqPaste();
     EXPECT_TRUE(cap.part.notes.empty());
     EXPECT_EQ(hub.slots[0].sets->src, "orig");
 }
@@ -299,7 +300,7 @@ TEST(TavrinClipboard, CopiesBetweenRows)
         tv8test::HubRig rig;
         Tavrin& hub = rig.make();
         addNote(pat(hub, 2), 0, 60);
-        hub.copyPatternBetween(c.fromSet, c.from, c.toSet, c.to);
+        hub.edit().copyPatternBetween(c.fromSet, c.from, c.toSet, c.to);
         auto& slot = hub.slots[0];
         EXPECT_EQ(slot.sets.has_value(), *c.wantSrc != 0);
         if (slot.sets) {
@@ -327,7 +328,7 @@ TEST(TavrinClipboard, CopyToAllWritesTheOtherFifteen)
     hub.editingSeq = 4;
     addNote(pat(hub, 4), 0, 60);
     pat(hub, 4).direction = 1;
-    EXPECT_TRUE(hub.copyPatternToAll());
+    EXPECT_TRUE(hub.edit().copyPatternToAll());
     for (int n = 1; n <= 16; ++n)
         EXPECT_EQ(pitches(pat(hub, n)), std::vector<double>{60}) << n;
     EXPECT_EQ(pat(hub, 4).direction, 1); // the source is not pasted over
@@ -338,28 +339,28 @@ TEST(TavrinClipboard, CopyToAllWritesTheOtherFifteen)
     hub.editingSeq = 1;
     auto& captured = hub.slots[0].sets->captured;
     addNote(*captured[0], 2, 70);
-    EXPECT_TRUE(hub.copyPatternToAll());
+    EXPECT_TRUE(hub.edit().copyPatternToAll());
     EXPECT_EQ(pitches(*captured[15]), std::vector<double>{70});
     EXPECT_EQ(hub.slots[0].sets->src, "cap");
 
     hub.editingSeq = 0; // no edited pattern
-    EXPECT_FALSE(hub.copyPatternToAll());
+    EXPECT_FALSE(hub.edit().copyPatternToAll());
 }
 
 TEST(TavrinClipboard, GridTransformsOfTheEditedPattern)
 {
     struct Case {
         const char* name;
-        void (Tavrin::*op)();
+        void (Edit::*op)();
         std::array<double, 16> (*want)(const std::array<double, 16>&, int& draws);
     };
     const Case cases[] = {
-        {"invert", &Tavrin::tfInvert,
+        {"invert", &Edit::tfInvert,
          [](const std::array<double, 16>& s, int&) { return tv8::seq::invertSteps(s); }},
-        {"retrograde", &Tavrin::tfRetro,
+        {"retrograde", &Edit::tfRetro,
          [](const std::array<double, 16>& s, int&) { return tv8::seq::retrogradeSteps(s); }},
         // The hub's source returns 0.25 on every draw.
-        {"randomize", &Tavrin::tfRandomize,
+        {"randomize", &Edit::tfRandomize,
          [](const std::array<double, 16>& s, int& draws) {
              return tv8::seq::randomizeSteps(s, [&draws](double n) {
                  ++draws;
@@ -378,7 +379,7 @@ TEST(TavrinClipboard, GridTransformsOfTheEditedPattern)
         int draws = 0;
         const auto want = c.want(steps, draws);
         const int before = rig.draws;
-        (hub.*c.op)();
+        (hub.edit().*c.op)();
         EXPECT_EQ(steps, want);
         EXPECT_EQ(rig.draws - before, draws);
         EXPECT_EQ(pat(hub, 2).part.steps, tv8::model::Part().steps);
@@ -397,7 +398,7 @@ TEST(TavrinClipboard, ClearDrumsEmptiesOnlyThePresentLanes)
     bd.velocity[8] = 0.3;
     tv8::model::ensureDrumLane(p.drums, 7).pattern[2] = true;
     pat(hub, 3).drums = p.drums;
-    hub.tfClearDrums();
+    hub.edit().tfClearDrums();
     for (int v = 0; v < 11; ++v) {
         SCOPED_TRACE(v);
         ASSERT_EQ(p.drums[static_cast<std::size_t>(v)].has_value(), v == 0 || v == 7);

@@ -17,6 +17,7 @@
 #include "app/gen/IdeaState.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
+#include "app/twist/Twist.h"
 #include "chaos/TwistRun.h"
 #include "chaos/ChRand.h"
 #include "chaos/TwistRun.h"
@@ -370,7 +371,7 @@ TEST(TavrinEvolve, WorkInTheRangeAsksFirstAndTheAskEndsAfter2500Ms)
     Rig rig;
     auto& hub = rig.hub;
     hub.lens().developRangeClick();
-    hub.chState(*rig.slot().sets->captured[1]).live = true;
+    hub.twist().chState(*rig.slot().sets->captured[1]).live = true;
     const std::string form = rig.formText();
     const std::size_t steps = rig.slot().sets->undo.size();
     hub.lens().putDevelopAmount(60);
@@ -390,7 +391,7 @@ TEST(TavrinEvolve, WorkInTheRangeAsksFirstAndTheAskEndsAfter2500Ms)
     EXPECT_EQ(rig.slot().sets->undo.size(), steps + 1);
 
     // After 2500 ms a press only asks again.
-    hub.chState(*rig.slot().sets->captured[1]).live = true;
+    hub.twist().chState(*rig.slot().sets->captured[1]).live = true;
     hub.lens().putDevelopAmount(80);
     const std::string second = rig.formText();
     hub.lens().developRangeClick();
@@ -503,7 +504,7 @@ TEST(TavrinEvolve, CaptureRendersEverythingAndStepsOnlyWhenSomethingIsLost)
     EXPECT_FALSE(sets.from16);
 
     // Work anywhere in CAPTURED asks; the second press replaces it.
-    hub.chState(*sets.captured[9]).live = true;
+    hub.twist().chState(*sets.captured[9]).live = true;
     hub.lens().captureClick();
     EXPECT_NE(hub.lens().sureTimer(), 0);
     EXPECT_TRUE(sets.captured[9]->chaos->live);

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "app/RecordTestUtil.h"
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
 #include "app/files/Files.h"
 
 using tv8test::RecRig;
@@ -34,10 +34,10 @@ TEST(TavrinFields, BumpStepsWithinTheBounds)
         auto& hub = rig.make();
         hub.editingSeq = 2;
         auto& p = rig.pattern(2);
-        tv8::app::Tavrin::setFieldValue(p, c.field, c.from);
+        tv8::app::Edit::setFieldValue(p, c.field, c.from);
         rig.hooks.log.clear();
-        hub.bumpField(c.field, c.delta);
-        const double got = tv8::app::Tavrin::getFieldValue(p, c.field);
+        hub.edit().bumpField(c.field, c.delta);
+        const double got = tv8::app::Edit::getFieldValue(p, c.field);
         if (std::isnan(c.to))
             EXPECT_TRUE(std::isnan(got)) << c.name;
         else
@@ -46,7 +46,7 @@ TEST(TavrinFields, BumpStepsWithinTheBounds)
         EXPECT_EQ(rig.hooks.saw("renderStepMods"), c.stepMods) << c.name;
         EXPECT_EQ(rig.hooks.saw("renderBank"), std::string(c.field) == "next") << c.name;
         // Pattern 1 is not the edited one.
-        EXPECT_EQ(tv8::app::Tavrin::getFieldValue(rig.pattern(1), "gateLength"), 6) << c.name;
+        EXPECT_EQ(tv8::app::Edit::getFieldValue(rig.pattern(1), "gateLength"), 6) << c.name;
     }
 }
 
@@ -58,17 +58,17 @@ TEST(TavrinFields, DirectionScaleAndUnknownNamesAreNotStepped)
     p.part.scale = 2;
     for (const char* name : {"direction", "scale", "tempo", ""}) {
         rig.hooks.log.clear();
-        hub.bumpField(name, 1);
+        hub.edit().bumpField(name, 1);
         EXPECT_TRUE(rig.hooks.log.empty()) << name;
     }
     EXPECT_EQ(p.direction, 3);
     EXPECT_EQ(p.part.scale, 2);
-    EXPECT_EQ(tv8::app::Tavrin::getFieldValue(p, "direction"), 3);
-    EXPECT_TRUE(std::isnan(tv8::app::Tavrin::getFieldValue(p, "tempo")));
-    tv8::app::Tavrin::setFieldValue(p, "direction", 1); // not set by name
+    EXPECT_EQ(tv8::app::Edit::getFieldValue(p, "direction"), 3);
+    EXPECT_TRUE(std::isnan(tv8::app::Edit::getFieldValue(p, "tempo")));
+    tv8::app::Edit::setFieldValue(p, "direction", 1); // not set by name
     EXPECT_EQ(p.direction, 3);
 
-    hub.setScale(5);
+    hub.edit().setScale(5);
     EXPECT_EQ(p.part.scale, 5);
 }
 
@@ -92,11 +92,11 @@ TEST(TavrinFields, SetKeyRoundsTheRootAndTakesOnlyKnownScales)
         SCOPED_TRACE(testing::Message() << c.root << ", " << c.scale);
         rig.hooks.log.clear();
         const int before = saves;
-        hub.setKey(c.root, c.scale);
-        EXPECT_EQ(hub.edit->keyRoot, c.keyRoot);
-        EXPECT_EQ(hub.edit->keyScale, c.keyScale);
-        EXPECT_EQ(hub.keyOn(), c.on);
-        EXPECT_EQ(hub.keyPcsOf(rig.pattern(1)).empty(), !c.on);
+        hub.edit().setKey(c.root, c.scale);
+        EXPECT_EQ(hub.edit().keyRoot(), c.keyRoot);
+        EXPECT_EQ(hub.edit().keyScale(), c.keyScale);
+        EXPECT_EQ(hub.edit().keyOn(), c.on);
+        EXPECT_EQ(hub.edit().keyPcsOf(rig.pattern(1)).empty(), !c.on);
         EXPECT_TRUE(rig.hooks.saw("renderAll"));
         EXPECT_EQ(saves, before + 1);
     }
@@ -108,18 +108,18 @@ TEST(TavrinFields, KeyPitchClassesAndSnappingAreInStoredNoteTerms)
     auto& hub = rig.make();
     auto& p = rig.pattern(1);
     p.part.noteOffset = 2;
-    hub.setKey(2, 1);
-    EXPECT_EQ(hub.keyPcsOf(p), (std::vector<double>{0, 2, 4, 5, 7, 9, 11}));
+    hub.edit().setKey(2, 1);
+    EXPECT_EQ(hub.edit().keyPcsOf(p), (std::vector<double>{0, 2, 4, 5, 7, 9, 11}));
     p.part.noteOffset = -13;
-    EXPECT_EQ(hub.keyPcsOf(p), (std::vector<double>{3, 5, 7, 8, 10, 0, 2}));
+    EXPECT_EQ(hub.edit().keyPcsOf(p), (std::vector<double>{3, 5, 7, 8, 10, 0, 2}));
 
     // Major on C as it sounds: stored 59 sounds 61 (C#), snapped down to C = stored 58.
     p.part.noteOffset = 2;
     p.part.scale = 1;
-    EXPECT_EQ(hub.inKey(p, 59), 58);
-    EXPECT_EQ(hub.inKey(p, 58), 58);
+    EXPECT_EQ(hub.edit().inKey(p, 59), 58);
+    EXPECT_EQ(hub.edit().inKey(p, 58), 58);
     p.part.scale = 0;
-    EXPECT_EQ(hub.inKey(p, 59), 59);
+    EXPECT_EQ(hub.edit().inKey(p, 59), 59);
 }
 
 TEST(TavrinFields, SetSelectedStepValueWritesTheStepAndMovesOn)
@@ -130,10 +130,10 @@ TEST(TavrinFields, SetSelectedStepValueWritesTheStepAndMovesOn)
     hub.selectedStep = 16;
     rig.pattern(3).start = 15;
     rig.pattern(3).length = 4;
-    hub.setSelectedStepValue(40);
+    hub.edit().setSelectedStepValue(40);
     EXPECT_EQ(rig.pattern(3).part.steps[15], 40);
     EXPECT_EQ(hub.selectedStep, 1);
-    hub.setSelectedStepValue(NAN);
+    hub.edit().setSelectedStepValue(NAN);
     EXPECT_EQ(rig.pattern(3).part.steps[0], rig.pattern(1).part.steps[0]);
     EXPECT_EQ(hub.selectedStep, 1);
 }

@@ -9,6 +9,7 @@
 
 #include "TavrinTestUtil.h"
 #include "app/sets/Sets.h"
+#include "app/twist/Twist.h"
 #include "chaos/TwistRun.h"
 
 using tv8::model::Note;
@@ -176,7 +177,7 @@ TEST(TavrinFormCommands, StatusCodes)
         EXPECT_EQ(code, 0);
 
     // Position 3 holds TWIST IT work; a commit that changes it keeps it and reads 2.
-    hub.chState(*rig.slot.sets->captured[2]).live = true;
+    hub.twist().chState(*rig.slot.sets->captured[2]).live = true;
     const auto kept = rig.slot.sets->captured[2];
     EXPECT_TRUE(hub.sets().formSetSegment(seg(3, "playback", 9)));
     EXPECT_EQ(rig.slot.sets->captured[2], kept);

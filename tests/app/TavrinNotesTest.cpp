@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/edit/Edit.h"
 #include "model/NotePitch.h"
 #include "app/TransportTestUtil.h"
 #include "model/Json.h"
@@ -109,7 +110,7 @@ TEST(TavrinNotes, NotesOfAPatternBecomeTimedMessagesOnTheTicks)
         TransportRig rig;
         auto& hub = rig.make();
         for (const auto& n : readNotes(c.notes))
-            hub.putNote(1, 1, n);
+            hub.edit().putNote(1, 1, n);
         hub.startSequencer();
         rig.run(1000 * 4 * kStep - 1);
         const auto got = noteMessages(rig, 1);
@@ -129,7 +130,7 @@ TEST(TavrinNotes, AHugeRatchetIsCappedAt64Hits)
     TransportRig rig;
     auto& hub = rig.make();
     for (const auto& n : readNotes(R"([{"s":0,"l":1,"p":60,"v":1,"r":1e9}])"))
-        hub.putNote(2, 1, n);
+        hub.edit().putNote(2, 1, n);
     hub.startSequencer();
     rig.run(10);
     int ons = 0;
@@ -143,7 +144,7 @@ TEST(TavrinNotes, AStepNoteWithLengthTwoLastsTwoStepsWhateverTheStepLengths)
     TransportRig rig;
     auto& hub = rig.make();
     rig.pattern(3, 1).stepLength.fill(3); // the slot's own step lengths do not move its notes' ends
-    hub.putNote(3, 1, note(0, 50, 2));
+    hub.edit().putNote(3, 1, note(0, 50, 2));
     hub.startSequencer();
     rig.run(1000 * 4 * kStep);
     const auto got = noteMessages(rig, 3);
@@ -155,8 +156,8 @@ TEST(TavrinNotes, ASilencedSlotStartsNothingButStillReleases)
 {
     TransportRig rig;
     auto& hub = rig.make();
-    hub.putNote(1, 1, note(0, 60, 4));
-    hub.putNote(1, 1, note(2, 62, 1));
+    hub.edit().putNote(1, 1, note(0, 60, 4));
+    hub.edit().putNote(1, 1, note(2, 62, 1));
     hub.startSequencer();
     rig.run(200);
     hub.setSlotMute(1, true);

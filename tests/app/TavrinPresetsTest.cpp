@@ -9,7 +9,7 @@
 #include "TwistTestUtil.h"
 #include "app/GoldenFile.h"
 #include "app/sets/Sets.h"
-#include "app/twist/TwistState.h"
+#include "app/twist/Twist.h"
 #include "chaos/ChRand.h"
 #include "model/PatternJson.h"
 
@@ -24,7 +24,7 @@ namespace {
 
 int presetIndex(const std::string& name)
 {
-    const auto& list = tv8::app::Tavrin::chPresets();
+    const auto& list = tv8::app::Twist::chPresets();
     for (std::size_t i = 0; i < list.size(); ++i)
         if (list[i].name == name)
             return static_cast<int>(i);
@@ -35,7 +35,7 @@ int presetIndex(const std::string& name)
 
 TEST(TavrinPresets, TheTableAndItsWords)
 {
-    const auto& list = tv8::app::Tavrin::chPresets();
+    const auto& list = tv8::app::Twist::chPresets();
     ASSERT_EQ(list.size(), 21u);
     EXPECT_EQ(list[0].name, "Breathe");
     EXPECT_EQ(list[20].name, "Total Chaos");
@@ -51,11 +51,11 @@ TEST(TavrinPresets, BadIndexesChangeNothing)
     TwistRig rig;
     auto& hub = rig.make();
     rig.showRendered(melody8());
-    hub.chaosPreset(3);
+    hub.twist().chaosPreset(3);
     const auto notes = rig.shownNotes();
     for (int bad : {21, -1}) {
-        hub.chaosPreset(bad);
-        EXPECT_EQ(hub.twist->lastPreset, 3);
+        hub.twist().chaosPreset(bad);
+        EXPECT_EQ(hub.twist().lastPreset(), 3);
         EXPECT_EQ(rig.shownNotes(), notes);
     }
 }
@@ -78,12 +78,12 @@ TEST(TavrinPresets, CutMessages)
         TwistRig rig;
         auto& hub = rig.make();
         rig.showRendered(c.notes == 2 ? std::vector<Note>{note(0, 60, 2), note(8, 64, 2)} : spread(c.notes));
-        hub.chaosPreset(presetIndex(c.preset));
-        EXPECT_EQ(hub.twist->twistMessage, c.message);
+        hub.twist().chaosPreset(presetIndex(c.preset));
+        EXPECT_EQ(hub.twist().message(), c.message);
         if (c.after) {
             EXPECT_EQ(rig.shownNotes().size(), c.after);
         }
-        EXPECT_EQ(hub.twist->lastPreset, presetIndex(c.preset));
+        EXPECT_EQ(hub.twist().lastPreset(), presetIndex(c.preset));
     }
 }
 
@@ -94,8 +94,8 @@ TEST(TavrinPresets, EndsKeepsTheLastNotesWhole)
     TwistRig rig;
     auto& hub = rig.make();
     rig.showRendered({note(2, 60, 2), note(2, 64, 2), note(9, 67, 2)});
-    hub.chaosToggleKeep(3);
-    hub.chaosPreset(presetIndex("Drunk Robot"));
+    hub.twist().chaosToggleKeep(3);
+    hub.twist().chaosPreset(presetIndex("Drunk Robot"));
     const auto out = rig.shownNotes();
     std::vector<std::vector<double>> got;
     for (const auto& n : out)
@@ -114,19 +114,19 @@ TEST(TavrinPresets, PicksInARowBuildOnEachOtherAndUndoOneAtATime)
     TwistRig rig;
     auto& hub = rig.make();
     Pattern& p = rig.showRendered(spread(12));
-    hub.chaosPreset(presetIndex("Upside Down"));
+    hub.twist().chaosPreset(presetIndex("Upside Down"));
     const auto first = rig.shownNotes();
     ASSERT_NE(first, spread(12));
     EXPECT_FALSE(p.chaos->live);
     EXPECT_EQ(p.chaos->committed, first);
-    hub.chaosPreset(presetIndex("Breathe"));
+    hub.twist().chaosPreset(presetIndex("Breathe"));
     const auto second = rig.shownNotes();
     EXPECT_NE(second, first);
     EXPECT_FALSE(p.chaos->set.keep[0]) << "Breathe's PITCH does not stay";
     EXPECT_FALSE(p.chaos->set.keep[3]);
-    hub.chaosUndoClick();
+    hub.twist().chaosUndoClick();
     EXPECT_EQ(rig.shownNotes(), first);
-    hub.chaosUndoClick();
+    hub.twist().chaosUndoClick();
     EXPECT_EQ(rig.shownNotes(), spread(12));
 }
 
@@ -135,9 +135,9 @@ TEST(TavrinPresets, APickThatChangesNothingStillSetsLastPreset)
     TwistRig rig;
     auto& hub = rig.make();
     rig.showRendered({note(0, 60), note(4, 62)}); // too few notes, and no cut
-    hub.chaosPreset(presetIndex("Upside Down"));
-    EXPECT_EQ(hub.twist->lastPreset, presetIndex("Upside Down"));
-    EXPECT_EQ(hub.twist->twistMessage, "Too few notes here for TWIST IT (it needs at least 3).");
+    hub.twist().chaosPreset(presetIndex("Upside Down"));
+    EXPECT_EQ(hub.twist().lastPreset(), presetIndex("Upside Down"));
+    EXPECT_EQ(hub.twist().message(), "Too few notes here for TWIST IT (it needs at least 3).");
     EXPECT_EQ(rig.shownNotes(), (std::vector<Note>{note(0, 60), note(4, 62)}));
 }
 
@@ -154,14 +154,14 @@ TEST(TavrinPresets, GoldensOfAllPresets)
                 rig.script.push_back(draw());
             auto& hub = rig.make();
             Pattern& p = rig.showRendered(spread(size));
-            hub.chaosPreset(n);
+            hub.twist().chaosPreset(n);
             tv8::json::Value notes;
             notes.kind = tv8::json::Kind::Array;
             for (const auto& note : p.part.notes)
                 notes.arr.push_back(tv8::model::toJson(*note));
             out << size << " " << n << " " << tv8::json::stringify(notes, 0) << " "
-                << tv8::json::jsNumber(p.xf ? static_cast<double>(p.xf->undo.size()) : 0) << " " << hub.twist->lastPreset
-                << " " << hub.twist->twistMessage << "\n";
+                << tv8::json::jsNumber(p.xf ? static_cast<double>(p.xf->undo.size()) : 0) << " " << hub.twist().lastPreset()
+                << " " << hub.twist().message() << "\n";
         }
     }
     const std::string path = TV8_TEST_DATA_DIR "/chaos/preset_goldens.txt";
@@ -180,10 +180,10 @@ TEST(TavrinPresets, WhenOnlyAutoChangesThePatternTheMessageSaysSo)
         rig.script.push_back(draw());
     auto& hub = rig.make();
     Pattern& p = rig.showRendered(spread(40));
-    hub.chaosPreset(n);
+    hub.twist().chaosPreset(n);
     const std::string prefix = "Off-beat Motif: its own moves had nothing to do here -- CHAOS's own move instead: ";
-    ASSERT_EQ(hub.twist->twistMessage.substr(0, prefix.size()), prefix);
-    EXPECT_GT(hub.twist->twistMessage.size(), prefix.size());
+    ASSERT_EQ(hub.twist().message().substr(0, prefix.size()), prefix);
+    EXPECT_GT(hub.twist().message().size(), prefix.size());
     EXPECT_EQ(p.xf->undo.size(), 1u) << "the pick was kept";
     EXPECT_NE(rig.shownNotes(), spread(40));
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/RecordTestUtil.h"
+#include "app/edit/Edit.h"
 #include "app/input/RecordingState.h"
 #include "app/slots/PanelState.h"
 
@@ -99,7 +100,7 @@ TEST(TavrinRecord, ReplaceKeepsTheChordBeingPlayedAndClearsWhatTheStepHeld)
     RecRig rig;
     auto& hub = rig.make();
     rig.pattern(1).length = 2; // a pass is 12 ticks
-    hub.putNote(0, 1, tv8::model::Note{0, 1, 50, 1, 0, false, false});
+    hub.edit().putNote(0, 1, tv8::model::Note{0, 1, 50, 1, 0, false, false});
     hub.toggleRecMode();
     ASSERT_EQ(hub.recording->recMode, "replace");
     runTo(rig, 1);
@@ -120,7 +121,7 @@ TEST(TavrinRecord, OverdubKeepsOneNotePerPitchOnAStep)
 {
     RecRig rig;
     auto& hub = rig.make();
-    hub.putNote(0, 1, tv8::model::Note{0, 1, 50, 1, 0, false, false});
+    hub.edit().putNote(0, 1, tv8::model::Note{0, 1, 50, 1, 0, false, false});
     runTo(rig, 1);
     hub.recordNoteLive(60, false, 1);
     hub.tv8RecRelease(60);
@@ -161,7 +162,7 @@ TEST(TavrinRecord, StepEntryChordClearsOnTheFirstKeyAndMovesAfterTheLast)
 {
     RecRig rig;
     auto& hub = rig.make();
-    hub.putNote(0, 1, tv8::model::Note{2, 1, 50, 1, 0, false, false});
+    hub.edit().putNote(0, 1, tv8::model::Note{2, 1, 50, 1, 0, false, false});
     hub.toggleRecMode();
     hub.setRecArmed(true);
     hub.selectedStep = 3;
@@ -241,7 +242,7 @@ TEST(TavrinRecord, ASelectedPatternOrStepOutsideTheBankWritesNothing)
         hub.selectedStep = b[1];
         hub.noteInputDown(60);
         hub.noteInputUp(60);
-        hub.setSelectedStepValue(40);
+        hub.edit().setSelectedStepValue(40);
         for (int p = 1; p <= 16; ++p)
             EXPECT_TRUE(rig.pattern(p).part.notes.empty()) << b[0] << " " << b[1];
         EXPECT_TRUE(hub.recording->stepEntryKeys.empty());

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
 #include "app/sets/RenderSig.h"
 #include "app/sets/Sets.h"
+#include "app/twist/Twist.h"
 #include "chaos/TwistRun.h"
 #include "TavrinTestUtil.h"
 #include "chaos/ChRand.h"
@@ -81,7 +82,7 @@ struct Rig : tv8test::HubRig {
     tv8::app::Tavrin& hub;
     tv8::app::TavrinSlot& slot;
     Rig() : hub(make()), slot(hub.slots[0]) { fillOriginal(slot); }
-    std::string plain(int p) { return jsonOf(*hub.tv8Bake(*slot.song[static_cast<std::size_t>(p)], p)); }
+    std::string plain(int p) { return jsonOf(*hub.edit().tv8Bake(*slot.song[static_cast<std::size_t>(p)], p)); }
 };
 
 } // namespace
@@ -153,11 +154,11 @@ TEST(TavrinRender, SegmentLayoutsGiveEachPositionItsBake)
         if (c.sets)
             rig.hub.sets().tv8Sets(rig.slot).segments = c.segments;
         const auto got = jsonsOf(rig.hub.sets().tv8RenderRecipe(rig.slot));
-        tv8::app::Tavrin::BakeRun run;
+        tv8::app::Edit::BakeRun run;
         for (int p = 0; p < 16; ++p) {
             std::string want = rig.plain(p);
             if (c.passes[static_cast<std::size_t>(p)] > 0)
-                want = jsonOf(*rig.hub.tv8Bake(*rig.slot.song[static_cast<std::size_t>(c.src - 1)], p, &run));
+                want = jsonOf(*rig.hub.edit().tv8Bake(*rig.slot.song[static_cast<std::size_t>(c.src - 1)], p, &run));
             EXPECT_EQ(got[static_cast<std::size_t>(p)], want) << "position " << p + 1;
         }
     }
@@ -184,9 +185,9 @@ TEST(TavrinRender, RandomPassesUseTheirSeedsAndAWalkStartsFromThePassBeforeItsSh
     std::vector<Note> walked;
     for (int k = 0; k < 3; ++k) {
         const int p = 1 + k;
-        auto baked = rig.hub.tv8Bake(*rig.slot.song[static_cast<std::size_t>(p)], p);
+        auto baked = rig.hub.edit().tv8Bake(*rig.slot.song[static_cast<std::size_t>(p)], p);
         const std::vector<Note> input = k > 0 ? walked : valuesOf(*baked);
-        auto ctx = rig.hub.chContextOf(0, p, *baked);
+        auto ctx = rig.hub.twist().chContextOf(0, p, *baked);
         ASSERT_EQ(ctx.role, "BASS");
         auto run = tv8::app::chRunWindowed(
             input, *baked, tv8::app::chOptionsOf(s.vary->set, tv8::chaos::chSeedOf(77, k + 1, 31325), corpus, ctx));
@@ -218,13 +219,13 @@ TEST(TavrinRender, AShortEnergyListShapesOnlyTheFirstPositions)
     s.vary->energy = {0.9, 0};
     rig.hub.sets().tv8Sets(rig.slot).segments = {s};
     const auto recipe = rig.hub.sets().tv8RenderRecipe(rig.slot);
-    const auto first = rig.hub.tv8Bake(*rig.slot.song[0], 0);
+    const auto first = rig.hub.edit().tv8Bake(*rig.slot.song[0], 0);
     EXPECT_EQ(valuesOf(*recipe[0]),
               tv8::seq::energy::apply(valuesOf(*first), 0.9, "BASS", 16, tv8::chaos::chSeedOf(5, 1, 59366)));
     EXPECT_NE(valuesOf(*recipe[0]), valuesOf(*first));
     for (int p = 1; p < 16; ++p)
         EXPECT_EQ(valuesOf(*recipe[static_cast<std::size_t>(p)]),
-                  valuesOf(*rig.hub.tv8Bake(*rig.slot.song[static_cast<std::size_t>(p)], p)))
+                  valuesOf(*rig.hub.edit().tv8Bake(*rig.slot.song[static_cast<std::size_t>(p)], p)))
             << p;
 }
 
@@ -242,10 +243,10 @@ TEST(TavrinRender, ReplacesOnlyOutOfDatePositionsWithoutWorkAndCarriesTheLens)
         EXPECT_EQ(jsonOf(*sets.captured[static_cast<std::size_t>(p)]), rig.plain(p));
 
     // Up to date: nothing changes, no step.
-    hub.edit->rollNote = sets.captured[0]->part.notes[0];
+    hub.edit().setRollNote(sets.captured[0]->part.notes[0]);
     EXPECT_FALSE(hub.sets().tv8Render(rig.slot, false, true, 0, -1));
     EXPECT_TRUE(sets.undo.empty());
-    EXPECT_TRUE(hub.edit->rollNote);
+    EXPECT_TRUE(hub.edit().rollNote());
 
     // Position 2 has DENSITY 60 (its notes as rendered); position 3 holds a pending result;
     // positions 5 and 6 hold TWIST IT work but lie in the forced range 4..7.
@@ -253,7 +254,7 @@ TEST(TavrinRender, ReplacesOnlyOutOfDatePositionsWithoutWorkAndCarriesTheLens)
         auto& p2 = *sets.captured[1];
         tv8::seq::xfOp(p2, [&] { tv8::seq::xfOf(p2).density = 60; }, true, hub.xfStamp);
         for (int i : {2, 4, 5}) {
-            auto& s = hub.chState(*sets.captured[static_cast<std::size_t>(i)]);
+            auto& s = hub.twist().chState(*sets.captured[static_cast<std::size_t>(i)]);
             s.live = true;
             tv8::seq::xfOf(*sets.captured[static_cast<std::size_t>(i)]).density = 40;
         }
@@ -263,13 +264,13 @@ TEST(TavrinRender, ReplacesOnlyOutOfDatePositionsWithoutWorkAndCarriesTheLens)
     const auto kept3 = sets.captured[2];
     ASSERT_TRUE(hub.sets().tv8Render(rig.slot, false, true, 4, 7));
     EXPECT_EQ(sets.undo.size(), 1u);
-    EXPECT_FALSE(hub.edit->rollNote);
+    EXPECT_FALSE(hub.edit().rollNote());
 
     const auto& p2 = *sets.captured[1];
     EXPECT_EQ(p2.xf->density, 60);
     ASSERT_TRUE(p2.xf->orig.has_value());
     EXPECT_EQ(p2.xf->orig->notes, tv8::seq::xfCloneNotes(p2.part.notes));
-    EXPECT_EQ(sets.renderSig[1], hub.sets().tv8RenderSig(*hub.tv8Bake(*rig.slot.song[1], 1)))
+    EXPECT_EQ(sets.renderSig[1], hub.sets().tv8RenderSig(*hub.edit().tv8Bake(*rig.slot.song[1], 1)))
         << "the signature is the candidate's before the carry";
     EXPECT_EQ(sets.captured[2], kept3) << "TWIST IT work stays";
     for (int i : {4, 5}) {
@@ -336,7 +337,7 @@ TEST(TavrinRender, RecipeSignaturesRunTheRecipeOnlyWhenWhatItReadsChanged)
     s.vary.emplace();
     sets.segments = {s};
     const auto fresh = hub.sets().tv8RecipeSigs(rig.slot);
-    EXPECT_EQ(fresh[0], hub.sets().tv8RenderSig(*hub.tv8Bake(*rig.slot.song[0], 0)));
+    EXPECT_EQ(fresh[0], hub.sets().tv8RenderSig(*hub.edit().tv8Bake(*rig.slot.song[0], 0)));
 
     // A poisoned cache entry shows whether the recipe ran.
     const auto ran = [&](const std::function<void()>& change) {
@@ -355,7 +356,7 @@ TEST(TavrinRender, RecipeSignaturesRunTheRecipeOnlyWhenWhatItReadsChanged)
         {"an ORIGINAL edit", [&] { rig.slot.song[7]->part.notes[0]->v = 0.3; }, true},
         {"a segment change", [&] { sets.segments[0].vary->seed = 9; }, true},
         {"another slot's edit while a vary listens", [&] { hub.slots[2].song[0]->length = 8; }, true},
-        {"the KEY", [&] { hub.setKey(3, 1); }, true},
+        {"the KEY", [&] { hub.edit().setKey(3, 1); }, true},
         {"a rename", [&] { rig.slot.name = "LEAD"; }, true},
         {"another slot's edit once no vary listens",
          [&] {

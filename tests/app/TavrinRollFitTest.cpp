@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "TavrinRollTestUtil.h"
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
 #include "app/edit/RollFit.h"
 #include "model/LensUndo.h"
 #include "model/ScriptNumber.h"
@@ -69,14 +69,14 @@ TEST(TavrinRollFit, ScaleToGridFollowsTheLineAndMerges)
         SCOPED_TRACE(c.name);
         tv8test::RollRig rig;
         auto& hub = rig.make();
-        hub.setKey(c.root, c.scale);
+        hub.edit().setKey(c.root, c.scale);
         auto& p = rig.shown();
         p.part.noteOffset = c.offset;
         p.part.scale = c.partScale;
         for (const N& n : c.notes)
             p.part.notes.push_back(std::make_shared<Note>(Note{n.s, n.l, n.p, n.v, 0, false, false}));
         p.part.usesNotes = true;
-        hub.rollFitKey();
+        hub.edit().rollFitKey();
         EXPECT_EQ(text(p.part.notes), c.after);
     }
 }
@@ -88,54 +88,54 @@ TEST(TavrinRollFit, OffKeyCountsWrittenNotesAndNothingWithoutAKey)
     rig.add(0, 1, 60);
     rig.add(1, 1, 61);
     rig.add(2, 1, 63);
-    EXPECT_EQ(hub.rollOffKey(), 0) << "no KEY";
+    EXPECT_EQ(hub.edit().rollOffKey(), 0) << "no KEY";
     const int rolls = rig.hooks.count["roll"];
-    hub.rollFitKey();
+    hub.edit().rollFitKey();
     EXPECT_FALSE(rig.shown().xf) << "nothing fitted, no step";
     EXPECT_EQ(rig.hooks.count["roll"], rolls);
-    hub.setKey(0, 1);
-    EXPECT_EQ(hub.rollOffKey(), 2);
+    hub.edit().setKey(0, 1);
+    EXPECT_EQ(hub.edit().rollOffKey(), 2);
     rig.shown().part.scale = 1; // the pattern's own scale snaps 61 and 63 down to the KEY
-    EXPECT_EQ(hub.rollOffKey(), 0);
+    EXPECT_EQ(hub.edit().rollOffKey(), 0);
 }
 
 TEST(TavrinRollFit, ScaleToGridIsOneStepAndUndoScaleTakesItBackWhileNothingElseChanged)
 {
     tv8test::RollRig rig;
     auto& hub = rig.make();
-    hub.setKey(0, 1);
+    hub.edit().setKey(0, 1);
     rig.showCaptured();
     auto& p = rig.shown();
     rig.add(0, 2, 61, 0.8);
     const auto merged = rig.add(0, 1, 60, 0.4);
     const std::string before = text(p.part.notes);
-    hub.edit->rollNote = merged;
+    hub.edit().setRollNote(merged);
 
-    hub.rollFitKey();
+    hub.edit().rollFitKey();
     EXPECT_EQ(text(p.part.notes), "0:60:2:0.8");
-    EXPECT_FALSE(hub.edit->rollNote) << "the selected note was merged away";
+    EXPECT_FALSE(hub.edit().rollNote()) << "the selected note was merged away";
     EXPECT_EQ(p.xf->undo.size(), 1u);
     EXPECT_EQ(rig.playingSet(), "cap");
 
     // Right after, UNDO SCALE restores the notes as one more step and keeps the playing set.
     hub.slots[0].sets->src = "orig";
-    ASSERT_TRUE(hub.rollFitUndoable());
-    hub.rollFitUndo();
+    ASSERT_TRUE(hub.edit().rollFitUndoable());
+    hub.edit().rollFitUndo();
     EXPECT_EQ(text(p.part.notes), before);
     EXPECT_EQ(p.xf->undo.size(), 2u);
-    EXPECT_FALSE(hub.edit->fitUndo);
+    EXPECT_FALSE(hub.edit().fitUndo());
     EXPECT_EQ(rig.playingSet(), "orig");
 
     // After one more edit UNDO SCALE is gone; the lens undo takes back the edit, then the fit.
-    hub.rollFitKey();
-    hub.rollAddNote(8, 64, 1);
-    EXPECT_FALSE(hub.rollFitUndoable());
+    hub.edit().rollFitKey();
+    hub.edit().rollAddNote(8, 64, 1);
+    EXPECT_FALSE(hub.edit().rollFitUndoable());
     const int steps = static_cast<int>(p.xf->undo.size());
-    hub.rollFitUndo();
+    hub.edit().rollFitUndo();
     EXPECT_EQ(static_cast<int>(p.xf->undo.size()), steps);
     ASSERT_TRUE(tv8::seq::xfUndo(p));
     EXPECT_EQ(text(p.part.notes), "0:60:2:0.8");
-    EXPECT_TRUE(hub.rollFitUndoable()) << "the notes are again what the fit left";
+    EXPECT_TRUE(hub.edit().rollFitUndoable()) << "the notes are again what the fit left";
     ASSERT_TRUE(tv8::seq::xfUndo(p));
     EXPECT_EQ(text(p.part.notes), before);
 }
@@ -144,18 +144,18 @@ TEST(TavrinRollFit, UndoScaleIsGoneWhenThePatternIsNotShownOrNotThere)
 {
     tv8test::RollRig rig;
     auto& hub = rig.make();
-    hub.setKey(0, 1);
+    hub.edit().setKey(0, 1);
     rig.showCaptured();
     rig.add(0, 1, 61);
-    hub.rollFitKey();
-    ASSERT_TRUE(hub.rollFitUndoable());
+    hub.edit().rollFitKey();
+    ASSERT_TRUE(hub.edit().rollFitUndoable());
     hub.editingSeq = 2;
-    EXPECT_FALSE(hub.rollFitUndoable()) << "another pattern is shown";
+    EXPECT_FALSE(hub.edit().rollFitUndoable()) << "another pattern is shown";
     hub.editingSeq = 1;
-    EXPECT_TRUE(hub.rollFitUndoable());
+    EXPECT_TRUE(hub.edit().rollFitUndoable());
     hub.slots[0].sets->captured[0] = tv8::model::makeDefaultSequence(0);
-    EXPECT_FALSE(hub.rollFitUndoable()) << "the pattern was replaced";
-    EXPECT_TRUE(hub.edit->fitUndo->pattern.expired()) << "held weakly";
+    EXPECT_FALSE(hub.edit().rollFitUndoable()) << "the pattern was replaced";
+    EXPECT_TRUE(hub.edit().fitUndo()->pattern.expired()) << "held weakly";
 }
 
 TEST(TavrinRollFit, TheRollShowsWhatPlays)
@@ -165,13 +165,13 @@ TEST(TavrinRollFit, TheRollShowsWhatPlays)
     auto& p = rig.shown();
     p.part.usesNotes = false;
     p.part.notes.push_back(std::make_shared<Note>());
-    EXPECT_TRUE(hub.rollShown().empty()) << "a pattern that plays its step values";
+    EXPECT_TRUE(hub.edit().rollShown().empty()) << "a pattern that plays its step values";
     p.part.notes.clear();
 
     const auto a = rig.add(0, 4, 60);
     const auto b = rig.add(8, 4, 64);
     b->_fresh = true;
-    auto shown = hub.rollShown();
+    auto shown = hub.edit().rollShown();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].source, a);
     EXPECT_EQ(shown[1].source, b);
@@ -180,7 +180,7 @@ TEST(TavrinRollFit, TheRollShowsWhatPlays)
     auto& lens = tv8::seq::xfOf(p);
     lens.div = 2;
     lens.density = 60;
-    shown = hub.rollShown();
+    shown = hub.edit().rollShown();
     const auto& played = tv8::seq::xfPlayNotes(p);
     const auto kept = tv8::seq::xfDensityKeep(p);
     ASSERT_EQ(shown.size(), played.size());

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "TavrinRollTestUtil.h"
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
 #include "app/input/RecordingState.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
@@ -57,18 +57,18 @@ TEST(TavrinRoll, APressOnEmptySpaceDrawsOnTheGridAndTheKey)
         tv8test::RollRig rig;
         auto& hub = rig.make();
         if (c.cMajor)
-            hub.setKey(0, 1);
-        hub.edit->newNoteLen = c.len;
-        hub.rollPress(c.time, c.pitch, nullptr, false);
-        hub.rollRelease();
+            hub.edit().setKey(0, 1);
+        hub.edit().setNewNoteLen(c.len);
+        hub.edit().rollPress(c.time, c.pitch, nullptr, false);
+        hub.edit().rollRelease();
         const auto& notes = rig.shown().part.notes;
         ASSERT_EQ(notes.size(), 1u);
         EXPECT_EQ(notes[0]->s, c.s);
         EXPECT_EQ(notes[0]->l, c.l);
         EXPECT_EQ(notes[0]->p, c.p);
         EXPECT_EQ(notes[0]->v, 1);
-        EXPECT_EQ(hub.edit->rollNote, notes[0]);
-        EXPECT_FALSE(hub.edit->rollGesture);
+        EXPECT_EQ(hub.edit().rollNote(), notes[0]);
+        EXPECT_FALSE(hub.edit().rollGesture());
         EXPECT_EQ(undoCount(rig.shown()), 1u);
     }
 }
@@ -77,9 +77,9 @@ TEST(TavrinRoll, BadPressesDrawNothingAndLeaveNoGesture)
 {
     tv8test::RollRig rig;
     auto& hub = rig.make();
-    hub.rollPress(kNaN, 60, nullptr, false);
-    hub.rollPress(3, kNaN, nullptr, false);
-    EXPECT_FALSE(hub.edit->rollGesture);
+    hub.edit().rollPress(kNaN, 60, nullptr, false);
+    hub.edit().rollPress(3, kNaN, nullptr, false);
+    EXPECT_FALSE(hub.edit().rollGesture());
     EXPECT_TRUE(rig.shown().part.notes.empty());
     EXPECT_TRUE(rig.port.notes.empty());
 }
@@ -96,13 +96,13 @@ TEST(TavrinRoll, MovingFollowsTheKeyRowByRow)
         SCOPED_TRACE(c.dp);
         tv8test::RollRig rig;
         auto& hub = rig.make();
-        hub.setKey(0, 1);
-        hub.rollPress(4, 61, nullptr, false); // draws 60
-        const auto note = hub.edit->rollNote;
-        hub.rollRelease();
-        hub.rollPress(0, 0, note, false);
-        hub.rollMoveBy(0, c.dp);
-        hub.rollRelease();
+        hub.edit().setKey(0, 1);
+        hub.edit().rollPress(4, 61, nullptr, false); // draws 60
+        const auto note = hub.edit().rollNote();
+        hub.edit().rollRelease();
+        hub.edit().rollPress(0, 0, note, false);
+        hub.edit().rollMoveBy(0, c.dp);
+        hub.edit().rollRelease();
         EXPECT_EQ(note->p, c.p);
         EXPECT_EQ(note->s, 4);
     }
@@ -122,9 +122,9 @@ TEST(TavrinRoll, TheGridOfANoteKeepsItsFinerPlacing)
     for (const Case& c : cases) {
         tv8test::RollRig rig;
         auto& hub = rig.make();
-        hub.edit->newNoteLen = c.len;
+        hub.edit().setNewNoteLen(c.len);
         const Note n{c.s, c.l, 60, 1, 0, false, false};
-        EXPECT_EQ(hub.rollGrid(&n), c.grid) << c.s << " " << c.l;
+        EXPECT_EQ(hub.edit().rollGrid(&n), c.grid) << c.s << " " << c.l;
     }
 }
 
@@ -140,10 +140,10 @@ TEST(TavrinRoll, AMoveStaysOnTheNotesGridAndInsideThePattern)
         tv8test::RollRig rig;
         auto& hub = rig.make();
         const auto note = rig.add(2.25, 0.75, 60);
-        hub.rollPress(0, 0, note, false);
-        hub.rollMoveBy(c.dt, 0);
+        hub.edit().rollPress(0, 0, note, false);
+        hub.edit().rollMoveBy(c.dt, 0);
         EXPECT_EQ(note->s, c.s);
-        hub.rollRelease();
+        hub.edit().rollRelease();
     }
 }
 
@@ -159,11 +159,11 @@ TEST(TavrinRoll, StretchingEndsOnTheGridLineAfterThePointer)
         tv8test::RollRig rig;
         auto& hub = rig.make();
         const auto note = rig.add(3, 2, 60);
-        hub.rollPress(0, 0, note, true);
-        EXPECT_EQ(hub.edit->rollGesture->mode, "size");
-        hub.rollMoveBy(2, 3); // not a move gesture: ignored
-        hub.rollSizeTo(c.time);
-        hub.rollRelease();
+        hub.edit().rollPress(0, 0, note, true);
+        EXPECT_EQ(hub.edit().rollGesture()->mode, "size");
+        hub.edit().rollMoveBy(2, 3); // not a move gesture: ignored
+        hub.edit().rollSizeTo(c.time);
+        hub.edit().rollRelease();
         EXPECT_EQ(note->l, c.l);
         EXPECT_EQ(note->s, 3);
         EXPECT_EQ(note->p, 60);
@@ -171,14 +171,14 @@ TEST(TavrinRoll, StretchingEndsOnTheGridLineAfterThePointer)
     // A new note stretches too; a move gesture does not.
     tv8test::RollRig rig;
     auto& hub = rig.make();
-    hub.rollPress(2, 60, nullptr, false);
-    hub.rollSizeTo(5.5);
-    const auto drawn = hub.edit->rollNote;
-    hub.rollRelease();
+    hub.edit().rollPress(2, 60, nullptr, false);
+    hub.edit().rollSizeTo(5.5);
+    const auto drawn = hub.edit().rollNote();
+    hub.edit().rollRelease();
     EXPECT_EQ(drawn->l, 4);
-    hub.rollPress(0, 0, drawn, false);
-    hub.rollSizeTo(9);
-    hub.rollRelease();
+    hub.edit().rollPress(0, 0, drawn, false);
+    hub.edit().rollSizeTo(9);
+    hub.edit().rollRelease();
     EXPECT_EQ(drawn->l, 4);
 }
 
@@ -190,14 +190,14 @@ TEST(TavrinRoll, EachGestureIsOneUndoStepAndOnlyWhenSomethingChanged)
     const auto b = rig.add(4, 1, 60);
     auto& p = rig.shown();
 
-    hub.rollPress(0, 0, a, false);
-    hub.rollRelease();
+    hub.edit().rollPress(0, 0, a, false);
+    hub.edit().rollRelease();
     EXPECT_EQ(undoCount(p), 0u) << "a press and release without change";
 
-    hub.rollPress(0, 0, a, false);
-    hub.rollMoveBy(2, 0);
-    hub.rollMoveBy(4.2, 0); // onto b
-    hub.rollRelease();
+    hub.edit().rollPress(0, 0, a, false);
+    hub.edit().rollMoveBy(2, 0);
+    hub.edit().rollMoveBy(4.2, 0); // onto b
+    hub.edit().rollRelease();
     EXPECT_EQ(undoCount(p), 1u);
     ASSERT_EQ(p.part.notes.size(), 1u) << "a note moved onto an equal one replaces it";
     EXPECT_EQ(p.part.notes[0], a);
@@ -210,10 +210,10 @@ TEST(TavrinRoll, EachGestureIsOneUndoStepAndOnlyWhenSomethingChanged)
 
     // A second press without a release closes the first gesture as its own step.
     const auto c = p.part.notes[0];
-    hub.rollPress(0, 0, c, false);
-    hub.rollMoveBy(1, 0);
-    hub.rollPress(10, 70, nullptr, false);
-    hub.rollRelease();
+    hub.edit().rollPress(0, 0, c, false);
+    hub.edit().rollMoveBy(1, 0);
+    hub.edit().rollPress(10, 70, nullptr, false);
+    hub.edit().rollRelease();
     EXPECT_EQ(undoCount(p), 2u);
 }
 
@@ -223,24 +223,24 @@ TEST(TavrinRoll, DivLocksPressesMovesAndDeletesButNotClear)
     auto& hub = rig.make();
     const auto note = rig.add(0, 2, 60);
     auto& p = rig.shown();
-    EXPECT_FALSE(hub.rollDivOn());
+    EXPECT_FALSE(hub.edit().rollDivOn());
     tv8::seq::xfOf(p).div = 2;
-    EXPECT_TRUE(hub.rollDivOn());
+    EXPECT_TRUE(hub.edit().rollDivOn());
 
-    hub.rollPress(5, 64, nullptr, false);
-    EXPECT_FALSE(hub.edit->rollGesture);
-    hub.rollPress(0, 0, note, false);
-    hub.rollMoveBy(3, 0);
-    hub.rollRelease();
-    hub.rollDeleteNote(note);
+    hub.edit().rollPress(5, 64, nullptr, false);
+    EXPECT_FALSE(hub.edit().rollGesture());
+    hub.edit().rollPress(0, 0, note, false);
+    hub.edit().rollMoveBy(3, 0);
+    hub.edit().rollRelease();
+    hub.edit().rollDeleteNote(note);
     ASSERT_EQ(p.part.notes.size(), 1u);
     EXPECT_EQ(note->s, 0);
     EXPECT_EQ(undoCount(p), 0u);
 
-    hub.edit->rollNote = note;
-    hub.rollClear();
+    hub.edit().setRollNote(note);
+    hub.edit().rollClear();
     EXPECT_TRUE(p.part.notes.empty());
-    EXPECT_FALSE(hub.edit->rollNote);
+    EXPECT_FALSE(hub.edit().rollNote());
     EXPECT_EQ(undoCount(p), 1u);
 }
 
@@ -251,16 +251,16 @@ TEST(TavrinRoll, DeleteRemovesByIdentityAsOneStep)
     const auto a = rig.add(0, 1, 60);
     rig.add(1, 1, 62);
     auto& p = rig.shown();
-    hub.edit->rollNote = a;
+    hub.edit().setRollNote(a);
     const auto lookalike = std::make_shared<Note>(*a);
-    hub.rollDeleteNote(lookalike);
+    hub.edit().rollDeleteNote(lookalike);
     EXPECT_EQ(p.part.notes.size(), 2u);
-    EXPECT_EQ(hub.edit->rollNote, a);
-    hub.rollRemoveNote(a);
+    EXPECT_EQ(hub.edit().rollNote(), a);
+    hub.edit().rollRemoveNote(a);
     EXPECT_EQ(p.part.notes.size(), 1u);
-    EXPECT_FALSE(hub.edit->rollNote);
+    EXPECT_FALSE(hub.edit().rollNote());
     EXPECT_EQ(undoCount(p), 1u);
-    hub.rollDeleteNote(nullptr);
+    hub.edit().rollDeleteNote(nullptr);
     EXPECT_EQ(undoCount(p), 1u);
 }
 
@@ -273,29 +273,29 @@ TEST(TavrinRoll, VelPaintsAChordOrTheDivVelocityOfAStep)
     const auto c = rig.add(5, 1, 67, 0.5);
     auto& p = rig.shown();
 
-    hub.velPaint(4, 0.9); // no gesture: ignored
+    hub.edit().velPaint(4, 0.9); // no gesture: ignored
     EXPECT_EQ(a->v, 0.5);
-    hub.velBegin();
+    hub.edit().velBegin();
     const int rolls = rig.hooks.count["roll"];
-    hub.velPaint(4, 0.9);
-    hub.velPaint(4.7, 2);     // step 4, value held at 1
-    hub.velPaint(9, 0.1);     // no note starts there
-    hub.velPaint(kNaN, 0.1);
-    hub.velPaint(5, kNaN);
+    hub.edit().velPaint(4, 0.9);
+    hub.edit().velPaint(4.7, 2);     // step 4, value held at 1
+    hub.edit().velPaint(9, 0.1);     // no note starts there
+    hub.edit().velPaint(kNaN, 0.1);
+    hub.edit().velPaint(5, kNaN);
     EXPECT_EQ(rig.hooks.count["roll"], rolls + 2);
-    hub.velEnd();
+    hub.edit().velEnd();
     EXPECT_EQ(a->v, 1);
     EXPECT_EQ(b->v, 1);
     EXPECT_EQ(c->v, 0.5);
     EXPECT_EQ(undoCount(p), 1u);
-    EXPECT_FALSE(hub.edit->velGesture);
+    EXPECT_FALSE(hub.edit().velGesture());
 
     // With DIV 3 the step's lens velocity changes and the written notes stay.
     tv8::seq::xfOf(p).div = 3;
-    hub.velBegin();
-    hub.velPaint(4, 0.3);
-    hub.velPaint(2, 0.3); // nothing plays in step 2
-    hub.velEnd();
+    hub.edit().velBegin();
+    hub.edit().velPaint(4, 0.3);
+    hub.edit().velPaint(2, 0.3); // nothing plays in step 2
+    hub.edit().velEnd();
     EXPECT_EQ(a->v, 1);
     EXPECT_EQ(b->v, 1);
     EXPECT_EQ(p.xf->divVel, (std::map<int, double>{{4, 0.3}}));
@@ -310,20 +310,20 @@ TEST(TavrinRoll, CapturedEditsMakeCapturedPlayButVelDoesNot)
         bool heard;
     };
     const Case cases[] = {
-        {"draw", [](tv8test::RollRig& r) { r.hub->rollAddNote(2, 60, 1); }, true},
-        {"clear", [](tv8test::RollRig& r) { r.hub->rollClear(); }, true},
-        {"delete", [](tv8test::RollRig& r) { r.hub->rollDeleteNote(r.shown().part.notes[0]); }, true},
+        {"draw", [](tv8test::RollRig& r) { r.hub->edit().rollAddNote(2, 60, 1); }, true},
+        {"clear", [](tv8test::RollRig& r) { r.hub->edit().rollClear(); }, true},
+        {"delete", [](tv8test::RollRig& r) { r.hub->edit().rollDeleteNote(r.shown().part.notes[0]); }, true},
         {"press without change",
          [](tv8test::RollRig& r) {
-             r.hub->rollPress(0, 0, r.shown().part.notes[0], false);
-             r.hub->rollRelease();
+             r.hub->edit().rollPress(0, 0, r.shown().part.notes[0], false);
+             r.hub->edit().rollRelease();
          },
          false},
         {"vel",
          [](tv8test::RollRig& r) {
-             r.hub->velBegin();
-             r.hub->velPaint(0, 0.2);
-             r.hub->velEnd();
+             r.hub->edit().velBegin();
+             r.hub->edit().velPaint(0, 0.2);
+             r.hub->edit().velEnd();
          },
          false},
     };
@@ -353,7 +353,7 @@ TEST(TavrinRoll, WhatAPressMayDo)
         hub.sets().tv8Sets(hub.slots[0]);
         hub.sets().setView(c.view);
         hub.recording->recArmed = c.rec;
-        EXPECT_EQ(hub.rollMouseMay(), c.may) << c.view << " " << c.rec;
+        EXPECT_EQ(hub.edit().rollMouseMay(), c.may) << c.view << " " << c.rec;
     }
 }
 
@@ -369,33 +369,33 @@ TEST(TavrinRoll, TheEntryStepFollowsTheRoll)
     };
 
     auto stopped = rig();
-    stopped->hub->setEntryStep(20);
+    stopped->hub->edit().setEntryStep(20);
     EXPECT_EQ(stopped->hub->editingSeq, 3);
     EXPECT_EQ(stopped->hub->selectedStep, 16);
     EXPECT_EQ(stopped->hub->selLo, 3);
     EXPECT_EQ(stopped->hub->selHi, 3);
-    stopped->hub->setEntryStep(kNaN);
+    stopped->hub->edit().setEntryStep(kNaN);
     EXPECT_EQ(stopped->hub->selectedStep, 16);
 
     auto playing = rig();
     playing->hub->playing = true;
-    playing->hub->setEntryStep(5);
+    playing->hub->edit().setEntryStep(5);
     EXPECT_EQ(playing->hub->editingSeq, 1);
     EXPECT_EQ(playing->hub->selectedStep, 1);
-    playing->hub->rollAddNote(6.5, 60, 1);
+    playing->hub->edit().rollAddNote(6.5, 60, 1);
     EXPECT_EQ(playing->hub->editingSeq, 1) << "while playing, a drawn note leaves the selection";
     EXPECT_EQ(playing->hub->selectedStep, 1);
     EXPECT_EQ(playing->hub->slots[0].song[2]->part.notes.size(), 1u);
 
     auto drawing = rig();
-    drawing->hub->rollAddNote(6.5, 60, 1);
+    drawing->hub->edit().rollAddNote(6.5, 60, 1);
     EXPECT_EQ(drawing->hub->editingSeq, 3);
     EXPECT_EQ(drawing->hub->selectedStep, 7);
 
     auto same = rig();
     same->hub->sets().setFollowPlay(false); // the roll shows the viewed pattern
     const int labels = same->hooks.count["renderAll"];
-    same->hub->setEntryStep(9);
+    same->hub->edit().setEntryStep(9);
     EXPECT_EQ(same->hub->selectedStep, 9);
     EXPECT_EQ(same->hooks.count["renderAll"], labels);
 }
@@ -421,7 +421,7 @@ TEST(TavrinRoll, ApplyMovesTheNotesForGood)
         const auto old = rig.add(0, 1, c.p);
         auto& p = rig.shown();
         p.part.noteOffset = c.offset;
-        hub.applyNoteOffset();
+        hub.edit().applyNoteOffset();
         ASSERT_EQ(p.part.notes.size(), 1u);
         EXPECT_NE(p.part.notes[0], old) << "a new note object";
         EXPECT_TRUE(std::isnan(c.p) ? std::isnan(old->p) : old->p == c.p) << "the old note is left as it was";
@@ -442,7 +442,7 @@ TEST(TavrinRoll, ApplyDoesNothingWithoutAViewedPatternOrOffset)
         rig.add(0, 1, 60);
         rig.shown().part.noteOffset = 5;
         hub.editingSeq = seq;
-        hub.applyNoteOffset();
+        hub.edit().applyNoteOffset();
         EXPECT_EQ(rig.hub->slots[0].song[0]->part.noteOffset, 5) << seq;
     }
     for (const double off : {0.0, kInf, kNaN}) {
@@ -451,7 +451,7 @@ TEST(TavrinRoll, ApplyDoesNothingWithoutAViewedPatternOrOffset)
         const auto n = rig.add(0, 1, 60);
         rig.shown().part.noteOffset = off;
         const int renders = rig.hooks.count["renderAll"];
-        hub.applyNoteOffset();
+        hub.edit().applyNoteOffset();
         EXPECT_EQ(rig.shown().part.notes[0], n) << off;
         EXPECT_EQ(rig.hooks.count["renderAll"], renders) << off;
     }
@@ -462,7 +462,7 @@ TEST(TavrinRoll, ApplyDoesNothingWithoutAViewedPatternOrOffset)
     hub.slots[0].sets->captured[0]->part.noteOffset = 2;
     hub.engineState.emplace();
     hub.engineState->playback.currentSequenceNumber = 4;
-    hub.applyNoteOffset();
+    hub.edit().applyNoteOffset();
     EXPECT_EQ(hub.slots[0].sets->captured[0]->part.noteOffset, 0);
     EXPECT_EQ(rig.playingSet(), "cap") << "APPLY on CAPTURED makes it play";
 }
@@ -492,7 +492,7 @@ TEST(TavrinRoll, ApplyMovesTheStoredPitchesToo)
     ch.undo = {ch.base};
     ch.res.emplace().notes = ch.base;
 
-    hub.applyNoteOffset();
+    hub.edit().applyNoteOffset();
     const std::vector<double> moved = {65, 125};
     const auto pitches = [](const std::vector<Note>& notes) {
         std::vector<double> out;
@@ -539,7 +539,7 @@ TEST(TavrinRoll, UndoAfterApplySoundsAsBeforeTheDivClick)
     const std::vector<double> before = heard();
     hub.lens().xfDivClick(3);
     ASSERT_GT(rig.shown().part.notes.size(), 3u);
-    hub.applyNoteOffset();
+    hub.edit().applyNoteOffset();
     EXPECT_EQ(rig.shown().part.noteOffset, 0);
     hub.lens().twistUndoClick();
     EXPECT_EQ(heard(), before);
@@ -550,10 +550,10 @@ TEST(TavrinRoll, APreviewEndsOnItsOwnTimer170msLater)
     tv8test::RollRig rig;
     auto& hub = rig.make();
     rig.shown().part.noteOffset = 2;
-    hub.rollPress(3, 60, nullptr, false); // plays 62
-    hub.rollRelease();
+    hub.edit().rollPress(3, 60, nullptr, false); // plays 62
+    hub.edit().rollRelease();
     rig.loop.advanceTo(100);
-    hub.rollAudition(64.9); // 66, overlapping
+    hub.edit().rollAudition(64.9); // 66, overlapping
     rig.loop.advanceTo(169);
     EXPECT_EQ(rig.port.notes, (std::vector<std::string>{"on 62 @0", "on 66 @100"}));
     rig.loop.advanceTo(400);
@@ -563,7 +563,7 @@ TEST(TavrinRoll, APreviewEndsOnItsOwnTimer170msLater)
     // A pitch without a note number plays nothing.
     rig.port.notes.clear();
     for (const double bad : {kNaN, kInf, -kInf, 126.0, -3.0})
-        hub.rollAudition(bad);
+        hub.edit().rollAudition(bad);
     rig.loop.advanceTo(1000);
     EXPECT_TRUE(rig.port.notes.empty());
 }
@@ -572,15 +572,15 @@ TEST(TavrinRoll, AddNoteUsesItsGridOnceAndReturnsTheNote)
 {
     tv8test::RollRig rig;
     auto& hub = rig.make();
-    hub.edit->newNoteLen = 2;
-    const auto n = hub.rollAddNote(5.7, 60, 0.5);
+    hub.edit().setNewNoteLen(2);
+    const auto n = hub.edit().rollAddNote(5.7, 60, 0.5);
     ASSERT_TRUE(n);
     EXPECT_EQ(n->s, 5.5);
     EXPECT_EQ(n->l, 0.5);
-    EXPECT_EQ(hub.edit->newNoteLen, 2);
-    EXPECT_FALSE(hub.edit->rollGesture);
+    EXPECT_EQ(hub.edit().newNoteLen(), 2);
+    EXPECT_FALSE(hub.edit().rollGesture());
     tv8::seq::xfOf(rig.shown()).div = 2;
-    EXPECT_FALSE(hub.rollAddNote(1, 60, 1)) << "nothing is drawn while DIV is on";
+    EXPECT_FALSE(hub.edit().rollAddNote(1, 60, 1)) << "nothing is drawn while DIV is on";
 }
 
 TEST(TavrinRoll, VoicingSetsTheActiveSlotsFlag)
@@ -588,7 +588,7 @@ TEST(TavrinRoll, VoicingSetsTheActiveSlotsFlag)
     tv8test::RollRig rig;
     auto& hub = rig.make();
     hub.selectSlot(2);
-    hub.setVoicing(true);
+    hub.edit().setVoicing(true);
     EXPECT_TRUE(hub.slots[2].single);
     EXPECT_FALSE(hub.slots[0].single);
     EXPECT_GE(rig.hooks.count["paintSlots"], 1);
@@ -600,7 +600,7 @@ TEST(TavrinRoll, RandomGesturesKeepNotesInsideThePattern)
 {
     tv8test::RollRig rig;
     auto& hub = rig.make();
-    hub.setKey(2, 5);
+    hub.edit().setKey(2, 5);
     auto& p = rig.shown();
     std::mt19937 rng(4517);
     const double specials[] = {kNaN, kInf, -kInf, 1e308, -1e308, 0.5, 15.999, 2e9};
@@ -615,16 +615,16 @@ TEST(TavrinRoll, RandomGesturesKeepNotesInsideThePattern)
         const auto& notes = p.part.notes;
         const auto some = notes.empty() ? nullptr : notes[rng() % notes.size()];
         switch (rng() % 10) {
-        case 0: hub.edit->newNoteLen = lengths[rng() % 10]; break;
-        case 1: hub.rollPress(num(-2, 18), num(0, 127), nullptr, false); break;
-        case 2: hub.rollPress(0, 0, some, rng() % 2); break;
-        case 3: hub.rollMoveBy(num(-16, 16), num(-30, 30)); break;
-        case 4: hub.rollSizeTo(num(-2, 18)); break;
-        case 5: hub.rollRelease(); break;
-        case 6: hub.rollDeleteNote(some); break;
-        case 7: hub.velBegin(); hub.velPaint(num(-1, 17), num(-1, 2)); hub.velEnd(); break;
-        case 8: hub.rollAudition(num(-20, 150)); break;
-        default: hub.setEntryStep(num(-5, 20)); break;
+        case 0: hub.edit().setNewNoteLen(lengths[rng() % 10]); break;
+        case 1: hub.edit().rollPress(num(-2, 18), num(0, 127), nullptr, false); break;
+        case 2: hub.edit().rollPress(0, 0, some, rng() % 2); break;
+        case 3: hub.edit().rollMoveBy(num(-16, 16), num(-30, 30)); break;
+        case 4: hub.edit().rollSizeTo(num(-2, 18)); break;
+        case 5: hub.edit().rollRelease(); break;
+        case 6: hub.edit().rollDeleteNote(some); break;
+        case 7: hub.edit().velBegin(); hub.edit().velPaint(num(-1, 17), num(-1, 2)); hub.edit().velEnd(); break;
+        case 8: hub.edit().rollAudition(num(-20, 150)); break;
+        default: hub.edit().setEntryStep(num(-5, 20)); break;
         }
         for (const auto& n : p.part.notes) {
             ASSERT_GE(n->s, 0);
@@ -638,7 +638,7 @@ TEST(TavrinRoll, RandomGesturesKeepNotesInsideThePattern)
         ASSERT_GE(hub.selectedStep, 1);
         ASSERT_LE(hub.selectedStep, 16);
     }
-    hub.rollRelease();
+    hub.edit().rollRelease();
     EXPECT_FALSE(p.xf && p.xf->pending) << "every gesture closed";
     rig.loop.advanceTo(rig.loop.now + 1000);
 }

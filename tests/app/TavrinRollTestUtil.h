@@ -7,6 +7,7 @@
 
 #include "TavrinTestUtil.h"
 #include "app/core/Tavrin.h"
+#include "app/edit/Edit.h"
 #include "app/sets/Sets.h"
 #include "support/RecordingIo.h"
 
@@ -49,7 +50,7 @@ struct RollRig {
     std::shared_ptr<tv8::model::Note> add(double s, double l, double p, double v = 1)
     {
         auto n = std::make_shared<tv8::model::Note>(tv8::model::Note{s, l, p, v, 0, false, false});
-        hub->tv8PutNote(shown(), n);
+        hub->edit().tv8PutNote(shown(), n);
         return n;
     }
 

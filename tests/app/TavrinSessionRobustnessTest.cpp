@@ -11,7 +11,7 @@
 #include "app/BusyHubTestUtil.h"
 #include "app/TavrinTestUtil.h"
 #include "app/automation/Automation.h"
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
 #include "app/files/Files.h"
 #include "app/lens/Lens.h"
 #include "model/Json.h"
@@ -54,9 +54,9 @@ bool whole(double x)
 void expectSane(Tavrin& h)
 {
     EXPECT_TRUE(h.activeSlot >= 0 && h.activeSlot <= 3);
-    EXPECT_TRUE(inRange(h.edit->keyRoot, 0, 11) && whole(h.edit->keyRoot)) << h.edit->keyRoot;
-    EXPECT_TRUE(h.edit->keyScale == 0 ||
-                (tv8::seq::kScaleIntervals.count(static_cast<int>(h.edit->keyScale)) && whole(h.edit->keyScale)));
+    EXPECT_TRUE(inRange(h.edit().keyRoot(), 0, 11) && whole(h.edit().keyRoot())) << h.edit().keyRoot();
+    EXPECT_TRUE(h.edit().keyScale() == 0 ||
+                (tv8::seq::kScaleIntervals.count(static_cast<int>(h.edit().keyScale())) && whole(h.edit().keyScale())));
     for (double v : {h.editingSeq, h.selectedStep, h.selLo, h.selHi, h.loopLo, h.loopHi})
         EXPECT_TRUE(inRange(v, 1, 16) && whole(v)) << v;
     EXPECT_LE(h.selLo, h.editingSeq);

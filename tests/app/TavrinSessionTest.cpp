@@ -13,7 +13,7 @@
 #include "app/TavrinTestUtil.h"
 #include "app/automation/Automation.h"
 #include "app/drums/Drums.h"
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
 #include "app/files/Files.h"
 #include "app/input/RecordingState.h"
 #include "app/lens/Lens.h"
@@ -134,15 +134,15 @@ TEST(Session, MembersReadAsTheirRulesSay)
         std::function<void(Tavrin&)> check;
     };
     const std::vector<Case> cases = {
-        {"keyRoot -1 wraps to 11", "\"keyRoot\":-1", [](Tavrin& h) { EXPECT_EQ(h.edit->keyRoot, 11); }},
+        {"keyRoot -1 wraps to 11", "\"keyRoot\":-1", [](Tavrin& h) { EXPECT_EQ(h.edit().keyRoot(), 11); }},
         {"keyRoot 11.5 rounds up to 12, which wraps to 0", "\"keyRoot\":11.5",
-         [](Tavrin& h) { EXPECT_EQ(h.edit->keyRoot, 0); }},
+         [](Tavrin& h) { EXPECT_EQ(h.edit().keyRoot(), 0); }},
         {"keyRoot -12.5 rounds half up to -12", "\"keyRoot\":-12.5",
-         [](Tavrin& h) { EXPECT_EQ(h.edit->keyRoot, 0); }},
-        {"keyRoot missing gives 0", "", [](Tavrin& h) { EXPECT_EQ(h.edit->keyRoot, 0); }},
-        {"keyScale 99 gives 0", "\"keyScale\":99", [](Tavrin& h) { EXPECT_EQ(h.edit->keyScale, 0); }},
-        {"keyScale 2.5 is truncated", "\"keyScale\":2.5", [](Tavrin& h) { EXPECT_EQ(h.edit->keyScale, 2); }},
-        {"keyScale -0.5 truncates to 0", "\"keyScale\":-0.5", [](Tavrin& h) { EXPECT_EQ(h.edit->keyScale, 0); }},
+         [](Tavrin& h) { EXPECT_EQ(h.edit().keyRoot(), 0); }},
+        {"keyRoot missing gives 0", "", [](Tavrin& h) { EXPECT_EQ(h.edit().keyRoot(), 0); }},
+        {"keyScale 99 gives 0", "\"keyScale\":99", [](Tavrin& h) { EXPECT_EQ(h.edit().keyScale(), 0); }},
+        {"keyScale 2.5 is truncated", "\"keyScale\":2.5", [](Tavrin& h) { EXPECT_EQ(h.edit().keyScale(), 2); }},
+        {"keyScale -0.5 truncates to 0", "\"keyScale\":-0.5", [](Tavrin& h) { EXPECT_EQ(h.edit().keyScale(), 0); }},
         {"clockDiv 5 keeps the division", "\"clockDiv\":5", [](Tavrin& h) { EXPECT_EQ(h.clockDiv, 8); }},
         {"clockDiv 4 is taken", "\"clockDiv\":4", [](Tavrin& h) { EXPECT_EQ(h.clockDiv, 4); }},
         {"activeSlot 7 gives 0", "\"activeSlot\":7", [](Tavrin& h) { EXPECT_EQ(h.activeSlot, 0); }},
@@ -471,7 +471,7 @@ TEST(Session, DivLensesAreBakedAndReported)
         p.xf->div = 2;
     });
     ASSERT_TRUE(rig.h().files().sessionFromJson(slotDoc(1, "{\"song\":" + song + "}")));
-    EXPECT_EQ(rig.h().edit->bakeReport.size(), 16u);
+    EXPECT_EQ(rig.h().edit().bakeReport().size(), 16u);
     for (const auto& p : rig.h().slots[1].song) {
         EXPECT_TRUE(!p->xf || p->xf->div == 0);
         EXPECT_EQ(p->part.notes.size(), 2u);
@@ -676,7 +676,7 @@ TEST(Session, TheLoopSavesEveryFiveSeconds)
 {
     Rig rig;
     const std::string key = Files::sessionStoreKey();
-    rig.h().edit->keyRoot = 5;
+    rig.h().edit().putKey(5, rig.h().edit().keyScale());
     rig.loop.advanceTo(4999);
     EXPECT_FALSE(rig.store.getItem(key));
     rig.loop.advanceTo(5000);

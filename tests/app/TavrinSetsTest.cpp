@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "TavrinTestUtil.h"
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
 #include "app/gen/IdeaState.h"
 #include "app/input/RecordingState.h"
 #include "app/lens/Lens.h"
@@ -301,7 +301,7 @@ TEST(TavrinSets, ShownPatternNumber)
             hub.editingSeq = 3;
             hub.sets().setFollowPlay(c.follow);
             if (c.gesture)
-                hub.edit->rollGesture = tv8::app::Tavrin::RollGesture{5, "move", nullptr, 0, 0};
+                hub.edit().putRollGesture(tv8::app::Edit::RollGesture{5, "move", nullptr, 0, 0});
             if (c.playhead) {
                 hub.engineState.emplace();
                 hub.engineState->playback.currentSequenceNumber = 7;

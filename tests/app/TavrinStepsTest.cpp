@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/TransportTestUtil.h"
+#include "app/edit/Edit.h"
 #include "model/StepPitch.h"
 
 using tv8test::TransportRig;
@@ -51,7 +52,7 @@ TEST(TavrinSteps, TheGridTurnsIntoNotesAndRests)
         for (const auto& [i, v] : c.cells)
             p.part.steps[static_cast<std::size_t>(i)] = v;
         const auto grid = p.part.steps;
-        hub.tv8NotesFromSteps(p);
+        hub.edit().tv8NotesFromSteps(p);
 
         std::vector<NoteSLP> expect;
         for (const auto& [s, l] : c.expect)
@@ -71,14 +72,14 @@ TEST(TavrinSteps, PuttingReplacesTheSameStartAndPitchAndKeepsChords)
     auto& hub = rig.make();
     tv8::model::Pattern p;
     p.part.notes.push_back(std::make_shared<tv8::model::Note>(note(9, 9))); // grid-only: dropped
-    auto a = hub.tv8PutNote(p, std::make_shared<tv8::model::Note>(note(0, 60, 1)));
-    hub.tv8PutNote(p, std::make_shared<tv8::model::Note>(note(0, 64)));
-    hub.tv8PutNote(p, std::make_shared<tv8::model::Note>(note(0, 60, 3)));
-    hub.tv8PutNote(p, a); // a again: replaces the length-3 note, and is itself not added twice
-    hub.tv8PutNote(p, a);
+    auto a = hub.edit().tv8PutNote(p, std::make_shared<tv8::model::Note>(note(0, 60, 1)));
+    hub.edit().tv8PutNote(p, std::make_shared<tv8::model::Note>(note(0, 64)));
+    hub.edit().tv8PutNote(p, std::make_shared<tv8::model::Note>(note(0, 60, 3)));
+    hub.edit().tv8PutNote(p, a); // a again: replaces the length-3 note, and is itself not added twice
+    hub.edit().tv8PutNote(p, a);
     EXPECT_EQ(slp(p), (std::vector<NoteSLP>{{0, 1, 64}, {0, 1, 60}}));
     EXPECT_EQ(p.part.notes.back(), a);
-    EXPECT_EQ(hub.tv8PutNote(p, nullptr), nullptr);
+    EXPECT_EQ(hub.edit().tv8PutNote(p, nullptr), nullptr);
 }
 
 TEST(TavrinSteps, ReplacingAStepClearsItsCellAndItsWholeStepNotes)
@@ -88,16 +89,16 @@ TEST(TavrinSteps, ReplacingAStepClearsItsCellAndItsWholeStepNotes)
     tv8::model::Pattern p;
     auto keep = std::make_shared<tv8::model::Note>(note(3, 67));
     for (const auto& n : {note(3, 60), note(3.5, 62), note(4, 64)})
-        hub.tv8PutNote(p, std::make_shared<tv8::model::Note>(n));
-    hub.tv8PutNote(p, keep);
+        hub.edit().tv8PutNote(p, std::make_shared<tv8::model::Note>(n));
+    hub.edit().tv8PutNote(p, keep);
     p.part.steps[3] = 60;
     p.part.accents[3] = p.part.slides[3] = true;
 
     for (double outside : {16.0, -1.0})
-        hub.tv8ReplaceStep(p, outside, {});
+        hub.edit().tv8ReplaceStep(p, outside, {});
     EXPECT_EQ(p.part.notes.size(), 4u);
 
-    hub.tv8ReplaceStep(p, 3, {keep});
+    hub.edit().tv8ReplaceStep(p, 3, {keep});
     EXPECT_EQ(slp(p), (std::vector<NoteSLP>{{3.5, 1, 62}, {4, 1, 64}, {3, 1, 67}}));
     EXPECT_EQ(p.part.steps[3], 255);
     EXPECT_FALSE(p.part.accents[3] || p.part.slides[3]);
@@ -115,7 +116,7 @@ TEST(TavrinSteps, APartThatNeverUsedNotesPlaysNothingUntilSwitched)
     EXPECT_TRUE(rig.playedOf(0).empty());
 
     hub.stopSequencer();
-    hub.putNote(1, 1, note(0, 62));
+    hub.edit().putNote(1, 1, note(0, 62));
     EXPECT_EQ(p.part.notes.size(), 1u); // the switch emptied the list first
     rig.played.clear();
     hub.resetSequencer();
@@ -133,9 +134,9 @@ TEST(TavrinSteps, TheHubStartsWithItsGridsAsNotes)
         for (const auto& p : slot.song)
             EXPECT_TRUE(p->part.usesNotes);
     // Putting needs a pattern number 1..16 of slots 0..3.
-    hub.putNote(0, 17, note(0, 60));
-    hub.putNote(4, 1, note(0, 60));
-    hub.putNote(0, 0, note(0, 60));
+    hub.edit().putNote(0, 17, note(0, 60));
+    hub.edit().putNote(4, 1, note(0, 60));
+    hub.edit().putNote(0, 0, note(0, 60));
     for (const auto& slot : hub.slots)
         for (const auto& p : slot.song)
             EXPECT_TRUE(p->part.notes.empty());

@@ -9,6 +9,7 @@
 #include "app/TransportTestUtil.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
+#include "app/twist/Twist.h"
 #include "chaos/TwistRun.h"
 #include "model/LensUndo.h"
 #include "model/SeqCore.h"
@@ -187,7 +188,7 @@ TEST(TavrinTransform, OriginalBringsBackTheFirstStateAsOneStep)
     rig.hub.lens().xfRatchetClick(2);
     rig.hub.lens().xfDivClick(2);
     const double origStamp = *p.xf->orig->t;
-    rig.hub.chState(p).live = true;
+    rig.hub.twist().chState(p).live = true;
     rig.hub.lens().xfOrigClick();
     EXPECT_EQ(rig.onsets(), (std::vector<double>{0, 4}));
     EXPECT_EQ(p.part.notes[0]->r, 0);

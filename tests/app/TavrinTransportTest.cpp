@@ -7,6 +7,7 @@
 
 #include "app/TransportTestUtil.h"
 #include "app/drums/Drums.h"
+#include "app/edit/Edit.h"
 #include "app/gen/IdeaState.h"
 #include "app/sets/Sets.h"
 #include "app/slots/PanelState.h"
@@ -68,7 +69,7 @@ TEST(TavrinTransport, ALateSchedulerPlansEveryMissedTickAtOnceAndRunsThemInOrder
     TransportRig rig;
     auto& hub = rig.make();
     for (int s = 0; s < 16; ++s)
-        hub.putNote(0, 1, note(s, 60 + s));
+        hub.edit().putNote(0, 1, note(s, 60 + s));
     hub.startSequencer();
     rig.run(25); // ticks at 0 and 0.0208 run
 
@@ -316,7 +317,7 @@ TEST(TavrinTransport, StopAndRewindClearTheDrumColumnDropPendingAndReleaseSoundi
 {
     TransportRig rig;
     auto& hub = rig.make();
-    hub.putNote(1, 1, note(0, 48, 4));
+    hub.edit().putNote(1, 1, note(0, 48, 4));
     hub.startSequencer();
     rig.run(10);
     ASSERT_EQ(hub.slots[1].sounding.size(), 1u);
@@ -376,7 +377,7 @@ TEST(TavrinTransport, TheSameLensSeedGivesTheSameNotes)
             p.xf.emplace();
             p.xf->seed = seed;
             for (int s = 0; s < 16; ++s)
-                hub.putNote(slot, 1, note(s, 40 + 12 * slot + s));
+                hub.edit().putNote(slot, 1, note(s, 40 + 12 * slot + s));
         }
         hub.startSequencer();
         rig.run(4000);

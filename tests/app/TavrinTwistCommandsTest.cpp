@@ -9,7 +9,7 @@
 #include "TwistTestUtil.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
-#include "app/twist/TwistState.h"
+#include "app/twist/Twist.h"
 #include "chaos/ChRand.h"
 #include "chaos/Surprise.h"
 #include "model/LensUndo.h"
@@ -35,11 +35,11 @@ TEST(TavrinTwistCommands, NewSeedsNeverRepeatTheSeedTheyReplace)
         TwistRig rig;
         auto& hub = rig.make();
         rig.show(melody8());
-        hub.chaosSetSeed(2500);
+        hub.twist().chaosSetSeed(2500);
         // floor(0.25 * 9999) + 1 = 2500 first, then 5000.
         rig.script = {0.25, 0.5};
         rig.draws = 0;
-        std::string(which) == "again" ? hub.chaosAgain() : hub.chaosReseed();
+        std::string(which) == "again" ? hub.twist().chaosAgain() : hub.twist().chaosReseed();
         EXPECT_EQ(stateOf(rig).seed, floor(0.5 * 9999) + 1) << which;
         EXPECT_EQ(rig.draws, 2u) << which;
     }
@@ -58,17 +58,17 @@ TEST(TavrinTwistCommands, SeedAndAmountRoundLikeMathRoundAndStayInRange)
         TwistRig rig;
         auto& hub = rig.make();
         rig.show(melody8());
-        hub.chaosSetSeed(c.in);
-        hub.chaosSetAmount(c.in);
+        hub.twist().chaosSetSeed(c.in);
+        hub.twist().chaosSetAmount(c.in);
         EXPECT_EQ(stateOf(rig).seed, c.seed) << c.in;
         EXPECT_EQ(stateOf(rig).set.amount, c.amount) << c.in;
     }
     TwistRig rig;
     auto& hub = rig.make();
     rig.show(melody8());
-    hub.chaosSetAmount(30);
-    hub.chaosSetSeed(std::nan(""));
-    hub.chaosSetAmount(std::nan(""));
+    hub.twist().chaosSetAmount(30);
+    hub.twist().chaosSetSeed(std::nan(""));
+    hub.twist().chaosSetAmount(std::nan(""));
     EXPECT_EQ(stateOf(rig).seed, 1);
     EXPECT_EQ(stateOf(rig).set.amount, 30);
 }
@@ -78,22 +78,22 @@ TEST(TavrinTwistCommands, GroupsAlgorithmsAndKeepFlags)
     TwistRig rig;
     auto& hub = rig.make();
     rig.show(melody8());
-    hub.chaosToggleGroup(1);
+    hub.twist().chaosToggleGroup(1);
     EXPECT_FALSE(stateOf(rig).set.groups[1]);
-    hub.chaosSetAlgo(1, "auto");
+    hub.twist().chaosSetAlgo(1, "auto");
     EXPECT_FALSE(stateOf(rig).set.groups[1]) << "auto leaves an off group off";
-    hub.chaosSetAlgo(1, "markov");
+    hub.twist().chaosSetAlgo(1, "markov");
     EXPECT_TRUE(stateOf(rig).set.groups[1]);
     EXPECT_EQ(stateOf(rig).set.algo[1], "markov");
-    hub.chaosToggleKeep(3);
+    hub.twist().chaosToggleKeep(3);
     EXPECT_TRUE(stateOf(rig).set.keep[3]);
     const auto before = stateOf(rig).set;
-    hub.chaosToggleGroup(3);
-    hub.chaosToggleGroup(-1);
-    hub.chaosSetAlgo(3, "push");
-    hub.chaosToggleKeep(4);
-    hub.chaosVarClick(4, false);
-    hub.chaosVarClick(-1, true);
+    hub.twist().chaosToggleGroup(3);
+    hub.twist().chaosToggleGroup(-1);
+    hub.twist().chaosSetAlgo(3, "push");
+    hub.twist().chaosToggleKeep(4);
+    hub.twist().chaosVarClick(4, false);
+    hub.twist().chaosVarClick(-1, true);
     EXPECT_EQ(stateOf(rig).set.groups, before.groups);
     EXPECT_EQ(stateOf(rig).set.keep, before.keep);
     for (const auto& v : stateOf(rig).vars)
@@ -106,9 +106,9 @@ TEST(TavrinTwistCommands, SurpriseMePicksTheTopGroupsAndSetsAmountOnlyFromZero)
         TwistRig rig;
         auto& hub = rig.make();
         Pattern& p = rig.show(melody8());
-        hub.chaosSetAmount(amount);
-        hub.chaosSetAlgo(0, "push");
-        hub.chaosSurprise();
+        hub.twist().chaosSetAmount(amount);
+        hub.twist().chaosSetAlgo(0, "push");
+        hub.twist().chaosSurprise();
         const auto& s = stateOf(rig);
         EXPECT_EQ(s.set.amount, amount == 0 ? 50 : 30);
         EXPECT_EQ(s.set.algo, (std::array<std::string, 3>{"auto", "auto", "auto"}));
@@ -129,7 +129,7 @@ TEST(TavrinTwistCommands, SurpriseMePicksTheTopGroupsAndSetsAmountOnlyFromZero)
         auto& hub = rig.make();
         Pattern& p = rig.show(melody8());
         tv8::model::ChaosSet set;
-        hub.chSurprisePick(set, melody8(), p, seed);
+        hub.twist().chSurprisePick(set, melody8(), p, seed);
         const int on = set.groups[0] + set.groups[1] + set.groups[2];
         EXPECT_EQ(on == 2, tv8::chaos::chRand(tv8::chaos::chSeedOf(seed, 94, 2))() < 0.3) << seed;
         both += on == 2;
@@ -142,14 +142,14 @@ TEST(TavrinTwistCommands, KeepNeedsAResultOrALowerDensity)
     TwistRig rig;
     auto& hub = rig.make();
     Pattern& p = rig.show(melody8());
-    EXPECT_FALSE(hub.chaosCanKeep());
-    hub.chaosKeepClick();
+    EXPECT_FALSE(hub.twist().chaosCanKeep());
+    hub.twist().chaosKeepClick();
     EXPECT_FALSE(p.xf.has_value());
     EXPECT_FALSE(p.chaos.has_value());
 
     tv8::seq::xfOf(p).density = 60;
-    EXPECT_TRUE(hub.chaosCanKeep());
-    hub.chaosKeepClick();
+    EXPECT_TRUE(hub.twist().chaosCanKeep());
+    hub.twist().chaosKeepClick();
     EXPECT_EQ(p.xf->undo.size(), 1u);
     EXPECT_EQ(p.xf->density, 100);
     EXPECT_LT(p.part.notes.size(), 8u);
@@ -160,7 +160,7 @@ TEST(TavrinTwistCommands, KeepNeedsAResultOrALowerDensity)
     ASSERT_TRUE(p.chaos->live);
     const auto before = p.chaos->committed;
     const auto result = rig.shownNotes();
-    hub.chaosKeepClick();
+    hub.twist().chaosKeepClick();
     EXPECT_FALSE(p.chaos->live);
     EXPECT_EQ(p.chaos->committed, result);
     EXPECT_EQ(p.xf->undo.back().notes, before);
@@ -172,27 +172,27 @@ TEST(TavrinTwistCommands, ResetGoesBackToBaseInOneStep)
     TwistRig rig;
     auto& hub = rig.make();
     Pattern& p = rig.show(melody8());
-    hub.chaosResetClick();
+    hub.twist().chaosResetClick();
     EXPECT_FALSE(p.chaos.has_value()) << "an untouched pattern stays untouched";
-    hub.chaosSetAmount(0);
-    hub.chaosResetClick();
+    hub.twist().chaosSetAmount(0);
+    hub.twist().chaosResetClick();
     EXPECT_FALSE(p.xf.has_value()) << "committed is base: nothing to do";
 
     // A pending result with committed = base: dropped without a step.
     rig.twist({false, true, false}, 100, 2);
-    hub.chaosResetClick();
+    hub.twist().chaosResetClick();
     EXPECT_FALSE(p.chaos->live);
     EXPECT_FALSE(p.xf.has_value());
     EXPECT_EQ(rig.shownNotes(), melody8());
 
     // Kept work: one step, back to base; UNDO brings the kept work back.
     rig.twist({false, true, false}, 100, 2);
-    hub.chaosKeepClick();
+    hub.twist().chaosKeepClick();
     const auto kept = rig.shownNotes();
-    hub.chaosResetClick();
+    hub.twist().chaosResetClick();
     EXPECT_EQ(rig.shownNotes(), melody8());
     EXPECT_EQ(p.xf->undo.size(), 2u);
-    hub.chaosUndoClick();
+    hub.twist().chaosUndoClick();
     EXPECT_EQ(rig.shownNotes(), kept);
 }
 
@@ -201,12 +201,12 @@ TEST(TavrinTwistCommands, ResetAfterARollEditKeepsTheEditForUndo)
     TwistRig rig;
     auto& hub = rig.make();
     Pattern& p = rig.show(melody8());
-    hub.chaosSetAmount(0); // at rest, committed = base
+    hub.twist().chaosSetAmount(0); // at rest, committed = base
     tv8::seq::xfOp(p, [&] { p.part.notes[2]->p = 80; }, true, hub.xfStamp);
     const auto edited = rig.shownNotes();
-    hub.chaosResetClick();
+    hub.twist().chaosResetClick();
     EXPECT_EQ(rig.shownNotes(), melody8());
-    hub.chaosUndoClick();
+    hub.twist().chaosUndoClick();
     EXPECT_EQ(rig.shownNotes(), edited);
 }
 
@@ -221,14 +221,14 @@ TEST(TavrinTwistCommands, UnfoldingRestsOnlyAPatternWithoutAPendingResult)
             rig.twist({false, true, false}, 100, 2);
         else
             rig.twist({false, true, false}, 0, 2);
-        hub.doItToggle();
-        EXPECT_TRUE(hub.twist->twistOpen);
+        hub.twist().doItToggle();
+        EXPECT_TRUE(hub.twist().isOpen());
         const auto& s = stateOf(rig);
         EXPECT_EQ(s.set.amount, pending ? 100 : 0);
         EXPECT_EQ(s.set.groups, pending ? (std::array<bool, 3>{false, true, false}) : (std::array<bool, 3>{true, true, true}));
         EXPECT_EQ(hub.sets().tv8SetName(hub.slots[0], "src"), "cap");
-        hub.doItToggle();
-        EXPECT_FALSE(hub.twist->twistOpen);
+        hub.twist().doItToggle();
+        EXPECT_FALSE(hub.twist().isOpen());
     }
 }
 
@@ -238,14 +238,14 @@ TEST(TavrinTwistCommands, StoredVariations)
     auto& hub = rig.make();
     Pattern& p = rig.show(melody8());
     rig.twist({true, false, true}, 37.5, 42);
-    hub.chaosSetAlgo(0, "push");
-    hub.chaosSetAlgo(2, "stretch");
-    hub.chaosToggleKeep(1);
-    hub.chaosToggleKeep(3);
-    hub.chaosSetSeed(42);
-    hub.chaosSetAmount(37.5); // 38
+    hub.twist().chaosSetAlgo(0, "push");
+    hub.twist().chaosSetAlgo(2, "stretch");
+    hub.twist().chaosToggleKeep(1);
+    hub.twist().chaosToggleKeep(3);
+    hub.twist().chaosSetSeed(42);
+    hub.twist().chaosSetAmount(37.5); // 38
     stateOf(rig).set.amount = 37.5;
-    hub.chaosVarClick(0, false);
+    hub.twist().chaosVarClick(0, false);
     // Node: JSON.stringify of the same JSON form.
     EXPECT_EQ(stateOf(rig).vars[0]->key,
               R"([{"groups":{"rhythm":true,"melody":false,"motif":true},"algo":{"rhythm":"push","melody":"auto","motif":"stretch"},"amount":37.5,"keep":{"pitch":false,"contour":true,"range":false,"ends":true}},42])");
@@ -257,26 +257,26 @@ TEST(TavrinTwistCommands, StoredVariations)
     s.set.keep = {true, false, false, false};
     s.set.listen = false;
     s.seed = 9999;
-    hub.chaosVarClick(1, false);
+    hub.twist().chaosVarClick(1, false);
     EXPECT_EQ(stateOf(rig).vars[1]->key,
               R"([{"groups":{"rhythm":false,"melody":false,"motif":false},"algo":{"rhythm":"auto","melody":"markov","motif":"auto"},"amount":0,"keep":{"pitch":true,"contour":false,"range":false,"ends":false},"listen":false},9999])");
 
     // Recalled after a roll edit: the edited notes vary with the stored settings and seed.
-    hub.chaosVarClick(2, false);
+    hub.twist().chaosVarClick(2, false);
     stateOf(rig).vars[2]->set = tv8::model::ChaosSet{};
     stateOf(rig).vars[2]->set.groups = {false, true, false};
     stateOf(rig).vars[2]->set.amount = 100;
     stateOf(rig).vars[2]->seed = 2;
     p.part.notes[0]->p = 55;
     const auto edited = tv8::app::notesVal(p.part.notes);
-    hub.chaosVarClick(2, false);
+    hub.twist().chaosVarClick(2, false);
     EXPECT_EQ(stateOf(rig).committed, edited);
     EXPECT_EQ(stateOf(rig).seed, 2);
     EXPECT_EQ(stateOf(rig).set.amount, 100);
     tv8::model::ChaosSet set = stateOf(rig).set;
     const auto expected = tv8::app::chRunWindowed(
         edited, p, tv8::app::chOptionsOf(set, 2, tv8::app::chCorpusOf(hub.slots[0].song),
-                                         hub.chContextOf(0, 0, p)));
+                                         hub.twist().chContextOf(0, 0, p)));
     ASSERT_TRUE(stateOf(rig).live);
     EXPECT_EQ(stateOf(rig).res->identity, expected.result.identity);
 }

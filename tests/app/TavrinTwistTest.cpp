@@ -10,9 +10,10 @@
 
 #include "TwistTestUtil.h"
 #include "app/drums/Drums.h"
+#include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
-#include "app/twist/TwistState.h"
+#include "app/twist/Twist.h"
 #include "model/LensUndo.h"
 #include "model/NotePitch.h"
 #include "model/PatternJson.h"
@@ -40,7 +41,7 @@ TEST(TavrinTwist, AFirstTouchMakesTheStateAtRestAndChangesNothing)
     auto& hub = rig.make();
     Pattern& p = rig.show(melody8());
     const auto before = p.part.notes;
-    hub.chChange([](tv8::model::ChaosState&) {});
+    hub.twist().chChange([](tv8::model::ChaosState&) {});
 
     ASSERT_TRUE(p.chaos.has_value());
     const auto& s = *p.chaos;
@@ -51,7 +52,7 @@ TEST(TavrinTwist, AFirstTouchMakesTheStateAtRestAndChangesNothing)
     EXPECT_TRUE(s.set.listen);
     EXPECT_EQ(s.seed, 1);
     EXPECT_FALSE(s.live);
-    EXPECT_EQ(hub.twist->twistMessage, "");
+    EXPECT_EQ(hub.twist().message(), "");
     EXPECT_EQ(rig.shownNotes(), melody8());
     for (const auto& n : p.part.notes)
         EXPECT_FALSE(n->_fresh);
@@ -83,7 +84,7 @@ TEST(TavrinTwist, RunsThatCannotVaryWriteCommittedAndSaySoOnlyWhenTheyTried)
         const auto& s = *hub.sets().rollSeqPtr()->chaos;
         EXPECT_EQ(rig.shownNotes(), c.notes);
         EXPECT_FALSE(s.live);
-        EXPECT_EQ(hub.twist->twistMessage, c.message);
+        EXPECT_EQ(hub.twist().message(), c.message);
         ASSERT_TRUE(s.res.has_value());
         EXPECT_EQ(s.res->hasError, !c.message.empty());
         EXPECT_EQ(s.res->error, c.message);
@@ -190,7 +191,7 @@ TEST(TavrinTwist, OtherSlotsAddTonesByTheirExactRoleAndSwitchedOffSlotsAddNone)
         hub.slots[2].off = c.off;
         hub.slots[2].song[4]->part.notes = tv8::app::toPtrs({note(3, 50, 2)});
         hub.slots[1].song[5]->part.notes = tv8::app::toPtrs({note(1, 40)}); // another index: not heard
-        const auto ctx = hub.chContextOf(0, 4, *hub.slots[0].song[4]);
+        const auto ctx = hub.twist().chContextOf(0, 4, *hub.slots[0].song[4]);
         ASSERT_EQ(ctx.tones.size(), c.tones);
         if (c.tones) {
             EXPECT_EQ(ctx.tones[0].w, c.weight);
@@ -227,7 +228,7 @@ TEST(TavrinTwist, ContextPitchesAreWhatTheOtherSlotSoundsLessTheVariedPatternsOf
         other.part.notes = tv8::app::toPtrs({note(0, c.p)});
         Pattern mine;
         mine.part.noteOffset = c.ownOffset;
-        const auto ctx = hub.chContextOf(1, 0, mine);
+        const auto ctx = hub.twist().chContextOf(1, 0, mine);
         ASSERT_EQ(ctx.tones.size(), 1u);
         EXPECT_EQ(ctx.tones[0].p, c.expect) << "scale " << c.scale << " p " << c.p;
     }
@@ -237,17 +238,17 @@ TEST(TavrinTwist, KicksComeFromSlotOnesOriginalDrumsAndBadIndexesGiveAnEmptyCont
 {
     TwistRig rig;
     auto& hub = rig.make();
-    hub.setKey(0, 1);
+    hub.edit().setKey(0, 1);
     auto& bd = hub.slots[0].song[2]->drums[0].emplace();
     bd.pattern[0] = bd.pattern[6] = bd.pattern[15] = true;
     hub.slots[2].song[2]->part.notes = tv8::app::toPtrs({note(0, 60)});
-    const auto ctx = hub.chContextOf(1, 2, *hub.slots[1].song[2]);
+    const auto ctx = hub.twist().chContextOf(1, 2, *hub.slots[1].song[2]);
     EXPECT_EQ(ctx.kicks, (std::vector<double>{0, 6, 15}));
     EXPECT_EQ(ctx.keyPcs, (std::vector<double>{0, 2, 4, 5, 7, 9, 11}));
     EXPECT_FALSE(ctx.keyGuessed);
 
     for (const auto& [i, k] : std::vector<std::pair<int, int>>{{-1, 2}, {4, 2}, {1, -1}, {1, 16}}) {
-        const auto empty = hub.chContextOf(i, k, *hub.slots[1].song[2]);
+        const auto empty = hub.twist().chContextOf(i, k, *hub.slots[1].song[2]);
         EXPECT_TRUE(empty.tones.empty() && empty.kicks.empty() && empty.keyPcs.empty() && empty.role.empty())
             << i << "," << k;
     }
@@ -268,7 +269,7 @@ TEST(TavrinTwist, SlotsOffKeepsTheKeysPitchClassesOrFallsBackOnThePatternsOwnKey
     off.listen = false;
 
     // No KEY: a key is guessed with the other slots; SLOTS off takes the pattern's own.
-    auto guessed = hub.chContextOf(0, 0, own);
+    auto guessed = hub.twist().chContextOf(0, 0, own);
     ASSERT_TRUE(guessed.keyGuessed);
     ASSERT_FALSE(guessed.ownPcs.empty());
     auto o = tv8::app::chOptionsOf(off, 1, {}, guessed);
@@ -280,8 +281,8 @@ TEST(TavrinTwist, SlotsOffKeepsTheKeysPitchClassesOrFallsBackOnThePatternsOwnKey
     EXPECT_EQ(o.role, "BASS"); // the options keep the role
 
     // A KEY: its pitch classes stay with SLOTS off.
-    hub.setKey(2, 2);
-    auto keyed = hub.chContextOf(0, 0, own);
+    hub.edit().setKey(2, 2);
+    auto keyed = hub.twist().chContextOf(0, 0, own);
     EXPECT_FALSE(keyed.keyGuessed);
     const auto keyPcs = keyed.keyPcs;
     o = tv8::app::chOptionsOf(off, 1, {}, keyed);
@@ -308,7 +309,7 @@ TEST(TavrinTwist, StateTransitions)
     TwistRig rig;
     auto& hub = rig.make();
     Pattern& p = rig.show(melody8());
-    auto& s = hub.chState(p);
+    auto& s = hub.twist().chState(p);
 
     // A control reruns from committed: the same settings give the same result again.
     rig.twist(kMelody, 100, 2);
@@ -323,20 +324,20 @@ TEST(TavrinTwist, StateTransitions)
     // A roll edit after a pending result is adopted: committed and no out.
     p.part.notes[0]->p += 1;
     const auto edited = rig.shownNotes();
-    hub.chAdopt(p, s);
+    hub.twist().chAdopt(p, s);
     EXPECT_EQ(s.committed, edited);
     EXPECT_FALSE(s.out.has_value());
 
     // Settling and the resync leave the controls at rest.
     rig.twist(kMelody, 100, 2);
     ASSERT_TRUE(s.live);
-    hub.chSettle(p, s, s.committed);
+    hub.twist().chSettle(p, s, s.committed);
     EXPECT_FALSE(s.live);
     EXPECT_EQ(s.set.amount, 0);
     EXPECT_EQ(s.set.groups, kAll);
     EXPECT_EQ(rig.shownNotes(), edited);
     rig.twist(kMelody, 100, 2);
-    hub.chResync(p);
+    hub.twist().chResync(p);
     EXPECT_FALSE(s.live);
     EXPECT_FALSE(s.out.has_value());
     EXPECT_FALSE(s.res.has_value());
@@ -346,13 +347,13 @@ TEST(TavrinTwist, StateTransitions)
 
     // The undo step holds committed under the next stamp; orig is set once.
     hub.xfStamp.count = 41;
-    hub.chPushUndo(p, s);
+    hub.twist().chPushUndo(p, s);
     ASSERT_EQ(p.xf->undo.size(), 1u);
     EXPECT_EQ(p.xf->undo[0].t, 42);
     EXPECT_EQ(p.xf->undo[0].notes, s.committed);
     ASSERT_TRUE(p.xf->orig.has_value());
     EXPECT_EQ(p.xf->orig->t, 42);
-    hub.chPushUndo(p, s);
+    hub.twist().chPushUndo(p, s);
     EXPECT_EQ(p.xf->undo.size(), 2u);
     EXPECT_EQ(p.xf->orig->t, 42);
 }
@@ -403,7 +404,7 @@ TEST(TavrinTwist, MovedAndNewNotesAreMarkedButLengthAndVelocityChangesAreNot)
     auto& hub = rig.make();
     const auto before = tv8::app::toPtrs({note(0, 60), note(4.5, 62), note(8, 64)});
     const auto after = tv8::app::toPtrs({note(0, 60, 2, 0.5), note(4.5, 63), note(8.25, 64), note(4.5, 62, 3)});
-    hub.chMarkFresh(before, after);
+    hub.twist().chMarkFresh(before, after);
     std::vector<bool> marks;
     for (const auto& n : after)
         marks.push_back(n->_fresh);
@@ -420,7 +421,7 @@ TEST(TavrinTwist, MarksClearSevenHundredMsAfterTheLastStepOnThePatternShownThen)
     };
 
     rig.twist(kMelody, 100, 2);
-    const auto firstTimer = hub.twist->freshTimer;
+    const auto firstTimer = hub.twist().freshTimer();
     const auto first = rig.shownNotes();
     ASSERT_TRUE(anyFresh(p));
     rig.run(300);
@@ -521,7 +522,7 @@ TEST(TavrinTwist, NotesReadWithRecordingFlagsArePlayableOnceWrittenBack)
     }
     EXPECT_EQ(p.part.notes[1]->r, 3);
 
-    hub.chPushUndo(p, *p.chaos);
+    hub.twist().chPushUndo(p, *p.chaos);
     for (const auto& n : p.xf->undo.back().notes)
         EXPECT_FALSE(n.rec || n._fresh || n.r == 1);
 }
@@ -562,7 +563,7 @@ TEST(TavrinTwist, APendingResultPlaysOnTheNextPassAndSettlingBringsCommittedBack
     EXPECT_EQ(heard(0), expected(melody8()));
     EXPECT_EQ(heard(1), expected(result));
 
-    hub.chSettle(p, *p.chaos, p.chaos->committed);
+    hub.twist().chSettle(p, *p.chaos, p.chaos->committed);
     rig.run(4000);
     EXPECT_EQ(heard(3), expected(melody8()));
 }

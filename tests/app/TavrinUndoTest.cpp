@@ -9,6 +9,7 @@
 #include "app/TransportTestUtil.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
+#include "app/twist/Twist.h"
 #include "chaos/TwistRun.h"
 #include "model/LensUndo.h"
 #include "model/PatternJson.h"
@@ -70,8 +71,8 @@ TEST(TavrinUndo, APendingResultIsDroppedBeforeANewerSetsStep)
     Rig rig;
     auto& hub = rig.hub;
     hub.sets().setLabelClick("cap");
-    auto& s = hub.chState(rig.shown());
-    hub.chChange([](tv8::model::ChaosState& st) {
+    auto& s = hub.twist().chState(rig.shown());
+    hub.twist().chChange([](tv8::model::ChaosState& st) {
         st.set.groups = {false, true, false};
         st.set.amount = 100;
         st.seed = 2;

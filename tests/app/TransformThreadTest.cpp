@@ -13,8 +13,10 @@
 
 #include "app/core/EngineIo.h"
 #include "app/core/Runtime.h"
+#include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
+#include "app/twist/Twist.h"
 #include "chaos/TwistRun.h"
 
 TEST(TransformThreads, CommandsAndTimersShareTheHubUnderItsLock)
@@ -50,8 +52,8 @@ TEST(TransformThreads, CommandsAndTimersShareTheHubUnderItsLock)
             case 3: hub.lens().xfSliderChange("density"); break;
             case 4: hub.lens().xfDumpRelease(round % 4 == 0); break;
             // Roll previews: each leaves a 170 ms note-off timer for the run thread.
-            case 5: hub.rollAudition(60 + round % 12); break;
-            case 6: hub.rollAddNote(round % 16, 48 + round % 24, 0.5); break;
+            case 5: hub.edit().rollAudition(60 + round % 12); break;
+            case 6: hub.edit().rollAddNote(round % 16, 48 + round % 24, 0.5); break;
             // Work in CAPTURED makes these ask first; a second press in time goes ahead.
             case 7: hub.lens().developRangeClick(); break;
             case 8: hub.lens().captureClick(); break;
@@ -68,7 +70,7 @@ TEST(TransformThreads, CommandsAndTimersShareTheHubUnderItsLock)
             auto& p = *hub.slots[0].sets->captured[0];
             tv8::model::Note n;
             p.part.notes.push_back(std::make_shared<tv8::model::Note>(n));
-            hub.chState(p).live = true;
+            hub.twist().chState(p).live = true;
             hub.lens().captureClick();
         }
         ASSERT_NE(hub.lens().sureTimer(), 0);

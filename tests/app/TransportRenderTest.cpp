@@ -9,6 +9,7 @@
 #include "app/core/OfflineHarness.h"
 #include "app/TransportTestUtil.h"
 #include "app/drums/Drums.h"
+#include "app/edit/Edit.h"
 
 using tv8::app::OfflineHarness;
 using tv8test::note;
@@ -61,7 +62,7 @@ TEST(TransportRender, EachSlotsNoteIsHeardAtItsTickTimePlusTheLead)
         OfflineHarness h;
         h.start();
         tv8test::playInitSounds(*h.hub);
-        h.hub->putNote(c.slot, 1, note(c.start, 60, 1, 0.9));
+        h.hub->edit().putNote(c.slot, 1, note(c.start, 60, 1, 0.9));
         {
             std::lock_guard lock(h.hub->mutex);
             for (int v = 0; v < 11; ++v) // only the note, not the default beat
@@ -83,7 +84,7 @@ TEST(TransportRender, TwoRunsOfASongGiveTheSameSamples)
         auto& hub = *h.hub;
         for (int slot = 0; slot < 4; ++slot)
             for (int s = 0; s < 16; s += 1 + slot)
-                hub.putNote(slot, 1, note(s + (slot == 2 ? 0.5 : 0), 36 + 12 * slot + s % 7, 1, 0.8, slot == 1 ? 3 : 0));
+                hub.edit().putNote(slot, 1, note(s + (slot == 2 ? 0.5 : 0), 36 + 12 * slot + s % 7, 1, 0.8, slot == 1 ? 3 : 0));
         auto& p = *hub.slots[0].song[0];
         for (int lane = 0; lane < 11; lane += 3)
             for (int s = lane % 4; s < 16; s += 4)

@@ -6,6 +6,7 @@
 
 #include "app/TransportTestUtil.h"
 #include "app/sets/Sets.h"
+#include "app/twist/Twist.h"
 #include "chaos/TwistRun.h"
 
 namespace tv8test {
@@ -59,7 +60,7 @@ struct TwistRig : TransportRig {
     // One control that sets the groups, AMOUNT and seed.
     void twist(std::array<bool, 3> groups, double amount, double seed = 1)
     {
-        hub->chChange([&](tv8::model::ChaosState& s) {
+        hub->twist().chChange([&](tv8::model::ChaosState& s) {
             s.set.groups = groups;
             s.set.amount = amount;
             s.seed = seed;

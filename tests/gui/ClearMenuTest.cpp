@@ -7,6 +7,7 @@
 
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
+#include "app/edit/Edit.h"
 #include "app/files/Files.h"
 #include "gui/look/TavrinLight.h"
 #include "gui/sections/top/ClearMenu.h"
@@ -185,7 +186,7 @@ TEST(ClearMenu, OriginalWithTheSlotScopeEmptiesOnlyTheActiveSlotsOriginal)
         std::lock_guard lock(r.hub().mutex);
         r.hub().activeSlot = 1;
         for (int slot : {0, 1, 2})
-            r.hub().putNote(slot, 1, tv8::model::Note{0, 1, 60, 1});
+            r.hub().edit().putNote(slot, 1, tv8::model::Note{0, 1, 60, 1});
     }
     ASSERT_GT(notes(1), 0u);
     r.open();

@@ -7,11 +7,13 @@
 #include <sstream>
 
 #include "GuiRig.h"
+#include "app/edit/Edit.h"
 #include "app/sets/Sets.h"
 #include "app/core/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/input/RecordingState.h"
 #include "app/slots/KnobsState.h"
+#include "app/twist/Twist.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/TavrinLook.h"
 #include "gui/sections/drums/DrumSection.h"
@@ -195,7 +197,7 @@ TEST(DrumSection, TheBeatsMenuGroupsTheTableByStyleAndLoadsWhatIsPicked)
             trap.push_back(i);
     ASSERT_GE(trap.size(), 3u);
     const int id = trap[2].id;
-    r.locked([](auto& hub) { hub.tfClearDrums(); });
+    r.locked([](auto& hub) { hub.edit().tfClearDrums(); });
     r.s().beatsButton.triggerClick();
     tv8test::pump(5);
     ASSERT_EQ(r.shown.size(), 1u);
@@ -203,7 +205,7 @@ TEST(DrumSection, TheBeatsMenuGroupsTheTableByStyleAndLoadsWhatIsPicked)
     EXPECT_EQ(r.s().beatIndex, id - 1);
     const std::string picked = r.locked([](auto& hub) { return lanesOf(hub, 5); });
     r.locked([id](auto& hub) {
-        hub.tfClearDrums();
+        hub.edit().tfClearDrums();
         hub.drums().drumLoadBeat(id - 1);
     });
     EXPECT_EQ(picked, r.locked([](auto& hub) { return lanesOf(hub, 5); }));
@@ -430,7 +432,7 @@ TEST(DrumSection, PlayReadsStopWhilePlayingAndRecShowsItsLock)
     // CAPTURED shown locks REC: dimmed, the locked tooltip, a press arms nothing.
     r.locked([](auto& hub) {
         hub.bankClick(1, false);
-        hub.doItToggle();
+        hub.twist().doItToggle();
         return 0;
     });
     ASSERT_TRUE(r.locked([](auto& hub) { return hub.sets().recLocked(); }));
@@ -461,7 +463,7 @@ TEST(DrumSection, TooltipsPillAndLampFollowTheHub)
     EXPECT_EQ(r.s().setPill.getButtonText(), "Original");
     EXPECT_TRUE(r.s().setPill.getToggleState());
     r.locked([](auto& hub) {
-        hub.doItToggle(); // captures and shows CAPTURED
+        hub.twist().doItToggle(); // captures and shows CAPTURED
         hub.sets().setLabelClick("cap");
         hub.sets().setView("orig"); // ORIGINAL shown while CAPTURED plays
         return 0;

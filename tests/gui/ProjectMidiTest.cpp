@@ -9,6 +9,7 @@
 #include "app/automation/Automation.h"
 
 using tv8test::output;
+#include "app/edit/Edit.h"
 #include "midi/MidiFile.h"
 
 using tv8test::FilesRig;
@@ -18,7 +19,7 @@ namespace {
 void note(FilesRig& r, int slot, double step, int pitch, int pattern = 1)
 {
     std::lock_guard lock(r.hub().mutex);
-    r.hub().putNote(slot, pattern, {step, 1, static_cast<double>(pitch), 0.8, 0, false, false});
+    r.hub().edit().putNote(slot, pattern, {step, 1, static_cast<double>(pitch), 0.8, 0, false, false});
 }
 
 // A MIDI file of one track with notes at the given quarter notes (480 ticks each).

@@ -11,7 +11,7 @@
 #include "GuiRig.h"
 #include "LookTestUtil.h"
 #include "app/core/Tavrin.h"
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
 #include "app/input/RecordingState.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
@@ -54,7 +54,7 @@ struct RollRig {
     {
         std::lock_guard lock(hub().mutex);
         auto n = std::make_shared<Note>(Note{s, l, p, v, 0, false, false});
-        hub().tv8PutNote(shown(), n);
+        hub().edit().tv8PutNote(shown(), n);
         return n;
     }
     // The centre of step position t on pitch row p.
@@ -127,8 +127,8 @@ TEST(RollView, ANewSlotOrPatternScrollsToItsHighestNote)
         {
             std::lock_guard lock(r.hub().mutex);
             if (!std::isnan(c.pitch)) {
-                r.hub().putNote(0, 2, Note{0, 1, c.pitch - 10, 1, 0, false, false});
-                r.hub().putNote(0, 2, Note{2, 1, c.pitch, 1, 0, false, false});
+                r.hub().edit().putNote(0, 2, Note{0, 1, c.pitch - 10, 1, 0, false, false});
+                r.hub().edit().putNote(0, 2, Note{2, 1, c.pitch, 1, 0, false, false});
             }
             r.hub().editingSeq = 2;
         }
@@ -257,7 +257,7 @@ TEST(RollView, RefreshKeepsTheSnapshotUntilSomethingChanges)
     {
         std::lock_guard lock(r.hub().mutex);
         r.shown().part.scale = 1; // C major snaps 61 down
-        r.hub().edit->rollNote = a;
+        r.hub().edit().setRollNote(a);
     }
     r.refresh(true);
     EXPECT_EQ(r.roll.notes[0].note.s, 4);
@@ -290,7 +290,7 @@ TEST(RollView, PaintsRowsKeyWashCLinesAndNames)
     // C major: C# gets the grey cover, C the white wash.
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().setKey(0, 1);
+        r.hub().edit().setKey(0, 1);
     }
     r.refresh(true);
     const auto img = tv8test::snapshot(r.roll);
@@ -329,8 +329,8 @@ TEST(RollView, PaintsNotesInTheSetColourWithRingsTicksAndHeld)
     // Off the KEY: the red ring; held: the dark ring.
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().setKey(0, 5); // C pentatonic: 72 (C) is on it, 70 (A#) is not
-        r.hub().edit->rollNote = plain;
+        r.hub().edit().setKey(0, 5); // C pentatonic: 72 (C) is on it, 70 (A#) is not
+        r.hub().edit().setRollNote(plain);
     }
     r.refresh(true);
     const auto keyed = tv8test::snapshot(r.roll);
@@ -484,7 +484,7 @@ TEST(RollView, DrawMoveAndStretchAreOneGestureEach)
     {
         std::lock_guard lock(r.hub().mutex);
         r.hub().recording->recArmed = true;
-        r.hub().edit->newNoteLen = 2;
+        r.hub().edit().setNewNoteLen(2);
     }
     tv8test::Gesture draw(r.roll);
     draw.press(r.at(3.4, 70));
@@ -535,7 +535,7 @@ TEST(RollView, OriginalWithoutRecDrawsNothingAndDoubleClickAndDeleteRemove)
     EXPECT_EQ(r.shown().part.notes.size(), 1u);
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().edit->rollNote = b;
+        r.hub().edit().setRollNote(b);
     }
     EXPECT_TRUE(r.roll.keyPressed(juce::KeyPress(juce::KeyPress::backspaceKey)));
     EXPECT_TRUE(r.shown().part.notes.empty());
@@ -619,7 +619,7 @@ TEST(RollView, OnCapturedOneUndoTakesBackAWholeDrawAndDrag)
         auto& slot = r.hub().slots[0];
         r.hub().sets().tv8Sets(slot);
         r.hub().sets().setView("cap");
-        r.hub().putNote(0, 1, Note{0, 1, 60, 1, 0, false, false}); // ORIGINAL, not shown
+        r.hub().edit().putNote(0, 1, Note{0, 1, 60, 1, 0, false, false}); // ORIGINAL, not shown
         r.shown().tv8Filled = true;
     }
     r.refresh(true);

@@ -11,12 +11,12 @@
 #include "GuiRig.h"
 #include "app/cauldron/Cauldron.h"
 #include "app/core/Tavrin.h"
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
 #include "app/files/Files.h"
 #include "app/input/RecordingState.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
-#include "app/twist/TwistState.h"
+#include "app/twist/Twist.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/cauldron/CauldronView.h"
 #include "gui/sections/roll/RollView.h"
@@ -74,7 +74,7 @@ struct SeqRig {
     void addNote(tv8::model::Pattern& p, double s, double pitch)
     {
         act([&](tv8::app::Tavrin& h) {
-            h.tv8PutNote(p, std::make_shared<Note>(Note{s, 1, pitch, 1, 0, false, false}));
+            h.edit().tv8PutNote(p, std::make_shared<Note>(Note{s, 1, pitch, 1, 0, false, false}));
         });
     }
     // CAPTURED made and shown, the pattern filled so that TWIST IT can act.
@@ -83,7 +83,7 @@ struct SeqRig {
         addNote(edited(), 0, 60);
         addNote(edited(), 4, 62);
         addNote(edited(), 8, 64);
-        act([](tv8::app::Tavrin& h) { h.doItToggle(); });
+        act([](tv8::app::Tavrin& h) { h.twist().doItToggle(); });
     }
     Btn& b(SeqSection::B i) { return seq.btn[static_cast<std::size_t>(i)]; }
 };
@@ -214,7 +214,7 @@ TEST(SeqSection, TwistControlsAndPanelsShowOnlyWhileTheirFoldIsOpen)
         }
     };
     visible(false);
-    r.act([](tv8::app::Tavrin& h) { h.doItToggle(); });
+    r.act([](tv8::app::Tavrin& h) { h.twist().doItToggle(); });
     r.refresh();
     visible(true);
     EXPECT_FALSE(r.seq.voicePanel->isVisible());
@@ -239,7 +239,7 @@ TEST(SeqSection, HubFoldsAreMirroredOnceAndOwnFoldsRefreshTheirPanelWithoutTheFl
     // The banner only calls the hub; the refresh follows, lays out and tells the view once.
     r.rig.takeDirty();
     click(r.seq.twistBanner);
-    EXPECT_TRUE(r.hub().twist->twistOpen);
+    EXPECT_TRUE(r.hub().twist().isOpen());
     EXPECT_TRUE(r.rig.takeDirty());
     EXPECT_FALSE(r.seq.twistOpen);
     EXPECT_EQ(r.layouts, 0);
@@ -336,8 +336,8 @@ TEST(SeqSection, TransportButtonsMirrorTheHub)
         {"division, KEY and offset",
          [](tv8::app::Tavrin& h) {
              h.setClockDiv(8);
-             h.setKey(3, 2);
-             h.bumpField("noteOffset", 3);
+             h.edit().setKey(3, 2);
+             h.edit().bumpField("noteOffset", 3);
          },
          [](SeqRig& r) {
              EXPECT_EQ(r.seq.division.getText(), "1/8 T");
@@ -349,8 +349,7 @@ TEST(SeqSection, TransportButtonsMirrorTheHub)
         {"bad hub values show no item",
          [](tv8::app::Tavrin& h) {
              h.clockDiv = 7;
-             h.edit->keyRoot = kNaN;
-             h.edit->keyScale = 12;
+             h.edit().putKey(kNaN, 12);
          },
          [](SeqRig& r) {
              EXPECT_EQ(r.seq.division.getSelectedId(), 0);
@@ -377,7 +376,7 @@ TEST(SeqSection, NoteOffsetTextAndApply)
 
     SeqRig r;
     r.addNote(r.edited(), 0, 60);
-    r.act([](tv8::app::Tavrin& h) { h.bumpField("noteOffset", -3); });
+    r.act([](tv8::app::Tavrin& h) { h.edit().bumpField("noteOffset", -3); });
     r.refresh();
     EXPECT_EQ(r.seq.noteOffset.text, "-3");
     EXPECT_TRUE(r.seq.apply.isEnabled());
@@ -483,12 +482,12 @@ TEST(SeqSection, HandlersCallTheHub)
          [](SeqRig& r) { EXPECT_EQ(r.hub().clockDiv, 8); }},
         {"KEY root Eb keeps the scale",
          [](SeqRig& r) {
-             r.act([](tv8::app::Tavrin& h) { h.setKey(0, 4); });
+             r.act([](tv8::app::Tavrin& h) { h.edit().setKey(0, 4); });
              r.seq.keyRoot.onPick(4);
          },
          [](SeqRig& r) {
-             EXPECT_EQ(r.hub().edit->keyRoot, 3);
-             EXPECT_EQ(r.hub().edit->keyScale, 4);
+             EXPECT_EQ(r.hub().edit().keyRoot(), 3);
+             EXPECT_EQ(r.hub().edit().keyScale(), 4);
          }},
         {"NOTE OFFSET stops at +12",
          [](SeqRig& r) {
@@ -535,7 +534,7 @@ TEST(SeqSection, HandlersCallTheHub)
         {"APPLY moves the notes",
          [](SeqRig& r) {
              r.addNote(r.edited(), 0, 60);
-             r.act([](tv8::app::Tavrin& h) { h.bumpField("noteOffset", 2); });
+             r.act([](tv8::app::Tavrin& h) { h.edit().bumpField("noteOffset", 2); });
              r.refresh();
              click(r.seq.apply);
          },

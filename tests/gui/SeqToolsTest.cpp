@@ -11,10 +11,10 @@
 
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
-#include "app/twist/TwistState.h"
+#include "app/twist/Twist.h"
 #include "chaos/Live.h"
 #include "gui/sections/roll/RollView.h"
 #include "gui/sections/seq/EnergyEditor.h"
@@ -60,12 +60,12 @@ struct ToolRig {
     tv8::model::ChaosState& state()
     {
         std::lock_guard lock(hub().mutex);
-        return hub().chState(shown());
+        return hub().twist().chState(shown());
     }
     void addNote(double s, double pitch, double r = 0)
     {
         act([&](tv8::app::Tavrin& h) {
-            h.tv8PutNote(*h.sets().rollSeqPtr(), std::make_shared<Note>(Note{s, 1, pitch, 1, r, false, false}));
+            h.edit().tv8PutNote(*h.sets().rollSeqPtr(), std::make_shared<Note>(Note{s, 1, pitch, 1, r, false, false}));
         });
     }
     // CAPTURED shown and filled, so that TWIST IT and the lens can act.
@@ -74,7 +74,7 @@ struct ToolRig {
         const double pitches[] = {60, 62, 64, 67, 65, 64, 62, 59};
         for (int i = 0; i < 8; ++i)
             addNote(2.0 * i, pitches[i]);
-        act([](tv8::app::Tavrin& h) { h.doItToggle(); });
+        act([](tv8::app::Tavrin& h) { h.twist().doItToggle(); });
         refresh();
     }
     // Every TWIST IT and lens control whose enabled state follows chaosActive.
@@ -214,11 +214,11 @@ TEST(SeqTools, SurpriseMeTooltipCases)
     const Case cases[] = {
         {"no result", [](auto&, auto& s) { s.res.reset(); }, "SURPRISE ME: a new twist of the pattern"},
         {"the hub's message first",
-         [](auto& h, auto&) { h.twist->twistMessage = "Too few notes here for TWIST IT (it needs at least 3)."; },
+         [](auto& h, auto&) { h.twist().setMessage("Too few notes here for TWIST IT (it needs at least 3)."); },
          "Too few notes here for TWIST IT (it needs at least 3)."},
         {"a live result names its identity",
          [](auto& h, auto& s) {
-             h.twist->twistMessage.clear();
+             h.twist().clearMessage();
              s.res = tv8::model::ChaosRes{};
              s.res->desc = "Swapped two steps.";
              s.res->identity = 0.874;
@@ -230,7 +230,7 @@ TEST(SeqTools, SurpriseMeTooltipCases)
          "SURPRISE ME: a new twist of the pattern"},
     };
     for (const auto& c : cases) {
-        r.act([&](tv8::app::Tavrin& h) { c.set(h, h.chState(*h.sets().rollSeqPtr())); });
+        r.act([&](tv8::app::Tavrin& h) { c.set(h, h.twist().chState(*h.sets().rollSeqPtr())); });
         r.refresh(false);
         EXPECT_EQ(r.seq.surprise.getTooltip(), c.tip) << c.name;
     }
@@ -294,7 +294,7 @@ TEST(SeqTools, PresetsShowTheLastPickAndAPickAgainAppliesAgain)
 {
     ToolRig r;
     r.showCaptured();
-    const auto& presets = tv8::app::Tavrin::chPresets();
+    const auto& presets = tv8::app::Twist::chPresets();
     EXPECT_EQ(r.seq.presets.getNumItems(), static_cast<int>(presets.size()));
     EXPECT_EQ(r.seq.presets.getTooltip(), "TWIST IT presets, gentle to wild: each pick changes the pattern a step more.");
 
@@ -302,7 +302,7 @@ TEST(SeqTools, PresetsShowTheLastPickAndAPickAgainAppliesAgain)
     for (int pick = 0; pick < 2; ++pick) {
         // As the popup delivers a pick: a change of the selected item.
         r.seq.presets.setSelectedId(3, juce::sendNotificationSync);
-        EXPECT_EQ(r.hub().twist->lastPreset, 2);
+        EXPECT_EQ(r.hub().twist().lastPreset(), 2);
         seeds.push_back(r.state().seed);
         r.refresh();
         EXPECT_EQ(r.seq.presets.getSelectedId(), 0) << "the closed menu shows the last pick's name";
@@ -395,7 +395,7 @@ TEST(SeqTools, ScaleToGridCountsTheOffKeyNotesAndTakesTheFitBack)
     r.addNote(2, 63);
     r.addNote(4, 66);
     r.addNote(6, 60);
-    r.act([](tv8::app::Tavrin& h) { h.setKey(0, 1); });
+    r.act([](tv8::app::Tavrin& h) { h.edit().setKey(0, 1); });
     r.refresh();
     EXPECT_TRUE(r.seq.scaleToGrid.isVisible());
     EXPECT_EQ(r.seq.scaleToGrid.getButtonText(), "SCALE TO GRID (3)");
@@ -413,7 +413,7 @@ TEST(SeqTools, ScaleToGridCountsTheOffKeyNotesAndTakesTheFitBack)
     // In the KEY already: shown, unlit and disabled.
     ToolRig in;
     in.addNote(0, 60);
-    in.act([](tv8::app::Tavrin& h) { h.setKey(0, 1); });
+    in.act([](tv8::app::Tavrin& h) { h.edit().setKey(0, 1); });
     in.refresh();
     EXPECT_TRUE(in.seq.scaleToGrid.isVisible());
     EXPECT_EQ(in.seq.scaleToGrid.getButtonText(), "SCALE TO GRID");
@@ -427,7 +427,7 @@ TEST(SeqTools, LengthButtonsClearAndTheirTooltips)
     const double values[] = {0.25, 0.5, 1, 2, 4, 8};
     for (std::size_t pick = 0; pick < 6; ++pick) {
         click(r.seq.lengths[pick]);
-        EXPECT_EQ(r.hub().edit->newNoteLen, values[pick]);
+        EXPECT_EQ(r.hub().edit().newNoteLen(), values[pick]);
         r.refresh();
         for (std::size_t i = 0; i < 6; ++i)
             EXPECT_EQ(r.seq.lengths[i].getToggleState(), i == pick) << pick << " picked, button " << i;
@@ -436,7 +436,7 @@ TEST(SeqTools, LengthButtonsClearAndTheirTooltips)
     EXPECT_EQ(r.seq.lengths[1].getTooltip(), "Length of a newly drawn note: 1/2 step (it starts on that grid inside a step)");
     for (std::size_t i = 2; i < 6; ++i)
         EXPECT_EQ(r.seq.lengths[i].getTooltip(), "Length of a newly drawn note, in steps");
-    r.act([](tv8::app::Tavrin& h) { h.edit->newNoteLen = 3; });
+    r.act([](tv8::app::Tavrin& h) { h.edit().setNewNoteLen(3); });
     r.refresh();
     for (auto& b : r.seq.lengths)
         EXPECT_FALSE(b.getToggleState()) << "no button for 3";

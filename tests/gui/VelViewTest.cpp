@@ -8,7 +8,7 @@
 
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
 #include "app/sets/Sets.h"
 #include "gui/sections/roll/RollView.h"
 #include "gui/sections/roll/VelView.h"
@@ -42,7 +42,7 @@ struct VelRig {
     {
         std::lock_guard lock(hub().mutex);
         auto n = std::make_shared<Note>(Note{s, l, p, v, 0, false, false});
-        hub().tv8PutNote(shown(), n);
+        hub().edit().tv8PutNote(shown(), n);
         return n;
     }
     float xOf(double step) const { return static_cast<float>(34 + step * roll.stepWidth()); }
@@ -121,7 +121,7 @@ TEST(VelView, ADragIsOneVelGestureAndAChordMovesTogether)
     auto& p = v.shown();
     ASSERT_TRUE(p.xf);
     EXPECT_EQ(p.xf->undo.size(), 1u) << "one step for the drag";
-    EXPECT_FALSE(v.hub().edit->velGesture);
+    EXPECT_FALSE(v.hub().edit().velGesture());
 }
 
 TEST(VelView, ADoubleClickSetsFullVelocityAndShowsItsHintFor900ms)

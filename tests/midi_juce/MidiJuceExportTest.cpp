@@ -2,6 +2,7 @@
 // bytes is there for JUCE too, on the same track, tick, channel and pitch, with its note-off.
 #include "app/TavrinTestUtil.h"
 #include "app/drums/Drums.h"
+#include "app/edit/Edit.h"
 #include "app/files/Files.h"
 #include "midi/MidiFile.h"
 
@@ -26,9 +27,9 @@ TEST(MidiJuce, AnExportedSongReadsTheSameInJuce)
             lane.reset();
     for (int s = 0; s < 16; s += 2)
         hub.drums().drumSetStep(1, 7, s, true);
-    hub.putNote(0, 1, {0, 4, 60, 0.8, 0, false, false});
-    hub.putNote(0, 1, {4.5, 2, 64, 0.5, 0, false, false});
-    hub.putNote(1, 1, {8, 8, 43, 1.0, 0, false, false});
+    hub.edit().putNote(0, 1, {0, 4, 60, 0.8, 0, false, false});
+    hub.edit().putNote(0, 1, {4.5, 2, 64, 0.5, 0, false, false});
+    hub.edit().putNote(1, 1, {8, 8, 43, 1.0, 0, false, false});
 
     Files::MidiExportInfo info;
     const std::string bytes = hub.files().midiExport(&info);

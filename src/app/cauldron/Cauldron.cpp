@@ -8,9 +8,10 @@
 #include <utility>
 
 #include "app/core/Tavrin.h"
+#include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
-#include "app/twist/TwistState.h"
+#include "app/twist/Twist.h"
 #include "chaos/CauldronSteps.h"
 #include "chaos/TwistRun.h"
 #include "chaos/Analysis.h"
@@ -140,7 +141,7 @@ std::vector<model::Note> Cauldron::cauldronCook(const std::vector<model::Note>& 
         chCorpusOf(hub.slots[static_cast<std::size_t>(hub.activeSlot)].song);
     const double v = std::trunc(hub.sets().rollViewNum());
     const int index = std::isfinite(v) && v >= 1 && v <= 16 ? static_cast<int>(v) - 1 : -1;
-    const chaos::Context ctx = hub.chContextOf(hub.activeSlot, index, pattern);
+    const chaos::Context ctx = hub.twist().chContextOf(hub.activeSlot, index, pattern);
     const CauldronKitchen kitchen{&pattern, playWindowOf(pattern), &corpus, &ctx};
 
     std::vector<model::Note> result = notes;
@@ -202,8 +203,8 @@ void Cauldron::cauldronBrew()
     const std::shared_ptr<model::Pattern> p = hub.sets().rollSeqPtr();
     if (!p || !hub.sets().tv8Filled(p.get()))
         return;
-    model::ChaosState& st = hub.chState(*p);
-    hub.chAdopt(*p, st);
+    model::ChaosState& st = hub.twist().chState(*p);
+    hub.twist().chAdopt(*p, st);
     const std::vector<std::shared_ptr<model::Note>> old = p->part.notes;
     const std::vector<model::Note> base = st.committed;
 
@@ -216,7 +217,7 @@ void Cauldron::cauldronBrew()
     if (!cauldron.empty()) {
         std::string desc;
         out = cauldronCook(base, *p, desc, &skips, &lines);
-        hub.tv8NoOverlap(out);
+        hub.edit().tv8NoOverlap(out);
         res.desc = std::move(desc);
         const PlayWindow w = playWindowOf(*p);
         const std::vector<chaos::ChNote> a = windowed(base, w);
@@ -238,7 +239,7 @@ void Cauldron::cauldronBrew()
         st.res = std::move(res);
     else
         st.res.reset();
-    hub.twist->twistMessage.clear();
+    hub.twist().clearMessage();
     cauldronMsg.clear();
 
     if (!cauldron.empty()) {
@@ -260,7 +261,7 @@ void Cauldron::cauldronBrew()
             cauldronMsg += "  (" + m + ".)";
     }
 
-    hub.chMarkFresh(old, p->part.notes);
+    hub.twist().chMarkFresh(old, p->part.notes);
     if (!same)
         hub.sets().doItHeard();
     hub.hooks.roll();
@@ -272,7 +273,7 @@ void Cauldron::cauldronToggle()
 {
     cauldronOpen = !cauldronOpen;
     if (cauldronOpen) {
-        hub.chaosOpen();
+        hub.twist().chaosOpen();
         hub.sets().doItHeard();
     }
     cauldronMsg.clear();
@@ -284,7 +285,7 @@ void Cauldron::cauldronAdd(int index)
     if (index < 0 || index >= static_cast<int>(cauldronIngredients().size()))
         return;
     if (!hub.sets().readOnlyView() || !hub.sets().tv8Filled(hub.sets().rollSeqPtr().get())) {
-        hub.chaosOpen();
+        hub.twist().chaosOpen();
         hub.sets().doItHeard();
     }
     if (!hub.sets().readOnlyView() || !hub.sets().tv8Filled(hub.sets().rollSeqPtr().get()))
@@ -340,9 +341,9 @@ void Cauldron::cauldronStir()
 
 void Cauldron::cauldronKeep()
 {
-    if (!hub.chaosCanKeep())
+    if (!hub.twist().chaosCanKeep())
         return;
-    hub.chaosKeepClick();
+    hub.twist().chaosKeepClick();
     cauldron.clear();
     cauldronMsg = "Kept -- the cauldron is empty, the next mix works on this.";
     hub.renderAll();

@@ -49,27 +49,24 @@ struct Proj;
 class Automation;
 class Cauldron;
 class Drums;
+class Edit;
 class Files;
 class Lens;
 class Preview;
 class Sets;
 class SlotSounds;
-struct EditState;
+class Twist;
 struct IdeaState;
 struct Knob;
 struct KnobsState;
 struct PanelState;
 struct RecordingState;
 struct SchedulerState;
-struct TwistState;
 
 class Tavrin {
 public:
     // What the hub played, for the recorder of a private hub (the MIDI export).
     using PlayedEvent = tv8::midi::PlayedEvent;
-
-    // A copy of one pattern's music and settings (src/app/edit/EditState.h).
-    struct PatternClip;
 
     // ------ Idea generator: its records, state and view model (src/app/gen/IdeaState.h)
     using GenVariation = gen::GenVariation;
@@ -206,15 +203,10 @@ public:
     void renderBank();
     void renderAll();
 
-    // ------ Steps and notes of a pattern (src/app/edit/TavrinSteps.cpp)
-    std::vector<std::shared_ptr<tv8::model::Note>>& patNotes(tv8::model::Pattern& pattern);
-    void tv8NotesFromSteps(tv8::model::Pattern& pattern);
-    void tv8ConvertAllSteps();
-    void tv8ReplaceStep(tv8::model::Pattern& pattern, double step,
-                        const std::vector<std::shared_ptr<tv8::model::Note>>& keep);
-    std::shared_ptr<tv8::model::Note> tv8PutNote(tv8::model::Pattern& pattern,
-                                                 std::shared_ptr<tv8::model::Note> note);
-    void putNote(int slot, int patternNumber, const tv8::model::Note& note);
+    // ------ The editors: steps and notes of a pattern, the pattern fields and the KEY, the
+    // piano roll and VEL strip, baking and the clipboards (src/app/edit/Edit.h)
+    Edit& edit() { return *editPart; }
+    const Edit& edit() const { return *editPart; }
 
     // ------ Note playing (src/app/input/TavrinNotes.cpp)
     // Times are engine seconds; no time means "now": recorded with the port's current
@@ -232,24 +224,6 @@ public:
                       const tv8::model::Note& note, std::vector<Sounding>& list);
     void tv8Ratchet(int slot, const Sounding& s, const tv8::model::Note& note, double velocity,
                     double time, std::vector<Sounding>& list);
-
-    // ------ Pattern field editing and the KEY (src/app/edit/TavrinFields.cpp)
-    // The edited pattern is the selected pattern of the selected slot's shown list; when
-    // the selected pattern or step names none, the edits do nothing.
-    // Their state, with the clipboards', the piano roll's and the bake report, is edit
-    // (src/app/edit/EditState.h).
-    std::unique_ptr<EditState> edit;
-    // Field name -> {low, high} of stepping.
-    static const std::map<std::string, std::pair<double, double>>& BOUNDS();
-    static double getFieldValue(const tv8::model::Pattern& pattern, const std::string& name);
-    static void setFieldValue(tv8::model::Pattern& pattern, const std::string& name, double value);
-    void bumpField(const std::string& name, double delta);
-    bool keyOn() const;
-    std::vector<double> keyPcsOf(const tv8::model::Pattern& pattern) const;
-    double inKey(const tv8::model::Pattern& pattern, double pitch) const;
-    void setKey(double root, double scale);
-    void setScale(double scale);
-    void setSelectedStepValue(double value);
 
     // ------ Live and step recording (src/app/input/TavrinRecord.cpp); the chain flag and the
     // pattern selection (src/app/transport/TavrinTransportSettings.cpp)
@@ -332,28 +306,6 @@ public:
     Automation& automation() { return *automationPart; }
     const Automation& automation() const { return *automationPart; }
 
-    // ------ Clipboards (src/app/edit/TavrinClipboard.cpp)
-    // The edited pattern is pattern editingSeq of the shown list; when that names none, the
-    // operations on it do nothing.
-    PatternClip clipOf(tv8::model::Pattern& pattern);
-    // One lens undo step, then the clip's automation; direction forward and PROB 100.
-    void pasteClipInto(const PatternClip& clip, tv8::model::Pattern& pattern);
-    // Pattern numbers outside 1..16 of the shown list do nothing.
-    void pasteClipInto(const PatternClip& clip, double patternNumber);
-    void seqCopy();
-    // Into every pattern 1..16 of the selection; nothing while CAPTURED is shown.
-    void seqPaste();
-    // False when there is no edited pattern.
-    bool copyPatternToAll();
-    // Within the selected slot; rows "orig", "cap", "build" (any other name is ORIGINAL).
-    void copyPatternBetween(const std::string& fromSet, int from, const std::string& toSet, int to);
-    void copyPatternInSet(const std::string& set, int from, int to);
-    void tfInvert();
-    void tfRetro();
-    void tfRandomize();
-    // Empties the present drum lanes of the edited pattern number in slot 1's ORIGINAL.
-    void tfClearDrums();
-
     // ------ The hub's references
     UiHooks ownHooks; // the do-nothing hooks behind a null pointer
     EngineIo& port;
@@ -381,131 +333,12 @@ public:
     // (src/app/sets/Sets.h)
     Sets& sets() { return *setsPart; }
     const Sets& sets() const { return *setsPart; }
-    // The roll gesture in progress is edit state; while present, the shown pattern stays
-    // the one the gesture started on.
-    struct RollGesture;
 
-    // ------ Piano roll and VEL strip (src/app/edit/TavrinRoll.cpp); roll view and SCALE TO GRID
-    // (src/app/edit/TavrinRollFit.cpp). All act on the shown pattern (rollSeqPtr).
-    // One note as the roll draws it: a copy of what the lens plays and the written note
-    // it comes from.
-    struct RollNote {
-        tv8::model::Note note;
-        std::shared_ptr<tv8::model::Note> source;
-        bool muted = false; // DENSITY leaves it out
-    };
-    // UNDO SCALE's record and the VEL strip's gesture, with the selected note (edit).
-    struct FitUndo;
-    struct VelGesture;
-    void setNewNoteLen(double steps);
-    // 2: draw, move and stretch; 1: only move existing notes (ORIGINAL shown, REC off).
-    int rollMouseMay();
-    bool rollDivOn();
-    double rollGrid(const tv8::model::Note* note);
-    double rollSnapIn(const tv8::model::Pattern& pattern, double pitch, int direction);
-    // A press while a gesture runs ends that gesture first. A NaN time or pitch on empty
-    // space draws nothing.
-    void rollPress(double time, double pitch, std::shared_ptr<tv8::model::Note> note, bool stretch);
-    void rollMoveBy(double dt, double dp);
-    void rollSizeTo(double time);
-    void rollRelease();
-    void rollDeleteNote(const std::shared_ptr<tv8::model::Note>& note);
-    void rollClear();
-    // A pitch that is not finite or lies outside 0..127 after the offset plays nothing.
-    void rollAudition(double pitch);
-    void setEntryStep(double step);
-    void velBegin();
-    void velPaint(double step, double value);
-    void velEnd();
-    // Also shifts the pitches the pattern's lens and TWIST IT records hold, so that an undo
-    // or recall after it does not sound transposed.
-    void applyNoteOffset();
-    void rollEdited();
-    void setVoicing(bool single);
-    std::shared_ptr<tv8::model::Note> rollAddNote(double time, double pitch, double grid);
-    void rollRemoveNote(const std::shared_ptr<tv8::model::Note>& note);
-    std::vector<RollNote> rollShown();
-    int rollOffKey();
-    void rollFitKey();
-    bool rollFitUndoable();
-    void rollFitUndo();
 
-    // ------ Baking what a pattern plays (src/app/edit/TavrinBake.cpp)
-    // Overrides of one bake (a FORM segment's own settings).
-    struct BakeOpts {
-        std::optional<double> seed;
-        std::optional<double> prob;
-        std::optional<double> dir;
-    };
-    // What successive bakes of one source carry from pass to pass.
-    struct BakeRun {
-        double step = 0;
-        std::optional<double> prev;
-        double draws = 0;
-        tv8::seq::ProbCount probCount;
-    };
-    // One pass as plain notes, for position n (0..15); without a run, a fresh one.
-    std::shared_ptr<tv8::model::Pattern> tv8Bake(const tv8::model::Pattern& source, int n,
-                                                 BakeRun* run = nullptr, const BakeOpts& opts = {});
-    void tv8NoOverlap(std::vector<tv8::model::Note>& notes);
-    bool tv8BakeDiv(tv8::model::Pattern& pattern);
-    void tv8BakeDivAll();
-    bool tv8BakeXf(tv8::model::Pattern& pattern);
-
-    // ------ TWIST IT on a pattern: its state, the run, the pending result and the fresh
-    // marks (src/app/twist/TavrinTwist.cpp)
-    // Its state, with the commands' and presets', is twist (src/app/twist/TwistState.h).
-    std::unique_ptr<TwistState> twist;
-    // Made with the controls at rest on first use.
-    tv8::model::ChaosState& chState(tv8::model::Pattern& pattern);
-    // Every TWIST IT control: on the shown, filled CAPTURED pattern only.
-    void chChange(const std::function<void(tv8::model::ChaosState&)>& change);
-    void chAdopt(tv8::model::Pattern& pattern, tv8::model::ChaosState& state);
-    void chApply(tv8::model::Pattern& pattern);
-    void chSettle(tv8::model::Pattern& pattern, tv8::model::ChaosState& state,
-                  const std::vector<tv8::model::Note>& notes);
-    void chResync(tv8::model::Pattern& pattern);
-    void chRest(tv8::model::ChaosSet& set);
-    void chPushUndo(tv8::model::Pattern& pattern, tv8::model::ChaosState& state);
-    void chMarkFresh(const std::vector<std::shared_ptr<tv8::model::Note>>& before,
-                     const std::vector<std::shared_ptr<tv8::model::Note>>& after);
-    // Empty for a slot outside 0..3 or a pattern index outside 0..15.
-    tv8::chaos::Context chContextOf(int slot, int index, const tv8::model::Pattern& pattern);
-    std::vector<std::vector<double>> chCorpus();
-    void chaosToggleListen();
-
-    // ------ TWIST IT commands, presets and stored variations (src/app/twist/TavrinTwistCommands.cpp,
-    // src/app/twist/TavrinPresets.cpp); twistOpen and lastPreset are declared with TWIST IT above
-    struct ChPreset {
-        std::string name;
-        std::string desc;
-        std::array<std::optional<std::string>, 3> algo; // none: the group stays off
-        double amount = 0;
-        std::array<bool, 4> keep{};                     // added to the user's flags
-        double div = 0;                                 // above 1: every note cut
-        double ratchet = 0;
-    };
-    static const std::vector<ChPreset>& chPresets();
-    void doItToggle();
-    void chaosOpen();
-    void chaosSurprise();
-    void chSurprisePick(tv8::model::ChaosSet& set, const std::vector<tv8::model::Note>& notes,
-                        const tv8::model::Pattern& pattern, double seed);
-    void chaosAgain();
-    void chaosReseed();
-    void chaosSetSeed(double x);
-    // Groups outside 0..2, KEEP flags outside 0..3 and places outside 0..3 do nothing.
-    void chaosToggleGroup(int g);
-    void chaosSetAlgo(int g, const std::string& id);
-    void chaosSetAmount(double x);
-    void chaosToggleKeep(int k);
-    bool chaosCanKeep();
-    void chaosKeepClick();
-    void chaosResetClick();
-    void chaosUndoClick();
-    void chaosVarClick(int i, bool overwrite);
-    // An index outside 0..20 does nothing.
-    void chaosPreset(int n);
+    // ------ TWIST IT on a pattern: the run, the pending result, the fresh marks and the
+    // panel's commands, presets and stored variations (src/app/twist/Twist.h)
+    Twist& twist() { return *twistPart; }
+    const Twist& twist() const { return *twistPart; }
 
     // ------ MAGIC CAULDRON: the pot, its panel and their commands (src/app/cauldron/Cauldron.h)
     Cauldron& cauldron() { return *cauldronPart; }
@@ -600,6 +433,8 @@ private:
     std::unique_ptr<Files> filesPart;
     std::unique_ptr<Lens> lensPart;
     std::unique_ptr<Sets> setsPart;
+    std::unique_ptr<Edit> editPart;
+    std::unique_ptr<Twist> twistPart;
 };
 
 } // namespace tv8::app

@@ -11,7 +11,7 @@
 #include "app/cauldron/Cauldron.h"
 #include "app/core/Random.h"
 #include "app/drums/Drums.h"
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
 #include "app/files/Files.h"
 #include "app/gen/IdeaState.h"
 #include "app/input/RecordingState.h"
@@ -22,7 +22,7 @@
 #include "app/slots/Preview.h"
 #include "app/slots/SlotSounds.h"
 #include "app/transport/SchedulerState.h"
-#include "app/twist/TwistState.h"
+#include "app/twist/Twist.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
@@ -56,18 +56,18 @@ constexpr EchoKnob kEchoKnobs[] = {
 
 Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks* hooks_,
                std::function<double()> random_)
-    : scheduler(std::make_unique<SchedulerState>()), edit(std::make_unique<EditState>()),
+    : scheduler(std::make_unique<SchedulerState>()),
       recording(std::make_unique<RecordingState>()), knobsState(std::make_unique<KnobsState>()),
       panel(std::make_unique<PanelState>()),
       port(port_), loop(loop_), store(store_), hooks(hooks_ ? *hooks_ : ownHooks),
       random(random_ ? std::move(random_) : defaultRandomSource()),
-      twist(std::make_unique<TwistState>()),
       idea(std::make_unique<IdeaState>()),
       automationPart(std::make_unique<Automation>(*this)), cauldronPart(std::make_unique<Cauldron>(*this)),
       previewPart(std::make_unique<Preview>(*this)), slotSoundsPart(std::make_unique<SlotSounds>(*this)),
       drumsPart(std::make_unique<Drums>(*this)),
       filesPart(std::make_unique<Files>(*this)),
-      lensPart(std::make_unique<Lens>(*this)), setsPart(std::make_unique<Sets>(*this))
+      lensPart(std::make_unique<Lens>(*this)), setsPart(std::make_unique<Sets>(*this)),
+      editPart(std::make_unique<Edit>(*this)), twistPart(std::make_unique<Twist>(*this))
 {
     initPanel();
 
@@ -100,7 +100,7 @@ Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks*
     if (isClockDivision(div))
         clockDiv = div;
 
-    tv8ConvertAllSteps();
+    edit().tv8ConvertAllSteps();
     initSlots();
     filesPart->sessionRestore();
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/core/Tavrin.h"
+#include "app/edit/Edit.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {

@@ -2,13 +2,13 @@
 // ratchets decided) as plain notes, DIV and DENSITY made part of a pattern's notes in
 // place, and the overlap cleaner of the variation tools.
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/edit/Edit.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numeric>
 
-#include "app/edit/EditState.h"
+#include "app/core/Tavrin.h"
 #include "model/ScriptNumber.h"
 #include "model/SeqCore.h"
 #include "model/StepRules.h"
@@ -54,8 +54,8 @@ void dropDiv(model::Pattern& pattern)
 
 // ------ One pass
 
-std::shared_ptr<model::Pattern> Tavrin::tv8Bake(const model::Pattern& source, int n, BakeRun* run,
-                                                const BakeOpts& opts)
+std::shared_ptr<model::Pattern> Edit::tv8Bake(const model::Pattern& source, int n, BakeRun* run,
+                                              const BakeOpts& opts)
 {
     BakeRun own;
     BakeRun& r = run ? *run : own;
@@ -142,7 +142,7 @@ std::shared_ptr<model::Pattern> Tavrin::tv8Bake(const model::Pattern& source, in
 
 // ------ Overlap cleaner
 
-void Tavrin::tv8NoOverlap(std::vector<model::Note>& notes)
+void Edit::tv8NoOverlap(std::vector<model::Note>& notes)
 {
     std::vector<std::size_t> order(notes.size());
     std::iota(order.begin(), order.end(), 0);
@@ -185,7 +185,7 @@ void Tavrin::tv8NoOverlap(std::vector<model::Note>& notes)
 
 // ------ DIV and DENSITY in place
 
-bool Tavrin::tv8BakeDiv(model::Pattern& pattern)
+bool Edit::tv8BakeDiv(model::Pattern& pattern)
 {
     if (!pattern.xf || !(pattern.xf->div > 1))
         return false;
@@ -195,7 +195,7 @@ bool Tavrin::tv8BakeDiv(model::Pattern& pattern)
     return true;
 }
 
-bool Tavrin::tv8BakeXf(model::Pattern& pattern)
+bool Edit::tv8BakeXf(model::Pattern& pattern)
 {
     if (!pattern.xf || !(pattern.xf->div > 1 || pattern.xf->density < 100))
         return false;
@@ -207,16 +207,16 @@ bool Tavrin::tv8BakeXf(model::Pattern& pattern)
     return true;
 }
 
-void Tavrin::tv8BakeDivAll()
+void Edit::tv8BakeDivAll()
 {
-    edit->bakeReport.clear();
-    for (std::size_t s = 0; s < slots.size(); ++s) {
-        TavrinSlot& slot = slots[s];
+    bakeLines.clear();
+    for (std::size_t s = 0; s < hub.slots.size(); ++s) {
+        TavrinSlot& slot = hub.slots[s];
         const auto bakeRow = [&](model::PatternRow& row, const char* name) {
             for (std::size_t i = 0; i < row.size(); ++i)
                 if (row[i] && tv8BakeDiv(*row[i]))
-                    edit->bakeReport.push_back("music.slots[" + std::to_string(s + 1) + "] " + name + " P" +
-                                         std::to_string(i + 1));
+                    bakeLines.push_back("music.slots[" + std::to_string(s + 1) + "] " + name + " P" +
+                                std::to_string(i + 1));
         };
         bakeRow(slot.song, "ORIGINAL");
         if (slot.sets) {

@@ -3,11 +3,11 @@
 // and the grid and drum transforms of the edited pattern. Every write of a clip into a
 // pattern is one lens undo step, so UNDO gives that pattern's notes and lens back.
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/edit/Edit.h"
 
 #include <cmath>
 
-#include "app/edit/EditState.h"
+#include "app/core/Tavrin.h"
 #include "app/sets/Sets.h"
 #include "model/NotePitch.h"
 #include "model/StepPitch.h"
@@ -48,7 +48,7 @@ std::string rowName(const std::string& set)
 
 // ------ Clips
 
-Tavrin::PatternClip Tavrin::clipOf(model::Pattern& p)
+Edit::PatternClip Edit::clipOf(model::Pattern& p)
 {
     PatternClip clip;
     clip.steps = p.part.steps;
@@ -81,7 +81,7 @@ Tavrin::PatternClip Tavrin::clipOf(model::Pattern& p)
     return clip;
 }
 
-void Tavrin::pasteClipInto(const PatternClip& clip, model::Pattern& p)
+void Edit::pasteClipInto(const PatternClip& clip, model::Pattern& p)
 {
     const json::Value& s = clip.settings;
     static const json::Value kNone;
@@ -119,116 +119,121 @@ void Tavrin::pasteClipInto(const PatternClip& clip, model::Pattern& p)
             part.noteOffset = setting(s, "noteOffset", part.noteOffset);
             part.gateLength = setting(s, "gateLength", part.gateLength);
         },
-        false, xfStamp);
+        false, hub.xfStamp);
     p.automation = clip.automation;
     p.hasAutomation = true;
 }
 
-void Tavrin::pasteClipInto(const PatternClip& clip, double patternNumber)
+void Edit::pasteClipInto(const PatternClip& clip, double patternNumber)
 {
-    if (model::Pattern* p = patternOf(viewSong, patternNumber))
+    if (model::Pattern* p = patternOf(hub.viewSong, patternNumber))
         pasteClipInto(clip, *p);
 }
 
 // ------ COPY, PASTE and copy to all
 
-void Tavrin::seqCopy()
+void Edit::seqCopy()
 {
-    if (model::Pattern* p = patternOf(viewSong, editingSeq))
-        edit->clipboard = clipOf(*p);
+    if (model::Pattern* p = patternOf(hub.viewSong, hub.editingSeq))
+        patternClip = clipOf(*p);
 }
 
-void Tavrin::seqPaste()
+void Edit::seqPaste()
 {
-    if (!edit->clipboard || sets().readOnlyView())
+    if (!patternClip || hub.sets().readOnlyView())
         return;
     // The selection may come from a damaged session: only its patterns 1..16 are written.
-    for (const double n : patternSelection())
-        pasteClipInto(*edit->clipboard, n);
-    renderAll();
+    for (const double n : hub.patternSelection())
+        pasteClipInto(*patternClip, n);
+    hub.renderAll();
 }
 
-bool Tavrin::copyPatternToAll()
+bool Edit::copyPatternToAll()
 {
-    model::Pattern* source = patternOf(viewSong, editingSeq);
+    model::Pattern* source = patternOf(hub.viewSong, hub.editingSeq);
     if (!source)
         return false;
     const PatternClip clip = clipOf(*source);
     for (int n = 1; n <= 16; ++n)
-        if (n != editingSeq)
+        if (n != hub.editingSeq)
             pasteClipInto(clip, n);
-    if (sets().readOnlyView())
-        sets().doItHeard();
-    renderAll();
+    if (hub.sets().readOnlyView())
+        hub.sets().doItHeard();
+    hub.renderAll();
     return true;
+}
+
+void Edit::forgetClipboards()
+{
+    patternClip.reset();
 }
 
 // ------ Copies between the set rows of the selected slot
 
-void Tavrin::copyPatternBetween(const std::string& fromSet, int from, const std::string& toSet, int to)
+void Edit::copyPatternBetween(const std::string& fromSet, int from, const std::string& toSet, int to)
 {
     const std::string fromRow = rowName(fromSet);
     const std::string toRow = rowName(toSet);
     if (from < 1 || from > 16 || to < 1 || to > 16 || (fromRow == toRow && from == to))
         return;
-    TavrinSlot& slot = slots[static_cast<std::size_t>(activeSlot)];
+    TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
     if (fromRow != "orig" || toRow != "orig")
-        sets().tv8Sets(slot);
-    model::Pattern* source = patternOf(&tv8SetArr(slot, fromRow), from);
-    if (!sets().tv8Filled(source))
+        hub.sets().tv8Sets(slot);
+    model::Pattern* source = patternOf(&hub.tv8SetArr(slot, fromRow), from);
+    if (!hub.sets().tv8Filled(source))
         return;
 
-    model::PatternRow& dest = tv8SetArr(slot, toRow);
+    model::PatternRow& dest = hub.tv8SetArr(slot, toRow);
     if (dest.size() < 16)
         return;
     auto& entry = dest[static_cast<std::size_t>(to) - 1];
     if (toRow == "build") {
-        entry = sets().tv8CopyForBuild(*source, to - 1);
-        renderAll();
+        entry = hub.sets().tv8CopyForBuild(*source, to - 1);
+        hub.renderAll();
         return;
     }
     if (!entry)
         entry = model::makeDefaultSequence(to - 1);
     pasteClipInto(clipOf(*source), *entry);
     if (toRow == "cap")
-        sets().doItHeard();
-    renderAll();
+        hub.sets().doItHeard();
+    hub.renderAll();
 }
 
-void Tavrin::copyPatternInSet(const std::string& set, int from, int to)
+void Edit::copyPatternInSet(const std::string& set, int from, int to)
 {
     copyPatternBetween(set, from, set, to);
 }
 
 // ------ Transforms of the edited pattern
 
-void Tavrin::tfInvert()
+void Edit::tfInvert()
 {
-    if (model::Pattern* p = patternOf(viewSong, editingSeq)) {
+    if (model::Pattern* p = patternOf(hub.viewSong, hub.editingSeq)) {
         p->part.steps = seq::invertSteps(p->part.steps);
-        hooks.renderSteps();
+        hub.hooks.renderSteps();
     }
 }
 
-void Tavrin::tfRetro()
+void Edit::tfRetro()
 {
-    if (model::Pattern* p = patternOf(viewSong, editingSeq)) {
+    if (model::Pattern* p = patternOf(hub.viewSong, hub.editingSeq)) {
         p->part.steps = seq::retrogradeSteps(p->part.steps);
-        hooks.renderSteps();
+        hub.hooks.renderSteps();
     }
 }
 
-void Tavrin::tfRandomize()
+void Edit::tfRandomize()
 {
-    if (model::Pattern* p = patternOf(viewSong, editingSeq)) {
-        p->part.steps = seq::randomizeSteps(p->part.steps, rngFn());
-        hooks.renderSteps();
+    if (model::Pattern* p = patternOf(hub.viewSong, hub.editingSeq)) {
+        p->part.steps = seq::randomizeSteps(p->part.steps, hub.rngFn());
+        hub.hooks.renderSteps();
     }
 }
 
-void Tavrin::tfClearDrums()
+void Edit::tfClearDrums()
 {
-    model::Pattern* p = patternOf(&slots[0].song, editingSeq);
+    model::Pattern* p = patternOf(&hub.slots[0].song, hub.editingSeq);
     if (!p)
         return;
     for (auto& lane : p->drums)
@@ -236,7 +241,7 @@ void Tavrin::tfClearDrums()
             lane->pattern.fill(false);
             lane->velocity.fill(1.0);
         }
-    hooks.renderDrumGrid();
+    hub.hooks.renderDrumGrid();
 }
 
 } // namespace tv8::app

@@ -2,12 +2,12 @@
 // bounds, the global key root and scale, and the pitch classes and snapping that the
 // piano roll and the variation tools fit notes with.
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/edit/Edit.h"
 
 #include <climits>
 #include <cmath>
 
-#include "app/edit/EditState.h"
+#include "app/core/Tavrin.h"
 #include "app/files/Files.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
@@ -57,9 +57,11 @@ double* fieldOf(model::Pattern& p, const std::string& name)
 
 } // namespace
 
+Edit::Edit(Tavrin& hub_) : hub(hub_) {}
+
 // ------ Fields
 
-const std::map<std::string, std::pair<double, double>>& Tavrin::BOUNDS()
+const std::map<std::string, std::pair<double, double>>& Edit::BOUNDS()
 {
     static const std::map<std::string, std::pair<double, double>> bounds = {
         {"start", {1, 16}},     {"length", {1, 16}},     {"loop", {0, 15}},         {"next", {1, 16}},
@@ -68,7 +70,7 @@ const std::map<std::string, std::pair<double, double>>& Tavrin::BOUNDS()
     return bounds;
 }
 
-double Tavrin::getFieldValue(const model::Pattern& pattern, const std::string& name)
+double Edit::getFieldValue(const model::Pattern& pattern, const std::string& name)
 {
     if (name == "direction")
         return pattern.direction;
@@ -76,83 +78,89 @@ double Tavrin::getFieldValue(const model::Pattern& pattern, const std::string& n
     return f ? *f : NAN;
 }
 
-void Tavrin::setFieldValue(model::Pattern& pattern, const std::string& name, double value)
+void Edit::setFieldValue(model::Pattern& pattern, const std::string& name, double value)
 {
     if (double* f = fieldOf(pattern, name))
         *f = value;
 }
 
-void Tavrin::bumpField(const std::string& name, double delta)
+void Edit::bumpField(const std::string& name, double delta)
 {
     const auto b = BOUNDS().find(name);
-    model::Pattern* p = editedPattern(*this);
+    model::Pattern* p = editedPattern(hub);
     if (b == BOUNDS().end() || !p)
         return;
     const double v = getFieldValue(*p, name) + delta;
     setFieldValue(*p, name, model::jsMax(b->second.first, model::jsMin(b->second.second, v)));
-    hooks.renderSeqParams();
-    hooks.renderSteps();
+    hub.hooks.renderSeqParams();
+    hub.hooks.renderSteps();
     if (name == "start" || name == "length")
-        hooks.renderStepMods();
+        hub.hooks.renderStepMods();
     if (name == "next")
-        renderBank();
+        hub.renderBank();
 }
 
-void Tavrin::setScale(double scale)
+void Edit::setScale(double scale)
 {
-    model::Pattern* p = editedPattern(*this);
+    model::Pattern* p = editedPattern(hub);
     if (!p)
         return;
     p->part.scale = scale;
-    hooks.renderSeqParams();
-    hooks.renderSteps();
+    hub.hooks.renderSeqParams();
+    hub.hooks.renderSteps();
 }
 
-void Tavrin::setSelectedStepValue(double value)
+void Edit::setSelectedStepValue(double value)
 {
-    model::Pattern* p = editedPattern(*this);
+    model::Pattern* p = editedPattern(hub);
     // A grid value that is not a number would reach the step rules as a pitch.
-    if (!p || !std::isfinite(value) || !(selectedStep >= 1 && selectedStep <= 16) ||
-        std::floor(selectedStep) != selectedStep)
+    if (!p || !std::isfinite(value) || !(hub.selectedStep >= 1 && hub.selectedStep <= 16) ||
+        std::floor(hub.selectedStep) != hub.selectedStep)
         return;
-    p->part.steps[static_cast<std::size_t>(selectedStep) - 1] = value;
-    hooks.renderSteps();
-    advanceSelectedStep();
+    p->part.steps[static_cast<std::size_t>(hub.selectedStep) - 1] = value;
+    hub.hooks.renderSteps();
+    hub.advanceSelectedStep();
 }
 
 // ------ KEY
 
-bool Tavrin::keyOn() const
+bool Edit::keyOn() const
 {
-    return scaleOf(edit->keyScale) != nullptr;
+    return scaleOf(keyScaleIndex) != nullptr;
 }
 
-std::vector<double> Tavrin::keyPcsOf(const model::Pattern& pattern) const
+std::vector<double> Edit::keyPcsOf(const model::Pattern& pattern) const
 {
     std::vector<double> out;
-    const std::vector<int>* iv = scaleOf(edit->keyScale);
+    const std::vector<int>* iv = scaleOf(keyScaleIndex);
     if (!iv)
         return out;
     for (const int i : *iv)
-        out.push_back(model::jsRem(model::jsRem(i + edit->keyRoot - pattern.part.noteOffset, 12) + 12, 12));
+        out.push_back(model::jsRem(model::jsRem(i + keyRootPc - pattern.part.noteOffset, 12) + 12, 12));
     return out;
 }
 
-double Tavrin::inKey(const model::Pattern& pattern, double pitch) const
+double Edit::inKey(const model::Pattern& pattern, double pitch) const
 {
     const double off = pattern.part.noteOffset;
     return tv8ScaleQ(pitch + off, pattern.part.scale) - off;
 }
 
-void Tavrin::setKey(double root, double scale)
+void Edit::setKey(double root, double scale)
 {
     const double r = model::jsRem(model::jsRem(model::jsRound(root), 12) + 12, 12);
     // A root that is not a number keeps the key's root rather than losing it.
     if (!std::isnan(r))
-        edit->keyRoot = r;
-    edit->keyScale = scaleOf(scale) ? scale : 0;
-    renderAll();
-    files().sessionSave();
+        keyRootPc = r;
+    keyScaleIndex = scaleOf(scale) ? scale : 0;
+    hub.renderAll();
+    hub.files().sessionSave();
+}
+
+void Edit::putKey(double root, double scale)
+{
+    keyRootPc = root;
+    keyScaleIndex = scale;
 }
 
 } // namespace tv8::app

@@ -2,13 +2,13 @@
 // pattern on the time grid and the KEY, velocity painting, the preview note and APPLY.
 // Each gesture is one lens undo step, taken when it ends.
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/edit/Edit.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "app/edit/EditState.h"
+#include "app/core/Tavrin.h"
 #include "app/input/RecordingState.h"
 #include "app/sets/Sets.h"
 #include "model/NotePitch.h"
@@ -89,28 +89,28 @@ double shifted(double pitch, double offset)
 
 // ------ What a press may do, the grid and the KEY
 
-void Tavrin::setNewNoteLen(double steps)
+void Edit::setNewNoteLen(double steps)
 {
-    edit->newNoteLen = steps;
+    noteLen = steps;
 }
 
-int Tavrin::rollMouseMay()
+int Edit::rollMouseMay()
 {
-    const TavrinSlot& slot = slots[static_cast<std::size_t>(activeSlot)];
+    const TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
     const bool otherSet = slot.sets && (slot.sets->view == "cap" || slot.sets->view == "build");
-    return otherSet || recording->recArmed ? 2 : 1;
+    return otherSet || hub.recording->recArmed ? 2 : 1;
 }
 
-bool Tavrin::rollDivOn()
+bool Edit::rollDivOn()
 {
-    const auto p = sets().rollSeqPtr();
+    const auto p = hub.sets().rollSeqPtr();
     return p && divOn(*p);
 }
 
-double Tavrin::rollGrid(const model::Note* note)
+double Edit::rollGrid(const model::Note* note)
 {
     // The view offers 1/4 to 8; anything else (a self-test's grid) must not reach floor().
-    const double len = edit->newNoteLen > 0 && std::isfinite(edit->newNoteLen) ? edit->newNoteLen : 1;
+    const double len = noteLen > 0 && std::isfinite(noteLen) ? noteLen : 1;
     const double base = std::min(len, 1.0);
     if (!note)
         return base;
@@ -119,7 +119,7 @@ double Tavrin::rollGrid(const model::Note* note)
     return std::min({base, byLength, byStart});
 }
 
-double Tavrin::rollSnapIn(const model::Pattern& pattern, double pitch, int direction)
+double Edit::rollSnapIn(const model::Pattern& pattern, double pitch, int direction)
 {
     const double x = std::isnan(pitch) ? pitch : std::clamp(pitch, kLowPitch, kHighPitch);
     const std::vector<double> pcs = keyPcsOf(pattern);
@@ -148,30 +148,30 @@ double Tavrin::rollSnapIn(const model::Pattern& pattern, double pitch, int direc
 
 // ------ Roll gestures
 
-void Tavrin::rollPress(double time, double pitch, std::shared_ptr<model::Note> note, bool stretch)
+void Edit::rollPress(double time, double pitch, std::shared_ptr<model::Note> note, bool stretch)
 {
     // Two presses without a release would fold the first gesture into the second's step.
-    if (edit->rollGesture)
+    if (gesture)
         rollRelease();
-    const auto pattern = sets().rollSeqPtr();
+    const auto pattern = hub.sets().rollSeqPtr();
     if (!pattern || divOn(*pattern))
         return;
     if (!note && (std::isnan(time) || std::isnan(pitch)))
         return;
     seq::xfBegin(*pattern);
-    const double n = sets().rollViewNum();
+    const double n = hub.sets().rollViewNum();
 
     if (note) {
-        edit->rollNote = note;
-        edit->rollGesture = RollGesture{n, stretch ? "size" : "move", note, note->s, note->p};
+        selectedNote = note;
+        gesture = RollGesture{n, stretch ? "size" : "move", note, note->s, note->p};
         if (!stretch)
             rollAudition(inKey(*pattern, note->p));
-        hooks.roll();
+        hub.hooks.roll();
         return;
     }
 
     const double p = rollSnapIn(*pattern, pitch, 0);
-    const double len = edit->newNoteLen > 0 && std::isfinite(edit->newNoteLen) ? edit->newNoteLen : 1;
+    const double len = noteLen > 0 && std::isfinite(noteLen) ? noteLen : 1;
     const double g = rollGrid(nullptr);
     const double start = std::clamp(std::floor(time / g) * g, 0.0, kPatternSteps - g);
     auto drawn = std::make_shared<model::Note>();
@@ -181,33 +181,33 @@ void Tavrin::rollPress(double time, double pitch, std::shared_ptr<model::Note> n
     drawn->v = 1;
     drawn->r = 0;
     tv8PutNote(*pattern, drawn);
-    edit->rollNote = drawn;
-    edit->rollGesture = RollGesture{n, "new", drawn, drawn->s, drawn->p};
+    selectedNote = drawn;
+    gesture = RollGesture{n, "new", drawn, drawn->s, drawn->p};
     rollAudition(p);
 
     const double e = std::clamp(std::floor(start) + 1, 1.0, kPatternSteps);
-    if (n == editingSeq) {
-        selectedStep = e;
-        hooks.updateKbSelectedStepLabel();
-    } else if (!playing) {
-        editingSeq = n;
-        setPatternSelection(n, n);
-        selectedStep = e;
-        renderAll();
+    if (n == hub.editingSeq) {
+        hub.selectedStep = e;
+        hub.hooks.updateKbSelectedStepLabel();
+    } else if (!hub.playing) {
+        hub.editingSeq = n;
+        hub.setPatternSelection(n, n);
+        hub.selectedStep = e;
+        hub.renderAll();
     }
-    hooks.roll();
+    hub.hooks.roll();
 }
 
-void Tavrin::rollMoveBy(double dt, double dp)
+void Edit::rollMoveBy(double dt, double dp)
 {
-    if (!edit->rollGesture || edit->rollGesture->mode != "move" || !edit->rollGesture->note)
+    if (!gesture || gesture->mode != "move" || !gesture->note)
         return;
-    const auto pattern = sets().rollSeqPtr();
+    const auto pattern = hub.sets().rollSeqPtr();
     if (!pattern)
         return;
-    model::Note& note = *edit->rollGesture->note;
+    model::Note& note = *gesture->note;
     const double g = rollGrid(&note);
-    double start = edit->rollGesture->s0 + model::jsRound(dt / g) * g;
+    double start = gesture->s0 + model::jsRound(dt / g) * g;
     start = std::max(std::min(start, kPatternSteps - note.l), 0.0);
     if (std::isnan(start))
         start = note.s;
@@ -216,7 +216,7 @@ void Tavrin::rollMoveBy(double dt, double dp)
     const double r = model::jsRound(dp);
     if (r != 0 && !std::isnan(r))
         // Rows grow downwards: a positive offset lowers the pitch, so the search goes down first.
-        pitch = rollSnapIn(*pattern, inKey(*pattern, edit->rollGesture->p0) - r, r < 0 ? 1 : -1);
+        pitch = rollSnapIn(*pattern, inKey(*pattern, gesture->p0) - r, r < 0 ? 1 : -1);
 
     const bool moved = !same(start, note.s);
     const bool pitched = !same(pitch, note.p);
@@ -228,122 +228,130 @@ void Tavrin::rollMoveBy(double dt, double dp)
         note.p = pitch;
         rollAudition(pitch);
     }
-    hooks.roll();
+    hub.hooks.roll();
 }
 
-void Tavrin::rollSizeTo(double time)
+void Edit::rollSizeTo(double time)
 {
-    if (!edit->rollGesture || (edit->rollGesture->mode != "size" && edit->rollGesture->mode != "new") || !edit->rollGesture->note)
+    if (!gesture || (gesture->mode != "size" && gesture->mode != "new") || !gesture->note)
         return;
-    model::Note& note = *edit->rollGesture->note;
+    model::Note& note = *gesture->note;
     const double g = rollGrid(&note);
     double len = std::floor(time / g) * g + g - note.s;
     len = std::max(std::min(len, kPatternSteps - note.s), g);
     if (std::isnan(len) || len == note.l)
         return;
     note.l = len;
-    hooks.roll();
+    hub.hooks.roll();
 }
 
-void Tavrin::rollRelease()
+void Edit::rollRelease()
 {
-    if (!edit->rollGesture)
+    if (!gesture)
         return;
-    const RollGesture gesture = std::move(*edit->rollGesture);
-    edit->rollGesture.reset();
-    const model::PatternRow& song = viewSong ? *viewSong : tv8ViewSong(slots[static_cast<std::size_t>(activeSlot)]);
-    const auto pattern = isPatternNumber(song, gesture.num) ? song[static_cast<std::size_t>(gesture.num) - 1] : nullptr;
+    const RollGesture ended = std::move(*gesture);
+    gesture.reset();
+    const model::PatternRow& song =
+        hub.viewSong ? *hub.viewSong : hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
+    const auto pattern = isPatternNumber(song, ended.num) ? song[static_cast<std::size_t>(ended.num) - 1] : nullptr;
     if (pattern) {
         const auto& notes = pattern->part.notes;
-        if (gesture.note && std::find(notes.begin(), notes.end(), gesture.note) != notes.end())
-            tv8PutNote(*pattern, gesture.note); // a note moved onto another replaces it
-        if (seq::xfEnd(*pattern, false, xfStamp))
+        if (ended.note && std::find(notes.begin(), notes.end(), ended.note) != notes.end())
+            tv8PutNote(*pattern, ended.note); // a note moved onto another replaces it
+        if (seq::xfEnd(*pattern, false, hub.xfStamp))
             rollEdited();
     }
-    hooks.roll();
+    hub.hooks.roll();
 }
 
-void Tavrin::rollDeleteNote(const std::shared_ptr<model::Note>& note)
+void Edit::rollDeleteNote(const std::shared_ptr<model::Note>& note)
 {
-    const auto pattern = sets().rollSeqPtr();
+    const auto pattern = hub.sets().rollSeqPtr();
     if (!pattern || divOn(*pattern))
         return;
     auto& notes = pattern->part.notes;
     if (note && pattern->part.usesNotes && std::find(notes.begin(), notes.end(), note) != notes.end()) {
         const bool pushed = seq::xfOp(
             *pattern, [&] { notes.erase(std::remove(notes.begin(), notes.end(), note), notes.end()); }, false,
-            xfStamp);
+            hub.xfStamp);
         if (pushed)
             rollEdited();
     }
-    if (edit->rollNote == note)
-        edit->rollNote.reset();
-    hooks.roll();
+    if (selectedNote == note)
+        selectedNote.reset();
+    hub.hooks.roll();
 }
 
-void Tavrin::rollClear()
+void Edit::rollClear()
 {
-    if (const auto pattern = sets().rollSeqPtr()) {
+    if (const auto pattern = hub.sets().rollSeqPtr()) {
         const bool pushed = seq::xfOp(
             *pattern,
             [&] {
                 pattern->part.notes.clear();
                 pattern->part.usesNotes = true;
             },
-            false, xfStamp);
+            false, hub.xfStamp);
         if (pushed)
             rollEdited();
     }
-    edit->rollNote.reset();
-    hooks.roll();
+    selectedNote.reset();
+    hub.hooks.roll();
 }
 
-void Tavrin::rollAudition(double pitch)
+void Edit::rollAudition(double pitch)
 {
-    const auto pattern = sets().rollSeqPtr();
+    const auto pattern = hub.sets().rollSeqPtr();
     const double x = std::trunc(pitch + (pattern ? pattern->part.noteOffset : 0));
     // Checked before the conversion: a NaN or infinite pitch has no note number.
     if (!(x >= 0 && x <= 127))
         return;
     const int note = static_cast<int>(x);
-    noteOn(note, 100);
+    hub.noteOn(note, 100);
     // Each preview ends on its own timer, so overlapping previews all end.
-    loop.add([this, note] { noteOff(note); }, kPreviewMs, false);
+    hub.loop.add([this, note] { hub.noteOff(note); }, kPreviewMs, false);
 }
 
-void Tavrin::setEntryStep(double step)
+void Edit::setEntryStep(double step)
 {
     if (std::isnan(step))
         return;
-    const double n = sets().rollViewNum();
+    const double n = hub.sets().rollViewNum();
     const double e = std::clamp(step, 1.0, kPatternSteps);
-    if (n == editingSeq) {
-        selectedStep = e;
-        hooks.updateKbSelectedStepLabel();
+    if (n == hub.editingSeq) {
+        hub.selectedStep = e;
+        hub.hooks.updateKbSelectedStepLabel();
         return;
     }
-    if (playing)
+    if (hub.playing)
         return;
-    editingSeq = n;
-    setPatternSelection(n, n);
-    selectedStep = e;
-    renderAll();
+    hub.editingSeq = n;
+    hub.setPatternSelection(n, n);
+    hub.selectedStep = e;
+    hub.renderAll();
+}
+
+void Edit::forgetGestures()
+{
+    selectedNote.reset();
+    gesture.reset();
+    velDrag.reset();
 }
 
 // ------ VEL strip
 
-void Tavrin::velBegin()
+void Edit::velBegin()
 {
-    edit->velGesture = VelGesture{sets().rollSeqPtr(), true};
-    if (edit->velGesture->pattern)
-        seq::xfBegin(*edit->velGesture->pattern);
+    velDrag = VelGesture{hub.sets().rollSeqPtr(), true};
+    if (velDrag->pattern)
+        seq::xfBegin(*velDrag->pattern);
 }
 
-void Tavrin::velPaint(double step, double value)
+void Edit::velPaint(double step, double value)
 {
-    if (!edit->velGesture || !edit->velGesture->active || std::isnan(step) || std::isnan(value))
+    if (!velDrag || !velDrag->active || std::isnan(step) || std::isnan(value))
         return;
-    const auto pattern = sets().rollSeqPtr();
+    const auto pattern = hub.sets().rollSeqPtr();
     if (!pattern)
         return;
     const double v = std::clamp(value, 0.0, 1.0);
@@ -356,7 +364,7 @@ void Tavrin::velPaint(double step, double value)
                 changed = true;
             }
         if (changed)
-            hooks.roll();
+            hub.hooks.roll();
         return;
     }
     // With DIV the written notes stay; the lens gives the step's pieces their velocity.
@@ -365,27 +373,28 @@ void Tavrin::velPaint(double step, double value)
     if (!hit)
         return;
     seq::xfOf(*pattern).divVel[static_cast<int>(s)] = v;
-    hooks.roll();
+    hub.hooks.roll();
 }
 
-void Tavrin::velEnd()
+void Edit::velEnd()
 {
-    if (edit->velGesture && edit->velGesture->active && edit->velGesture->pattern) {
-        seq::xfEnd(*edit->velGesture->pattern, false, xfStamp);
-        edit->velGesture->pattern.reset();
-        hooks.roll();
+    if (velDrag && velDrag->active && velDrag->pattern) {
+        seq::xfEnd(*velDrag->pattern, false, hub.xfStamp);
+        velDrag->pattern.reset();
+        hub.hooks.roll();
     }
-    edit->velGesture.reset();
+    velDrag.reset();
 }
 
 // ------ APPLY, heard edits, voicing
 
-void Tavrin::applyNoteOffset()
+void Edit::applyNoteOffset()
 {
-    const model::PatternRow& song = viewSong ? *viewSong : tv8ViewSong(slots[static_cast<std::size_t>(activeSlot)]);
-    if (!isPatternNumber(song, editingSeq))
+    const model::PatternRow& song =
+        hub.viewSong ? *hub.viewSong : hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
+    if (!isPatternNumber(song, hub.editingSeq))
         return;
-    model::Pattern& pattern = *song[static_cast<std::size_t>(editingSeq) - 1];
+    model::Pattern& pattern = *song[static_cast<std::size_t>(hub.editingSeq) - 1];
     const double off = pattern.part.noteOffset;
     // An offset read from a file may be infinite; it would pin every pitch to an end.
     if (off == 0 || !std::isfinite(off))
@@ -405,38 +414,38 @@ void Tavrin::applyNoteOffset()
             n.p = shifted(n.p, off);
     });
     pattern.part.noteOffset = 0;
-    if (sets().readOnlyView())
-        sets().doItHeard();
-    hooks.renderSeqParams();
-    renderAll();
+    if (hub.sets().readOnlyView())
+        hub.sets().doItHeard();
+    hub.hooks.renderSeqParams();
+    hub.renderAll();
 }
 
-void Tavrin::rollEdited()
+void Edit::rollEdited()
 {
-    if (sets().readOnlyView())
-        sets().doItHeard();
+    if (hub.sets().readOnlyView())
+        hub.sets().doItHeard();
 }
 
-void Tavrin::setVoicing(bool single)
+void Edit::setVoicing(bool single)
 {
-    slots[static_cast<std::size_t>(activeSlot)].single = single;
-    hooks.paintSlots();
+    hub.slots[static_cast<std::size_t>(hub.activeSlot)].single = single;
+    hub.hooks.paintSlots();
 }
 
 // ------ The hub's own note entry
 
-std::shared_ptr<model::Note> Tavrin::rollAddNote(double time, double pitch, double grid)
+std::shared_ptr<model::Note> Edit::rollAddNote(double time, double pitch, double grid)
 {
-    const double saved = edit->newNoteLen;
-    edit->newNoteLen = grid;
+    const double saved = noteLen;
+    noteLen = grid;
     rollPress(time, pitch, nullptr, false);
-    auto held = edit->rollGesture ? edit->rollGesture->note : nullptr;
+    auto held = gesture ? gesture->note : nullptr;
     rollRelease();
-    edit->newNoteLen = saved;
+    noteLen = saved;
     return held;
 }
 
-void Tavrin::rollRemoveNote(const std::shared_ptr<model::Note>& note)
+void Edit::rollRemoveNote(const std::shared_ptr<model::Note>& note)
 {
     rollDeleteNote(note);
 }

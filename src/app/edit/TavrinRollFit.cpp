@@ -1,13 +1,13 @@
 // Roll view and SCALE TO GRID: the list the roll draws (DIV pieces, DENSITY outlines), the
 // count of notes off the KEY, SCALE TO GRID as one lens undo step and UNDO SCALE.
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/edit/Edit.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "app/edit/EditState.h"
+#include "app/core/Tavrin.h"
 #include "app/edit/RollFit.h"
 #include "app/sets/Sets.h"
 #include "model/ScriptNumber.h"
@@ -33,10 +33,10 @@ std::string notesKey(std::vector<model::Note> notes)
 
 } // namespace
 
-std::vector<Tavrin::RollNote> Tavrin::rollShown()
+std::vector<Edit::RollNote> Edit::rollShown()
 {
     std::vector<RollNote> out;
-    const auto pattern = sets().rollSeqPtr();
+    const auto pattern = hub.sets().rollSeqPtr();
     if (!pattern || !pattern->part.usesNotes)
         return out;
     const auto kept = seq::xfDensityKeep(*pattern);
@@ -59,9 +59,9 @@ std::vector<Tavrin::RollNote> Tavrin::rollShown()
     return out;
 }
 
-int Tavrin::rollOffKey()
+int Edit::rollOffKey()
 {
-    const auto pattern = sets().rollSeqPtr();
+    const auto pattern = hub.sets().rollSeqPtr();
     if (!pattern)
         return 0;
     const std::vector<double> pcs = keyPcsOf(*pattern);
@@ -74,11 +74,11 @@ int Tavrin::rollOffKey()
     return count;
 }
 
-void Tavrin::rollFitKey()
+void Edit::rollFitKey()
 {
     if (rollOffKey() == 0)
         return;
-    const auto pattern = sets().rollSeqPtr();
+    const auto pattern = hub.sets().rollSeqPtr();
     auto& notes = pattern->part.notes;
     const std::vector<double> pcs = keyPcsOf(*pattern);
     std::vector<model::Note> before = seq::xfCloneNotes(notes);
@@ -115,41 +115,41 @@ void Tavrin::rollFitKey()
     }
     notes = std::move(merged);
     pattern->part.usesNotes = true;
-    if (edit->rollNote && std::find(notes.begin(), notes.end(), edit->rollNote) == notes.end())
-        edit->rollNote.reset();
-    seq::xfEnd(*pattern, false, xfStamp);
+    if (selectedNote && std::find(notes.begin(), notes.end(), selectedNote) == notes.end())
+        selectedNote.reset();
+    seq::xfEnd(*pattern, false, hub.xfStamp);
 
-    edit->fitUndo = FitUndo{pattern, std::move(before), seq::xfCloneNotes(notes)};
+    fitRecord = FitUndo{pattern, std::move(before), seq::xfCloneNotes(notes)};
     rollEdited();
-    hooks.roll();
+    hub.hooks.roll();
 }
 
-bool Tavrin::rollFitUndoable()
+bool Edit::rollFitUndoable()
 {
-    if (!edit->fitUndo)
+    if (!fitRecord)
         return false;
-    const auto pattern = edit->fitUndo->pattern.lock();
-    if (!pattern || pattern != sets().rollSeqPtr())
+    const auto pattern = fitRecord->pattern.lock();
+    if (!pattern || pattern != hub.sets().rollSeqPtr())
         return false;
-    return notesKey(seq::xfCloneNotes(pattern->part.notes)) == notesKey(edit->fitUndo->after);
+    return notesKey(seq::xfCloneNotes(pattern->part.notes)) == notesKey(fitRecord->after);
 }
 
-void Tavrin::rollFitUndo()
+void Edit::rollFitUndo()
 {
     if (!rollFitUndoable())
         return;
-    const auto pattern = edit->fitUndo->pattern.lock();
+    const auto pattern = fitRecord->pattern.lock();
     seq::xfBegin(*pattern);
     std::vector<std::shared_ptr<model::Note>> notes;
-    notes.reserve(edit->fitUndo->before.size());
-    for (const model::Note& n : edit->fitUndo->before)
+    notes.reserve(fitRecord->before.size());
+    for (const model::Note& n : fitRecord->before)
         notes.push_back(std::make_shared<model::Note>(n));
     pattern->part.notes = std::move(notes);
     pattern->part.usesNotes = true;
-    seq::xfEnd(*pattern, false, xfStamp);
-    edit->fitUndo.reset();
-    edit->rollNote.reset();
-    hooks.roll();
+    seq::xfEnd(*pattern, false, hub.xfStamp);
+    fitRecord.reset();
+    selectedNote.reset();
+    hub.hooks.roll();
 }
 
 } // namespace tv8::app

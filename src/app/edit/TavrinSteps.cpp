@@ -2,11 +2,12 @@
 // replace and remove notes. The note list keeps insertion order, which decides the order
 // notes of one step are sent in.
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/edit/Edit.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "app/core/Tavrin.h"
 #include "model/NotePitch.h"
 #include "model/StepPitch.h"
 
@@ -20,7 +21,7 @@ constexpr double kRest = 255;
 
 } // namespace
 
-std::vector<std::shared_ptr<model::Note>>& Tavrin::patNotes(model::Pattern& pattern)
+std::vector<std::shared_ptr<model::Note>>& Edit::patNotes(model::Pattern& pattern)
 {
     if (!pattern.part.usesNotes) {
         pattern.part.usesNotes = true;
@@ -29,7 +30,7 @@ std::vector<std::shared_ptr<model::Note>>& Tavrin::patNotes(model::Pattern& patt
     return pattern.part.notes;
 }
 
-void Tavrin::tv8NotesFromSteps(model::Pattern& pattern)
+void Edit::tv8NotesFromSteps(model::Pattern& pattern)
 {
     model::Part& part = pattern.part;
     auto& notes = patNotes(pattern);
@@ -51,16 +52,16 @@ void Tavrin::tv8NotesFromSteps(model::Pattern& pattern)
     part.steps.fill(kRest);
 }
 
-void Tavrin::tv8ConvertAllSteps()
+void Edit::tv8ConvertAllSteps()
 {
-    for (TavrinSlot& s : slots)
+    for (TavrinSlot& s : hub.slots)
         for (const auto& p : s.song)
             if (p)
                 tv8NotesFromSteps(*p);
 }
 
-void Tavrin::tv8ReplaceStep(model::Pattern& pattern, double step,
-                            const std::vector<std::shared_ptr<model::Note>>& keep)
+void Edit::tv8ReplaceStep(model::Pattern& pattern, double step,
+                          const std::vector<std::shared_ptr<model::Note>>& keep)
 {
     if (!(step >= 0 && step < 16))
         return;
@@ -77,7 +78,7 @@ void Tavrin::tv8ReplaceStep(model::Pattern& pattern, double step,
     });
 }
 
-std::shared_ptr<model::Note> Tavrin::tv8PutNote(model::Pattern& pattern, std::shared_ptr<model::Note> note)
+std::shared_ptr<model::Note> Edit::tv8PutNote(model::Pattern& pattern, std::shared_ptr<model::Note> note)
 {
     if (!note)
         return note;
@@ -92,11 +93,11 @@ std::shared_ptr<model::Note> Tavrin::tv8PutNote(model::Pattern& pattern, std::sh
     return note;
 }
 
-void Tavrin::putNote(int slot, int patternNumber, const model::Note& note)
+void Edit::putNote(int slot, int patternNumber, const model::Note& note)
 {
     if (slot < 0 || slot > 3)
         return;
-    model::PatternRow& song = slots[static_cast<std::size_t>(slot)].song;
+    model::PatternRow& song = hub.slots[static_cast<std::size_t>(slot)].song;
     if (!isPatternNumber(song, patternNumber))
         return;
     tv8PutNote(*song[static_cast<std::size_t>(patternNumber) - 1], std::make_shared<model::Note>(note));

@@ -12,14 +12,14 @@
 #include "app/core/PrivateHub.h"
 #include "app/core/Tavrin.h"
 #include "app/drums/Drums.h"
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
 #include "app/gen/IdeaState.h"
 #include "app/input/RecordingState.h"
 #include "app/lens/Lens.h"
 #include "app/slots/Knob.h"
 #include "app/slots/PanelState.h"
 #include "app/slots/Preview.h"
-#include "app/twist/TwistState.h"
+#include "app/twist/Twist.h"
 #include "model/Json.h"
 
 namespace tv8::app {
@@ -32,11 +32,9 @@ const char* const kEchoKnobIds[] = {"knobDrumEchoDiv", "knobDrumEchoFb", "knobDr
 // The gestures and the selection of the work in hand.
 void dropGestures(Tavrin& hub)
 {
-    hub.edit->rollNote.reset();
-    hub.edit->rollGesture.reset();
-    hub.edit->velGesture.reset();
+    hub.edit().forgetGestures();
     hub.keepSetOnBankClick = false;
-    hub.twist->twistMessage.clear();
+    hub.twist().clearMessage();
     hub.lens().dropGestures();
 }
 
@@ -79,12 +77,12 @@ void Files::projectForget()
     hub.idea->genProj.reset();
     hub.genEnsure();
 
-    hub.edit->clipboard.reset();
+    hub.edit().forgetClipboards();
     hub.drums().putDrumClipboard(std::nullopt);
 
     dropGestures(hub);
     hub.xfStamp.count = 0;
-    hub.twist->twistOpen = false;
+    hub.twist().setOpen(false);
 }
 
 // ------ The whole work
@@ -175,7 +173,7 @@ void Files::clearSome(const ClearWhat& what)
                 if (sets.view == "cap")
                     sets.view = "orig";
                 if (i == hub.activeSlot)
-                    hub.twist->twistOpen = false;
+                    hub.twist().setOpen(false);
             }
             if (what.build) {
                 sets.build = model::freshSet();

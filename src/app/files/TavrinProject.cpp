@@ -14,7 +14,8 @@
 #include "app/core/PrivateHub.h"
 #include "app/core/Tavrin.h"
 #include "app/drums/Drums.h"
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
+#include "app/files/Files.h"
 #include "app/slots/Knob.h"
 #include "app/slots/PanelState.h"
 #include "model/Segment.h"
@@ -173,8 +174,8 @@ project::Project Files::projectCapture()
     m.chain = hub.nextChain;
     m.loopFrom = hub.loopLo;
     m.loopTo = hub.loopHi;
-    m.keyRoot = whole(hub.edit->keyRoot);
-    m.keyScale = whole(hub.edit->keyScale);
+    m.keyRoot = whole(hub.edit().keyRoot());
+    m.keyScale = whole(hub.edit().keyScale());
     m.master = hub.panel->instrumentMaster;
 
     for (std::size_t i = 0; i < 4; ++i) {
@@ -273,12 +274,12 @@ project::Report Files::projectApply(const project::Project& record)
         return report;
     }
     hub.tv8SyncChains({true, true, true, true});
-    for (const std::string& line : hub.edit->bakeReport)
+    for (const std::string& line : hub.edit().bakeReport())
         report.warn(line + ": DIV turned into its notes (it plays the same)");
     for (std::size_t n = 0; n < 4; ++n) {
         model::PatternRow& song = hub.slots[n].song;
         for (std::size_t j = 0; j < song.size(); ++j)
-            if (song[j] && hub.tv8BakeXf(*song[j]))
+            if (song[j] && hub.edit().tv8BakeXf(*song[j]))
                 report.warn("music.slots[" + std::to_string(n + 1) + "] P" + std::to_string(j + 1) +
                             ": ORIGINAL's DIV / DENSITY turned into its notes (it plays the same)");
     }

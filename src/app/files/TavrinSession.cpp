@@ -12,7 +12,8 @@
 #include "app/automation/Automation.h"
 #include "app/core/Tavrin.h"
 #include "app/drums/Drums.h"
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
+#include "app/files/Files.h"
 #include "app/input/RecordingState.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
@@ -89,8 +90,8 @@ Value Files::sessionToJson()
     num("activeSlot", hub.activeSlot);
     num("bpm", hub.bpm);
     num("clockDiv", hub.clockDiv);
-    num("keyRoot", hub.edit->keyRoot);
-    num("keyScale", hub.edit->keyScale);
+    num("keyRoot", hub.edit().keyRoot());
+    num("keyScale", hub.edit().keyScale());
     num("editingSeq", hub.editingSeq);
     num("selectedStep", hub.selectedStep);
     num("selLo", hub.selLo);
@@ -478,8 +479,7 @@ bool Files::sessionFromJson(const Value& doc)
 
     if (!std::isnan(r.clockDiv))
         hub.setClockDiv(r.clockDiv);
-    hub.edit->keyRoot = r.keyRoot;
-    hub.edit->keyScale = r.keyScale;
+    hub.edit().putKey(r.keyRoot, r.keyScale);
     hub.recording->recMode = std::move(r.recMode);
     hub.recording->recQuantize = r.recQuantize;
     hub.recording->velocityMode = r.velocityMode;
@@ -512,7 +512,7 @@ bool Files::sessionFromJson(const Value& doc)
     hub.drums().putVoiceMutes(r.drumMute);
     hub.drums().putVoiceSolos(r.drumSolo);
 
-    hub.tv8BakeDivAll();
+    hub.edit().tv8BakeDivAll();
     // Loaded lens steps keep their stamps; new steps must come after them.
     hub.lens().tv8StampCatchUp();
 

@@ -9,7 +9,7 @@
 
 #include "app/core/Tavrin.h"
 #include "app/drums/Drums.h"
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
 #include "app/input/RecordingState.h"
 #include "app/sets/Sets.h"
 #include "model/PatternJson.h"
@@ -118,13 +118,13 @@ json::Value Files::snapshot(const std::string& area)
     if (area == "roll") {
         json::Value notes = arrayValue();
         if (const auto pattern = hub.sets().rollSeqPtr())
-            for (const auto& n : hub.patNotes(*pattern))
+            for (const auto& n : hub.edit().patNotes(*pattern))
                 if (n)
                     notes.arr.push_back(model::toJson(*n));
         json::Value o;
         o.set("view", json::numberValue(hub.sets().rollViewNum()));
         o.set("n", json::numberValue(static_cast<double>(notes.arr.size())));
-        o.set("drag", json::boolValue(hub.edit->rollGesture.has_value()));
+        o.set("drag", json::boolValue(hub.edit().rollGesture().has_value()));
         o.set("ro", json::boolValue(hub.sets().readOnlyView()));
         o.set("notes", std::move(notes));
         return o;

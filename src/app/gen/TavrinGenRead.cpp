@@ -6,6 +6,7 @@
 
 #include <utility>
 
+#include "app/edit/Edit.h"
 #include "app/gen/IdeaState.h"
 #include "model/NotePitch.h"
 #include "app/gen/GenIdea.h"
@@ -30,7 +31,7 @@ std::unique_ptr<gen::Proj> Tavrin::genReadImpl()
         for (std::size_t p = 0; p < 16 && p < song.size(); ++p) {
             if (!song[p])
                 continue;
-            const auto baked = tv8Bake(*song[p], static_cast<int>(p));
+            const auto baked = edit().tv8Bake(*song[p], static_cast<int>(p));
             for (const auto& n : baked->part.notes)
                 g.notes[p].push_back({n->s, n->l, soundPitch(*song[p], n->p), n->v});
         }

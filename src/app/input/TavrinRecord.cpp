@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "app/edit/Edit.h"
 #include "app/input/RecordingState.h"
 #include "app/sets/Sets.h"
 #include "app/transport/SchedulerState.h"
@@ -123,11 +124,11 @@ void Tavrin::tv8RecStart(int note, double velocity)
                 keep.push_back(e.note);
         if (keep.empty())
             recording->recReplaceGroup.clear();
-        tv8ReplaceStep(*pattern, fresh->s, keep);
-        tv8PutNote(*pattern, fresh);
+        edit().tv8ReplaceStep(*pattern, fresh->s, keep);
+        edit().tv8PutNote(*pattern, fresh);
         recording->recReplaceGroup.push_back(RecHeld{fresh, scheduler->tickCount});
     } else {
-        tv8PutNote(*pattern, fresh);
+        edit().tv8PutNote(*pattern, fresh);
     }
     recording->recHeld[note] = RecHeld{fresh, scheduler->tickCount};
     hooks.roll();
@@ -156,8 +157,8 @@ void Tavrin::enterNoteAtSelectedStep(int note, bool audition, double velocity)
     auto fresh = newNote(*pattern, selectedStep, note, velocity, false);
     // The first key of a chord clears the step; the others join it.
     if (recording->recMode == "replace" && recording->stepEntryKeys.empty())
-        tv8ReplaceStep(*pattern, fresh->s, {});
-    tv8PutNote(*pattern, fresh);
+        edit().tv8ReplaceStep(*pattern, fresh->s, {});
+    edit().tv8PutNote(*pattern, fresh);
     recording->stepEntryKeys.insert(note);
     hooks.renderSteps();
     if (audition) {

@@ -11,9 +11,10 @@
 #include <utility>
 
 #include "app/core/Tavrin.h"
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
+#include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
-#include "app/twist/TwistState.h"
+#include "app/twist/Twist.h"
 #include "model/LensPlay.h"
 #include "model/LensUndo.h"
 #include "model/ScriptNumber.h"
@@ -51,17 +52,17 @@ void Lens::xfDo(const std::function<void(model::Pattern&)>& change)
     const std::shared_ptr<model::Pattern> p = hub.sets().rollSeqPtr();
     if (seq::xfOp(*p, [&] { change(*p); }, true, hub.xfStamp))
         hub.sets().doItHeard();
-    hub.edit->rollNote.reset();
+    hub.edit().setRollNote(nullptr);
     hub.hooks.roll();
-    hub.loop.cancel(hub.twist->freshTimer);
-    hub.twist->freshTimer = hub.loop.add(
+    hub.loop.cancel(hub.twist().freshTimer());
+    hub.twist().setFreshTimer(hub.loop.add(
         [this, p] {
             for (const auto& n : p->part.notes)
                 if (n)
                     n->_fresh = false;
             hub.hooks.roll();
         },
-        kFreshMs, false);
+        kFreshMs, false));
 }
 
 // ------ DIV, RATCHET, RESEED
@@ -69,7 +70,7 @@ void Lens::xfDo(const std::function<void(model::Pattern&)>& change)
 void Lens::xfDivClick(double n)
 {
     xfDo([this, n](model::Pattern& p) {
-        hub.tv8BakeDiv(p);
+        hub.edit().tv8BakeDiv(p);
         std::vector<std::shared_ptr<model::Note>> held;
         std::vector<std::shared_ptr<model::Note>> given;
         for (const auto& note : p.part.notes) {
@@ -156,9 +157,9 @@ void Lens::xfOrigClick()
     if (!seq::xfPeek(*p).orig)
         return;
     seq::xfOriginal(*p, hub.xfStamp);
-    hub.chResync(*p);
+    hub.twist().chResync(*p);
     hub.sets().doItHeard();
-    hub.edit->rollNote.reset();
+    hub.edit().setRollNote(nullptr);
     hub.hooks.roll();
 }
 
@@ -211,8 +212,8 @@ void Lens::xfDumpRelease(bool cancelled)
                 hub.sets().doItHeard();
             if (copy.hasDir)
                 p.direction = copy.dir;
-            hub.chResync(p);
-            hub.edit->rollNote.reset();
+            hub.twist().chResync(p);
+            hub.edit().setRollNote(nullptr);
         }
     }
     hub.hooks.roll();

@@ -7,8 +7,10 @@
 #include <cmath>
 
 #include "app/core/Tavrin.h"
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
+#include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
+#include "app/twist/Twist.h"
 #include "model/LensUndo.h"
 #include "model/SeqCore.h"
 
@@ -56,22 +58,22 @@ void Lens::twistUndoClick()
     const std::shared_ptr<model::Pattern> p = hub.sets().rollSeqPtr();
     switch (undoChoice(hub, *this)) {
     case 1:
-        hub.chSettle(*p, *p->chaos, p->chaos->committed);
+        hub.twist().chSettle(*p, *p->chaos, p->chaos->committed);
         hub.hooks.roll();
         return;
     case 2:
         if (!hub.sets().tv8SetsUndo(slot))
             return;
         hub.viewSong = &hub.tv8ViewSong(slot);
-        hub.edit->rollNote.reset();
+        hub.edit().setRollNote(nullptr);
         hub.renderAll();
         return;
     case 3:
         if (!seq::xfUndo(*p))
             return;
-        hub.chResync(*p);
+        hub.twist().chResync(*p);
         hub.sets().doItHeard();
-        hub.edit->rollNote.reset();
+        hub.edit().setRollNote(nullptr);
         hub.hooks.roll();
         return;
     default:

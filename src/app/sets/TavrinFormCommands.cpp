@@ -10,8 +10,9 @@
 #include <utility>
 
 #include "app/core/Tavrin.h"
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
+#include "app/twist/Twist.h"
 #include "chaos/TwistRun.h"
 #include "chaos/Live.h"
 #include "model/ScriptNumber.h"
@@ -151,7 +152,7 @@ std::vector<seq::Segment> Sets::tv8FormRange(TavrinSlot& slot, int from, int to)
             v.set.keep = motif.chaos->set.keep;
         v.set.listen = true;
         v.seed = hub.lens().developSeed();
-        hub.chSurprisePick(v.set, notesVal(motif.part.notes), motif, v.seed);
+        hub.twist().chSurprisePick(v.set, notesVal(motif.part.notes), motif, v.seed);
         v.set.amount = hub.lens().developAmount();
         v.walk = true;
         // Entry i belongs to pattern from + 1 + i; a curve left at 50 throughout stays empty.
@@ -233,7 +234,7 @@ bool Sets::formUndo()
     if (!tv8SetsUndo(slot))
         return false;
     hub.viewSong = &hub.tv8ViewSong(slot);
-    hub.edit->rollNote.reset();
+    hub.edit().setRollNote(nullptr);
     hub.renderAll();
     return true;
 }

@@ -11,8 +11,10 @@
 #include <utility>
 
 #include "app/core/Tavrin.h"
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
 #include "app/sets/RenderSig.h"
+#include "app/sets/Sets.h"
+#include "app/twist/Twist.h"
 #include "chaos/TwistRun.h"
 #include "chaos/ChRand.h"
 #include "model/Energy.h"
@@ -141,7 +143,7 @@ model::PatternRow Sets::tv8RenderRecipe(TavrinSlot& slot)
     const std::vector<seq::Segment>& segs = slot.sets ? slot.sets->segments : kNone;
     const int firstAt = segs.empty() ? 17 : segs[0].at;
     for (int p = 0; p < 16 && p < firstAt - 1; ++p)
-        out[static_cast<std::size_t>(p)] = hub.tv8Bake(*originalAt(slot, p), p);
+        out[static_cast<std::size_t>(p)] = hub.edit().tv8Bake(*originalAt(slot, p), p);
 
     for (std::size_t si = 0; si < segs.size(); ++si) {
         const seq::Segment& seg = segs[si];
@@ -153,16 +155,16 @@ model::PatternRow Sets::tv8RenderRecipe(TavrinSlot& slot)
         if (seg.kind == "playback") {
             const int src = seg.src < 1 || seg.src > 16 ? seg.at : seg.src;
             const std::shared_ptr<model::Pattern> source = originalAt(slot, src - 1);
-            Tavrin::BakeRun run;
-            Tavrin::BakeOpts opts;
+            Edit::BakeRun run;
+            Edit::BakeOpts opts;
             opts.seed = seg.seed;
             opts.prob = seg.prob;
             opts.dir = seg.dir;
             for (int p = from - 1; p <= to - 1; ++p)
-                out[static_cast<std::size_t>(p)] = hub.tv8Bake(*source, p, &run, opts);
+                out[static_cast<std::size_t>(p)] = hub.edit().tv8Bake(*source, p, &run, opts);
         } else {
             for (int p = from - 1; p <= to - 1; ++p)
-                out[static_cast<std::size_t>(p)] = hub.tv8Bake(*originalAt(slot, p), p);
+                out[static_cast<std::size_t>(p)] = hub.edit().tv8Bake(*originalAt(slot, p), p);
         }
         if (!seg.vary)
             continue;
@@ -181,7 +183,7 @@ model::PatternRow Sets::tv8RenderRecipe(TavrinSlot& slot)
                     if (n)
                         input.push_back(model::Note{n->s, n->l, n->p, n->v, n->r, false, false});
             }
-            chaos::Context ctx = hub.chContextOf(slot.id - 1, p, P);
+            chaos::Context ctx = hub.twist().chContextOf(slot.id - 1, p, P);
             // chOptionsOf empties the role when SLOTS is off; the shaping still needs it.
             const std::string role = ctx.role;
             const double kk = k + 1;
@@ -213,7 +215,7 @@ model::PatternRow Sets::tv8RenderRecipe(TavrinSlot& slot)
     }
     for (int p = 0; p < 16; ++p)
         if (!out[static_cast<std::size_t>(p)])
-            out[static_cast<std::size_t>(p)] = hub.tv8Bake(*originalAt(slot, p), p);
+            out[static_cast<std::size_t>(p)] = hub.edit().tv8Bake(*originalAt(slot, p), p);
     return out;
 }
 
@@ -249,8 +251,8 @@ std::array<std::string, 16> Sets::tv8RecipeSigs(TavrinSlot& slot)
             key.arr.push_back(std::move(o));
         }
     // A RANDOM segment also reads the KEY and the slot's own name (its role).
-    key.arr.push_back(json::numberValue(hub.edit->keyRoot));
-    key.arr.push_back(json::numberValue(hub.edit->keyScale));
+    key.arr.push_back(json::numberValue(hub.edit().keyRoot()));
+    key.arr.push_back(json::numberValue(hub.edit().keyScale()));
     key.arr.push_back(json::stringValue(slot.name));
     std::string text = json::stringify(key, 0);
 
@@ -311,7 +313,7 @@ bool Sets::tv8Render(TavrinSlot& slot, bool force, bool push, int lo, int hi)
         sets.renderSig[iu] = sigs[iu];
     }
     sets.recLock = true;
-    hub.edit->rollNote.reset();
+    hub.edit().setRollNote(nullptr);
     return true;
 }
 

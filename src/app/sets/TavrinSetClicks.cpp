@@ -2,11 +2,13 @@
 // the set that plays and shows, bringing CAPTURED up to date first; ACCEPT BUILD writes the
 // filled BUILD patterns into ORIGINAL as one sets step.
 // Every function here runs with the hub's lock held.
-#include "app/sets/Sets.h"
+#include "app/core/Tavrin.h"
+#include "app/edit/Edit.h"
 
 #include <cmath>
 
 #include "app/core/Tavrin.h"
+#include "app/sets/Sets.h"
 
 namespace tv8::app {
 
@@ -57,7 +59,7 @@ bool Sets::tv8AcceptBuild(TavrinSlot& slot)
         if (!tv8Filled(sets.build[i].get()) || !slot.song[i])
             continue;
         const std::shared_ptr<model::Pattern> clone = model::melodicClone(*sets.build[i]);
-        hub.tv8BakeXf(*clone);
+        hub.edit().tv8BakeXf(*clone);
         model::assignMelodic(*slot.song[i], *clone);
         slot.song[i]->tv8Filled = false;
     }

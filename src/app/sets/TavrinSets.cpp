@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "app/core/Tavrin.h"
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
 #include "app/input/RecordingState.h"
 #include "model/SeqCore.h"
 
@@ -260,8 +260,8 @@ void Sets::seqRecClick()
 
 double Sets::rollViewNum()
 {
-    if (hub.edit->rollGesture)
-        return hub.edit->rollGesture->num;
+    if (hub.edit().rollGesture())
+        return hub.edit().rollGesture()->num;
     // The playhead stays after a stop, so the roll keeps showing where it stopped.
     if (follow && hub.hasPlayhead())
         return hub.engineState->playback.currentSequenceNumber;

@@ -1,14 +1,15 @@
 // The 21 TWIST IT presets: each pick tries its recipes up to four times, may cut every note
 // into pieces, and keeps its result at once as one lens undo step.
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/twist/Twist.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
+#include "app/core/Tavrin.h"
+#include "app/edit/Edit.h"
 #include "app/sets/Sets.h"
-#include "app/twist/TwistState.h"
 #include "chaos/TwistRun.h"
 #include "model/ScriptNumber.h"
 
@@ -58,7 +59,7 @@ constexpr Row kRows[] = {
     {"Total Chaos", "Everything at full strength, every note cut in three and fired twice.", {"auto", "auto", "auto"}, 100, {false, false, false, false}, 3, 2},
 };
 
-bool allAuto(const Tavrin::ChPreset& p)
+bool allAuto(const Twist::ChPreset& p)
 {
     return std::all_of(p.algo.begin(), p.algo.end(), [](const auto& a) { return a && *a == "auto"; });
 }
@@ -94,7 +95,7 @@ std::vector<model::Note> cutNotes(const std::vector<model::Note>& notes, const m
 
 } // namespace
 
-const std::vector<Tavrin::ChPreset>& Tavrin::chPresets()
+const std::vector<Twist::ChPreset>& Twist::chPresets()
 {
     static const std::vector<ChPreset> list = [] {
         std::vector<ChPreset> out;
@@ -117,22 +118,22 @@ const std::vector<Tavrin::ChPreset>& Tavrin::chPresets()
     return list;
 }
 
-void Tavrin::chaosPreset(int n)
+void Twist::chaosPreset(int n)
 {
     const std::vector<ChPreset>& presets = chPresets();
     if (n < 0 || n >= static_cast<int>(presets.size()))
         return;
     const ChPreset& preset = presets[static_cast<std::size_t>(n)];
-    if (!twist->twistOpen) {
+    if (!panelOpen) {
         doItToggle();
-    } else if (!sets().readOnlyView()) {
+    } else if (!hub.sets().readOnlyView()) {
         chaosOpen();
-        sets().doItHeard();
+        hub.sets().doItHeard();
     }
-    if (!sets().readOnlyView())
+    if (!hub.sets().readOnlyView())
         return;
-    const std::shared_ptr<model::Pattern> p = sets().rollSeqPtr();
-    if (!sets().tv8Filled(p.get()))
+    const std::shared_ptr<model::Pattern> p = hub.sets().rollSeqPtr();
+    if (!hub.sets().tv8Filled(p.get()))
         return;
     if (p->chaos && p->chaos->live)
         chaosKeepClick();
@@ -147,7 +148,7 @@ void Tavrin::chaosPreset(int n)
             break;
         fourthRan = a == kAttempts - 1;
         chChange([&](model::ChaosState& s) {
-            s.seed = twistNewSeed(random, s.seed);
+            s.seed = twistNewSeed(hub.random, s.seed);
             for (std::size_t g = 0; g < 3; ++g) {
                 s.set.groups[g] = preset.algo[g].has_value();
                 s.set.algo[g] = preset.algo[g] && a < kAttempts - 1 ? *preset.algo[g] : "auto";
@@ -158,7 +159,7 @@ void Tavrin::chaosPreset(int n)
         });
         lastDesc = p->chaos && p->chaos->res ? p->chaos->res->desc : std::string();
     }
-    const std::string status = twist->twistMessage;
+    const std::string status = sentence;
     const bool cuts = preset.div > 1 || preset.ratchet > 1;
     if (fourthRan && status.empty() && !allAuto(preset)) {
         if (p->chaos && p->chaos->live)
@@ -182,7 +183,7 @@ void Tavrin::chaosPreset(int n)
             model::ChaosState& s = chState(*p);
             std::vector<model::Note> notes =
                 cutNotes(notesVal(p->part.notes), *p, k, preset.keep[3] || savedKeep[3]);
-            tv8NoOverlap(notes);
+            hub.edit().tv8NoOverlap(notes);
             p->part.notes = toPtrs(notes);
             p->part.usesNotes = true;
             s.out = notesVal(p->part.notes);
@@ -194,11 +195,11 @@ void Tavrin::chaosPreset(int n)
     if (message.empty() && !status.empty() && cuts && !chSame(notesVal(p->part.notes), start))
         message = preset.name + ": too few notes for its moves (TWIST IT needs at least 3) -- only the notes are cut.";
     if (!message.empty())
-        twist->twistMessage = message;
+        sentence = message;
     if (p->chaos && !p->chaos->live)
         p->chaos->set.keep = savedKeep;
-    twist->lastPreset = n;
-    renderAll();
+    lastPresetIndex = n;
+    hub.renderAll();
 }
 
 } // namespace tv8::app

@@ -2,15 +2,16 @@
 // slots, the run that writes a pending result into the pattern, settling and resyncing, the
 // undo step of KEEP and RESET, and the fresh marks that light up what a step changed.
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/twist/Twist.h"
 
 #include <cmath>
 #include <set>
 #include <string>
 #include <utility>
 
+#include "app/core/Tavrin.h"
+#include "app/edit/Edit.h"
 #include "app/sets/Sets.h"
-#include "app/twist/TwistState.h"
 #include "model/NotePitch.h"
 #include "chaos/TwistRun.h"
 #include "chaos/Key.h"
@@ -44,9 +45,11 @@ const model::Pattern* patternAt(const model::PatternRow& row, int k)
 
 } // namespace
 
+Twist::Twist(Tavrin& hub_) : hub(hub_) {}
+
 // ------ The state
 
-model::ChaosState& Tavrin::chState(model::Pattern& pattern)
+model::ChaosState& Twist::chState(model::Pattern& pattern)
 {
     if (!pattern.chaos) {
         model::ChaosState s;
@@ -60,7 +63,7 @@ model::ChaosState& Tavrin::chState(model::Pattern& pattern)
     return *pattern.chaos;
 }
 
-void Tavrin::chAdopt(model::Pattern& pattern, model::ChaosState& state)
+void Twist::chAdopt(model::Pattern& pattern, model::ChaosState& state)
 {
     std::vector<model::Note> now = notesVal(pattern.part.notes);
     if (chSame(now, state.out ? *state.out : state.committed))
@@ -69,12 +72,12 @@ void Tavrin::chAdopt(model::Pattern& pattern, model::ChaosState& state)
     state.out.reset();
 }
 
-void Tavrin::chChange(const std::function<void(model::ChaosState&)>& change)
+void Twist::chChange(const std::function<void(model::ChaosState&)>& change)
 {
-    if (!sets().readOnlyView())
+    if (!hub.sets().readOnlyView())
         return;
-    const std::shared_ptr<model::Pattern> p = sets().rollSeqPtr();
-    if (!p || !sets().tv8Filled(p.get()))
+    const std::shared_ptr<model::Pattern> p = hub.sets().rollSeqPtr();
+    if (!p || !hub.sets().tv8Filled(p.get()))
         return;
     model::ChaosState& s = chState(*p);
     chAdopt(*p, s);
@@ -83,20 +86,20 @@ void Tavrin::chChange(const std::function<void(model::ChaosState&)>& change)
     chApply(*p);
 }
 
-void Tavrin::chRest(model::ChaosSet& set)
+void Twist::chRest(model::ChaosSet& set)
 {
     set.groups = {true, true, true};
     set.amount = 0;
 }
 
-void Tavrin::chSettle(model::Pattern& pattern, model::ChaosState& state, const std::vector<model::Note>& notes)
+void Twist::chSettle(model::Pattern& pattern, model::ChaosState& state, const std::vector<model::Note>& notes)
 {
     state.committed = cleanNotes(notes);
     chRest(state.set);
     chApply(pattern);
 }
 
-void Tavrin::chResync(model::Pattern& pattern)
+void Twist::chResync(model::Pattern& pattern)
 {
     if (!pattern.chaos)
         return;
@@ -108,11 +111,11 @@ void Tavrin::chResync(model::Pattern& pattern)
     chRest(s.set);
 }
 
-void Tavrin::chPushUndo(model::Pattern& pattern, model::ChaosState& state)
+void Twist::chPushUndo(model::Pattern& pattern, model::ChaosState& state)
 {
     model::XfSnap snap = seq::xfSnap(pattern);
     snap.notes = cleanNotes(state.committed);
-    seq::xfPushUndo(pattern, std::move(snap), xfStamp);
+    seq::xfPushUndo(pattern, std::move(snap), hub.xfStamp);
     model::Xf& lens = seq::xfOf(pattern);
     if (!lens.orig)
         lens.orig = lens.undo.back();
@@ -120,17 +123,17 @@ void Tavrin::chPushUndo(model::Pattern& pattern, model::ChaosState& state)
 
 // ------ Context and corpus
 
-chaos::Context Tavrin::chContextOf(int i, int k, const model::Pattern& pattern)
+chaos::Context Twist::chContextOf(int i, int k, const model::Pattern& pattern)
 {
     chaos::Context ctx;
     if (i < 0 || i > 3 || k < 0 || k > 15)
         return ctx;
-    ctx.keyPcs = keyPcsOf(pattern);
-    const TavrinSlot& own = slots[static_cast<std::size_t>(i)];
+    ctx.keyPcs = hub.edit().keyPcsOf(pattern);
+    const TavrinSlot& own = hub.slots[static_cast<std::size_t>(i)];
     ctx.role = own.name;
     const double offset = pattern.part.noteOffset;
     for (int j = 0; j < 4; ++j) {
-        const TavrinSlot& other = slots[static_cast<std::size_t>(j)];
+        const TavrinSlot& other = hub.slots[static_cast<std::size_t>(j)];
         if (j == i || other.off)
             continue;
         const model::Pattern* q = patternAt(other.song, k);
@@ -143,7 +146,7 @@ chaos::Context Tavrin::chContextOf(int i, int k, const model::Pattern& pattern)
                 ctx.tones.push_back(chaos::Context::Tone{n->s, n->l, soundPitch(*q, n->p) - offset, w, bass});
     }
     // The drum lanes live in slot 1's ORIGINAL list, also while a generator preview plays.
-    if (const model::Pattern* d = patternAt(slots[0].song, k); d && d->drums[0])
+    if (const model::Pattern* d = patternAt(hub.slots[0].song, k); d && d->drums[0])
         for (int s = 0; s < 16; ++s)
             if (d->drums[0]->pattern[static_cast<std::size_t>(s)])
                 ctx.kicks.push_back(s);
@@ -164,20 +167,20 @@ chaos::Context Tavrin::chContextOf(int i, int k, const model::Pattern& pattern)
     return ctx;
 }
 
-std::vector<std::vector<double>> Tavrin::chCorpus()
+std::vector<std::vector<double>> Twist::chCorpus()
 {
-    return chCorpusOf(slots[static_cast<std::size_t>(activeSlot)].song);
+    return chCorpusOf(hub.slots[static_cast<std::size_t>(hub.activeSlot)].song);
 }
 
 // ------ The run
 
-void Tavrin::chApply(model::Pattern& pattern)
+void Twist::chApply(model::Pattern& pattern)
 {
     model::ChaosState& s = chState(pattern);
     const std::vector<std::shared_ptr<model::Note>> before = pattern.part.notes;
-    const double v = std::trunc(sets().rollViewNum());
+    const double v = std::trunc(hub.sets().rollViewNum());
     const int index = std::isfinite(v) && v >= 1 && v <= 16 ? static_cast<int>(v) - 1 : -1;
-    chaos::Options options = chOptionsOf(s.set, s.seed, chCorpus(), chContextOf(activeSlot, index, pattern));
+    chaos::Options options = chOptionsOf(s.set, s.seed, chCorpus(), chContextOf(hub.activeSlot, index, pattern));
     ChRun run = chRunWindowed(s.committed, pattern, std::move(options));
     const chaos::Result& r = run.result;
 
@@ -194,9 +197,9 @@ void Tavrin::chApply(model::Pattern& pattern)
         res.hasNotes = true;
         res.notes = std::move(run.notes);
         chRideRatchets(res.notes, s.committed);
-        tv8NoOverlap(res.notes);
+        hub.edit().tv8NoOverlap(res.notes);
     }
-    twist->twistMessage = r.failed ? r.error : std::string();
+    sentence = r.failed ? r.error : std::string();
 
     const bool live = r.hasNotes && !r.failed && !r.same && !chSame(res.notes, s.committed);
     std::vector<std::shared_ptr<model::Note>> written = toPtrs(live ? res.notes : s.committed);
@@ -207,14 +210,14 @@ void Tavrin::chApply(model::Pattern& pattern)
     pattern.part.usesNotes = true;
     chMarkFresh(before, pattern.part.notes);
     if (live)
-        sets().doItHeard();
-    hooks.roll();
+        hub.sets().doItHeard();
+    hub.hooks.roll();
 }
 
 // ------ Fresh marks
 
-void Tavrin::chMarkFresh(const std::vector<std::shared_ptr<model::Note>>& before,
-                         const std::vector<std::shared_ptr<model::Note>>& after)
+void Twist::chMarkFresh(const std::vector<std::shared_ptr<model::Note>>& before,
+                        const std::vector<std::shared_ptr<model::Note>>& after)
 {
     std::set<std::string> old;
     for (const auto& n : before)
@@ -223,20 +226,20 @@ void Tavrin::chMarkFresh(const std::vector<std::shared_ptr<model::Note>>& before
     for (const auto& n : after)
         if (n && !old.count(freshKey(*n)))
             n->_fresh = true;
-    loop.cancel(twist->freshTimer);
-    twist->freshTimer = loop.add(
+    hub.loop.cancel(freshTimerId);
+    freshTimerId = hub.loop.add(
         [this] {
             // The pattern shown now; one shown earlier keeps its marks until its notes change.
-            if (const std::shared_ptr<model::Pattern> p = sets().rollSeqPtr())
+            if (const std::shared_ptr<model::Pattern> p = hub.sets().rollSeqPtr())
                 for (const auto& n : p->part.notes)
                     if (n)
                         n->_fresh = false;
-            hooks.roll();
+            hub.hooks.roll();
         },
         kFreshMs, false);
 }
 
-void Tavrin::chaosToggleListen()
+void Twist::chaosToggleListen()
 {
     chChange([](model::ChaosState& s) { s.set.listen = !s.set.listen; });
 }

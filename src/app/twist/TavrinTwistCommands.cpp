@@ -1,14 +1,15 @@
 // TWIST IT commands: unfolding the panel, showing CAPTURED, SURPRISE ME, AGAIN and SEED, the
 // group, recipe, AMOUNT and KEEP controls, KEEP, RESET, UNDO and the four stored variations.
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/twist/Twist.h"
 
 #include <cmath>
 #include <utility>
 
+#include "app/core/Tavrin.h"
+#include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
-#include "app/twist/TwistState.h"
 #include "chaos/TwistRun.h"
 #include "chaos/ChRand.h"
 #include "chaos/Surprise.h"
@@ -51,35 +52,35 @@ double twistNewSeed(const std::function<double()>& random, double current)
 
 // ------ The panel and CAPTURED
 
-void Tavrin::chaosOpen()
+void Twist::chaosOpen()
 {
-    TavrinSlot& slot = slots[static_cast<std::size_t>(activeSlot)];
-    sets().tv8CapUpToDate(slot);
-    seq::Sets& sets = this->sets().tv8Sets(slot);
+    TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
+    hub.sets().tv8CapUpToDate(slot);
+    seq::Sets& sets = hub.sets().tv8Sets(slot);
     if (sets.view != "cap") {
         sets.view = "cap";
-        viewSong = &tv8ViewSong(slot);
+        hub.viewSong = &hub.tv8ViewSong(slot);
     }
-    renderAll();
+    hub.renderAll();
 }
 
-void Tavrin::doItToggle()
+void Twist::doItToggle()
 {
-    const bool unfolding = !twist->twistOpen;
-    twist->twistOpen = !twist->twistOpen;
+    const bool unfolding = !panelOpen;
+    panelOpen = !panelOpen;
     if (unfolding) {
         chaosOpen();
-        if (const std::shared_ptr<model::Pattern> p = twistTarget(*this); p && p->chaos && !p->chaos->live)
+        if (const std::shared_ptr<model::Pattern> p = twistTarget(hub); p && p->chaos && !p->chaos->live)
             chRest(p->chaos->set);
-        sets().doItHeard();
+        hub.sets().doItHeard();
     }
-    renderAll();
+    hub.renderAll();
 }
 
 // ------ The controls
 
-void Tavrin::chSurprisePick(model::ChaosSet& set, const std::vector<model::Note>& notes, const model::Pattern& p,
-                            double seed)
+void Twist::chSurprisePick(model::ChaosSet& set, const std::vector<model::Note>& notes, const model::Pattern& p,
+                           double seed)
 {
     chaos::Keep keep;
     keep.pitch = set.keep[0];
@@ -96,28 +97,28 @@ void Tavrin::chSurprisePick(model::ChaosSet& set, const std::vector<model::Note>
     set.algo = {"auto", "auto", "auto"};
 }
 
-void Tavrin::chaosSurprise()
+void Twist::chaosSurprise()
 {
-    const std::shared_ptr<model::Pattern> p = twistTarget(*this);
+    const std::shared_ptr<model::Pattern> p = twistTarget(hub);
     chChange([this, p](model::ChaosState& s) {
-        s.seed = twistNewSeed(random, s.seed);
+        s.seed = twistNewSeed(hub.random, s.seed);
         chSurprisePick(s.set, s.committed, *p, s.seed);
         if (s.set.amount == 0 || std::isnan(s.set.amount))
             s.set.amount = 50;
     });
 }
 
-void Tavrin::chaosAgain()
+void Twist::chaosAgain()
 {
-    chChange([this](model::ChaosState& s) { s.seed = twistNewSeed(random, s.seed); });
+    chChange([this](model::ChaosState& s) { s.seed = twistNewSeed(hub.random, s.seed); });
 }
 
-void Tavrin::chaosReseed()
+void Twist::chaosReseed()
 {
     chaosAgain();
 }
 
-void Tavrin::chaosSetSeed(double x)
+void Twist::chaosSetSeed(double x)
 {
     double seed = model::jsRound(x);
     if (seed == 0 || std::isnan(seed))
@@ -126,14 +127,14 @@ void Tavrin::chaosSetSeed(double x)
     chChange([seed](model::ChaosState& s) { s.seed = seed; });
 }
 
-void Tavrin::chaosToggleGroup(int g)
+void Twist::chaosToggleGroup(int g)
 {
     if (g < 0 || g > 2)
         return;
     chChange([g](model::ChaosState& s) { s.set.groups[static_cast<std::size_t>(g)] = !s.set.groups[static_cast<std::size_t>(g)]; });
 }
 
-void Tavrin::chaosSetAlgo(int g, const std::string& id)
+void Twist::chaosSetAlgo(int g, const std::string& id)
 {
     if (g < 0 || g > 2)
         return;
@@ -144,7 +145,7 @@ void Tavrin::chaosSetAlgo(int g, const std::string& id)
     });
 }
 
-void Tavrin::chaosSetAmount(double x)
+void Twist::chaosSetAmount(double x)
 {
     const double amount = model::jsMin(model::jsMax(model::jsRound(x), 0), 100);
     if (std::isnan(amount))
@@ -152,7 +153,7 @@ void Tavrin::chaosSetAmount(double x)
     chChange([amount](model::ChaosState& s) { s.set.amount = amount; });
 }
 
-void Tavrin::chaosToggleKeep(int k)
+void Twist::chaosToggleKeep(int k)
 {
     if (k < 0 || k > 3)
         return;
@@ -161,9 +162,9 @@ void Tavrin::chaosToggleKeep(int k)
 
 // ------ KEEP, RESET, UNDO
 
-bool Tavrin::chaosCanKeep()
+bool Twist::chaosCanKeep()
 {
-    const std::shared_ptr<model::Pattern> p = twistTarget(*this);
+    const std::shared_ptr<model::Pattern> p = twistTarget(hub);
     if (!p)
         return false;
     if (p->chaos && p->chaos->live)
@@ -171,11 +172,11 @@ bool Tavrin::chaosCanKeep()
     return seq::xfPeek(*p).density < 100;
 }
 
-void Tavrin::chaosKeepClick()
+void Twist::chaosKeepClick()
 {
     if (!chaosCanKeep())
         return;
-    const std::shared_ptr<model::Pattern> p = twistTarget(*this);
+    const std::shared_ptr<model::Pattern> p = twistTarget(hub);
     const bool wasPending = p->chaos && p->chaos->live;
     model::ChaosState& s = chState(*p);
     // A KEEP of the lens alone first takes over edits made outside TWIST IT, so that its
@@ -185,16 +186,16 @@ void Tavrin::chaosKeepClick()
     chPushUndo(*p, s);
     if (wasPending)
         chSettle(*p, s, notesVal(p->part.notes));
-    if (tv8BakeXf(*p))
+    if (hub.edit().tv8BakeXf(*p))
         chResync(*p);
-    if (sets().readOnlyView())
-        sets().doItHeard();
-    hooks.roll();
+    if (hub.sets().readOnlyView())
+        hub.sets().doItHeard();
+    hub.hooks.roll();
 }
 
-void Tavrin::chaosResetClick()
+void Twist::chaosResetClick()
 {
-    const std::shared_ptr<model::Pattern> p = twistTarget(*this);
+    const std::shared_ptr<model::Pattern> p = twistTarget(hub);
     if (!p || !p->chaos)
         return;
     model::ChaosState& s = *p->chaos;
@@ -210,18 +211,18 @@ void Tavrin::chaosResetClick()
     chSettle(*p, s, base);
 }
 
-void Tavrin::chaosUndoClick()
+void Twist::chaosUndoClick()
 {
-    lens().twistUndoClick();
+    hub.lens().twistUndoClick();
 }
 
 // ------ Stored variations
 
-void Tavrin::chaosVarClick(int i, bool overwrite)
+void Twist::chaosVarClick(int i, bool overwrite)
 {
     if (i < 0 || i > 3)
         return;
-    const std::shared_ptr<model::Pattern> p = twistTarget(*this);
+    const std::shared_ptr<model::Pattern> p = twistTarget(hub);
     if (!p)
         return;
     model::ChaosState& s = chState(*p);
@@ -243,7 +244,7 @@ void Tavrin::chaosVarClick(int i, bool overwrite)
     key.arr.push_back(json::numberValue(s.seed));
     v.key = json::stringify(key, 0);
     s.vars[static_cast<std::size_t>(i)] = std::move(v);
-    hooks.roll();
+    hub.hooks.roll();
 }
 
 } // namespace tv8::app

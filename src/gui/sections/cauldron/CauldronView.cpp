@@ -10,6 +10,7 @@
 #include "app/core/Tavrin.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
+#include "app/twist/Twist.h"
 #include "gui/look/Palette.h"
 #include "gui/look/Styling.h"
 
@@ -111,7 +112,7 @@ void CauldronView::refresh(app::Tavrin& hub)
         const auto shown = hub.sets().rollSeqPtr();
         pending = shown && shown->chaos && shown->chaos->live;
     }
-    keep.setEnabled(pending || hub.chaosCanKeep());
+    keep.setEnabled(pending || hub.twist().chaosCanKeep());
     undo.setEnabled(hub.lens().twistCanUndo());
     if (changed)
         repaint();

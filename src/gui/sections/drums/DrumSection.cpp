@@ -6,6 +6,7 @@
 
 #include "app/core/Tavrin.h"
 #include "app/drums/Drums.h"
+#include "app/edit/Edit.h"
 #include "app/input/RecordingState.h"
 #include "app/sets/Sets.h"
 #include "app/slots/Knob.h"
@@ -180,7 +181,7 @@ DrumSection::DrumSection(Ctx& context)
 
     copyRangeButton.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.drums().drumCopyToRange(); }); };
     syncButton.onClick = [this] { syncClicked(); };
-    clearButton.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.tfClearDrums(); }); };
+    clearButton.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.edit().tfClearDrums(); }); };
     soloButton.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.drums().efmToggleDrumSolo(); }); };
     kitButton.onClick = [this] {
         juce::Component::SafePointer<DrumSection> self(this);

@@ -6,7 +6,7 @@
 
 #include "app/core/NumberText.h"
 #include "app/core/Tavrin.h"
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
 #include "app/sets/Sets.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
@@ -155,22 +155,22 @@ void RollView::refresh(app::Tavrin& hub, bool dirty)
     std::sort(before.begin(), before.end());
     notes.clear();
     if (pattern) {
-        for (const auto& r : hub.rollShown())
-            notes.push_back({r.note, r.source, hub.inKey(*pattern, r.note.p), r.source && r.source == hub.edit->rollNote,
+        for (const auto& r : hub.edit().rollShown())
+            notes.push_back({r.note, r.source, hub.edit().inKey(*pattern, r.note.p), r.source && r.source == hub.edit().rollNote(),
                              r.muted});
         start = pattern->start;
         length = pattern->length;
     }
 
     std::array<bool, 12> scale;
-    const std::vector<double> pcs = pattern ? hub.keyPcsOf(*pattern) : std::vector<double>{};
+    const std::vector<double> pcs = pattern ? hub.edit().keyPcsOf(*pattern) : std::vector<double>{};
     scale.fill(pcs.empty());
     for (const double pc : pcs)
         if (pc >= 0 && pc < 12 && std::floor(pc) == pc)
             scale[static_cast<std::size_t>(pc)] = true;
     inScale = scale;
 
-    divOn = hub.rollDivOn();
+    divOn = hub.edit().rollDivOn();
     const double shownNum = hub.sets().rollViewNum();
     bool isStale = false;
     if (hub.sets().readOnlyView() && shownNum >= 1 && shownNum <= 16 && std::floor(shownNum) == shownNum)
@@ -369,14 +369,14 @@ void RollView::mouseDown(const juce::MouseEvent& e)
     grabKeyboardFocus();
     const double pitch = pitchAt(e.position.y);
     if (e.position.x < kKeyStrip) {
-        ctx.act([&](app::Tavrin& hub) { hub.rollAudition(pitch); });
+        ctx.act([&](app::Tavrin& hub) { hub.edit().rollAudition(pitch); });
         return;
     }
     const int hit = hitAt(e.position);
     const auto src = hit >= 0 ? notes[static_cast<std::size_t>(hit)].src : nullptr;
     if (e.mods.isPopupMenu() || e.mods.isCtrlDown()) {
         if (src)
-            ctx.act([&](app::Tavrin& hub) { hub.rollDeleteNote(src); });
+            ctx.act([&](app::Tavrin& hub) { hub.edit().rollDeleteNote(src); });
         return;
     }
     pressX = e.getPosition().x;
@@ -385,13 +385,13 @@ void RollView::mouseDown(const juce::MouseEvent& e)
     const bool resize = inResizeZone(hit, e.position);
     bool refused = false;
     ctx.act([&](app::Tavrin& hub) {
-        if (hub.rollMouseMay() == 1) {
+        if (hub.edit().rollMouseMay() == 1) {
             // ORIGINAL shown and REC off: only a move of an existing note.
             if (src)
-                hub.rollPress(pressT, pitch, src, false);
+                hub.edit().rollPress(pressT, pitch, src, false);
             refused = !src;
         } else {
-            hub.rollPress(pressT, pitch, src, src && resize);
+            hub.edit().rollPress(pressT, pitch, src, src && resize);
         }
     });
     dragging = true;
@@ -409,8 +409,8 @@ void RollView::mouseDrag(const juce::MouseEvent& e)
     const double dp = double(e.getPosition().y - pressY) / kRow;
     const double t = std::clamp(stepAt(e.position.x), 0.0, kLastT);
     ctx.act([&](app::Tavrin& hub) {
-        hub.rollMoveBy(dt, dp);
-        hub.rollSizeTo(t);
+        hub.edit().rollMoveBy(dt, dp);
+        hub.edit().rollSizeTo(t);
     });
 }
 
@@ -419,7 +419,7 @@ void RollView::mouseUp(const juce::MouseEvent&)
     if (!dragging)
         return;
     dragging = false;
-    ctx.act([](app::Tavrin& hub) { hub.rollRelease(); });
+    ctx.act([](app::Tavrin& hub) { hub.edit().rollRelease(); });
 }
 
 void RollView::mouseDoubleClick(const juce::MouseEvent& e)
@@ -428,7 +428,7 @@ void RollView::mouseDoubleClick(const juce::MouseEvent& e)
     if (hit < 0 || e.position.x < kKeyStrip)
         return;
     const auto src = notes[static_cast<std::size_t>(hit)].src;
-    ctx.act([&](app::Tavrin& hub) { hub.rollDeleteNote(src); });
+    ctx.act([&](app::Tavrin& hub) { hub.edit().rollDeleteNote(src); });
 }
 
 void RollView::mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
@@ -444,8 +444,8 @@ bool RollView::keyPressed(const juce::KeyPress& key)
     if (!del || key.getModifiers().isAnyModifierKeyDown())
         return false;
     ctx.act([](app::Tavrin& hub) {
-        if (hub.edit->rollNote)
-            hub.rollDeleteNote(hub.edit->rollNote);
+        if (hub.edit().rollNote())
+            hub.edit().rollDeleteNote(hub.edit().rollNote());
     });
     return true;
 }

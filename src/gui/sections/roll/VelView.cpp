@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/core/Tavrin.h"
+#include "app/edit/Edit.h"
 #include "gui/base/FullDelay.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
@@ -51,8 +52,8 @@ void VelView::setStep(int step, double value)
 {
     bool starts = false;
     ctx.act([&](app::Tavrin& hub) {
-        hub.velPaint(step, value);
-        for (const auto& n : hub.rollShown())
+        hub.edit().velPaint(step, value);
+        for (const auto& n : hub.edit().rollShown())
             if (std::floor(n.note.s) == step)
                 starts = true;
     });
@@ -155,7 +156,7 @@ void VelView::mouseDown(const juce::MouseEvent& e)
         return;
     }
     dragging = true;
-    ctx.act([](app::Tavrin& hub) { hub.velBegin(); });
+    ctx.act([](app::Tavrin& hub) { hub.edit().velBegin(); });
     setStep(stepAt(e.position.x), valueAt(e.position.y));
 }
 
@@ -168,7 +169,7 @@ void VelView::mouseDrag(const juce::MouseEvent& e)
 void VelView::mouseUp(const juce::MouseEvent&)
 {
     if (dragging)
-        ctx.act([](app::Tavrin& hub) { hub.velEnd(); });
+        ctx.act([](app::Tavrin& hub) { hub.edit().velEnd(); });
     dragging = false;
     hint.clear();
     repaint();
@@ -178,10 +179,10 @@ void VelView::mouseDoubleClick(const juce::MouseEvent& e)
 {
     if (!open || e.position.x < kLabelColumn)
         return;
-    ctx.act([](app::Tavrin& hub) { hub.velBegin(); });
+    ctx.act([](app::Tavrin& hub) { hub.edit().velBegin(); });
     dragging = true;
     setStep(stepAt(e.position.x), 1.0);
-    ctx.act([](app::Tavrin& hub) { hub.velEnd(); });
+    ctx.act([](app::Tavrin& hub) { hub.edit().velEnd(); });
     dragging = false;
     // The double click's own hint stays a moment; the strip may be gone by then.
     juce::Component::SafePointer<VelView> safe(this);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/core/Tavrin.h"
+#include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
 #include "gui/look/TavrinLight.h"
 #include "gui/sections/seq/EnergyEditor.h"
@@ -63,7 +64,7 @@ void SeqSection::evolveMenuResult(int result)
     case 1: ctx.act([](app::Tavrin& hub) { hub.lens().setDevelopPattern(!hub.lens().developPattern()); }); break;
     case 2: ctx.act([](app::Tavrin& hub) { hub.lens().setDevelopDrums(!hub.lens().developDrums()); }); break;
     case 3: openEnergyCurves(); break;
-    case 4: ctx.act([](app::Tavrin& hub) { hub.copyPatternToAll(); }); break;
+    case 4: ctx.act([](app::Tavrin& hub) { hub.edit().copyPatternToAll(); }); break;
     default: break;
     }
 }

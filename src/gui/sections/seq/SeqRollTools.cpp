@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "app/core/Tavrin.h"
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
 #include "gui/sections/roll/RollView.h"
@@ -56,15 +56,15 @@ void SeqSection::wireRollTools()
 {
     focus.setTooltip("F: centre the view on this pattern's notes");
     focus.onClick = [this] { focusRoll(); };
-    clear.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.rollClear(); }); };
+    clear.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.edit().rollClear(); }); };
     scaleToGrid.setTooltip("SCALE TO GRID: the notes of this pattern off the KEY (red) onto it -- the nearest, a "
                            "tie the way the line goes. Right after: UNDO SCALE takes it back.");
     scaleToGrid.onClick = [this] {
         ctx.act([](app::Tavrin& hub) {
-            if (hub.rollFitUndoable())
-                hub.rollFitUndo();
+            if (hub.edit().rollFitUndoable())
+                hub.edit().rollFitUndo();
             else
-                hub.rollFitKey();
+                hub.edit().rollFitKey();
         });
     };
     const char* fractions[] = {"1/4", "1/2"};
@@ -73,7 +73,7 @@ void SeqSection::wireRollTools()
         lengths[i].setTooltip(i < 2 ? juce::String("Length of a newly drawn note: ") + fractions[i] +
                                           " step (it starts on that grid inside a step)"
                                     : juce::String("Length of a newly drawn note, in steps"));
-        lengths[i].onClick = [this, v] { ctx.act([v](app::Tavrin& hub) { hub.setNewNoteLen(v); }); };
+        lengths[i].onClick = [this, v] { ctx.act([v](app::Tavrin& hub) { hub.edit().setNewNoteLen(v); }); };
     }
 
     for (std::size_t d = 0; d < divs.size(); ++d) {
@@ -115,12 +115,12 @@ void SeqSection::memChanged(int i)
 void SeqSection::refreshRollTools(app::Tavrin& hub)
 {
     for (std::size_t i = 0; i < lengths.size(); ++i)
-        lengths[i].setToggleState(hub.edit->newNoteLen == kLengths[i], juce::dontSendNotification);
+        lengths[i].setToggleState(hub.edit().newNoteLen() == kLengths[i], juce::dontSendNotification);
     clear.setEnabled(true);
 
-    const bool undoable = hub.rollFitUndoable();
-    const int off = hub.rollOffKey();
-    scaleToGrid.setVisible(hub.keyOn() || undoable);
+    const bool undoable = hub.edit().rollFitUndoable();
+    const int off = hub.edit().rollOffKey();
+    scaleToGrid.setVisible(hub.edit().keyOn() || undoable);
     const juce::String t = undoable ? juce::String("UNDO SCALE")
                            : off == 0 ? juce::String("SCALE TO GRID")
                                       : "SCALE TO GRID (" + juce::String(off) + ")";

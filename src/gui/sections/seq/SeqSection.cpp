@@ -6,7 +6,8 @@
 
 #include "app/cauldron/Cauldron.h"
 #include "app/core/Tavrin.h"
-#include "app/twist/TwistState.h"
+#include "app/edit/Edit.h"
+#include "app/twist/Twist.h"
 #include "chaos/Live.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
@@ -70,7 +71,7 @@ SeqSection::SeqSection(Ctx& context) : Section(context, "")
     presets.setTextWhenNothingSelected("Presets");
     {
         juce::StringArray names;
-        for (const auto& p : app::Tavrin::chPresets())
+        for (const auto& p : app::Twist::chPresets())
             names.add(juce::String::fromUTF8(p.name.c_str()));
         presets.setItems(names, 1);
     }
@@ -156,14 +157,14 @@ SeqSection::SeqSection(Ctx& context) : Section(context, "")
                            "Poly / Unison / delay, set them here as you like");
     chipBanner.setTooltip("Experimental: the active slot as a modern chip -- a plain wave, a fast arp, the crush, "
                           "stepped volume -- and the drums as chip drums");
-    twistBanner.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.doItToggle(); }); };
+    twistBanner.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.twist().doItToggle(); }); };
     cauldronBanner.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.cauldron().cauldronToggle(); }); };
     voiceBanner.onClick = [this] { flipOwnFold(voiceOpen, true); };
     chipBanner.onClick = [this] { flipOwnFold(chipOpen, false); };
 
     rulerHit.onPress = [this](int x) {
         const int step = rulerStep(x, rulerHit.getWidth());
-        ctx.act([step](app::Tavrin& hub) { hub.setEntryStep(step); });
+        ctx.act([step](app::Tavrin& hub) { hub.edit().setEntryStep(step); });
     };
 
     for (juce::Component* c : {comp(*roll), comp(*vel), comp(caption), comp(focus), comp(clear), comp(rulerHit)})
@@ -544,7 +545,7 @@ void SeqSection::flipOwnFold(bool& flag, bool isVoice)
 
 void SeqSection::refreshFolds(app::Tavrin& hub)
 {
-    setFold(twistOpen, hub.twist->twistOpen);
+    setFold(twistOpen, hub.twist().isOpen());
     setFold(cauldronOpen, hub.cauldron().isOpen());
     const juce::String open = juce::CharPointer_UTF8("\xe2\x96\xbe  "), folded = juce::CharPointer_UTF8("\xe2\x96\xb8  ");
     const std::pair<Btn*, bool> banners[] = {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "app/core/Tavrin.h"
-#include "app/edit/EditState.h"
+#include "app/edit/Edit.h"
 #include "app/input/RecordingState.h"
 #include "app/sets/Sets.h"
 #include "gui/sections/seq/SeqSection.h"
@@ -56,7 +56,7 @@ juce::String SeqSection::offsetText(double offset)
 
 void SeqSection::bumpNoteOffset(int d)
 {
-    ctx.act([d](app::Tavrin& hub) { hub.bumpField("noteOffset", d); });
+    ctx.act([d](app::Tavrin& hub) { hub.edit().bumpField("noteOffset", d); });
 }
 
 void SeqSection::wireTransport()
@@ -101,11 +101,11 @@ void SeqSection::wireTransport()
     keyScale.setTooltip("KEY: the scale of the whole project -- a grid: the roll puts a new or moved note only on "
                         "it. What is written plays as written (red: off the KEY; SCALE TO GRID puts it on). "
                         "Chromatic: free.");
-    keyRoot.onPick = [this](int id) { ctx.act([id](app::Tavrin& hub) { hub.setKey(id - 1, hub.edit->keyScale); }); };
-    keyScale.onPick = [this](int id) { ctx.act([id](app::Tavrin& hub) { hub.setKey(hub.edit->keyRoot, id - 1); }); };
+    keyRoot.onPick = [this](int id) { ctx.act([id](app::Tavrin& hub) { hub.edit().setKey(id - 1, hub.edit().keyScale()); }); };
+    keyScale.onPick = [this](int id) { ctx.act([id](app::Tavrin& hub) { hub.edit().setKey(hub.edit().keyRoot(), id - 1); }); };
 
     apply.setTooltip("APPLY: move the pattern's notes by NOTE OFFSET for good and set NOTE OFFSET back to 0");
-    apply.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.applyNoteOffset(); }); };
+    apply.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.edit().applyNoteOffset(); }); };
 }
 
 void SeqSection::refreshTransport(app::Tavrin& hub)
@@ -144,8 +144,8 @@ void SeqSection::refreshTempo(app::Tavrin& hub)
 
 void SeqSection::refreshKey(app::Tavrin& hub)
 {
-    showItem(keyRoot, itemFor(keyRoot, hub.edit->keyRoot, 1));
-    showItem(keyScale, itemFor(keyScale, hub.edit->keyScale, 1));
+    showItem(keyRoot, itemFor(keyRoot, hub.edit().keyRoot(), 1));
+    showItem(keyScale, itemFor(keyScale, hub.edit().keyScale(), 1));
 
     const model::Pattern* p = editedPattern(hub);
     const double off = p ? p->part.noteOffset : 0;

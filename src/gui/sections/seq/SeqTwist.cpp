@@ -7,7 +7,7 @@
 #include "app/core/Tavrin.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
-#include "app/twist/TwistState.h"
+#include "app/twist/Twist.h"
 #include "chaos/Live.h"
 #include "gui/sections/seq/SeqSection.h"
 #include "model/ScriptNumber.h"
@@ -57,8 +57,8 @@ juce::String SeqSection::surpriseTip(app::Tavrin& hub, bool active)
 {
     if (!active)
         return "TWIST IT works on CAPTURED: show it (its label or a pattern in that row), or fold and open TWIST IT again.";
-    if (!hub.twist->twistMessage.empty())
-        return utf8(hub.twist->twistMessage);
+    if (!hub.twist().message().empty())
+        return utf8(hub.twist().message());
     const auto p = hub.sets().rollSeqPtr();
     const model::ChaosState* s = p && p->chaos ? &*p->chaos : nullptr;
     if (s != nullptr && s->res) {
@@ -74,36 +74,36 @@ juce::String SeqSection::surpriseTip(app::Tavrin& hub, bool active)
 
 void SeqSection::wireTwist()
 {
-    presets.onPick = [this](int id) { ctx.act([id](app::Tavrin& hub) { hub.chaosPreset(id - 1); }); };
-    surprise.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.chaosSurprise(); }); };
+    presets.onPick = [this](int id) { ctx.act([id](app::Tavrin& hub) { hub.twist().chaosPreset(id - 1); }); };
+    surprise.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.twist().chaosSurprise(); }); };
     seed.setTooltip("SEED: a new seed (the same settings, another result)");
-    seed.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.chaosReseed(); }); };
+    seed.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.twist().chaosReseed(); }); };
     slots.setTooltip("SLOTS: TWIST IT listens to the other slots -- the key from all of them, changed notes onto "
                      "the chord that sounds there (BASS: root / fifth, onto the kick), no clashes. Off: TWIST IT "
                      "alone (the project's KEY still holds).");
-    slots.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.chaosToggleListen(); }); };
+    slots.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.twist().chaosToggleListen(); }); };
     for (int g = 0; g < 3; ++g) {
         groups[static_cast<std::size_t>(g)].onClick = [this, g] {
-            ctx.act([g](app::Tavrin& hub) { hub.chaosToggleGroup(g); });
+            ctx.act([g](app::Tavrin& hub) { hub.twist().chaosToggleGroup(g); });
         };
         algos[static_cast<std::size_t>(g)].onPick = [this, g](int id) {
             const std::string algo = algoIdFor(g, id);
-            ctx.act([g, &algo](app::Tavrin& hub) { hub.chaosSetAlgo(g, algo); });
+            ctx.act([g, &algo](app::Tavrin& hub) { hub.twist().chaosSetAlgo(g, algo); });
         };
     }
     amount.setTooltip("AMOUNT: how far CHAOS moves the pattern");
     amount.onValueChange = [this] {
         const double v = amount.getValue();
         setText(amountLabel, percentText(v));
-        ctx.act([v](app::Tavrin& hub) { hub.chaosSetAmount(v); });
+        ctx.act([v](app::Tavrin& hub) { hub.twist().chaosSetAmount(v); });
     };
     for (int k = 0; k < 4; ++k)
         keeps[static_cast<std::size_t>(k)].onClick = [this, k] {
-            ctx.act([k](app::Tavrin& hub) { hub.chaosToggleKeep(k); });
+            ctx.act([k](app::Tavrin& hub) { hub.twist().chaosToggleKeep(k); });
         };
-    again.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.chaosAgain(); }); };
-    keep.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.chaosKeepClick(); }); };
-    reset.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.chaosResetClick(); }); };
+    again.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.twist().chaosAgain(); }); };
+    keep.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.twist().chaosKeepClick(); }); };
+    reset.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.twist().chaosResetClick(); }); };
     undo.setTooltip("UNDO: the last TWIST IT step back -- whichever tool made it (CHAOS, a preset, the cauldron, "
                     "TRANSFORM, a note drawn, VEL)");
     undo.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.lens().twistUndoClick(); }); };
@@ -118,8 +118,8 @@ void SeqSection::wireTwist()
 
 void SeqSection::refreshTwist(app::Tavrin& hub, bool active)
 {
-    const auto& list = app::Tavrin::chPresets();
-    const int last = hub.twist->lastPreset;
+    const auto& list = app::Twist::chPresets();
+    const int last = hub.twist().lastPreset();
     const bool named = last >= 0 && last < static_cast<int>(list.size());
     const juce::String presetText = named ? utf8(list[static_cast<std::size_t>(last)].name) : juce::String("Presets");
     if (presets.getTextWhenNothingSelected() != presetText)

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/core/Tavrin.h"
+#include "app/edit/Edit.h"
 #include "app/sets/Sets.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
@@ -324,7 +325,7 @@ void SetsGrid::drop(int toRow, int toCol)
         } else if (toRow == 2 && fromRow != 2) {
             hub.sets().dropToBuild(kSetNames[static_cast<std::size_t>(fromRow)], from, to);
         } else {
-            hub.copyPatternBetween(kSetNames[static_cast<std::size_t>(fromRow)], from,
+            hub.edit().copyPatternBetween(kSetNames[static_cast<std::size_t>(fromRow)], from,
                                    kSetNames[static_cast<std::size_t>(toRow)], to);
         }
     });
