@@ -6,9 +6,10 @@
 // its own and reaches the sound only through the port, and only after startAudio.
 //
 // Declarations come in feature blocks; each names the file that holds its operations.
-// Features that are objects of their own (the cauldron, automation) own their state and
-// operations; the hub owns them, hands them out through accessors and never includes
-// their headers here, so that a change to one rebuilds only its own readers.
+// Features that are objects of their own (the cauldron, automation, drums, the editors,
+// the files, the lens tools, the sets, TWIST IT, the preview player, the slots' sounds) own
+// their state and operations; the hub owns them, hands them out through accessors and never
+// includes their headers here, so that a change to one rebuilds only its own readers.
 // Members are declared in construction order: the slots before the transport state, the
 // knob registry before the knobs the constructor makes, and the lock after the state
 // (only the feature objects, private, come after it).
