@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "app/core/Tavrin.h"
-#include "app/edit/Edit.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
