@@ -7,6 +7,7 @@
 #include "app/core/EventLoop.h"
 #include "app/core/SilentIo.h"
 #include "app/core/Tavrin.h"
+#include "app/transport/Transport.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ void BM_ThrowAwayHubConstruction(benchmark::State& state)
         tv8::app::EventLoop loop;
         tv8::model::Store store("");
         tv8::app::Tavrin hub(port, loop, store, nullptr, [] { return 0.5; });
-        benchmark::DoNotOptimize(hub.bpm);
+        benchmark::DoNotOptimize(hub.transport().bpm());
     }
 }
 BENCHMARK(BM_ThrowAwayHubConstruction)->Unit(benchmark::kMillisecond);

@@ -24,6 +24,7 @@
 #include "app/core/Tavrin.h"
 #include "app/lens/LensState.h"
 #include "app/sets/SetsState.h"
+#include "app/transport/Transport.h"
 #include "chaos/TwistRun.h"
 #include "model/LensUndo.h"
 #include "model/Store.h"
@@ -120,7 +121,7 @@ void showCaptured(Tavrin& hub)
 {
     TavrinSlot& slot = hub.slots[0];
     hub.tv8Sets(slot).view = "cap";
-    hub.viewSong = &hub.tv8ViewSong(slot);
+    hub.viewSong = &hub.transport().tv8ViewSong(slot);
     hub.editingSeq = 1;
 }
 
@@ -200,8 +201,7 @@ void evolve(benchmark::State& state)
     for (int pat = 1; pat <= 16; ++pat)
         for (int s = 0; s < 16; s += pat % 3 + 1)
             hub.drumSetStep(pat, (pat + s) % 11, s, true);
-    hub.loopLo = 1;
-    hub.loopHi = 16;
+    hub.transport().putLoop(1, 16);
     hub.lens->devAmount = 60;
     hub.developEnergyShape("arch");
     hub.developGrooveShape("rise");

@@ -12,6 +12,7 @@
 #include "app/core/EngineIo.h"
 #include "app/core/EventLoop.h"
 #include "app/core/Tavrin.h"
+#include "app/transport/Transport.h"
 #include "model/Store.h"
 #include "project/Project.h"
 
@@ -42,8 +43,8 @@ struct World {
             }
         }
         if (chain) {
-            h.toggleChain();
-            h.setLoopRange(1, 16);
+            h.transport().toggleChain();
+            h.transport().setLoopRange(1, 16);
         }
     }
 };

@@ -12,6 +12,7 @@
 
 #include "GuiInit.h"
 #include "app/files/FilesState.h"
+#include "app/transport/Transport.h"
 #include "gui/GuiRig.h"
 #include "gui/files/ProjectFiles.h"
 #include "project/ProjectWriter.h"
@@ -108,9 +109,9 @@ void FilesPartFileOfASixteenPatternSong(benchmark::State& state)
     tv8::app::Tavrin& hub = busy().rig.hub();
     {
         std::lock_guard lock(hub.mutex);
-        if (!hub.nextChain)
-            hub.toggleChain(); // the whole song of 16 patterns plays once
-        hub.setLoopRange(1, 16);
+        if (!hub.transport().nextChain())
+            hub.transport().toggleChain(); // the whole song of 16 patterns plays once
+        hub.transport().setLoopRange(1, 16);
     }
     tv8::gui::ProjectFiles files(busy().rig.ctx, {});
     files.stopTimer();

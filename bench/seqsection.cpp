@@ -13,6 +13,7 @@
 #include "TickHolds.h"
 #include "app/core/Runtime.h"
 #include "app/core/Tavrin.h"
+#include "app/transport/Transport.h"
 #include "gui/GuiRig.h"
 #include "gui/base/DirtyHooks.h"
 #include "gui/page/TavrinView.h"
@@ -39,7 +40,7 @@ void busyTwist(tv8::app::Tavrin& hub)
     hub.xfSliderChange("density");
     hub.xfDumpPress(0, false);
     hub.xfDumpRelease(false);
-    hub.setLoopRange(3, 12);
+    hub.transport().setLoopRange(3, 12);
     hub.developEnergyShape("rise");
 }
 

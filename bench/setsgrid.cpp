@@ -9,6 +9,7 @@
 
 #include "GuiInit.h"
 #include "app/core/Tavrin.h"
+#include "app/transport/Transport.h"
 #include "gui/GuiRig.h"
 #include "gui/sections/sets/LoopBar.h"
 #include "gui/sections/sets/SetsGrid.h"
@@ -39,7 +40,7 @@ struct Rig {
                 s.vary = tv8::gui::SetsGrid::freshRecipe();
             hub.formSetSegment(s);
         }
-        hub.setLoopRange(3, 12);
+        hub.transport().setLoopRange(3, 12);
         grid.refresh(hub, true);
         bar.refresh(hub);
     }

@@ -8,6 +8,7 @@
 #include "app/core/Tavrin.h"
 #include "app/lens/LensState.h"
 #include "app/slots/PanelState.h"
+#include "app/transport/Transport.h"
 #include "app/twist/TwistState.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/roll/RollView.h"
@@ -185,7 +186,7 @@ void SelfTest::addDevelopSteps()
     });
 
     add("DEVELOP: ENERGY opens its curve", 300, [this, vp] {
-        ctx.act([](app::Tavrin& hub) { hub.setLoopRange(1, 6); });
+        ctx.act([](app::Tavrin& hub) { hub.transport().setLoopRange(1, 6); });
         vp->seq->openEnergyCurves();
         return vp->seq->curves != nullptr ? juce::String() : juce::String("the curves");
     });
@@ -246,7 +247,7 @@ void SelfTest::addDevelopSteps()
         if (EnergyEditor* e = vp->seq->curves.getComponent())
             if (auto* box = e->findParentComponentOfClass<juce::CallOutBox>())
                 box->dismiss();
-        ctx.act([](app::Tavrin& hub) { hub.setLoopRange(1, 16); });
+        ctx.act([](app::Tavrin& hub) { hub.transport().setLoopRange(1, 16); });
         return flat ? juce::String() : juce::String("flat");
     });
 

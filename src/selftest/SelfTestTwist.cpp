@@ -7,6 +7,7 @@
 #include <cmath>
 #include <exception>
 
+#include "app/transport/Transport.h"
 #include "app/twist/TwistState.h"
 #include "app/core/Tavrin.h"
 #include "app/slots/Knob.h"
@@ -80,7 +81,7 @@ const model::Note* firstNote(app::Tavrin& hub)
 // lacks, else 16 of "x" and ".". Hub locked.
 std::string drumSignature(app::Tavrin& hub)
 {
-    const auto& list = hub.tv8DrumArr();
+    const auto& list = hub.transport().tv8DrumArr();
     const double n = std::trunc(hub.editingSeq);
     if (!(n >= 1 && n <= static_cast<double>(list.size())) || !list[static_cast<size_t>(n) - 1])
         return {};

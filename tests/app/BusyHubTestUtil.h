@@ -12,6 +12,7 @@
 #include "app/edit/EditState.h"
 #include "app/input/RecordingState.h"
 #include "app/lens/LensState.h"
+#include "app/transport/Transport.h"
 #include "model/Pattern.h"
 
 namespace tv8test {
@@ -126,15 +127,15 @@ inline void makeBusy(tv8::app::Tavrin& hub)
         hub.automation().putLane(l);
     }
 
-    hub.setTempo(133);
-    hub.setClockDiv(8);
+    hub.transport().setTempo(133);
+    hub.transport().setClockDiv(8);
     hub.edit->keyRoot = 2;
     hub.edit->keyScale = 1;
-    hub.setLoopRange(3, 9);
+    hub.transport().setLoopRange(3, 9);
     hub.recording->recMode = "replace";
     hub.recording->recQuantize = false;
     hub.recording->velocityMode = false;
-    hub.nextChain = true;
+    hub.transport().putChain(true);
     hub.lens->devAmount = 40;
     hub.lens->devSeed = 77;
     hub.lens->devDrums = false;
@@ -142,17 +143,17 @@ inline void makeBusy(tv8::app::Tavrin& hub)
         hub.lens->devEnergy[k] = static_cast<double>(k * 5);
         hub.lens->devGroove[k] = static_cast<double>(100 - k * 5);
     }
-    hub.drumSync = false;
+    hub.transport().putDrumSync(false);
     tv8::json::Value gen;
     gen.set("val", tv8::json::numberValue(0.25));
     gen.set("en", tv8::json::numberValue(-0.5));
     hub.genSettingsFromJson(gen);
 
     hub.activeSlot = 2;
-    hub.viewSong = &hub.tv8ViewSong(hub.slots[2]);
+    hub.viewSong = &hub.transport().tv8ViewSong(hub.slots[2]);
     hub.editingSeq = 4;
     hub.selectedStep = 7;
-    hub.setPatternSelection(3, 6);
+    hub.transport().setPatternSelection(3, 6);
 }
 
 } // namespace tv8test

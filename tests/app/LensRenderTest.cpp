@@ -13,6 +13,7 @@
 #include "app/core/OfflineHarness.h"
 #include "app/TransportTestUtil.h"
 #include "app/drums/DrumState.h"
+#include "app/transport/Transport.h"
 #include "model/LensPlay.h"
 #include "model/XfHash.h"
 
@@ -78,7 +79,7 @@ Heard play(int passes, const std::function<void(tv8::model::Pattern&)>& setUp)
         std::lock_guard lock(h.hub->mutex);
         setUp(*h.hub->slots[kSlot].song[0]);
         h.hub->drums->mute.fill(true); // only the slot's notes, not the default beat
-        h.hub->startSequencer();
+        h.hub->transport().startSequencer();
     }
     std::vector<float> inter;
     h.render(passes * 16 * kStep, inter); // ends before the next pass's first note is heard

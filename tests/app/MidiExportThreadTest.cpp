@@ -3,6 +3,7 @@
 // -fsanitize=thread this shows any state the two share; in any build the live hub's
 // traffic must be the same as when it runs alone.
 #include "app/TavrinTestUtil.h"
+#include "app/transport/Transport.h"
 #include "project/Project.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ std::vector<std::string> runLive(tv8test::HubRig& rig, const std::function<void(
     {
         std::lock_guard lock(hub.mutex);
         hub.startAudio();
-        hub.startSequencer();
+        hub.transport().startSequencer();
     }
     for (int ms = 0; ms <= 3000; ms += 5) {
         {
@@ -38,7 +39,7 @@ std::vector<std::string> runLive(tv8test::HubRig& rig, const std::function<void(
         between();
     }
     std::lock_guard lock(hub.mutex);
-    hub.stopSequencer();
+    hub.transport().stopSequencer();
     return rig.port.texts();
 }
 

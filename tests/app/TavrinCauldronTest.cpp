@@ -10,6 +10,7 @@
 #include "TwistTestUtil.h"
 #include "app/GoldenFile.h"
 #include "app/cauldron/Cauldron.h"
+#include "app/transport/Transport.h"
 #include "app/twist/TwistState.h"
 #include "chaos/CauldronSteps.h"
 #include "chaos/ChRand.h"
@@ -350,7 +351,7 @@ TEST(TavrinCauldron, AMixBelongsToThePendingDishOfOnePattern)
     ASSERT_EQ(hub.cauldron().pot().size(), 1u);
     auto& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
     slot.sets->captured[0] = std::make_shared<Pattern>(*slot.sets->captured[0]);
-    hub.viewSong = &hub.tv8ViewSong(slot);
+    hub.viewSong = &hub.transport().tv8ViewSong(slot);
     hub.cauldron().cauldronSync();
     EXPECT_TRUE(hub.cauldron().pot().empty());
 }

@@ -18,6 +18,7 @@
 #include "app/lens/LensState.h"
 #include "app/slots/Knob.h"
 #include "app/slots/PanelState.h"
+#include "app/transport/Transport.h"
 #include "model/Json.h"
 #include "model/PatternJson.h"
 
@@ -53,11 +54,11 @@ struct Dirty : tv8test::HubRig {
         if (startAudio)
             h.startAudio();
         tv8test::makeBusy(h);
-        h.startSequencer();
+        h.transport().startSequencer();
         loop.advanceTo(200);
         h.setRecArmed(true);
         h.activeSlot = 2;
-        h.viewSong = &h.tv8ViewSong(h.slots[2]);
+        h.viewSong = &h.transport().tv8ViewSong(h.slots[2]);
         h.edit->clipboard = tv8::app::Tavrin::PatternClip{}; // clang rejects emplace() here
         h.edit->drumClipboard.emplace();
         h.setDrumVolume(33);
@@ -96,13 +97,13 @@ TEST(Clear, ClearAllGivesWhatAFreshHubHolds)
                                            countingSource());
     Tavrin& f = *freshRig.hub;
     EXPECT_EQ(text(h), text(f));
-    EXPECT_FALSE(h.seqRunning());
+    EXPECT_FALSE(h.transport().seqRunning());
     EXPECT_FALSE(h.recording->recArmed);
     EXPECT_EQ(h.activeSlot, 0);
     EXPECT_EQ(h.editingSeq, 1);
     EXPECT_EQ(h.selectedStep, 1);
-    EXPECT_EQ(h.selLo, 1);
-    EXPECT_EQ(h.selHi, 1);
+    EXPECT_EQ(h.transport().selLo(), 1);
+    EXPECT_EQ(h.transport().selHi(), 1);
     EXPECT_EQ(h.panel->drumVolume, f.panel->drumVolume);
     EXPECT_EQ(h.drums->drumMuted, f.drums->drumMuted);
     EXPECT_EQ(h.drums->drumSolo, f.drums->drumSolo);
@@ -159,7 +160,7 @@ TEST(Clear, EachPartialResetChangesOnlyItsPart)
         SCOPED_TRACE(c.name);
         Dirty d;
         Tavrin& h = d.h();
-        h.stopSequencer();
+        h.transport().stopSequencer();
         const Value before = h.sessionToJson();
         h.clearSome(c.what);
         const Value after = h.sessionToJson();
@@ -192,7 +193,7 @@ TEST(Clear, AllSlotsAloneDoesNothingAtAll)
     EXPECT_EQ(d.store.toJson(), storeBefore);
     EXPECT_EQ(d.port.calls.size(), calls);
     EXPECT_TRUE(d.hooks.count.empty());
-    EXPECT_TRUE(h.seqRunning());
+    EXPECT_TRUE(h.transport().seqRunning());
 }
 
 TEST(Clear, OriginalKeepsThePatternObjectsTheirDrumsAndAutomation)
@@ -338,7 +339,7 @@ TEST(Clear, ProjectForgetDropsTheTransientState)
     EXPECT_EQ(h.lens->xfStamp.count, 0);
     EXPECT_EQ(h.activeSlot, 0);
     EXPECT_EQ(h.viewSong, &h.slots[0].song);
-    EXPECT_FALSE(h.seqRunning());
+    EXPECT_FALSE(h.transport().seqRunning());
     EXPECT_FALSE(h.recording->recArmed);
 }
 
@@ -394,7 +395,7 @@ TEST(Clear, EveryCombinationLeavesASessionThatReadsBackUnchanged)
 {
     Dirty d(false);
     Tavrin& h = d.h();
-    h.stopSequencer();
+    h.transport().stopSequencer();
     const Value dirty = h.sessionToJson();
     for (int m = 0; m < 256; ++m) {
         SCOPED_TRACE(m);

@@ -10,6 +10,7 @@
 #include "TavrinTestUtil.h"
 #include "app/edit/EditState.h"
 #include "app/lens/LensState.h"
+#include "app/transport/Transport.h"
 #include "model/LensUndo.h"
 #include "model/PatternJson.h"
 #include "model/SeqCore.h"
@@ -86,7 +87,7 @@ TEST(TavrinClipboard, APastePlaysForwardWithFullProbAndCarriesTheRest)
     target.stepLength[5] = 3;
     tv8::model::ensureDrumLane(target.drums, 4).pattern[7] = true;
     const std::string drumsBefore = tv8::json::stringify(*tv8::model::toJson(target, false).get("drums"), 0);
-    hub.setPatternSelection(2, 2);
+    hub.transport().setPatternSelection(2, 2);
     hub.seqPaste();
 
     EXPECT_EQ(target.direction, 3);
@@ -201,7 +202,7 @@ TEST(TavrinClipboard, PasteOverASelectionIsOneUndoStepPerPattern)
         addNote(pat(hub, n), 1, 40 + n);
     tv8::seq::xfOf(pat(hub, 4)).seed = 5;
     hub.seqCopy();
-    hub.setPatternSelection(3, 6);
+    hub.transport().setPatternSelection(3, 6);
     const double stampBefore = hub.lens->xfStamp.count;
     hub.seqPaste();
 
@@ -229,16 +230,13 @@ TEST(TavrinClipboard, ADamagedSelectionPastesOnlyIntoPatterns1To16)
     Tavrin& hub = rig.make();
     addNote(pat(hub, 1), 0, 72);
     hub.seqCopy();
-    hub.selLo = 0; // as a damaged session may hold it
-    hub.selHi = 20;
+    hub.transport().putSelection(0, 20); // as a damaged session may hold it
     hub.seqPaste();
     for (int n = 1; n <= 16; ++n)
         EXPECT_EQ(pitches(pat(hub, n)), std::vector<double>{72}) << n;
-    hub.selLo = -1e300;
-    hub.selHi = NAN;
+    hub.transport().putSelection(-1e300, NAN);
     hub.seqPaste(); // nothing, and no end-less loop
-    hub.selLo = 2.5;
-    hub.selHi = 3.5;
+    hub.transport().putSelection(2.5, 3.5);
     addNote(pat(hub, 3), 5, 50);
     hub.seqPaste(); // 2.5 and 3.5 name no pattern
     EXPECT_EQ(pat(hub, 3).part.notes.size(), 2u);
@@ -304,7 +302,7 @@ TEST(TavrinClipboard, CopiesBetweenRows)
         if (slot.sets) {
             EXPECT_EQ(slot.sets->src, c.wantSrc);
         }
-        auto row = [&](const std::string& name) { return hub.tv8SetArr(slot, name); };
+        auto row = [&](const std::string& name) { return hub.transport().tv8SetArr(slot, name); };
         for (const char* name : {"orig", "cap", "build"}) {
             if (!slot.sets && std::string(name) != "orig")
                 continue;

@@ -15,6 +15,7 @@
 #include "app/gen/IdeaState.h"
 #include "app/lens/LensState.h"
 #include "app/sets/SetsState.h"
+#include "app/transport/Transport.h"
 #include "chaos/TwistRun.h"
 #include "chaos/ChRand.h"
 #include "model/PatternJson.h"
@@ -54,8 +55,7 @@ struct Rig : tv8test::HubRig {
             hub.drumSetStep(1, 1, s, true);
         for (int s = 0; s < 16; s += 2)
             hub.drumSetStep(1, 7, s, true);
-        hub.loopLo = 1;
-        hub.loopHi = 4;
+        hub.transport().putLoop(1, 4);
     }
     tv8::app::TavrinSlot& slot(int i = 0) { return hub.slots[static_cast<std::size_t>(i)]; }
     tv8::model::DrumKit& kit(int n) { return hub.slots[0].song[static_cast<std::size_t>(n) - 1]->drums; }
@@ -149,8 +149,7 @@ TEST(TavrinEvolve, CurveShapesMatchNodeOverEveryRange)
         Rig rig;
         rig.hub.lens->devEnergy.fill(35);
         rig.hub.lens->devGroove.fill(35);
-        rig.hub.loopLo = from;
-        rig.hub.loopHi = to;
+        rig.hub.transport().putLoop(from, to);
         rig.hub.developEnergyShape(shape);
         rig.hub.developGrooveShape(shape);
         std::string got;
@@ -169,8 +168,7 @@ TEST(TavrinEvolve, CurveShapesMatchNodeOverEveryRange)
 
     // The range is read from LOOP as whole numbers; 6..2 acts as 6..6.
     Rig rig;
-    rig.hub.loopLo = 6.9;
-    rig.hub.loopHi = 2;
+    rig.hub.transport().putLoop(6.9, 2);
     rig.hub.lens->devEnergy.fill(0);
     rig.hub.developEnergyShape("rise");
     for (int k = 0; k < 16; ++k)
@@ -283,8 +281,7 @@ TEST(TavrinEvolve, WhatAPressDevelopsDependsOnSlotRangeAndFlags)
         Rig rig;
         auto& hub = rig.hub;
         hub.selectSlot(c.slot);
-        hub.loopLo = c.lo;
-        hub.loopHi = c.hi;
+        hub.transport().putLoop(c.lo, c.hi);
         hub.lens->devDrums = c.drums;
         hub.lens->devPattern = c.pattern;
         const auto before = rig.kits();
@@ -437,7 +434,7 @@ TEST(TavrinEvolve, OneUndoTakesBackFormCapturedDrumsAndSignature)
 {
     Rig rig;
     auto& hub = rig.hub;
-    hub.loopHi = 6;
+    hub.transport().putLoop(hub.transport().loopLo(), 6);
     hub.setLabelClick("cap");
     hub.editingSeq = 2;
     // A DIV on CAPTURED 2 first; EVOLVE's sets step is newer, so UNDO takes it first.
@@ -564,7 +561,7 @@ std::string evolveGolden(double lo, double hi)
     rig.hub = std::make_unique<tv8::app::Tavrin>(rig.port, rig.loop, rig.store, &rig.hooks, draw);
     auto& hub = *rig.hub;
     fixedSong(hub);
-    hub.setLoopRange(lo, hi);
+    hub.transport().setLoopRange(lo, hi);
     hub.setDevelopAmount(60);
     hub.developEnergyShape("arch");
     hub.developGrooveShape("fall");

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/transport/Transport.h"
 #include "model/NotePitch.h"
 #include "app/TransportTestUtil.h"
 #include "model/Json.h"
@@ -110,7 +111,7 @@ TEST(TavrinNotes, NotesOfAPatternBecomeTimedMessagesOnTheTicks)
         auto& hub = rig.make();
         for (const auto& n : readNotes(c.notes))
             hub.putNote(1, 1, n);
-        hub.startSequencer();
+        hub.transport().startSequencer();
         rig.run(1000 * 4 * kStep - 1);
         const auto got = noteMessages(rig, 1);
         ASSERT_EQ(got.size(), c.expect.size());
@@ -130,7 +131,7 @@ TEST(TavrinNotes, AHugeRatchetIsCappedAt64Hits)
     auto& hub = rig.make();
     for (const auto& n : readNotes(R"([{"s":0,"l":1,"p":60,"v":1,"r":1e9}])"))
         hub.putNote(2, 1, n);
-    hub.startSequencer();
+    hub.transport().startSequencer();
     rig.run(10);
     int ons = 0;
     for (const auto& m : noteMessages(rig, 2))
@@ -144,7 +145,7 @@ TEST(TavrinNotes, AStepNoteWithLengthTwoLastsTwoStepsWhateverTheStepLengths)
     auto& hub = rig.make();
     rig.pattern(3, 1).stepLength.fill(3); // the slot's own step lengths do not move its notes' ends
     hub.putNote(3, 1, note(0, 50, 2));
-    hub.startSequencer();
+    hub.transport().startSequencer();
     rig.run(1000 * 4 * kStep);
     const auto got = noteMessages(rig, 3);
     ASSERT_EQ(got.size(), 2u);
@@ -157,7 +158,7 @@ TEST(TavrinNotes, ASilencedSlotStartsNothingButStillReleases)
     auto& hub = rig.make();
     hub.putNote(1, 1, note(0, 60, 4));
     hub.putNote(1, 1, note(2, 62, 1));
-    hub.startSequencer();
+    hub.transport().startSequencer();
     rig.run(200);
     hub.setSlotMute(1, true);
     rig.played.clear();

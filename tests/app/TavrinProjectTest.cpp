@@ -18,6 +18,7 @@
 #include "app/input/RecordingState.h"
 #include "app/lens/LensState.h"
 #include "app/slots/PanelState.h"
+#include "app/transport/Transport.h"
 #include "model/Json.h"
 #include "model/PatternJson.h"
 #include "project/Project.h"
@@ -311,7 +312,7 @@ TEST(Project, AnApplyStoresTheDrumsTheMixAndTheSessionAndRewinds)
     p.music.drums.voices[2].params.tune = 3;
     p.music.slots[1].vol = 0.4;
     p.editor.activeSlot = 2;
-    h.startSequencer();
+    h.transport().startSequencer();
     rig.store.clear();
     const double t0 = rig.loop.now;
     const Report r = h.projectApply(p);
@@ -325,7 +326,7 @@ TEST(Project, AnApplyStoresTheDrumsTheMixAndTheSessionAndRewinds)
     EXPECT_FALSE(rig.store.getItem("v3-bench:drumFm.v2"));
     rig.loop.advanceTo(t0 + 300);
     EXPECT_TRUE(rig.store.getItem("v3-bench:drumFm.v2"));
-    EXPECT_FALSE(h.seqRunning());
+    EXPECT_FALSE(h.transport().seqRunning());
     EXPECT_EQ(h.activeSlot, 2);
     for (const auto& fm : h.drums->fm)
         EXPECT_EQ(fm.engine, tv8::mix::kDrumFm);
@@ -373,8 +374,8 @@ TEST(Project, NonFiniteAndHugeNumbersInEveryFieldAreIgnoredOrClamped)
             edit(p, x);
             const Report r = h.projectApply(p);
             EXPECT_TRUE(r.ok);
-            EXPECT_TRUE(h.bpm >= 40 && h.bpm <= 220);
-            EXPECT_TRUE(h.loopLo >= 1 && h.loopHi <= 16 && h.loopLo <= h.loopHi);
+            EXPECT_TRUE(h.transport().bpm() >= 40 && h.transport().bpm() <= 220);
+            EXPECT_TRUE(h.transport().loopLo() >= 1 && h.transport().loopHi() <= 16 && h.transport().loopLo() <= h.transport().loopHi());
             EXPECT_TRUE(std::isfinite(h.panel->instrumentMaster));
             EXPECT_TRUE(std::isfinite(h.panel->drumVolume));
             for (const auto& s : h.slots)

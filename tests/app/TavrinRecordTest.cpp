@@ -9,6 +9,7 @@
 #include "app/RecordTestUtil.h"
 #include "app/input/RecordingState.h"
 #include "app/slots/PanelState.h"
+#include "app/transport/Transport.h"
 
 using tv8test::RecRig;
 
@@ -20,7 +21,7 @@ using Notes = std::vector<std::vector<double>>;
 void runTo(RecRig& rig, int before)
 {
     rig.hub->setRecArmed(true);
-    rig.hub->startSequencer();
+    rig.hub->transport().startSequencer();
     rig.ticks(before);
 }
 
@@ -49,7 +50,7 @@ TEST(TavrinRecord, QuantizeSendsLateKeysToTheNextStep)
         rig.pattern(1).direction = c.direction;
         hub.recording->recQuantize = c.quantize;
         runTo(rig, c.ticks);
-        const double playing = hub.engineState->playback.currentStepIndex;
+        const double playing = hub.transport().engineState()->playback.currentStepIndex;
         hub.recordNoteLive(60, false, 0.5);
         ASSERT_EQ(rig.pattern(1).part.notes.size(), 1u) << c.name;
         const auto& n = *rig.pattern(1).part.notes[0];
@@ -203,7 +204,7 @@ TEST(TavrinRecord, AdvancingTheSelectedStepFollowsTheWindowAndTheChain)
         rig.pattern(2).start = 5;
         hub.editingSeq = c.pattern;
         hub.selectedStep = c.step;
-        hub.nextChain = c.chain;
+        hub.transport().putChain(c.chain);
         hub.advanceSelectedStep();
         EXPECT_EQ(hub.editingSeq, c.toPattern) << c.name;
         EXPECT_EQ(hub.selectedStep, c.toStep) << c.name;
@@ -215,10 +216,10 @@ TEST(TavrinRecord, ChainedStepEntryMovesAStoppedPlayheadToTheNextPattern)
     RecRig rig;
     auto& hub = rig.make();
     rig.pattern(2).start = 5;
-    hub.startSequencer();
+    hub.transport().startSequencer();
     rig.ticks(3);
-    hub.stopSequencer();
-    hub.toggleChain();
+    hub.transport().stopSequencer();
+    hub.transport().toggleChain();
     hub.setRecArmed(true);
     hub.selectedStep = 16;
     hub.noteInputDown(60);
@@ -226,8 +227,8 @@ TEST(TavrinRecord, ChainedStepEntryMovesAStoppedPlayheadToTheNextPattern)
     EXPECT_EQ(rig.notes(1), (Notes{{15, 60, 1}}));
     EXPECT_EQ(hub.editingSeq, 2);
     EXPECT_EQ(hub.selectedStep, 5);
-    EXPECT_EQ(hub.engineState->playback.currentSequenceNumber, 2);
-    EXPECT_EQ(hub.engineState->playback.n, -1);
+    EXPECT_EQ(hub.transport().engineState()->playback.currentSequenceNumber, 2);
+    EXPECT_EQ(hub.transport().engineState()->playback.n, -1);
 }
 
 TEST(TavrinRecord, ASelectedPatternOrStepOutsideTheBankWritesNothing)
@@ -268,13 +269,13 @@ TEST(TavrinRecord, ArmingAndTheToggles)
     EXPECT_EQ(rig.hooks.log, (std::vector<std::string>{"renderRecUi", "kbLabel", "renderRecUi"}));
 
     // Disarming with the chain set drops a queued pattern.
-    hub.startSequencer();
+    hub.transport().startSequencer();
     hub.setRecArmed(true);
-    hub.toggleChain();
+    hub.transport().toggleChain();
     rig.ticks(1);
-    ASSERT_TRUE(hub.engineState->playback.queuedSequence.has_value());
+    ASSERT_TRUE(hub.transport().engineState()->playback.queuedSequence.has_value());
     hub.setRecArmed(false);
-    EXPECT_FALSE(hub.engineState->playback.queuedSequence.has_value());
+    EXPECT_FALSE(hub.transport().engineState()->playback.queuedSequence.has_value());
 }
 
 TEST(TavrinRecord, AKeyHeldAcrossAStopStillGetsItsLength)
@@ -284,7 +285,7 @@ TEST(TavrinRecord, AKeyHeldAcrossAStopStillGetsItsLength)
     runTo(rig, 1);
     hub.handleMIDIMessage(std::array<unsigned char, 3>{0x90, 60, 127}.data(), 3);
     rig.ticks(12);
-    hub.stopSequencer();
+    hub.transport().stopSequencer();
     EXPECT_FALSE(hub.recording->recArmed);
     hub.handleMIDIMessage(std::array<unsigned char, 3>{0x80, 60, 0}.data(), 3);
     const auto& n = *rig.pattern(1).part.notes.at(0);

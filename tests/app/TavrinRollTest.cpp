@@ -14,6 +14,7 @@
 #include "app/input/RecordingState.h"
 #include "app/lens/LensState.h"
 #include "app/sets/SetsState.h"
+#include "app/transport/Transport.h"
 #include "model/LensUndo.h"
 #include "model/NotePitch.h"
 
@@ -363,8 +364,11 @@ TEST(TavrinRoll, TheEntryStepFollowsTheRoll)
     const auto rig = [] {
         auto r = std::make_unique<tv8test::RollRig>();
         auto& hub = r->make();
-        hub.engineState.emplace();
-        hub.engineState->playback.currentSequenceNumber = 3;
+        {
+            tv8::seq::EngineState es;
+            es.playback.currentSequenceNumber = 3;
+            hub.transport().putEngineState(es);
+        }
         return r;
     };
 
@@ -372,13 +376,13 @@ TEST(TavrinRoll, TheEntryStepFollowsTheRoll)
     stopped->hub->setEntryStep(20);
     EXPECT_EQ(stopped->hub->editingSeq, 3);
     EXPECT_EQ(stopped->hub->selectedStep, 16);
-    EXPECT_EQ(stopped->hub->selLo, 3);
-    EXPECT_EQ(stopped->hub->selHi, 3);
+    EXPECT_EQ(stopped->hub->transport().selLo(), 3);
+    EXPECT_EQ(stopped->hub->transport().selHi(), 3);
     stopped->hub->setEntryStep(kNaN);
     EXPECT_EQ(stopped->hub->selectedStep, 16);
 
     auto playing = rig();
-    playing->hub->playing = true;
+    playing->hub->transport().putPlaying(true);
     playing->hub->setEntryStep(5);
     EXPECT_EQ(playing->hub->editingSeq, 1);
     EXPECT_EQ(playing->hub->selectedStep, 1);
@@ -460,8 +464,11 @@ TEST(TavrinRoll, ApplyDoesNothingWithoutAViewedPatternOrOffset)
     auto& hub = rig.make();
     rig.showCaptured();
     hub.slots[0].sets->captured[0]->part.noteOffset = 2;
-    hub.engineState.emplace();
-    hub.engineState->playback.currentSequenceNumber = 4;
+    {
+        tv8::seq::EngineState es;
+        es.playback.currentSequenceNumber = 4;
+        hub.transport().putEngineState(es);
+    }
     hub.applyNoteOffset();
     EXPECT_EQ(hub.slots[0].sets->captured[0]->part.noteOffset, 0);
     EXPECT_EQ(rig.playingSet(), "cap") << "APPLY on CAPTURED makes it play";

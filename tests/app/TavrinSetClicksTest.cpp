@@ -5,6 +5,7 @@
 #include <string>
 
 #include "TavrinTestUtil.h"
+#include "app/transport/Transport.h"
 #include "chaos/TwistRun.h"
 #include "model/LensPlay.h"
 #include "model/LensUndo.h"
@@ -45,7 +46,7 @@ struct RenderHooks : tv8test::CountingHooks {
     {
         CountingHooks::renderAll();
         if (hub) // not during construction
-            keepFlagAtRender.push_back(hub->keepSetOnBankClick);
+            keepFlagAtRender.push_back(hub->transport().keepSetOnBankClick());
     }
 };
 
@@ -90,7 +91,7 @@ TEST(TavrinSetClicks, ABuildRowClickKeepsBuildAndViewsThePattern)
     EXPECT_EQ(sets.view, "build");
     EXPECT_EQ(hub.editingSeq, 5);
     EXPECT_EQ(hub.viewSong, &sets.build);
-    EXPECT_FALSE(hub.keepSetOnBankClick);
+    EXPECT_FALSE(hub.transport().keepSetOnBankClick());
     ASSERT_FALSE(hooks.keepFlagAtRender.empty());
     EXPECT_TRUE(hooks.keepFlagAtRender.back()) << "raised during bankClick";
 

@@ -13,6 +13,7 @@
 #include "app/input/RecordingState.h"
 #include "app/lens/LensState.h"
 #include "app/sets/SetsState.h"
+#include "app/transport/Transport.h"
 #include "model/LensUndo.h"
 #include "model/PatternJson.h"
 
@@ -272,7 +273,7 @@ TEST(TavrinSets, RecGateFollowsTheShownSet)
     EXPECT_FALSE(hub.setView("build"));
     EXPECT_TRUE(hub.recLocked());
     EXPECT_FALSE(hub.readOnlyView());
-    hub.renderAll();
+    hub.transport().renderAll();
     EXPECT_FALSE(hub.recording->recArmed);
 
     hub.doItHeard();
@@ -303,9 +304,10 @@ TEST(TavrinSets, ShownPatternNumber)
             if (c.gesture)
                 hub.edit->rollGesture = tv8::app::Tavrin::RollGesture{5, "move", nullptr, 0, 0};
             if (c.playhead) {
-                hub.engineState.emplace();
-                hub.engineState->playback.currentSequenceNumber = 7;
-                hub.engineState->running = running; // after a stop the playhead stays
+                tv8::seq::EngineState es;
+                es.playback.currentSequenceNumber = 7;
+                es.running = running; // after a stop the playhead stays
+                hub.transport().putEngineState(es);
             }
             EXPECT_EQ(hub.rollViewNum(), c.expect) << c.name << (running ? " playing" : " stopped");
             EXPECT_EQ(hub.rollSeqPtr(), hub.slots[0].song[static_cast<std::size_t>(c.expect) - 1]) << c.name;

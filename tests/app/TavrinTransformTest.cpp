@@ -8,6 +8,7 @@
 
 #include "app/TransportTestUtil.h"
 #include "app/lens/LensState.h"
+#include "app/transport/Transport.h"
 #include "chaos/TwistRun.h"
 #include "model/LensUndo.h"
 #include "model/SeqCore.h"
@@ -27,7 +28,7 @@ struct Rig : tv8test::TransportRig {
     {
         auto& slot = hub.slots[0];
         hub.tv8Sets(slot).view = set;
-        hub.viewSong = &hub.tv8ViewSong(slot);
+        hub.viewSong = &hub.transport().tv8ViewSong(slot);
         Pattern& p = *hub.viewSong->at(0);
         p.part.notes = tv8::app::toPtrs(notes);
         p.part.usesNotes = true;

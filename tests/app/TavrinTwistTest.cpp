@@ -11,6 +11,7 @@
 #include "TwistTestUtil.h"
 #include "app/drums/DrumState.h"
 #include "app/lens/LensState.h"
+#include "app/transport/Transport.h"
 #include "app/twist/TwistState.h"
 #include "model/LensUndo.h"
 #include "model/NotePitch.h"
@@ -535,7 +536,7 @@ TEST(TavrinTwist, APendingResultPlaysOnTheNextPassAndSettlingBringsCommittedBack
     hub.slots[0].song[0]->part.usesNotes = true;
     Pattern& p = rig.show(melody8());
     hub.drums->mute.fill(true);
-    hub.startSequencer();
+    hub.transport().startSequencer();
     constexpr double kPass = 16 * 6 * 60.0 / 120 / 24; // seconds
     const auto heard = [&](int pass) {
         std::vector<double> out;

@@ -14,6 +14,7 @@
 #include "app/core/EngineIo.h"
 #include "app/core/Runtime.h"
 #include "app/lens/LensState.h"
+#include "app/transport/Transport.h"
 #include "chaos/TwistRun.h"
 
 TEST(TransformThreads, CommandsAndTimersShareTheHubUnderItsLock)
@@ -24,7 +25,7 @@ TEST(TransformThreads, CommandsAndTimersShareTheHubUnderItsLock)
         std::lock_guard lock(hub.mutex);
         auto& slot = hub.slots[0];
         hub.tv8Sets(slot).view = "cap";
-        hub.viewSong = &hub.tv8ViewSong(slot);
+        hub.viewSong = &hub.transport().tv8ViewSong(slot);
         auto& p = *slot.sets->captured[0];
         tv8::model::Note a, b;
         a.s = 0;

@@ -9,6 +9,7 @@
 #include "app/core/OfflineHarness.h"
 #include "app/TransportTestUtil.h"
 #include "app/drums/DrumState.h"
+#include "app/transport/Transport.h"
 
 using tv8::app::OfflineHarness;
 using tv8test::note;
@@ -65,7 +66,7 @@ TEST(TransportRender, EachSlotsNoteIsHeardAtItsTickTimePlusTheLead)
         {
             std::lock_guard lock(h.hub->mutex);
             h.hub->drums->mute.fill(true); // only the note, not the default beat
-            h.hub->startSequencer();
+            h.hub->transport().startSequencer();
         }
         const std::vector<float> left = renderLeft(h, c.start * kStep + 0.2);
         const long expected = heardFrame(c.start * kStep + 0.03);
@@ -90,7 +91,7 @@ TEST(TransportRender, TwoRunsOfASongGiveTheSameSamples)
         p.direction = 2; // random: the pattern's own source
         {
             std::lock_guard lock(hub.mutex);
-            hub.startSequencer();
+            hub.transport().startSequencer();
         }
         std::vector<float> out;
         h.render(2.5, out);

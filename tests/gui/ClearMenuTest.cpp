@@ -7,6 +7,7 @@
 
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
+#include "app/transport/Transport.h"
 #include "gui/look/TavrinLight.h"
 #include "gui/sections/top/ClearMenu.h"
 
@@ -74,7 +75,7 @@ struct MenuRig {
     double bpm()
     {
         std::lock_guard lock(hub().mutex);
-        return hub().bpm;
+        return hub().transport().bpm();
     }
 };
 
@@ -145,7 +146,7 @@ TEST(ClearMenu, ScriptedStatesFollowTheTicksAndTheTwoPresses)
         MenuRig r;
         {
             std::lock_guard lock(r.hub().mutex);
-            r.hub().setTempo(140);
+            r.hub().transport().setTempo(140);
         }
         EXPECT_EQ(r.summary(), "hidden slot [] CLEAR(off)");
         for (const auto& step : script.steps) {

@@ -12,6 +12,7 @@
 #include "app/drums/DrumState.h"
 #include "app/input/RecordingState.h"
 #include "app/slots/KnobsState.h"
+#include "app/transport/Transport.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/TavrinLook.h"
 #include "gui/sections/drums/DrumSection.h"
@@ -164,7 +165,7 @@ TEST(DrumSection, AnEmptyKitTableLeavesTheFactoryItem)
 TEST(DrumSection, TheBeatsMenuGroupsTheTableByStyleAndLoadsWhatIsPicked)
 {
     SectionRig r;
-    r.locked([](auto& hub) { hub.bankClick(5, false); });
+    r.locked([](auto& hub) { hub.transport().bankClick(5, false); });
     const auto menu = items(r.s().beatsMenu());
     ASSERT_FALSE(menu.empty());
     EXPECT_TRUE(menu[0].header);
@@ -284,19 +285,19 @@ TEST(DrumSection, EveryControlCallsItsHubOperationAndRaisesTheFlag)
     const Case cases[] = {
         {"Copy to Range fills the LOOP range",
          [](auto& hub) {
-             hub.setLoopRange(1, 3);
-             hub.bankClick(1, false);
+             hub.transport().setLoopRange(1, 3);
+             hub.transport().bankClick(1, false);
              hub.drumSetStep(1, 0, 4, true);
          },
          [](DrumSection& s) { s.copyRangeButton.onClick(); },
          [](auto& hub) { return hub.drumStepState(3, 0, 4).first && !hub.drumStepState(4, 0, 4).first; }},
         {"SYNC flips follow and the drum sync and stores the view",
-         [](auto& hub) { hub.bankClick(4, false); },
+         [](auto& hub) { hub.transport().bankClick(4, false); },
          [](DrumSection& s) { s.syncButton.onClick(); },
-         [](auto& hub) { return !hub.setsState->followPlay && !hub.drumSync && hub.drumSyncView == 4; }},
+         [](auto& hub) { return !hub.setsState->followPlay && !hub.transport().drumSync() && hub.transport().drumSyncView() == 4; }},
         {"CLEAR DRUMS empties the selected pattern",
          [](auto& hub) {
-             hub.bankClick(2, false);
+             hub.transport().bankClick(2, false);
              hub.drumSetStep(2, 3, 3, true);
          },
          [](DrumSection& s) { s.clearButton.onClick(); },
@@ -321,10 +322,10 @@ TEST(DrumSection, EveryControlCallsItsHubOperationAndRaisesTheFlag)
         {"the lamp switches the echo on", none, [](DrumSection& s) { s.echoLamp.onClick(); },
          [](auto& hub) { return hub.knob("knobDrumEchoOn")->value == 1; }},
         {"PLAY starts", none, [](DrumSection& s) { s.playButton.onClick(); },
-         [](auto& hub) { return hub.hasPlayhead() && hub.playing.load(); }},
+         [](auto& hub) { return hub.transport().hasPlayhead() && hub.transport().playing(); }},
         {"REC arms", none, [](DrumSection& s) { s.recButton.onClick(); }, [](auto& hub) { return hub.recording->recArmed; }},
-        {"NEXT chains", none, [](DrumSection& s) { s.nextButton.onClick(); }, [](auto& hub) { return hub.nextChain; }},
-        {"BACK goes to the first pattern", [](auto& hub) { hub.bankClick(7, false); },
+        {"NEXT chains", none, [](DrumSection& s) { s.nextButton.onClick(); }, [](auto& hub) { return hub.transport().nextChain(); }},
+        {"BACK goes to the first pattern", [](auto& hub) { hub.transport().bankClick(7, false); },
          [](DrumSection& s) { s.backButton.onClick(); }, [](auto& hub) { return hub.editingSeq == 1; }},
     };
     for (const auto& c : cases) {
@@ -429,7 +430,7 @@ TEST(DrumSection, PlayReadsStopWhilePlayingAndRecShowsItsLock)
     EXPECT_EQ(r.s().recButton.getTooltip(), "REC: record into ORIGINAL");
     // CAPTURED shown locks REC: dimmed, the locked tooltip, a press arms nothing.
     r.locked([](auto& hub) {
-        hub.bankClick(1, false);
+        hub.transport().bankClick(1, false);
         hub.doItToggle();
         return 0;
     });
@@ -449,9 +450,8 @@ TEST(DrumSection, TooltipsPillAndLampFollowTheHub)
 {
     SectionRig r;
     r.locked([](auto& hub) {
-        hub.loopLo = 9;
-        hub.loopHi = 4;
-        hub.bankClick(3, false);
+        hub.transport().putLoop(9, 4);
+        hub.transport().bankClick(3, false);
     });
     r.refresh();
     EXPECT_EQ(r.s().copyRangeButton.getTooltip(),
@@ -496,11 +496,11 @@ TEST(DrumSection, SyncFollowsTheSharedFlag)
     r.s().syncButton.onClick();
     r.refresh();
     EXPECT_FALSE(r.s().syncButton.getToggleState());
-    EXPECT_FALSE(r.locked([](auto& hub) { return hub.drumSync; }));
+    EXPECT_FALSE(r.locked([](auto& hub) { return hub.transport().drumSync(); }));
     r.s().syncButton.onClick();
     r.refresh();
     EXPECT_TRUE(r.s().syncButton.getToggleState());
-    EXPECT_TRUE(r.locked([](auto& hub) { return hub.drumSync; }));
+    EXPECT_TRUE(r.locked([](auto& hub) { return hub.transport().drumSync(); }));
 }
 
 TEST(DrumSection, AMissingEchoKnobLeavesTheLampDarkAndItsViewDisabled)

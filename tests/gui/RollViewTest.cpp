@@ -14,6 +14,7 @@
 #include "app/edit/EditState.h"
 #include "app/input/RecordingState.h"
 #include "app/sets/SetsState.h"
+#include "app/transport/Transport.h"
 #include "gui/look/Palette.h"
 #include "gui/sections/roll/RollView.h"
 #include "model/LensUndo.h"
@@ -242,9 +243,12 @@ TEST(RollView, RefreshKeepsTheSnapshotUntilSomethingChanges)
     // Only a playhead change repaints.
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().engineState.emplace();
-        r.hub().engineState->running = true;
-        r.hub().engineState->playback.currentStepIndex = 3;
+        {
+            tv8::seq::EngineState es;
+            es.running = true;
+            es.playback.currentStepIndex = 3;
+            r.hub().transport().putEngineState(es);
+        }
     }
     r.refresh(false);
     EXPECT_EQ(r.roll.playhead, 2);
@@ -365,22 +369,33 @@ TEST(RollView, ShadesColumnsOutsideThePatternAndDrawsThePlayheadOnlyWhilePlaying
         std::lock_guard lock(r.hub().mutex);
         r.shown().start = 1;
         r.shown().length = 16;
-        r.hub().engineState.emplace();
-        r.hub().engineState->playback.currentStepIndex = 6;
+        {
+            tv8::seq::EngineState es;
+            es.playback.currentStepIndex = 6;
+            r.hub().transport().putEngineState(es);
+        }
     }
     r.refresh(true);
     EXPECT_EQ(r.roll.playhead, -1) << "stopped";
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().engineState->running = true;
-        r.hub().engineState->playback.currentSequenceNumber = 2;
+        {
+            tv8::seq::EngineState es = *r.hub().transport().engineState();
+            es.running = true;
+            es.playback.currentSequenceNumber = 2;
+            r.hub().transport().putEngineState(es);
+        }
         r.hub().setsState->followPlay = false; // the roll shows pattern 1
     }
     r.refresh(true);
     EXPECT_EQ(r.roll.playhead, -1) << "another pattern plays";
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().engineState->playback.currentSequenceNumber = 1;
+        {
+            tv8::seq::EngineState es = *r.hub().transport().engineState();
+            es.playback.currentSequenceNumber = 1;
+            r.hub().transport().putEngineState(es);
+        }
     }
     r.refresh(true);
     EXPECT_EQ(r.roll.playhead, 5);

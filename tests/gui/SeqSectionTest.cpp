@@ -15,6 +15,7 @@
 #include "app/input/RecordingState.h"
 #include "app/lens/LensState.h"
 #include "app/sets/SetsState.h"
+#include "app/transport/Transport.h"
 #include "app/twist/TwistState.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/cauldron/CauldronView.h"
@@ -69,7 +70,7 @@ struct SeqRig {
         f(hub());
     }
     tv8::app::TavrinSlot& slot() { return hub().slots[static_cast<std::size_t>(hub().activeSlot)]; }
-    tv8::model::Pattern& edited() { return *hub().tv8ViewSong(slot())[static_cast<std::size_t>(hub().editingSeq) - 1]; }
+    tv8::model::Pattern& edited() { return *hub().transport().tv8ViewSong(slot())[static_cast<std::size_t>(hub().editingSeq) - 1]; }
     void addNote(tv8::model::Pattern& p, double s, double pitch)
     {
         act([&](tv8::app::Tavrin& h) {
@@ -308,12 +309,12 @@ TEST(SeqSection, TransportButtonsMirrorTheHub)
          }},
         {"playing, armed, replace, chained",
          [](tv8::app::Tavrin& h) {
-             h.seqPlayClick();
+             h.transport().seqPlayClick();
              h.setRecArmed(true);
              h.recording->recMode = "replace";
              h.recording->recQuantize = false;
              h.recording->velocityMode = false;
-             h.nextChain = true;
+             h.transport().putChain(true);
              h.setsState->followPlay = false;
          },
          [](SeqRig& r) {
@@ -334,7 +335,7 @@ TEST(SeqSection, TransportButtonsMirrorTheHub)
          }},
         {"division, KEY and offset",
          [](tv8::app::Tavrin& h) {
-             h.setClockDiv(8);
+             h.transport().setClockDiv(8);
              h.setKey(3, 2);
              h.bumpField("noteOffset", 3);
          },
@@ -347,7 +348,7 @@ TEST(SeqSection, TransportButtonsMirrorTheHub)
          }},
         {"bad hub values show no item",
          [](tv8::app::Tavrin& h) {
-             h.clockDiv = 7;
+             h.transport().putClockDiv(7);
              h.edit->keyRoot = kNaN;
              h.edit->keyScale = 12;
          },
@@ -474,12 +475,12 @@ TEST(SeqSection, HandlersCallTheHub)
         {"PLAY starts and stops",
          [](SeqRig& r) { click(r.b(SeqSection::Play)); },
          [](SeqRig& r) {
-             EXPECT_TRUE(r.hub().seqRunning());
+             EXPECT_TRUE(r.hub().transport().seqRunning());
              click(r.b(SeqSection::Play));
-             EXPECT_FALSE(r.hub().seqRunning());
+             EXPECT_FALSE(r.hub().transport().seqRunning());
          }},
         {"division 1/8 T", [](SeqRig& r) { r.seq.division.onPick(8); },
-         [](SeqRig& r) { EXPECT_EQ(r.hub().clockDiv, 8); }},
+         [](SeqRig& r) { EXPECT_EQ(r.hub().transport().clockDiv(), 8); }},
         {"KEY root Eb keeps the scale",
          [](SeqRig& r) {
              r.act([](tv8::app::Tavrin& h) { h.setKey(0, 4); });
@@ -508,8 +509,8 @@ TEST(SeqSection, HandlersCallTheHub)
          },
          [](SeqRig& r) {
              EXPECT_FALSE(r.hub().setsState->followPlay);
-             EXPECT_FALSE(r.hub().drumSync);
-             EXPECT_EQ(r.hub().drumSyncView, 5);
+             EXPECT_FALSE(r.hub().transport().drumSync());
+             EXPECT_EQ(r.hub().transport().drumSyncView(), 5);
          }},
         {"NEXT, OVERDUB, QUANT, VEL toggle",
          [](SeqRig& r) {
@@ -517,7 +518,7 @@ TEST(SeqSection, HandlersCallTheHub)
                  click(r.b(i));
          },
          [](SeqRig& r) {
-             EXPECT_TRUE(r.hub().nextChain);
+             EXPECT_TRUE(r.hub().transport().nextChain());
              EXPECT_EQ(r.hub().recording->recMode, "replace");
              EXPECT_FALSE(r.hub().recording->recQuantize);
              EXPECT_FALSE(r.hub().recording->velocityMode);
@@ -557,7 +558,7 @@ TEST(SeqSection, TempoKnobSetsTheTempoKnobAndItsLabel)
 {
     SeqRig r;
     r.seq.tempo->slider.setValue(133, juce::sendNotificationSync);
-    EXPECT_EQ(r.hub().bpm, 133);
+    EXPECT_EQ(r.hub().transport().bpm(), 133);
     r.refresh();
     EXPECT_EQ(r.seq.tempoLabel.getText(), "133");
 }
@@ -588,11 +589,11 @@ TEST(SeqSection, TheRecordMarkerFollowsTheEntryStepOrThePlayhead)
     }
     r.act([](tv8::app::Tavrin& h) {
         h.editingSeq = 1;
-        h.seqPlayClick();
+        h.transport().seqPlayClick();
     });
     r.refresh();
     double expected = -1;
-    r.act([&](tv8::app::Tavrin& h) { expected = h.activeStepAtPlayhead(*h.rollSeqPtr()) - 1; });
+    r.act([&](tv8::app::Tavrin& h) { expected = h.transport().activeStepAtPlayhead(*h.rollSeqPtr()) - 1; });
     EXPECT_EQ(r.seq.stepMarker, expected >= 0 && expected <= 15 ? static_cast<int>(expected) : -1);
 }
 
@@ -731,7 +732,7 @@ TEST(SeqSection, OpeningTheCurveEditorTwiceKeepsTheNewestAndRefreshFeedsIt)
     EXPECT_EQ(second->getHeight(), 196);
     r.act([](tv8::app::Tavrin& h) {
         h.lens->devEnergy[4] = 80;
-        h.setLoopRange(3, 9);
+        h.transport().setLoopRange(3, 9);
     });
     r.refresh();
     EXPECT_EQ(second->energy[4], 80);

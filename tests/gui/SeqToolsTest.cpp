@@ -13,6 +13,7 @@
 #include "app/core/Tavrin.h"
 #include "app/edit/EditState.h"
 #include "app/lens/LensState.h"
+#include "app/transport/Transport.h"
 #include "app/twist/TwistState.h"
 #include "chaos/Live.h"
 #include "gui/sections/roll/RollView.h"
@@ -188,7 +189,7 @@ TEST(SeqTools, TwistControlsFollowTheShownPatternsState)
     ToolRig r;
     r.showCaptured();
     r.act([](tv8::app::Tavrin& h) {
-        h.setLoopRange(1, 4);
+        h.transport().setLoopRange(1, 4);
         h.developRangeClick();
         if (h.lens->sureTimer != 0)
             h.developRangeClick();
@@ -551,7 +552,7 @@ TEST(SeqTools, EvolveButtonSeedAndAmount)
     EXPECT_TRUE(r.seq.evolve.getToggleState());
     EXPECT_EQ(r.seq.evolveSeedLabel.getText(), "-");
     EXPECT_EQ(r.seq.evolveAmountLabel.getText(), "25 %");
-    r.act([](tv8::app::Tavrin& h) { h.setLoopRange(3, 9); });
+    r.act([](tv8::app::Tavrin& h) { h.transport().setLoopRange(3, 9); });
     r.refresh();
     EXPECT_EQ(r.seq.evolve.getButtonText(), "EVOLVE P3-9");
 
@@ -580,7 +581,7 @@ TEST(SeqTools, EvolveArmsItsConfirmationAndASecondPressDevelops)
 {
     ToolRig r;
     r.showCaptured();
-    r.act([](tv8::app::Tavrin& h) { h.setLoopRange(1, 4); });
+    r.act([](tv8::app::Tavrin& h) { h.transport().setLoopRange(1, 4); });
     click(r.seq.surprise); // TWIST IT work that a develop would lose
     r.refresh();
     click(r.seq.evolve);
@@ -673,7 +674,7 @@ TEST(SeqTools, EvolveMenuItemsResultsAndCurvesShaped)
         r.act([&](tv8::app::Tavrin& h) {
             h.lens->devEnergy.fill(50);
             h.lens->devGroove.fill(50);
-            h.setLoopRange(s.lo, s.hi);
+            h.transport().setLoopRange(s.lo, s.hi);
             if (s.index >= 0)
                 (s.energy ? h.lens->devEnergy : h.lens->devGroove)[static_cast<std::size_t>(s.index)] = 70;
         });

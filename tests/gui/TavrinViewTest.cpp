@@ -13,6 +13,7 @@
 #include "Tv8Panels.h"
 #include "app/input/RecordingState.h"
 #include "app/slots/PanelState.h"
+#include "app/transport/Transport.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
 #include "gui/look/Pictures.h"
@@ -363,19 +364,23 @@ TEST(TavrinView, TheRecLineSaysWhatTheKeyboardDoes)
         {"overdub", false, true, "OVERDUB \xc2\xb7 unquantized \xc2\xb7 chain"},
         {"replace", false, true, "REPLACE"},
     };
-    hub.startSequencer();
-    hub.engineState->playback.currentSequenceNumber = 3;
+    hub.transport().startSequencer();
+    {
+        tv8::seq::EngineState es = *hub.transport().engineState();
+        es.playback.currentSequenceNumber = 3;
+        hub.transport().putEngineState(es);
+    }
     for (const auto& c : cases) {
         hub.recording->recMode = c.mode;
         hub.recording->recQuantize = c.quantize;
-        hub.nextChain = c.chain;
+        hub.transport().putChain(c.chain);
         const juce::String want = juce::String(juce::CharPointer_UTF8("\xe2\x97\x8f REC "))
                                   + juce::String(juce::CharPointer_UTF8(c.words))
                                   + juce::String(juce::CharPointer_UTF8(
                                       " \xe2\x80\x94 notes land on the step the transport is on, in seq 3"));
         EXPECT_EQ(recStatusText(hub), want) << c.words;
     }
-    hub.stopSequencer();
+    hub.transport().stopSequencer();
 }
 
 TEST(TavrinView, PlayWithoutAnAudioOutputSaysWhyAtBothPlayButtonsAndInTheStatusLine)
@@ -392,7 +397,7 @@ TEST(TavrinView, PlayWithoutAnAudioOutputSaysWhyAtBothPlayButtonsAndInTheStatusL
 
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().seqPlayClick();
+        r.hub().transport().seqPlayClick();
     }
     v.timerCallback();
     EXPECT_EQ(seqPlay.getButtonText(), "STOP");
@@ -410,9 +415,9 @@ TEST(TavrinView, PlayWithoutAnAudioOutputSaysWhyAtBothPlayButtonsAndInTheStatusL
     EXPECT_EQ(drumPlay.getTooltip(), "");
     {
         std::lock_guard lock(r.hub().mutex);
-        EXPECT_TRUE(r.hub().seqRunning());
+        EXPECT_TRUE(r.hub().transport().seqRunning());
         EXPECT_EQ(v.recText, recStatusText(r.hub()));
-        r.hub().stopSequencer();
+        r.hub().transport().stopSequencer();
     }
     r.rig.devices.closeAudioDevice();
 }
@@ -599,7 +604,7 @@ TEST(TavrinView, ShortcutsGoToTheProjectFilesAndControlNeverPlays)
         SCOPED_TRACE(std::string(1, c.code) + " mods " + std::to_string(c.mods));
         {
             std::lock_guard lock(r.hub().mutex);
-            r.hub().setTempo(133);
+            r.hub().transport().setTempo(133);
         }
         log.clear();
         EXPECT_EQ(v.keyPressed(juce::KeyPress(c.code, juce::ModifierKeys(c.mods), 0)), c.used);
@@ -611,10 +616,10 @@ TEST(TavrinView, ShortcutsGoToTheProjectFilesAndControlNeverPlays)
     // Space plays and stops through the lock.
     r.rig.takeDirty();
     EXPECT_TRUE(v.keyPressed(juce::KeyPress(juce::KeyPress::spaceKey)));
-    EXPECT_TRUE(r.hub().seqRunning());
+    EXPECT_TRUE(r.hub().transport().seqRunning());
     EXPECT_TRUE(r.rig.hooks.dirty.load());
     EXPECT_TRUE(v.keyPressed(juce::KeyPress(juce::KeyPress::spaceKey)));
-    EXPECT_FALSE(r.hub().seqRunning());
+    EXPECT_FALSE(r.hub().transport().seqRunning());
 }
 
 TEST(TavrinView, ATextEditorWithTheFocusGetsEveryKey)
@@ -633,7 +638,7 @@ TEST(TavrinView, ATextEditorWithTheFocusGetsEveryKey)
     EXPECT_FALSE(r.v().keyPressed(key('z')));
     EXPECT_FALSE(r.v().keyPressed(juce::KeyPress(juce::KeyPress::spaceKey)));
     EXPECT_TRUE(r.hub().panel->highlightedKeys.empty());
-    EXPECT_FALSE(r.hub().seqRunning());
+    EXPECT_FALSE(r.hub().transport().seqRunning());
     editor.removeFromDesktop();
 }
 

@@ -4,6 +4,7 @@
 // drop never lands, the folder cannot be made or the recovery pair is missing.
 #include <gtest/gtest.h>
 
+#include "app/transport/Transport.h"
 #include "gui/GuiRig.h"
 #include "gui/page/TavrinView.h"
 #include "selftest/SelfTest.h"
@@ -48,7 +49,7 @@ struct ViewRig {
     double bpm()
     {
         std::lock_guard lock(rig.hub().mutex);
-        return rig.hub().bpm;
+        return rig.hub().transport().bpm();
     }
 };
 

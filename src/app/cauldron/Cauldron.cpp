@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/core/Tavrin.h"
+#include "app/transport/Transport.h"
 #include "app/twist/TwistState.h"
 #include "chaos/CauldronSteps.h"
 #include "chaos/TwistRun.h"
@@ -274,7 +275,7 @@ void Cauldron::cauldronToggle()
         hub.doItHeard();
     }
     cauldronMsg.clear();
-    hub.renderAll();
+    hub.transport().renderAll();
 }
 
 void Cauldron::cauldronAdd(int index)
@@ -294,7 +295,7 @@ void Cauldron::cauldronAdd(int index)
         return;
     }
     cauldronMsg = "The cauldron is full (" + std::to_string(kPotSize) + ") -- take one out, or KEEP what is cooked.";
-    hub.renderAll();
+    hub.transport().renderAll();
 }
 
 void Cauldron::cauldronSync()
@@ -329,7 +330,7 @@ void Cauldron::cauldronStir()
 {
     if (cauldron.empty()) {
         cauldronMsg = "Nothing to stir yet -- throw an ingredient in.";
-        hub.renderAll();
+        hub.transport().renderAll();
         return;
     }
     cauldronSeed = twistNewSeed(hub.random, cauldronSeed);
@@ -343,7 +344,7 @@ void Cauldron::cauldronKeep()
     hub.chaosKeepClick();
     cauldron.clear();
     cauldronMsg = "Kept -- the cauldron is empty, the next mix works on this.";
-    hub.renderAll();
+    hub.transport().renderAll();
 }
 
 void Cauldron::setPot(const std::vector<int>& indices)

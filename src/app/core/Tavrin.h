@@ -67,9 +67,9 @@ struct LensState;
 struct PanelState;
 struct PreviewState;
 struct RecordingState;
-struct SchedulerState;
 struct SetsState;
 struct SoundState;
+class Transport;
 struct TwistState;
 
 class Tavrin {
@@ -108,19 +108,6 @@ public:
     // ------ Project meta carried over from the last project put in place, and the session's
     // writer (app/files/FilesState.h)
     std::unique_ptr<FilesState> files;
-
-    // ------ Transport settings: tempo, clock division, LOOP range, chain, bank click,
-    // pattern selection (src/app/transport/TavrinTransportSettings.cpp)
-    double loopLo = 1;
-    double loopHi = 16;
-    void setTempo(double bpm);
-    // Only 24, 12, 6, 3, 8 and 4 are taken; any other value keeps the division.
-    void setClockDiv(double d);
-    // Rounded and clamped to 1..16; a value that is not a number keeps the range.
-    void setLoopRange(double a, double b);
-    void toggleChain();
-    // n outside 1..16 does nothing.
-    void bankClick(int n, bool queue);
 
     // ------ Preview player settings (src/app/slots/TavrinPreview.cpp)
     // previewMusical and previewOctave live in the player's state, declared with the player.
@@ -279,54 +266,15 @@ public:
     // PANIC: every slot, the drum echo, the sustain and the pressed keys.
     void tv8Panic();
 
-    // ------ Transport and scheduler (src/app/transport/TavrinTransport.cpp)
-    // Mirror of "engine state present and running" for the timing monitor; the transport
-    // writes it on every change. The lock guards everything else.
-    std::atomic<bool> playing{false};
+    // ------ Transport: tempo, clock division, LOOP range, chain, pattern selection, the step
+    // engine and its scheduler, the pattern lists a slot plays and shows, the bank refreshes
+    // (src/app/transport/Transport.h)
+    Transport& transport() { return *transportPart; }
+    const Transport& transport() const { return *transportPart; }
+    // The selected pattern of the shown list and the selected step: every feature edits,
+    // records into and plays from them.
     double editingSeq = 1;
     double selectedStep = 1;
-    double bpm = 120;
-    double clockDiv = 6;
-    std::optional<tv8::seq::EngineState> engineState;
-    bool hasPlayhead() const { return engineState.has_value(); }
-    bool seqRunning() const { return engineState && engineState->running; }
-    bool drumSync = true; // the drum view follows the playing pattern
-    // The drum pattern shown: the playing one while the view follows playback and the
-    // transport has state, else the selected one. Read live, since chained playback moves on
-    // without a redraw of the hub.
-    double drumViewNum() const;
-    double drumSyncView = 1; // the drum pattern shown when SYNC was last switched
-    // Raised by a click on a set row so that the bank click it makes keeps that set.
-    bool keepSetOnBankClick = false;
-    // The timers, planned ticks and tick count (app/transport/SchedulerState.h).
-    std::unique_ptr<SchedulerState> scheduler;
-    void startSequencer();
-    void stopSequencer();
-    void resetSequencer();
-    void seqPlayClick();
-    // SYNC, in the sequencer and the drum section alike: flips the roll's follow flag, gives
-    // the drum view the same flag and stores the drum pattern it now shows.
-    void syncClick();
-    void schedulerTick();
-    void runEngineTick(double tickTime);
-    void tickExtraSlots(double time, double previousPattern, bool stepStart);
-    // The slot's note events; the caller drops them, since notes come from the note lists.
-    std::vector<tv8::seq::SeqEvent> seqSlotTick(TavrinSlot& slot, double previousPattern,
-                                                bool stepStart, const tv8::seq::Playback& pb);
-    void seqSlotsSilence();
-
-    // ------ Pattern lists, playheads and bank refreshes (src/app/transport/TavrinSongs.cpp)
-    tv8::model::PatternRow& tv8SetArr(TavrinSlot& slot, const std::string& name);
-    tv8::model::PatternRow& tv8PlaySong(TavrinSlot& slot);
-    tv8::model::PatternRow& tv8ViewSong(TavrinSlot& slot);
-    tv8::model::PatternRow& tv8DrumArr();
-    double activeStepAtPlayhead(tv8::model::Pattern& pattern);
-    double tv8SlotStepAt(int slot);
-    // floor(random() x n): draws from the hub's random source.
-    tv8::seq::Rng rngFn();
-    void updateBankState();
-    void renderBank();
-    void renderAll();
 
     // ------ Steps and notes of a pattern (src/app/edit/TavrinSteps.cpp)
     std::vector<std::shared_ptr<tv8::model::Note>>& patNotes(tv8::model::Pattern& pattern);
@@ -373,15 +321,9 @@ public:
     void setScale(double scale);
     void setSelectedStepValue(double value);
 
-    // ------ Live and step recording (src/app/input/TavrinRecord.cpp); the chain flag and the
-    // pattern selection (src/app/transport/TavrinTransportSettings.cpp)
+    // ------ Live and step recording (src/app/input/TavrinRecord.cpp)
     // REC, its modes and the held notes (app/input/RecordingState.h).
     std::unique_ptr<RecordingState> recording;
-    bool nextChain = false;
-    double selLo = 1;
-    double selHi = 1;
-    void setPatternSelection(double a, double b);
-    std::vector<double> patternSelection();
     // The computer and screen keyboards; velocity 100 when played, 1 when recorded.
     void noteInputDown(int note);
     void noteInputUp(int note);
@@ -931,6 +873,7 @@ private:
     // made last, since they are built with the hub, and destroyed first.
     std::unique_ptr<Automation> automationPart;
     std::unique_ptr<Cauldron> cauldronPart;
+    std::unique_ptr<Transport> transportPart;
 };
 
 } // namespace tv8::app

@@ -21,23 +21,13 @@
 #include "app/slots/PanelState.h"
 #include "app/slots/PreviewState.h"
 #include "app/slots/SoundState.h"
-#include "app/transport/SchedulerState.h"
+#include "app/transport/Transport.h"
 #include "app/twist/TwistState.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
 
 namespace {
-
-bool isClockDivision(double d)
-{
-    return d == 24 || d == 12 || d == 6 || d == 3 || d == 8 || d == 4;
-}
-
-std::string bpmText(double v)
-{
-    return json::jsNumber(model::jsRound(v)) + " BPM";
-}
 
 // The echo operations startAudio sends, with the knob that holds each value.
 struct EchoKnob {
@@ -57,7 +47,7 @@ constexpr EchoKnob kEchoKnobs[] = {
 Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks* hooks_,
                std::function<double()> random_)
     : files(std::make_unique<FilesState>()), lens(std::make_unique<LensState>()),
-      scheduler(std::make_unique<SchedulerState>()), edit(std::make_unique<EditState>()),
+      edit(std::make_unique<EditState>()),
       recording(std::make_unique<RecordingState>()), knobsState(std::make_unique<KnobsState>()),
       panel(std::make_unique<PanelState>()), drums(std::make_unique<DrumState>()),
       port(port_), loop(loop_), store(store_), hooks(hooks_ ? *hooks_ : ownHooks),
@@ -65,7 +55,8 @@ Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks*
       soundState(std::make_unique<SoundState>()), preview(std::make_unique<PreviewState>()),
       setsState(std::make_unique<SetsState>()), twist(std::make_unique<TwistState>()),
       idea(std::make_unique<IdeaState>()),
-      automationPart(std::make_unique<Automation>(*this)), cauldronPart(std::make_unique<Cauldron>(*this))
+      automationPart(std::make_unique<Automation>(*this)), cauldronPart(std::make_unique<Cauldron>(*this)),
+      transportPart(std::make_unique<Transport>(*this))
 {
     initPanel();
 
@@ -79,24 +70,7 @@ Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks*
     initSoundKnobs();
     automationPart->initAutomationParams();
 
-    Knob& tempo = makeKnob("knobTempo", 40, 220, saved("seqTempo", 120), 0, bpmText,
-                           [this](double v) {
-                               bpm = v;
-                               // Before startAudio nothing is sent; startAudio sends the tempo.
-                               if (audioStarted)
-                                   port.tempo(v);
-                               else
-                                   port.holdTempo(v);
-                               applyEchoTimes();
-                               delaySyncFollow();
-                               persist("seqTempo", v);
-                           });
-    bpm = tempo.value;
-    port.holdTempo(bpm);
-
-    const double div = saved("seqClockDiv", 6);
-    if (isClockDivision(div))
-        clockDiv = div;
+    transportPart->initTempo();
 
     tv8ConvertAllSteps();
     initSlots();
@@ -106,7 +80,7 @@ Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks*
     loop.add([this] { tv8SleepTick(); }, 300, true);
 
     applyMutes();
-    renderAll();
+    transport().renderAll();
 }
 
 Tavrin::~Tavrin() = default;
@@ -124,7 +98,7 @@ void Tavrin::startAudio()
         tv8ChainAwake(s, true);
     };
 
-    port.tempo(bpm);
+    port.tempo(transport().bpm());
     port.gain(GainNode::InstrumentMaster, 0, ParamOp::SetValue, panel->instrumentMaster / 100, 0, 0);
     port.gain(GainNode::DrumBus, 0, ParamOp::SetValue, panel->drumVolume / 100, 0, 0);
     for (int v = 0; v < 11; ++v)
@@ -163,8 +137,8 @@ void Tavrin::startAudio()
 
 void Tavrin::onEngineReplaced()
 {
-    if (engineState && engineState->running)
-        stopSequencer();
+    if (transport().engineState() && transport().engineState()->running)
+        transport().stopSequencer();
 
     audioStarted = false;
     for (TavrinSlot& s : slots) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/edit/EditState.h"
+#include "app/transport/Transport.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
@@ -126,7 +127,7 @@ void Tavrin::drumPaste()
 {
     if (!edit->drumClipboard)
         return;
-    for (const double p : patternSelection())
+    for (const double p : transport().patternSelection())
         if (model::DrumKit* kit = drumLanes(slots[0], std::trunc(p)))
             writeLanes(*kit, *edit->drumClipboard);
     hooks.renderDrumGrid();
@@ -160,8 +161,8 @@ void Tavrin::drumCopyPattern(int from, int to)
 
 int Tavrin::drumCopyToRange()
 {
-    const double lo = model::jsMax(1, std::trunc(model::jsMin(loopLo, loopHi)));
-    const double hi = model::jsMin(16, std::trunc(model::jsMax(loopLo, loopHi)));
+    const double lo = model::jsMax(1, std::trunc(model::jsMin(transport().loopLo(), transport().loopHi())));
+    const double hi = model::jsMin(16, std::trunc(model::jsMax(transport().loopLo(), transport().loopHi())));
     const double selected = std::trunc(editingSeq);
     int count = 0;
     // NaN bounds give an empty span; the numbers are 1..16 inside the loop.

@@ -9,6 +9,7 @@
 
 #include "app/edit/EditState.h"
 #include "app/lens/LensState.h"
+#include "app/transport/Transport.h"
 #include "model/NotePitch.h"
 #include "model/StepPitch.h"
 
@@ -143,9 +144,9 @@ void Tavrin::seqPaste()
     if (!edit->clipboard || readOnlyView())
         return;
     // The selection may come from a damaged session: only its patterns 1..16 are written.
-    for (const double n : patternSelection())
+    for (const double n : transport().patternSelection())
         pasteClipInto(*edit->clipboard, n);
-    renderAll();
+    transport().renderAll();
 }
 
 bool Tavrin::copyPatternToAll()
@@ -159,7 +160,7 @@ bool Tavrin::copyPatternToAll()
             pasteClipInto(clip, n);
     if (readOnlyView())
         doItHeard();
-    renderAll();
+    transport().renderAll();
     return true;
 }
 
@@ -174,17 +175,17 @@ void Tavrin::copyPatternBetween(const std::string& fromSet, int from, const std:
     TavrinSlot& slot = slots[static_cast<std::size_t>(activeSlot)];
     if (fromRow != "orig" || toRow != "orig")
         tv8Sets(slot);
-    model::Pattern* source = patternOf(&tv8SetArr(slot, fromRow), from);
+    model::Pattern* source = patternOf(&transport().tv8SetArr(slot, fromRow), from);
     if (!tv8Filled(source))
         return;
 
-    model::PatternRow& dest = tv8SetArr(slot, toRow);
+    model::PatternRow& dest = transport().tv8SetArr(slot, toRow);
     if (dest.size() < 16)
         return;
     auto& entry = dest[static_cast<std::size_t>(to) - 1];
     if (toRow == "build") {
         entry = tv8CopyForBuild(*source, to - 1);
-        renderAll();
+        transport().renderAll();
         return;
     }
     if (!entry)
@@ -192,7 +193,7 @@ void Tavrin::copyPatternBetween(const std::string& fromSet, int from, const std:
     pasteClipInto(clipOf(*source), *entry);
     if (toRow == "cap")
         doItHeard();
-    renderAll();
+    transport().renderAll();
 }
 
 void Tavrin::copyPatternInSet(const std::string& set, int from, int to)
@@ -221,7 +222,7 @@ void Tavrin::tfRetro()
 void Tavrin::tfRandomize()
 {
     if (model::Pattern* p = patternOf(viewSong, editingSeq)) {
-        p->part.steps = seq::randomizeSteps(p->part.steps, rngFn());
+        p->part.steps = seq::randomizeSteps(p->part.steps, transport().rngFn());
         hooks.renderSteps();
     }
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/edit/EditState.h"
+#include "app/transport/Transport.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
 #include "model/StepPitch.h"
@@ -28,7 +29,7 @@ const std::vector<int>* scaleOf(double scale)
 // The pattern field edits write to, or null when the selected pattern names none.
 model::Pattern* editedPattern(Tavrin& hub)
 {
-    model::PatternRow& row = hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
+    model::PatternRow& row = hub.transport().tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
     return isPatternNumber(row, hub.editingSeq) ? row[static_cast<std::size_t>(hub.editingSeq) - 1].get()
                                                  : nullptr;
 }
@@ -94,7 +95,7 @@ void Tavrin::bumpField(const std::string& name, double delta)
     if (name == "start" || name == "length")
         hooks.renderStepMods();
     if (name == "next")
-        renderBank();
+        transport().renderBank();
 }
 
 void Tavrin::setScale(double scale)
@@ -150,7 +151,7 @@ void Tavrin::setKey(double root, double scale)
     if (!std::isnan(r))
         edit->keyRoot = r;
     edit->keyScale = scaleOf(scale) ? scale : 0;
-    renderAll();
+    transport().renderAll();
     sessionSave();
 }
 

@@ -11,6 +11,7 @@
 #include "app/edit/EditState.h"
 #include "app/input/RecordingState.h"
 #include "app/lens/LensState.h"
+#include "app/transport/Transport.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
 
@@ -189,11 +190,11 @@ void Tavrin::rollPress(double time, double pitch, std::shared_ptr<model::Note> n
     if (n == editingSeq) {
         selectedStep = e;
         hooks.updateKbSelectedStepLabel();
-    } else if (!playing) {
+    } else if (!transport().playing()) {
         editingSeq = n;
-        setPatternSelection(n, n);
+        transport().setPatternSelection(n, n);
         selectedStep = e;
-        renderAll();
+        transport().renderAll();
     }
     hooks.roll();
 }
@@ -251,7 +252,7 @@ void Tavrin::rollRelease()
         return;
     const RollGesture gesture = std::move(*edit->rollGesture);
     edit->rollGesture.reset();
-    const model::PatternRow& song = viewSong ? *viewSong : tv8ViewSong(slots[static_cast<std::size_t>(activeSlot)]);
+    const model::PatternRow& song = viewSong ? *viewSong : transport().tv8ViewSong(slots[static_cast<std::size_t>(activeSlot)]);
     const auto pattern = isPatternNumber(song, gesture.num) ? song[static_cast<std::size_t>(gesture.num) - 1] : nullptr;
     if (pattern) {
         const auto& notes = pattern->part.notes;
@@ -322,12 +323,12 @@ void Tavrin::setEntryStep(double step)
         hooks.updateKbSelectedStepLabel();
         return;
     }
-    if (playing)
+    if (transport().playing())
         return;
     editingSeq = n;
-    setPatternSelection(n, n);
+    transport().setPatternSelection(n, n);
     selectedStep = e;
-    renderAll();
+    transport().renderAll();
 }
 
 // ------ VEL strip
@@ -382,7 +383,7 @@ void Tavrin::velEnd()
 
 void Tavrin::applyNoteOffset()
 {
-    const model::PatternRow& song = viewSong ? *viewSong : tv8ViewSong(slots[static_cast<std::size_t>(activeSlot)]);
+    const model::PatternRow& song = viewSong ? *viewSong : transport().tv8ViewSong(slots[static_cast<std::size_t>(activeSlot)]);
     if (!isPatternNumber(song, editingSeq))
         return;
     model::Pattern& pattern = *song[static_cast<std::size_t>(editingSeq) - 1];
@@ -408,7 +409,7 @@ void Tavrin::applyNoteOffset()
     if (readOnlyView())
         doItHeard();
     hooks.renderSeqParams();
-    renderAll();
+    transport().renderAll();
 }
 
 void Tavrin::rollEdited()

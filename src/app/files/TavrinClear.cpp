@@ -17,6 +17,7 @@
 #include "app/lens/LensState.h"
 #include "app/slots/Knob.h"
 #include "app/slots/PanelState.h"
+#include "app/transport/Transport.h"
 #include "app/twist/TwistState.h"
 #include "model/Json.h"
 
@@ -33,7 +34,7 @@ void dropGestures(Tavrin& hub)
     hub.edit->rollNote.reset();
     hub.edit->rollGesture.reset();
     hub.edit->velGesture.reset();
-    hub.keepSetOnBankClick = false;
+    hub.transport().putKeepSetOnBankClick(false);
     hub.twist->twistMessage.clear();
     hub.lens->xfGesture.reset();
     if (hub.lens->xfHold) {
@@ -56,8 +57,8 @@ void Tavrin::projectForget()
     genEnsure();
     genClose();
 
-    if (seqRunning())
-        stopSequencer();
+    if (transport().seqRunning())
+        transport().stopSequencer();
     if (recording->recArmed)
         setRecArmed(false);
 
@@ -112,18 +113,18 @@ void Tavrin::clearAll()
     sendModWheel(0, false);
     setSustain(false, false);
 
-    setTempo(fresh.hub.bpm);
-    setClockDiv(fresh.hub.clockDiv);
+    transport().setTempo(fresh.hub.transport().bpm());
+    transport().setClockDiv(fresh.hub.transport().clockDiv());
     clearDrumSoundFrom(fresh.hub);
 
     editingSeq = 1;
     selectedStep = 1;
-    setPatternSelection(1, 1);
-    resetSequencer();
+    transport().setPatternSelection(1, 1);
+    transport().resetSequencer();
 
     hooks.renderAutoLanes();
     hooks.paintSlots();
-    renderAll();
+    transport().renderAll();
     sessionSave();
 }
 
@@ -219,14 +220,14 @@ void Tavrin::clearSome(const ClearWhat& what)
     if (what.drumSound)
         clearDrumSoundFrom(fresh->hub);
 
-    viewSong = &tv8ViewSong(slots[static_cast<std::size_t>(activeSlot)]);
+    viewSong = &transport().tv8ViewSong(slots[static_cast<std::size_t>(activeSlot)]);
     dropGestures(*this);
     if (patterns)
-        updateBankState();
+        transport().updateBankState();
     hooks.renderAutoLanes();
     hooks.renderDrumGrid();
     hooks.paintSlots();
-    renderAll();
+    transport().renderAll();
     sessionSave();
 }
 

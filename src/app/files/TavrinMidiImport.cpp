@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/input/RecordingState.h"
+#include "app/transport/Transport.h"
 #include "midi/GmDrum.h"
 #include "midi/MidiFile.h"
 #include "model/Energy.h"
@@ -140,10 +141,10 @@ Tavrin::MidiImportInfo Tavrin::midiImport(const std::string& bytes)
     }
 
     giveSlots(parts, info.lines);
-    const double tps = file.division * clockDiv / 24;
+    const double tps = file.division * transport().clockDiv() / 24;
 
-    if (seqRunning())
-        stopSequencer();
+    if (transport().seqRunning())
+        transport().stopSequencer();
     if (recording->recArmed)
         setRecArmed(false);
     ClearWhat what;
@@ -237,22 +238,22 @@ Tavrin::MidiImportInfo Tavrin::midiImport(const std::string& bytes)
         info.lines.push_back(std::to_string(ccs) + " control changes and " + std::to_string(bends)
                              + " pitch bends left out (automation is not imported)");
     if (!file.tempos.empty()) {
-        setTempo(model::jsMax(20, model::jsMin(300, model::jsRound(file.tempos.front().bpm))));
+        transport().setTempo(model::jsMax(20, model::jsMin(300, model::jsRound(file.tempos.front().bpm))));
         if (file.tempos.size() > 1)
-            info.lines.push_back("tempo changes left out: " + json::jsNumber(bpm) + " BPM throughout");
+            info.lines.push_back("tempo changes left out: " + json::jsNumber(transport().bpm()) + " BPM throughout");
     }
 
-    info.tempo = bpm;
+    info.tempo = transport().bpm();
     info.patterns = std::max(highest, 1);
     editingSeq = 1;
-    setPatternSelection(1, 1);
-    if (engineState)
-        engineState->playback = enterSequenceAtStart(1);
-    setLoopRange(1, info.patterns);
-    if (info.patterns > 1 && !nextChain)
-        toggleChain();
-    viewSong = &tv8ViewSong(slots[static_cast<std::size_t>(activeSlot)]);
-    renderAll();
+    transport().setPatternSelection(1, 1);
+    if (transport().engineState())
+        transport().putPlayback(enterSequenceAtStart(1));
+    transport().setLoopRange(1, info.patterns);
+    if (info.patterns > 1 && !transport().nextChain())
+        transport().toggleChain();
+    viewSong = &transport().tv8ViewSong(slots[static_cast<std::size_t>(activeSlot)]);
+    transport().renderAll();
     info.ok = true;
     return info;
 }

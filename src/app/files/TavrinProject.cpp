@@ -17,6 +17,7 @@
 #include "app/files/FilesState.h"
 #include "app/slots/Knob.h"
 #include "app/slots/PanelState.h"
+#include "app/transport/Transport.h"
 #include "model/Segment.h"
 #include "project/Project.h"
 #include "project/ProjectReader.h"
@@ -168,11 +169,11 @@ project::Project Tavrin::projectCapture()
 
     project::Music& m = r.music;
     m.random = objectOrEmpty(files->projectRandom);
-    m.tempo = bpm;
-    m.clockDiv = clockDiv;
-    m.chain = nextChain;
-    m.loopFrom = loopLo;
-    m.loopTo = loopHi;
+    m.tempo = transport().bpm();
+    m.clockDiv = transport().clockDiv();
+    m.chain = transport().nextChain();
+    m.loopFrom = transport().loopLo();
+    m.loopTo = transport().loopHi();
     m.keyRoot = whole(edit->keyRoot);
     m.keyScale = whole(edit->keyScale);
     m.master = panel->instrumentMaster;
@@ -234,9 +235,9 @@ project::Project Tavrin::projectCapture()
     e.activeSlot = activeSlot;
     e.editingSeq = editingSeq;
     e.selectedStep = selectedStep;
-    e.selectionLo = selLo;
-    e.selectionHi = selHi;
-    e.drumSync = drumSync;
+    e.selectionLo = transport().selLo();
+    e.selectionHi = transport().selHi();
+    e.drumSync = transport().drumSync();
     const Value gen = genSettingsJson();
     e.generatorVal = genMember(gen, "val");
     e.generatorEn = genMember(gen, "en");
@@ -291,13 +292,13 @@ project::Report Tavrin::projectApply(const project::Project& record)
     sendModWheel(0, false);
     setSustain(false, false);
 
-    setTempo(m.tempo);
-    setClockDiv(m.clockDiv);
-    if (nextChain != m.chain)
-        toggleChain();
+    transport().setTempo(m.tempo);
+    transport().setClockDiv(m.clockDiv);
+    if (transport().nextChain() != m.chain)
+        transport().toggleChain();
     // The tick code indexes patterns with the LOOP ends: a record built in code gets the
     // range's own rule, which changes nothing for one the reader or a capture made.
-    setLoopRange(m.loopFrom, m.loopTo);
+    transport().setLoopRange(m.loopFrom, m.loopTo);
 
     const project::Drums& d = m.drums;
     drums->drumMuted = d.mute;
@@ -329,11 +330,11 @@ project::Report Tavrin::projectApply(const project::Project& record)
     applyMutes();
     // The rewind also selects pattern 1; the record's editor state is kept, so that a
     // project opens on the pattern and selection it was saved with.
-    const double editing = editingSeq, step = selectedStep, lo = selLo, hi = selHi;
-    resetSequencer();
+    const double editing = editingSeq, step = selectedStep, lo = transport().selLo(), hi = transport().selHi();
+    transport().resetSequencer();
     editingSeq = editing;
     selectedStep = step;
-    setPatternSelection(lo, hi);
+    transport().setPatternSelection(lo, hi);
 
     files->meta = record.meta;
     files->projectExtensions = objectOrEmpty(record.extensions);
@@ -342,7 +343,7 @@ project::Report Tavrin::projectApply(const project::Project& record)
     hooks.drumFmPaintPanel();
     hooks.renderAutoLanes();
     hooks.paintSlots();
-    renderAll();
+    transport().renderAll();
     sessionSave();
     return report;
 }

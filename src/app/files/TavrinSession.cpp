@@ -18,6 +18,7 @@
 #include "app/sets/SetsState.h"
 #include "app/slots/Knob.h"
 #include "app/slots/SoundState.h"
+#include "app/transport/Transport.h"
 #include "model/ScriptNumber.h"
 #include "model/StepPitch.h"
 #include "project/SessionRead.h"
@@ -85,28 +86,28 @@ Value Tavrin::sessionToJson()
     auto flag = [&doc](const char* key, bool v) { doc.set(key, json::boolValue(v)); };
     num("v", 1);
     num("activeSlot", activeSlot);
-    num("bpm", bpm);
-    num("clockDiv", clockDiv);
+    num("bpm", transport().bpm());
+    num("clockDiv", transport().clockDiv());
     num("keyRoot", edit->keyRoot);
     num("keyScale", edit->keyScale);
     num("editingSeq", editingSeq);
     num("selectedStep", selectedStep);
-    num("selLo", selLo);
-    num("selHi", selHi);
-    flag("playing", seqRunning());
+    num("selLo", transport().selLo());
+    num("selHi", transport().selHi());
+    flag("playing", transport().seqRunning());
     doc.set("recMode", json::stringValue(recording->recMode));
     flag("recQuantize", recording->recQuantize);
     flag("velocityMode", recording->velocityMode);
-    flag("nextChain", nextChain);
-    num("loopLo", loopLo);
-    num("loopHi", loopHi);
+    flag("nextChain", transport().nextChain());
+    num("loopLo", transport().loopLo());
+    num("loopHi", transport().loopHi());
     num("devAmount", lens->devAmount);
     num("devSeed", lens->devSeed);
     flag("devDrums", lens->devDrums);
     flag("devPattern", lens->devPattern);
     doc.set("devEnergy", arrayOf(lens->devEnergy));
     doc.set("devGroove", arrayOf(lens->devGroove));
-    flag("drumSync", drumSync);
+    flag("drumSync", transport().drumSync());
     doc.set("gen", genSettingsJson());
 
     Value laneList;
@@ -369,9 +370,9 @@ bool Tavrin::sessionRead(const Value& doc, project::session::Record& out)
     out.recMode = getStr(doc, "recMode", recording->recMode);
     out.recQuantize = getBool(doc, "recQuantize", recording->recQuantize);
     out.velocityMode = getBool(doc, "velocityMode", recording->velocityMode);
-    out.nextChain = getBool(doc, "nextChain", nextChain);
-    out.loopLo = getNum(doc, "loopLo", loopLo);
-    out.loopHi = getNum(doc, "loopHi", loopHi);
+    out.nextChain = getBool(doc, "nextChain", transport().nextChain());
+    out.loopLo = getNum(doc, "loopLo", transport().loopLo());
+    out.loopHi = getNum(doc, "loopHi", transport().loopHi());
 
     out.devAmount = std::clamp(getNum(doc, "devAmount", 25), 5.0, 100.0);
     out.devSeed = std::max(getNum(doc, "devSeed", 0), 0.0);
@@ -382,7 +383,7 @@ bool Tavrin::sessionRead(const Value& doc, project::session::Record& out)
     readCurve(doc.get("devGroove"), out.devGroove);
     readCurve(doc.get("devEnergy"), out.devEnergy);
 
-    out.drumSync = getBool(doc, "drumSync", drumSync);
+    out.drumSync = getBool(doc, "drumSync", transport().drumSync());
     if (const Value* gen = doc.get("gen"); gen && gen->kind == Kind::Object)
         out.gen = *gen;
     if (const Value* laneList = doc.get("lanes"); laneList && laneList->kind == Kind::Array) {
@@ -466,24 +467,24 @@ bool Tavrin::sessionFromJson(const Value& doc)
 
     if (Knob* k = knob("knobTempo"); k && !std::isnan(r.bpm)) {
         k->set(r.bpm, false);
-        bpm = k->value;
+        transport().putTempo(k->value);
         // At construction nothing reaches the port yet: startAudio sends the tempo.
         if (audioStarted)
-            port.tempo(bpm);
+            port.tempo(transport().bpm());
         else
-            port.holdTempo(bpm);
+            port.holdTempo(transport().bpm());
     }
 
     if (!std::isnan(r.clockDiv))
-        setClockDiv(r.clockDiv);
+        transport().setClockDiv(r.clockDiv);
     edit->keyRoot = r.keyRoot;
     edit->keyScale = r.keyScale;
     recording->recMode = std::move(r.recMode);
     recording->recQuantize = r.recQuantize;
     recording->velocityMode = r.velocityMode;
-    nextChain = r.nextChain;
+    transport().putChain(r.nextChain);
     // The tick code indexes patterns with the LOOP ends, so they follow the range's own rule.
-    setLoopRange(r.loopLo, r.loopHi);
+    transport().setLoopRange(r.loopLo, r.loopHi);
 
     lens->devAmount = r.devAmount;
     lens->devSeed = r.devSeed;
@@ -493,7 +494,7 @@ bool Tavrin::sessionFromJson(const Value& doc)
     lens->devEnergy = r.devEnergy;
     lens->devGroove = r.devGroove;
 
-    drumSync = r.drumSync;
+    transport().putDrumSync(r.drumSync);
     if (r.gen)
         genSettingsFromJson(*r.gen);
     if (r.lanes) {
@@ -515,7 +516,7 @@ bool Tavrin::sessionFromJson(const Value& doc)
     tv8StampCatchUp();
 
     activeSlot = r.activeSlot;
-    viewSong = &tv8ViewSong(slots[static_cast<std::size_t>(activeSlot)]);
+    viewSong = &transport().tv8ViewSong(slots[static_cast<std::size_t>(activeSlot)]);
     // The pad knobs mirror the selected slot's pads; the sounds above synced them to the
     // slot selected before, so a document whose slot is another would leave the pads
     // showing, automating and recording that slot's positions.
@@ -523,9 +524,9 @@ bool Tavrin::sessionFromJson(const Value& doc)
 
     editingSeq = r.editingSeq;
     selectedStep = r.selectedStep;
-    setPatternSelection(r.selLo, r.selHi);
-    if (editingSeq < selLo || editingSeq > selHi)
-        setPatternSelection(editingSeq, editingSeq);
+    transport().setPatternSelection(r.selLo, r.selHi);
+    if (editingSeq < transport().selLo() || editingSeq > transport().selHi())
+        transport().setPatternSelection(editingSeq, editingSeq);
     return true;
 }
 

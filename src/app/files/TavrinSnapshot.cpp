@@ -10,6 +10,7 @@
 #include "app/drums/DrumState.h"
 #include "app/edit/EditState.h"
 #include "app/input/RecordingState.h"
+#include "app/transport/Transport.h"
 #include "model/PatternJson.h"
 #include "model/SeqCore.h"
 
@@ -86,7 +87,7 @@ const char* engineName(mix::DrumEngine e)
 json::Value Tavrin::snapshot(const std::string& area)
 {
     if (area == "transport")
-        return engineState ? seq::toJson(*engineState) : json::Value{};
+        return transport().engineState() ? seq::toJson(*transport().engineState()) : json::Value{};
 
     if (area.rfind("song", 0) == 0) {
         const int k = area.size() == 4 ? 0 : slotAfterPrefix(area);
@@ -132,8 +133,8 @@ json::Value Tavrin::snapshot(const std::string& area)
         json::Value o;
         o.set("editingSeq", json::numberValue(editingSeq));
         o.set("selectedStep", json::numberValue(selectedStep));
-        o.set("bpm", json::numberValue(bpm));
-        o.set("clockDiv", json::numberValue(clockDiv));
+        o.set("bpm", json::numberValue(transport().bpm()));
+        o.set("clockDiv", json::numberValue(transport().clockDiv()));
         o.set("recArmed", json::boolValue(recording->recArmed));
         o.set("recMode", json::stringValue(recording->recMode));
         o.set("active", json::numberValue(activeSlot));

@@ -9,6 +9,7 @@
 #include "app/gen/GenStatus.h"
 #include "app/gen/IdeaState.h"
 #include "app/input/RecordingState.h"
+#include "app/transport/Transport.h"
 
 namespace tv8::app {
 
@@ -56,7 +57,7 @@ void Tavrin::genClose()
         return;
     genStopPreview();
     idea->genState->open = false;
-    renderAll();
+    transport().renderAll();
 }
 
 void Tavrin::genSetDev(const std::string& key, bool on)

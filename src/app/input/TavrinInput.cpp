@@ -7,6 +7,7 @@
 
 #include "app/input/RecordingState.h"
 #include "app/slots/PanelState.h"
+#include "app/transport/Transport.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
@@ -55,7 +56,7 @@ void Tavrin::handleMIDIMessage(const unsigned char* bytes, int length)
         noteOn(data1, data2);
         if (recording->recArmed) {
             const double v = recording->velocityMode ? data2 / 127.0 : 1.0;
-            if (seqRunning())
+            if (transport().seqRunning())
                 recordNoteLive(data1, false, v);
             else
                 enterNoteAtSelectedStep(data1, false, v);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/transport/Transport.h"
 #include "model/NotePitch.h"
 #include "model/LensPlay.h"
 #include "model/ScriptNumber.h"
@@ -138,7 +139,7 @@ void Tavrin::tv8TimedNote(int slot, double pitch, double velocity, std::optional
 {
     if (!sendablePitch(pitch))
         return;
-    const double stepSeconds = clockDiv * seq::tickIntervalSeconds(bpm);
+    const double stepSeconds = transport().clockDiv() * seq::tickIntervalSeconds(transport().bpm());
     const double base = time ? *time : port.currentTime();
     const double on = base + stepSeconds * (note.s - std::floor(note.s));
     tv8SlotNoteOnTo(slot, static_cast<int>(pitch), velocity, on);
@@ -153,7 +154,7 @@ void Tavrin::tv8Ratchet(int slot, const Sounding& s, const model::Note& note, do
         return;
     const double r = std::min(note.r, kMaxRatchet);
     const double len = model::jsMax(1, playLength(note.l));
-    const double sub = seq::tickIntervalSeconds(bpm) * len * clockDiv / r;
+    const double sub = seq::tickIntervalSeconds(transport().bpm()) * len * transport().clockDiv() / r;
     const double gap = model::jsMin(0.012, 0.25 * sub);
     for (double k = 1; k < r; ++k) {
         tv8SlotNoteRelease(slot, s, time + k * sub - gap, list);
@@ -181,10 +182,10 @@ void Tavrin::tv8NoteTick(int slot, bool stepStart, double step, double patternNu
     if (!stepStart)
         return;
 
-    if (engineState && engineState->playback.n == 0 && sl.prob)
+    if (transport().engineState() && transport().engineState()->playback.n == 0 && sl.prob)
         sl.prob->counts.clear();
 
-    model::PatternRow& song = tv8PlaySong(sl);
+    model::PatternRow& song = transport().tv8PlaySong(sl);
     if (!isPatternNumber(song, patternNumber))
         return;
     model::Pattern& pattern = *song[static_cast<std::size_t>(patternNumber) - 1];
@@ -226,7 +227,7 @@ void Tavrin::tv8NoteTick(int slot, bool stepStart, double step, double patternNu
         const double l = playLength(note.l);
         if (std::floor(note.s) == note.s && std::floor(l) == l) {
             tv8SlotNoteOnTo(slot, static_cast<int>(pitch), velocity, time);
-            const Sounding s{pitch, model::jsMax(1, l) * clockDiv};
+            const Sounding s{pitch, model::jsMax(1, l) * transport().clockDiv()};
             sl.sounding.push_back(s);
             if (note.r > 1 && time)
                 tv8Ratchet(slot, s, note, velocity, *time, sl.sounding);

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "app/input/RecordingState.h"
-#include "app/transport/SchedulerState.h"
+#include "app/transport/Transport.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
 #include "model/StepRules.h"
@@ -27,7 +27,7 @@ bool isStep(double step)
 // The shown pattern `number` of the selected slot, or null when the number names none.
 model::Pattern* shownPattern(Tavrin& hub, double number)
 {
-    model::PatternRow& row = hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
+    model::PatternRow& row = hub.transport().tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
     return isPatternNumber(row, number) ? row[static_cast<std::size_t>(number) - 1].get() : nullptr;
 }
 
@@ -53,7 +53,7 @@ void Tavrin::noteInputDown(int note)
 {
     if (!recording->recArmed) {
         noteOn(note, 100);
-    } else if (!seqRunning()) {
+    } else if (!transport().seqRunning()) {
         enterNoteAtSelectedStep(note, true, 1);
     } else {
         noteOn(note, 100);
@@ -87,26 +87,26 @@ void Tavrin::recordNoteLive(int note, bool audition, double velocity)
 
 double Tavrin::recTargetStepIndex(model::Pattern& pattern)
 {
-    const double step = activeStepAtPlayhead(pattern);
+    const double step = transport().activeStepAtPlayhead(pattern);
     if (!recording->recQuantize || !isStep(step))
         return step;
     const double own = pattern.stepLength[static_cast<std::size_t>(step) - 1];
-    const double length = own != 0 ? own : clockDiv;
-    const double d = engineState ? engineState->clockDivider.divCount : 0;
+    const double length = own != 0 ? own : transport().clockDiv();
+    const double d = transport().engineState() ? transport().engineState()->clockDivider.divCount : 0;
     if (d == 0 || d / length >= 0.5) {
         // The next step of a random walk is not known until it is drawn.
         if (seq::dirIsStateful(pattern.direction))
             return step;
-        const double n = engineState ? engineState->playback.n : -1;
+        const double n = transport().engineState() ? transport().engineState()->playback.n : -1;
         return seq::computeStepIndex(pattern.direction, seq::Window{pattern.start, pattern.length}, n + 1,
-                                     rngFn(), std::nullopt);
+                                     transport().rngFn(), std::nullopt);
     }
     return step;
 }
 
 void Tavrin::tv8RecStart(int note, double velocity)
 {
-    const double playing = engineState ? engineState->playback.currentSequenceNumber : 1;
+    const double playing = transport().engineState() ? transport().engineState()->playback.currentSequenceNumber : 1;
     model::Pattern* pattern = shownPattern(*this, playing);
     if (!pattern)
         return;
@@ -118,17 +118,17 @@ void Tavrin::tv8RecStart(int note, double velocity)
     if (recording->recMode == "replace") {
         std::vector<std::shared_ptr<model::Note>> keep;
         for (const RecHeld& e : recording->recReplaceGroup)
-            if (e.note && e.note->s == fresh->s && scheduler->tickCount - e.tick < clockDiv)
+            if (e.note && e.note->s == fresh->s && transport().tickCount() - e.tick < transport().clockDiv())
                 keep.push_back(e.note);
         if (keep.empty())
             recording->recReplaceGroup.clear();
         tv8ReplaceStep(*pattern, fresh->s, keep);
         tv8PutNote(*pattern, fresh);
-        recording->recReplaceGroup.push_back(RecHeld{fresh, scheduler->tickCount});
+        recording->recReplaceGroup.push_back(RecHeld{fresh, transport().tickCount()});
     } else {
         tv8PutNote(*pattern, fresh);
     }
-    recording->recHeld[note] = RecHeld{fresh, scheduler->tickCount};
+    recording->recHeld[note] = RecHeld{fresh, transport().tickCount()};
     hooks.roll();
 }
 
@@ -139,7 +139,7 @@ void Tavrin::tv8RecRelease(int note)
         return;
     const RecHeld entry = it->second;
     recording->recHeld.erase(it);
-    const double held = model::jsRound((scheduler->tickCount - entry.tick) / clockDiv);
+    const double held = model::jsRound((transport().tickCount() - entry.tick) / transport().clockDiv());
     entry.note->l = model::jsMax(1, model::jsMin(model::jsMax(1, held), 16 - entry.note->s));
     entry.note->rec = false;
     hooks.roll();
@@ -192,14 +192,14 @@ void Tavrin::advanceSelectedStep()
         selectedStep = selectedStep >= 16 || !(selectedStep >= 1) ? 1 : selectedStep + 1;
     } else if (found + 1 < length) {
         selectedStep = seq::toGlobalStep(start, found + 1);
-    } else if (nextChain && editingSeq < 16) {
+    } else if (transport().nextChain() && editingSeq < 16) {
         editingSeq += 1;
         const model::Pattern* next = shownPattern(*this, editingSeq);
         selectedStep = next ? seq::toGlobalStep(next->start, 0) : 1;
-        seq::Song& song = tv8PlaySong(slots[0]);
-        if (engineState && !seqRunning() && isPatternNumber(song, editingSeq))
-            engineState->playback = seq::seqEnterAtStart(song, editingSeq);
-        renderAll();
+        seq::Song& song = transport().tv8PlaySong(slots[0]);
+        if (transport().engineState() && !transport().seqRunning() && isPatternNumber(song, editingSeq))
+            transport().putPlayback(seq::seqEnterAtStart(song, editingSeq));
+        transport().renderAll();
         return;
     } else {
         selectedStep = seq::toGlobalStep(start, 0);
@@ -212,18 +212,18 @@ void Tavrin::advanceSelectedStep()
 void Tavrin::setRecArmed(bool armed)
 {
     recording->recArmed = armed;
-    if (armed && !seqRunning()) {
+    if (armed && !transport().seqRunning()) {
         const double shown = rollViewNum();
         const model::Pattern* pattern = shownPattern(*this, shown);
         if (pattern && shown != editingSeq) {
             editingSeq = shown;
             selectedStep = seq::toGlobalStep(pattern->start, 0);
-            selLo = selHi = shown;
-            renderAll();
+            transport().putSelection(shown, shown);
+            transport().renderAll();
         }
     }
-    if (!armed && nextChain && engineState && engineState->playback.queuedSequence)
-        engineState->playback.queuedSequence.reset();
+    if (!armed && transport().nextChain() && transport().engineState() && transport().engineState()->playback.queuedSequence)
+        transport().dropQueued();
     hooks.renderRecUi();
     hooks.updateKbSelectedStepLabel();
 }
@@ -249,7 +249,7 @@ void Tavrin::toggleVelocityMode()
 
 seq::Playback Tavrin::enterSequenceAtStart(double pattern)
 {
-    seq::Song& song = tv8PlaySong(slots[0]);
+    seq::Song& song = transport().tv8PlaySong(slots[0]);
     // The step rules index the list with the number unchecked.
     if (!isPatternNumber(song, pattern))
         return seq::Playback{};

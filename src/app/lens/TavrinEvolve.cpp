@@ -12,6 +12,7 @@
 
 #include "app/lens/LensState.h"
 #include "app/sets/SetsState.h"
+#include "app/transport/Transport.h"
 #include "chaos/TwistRun.h"
 #include "model/DrumEvolve.h"
 #include "model/Energy.h"
@@ -116,14 +117,14 @@ void Tavrin::setDevelopGroove(int point, double x)
 
 void Tavrin::developEnergyShape(const std::string& name)
 {
-    const auto [from, to] = loopRange(loopLo, loopHi);
+    const auto [from, to] = loopRange(transport().loopLo(), transport().loopHi());
     shapeCurve(lens->devEnergy, name, from, to);
     hooks.renderAll();
 }
 
 void Tavrin::developGrooveShape(const std::string& name)
 {
-    const auto [from, to] = loopRange(loopLo, loopHi);
+    const auto [from, to] = loopRange(transport().loopLo(), transport().loopHi());
     shapeCurve(lens->devGroove, name, from, to);
     hooks.renderAll();
 }
@@ -214,7 +215,7 @@ void Tavrin::tv8EvolveDrums(int from, int to)
 
 void Tavrin::developRangeClick()
 {
-    const auto [from, to] = loopRange(loopLo, loopHi);
+    const auto [from, to] = loopRange(transport().loopLo(), transport().loopHi());
     TavrinSlot& slot = slots[static_cast<std::size_t>(activeSlot)];
 
     bool lost = false;
@@ -272,7 +273,7 @@ void Tavrin::developRangeClick()
             setView("cap");
         }
     }
-    renderAll();
+    transport().renderAll();
 }
 
 void Tavrin::captureClick()
@@ -302,7 +303,7 @@ void Tavrin::captureClick()
         sets.src = "cap";
         setView("cap");
     }
-    renderAll();
+    transport().renderAll();
 }
 
 } // namespace tv8::app

@@ -8,6 +8,7 @@
 
 #include "app/edit/EditState.h"
 #include "app/lens/LensState.h"
+#include "app/transport/Transport.h"
 #include "model/LensUndo.h"
 #include "model/SeqCore.h"
 
@@ -61,9 +62,9 @@ void Tavrin::twistUndoClick()
     case 2:
         if (!tv8SetsUndo(slot))
             return;
-        viewSong = &tv8ViewSong(slot);
+        viewSong = &transport().tv8ViewSong(slot);
         edit->rollNote.reset();
-        renderAll();
+        transport().renderAll();
         return;
     case 3:
         if (!seq::xfUndo(*p))

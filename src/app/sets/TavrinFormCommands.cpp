@@ -11,6 +11,7 @@
 
 #include "app/edit/EditState.h"
 #include "app/lens/LensState.h"
+#include "app/transport/Transport.h"
 #include "chaos/TwistRun.h"
 #include "chaos/Live.h"
 #include "model/ScriptNumber.h"
@@ -71,7 +72,7 @@ bool Tavrin::tv8FormCommit(TavrinSlot& slot, std::vector<seq::Segment> list)
     sets.segments = std::move(list);
     sets.from16 = false;
     tv8Render(slot, false, false, 0, -1);
-    renderAll();
+    transport().renderAll();
     return true;
 }
 
@@ -231,9 +232,9 @@ bool Tavrin::formUndo()
     TavrinSlot& slot = slots[static_cast<std::size_t>(activeSlot)];
     if (!tv8SetsUndo(slot))
         return false;
-    viewSong = &tv8ViewSong(slot);
+    viewSong = &transport().tv8ViewSong(slot);
     edit->rollNote.reset();
-    renderAll();
+    transport().renderAll();
     return true;
 }
 

@@ -3,6 +3,7 @@
 // filled BUILD patterns into ORIGINAL as one sets step.
 // Every function here runs with the hub's lock held.
 #include "app/core/Tavrin.h"
+#include "app/transport/Transport.h"
 
 #include <cmath>
 
@@ -25,7 +26,7 @@ void Tavrin::setLabelClick(const std::string& name)
         tv8CapUpToDate(slot);
     tv8Sets(slot).src = name;
     setView(name);
-    renderAll();
+    transport().renderAll();
 }
 
 void Tavrin::setRowClick(const std::string& name, double n, bool queue)
@@ -37,9 +38,9 @@ void Tavrin::setRowClick(const std::string& name, double n, bool queue)
         tv8CapUpToDate(slot);
     tv8Sets(slot).src = name;
     setView(name);
-    keepSetOnBankClick = true;
-    bankClick(static_cast<int>(n), queue);
-    keepSetOnBankClick = false;
+    transport().putKeepSetOnBankClick(true);
+    transport().bankClick(static_cast<int>(n), queue);
+    transport().putKeepSetOnBankClick(false);
 }
 
 bool Tavrin::tv8AcceptBuild(TavrinSlot& slot)
@@ -75,8 +76,8 @@ void Tavrin::acceptClick()
     TavrinSlot& slot = slots[static_cast<std::size_t>(activeSlot)];
     if (!slot.sets || !tv8AcceptBuild(slot))
         return;
-    viewSong = &tv8ViewSong(slot);
-    renderAll();
+    viewSong = &transport().tv8ViewSong(slot);
+    transport().renderAll();
 }
 
 } // namespace tv8::app

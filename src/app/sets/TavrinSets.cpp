@@ -10,6 +10,7 @@
 #include "app/input/RecordingState.h"
 #include "app/lens/LensState.h"
 #include "app/sets/SetsState.h"
+#include "app/transport/Transport.h"
 #include "model/SeqCore.h"
 
 namespace tv8::app {
@@ -162,7 +163,7 @@ bool Tavrin::setView(const std::string& set)
     if (sets.view == set)
         return false;
     sets.view = set;
-    viewSong = &tv8ViewSong(slot);
+    viewSong = &transport().tv8ViewSong(slot);
     return true;
 }
 
@@ -171,7 +172,7 @@ void Tavrin::bankAltPress()
     if (!setView("orig"))
         return;
     hooks.roll();
-    updateBankState();
+    transport().updateBankState();
 }
 
 void Tavrin::doItHeard()
@@ -180,7 +181,7 @@ void Tavrin::doItHeard()
     if (sets.src == "cap")
         return;
     sets.src = "cap";
-    updateBankState();
+    transport().updateBankState();
 }
 
 // ------ Moves between patterns
@@ -189,7 +190,7 @@ void Tavrin::swapPatterns(double a, double b)
 {
     if (!isSetNumber(a) || !isSetNumber(b))
         return;
-    model::PatternRow& song = viewSong ? *viewSong : tv8ViewSong(slots[static_cast<std::size_t>(activeSlot)]);
+    model::PatternRow& song = viewSong ? *viewSong : transport().tv8ViewSong(slots[static_cast<std::size_t>(activeSlot)]);
     if (song.size() < 16)
         return;
     std::swap(song[indexOf(a)], song[indexOf(b)]);
@@ -198,7 +199,7 @@ void Tavrin::swapPatterns(double a, double b)
         fromA->next = b;
     if (auto& fromB = song[indexOf(a)]; fromB && fromB->next == b)
         fromB->next = a;
-    renderAll();
+    transport().renderAll();
 }
 
 void Tavrin::dropToBuild(const std::string& name, double from, double to)
@@ -215,7 +216,7 @@ void Tavrin::dropToBuild(const std::string& name, double from, double to)
     if (row.size() < 16 || !row[indexOf(from)] || sets.build.size() < 16)
         return;
     sets.build[indexOf(to)] = tv8CopyForBuild(*row[indexOf(from)], static_cast<int>(to) - 1);
-    renderAll();
+    transport().renderAll();
 }
 
 // ------ REC gate
@@ -250,7 +251,7 @@ void Tavrin::seqRecClick()
     TavrinSlot& slot = slots[static_cast<std::size_t>(activeSlot)];
     if (slot.sets && slot.sets->src != "orig") {
         slot.sets->src = "orig";
-        updateBankState();
+        transport().updateBankState();
     }
     setRecArmed(true);
 }
@@ -262,8 +263,8 @@ double Tavrin::rollViewNum()
     if (edit->rollGesture)
         return edit->rollGesture->num;
     // The playhead stays after a stop, so the roll keeps showing where it stopped.
-    if (setsState->followPlay && hasPlayhead())
-        return engineState->playback.currentSequenceNumber;
+    if (setsState->followPlay && transport().hasPlayhead())
+        return transport().engineState()->playback.currentSequenceNumber;
     return editingSeq;
 }
 
@@ -272,7 +273,7 @@ std::shared_ptr<model::Pattern> Tavrin::rollSeqPtr()
     const double n = rollViewNum();
     if (!isSetNumber(n))
         return nullptr;
-    const model::PatternRow& song = viewSong ? *viewSong : tv8ViewSong(slots[static_cast<std::size_t>(activeSlot)]);
+    const model::PatternRow& song = viewSong ? *viewSong : transport().tv8ViewSong(slots[static_cast<std::size_t>(activeSlot)]);
     return indexOf(n) < song.size() ? song[indexOf(n)] : nullptr;
 }
 

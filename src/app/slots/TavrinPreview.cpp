@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/slots/PreviewState.h"
+#include "app/transport/Transport.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
@@ -104,7 +105,7 @@ void Tavrin::playPreview(const std::string& name, bool musical)
     base += 12 * preview->previewOctave;
     preview->previewName = name;
 
-    const double stepMs = (60 / bpm) * 0.25 * 1000;
+    const double stepMs = (60 / transport().bpm()) * 0.25 * 1000;
     double endMs = 0;
     for (const Ev& e : events) {
         const double onMs = e.at * stepMs;

@@ -9,6 +9,7 @@
 #include "app/gen/IdeaState.h"
 #include "app/slots/PanelState.h"
 #include "app/slots/SoundState.h"
+#include "app/transport/Transport.h"
 #include "model/ScriptNumber.h"
 #include "sounds/SoundLibrary.h"
 #include "sounds/VoiceMapping.h"
@@ -243,12 +244,12 @@ void Tavrin::selectSlot(int slot)
         port.chainAwake(slot, true);
         asleep[i] = false;
     }
-    viewSong = &tv8ViewSong(slots[i]);
+    viewSong = &transport().tv8ViewSong(slots[i]);
     setSustain(panel->sustain, true);
     sendModWheel(panel->modWheelPercent / 100, true);
     selectedStep = 1;
-    setPatternSelection(editingSeq, editingSeq);
-    renderAll();
+    transport().setPatternSelection(editingSeq, editingSeq);
+    transport().renderAll();
     syncPadKnobs();
     hooks.soundChanged(slot);
     hooks.paintSlots();
@@ -283,7 +284,7 @@ void Tavrin::tv8SleepTick()
 {
     tv8Route();
     const bool sleeps = port.sleepsWhenStopped();
-    const bool stopped = !(engineState && engineState->running);
+    const bool stopped = !(transport().engineState() && transport().engineState()->running);
     const double t = audioStarted ? port.currentTime() : 0;
 
     for (int s = 0; s < 4; ++s) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/transport/Transport.h"
 #include "sounds/SlotSound.h"
 #include "sounds/VoiceMapping.h"
 
@@ -78,7 +79,7 @@ void Tavrin::setSlotSound(int slot, const synths::SoundPreset& sound, bool reset
         s.voice.sync = sync;
         s.voice.div = div;
         if (sync)
-            s.voice.time = synths::delayTimeSynced(bpm, div);
+            s.voice.time = synths::delayTimeSynced(transport().bpm(), div);
     }
     slotSoundApply(slot);
     if (slot == activeSlot)
@@ -105,7 +106,7 @@ void Tavrin::setSlotVoice(int slot, const synths::SlotVoice& voice)
         return;
     TavrinSlot& s = slots[static_cast<std::size_t>(slot)];
     synths::SlotVoice v = voice;
-    v.time = v.sync ? synths::delayTimeSynced(bpm, v.div) : finiteOr(v.time, s.voice.time);
+    v.time = v.sync ? synths::delayTimeSynced(transport().bpm(), v.div) : finiteOr(v.time, s.voice.time);
     v.feedback = finiteOr(v.feedback, s.voice.feedback);
     v.stereo = finiteOr(v.stereo, s.voice.stereo);
     v.mix = finiteOr(v.mix, s.voice.mix);
@@ -155,7 +156,7 @@ void Tavrin::delaySyncFollow()
         TavrinSlot& s = slots[static_cast<std::size_t>(i)];
         if (!s.voice.sync)
             continue;
-        const double t = synths::delayTimeSynced(bpm, s.voice.div);
+        const double t = synths::delayTimeSynced(transport().bpm(), s.voice.div);
         if (t == s.voice.time)
             continue;
         s.voice.time = t;

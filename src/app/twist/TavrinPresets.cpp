@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/transport/Transport.h"
 #include "app/twist/TwistState.h"
 #include "chaos/TwistRun.h"
 #include "model/ScriptNumber.h"
@@ -197,7 +198,7 @@ void Tavrin::chaosPreset(int n)
     if (p->chaos && !p->chaos->live)
         p->chaos->set.keep = savedKeep;
     twist->lastPreset = n;
-    renderAll();
+    transport().renderAll();
 }
 
 } // namespace tv8::app

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/transport/Transport.h"
 #include "app/twist/TwistState.h"
 #include "chaos/TwistRun.h"
 #include "chaos/ChRand.h"
@@ -56,9 +57,9 @@ void Tavrin::chaosOpen()
     seq::Sets& sets = tv8Sets(slot);
     if (sets.view != "cap") {
         sets.view = "cap";
-        viewSong = &tv8ViewSong(slot);
+        viewSong = &transport().tv8ViewSong(slot);
     }
-    renderAll();
+    transport().renderAll();
 }
 
 void Tavrin::doItToggle()
@@ -71,7 +72,7 @@ void Tavrin::doItToggle()
             chRest(p->chaos->set);
         doItHeard();
     }
-    renderAll();
+    transport().renderAll();
 }
 
 // ------ The controls

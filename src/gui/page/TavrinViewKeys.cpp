@@ -1,6 +1,7 @@
 // The computer and on-screen keyboards of the main view: the shared octave, the two rows of
 // note keys, the program's shortcuts and the on-screen keys. Message thread; every hub call
 // holds the hub lock and raises the dirty flag afterwards.
+#include "app/transport/Transport.h"
 #include "gui/page/TavrinView.h"
 
 namespace tv8::gui {
@@ -78,7 +79,7 @@ bool TavrinView::keyPressed(const juce::KeyPress& key)
     if (dynamic_cast<juce::TextEditor*>(juce::Component::getCurrentlyFocusedComponent()) != nullptr)
         return false;
     if (key.getKeyCode() == juce::KeyPress::spaceKey) {
-        ctx.act([](app::Tavrin& hub) { hub.seqPlayClick(); });
+        ctx.act([](app::Tavrin& hub) { hub.transport().seqPlayClick(); });
         return true;
     }
     const int base = baseNoteOf(juce::CharacterFunctions::toLowerCase(key.getTextCharacter()));

@@ -7,6 +7,7 @@
 #include "app/core/NumberText.h"
 #include "app/core/Tavrin.h"
 #include "app/edit/EditState.h"
+#include "app/transport/Transport.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
 #include "gui/widgets/Layout.h"
@@ -126,8 +127,8 @@ void RollView::refresh(app::Tavrin& hub, bool dirty)
 {
     const auto pattern = hub.rollSeqPtr();
     double ph = -1;
-    if (pattern && hub.seqRunning() && hub.rollViewNum() == hub.engineState->playback.currentSequenceNumber)
-        ph = hub.activeStepAtPlayhead(*pattern) - 1;
+    if (pattern && hub.transport().seqRunning() && hub.rollViewNum() == hub.transport().engineState()->playback.currentSequenceNumber)
+        ph = hub.transport().activeStepAtPlayhead(*pattern) - 1;
     const bool playheadMoved = !same(ph, playhead);
     playhead = ph;
 

@@ -5,6 +5,7 @@
 #include "app/core/Tavrin.h"
 #include "app/input/RecordingState.h"
 #include "app/sets/SetsState.h"
+#include "app/transport/Transport.h"
 #include "gui/look/Palette.h"
 #include "gui/sections/roll/RollView.h"
 #include "gui/sections/roll/VelView.h"
@@ -97,9 +98,9 @@ void SeqSection::refreshMarker(app::Tavrin& hub)
     if (hub.recording->recArmed) {
         double m = -1;
         const auto shown = hub.rollSeqPtr();
-        if (hub.seqRunning()) {
-            if (shown && hub.rollViewNum() == hub.engineState->playback.currentSequenceNumber)
-                m = hub.activeStepAtPlayhead(*shown) - 1;
+        if (hub.transport().seqRunning()) {
+            if (shown && hub.rollViewNum() == hub.transport().engineState()->playback.currentSequenceNumber)
+                m = hub.transport().activeStepAtPlayhead(*shown) - 1;
         } else if (hub.editingSeq == hub.rollViewNum()) {
             m = hub.selectedStep - 1;
         }

@@ -8,6 +8,7 @@
 #include "app/edit/EditState.h"
 #include "app/input/RecordingState.h"
 #include "app/sets/SetsState.h"
+#include "app/transport/Transport.h"
 #include "gui/sections/seq/SeqSection.h"
 #include "gui/base/AudioOutput.h"
 #include "gui/widgets/Layout.h"
@@ -37,7 +38,7 @@ model::Pattern* editedPattern(app::Tavrin& hub)
 {
     if (hub.activeSlot < 0 || hub.activeSlot > 3)
         return nullptr;
-    model::PatternRow& row = hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
+    model::PatternRow& row = hub.transport().tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
     const double n = hub.editingSeq;
     if (!(n >= 1 && n <= static_cast<double>(row.size()) && n == std::floor(n)))
         return nullptr;
@@ -71,12 +72,12 @@ void SeqSection::wireTransport()
     btn[AcceptBuild].onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.acceptClick(); }); };
     btn[Sync].setTooltip("The piano roll follows the playing pattern");
     btn[Sync].onClick = [this] {
-        ctx.act([](app::Tavrin& hub) { hub.syncClick(); });
+        ctx.act([](app::Tavrin& hub) { hub.transport().syncClick(); });
     };
-    btn[Play].onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.seqPlayClick(); }); };
-    btn[Back].onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.resetSequencer(); }); };
+    btn[Play].onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.transport().seqPlayClick(); }); };
+    btn[Back].onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.transport().resetSequencer(); }); };
     btn[Next].setTooltip("Chain: go on to the next pattern");
-    btn[Next].onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.toggleChain(); }); };
+    btn[Next].onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.transport().toggleChain(); }); };
     btn[Rec].onClick = [this] {
         bool locked = false;
         ctx.act([&locked](app::Tavrin& hub) {
@@ -94,7 +95,7 @@ void SeqSection::wireTransport()
 
     for (const auto& [text, id] : {std::pair{"1/4", 24}, {"1/8", 12}, {"1/16", 6}, {"1/32", 3}, {"1/8 T", 8}, {"1/16 T", 4}})
         division.addItem(text, id);
-    division.onPick = [this](int id) { ctx.act([id](app::Tavrin& hub) { hub.setClockDiv(id); }); };
+    division.onPick = [this](int id) { ctx.act([id](app::Tavrin& hub) { hub.transport().setClockDiv(id); }); };
     keyRoot.setItems({"C", "C#", "D", "Eb", "E", "F", "F#", "G", "Ab", "A", "Bb", "B"}, 1);
     keyScale.setItems({"Chromatic", "Major", "Nat. Minor", "Harm. Minor", "Whole Tone", "Pentatonic", "Diminished"}, 1);
     keyRoot.setTooltip("KEY: the root of the project's scale");
@@ -110,7 +111,7 @@ void SeqSection::wireTransport()
 
 void SeqSection::refreshTransport(app::Tavrin& hub)
 {
-    const bool playing = hub.seqRunning();
+    const bool playing = hub.transport().seqRunning();
     btn[Play].setToggleState(playing, juce::dontSendNotification);
     const juce::String play = playing ? "STOP" : "PLAY";
     if (btn[Play].getButtonText() != play)
@@ -133,13 +134,13 @@ void SeqSection::refreshTransport(app::Tavrin& hub)
         btn[Overdub].setButtonText(mode);
     btn[Quant].setToggleState(hub.recording->recQuantize, juce::dontSendNotification);
     btn[Vel].setToggleState(hub.recording->velocityMode, juce::dontSendNotification);
-    btn[Next].setToggleState(hub.nextChain, juce::dontSendNotification);
+    btn[Next].setToggleState(hub.transport().nextChain(), juce::dontSendNotification);
 }
 
 void SeqSection::refreshTempo(app::Tavrin& hub)
 {
     tempo->refresh(hub);
-    showItem(division, itemFor(division, hub.clockDiv, 0));
+    showItem(division, itemFor(division, hub.transport().clockDiv(), 0));
 }
 
 void SeqSection::refreshKey(app::Tavrin& hub)
