@@ -1,6 +1,6 @@
-// Transport settings: the transport made, the tempo knob, tempo, clock division, the LOOP range and chain flag that make
-// playback cycle through patterns, the bank click, and the pattern selection that copy and
-// paste work on.
+// Transport settings: the transport made with its tempo knob, tempo, clock division, the LOOP
+// range and chain flag that make playback cycle through patterns, the bank click, and the
+// pattern selection that copy and paste work on.
 // Every function here runs with the hub's lock held.
 #include "app/transport/Transport.h"
 
