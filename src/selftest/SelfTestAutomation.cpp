@@ -8,7 +8,7 @@
 #include "app/automation/Automation.h"
 #include "app/core/Tavrin.h"
 #include "app/edit/EditState.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/slots/PanelState.h"
 #include "app/transport/Transport.h"
 #include "app/twist/TwistState.h"
@@ -309,7 +309,7 @@ void SelfTest::addAutomationSteps()
                 lockedHub([set](app::Tavrin& hub) { hub.setLabelClick(set); });
                 lockedHub([&seq](app::Tavrin& hub) { seq.refresh(hub, true); });
             };
-            auto armed = [&] { return lockedHub([](app::Tavrin& hub) { return hub.recording->recArmed; }); };
+            auto armed = [&] { return lockedHub([](app::Tavrin& hub) { return hub.input().recArmed(); }); };
             show("cap");
             const float dim = rec.getAlpha();
             pressRec();

@@ -8,6 +8,7 @@
 
 #include "app/core/Tavrin.h"
 #include "app/drums/DrumState.h"
+#include "app/input/Input.h"
 #include "app/slots/Knob.h"
 #include "app/slots/PanelState.h"
 #include "app/transport/Transport.h"
@@ -176,7 +177,7 @@ void SelfTest::addStartSteps()
         juce::Component* roll = findNamed(*vp, "roll");
         if (roll == nullptr)
             return juce::String("no roll");
-        lockedHub([](app::Tavrin& hub) { hub.setRecArmed(true); });
+        lockedHub([](app::Tavrin& hub) { hub.input().setRecArmed(true); });
         const int before = lockedHub(rollNoteCount);
         mouse(*roll, {stepX(roll->getWidth(), 44, 3.5f), 60.0f}, false, false);
         mouse(*roll, {stepX(roll->getWidth(), 44, 7.5f), 84.0f}, false, false);
@@ -215,7 +216,7 @@ void SelfTest::addStartSteps()
         });
         // A click in the left margin closes it again.
         mouse(*vel, {10.0f, 8.0f}, false, false);
-        lockedHub([](app::Tavrin& hub) { hub.setRecArmed(false); });
+        lockedHub([](app::Tavrin& hub) { hub.input().setRecArmed(false); });
         return velocity >= 0 && velocity < 0.5 ? juce::String() : "vel " + juce::String(velocity);
     });
 

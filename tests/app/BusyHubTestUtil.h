@@ -10,7 +10,7 @@
 #include "app/automation/Automation.h"
 #include "app/core/Tavrin.h"
 #include "app/edit/EditState.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/lens/LensState.h"
 #include "app/transport/Transport.h"
 #include "model/Pattern.h"
@@ -132,9 +132,9 @@ inline void makeBusy(tv8::app::Tavrin& hub)
     hub.edit->keyRoot = 2;
     hub.edit->keyScale = 1;
     hub.transport().setLoopRange(3, 9);
-    hub.recording->recMode = "replace";
-    hub.recording->recQuantize = false;
-    hub.recording->velocityMode = false;
+    hub.input().putRecMode("replace");
+    hub.input().putRecQuantize(false);
+    hub.input().putVelocityMode(false);
     hub.transport().putChain(true);
     hub.lens->devAmount = 40;
     hub.lens->devSeed = 77;

@@ -3,7 +3,7 @@
 // track names finding their slots; what the import does to the patterns, the transport and
 // the loop; and failures and damaged files that must leave the work as it was.
 #include "app/TavrinTestUtil.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/transport/Transport.h"
 #include "midi/MidiFile.h"
 #include "model/Json.h"
@@ -72,7 +72,7 @@ std::string workDigest(Tavrin& hub)
     }
     d += " " + jsNumber(hub.transport().bpm()) + " " + jsNumber(hub.transport().loopLo()) + " " + jsNumber(hub.transport().loopHi()) + " "
         + jsNumber(hub.editingSeq) + " " + jsNumber(hub.transport().selLo()) + (hub.transport().nextChain() ? " chain" : "")
-        + (hub.transport().seqRunning() ? " running" : "") + (hub.recording->recArmed ? " armed" : "");
+        + (hub.transport().seqRunning() ? " running" : "") + (hub.input().recArmed() ? " armed" : "");
     return d;
 }
 
@@ -253,7 +253,7 @@ TEST(MidiImport, ImportingStopsTheTransportAndDisarmsRecording)
     hub.editingSeq = 5;
     hub.transport().startSequencer();
     rig.loop.advanceTo(400);
-    hub.setRecArmed(true);
+    hub.input().setRecArmed(true);
     ASSERT_TRUE(hub.transport().seqRunning());
     tv8::midi::File f;
     f.tracks.push_back({"Bass", {{0, 120, 0, 40, 90}}, {}, {}});
@@ -261,7 +261,7 @@ TEST(MidiImport, ImportingStopsTheTransportAndDisarmsRecording)
     ASSERT_TRUE(info.ok);
     EXPECT_FALSE(hub.transport().seqRunning());
     EXPECT_FALSE(hub.transport().playing());
-    EXPECT_FALSE(hub.recording->recArmed);
+    EXPECT_FALSE(hub.input().recArmed());
     // The stopped playhead waits at the start of pattern 1.
     ASSERT_TRUE(hub.transport().engineState().has_value());
     EXPECT_EQ(hub.transport().engineState()->playback.currentSequenceNumber, 1);
@@ -291,7 +291,7 @@ TEST(MidiImport, FailuresChangeNothing)
         tv8test::HubRig rig;
         Tavrin& hub = rig.make();
         dirty(hub);
-        hub.setRecArmed(true);
+        hub.input().setRecArmed(true);
         hub.tv8Sets(hub.slots[2]);
         const std::string before = workDigest(hub);
         const std::size_t calls = rig.port.calls.size();

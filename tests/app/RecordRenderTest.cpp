@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/core/OfflineHarness.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/transport/Transport.h"
 #include "model/Json.h"
 
@@ -79,8 +79,8 @@ Recorded play(const tv8::json::Value& fx, bool velocityMode)
             for (auto& lane : p->drums)
                 lane = {};
         hub.transport().setClockDiv(div);
-        hub.recording->velocityMode = velocityMode;
-        hub.setRecArmed(true);
+        hub.input().putVelocityMode(velocityMode);
+        hub.input().setRecArmed(true);
         hub.transport().startSequencer();
     }
     const auto& events = fx.get("events")->arr;
@@ -95,7 +95,7 @@ Recorded play(const tv8::json::Value& fx, bool velocityMode)
             std::vector<unsigned char> bytes;
             for (const auto& b : events[next].get("bytes")->arr)
                 bytes.push_back(static_cast<unsigned char>(b.num));
-            hub.handleMIDIMessage(bytes.data(), static_cast<int>(bytes.size()));
+            hub.input().handleMIDIMessage(bytes.data(), static_cast<int>(bytes.size()));
             ++next;
         }
         if (run.notes.empty() && hub.transport().tickCount() >= pass)

@@ -15,6 +15,7 @@
 #include "app/automation/Automation.h"
 #include "app/core/OfflineHarness.h"
 #include "app/core/Tavrin.h"
+#include "app/input/Input.h"
 #include "app/slots/KnobsState.h"
 #include "app/slots/PanelState.h"
 #include "app/transport/Transport.h"
@@ -375,7 +376,7 @@ TEST(TavrinAutomation, WithRecMovingAPadMakesItsLaneButTheWheelNeedsOne)
 {
     AutoRig rig;
     Tavrin& hub = rig.make();
-    hub.setRecArmed(true);
+    hub.input().setRecArmed(true);
     hub.transport().startSequencer();
     rig.toStep(3);
     rig.hooks.log.clear();
@@ -397,7 +398,7 @@ TEST(TavrinAutomation, WithRecMovingAPadMakesItsLaneButTheWheelNeedsOne)
     // With a lane, a MIDI wheel records too while REC is armed.
     hub.automation().addAutomationLane("knobModWheel");
     const unsigned char cc[] = {0xB0, 1, 127};
-    hub.handleMIDIMessage(cc, 3);
+    hub.input().handleMIDIMessage(cc, 3);
     EXPECT_EQ(rig.pattern(1).autoLane("knobModWheel")->points[2], 1.0);
 }
 
@@ -412,7 +413,7 @@ TEST(TavrinAutomation, WithoutRecOnlyAHeldControlWritesAtEachStepChange)
 
     // Turned by MIDI only: nothing is written.
     const unsigned char cc[] = {0xB0, 1, 127};
-    hub.handleMIDIMessage(cc, 3);
+    hub.input().handleMIDIMessage(cc, 3);
     EXPECT_EQ(rig.knob("knobModWheel"), 1);
     EXPECT_EQ(rig.pattern(1).autoLane("knobModWheel")->points, filled(0.1));
 
@@ -450,7 +451,7 @@ TEST(TavrinAutomation, PlaybackLeavesALaneAloneForAQuarterSecondAfterARecWrite)
     Tavrin& hub = rig.make();
     hub.automation().addAutomationLane("knobModWheel");
     rig.points("knobModWheel", 1) = filled(0.9);
-    hub.setRecArmed(true);
+    hub.input().setRecArmed(true);
     hub.transport().startSequencer();
     rig.toStep(2);
     EXPECT_EQ(rig.knob("knobModWheel"), 0.9);
@@ -591,7 +592,7 @@ TEST(TavrinAutomation, ALaneReadFromAFileKeepsItsOwnMembersThroughEveryEdit)
     hub.automation().clearAutomationLaneIn("knobModWheel", 1);
     EXPECT_EQ(extrasOf(rig.pattern(1)), extras);
     EXPECT_FALSE(hub.automation().laneHasData(1, "knobModWheel"));
-    hub.setRecArmed(true);
+    hub.input().setRecArmed(true);
     hub.transport().startSequencer();
     rig.toStep(2);
     hub.setKnobById("knobModWheel", 1);

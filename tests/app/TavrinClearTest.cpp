@@ -14,7 +14,7 @@
 #include "app/drums/DrumState.h"
 #include "app/edit/EditState.h"
 #include "app/gen/IdeaState.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/lens/LensState.h"
 #include "app/slots/Knob.h"
 #include "app/slots/PanelState.h"
@@ -56,7 +56,7 @@ struct Dirty : tv8test::HubRig {
         tv8test::makeBusy(h);
         h.transport().startSequencer();
         loop.advanceTo(200);
-        h.setRecArmed(true);
+        h.input().setRecArmed(true);
         h.activeSlot = 2;
         h.viewSong = &h.transport().tv8ViewSong(h.slots[2]);
         h.edit->clipboard = tv8::app::Tavrin::PatternClip{}; // clang rejects emplace() here
@@ -68,8 +68,8 @@ struct Dirty : tv8test::HubRig {
         h.drums->selectedVoice = 6;
         h.setInstrumentMaster(40);
         h.setSlotVol(1, 0.3);
-        h.sendModWheel(0.7, false);
-        h.setSustain(true, false);
+        h.input().sendModWheel(0.7, false);
+        h.input().setSustain(true, false);
         if (auto* k = h.knob("knobDrumEchoFb"))
             k->set(0.9, false);
         h.lens->xfStamp.count = 40;
@@ -98,7 +98,7 @@ TEST(Clear, ClearAllGivesWhatAFreshHubHolds)
     Tavrin& f = *freshRig.hub;
     EXPECT_EQ(text(h), text(f));
     EXPECT_FALSE(h.transport().seqRunning());
-    EXPECT_FALSE(h.recording->recArmed);
+    EXPECT_FALSE(h.input().recArmed());
     EXPECT_EQ(h.activeSlot, 0);
     EXPECT_EQ(h.editingSeq, 1);
     EXPECT_EQ(h.selectedStep, 1);
@@ -340,7 +340,7 @@ TEST(Clear, ProjectForgetDropsTheTransientState)
     EXPECT_EQ(h.activeSlot, 0);
     EXPECT_EQ(h.viewSong, &h.slots[0].song);
     EXPECT_FALSE(h.transport().seqRunning());
-    EXPECT_FALSE(h.recording->recArmed);
+    EXPECT_FALSE(h.input().recArmed());
 }
 
 TEST(Clear, TheThrowAwayHubTouchesNothingOfTheLiveOne)

@@ -8,7 +8,7 @@
 #include "app/core/Random.h"
 #include "app/drums/DrumState.h"
 #include "app/files/FilesState.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/lens/LensState.h"
 #include "app/slots/Knob.h"
 #include "app/slots/PanelState.h"
@@ -47,8 +47,8 @@ TEST(TavrinLife, ConstructionBuildsFourSlotsOfFreshPatternsAndTheDefaults)
     EXPECT_EQ(hub.transport().clockDiv(), 6);
     EXPECT_EQ(hub.transport().loopLo(), 1);
     EXPECT_EQ(hub.transport().loopHi(), 16);
-    EXPECT_EQ(hub.recording->recMode, "overdub");
-    EXPECT_TRUE(hub.recording->recQuantize);
+    EXPECT_EQ(hub.input().recMode(), "overdub");
+    EXPECT_TRUE(hub.input().recQuantize());
     EXPECT_EQ(hub.drums->kitName, "Tavrin");
     EXPECT_EQ(hub.panel->instrumentMaster, 100);
     EXPECT_EQ(hub.panel->drumVolume, 70);

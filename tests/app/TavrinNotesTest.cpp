@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/input/Input.h"
 #include "app/transport/Transport.h"
 #include "model/NotePitch.h"
 #include "app/TransportTestUtil.h"
@@ -181,7 +182,7 @@ TEST(TavrinNotes, PrimitivesRecordAlwaysAndPostOnlyToAReadySlot)
     rig.loop.advanceTo(1500);
     const double nan = std::numeric_limits<double>::quiet_NaN();
 
-    hub.tv8SlotNoteOnTo(0, 60, 100, std::nullopt); // before audio: recorded only
+    hub.input().tv8SlotNoteOnTo(0, 60, 100, std::nullopt); // before audio: recorded only
     EXPECT_TRUE(rig.port.of("synthPost").empty());
     ASSERT_EQ(rig.played.size(), 1u);
     EXPECT_EQ(rig.played[0].time, 1.5);
@@ -189,12 +190,12 @@ TEST(TavrinNotes, PrimitivesRecordAlwaysAndPostOnlyToAReadySlot)
 
     hub.startAudio();
     rig.port.calls.clear();
-    hub.tv8SlotNoteOnTo(0, 60, 300, 2.0);
-    hub.tv8SlotNoteOnTo(0, 61, nan, std::nullopt);
-    hub.tv8SlotNoteOnTo(0, 62, 50, nan);
-    hub.tv8SlotNoteRelease(0, tv8::app::Sounding{63.9, 1}, std::nullopt);
-    hub.tv8SlotNoteOff(0, 4.0);
-    hub.tv8SlotNoteOnTo(7, 60, 100, 1.0); // no such slot
+    hub.input().tv8SlotNoteOnTo(0, 60, 300, 2.0);
+    hub.input().tv8SlotNoteOnTo(0, 61, nan, std::nullopt);
+    hub.input().tv8SlotNoteOnTo(0, 62, 50, nan);
+    hub.input().tv8SlotNoteRelease(0, tv8::app::Sounding{63.9, 1}, std::nullopt);
+    hub.input().tv8SlotNoteOff(0, 4.0);
+    hub.input().tv8SlotNoteOnTo(7, 60, 100, 1.0); // no such slot
     const auto posts = rig.posts(0);
     ASSERT_EQ(posts.size(), 5u);
     EXPECT_EQ(posts[0], (std::vector<double>{SlotMessage::NoteOn, 60, 1, 2}));
@@ -217,7 +218,7 @@ TEST(TavrinNotes, ReleasingAllSoundingEndsTheLastStartedFirstAndResetsProb)
     auto kept = std::make_shared<tv8::model::Note>();
     slot.prob->counts[kept] = 3;
     rig.port.calls.clear();
-    hub.tv8ReleaseAllSounding();
+    hub.input().tv8ReleaseAllSounding();
     EXPECT_TRUE(slot.sounding.empty());
     EXPECT_TRUE(!slot.prob || slot.prob->counts.empty());
     const auto posts = rig.posts(2);

@@ -15,7 +15,7 @@
 #include "app/automation/Automation.h"
 #include "app/drums/DrumState.h"
 #include "app/files/FilesState.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/lens/LensState.h"
 #include "app/slots/PanelState.h"
 #include "app/transport/Transport.h"
@@ -104,9 +104,9 @@ TEST(Project, AnApplyResetsEvolveKeepsTheRecordSwitchesAndGivesEverySlotSets)
     EXPECT_TRUE(h.lens->devDrums && h.lens->devPattern);
     for (int k = 0; k < 16; ++k)
         EXPECT_TRUE(h.lens->devEnergy[k] == 50 && h.lens->devGroove[k] == 50);
-    EXPECT_EQ(h.recording->recMode, "replace");
-    EXPECT_FALSE(h.recording->recQuantize);
-    EXPECT_FALSE(h.recording->velocityMode);
+    EXPECT_EQ(h.input().recMode(), "replace");
+    EXPECT_FALSE(h.input().recQuantize());
+    EXPECT_FALSE(h.input().velocityMode());
     for (const auto& s : h.slots)
         EXPECT_TRUE(s.sets);
 }
@@ -232,9 +232,9 @@ TEST(Project, ProjectTextOpensOnASecondHubAsTheSameBytes)
     Rig b;
     tv8test::busyLaneIds(b.h());
     // The record switches are the hub's own, not the project's.
-    b.h().recording->recMode = a.h().recording->recMode;
-    b.h().recording->recQuantize = a.h().recording->recQuantize;
-    b.h().recording->velocityMode = a.h().recording->velocityMode;
+    b.h().input().putRecMode(a.h().input().recMode());
+    b.h().input().putRecQuantize(a.h().input().recQuantize());
+    b.h().input().putVelocityMode(a.h().input().velocityMode());
     const Report r = b.h().projectOpen(t);
     EXPECT_TRUE(r.ok);
     EXPECT_TRUE(r.warnings.empty()) << (r.warnings.empty() ? "" : r.warnings[0]);

@@ -11,7 +11,7 @@
 
 #include "TavrinRollTestUtil.h"
 #include "app/edit/EditState.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/lens/LensState.h"
 #include "app/sets/SetsState.h"
 #include "app/transport/Transport.h"
@@ -353,7 +353,7 @@ TEST(TavrinRoll, WhatAPressMayDo)
         auto& hub = rig.make();
         hub.tv8Sets(hub.slots[0]);
         hub.setView(c.view);
-        hub.recording->recArmed = c.rec;
+        hub.input().putRecArmed(c.rec);
         EXPECT_EQ(hub.rollMouseMay(), c.may) << c.view << " " << c.rec;
     }
 }

@@ -15,7 +15,7 @@
 #include "app/drums/DrumState.h"
 #include "app/edit/EditState.h"
 #include "app/files/FilesState.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/lens/LensState.h"
 #include "app/sets/SetsState.h"
 #include "app/slots/Knob.h"
@@ -187,14 +187,14 @@ TEST(Session, MembersReadAsTheirRulesSay)
         {"strings and flags keep when of another kind",
          "\"recMode\":1,\"recQuantize\":1,\"velocityMode\":\"x\",\"nextChain\":null,\"drumSync\":0",
          [](Tavrin& h) {
-             EXPECT_EQ(h.recording->recMode, "replace");
-             EXPECT_FALSE(h.recording->recQuantize);
-             EXPECT_FALSE(h.recording->velocityMode);
+             EXPECT_EQ(h.input().recMode(), "replace");
+             EXPECT_FALSE(h.input().recQuantize());
+             EXPECT_FALSE(h.input().velocityMode());
              EXPECT_TRUE(h.transport().nextChain());
              EXPECT_FALSE(h.transport().drumSync());
          }},
         {"any record mode text is taken", "\"recMode\":\"sideways\"",
-         [](Tavrin& h) { EXPECT_EQ(h.recording->recMode, "sideways"); }},
+         [](Tavrin& h) { EXPECT_EQ(h.input().recMode(), "sideways"); }},
         {"missing EVOLVE members take their defaults; the others keep", "", [](Tavrin& h) {
              EXPECT_EQ(h.lens->devAmount, 25);
              EXPECT_EQ(h.lens->devSeed, 0);
@@ -205,7 +205,7 @@ TEST(Session, MembersReadAsTheirRulesSay)
                  EXPECT_EQ(h.lens->devGroove[k], 50);
              }
              EXPECT_EQ(h.setsState->drumSig, "");
-             EXPECT_EQ(h.recording->recMode, "replace");
+             EXPECT_EQ(h.input().recMode(), "replace");
              EXPECT_EQ(h.transport().bpm(), 133);
          }},
         {"curve elements: numbers clamped, others and missing ones 50",

@@ -10,7 +10,7 @@
 #include "TavrinTestUtil.h"
 #include "app/edit/EditState.h"
 #include "app/gen/IdeaState.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/lens/LensState.h"
 #include "app/sets/SetsState.h"
 #include "app/transport/Transport.h"
@@ -250,7 +250,7 @@ TEST(TavrinSets, RecGateFollowsTheShownSet)
     EXPECT_EQ(hub.viewSong, &sets.captured);
     EXPECT_TRUE(hub.readOnlyView());
     hub.seqRecClick();
-    EXPECT_FALSE(hub.recording->recArmed);
+    EXPECT_FALSE(hub.input().recArmed());
 
     // ORIGINAL shown while CAPTURED plays: REC arms and ORIGINAL plays.
     sets.src = "cap";
@@ -261,20 +261,20 @@ TEST(TavrinSets, RecGateFollowsTheShownSet)
     EXPECT_EQ(rig.hooks.count["roll"], roll + 1) << "no change, no redraw";
     EXPECT_EQ(hub.viewSong, &hub.slots[0].song);
     hub.seqRecClick();
-    EXPECT_TRUE(hub.recording->recArmed);
+    EXPECT_TRUE(hub.input().recArmed());
     EXPECT_EQ(sets.src, "orig");
     hub.seqRecClick();
-    EXPECT_FALSE(hub.recording->recArmed);
+    EXPECT_FALSE(hub.input().recArmed());
 
     // Showing another set disarms at the next renderAll.
     hub.seqRecClick();
-    ASSERT_TRUE(hub.recording->recArmed);
+    ASSERT_TRUE(hub.input().recArmed());
     EXPECT_TRUE(hub.setView("build"));
     EXPECT_FALSE(hub.setView("build"));
     EXPECT_TRUE(hub.recLocked());
     EXPECT_FALSE(hub.readOnlyView());
     hub.transport().renderAll();
-    EXPECT_FALSE(hub.recording->recArmed);
+    EXPECT_FALSE(hub.input().recArmed());
 
     hub.doItHeard();
     EXPECT_EQ(sets.src, "cap");

@@ -10,7 +10,7 @@
 #include "app/sets/SetsState.h"
 #include "app/core/Tavrin.h"
 #include "app/drums/DrumState.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/slots/KnobsState.h"
 #include "app/transport/Transport.h"
 #include "gui/look/Fonts.h"
@@ -323,7 +323,7 @@ TEST(DrumSection, EveryControlCallsItsHubOperationAndRaisesTheFlag)
          [](auto& hub) { return hub.knob("knobDrumEchoOn")->value == 1; }},
         {"PLAY starts", none, [](DrumSection& s) { s.playButton.onClick(); },
          [](auto& hub) { return hub.transport().hasPlayhead() && hub.transport().playing(); }},
-        {"REC arms", none, [](DrumSection& s) { s.recButton.onClick(); }, [](auto& hub) { return hub.recording->recArmed; }},
+        {"REC arms", none, [](DrumSection& s) { s.recButton.onClick(); }, [](auto& hub) { return hub.input().recArmed(); }},
         {"NEXT chains", none, [](DrumSection& s) { s.nextButton.onClick(); }, [](auto& hub) { return hub.transport().nextChain(); }},
         {"BACK goes to the first pattern", [](auto& hub) { hub.transport().bankClick(7, false); },
          [](DrumSection& s) { s.backButton.onClick(); }, [](auto& hub) { return hub.editingSeq == 1; }},
@@ -442,7 +442,7 @@ TEST(DrumSection, PlayReadsStopWhilePlayingAndRecShowsItsLock)
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr) {
         r.s().recButton.onClick();
         EXPECT_TRUE(r.rig->takeDirty());
-        EXPECT_FALSE(r.locked([](auto& hub) { return hub.recording->recArmed; }));
+        EXPECT_FALSE(r.locked([](auto& hub) { return hub.input().recArmed(); }));
     }
 }
 

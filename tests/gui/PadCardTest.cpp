@@ -8,6 +8,7 @@
 #include "GuiRig.h"
 #include "app/automation/Automation.h"
 #include "app/core/Tavrin.h"
+#include "app/input/Input.h"
 #include "app/slots/Knob.h"
 #include "app/transport/Transport.h"
 #include "gui/sections/player/PadCard.h"
@@ -237,7 +238,7 @@ TEST(PadCard, APadMovedWhileRecordingWritesItsLanes)
     PadRig r;
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().setRecArmed(true);
+        r.hub().input().setRecArmed(true);
         r.hub().transport().seqPlayClick();
         ASSERT_TRUE(r.hub().transport().seqRunning());
     }

@@ -12,7 +12,7 @@
 #include "LookTestUtil.h"
 #include "app/core/Tavrin.h"
 #include "app/edit/EditState.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/sets/SetsState.h"
 #include "app/transport/Transport.h"
 #include "gui/look/Palette.h"
@@ -478,7 +478,7 @@ TEST(RollView, PressesInTheKeyStripAndRightClicks)
     r.refresh(true);
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().recording->recArmed = true;
+        r.hub().input().putRecArmed(true);
     }
     r.click({10, r.at(0, 70).y});
     EXPECT_EQ(r.shown().part.notes.size(), 1u) << "the key strip only auditions";
@@ -497,7 +497,7 @@ TEST(RollView, DrawMoveAndStretchAreOneGestureEach)
     r.roll.top = 74;
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().recording->recArmed = true;
+        r.hub().input().putRecArmed(true);
         r.hub().edit->newNoteLen = 2;
     }
     tv8test::Gesture draw(r.roll);
@@ -581,7 +581,7 @@ TEST(RollView, AClickThatMayNotDrawSaysWhyAndChangesNothingElse)
         r.add(0, 2, 70);
         {
             std::lock_guard lock(r.hub().mutex);
-            r.hub().recording->recArmed = c.rec;
+            r.hub().input().putRecArmed(c.rec);
         }
         r.refresh(true);
         closeBubbles();

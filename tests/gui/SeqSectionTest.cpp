@@ -12,7 +12,7 @@
 #include "app/cauldron/Cauldron.h"
 #include "app/core/Tavrin.h"
 #include "app/edit/EditState.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/lens/LensState.h"
 #include "app/sets/SetsState.h"
 #include "app/transport/Transport.h"
@@ -310,10 +310,10 @@ TEST(SeqSection, TransportButtonsMirrorTheHub)
         {"playing, armed, replace, chained",
          [](tv8::app::Tavrin& h) {
              h.transport().seqPlayClick();
-             h.setRecArmed(true);
-             h.recording->recMode = "replace";
-             h.recording->recQuantize = false;
-             h.recording->velocityMode = false;
+             h.input().setRecArmed(true);
+             h.input().putRecMode("replace");
+             h.input().putRecQuantize(false);
+             h.input().putVelocityMode(false);
              h.transport().putChain(true);
              h.setsState->followPlay = false;
          },
@@ -328,7 +328,7 @@ TEST(SeqSection, TransportButtonsMirrorTheHub)
              EXPECT_TRUE(r.b(SeqSection::Next).getToggleState());
              EXPECT_FALSE(r.b(SeqSection::Sync).getToggleState());
          }},
-        {"a mode that is not exactly replace", [](tv8::app::Tavrin& h) { h.recording->recMode = "Replace"; },
+        {"a mode that is not exactly replace", [](tv8::app::Tavrin& h) { h.input().putRecMode("Replace"); },
          [](SeqRig& r) {
              EXPECT_EQ(r.b(SeqSection::Overdub).getButtonText(), "Overdub");
              EXPECT_FALSE(r.b(SeqSection::Overdub).getToggleState());
@@ -406,7 +406,7 @@ TEST(SeqSection, RecLockedDimsRecAndAClickShowsTheBubbleWithoutArming)
     const auto before = bubbles().size();
     r.rig.takeDirty();
     click(r.b(SeqSection::Rec));
-    EXPECT_FALSE(r.hub().recording->recArmed);
+    EXPECT_FALSE(r.hub().input().recArmed());
     EXPECT_TRUE(r.rig.takeDirty());
     if (std::getenv("DISPLAY") != nullptr) {
         const auto shown = bubbles();
@@ -519,12 +519,12 @@ TEST(SeqSection, HandlersCallTheHub)
          },
          [](SeqRig& r) {
              EXPECT_TRUE(r.hub().transport().nextChain());
-             EXPECT_EQ(r.hub().recording->recMode, "replace");
-             EXPECT_FALSE(r.hub().recording->recQuantize);
-             EXPECT_FALSE(r.hub().recording->velocityMode);
+             EXPECT_EQ(r.hub().input().recMode(), "replace");
+             EXPECT_FALSE(r.hub().input().recQuantize());
+             EXPECT_FALSE(r.hub().input().velocityMode());
          }},
         {"REC arms on ORIGINAL", [](SeqRig& r) { click(r.b(SeqSection::Rec)); },
-         [](SeqRig& r) { EXPECT_TRUE(r.hub().recording->recArmed); }},
+         [](SeqRig& r) { EXPECT_TRUE(r.hub().input().recArmed()); }},
         {"the shown pill still calls the hub",
          [](SeqRig& r) {
              r.showCaptured();
@@ -572,7 +572,7 @@ TEST(SeqSection, TheRecordMarkerFollowsTheEntryStepOrThePlayhead)
     r.act([](tv8::app::Tavrin& h) { h.selectedStep = 5; });
     r.refresh();
     EXPECT_EQ(r.seq.stepMarker, -1) << "not armed";
-    r.act([](tv8::app::Tavrin& h) { h.setRecArmed(true); });
+    r.act([](tv8::app::Tavrin& h) { h.input().setRecArmed(true); });
     r.refresh();
     EXPECT_EQ(r.seq.stepMarker, 4);
     r.act([](tv8::app::Tavrin& h) { h.selectedStep = 17; });
@@ -620,7 +620,7 @@ TEST(SeqSection, AMarkerChangeRepaintsOnlyTheRulerBand)
     r.seq.setCachedComponentImage(log);
     r.refresh(false);
     log->areas.clear();
-    r.act([](tv8::app::Tavrin& h) { h.setRecArmed(true); });
+    r.act([](tv8::app::Tavrin& h) { h.input().setRecArmed(true); });
     r.refresh(false);
     std::vector<juce::Rectangle<int>> own;
     for (const auto& a : log->areas)
@@ -652,7 +652,7 @@ TEST(SeqSection, RulerPressesEnterTheirStepAndTheRulerPaints)
     EXPECT_EQ(r.hub().selectedStep, 1);
 
     r.act([](tv8::app::Tavrin& h) {
-        h.setRecArmed(true);
+        h.input().setRecArmed(true);
         h.selectedStep = 3;
     });
     r.refresh();

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "app/core/Tavrin.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/slots/KnobsState.h"
 #include "app/transport/Transport.h"
 #include "model/NotePitch.h"
@@ -289,7 +289,7 @@ void Automation::captureAutomation(const std::string& id, Knob& k, double v)
     if (!lane) {
         // Moving a pad while recording is how its lane comes to exist; other controls
         // need a lane shown first.
-        if (!(hub.recording->recArmed && hub.transport().seqRunning() && hub.isPadKnob(id)) || !addAutomationLane(id))
+        if (!(hub.input().recArmed() && hub.transport().seqRunning() && hub.isPadKnob(id)) || !addAutomationLane(id))
             return;
         lane = findLane(id);
     }
@@ -298,7 +298,7 @@ void Automation::captureAutomation(const std::string& id, Knob& k, double v)
         return;
     // With REC armed every change is recorded, MIDI included; without it only a held
     // control writes.
-    if (!hub.recording->recArmed && !touchedIds.count(id))
+    if (!hub.input().recArmed() && !touchedIds.count(id))
         return;
     const seq::Playback& pb = hub.transport().engineState()->playback;
     if (!isLaneStep(pb.currentStepIndex) || !(k.max - k.min > 0))
@@ -332,7 +332,7 @@ void Automation::applyAutomationForStep(double n, double step)
         const model::AutoLaneData* data = p->autoLane(lane.param);
         if (!data)
             continue;
-        if (hub.recording->recArmed && lane.lastWrite != 0 && nowMs - lane.lastWrite < kRecordHoldMs)
+        if (hub.input().recArmed() && lane.lastWrite != 0 && nowMs - lane.lastWrite < kRecordHoldMs)
             continue;
         if (touchedIds.count(lane.param))
             continue;

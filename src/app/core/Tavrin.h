@@ -61,12 +61,12 @@ struct DrumState;
 struct EditState;
 struct FilesState;
 struct IdeaState;
+class Input;
 struct Knob;
 struct KnobsState;
 struct LensState;
 struct PanelState;
 struct PreviewState;
-struct RecordingState;
 struct SetsState;
 struct SoundState;
 class Transport;
@@ -286,23 +286,6 @@ public:
                                                  std::shared_ptr<tv8::model::Note> note);
     void putNote(int slot, int patternNumber, const tv8::model::Note& note);
 
-    // ------ Note playing (src/app/input/TavrinNotes.cpp)
-    // Times are engine seconds; no time means "now": recorded with the port's current
-    // time and posted with time 0.
-    void tv8NoteTick(int slot, bool stepStart, double step, double patternNumber,
-                     std::optional<double> time);
-    void tv8SlotNoteOnTo(int slot, int note, double velocity, std::optional<double> time);
-    void tv8SlotNoteOn(int slot, int note, double velocity, bool, bool, std::optional<double> time);
-    void tv8SlotNoteRelease(int slot, const Sounding& s, std::optional<double> time,
-                            const std::vector<Sounding>& list = {});
-    void tv8SlotNoteOff(int slot, std::optional<double> time);
-    void tv8ReleaseAllSounding();
-    void tv8SilenceSlotEngines(int slot);
-    void tv8TimedNote(int slot, double pitch, double velocity, std::optional<double> time,
-                      const tv8::model::Note& note, std::vector<Sounding>& list);
-    void tv8Ratchet(int slot, const Sounding& s, const tv8::model::Note& note, double velocity,
-                    double time, std::vector<Sounding>& list);
-
     // ------ Pattern field editing and the KEY (src/app/edit/TavrinFields.cpp)
     // The edited pattern is the selected pattern of the selected slot's shown list; when
     // the selected pattern or step names none, the edits do nothing.
@@ -321,24 +304,9 @@ public:
     void setScale(double scale);
     void setSelectedStepValue(double value);
 
-    // ------ Live and step recording (src/app/input/TavrinRecord.cpp)
-    // REC, its modes and the held notes (app/input/RecordingState.h).
-    std::unique_ptr<RecordingState> recording;
-    // The computer and screen keyboards; velocity 100 when played, 1 when recorded.
-    void noteInputDown(int note);
-    void noteInputUp(int note);
-    void recordNoteLive(int note, bool audition, double velocity);
-    void enterNoteAtSelectedStep(int note, bool audition, double velocity);
-    void tv8RecStart(int note, double velocity);
-    void tv8RecRelease(int note);
-    void tv8StepEntryUp(int note);
-    void advanceSelectedStep();
-    double recTargetStepIndex(tv8::model::Pattern& pattern);
-    void setRecArmed(bool armed);
-    void toggleRecMode();
-    void toggleQuantize();
-    void toggleVelocityMode();
-    tv8::seq::Playback enterSequenceAtStart(double pattern);
+    // ------ Live input, note playing, live and step recording (src/app/input/Input.h)
+    Input& input() { return *inputPart; }
+    const Input& input() const { return *inputPart; }
 
     // ------ Knob registry and persisted values (src/app/slots/TavrinKnobs.cpp)
     // The knobs by id and in registration order, and the flag that keeps automation
@@ -359,7 +327,7 @@ public:
     void persist(const std::string& key, const std::string& text);
     void persistRaw(const std::string& key, const std::string& text);
 
-    // ------ Panel knobs and live input (src/app/slots/TavrinPanel.cpp, src/app/input/TavrinInput.cpp)
+    // ------ Panel knobs (src/app/slots/TavrinPanel.cpp)
     // The pedal, bend, wheel, master and drum levels and the pressed keys
     // (app/slots/PanelState.h).
     std::unique_ptr<PanelState> panel;
@@ -369,22 +337,6 @@ public:
     void applyEchoTimes();
     // A value that is not finite changes nothing.
     void setInstrumentMaster(double v);
-    // One raw message of `length` bytes; at most the first three are read, and both data
-    // bytes are masked to 7 bits.
-    void handleMIDIMessage(const unsigned char* bytes, int length);
-    void midiAllNotesOff();
-    // Velocities are on the MIDI scale 0..127. The live notes always go to the selected
-    // slot; nothing is posted before startAudio, but keys and notifications still change.
-    void noteOn(int note, double velocity);
-    void noteOff(int note);
-    void highlightKey(int note, bool on);
-    void triggerVoice(int note, double velocity, std::optional<double> time);
-    // No note: all notes off. Either way the note display clears 320 ms later.
-    void releaseVoice(std::optional<double> time, std::optional<int> note);
-    void sendBendNorm(double x);
-    void releaseBend();
-    void sendModWheel(double value, bool noPersist);
-    void setSustain(bool down, bool noPersist);
 
     // ------ Drum machine (src/app/drums/TavrinDrums.cpp, src/app/drums/TavrinDrumSteps.cpp)
     // Voices are 0..10 in kDrumKeys order, drum patterns 1..16 (slot 1's ORIGINAL list)
@@ -874,6 +826,7 @@ private:
     std::unique_ptr<Automation> automationPart;
     std::unique_ptr<Cauldron> cauldronPart;
     std::unique_ptr<Transport> transportPart;
+    std::unique_ptr<Input> inputPart;
 };
 
 } // namespace tv8::app

@@ -14,7 +14,7 @@
 #include "app/edit/EditState.h"
 #include "app/files/FilesState.h"
 #include "app/gen/IdeaState.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/lens/LensState.h"
 #include "app/sets/SetsState.h"
 #include "app/slots/KnobsState.h"
@@ -48,7 +48,7 @@ Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks*
                std::function<double()> random_)
     : files(std::make_unique<FilesState>()), lens(std::make_unique<LensState>()),
       edit(std::make_unique<EditState>()),
-      recording(std::make_unique<RecordingState>()), knobsState(std::make_unique<KnobsState>()),
+      knobsState(std::make_unique<KnobsState>()),
       panel(std::make_unique<PanelState>()), drums(std::make_unique<DrumState>()),
       port(port_), loop(loop_), store(store_), hooks(hooks_ ? *hooks_ : ownHooks),
       random(random_ ? std::move(random_) : defaultRandomSource()),
@@ -56,7 +56,7 @@ Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks*
       setsState(std::make_unique<SetsState>()), twist(std::make_unique<TwistState>()),
       idea(std::make_unique<IdeaState>()),
       automationPart(std::make_unique<Automation>(*this)), cauldronPart(std::make_unique<Cauldron>(*this)),
-      transportPart(std::make_unique<Transport>(*this))
+      transportPart(std::make_unique<Transport>(*this)), inputPart(std::make_unique<Input>(*this))
 {
     initPanel();
 
@@ -122,8 +122,8 @@ void Tavrin::startAudio()
 
     tv8OnSynthReady();
 
-    sendModWheel(panel->modWheelPercent / 100, true);
-    setSustain(panel->sustain, true);
+    input().sendModWheel(panel->modWheelPercent / 100, true);
+    input().setSustain(panel->sustain, true);
 
     efmApplyDrumMute();
     for (int v = 0; v < 11; ++v)

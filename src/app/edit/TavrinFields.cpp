@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/edit/EditState.h"
+#include "app/input/Input.h"
 #include "app/transport/Transport.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
@@ -117,7 +118,7 @@ void Tavrin::setSelectedStepValue(double value)
         return;
     p->part.steps[static_cast<std::size_t>(selectedStep) - 1] = value;
     hooks.renderSteps();
-    advanceSelectedStep();
+    input().advanceSelectedStep();
 }
 
 // ------ KEY

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "app/edit/EditState.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/lens/LensState.h"
 #include "app/transport/Transport.h"
 #include "model/NotePitch.h"
@@ -99,7 +99,7 @@ int Tavrin::rollMouseMay()
 {
     const TavrinSlot& slot = slots[static_cast<std::size_t>(activeSlot)];
     const bool otherSet = slot.sets && (slot.sets->view == "cap" || slot.sets->view == "build");
-    return otherSet || recording->recArmed ? 2 : 1;
+    return otherSet || input().recArmed() ? 2 : 1;
 }
 
 bool Tavrin::rollDivOn()
@@ -307,9 +307,9 @@ void Tavrin::rollAudition(double pitch)
     if (!(x >= 0 && x <= 127))
         return;
     const int note = static_cast<int>(x);
-    noteOn(note, 100);
+    input().noteOn(note, 100);
     // Each preview ends on its own timer, so overlapping previews all end.
-    loop.add([this, note] { noteOff(note); }, kPreviewMs, false);
+    loop.add([this, note] { input().noteOff(note); }, kPreviewMs, false);
 }
 
 void Tavrin::setEntryStep(double step)

@@ -13,7 +13,7 @@
 #include "app/drums/DrumState.h"
 #include "app/edit/EditState.h"
 #include "app/gen/IdeaState.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/lens/LensState.h"
 #include "app/slots/Knob.h"
 #include "app/slots/PanelState.h"
@@ -59,12 +59,10 @@ void Tavrin::projectForget()
 
     if (transport().seqRunning())
         transport().stopSequencer();
-    if (recording->recArmed)
-        setRecArmed(false);
+    if (input().recArmed())
+        input().setRecArmed(false);
 
-    recording->recHeld.clear();
-    recording->recReplaceGroup.clear();
-    recording->stepEntryKeys.clear();
+    input().forgetHeld();
     automation().clearTouched();
 
     tv8Panic();
@@ -109,9 +107,9 @@ void Tavrin::clearAll()
     applyMutes();
 
     setInstrumentMaster(fresh.hub.panel->instrumentMaster);
-    releaseBend();
-    sendModWheel(0, false);
-    setSustain(false, false);
+    input().releaseBend();
+    input().sendModWheel(0, false);
+    input().setSustain(false, false);
 
     transport().setTempo(fresh.hub.transport().bpm());
     transport().setClockDiv(fresh.hub.transport().clockDiv());
@@ -138,9 +136,7 @@ void Tavrin::clearSome(const ClearWhat& what)
         return;
     stopPreview();
     if (patterns) {
-        recording->recHeld.clear();
-        recording->recReplaceGroup.clear();
-        recording->stepEntryKeys.clear();
+        input().forgetHeld();
     }
     tv8Panic();
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/transport/Transport.h"
 #include "midi/GmDrum.h"
 #include "midi/MidiFile.h"
@@ -145,8 +145,8 @@ Tavrin::MidiImportInfo Tavrin::midiImport(const std::string& bytes)
 
     if (transport().seqRunning())
         transport().stopSequencer();
-    if (recording->recArmed)
-        setRecArmed(false);
+    if (input().recArmed())
+        input().setRecArmed(false);
     ClearWhat what;
     what.original = what.captured = what.build = what.drumPatterns = what.allSlots = true;
     clearSome(what);
@@ -248,7 +248,7 @@ Tavrin::MidiImportInfo Tavrin::midiImport(const std::string& bytes)
     editingSeq = 1;
     transport().setPatternSelection(1, 1);
     if (transport().engineState())
-        transport().putPlayback(enterSequenceAtStart(1));
+        transport().putPlayback(input().enterSequenceAtStart(1));
     transport().setLoopRange(1, info.patterns);
     if (info.patterns > 1 && !transport().nextChain())
         transport().toggleChain();

@@ -15,6 +15,7 @@
 #include "app/drums/DrumState.h"
 #include "app/edit/EditState.h"
 #include "app/files/FilesState.h"
+#include "app/input/Input.h"
 #include "app/slots/Knob.h"
 #include "app/slots/PanelState.h"
 #include "app/transport/Transport.h"
@@ -288,9 +289,9 @@ project::Report Tavrin::projectApply(const project::Project& record)
         setSlotGain(i);
     saveSlotMix();
     setInstrumentMaster(m.master);
-    releaseBend();
-    sendModWheel(0, false);
-    setSustain(false, false);
+    input().releaseBend();
+    input().sendModWheel(0, false);
+    input().setSustain(false, false);
 
     transport().setTempo(m.tempo);
     transport().setClockDiv(m.clockDiv);

@@ -13,7 +13,7 @@
 #include "app/drums/DrumState.h"
 #include "app/edit/EditState.h"
 #include "app/files/FilesState.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/lens/LensState.h"
 #include "app/sets/SetsState.h"
 #include "app/slots/Knob.h"
@@ -95,9 +95,9 @@ Value Tavrin::sessionToJson()
     num("selLo", transport().selLo());
     num("selHi", transport().selHi());
     flag("playing", transport().seqRunning());
-    doc.set("recMode", json::stringValue(recording->recMode));
-    flag("recQuantize", recording->recQuantize);
-    flag("velocityMode", recording->velocityMode);
+    doc.set("recMode", json::stringValue(input().recMode()));
+    flag("recQuantize", input().recQuantize());
+    flag("velocityMode", input().velocityMode());
     flag("nextChain", transport().nextChain());
     num("loopLo", transport().loopLo());
     num("loopHi", transport().loopHi());
@@ -367,9 +367,9 @@ bool Tavrin::sessionRead(const Value& doc, project::session::Record& out)
         const double sc = std::trunc(getNum(doc, "keyScale", 0));
         out.keyScale = sc >= 0 && sc < 1e6 && seq::kScaleIntervals.count(static_cast<int>(sc)) ? sc : 0;
     }
-    out.recMode = getStr(doc, "recMode", recording->recMode);
-    out.recQuantize = getBool(doc, "recQuantize", recording->recQuantize);
-    out.velocityMode = getBool(doc, "velocityMode", recording->velocityMode);
+    out.recMode = getStr(doc, "recMode", input().recMode());
+    out.recQuantize = getBool(doc, "recQuantize", input().recQuantize());
+    out.velocityMode = getBool(doc, "velocityMode", input().velocityMode());
     out.nextChain = getBool(doc, "nextChain", transport().nextChain());
     out.loopLo = getNum(doc, "loopLo", transport().loopLo());
     out.loopHi = getNum(doc, "loopHi", transport().loopHi());
@@ -479,9 +479,9 @@ bool Tavrin::sessionFromJson(const Value& doc)
         transport().setClockDiv(r.clockDiv);
     edit->keyRoot = r.keyRoot;
     edit->keyScale = r.keyScale;
-    recording->recMode = std::move(r.recMode);
-    recording->recQuantize = r.recQuantize;
-    recording->velocityMode = r.velocityMode;
+    input().putRecMode(std::move(r.recMode));
+    input().putRecQuantize(r.recQuantize);
+    input().putVelocityMode(r.velocityMode);
     transport().putChain(r.nextChain);
     // The tick code indexes patterns with the LOOP ends, so they follow the range's own rule.
     transport().setLoopRange(r.loopLo, r.loopHi);

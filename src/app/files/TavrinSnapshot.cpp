@@ -9,7 +9,7 @@
 
 #include "app/drums/DrumState.h"
 #include "app/edit/EditState.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/transport/Transport.h"
 #include "model/PatternJson.h"
 #include "model/SeqCore.h"
@@ -135,8 +135,8 @@ json::Value Tavrin::snapshot(const std::string& area)
         o.set("selectedStep", json::numberValue(selectedStep));
         o.set("bpm", json::numberValue(transport().bpm()));
         o.set("clockDiv", json::numberValue(transport().clockDiv()));
-        o.set("recArmed", json::boolValue(recording->recArmed));
-        o.set("recMode", json::stringValue(recording->recMode));
+        o.set("recArmed", json::boolValue(input().recArmed()));
+        o.set("recMode", json::stringValue(input().recMode()));
         o.set("active", json::numberValue(activeSlot));
         return o;
     }

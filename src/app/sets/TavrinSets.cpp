@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "app/edit/EditState.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/lens/LensState.h"
 #include "app/sets/SetsState.h"
 #include "app/transport/Transport.h"
@@ -235,16 +235,16 @@ bool Tavrin::recLocked()
 
 void Tavrin::paintRecGate()
 {
-    if (recLocked() && recording->recArmed)
-        setRecArmed(false);
+    if (recLocked() && input().recArmed())
+        input().setRecArmed(false);
 }
 
 void Tavrin::seqRecClick()
 {
     if (recLocked())
         return;
-    if (recording->recArmed) {
-        setRecArmed(false);
+    if (input().recArmed()) {
+        input().setRecArmed(false);
         return;
     }
     // Recording always plays and writes ORIGINAL.
@@ -253,7 +253,7 @@ void Tavrin::seqRecClick()
         slot.sets->src = "orig";
         transport().updateBankState();
     }
-    setRecArmed(true);
+    input().setRecArmed(true);
 }
 
 // ------ The shown pattern

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <vector>
 
+#include "app/input/Input.h"
 #include "app/slots/PreviewState.h"
 #include "app/transport/Transport.h"
 #include "model/ScriptNumber.h"
@@ -115,13 +116,13 @@ void Tavrin::playPreview(const std::string& name, bool musical)
             const int pitch = base + n;
             preview->previewTimers.push_back(loop.add(
                 [this, pitch] {
-                    noteOn(pitch, 100);
+                    input().noteOn(pitch, 100);
                     preview->previewHeld.push_back(pitch);
                 },
                 onMs, false));
             preview->previewTimers.push_back(loop.add(
                 [this, pitch] {
-                    noteOff(pitch);
+                    input().noteOff(pitch);
                     const auto it = std::find(preview->previewHeld.begin(), preview->previewHeld.end(), pitch);
                     if (it != preview->previewHeld.end())
                         preview->previewHeld.erase(it);
@@ -163,7 +164,7 @@ void Tavrin::stopPreview()
     std::vector<int> held;
     held.swap(preview->previewHeld);
     for (int pitch : held)
-        noteOff(pitch);
+        input().noteOff(pitch);
     preview->previewName.clear();
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/drums/DrumState.h"
 #include "app/gen/IdeaState.h"
+#include "app/input/Input.h"
 #include "app/slots/PanelState.h"
 #include "app/slots/SoundState.h"
 #include "app/transport/Transport.h"
@@ -186,7 +187,7 @@ void Tavrin::applyMutes()
         TavrinSlot& s = slots[static_cast<std::size_t>(i)];
         const bool silence = s.off || s.muted || (anySolo && !s.soloed) || (!anySolo && drums->drumSolo);
         if (silence && !s.silenced)
-            tv8SilenceSlotEngines(i);
+            input().tv8SilenceSlotEngines(i);
         s.silenced = silence;
     }
     efmApplyDrumMute();
@@ -230,7 +231,7 @@ void Tavrin::selectSlot(int slot)
         return;
     stopPreview();
     if (!panel->highlightedKeys.empty()) {
-        releaseVoice(std::nullopt, std::nullopt);
+        input().releaseVoice(std::nullopt, std::nullopt);
         panel->highlightedKeys.clear();
         hooks.clearPressedKeys();
     }
@@ -245,8 +246,8 @@ void Tavrin::selectSlot(int slot)
         asleep[i] = false;
     }
     viewSong = &transport().tv8ViewSong(slots[i]);
-    setSustain(panel->sustain, true);
-    sendModWheel(panel->modWheelPercent / 100, true);
+    input().setSustain(panel->sustain, true);
+    input().sendModWheel(panel->modWheelPercent / 100, true);
     selectedStep = 1;
     transport().setPatternSelection(editingSeq, editingSeq);
     transport().renderAll();
@@ -338,7 +339,7 @@ void Tavrin::tv8Panic()
         }
         slot.sounding.clear();
     }
-    setSustain(false, false);
+    input().setSustain(false, false);
     panel->highlightedKeys.clear();
     hooks.clearPressedKeys();
 }

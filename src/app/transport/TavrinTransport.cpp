@@ -12,7 +12,7 @@
 #include "app/core/Tavrin.h"
 #include "app/drums/DrumState.h"
 #include "app/gen/IdeaState.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/sets/SetsState.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
@@ -105,10 +105,10 @@ void Transport::stopSequencer()
             hub.port.synthPost(i, m);
         }
     }
-    hub.releaseVoice(std::nullopt, std::nullopt);
+    hub.input().releaseVoice(std::nullopt, std::nullopt);
 
-    if (hub.recording->recArmed) {
-        hub.recording->recArmed = false;
+    if (hub.input().recArmed()) {
+        hub.input().putRecArmed(false);
         if (st.nextChain && st.engineState)
             st.engineState->playback.queuedSequence.reset();
         hub.hooks.renderRecUi();
@@ -137,7 +137,7 @@ void Transport::resetSequencer()
 
     seqSlotsSilence();
     scheduler.drumTransport = seqRunning();
-    hub.releaseVoice(std::nullopt, std::nullopt);
+    hub.input().releaseVoice(std::nullopt, std::nullopt);
 
     renderAll();
     hub.hooks.renderDrumPlayingColumn(-1);
@@ -163,7 +163,7 @@ void Transport::syncClick()
 
 void Transport::seqSlotsSilence()
 {
-    hub.tv8ReleaseAllSounding();
+    hub.input().tv8ReleaseAllSounding();
     for (int i = 0; i < 4; ++i)
         if (i != hub.activeSlot && hub.slots[static_cast<std::size_t>(i)].ready)
             hub.tv8Hush(i);
@@ -262,7 +262,7 @@ void Transport::runEngineTick(double tickTime)
     }
 
     scheduler.tickCount += 1;
-    hub.tv8NoteTick(0, stepStart, pb.currentStepIndex, cur, time);
+    hub.input().tv8NoteTick(0, stepStart, pb.currentStepIndex, cur, time);
     tickExtraSlots(time, before.currentSequenceNumber, stepStart);
 
     if (scheduler.drumTransport) {
@@ -310,7 +310,7 @@ void Transport::tickExtraSlots(double time, double previousPattern, bool stepSta
     for (int i = 1; i < 4; ++i) {
         TavrinSlot& s = hub.slots[static_cast<std::size_t>(i)];
         seqSlotTick(s, previousPattern, stepStart, pb);
-        hub.tv8NoteTick(i, stepStart, s.step, pb.currentSequenceNumber, time);
+        hub.input().tv8NoteTick(i, stepStart, s.step, pb.currentSequenceNumber, time);
     }
 }
 

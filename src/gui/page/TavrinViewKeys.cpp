@@ -1,6 +1,7 @@
 // The computer and on-screen keyboards of the main view: the shared octave, the two rows of
 // note keys, the program's shortcuts and the on-screen keys. Message thread; every hub call
 // holds the hub lock and raises the dirty flag afterwards.
+#include "app/input/Input.h"
 #include "app/transport/Transport.h"
 #include "gui/page/TavrinView.h"
 
@@ -90,8 +91,8 @@ bool TavrinView::keyPressed(const juce::KeyPress& key)
     const int note = base + 12 * kbOctave;
     heldKeys[key.getKeyCode()] = note;
     ctx.act([note](app::Tavrin& hub) {
-        hub.noteInputDown(note);
-        hub.highlightKey(note, true);
+        hub.input().noteInputDown(note);
+        hub.input().highlightKey(note, true);
     });
     return true;
 }
@@ -107,8 +108,8 @@ bool TavrinView::keyStateChanged(bool)
         // The note started at key-down, whatever the octave is now.
         const int note = it->second;
         ctx.act([note](app::Tavrin& hub) {
-            hub.noteInputUp(note);
-            hub.highlightKey(note, false);
+            hub.input().noteInputUp(note);
+            hub.input().highlightKey(note, false);
         });
         it = heldKeys.erase(it);
         released = true;
@@ -121,8 +122,8 @@ void TavrinView::handleNoteOn(juce::MidiKeyboardState*, int, int note, float)
     if (mirroring)
         return;
     ctx.act([note](app::Tavrin& hub) {
-        hub.highlightKey(note, true);
-        hub.noteInputDown(note);
+        hub.input().highlightKey(note, true);
+        hub.input().noteInputDown(note);
     });
 }
 
@@ -131,8 +132,8 @@ void TavrinView::handleNoteOff(juce::MidiKeyboardState*, int, int note, float)
     if (mirroring)
         return;
     ctx.act([note](app::Tavrin& hub) {
-        hub.noteInputUp(note);
-        hub.highlightKey(note, false);
+        hub.input().noteInputUp(note);
+        hub.input().highlightKey(note, false);
     });
 }
 

@@ -1,7 +1,7 @@
 // The main view's 30 Hz refresh: one hold of the hub lock per tick for the top bar and every
 // section, the wheel values, the REC status line and the on-screen keys mirrored from the
 // hub. Message thread; the hold is reported to the timing monitor.
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/slots/PanelState.h"
 #include "app/transport/Transport.h"
 #include "gui/page/TavrinView.h"
@@ -24,14 +24,14 @@ juce::String recStatusText(const app::Tavrin& hub)
     const juce::String bullet = juce::CharPointer_UTF8("\xe2\x97\x8f");
     const juce::String dash = juce::CharPointer_UTF8(" \xe2\x80\x94 ");
     const juce::String dot = juce::CharPointer_UTF8(" \xc2\xb7 ");
-    if (!hub.recording->recArmed)
+    if (!hub.input().recArmed())
         return "REC off" + dash + "the keyboard just plays the instrument, nothing is written. Press REC to record into steps.";
     if (hub.transport().seqRunning()) {
         juce::String t = bullet + " REC ";
-        if (hub.recording->recMode == "replace")
+        if (hub.input().recMode() == "replace")
             t << "REPLACE";
         else
-            t << "OVERDUB" << dot << (hub.recording->recQuantize ? "quantized" : "unquantized") << (hub.transport().nextChain() ? dot + "chain" : juce::String());
+            t << "OVERDUB" << dot << (hub.input().recQuantize() ? "quantized" : "unquantized") << (hub.transport().nextChain() ? dot + "chain" : juce::String());
         return t + dash + "notes land on the step the transport is on, in seq "
                + whole(hub.transport().engineState()->playback.currentSequenceNumber);
     }

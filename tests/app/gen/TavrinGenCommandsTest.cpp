@@ -10,7 +10,7 @@
 #include "app/gen/GenIdeaTestUtil.h"
 #include "app/gen/GenStatus.h"
 #include "app/gen/IdeaState.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/transport/Transport.h"
 #include "model/PatternJson.h"
 
@@ -181,10 +181,10 @@ TEST(GenCommands, OpenDisarmsRecAndStopsAPreview)
     TransportRig rig;
     Tavrin& hub = generatedHub(rig);
     hub.genPlayVar(1);
-    hub.setRecArmed(true);
-    ASSERT_TRUE(hub.recording->recArmed);
+    hub.input().setRecArmed(true);
+    ASSERT_TRUE(hub.input().recArmed());
     hub.genOpen();
-    EXPECT_FALSE(hub.recording->recArmed);
+    EXPECT_FALSE(hub.input().recArmed());
     EXPECT_FALSE(hub.transport().seqRunning());
     EXPECT_FALSE(hub.idea->genPreview);
     EXPECT_EQ(hub.idea->genState->playing, -1);

@@ -6,7 +6,7 @@
 
 #include "app/core/Tavrin.h"
 #include "app/drums/DrumState.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/sets/SetsState.h"
 #include "app/slots/Knob.h"
 #include "app/transport/Transport.h"
@@ -462,7 +462,7 @@ void DrumSection::refresh(app::Tavrin& hub, bool dirty)
     }
     setPill.setToggleState(true, juce::dontSendNotification);
 
-    recButton.setToggleState(hub.recording->recArmed, juce::dontSendNotification);
+    recButton.setToggleState(hub.input().recArmed(), juce::dontSendNotification);
     nextButton.setToggleState(hub.transport().nextChain(), juce::dontSendNotification);
 }
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "app/core/Tavrin.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/sets/SetsState.h"
 #include "app/transport/Transport.h"
 #include "gui/look/Palette.h"
@@ -95,7 +95,7 @@ void SeqSection::refreshSets(app::Tavrin& hub)
 void SeqSection::refreshMarker(app::Tavrin& hub)
 {
     int marker = -1;
-    if (hub.recording->recArmed) {
+    if (hub.input().recArmed()) {
         double m = -1;
         const auto shown = hub.rollSeqPtr();
         if (hub.transport().seqRunning()) {

@@ -6,7 +6,7 @@
 
 #include "app/core/Tavrin.h"
 #include "app/edit/EditState.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/sets/SetsState.h"
 #include "app/transport/Transport.h"
 #include "gui/sections/seq/SeqSection.h"
@@ -89,9 +89,9 @@ void SeqSection::wireTransport()
         if (locked)
             showRecLockedBubble(btn[Rec]);
     };
-    btn[Overdub].onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.toggleRecMode(); }); };
-    btn[Quant].onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.toggleQuantize(); }); };
-    btn[Vel].onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.toggleVelocityMode(); }); };
+    btn[Overdub].onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.input().toggleRecMode(); }); };
+    btn[Quant].onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.input().toggleQuantize(); }); };
+    btn[Vel].onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.input().toggleVelocityMode(); }); };
 
     for (const auto& [text, id] : {std::pair{"1/4", 24}, {"1/8", 12}, {"1/16", 6}, {"1/32", 3}, {"1/8 T", 8}, {"1/16 T", 4}})
         division.addItem(text, id);
@@ -120,20 +120,20 @@ void SeqSection::refreshTransport(app::Tavrin& hub)
     if (btn[Play].getTooltip() != playTip)
         btn[Play].setTooltip(playTip);
 
-    btn[Rec].setToggleState(hub.recording->recArmed, juce::dontSendNotification);
+    btn[Rec].setToggleState(hub.input().recArmed(), juce::dontSendNotification);
     const bool locked = hub.recLocked();
     btn[Rec].setAlpha(locked ? 0.45f : 1.0f);
     const juce::String recTip = locked ? "REC records into ORIGINAL: click Original first" : "REC: record into ORIGINAL";
     if (btn[Rec].getTooltip() != recTip)
         btn[Rec].setTooltip(recTip);
 
-    const bool replace = hub.recording->recMode == "replace";
+    const bool replace = hub.input().recMode() == "replace";
     btn[Overdub].setToggleState(replace, juce::dontSendNotification);
     const juce::String mode = replace ? "Replace" : "Overdub";
     if (btn[Overdub].getButtonText() != mode)
         btn[Overdub].setButtonText(mode);
-    btn[Quant].setToggleState(hub.recording->recQuantize, juce::dontSendNotification);
-    btn[Vel].setToggleState(hub.recording->velocityMode, juce::dontSendNotification);
+    btn[Quant].setToggleState(hub.input().recQuantize(), juce::dontSendNotification);
+    btn[Vel].setToggleState(hub.input().velocityMode(), juce::dontSendNotification);
     btn[Next].setToggleState(hub.transport().nextChain(), juce::dontSendNotification);
 }
 
