@@ -8,6 +8,7 @@
 #include "app/core/SilentIo.h"
 #include "app/core/Tavrin.h"
 #include "app/files/Files.h"
+#include "app/transport/Transport.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ void BM_ThrowAwayHubConstruction(benchmark::State& state)
         tv8::app::EventLoop loop;
         tv8::model::Store store("");
         tv8::app::Tavrin hub(port, loop, store, nullptr, [] { return 0.5; });
-        benchmark::DoNotOptimize(hub.bpm);
+        benchmark::DoNotOptimize(hub.transport().bpm());
     }
 }
 BENCHMARK(BM_ThrowAwayHubConstruction)->Unit(benchmark::kMillisecond);

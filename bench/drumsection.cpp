@@ -10,6 +10,7 @@
 #include "GuiInit.h"
 #include "app/core/Tavrin.h"
 #include "app/drums/Drums.h"
+#include "app/transport/Transport.h"
 #include "gui/GuiRig.h"
 #include "gui/sections/drums/DrumSection.h"
 
@@ -32,7 +33,7 @@ struct Busy {
                     hub.drums().drumSetStep(p, lane, step, true);
                     hub.drums().drumSetVelocity(p, lane, step, 0.3 + 0.05 * lane);
                 }
-        hub.seqPlayClick();
+        hub.transport().seqPlayClick();
         section.refresh(hub, true);
     }
 };
@@ -46,8 +47,11 @@ void DrumSectionRefresh(benchmark::State& state)
     int tick = 0;
     for (auto _ : state) {
         // The playhead moves on every frame, as it does while playing.
-        if (hub.engineState)
-            hub.engineState->playback.n = tick++ % 16;
+        if (hub.transport().engineState()) {
+            tv8::seq::EngineState es = *hub.transport().engineState();
+            es.playback.n = tick++ % 16;
+            hub.transport().putEngineState(es);
+        }
         b.section.refresh(hub, dirty);
     }
 }

@@ -9,6 +9,7 @@
 #include "GuiInit.h"
 #include "app/core/Tavrin.h"
 #include "app/lens/Lens.h"
+#include "app/transport/Transport.h"
 #include "gui/GuiRig.h"
 #include "gui/sections/seq/EnergyEditor.h"
 
@@ -23,7 +24,7 @@ struct Rig {
     {
         {
             std::lock_guard lock(rig.hub().mutex);
-            rig.hub().setLoopRange(3, 14);
+            rig.hub().transport().setLoopRange(3, 14);
             rig.hub().lens().developEnergyShape("arch");
         }
         editor = std::make_unique<tv8::gui::EnergyEditor>(rig.ctx);

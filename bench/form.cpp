@@ -25,6 +25,7 @@
 #include "app/drums/Drums.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
+#include "app/transport/Transport.h"
 #include "chaos/TwistRun.h"
 #include "model/LensUndo.h"
 #include "model/Store.h"
@@ -121,7 +122,7 @@ void showCaptured(Tavrin& hub)
 {
     TavrinSlot& slot = hub.slots[0];
     hub.sets().tv8Sets(slot).view = "cap";
-    hub.viewSong = &hub.tv8ViewSong(slot);
+    hub.viewSong = &hub.transport().tv8ViewSong(slot);
     hub.editingSeq = 1;
 }
 
@@ -201,8 +202,7 @@ void evolve(benchmark::State& state)
     for (int pat = 1; pat <= 16; ++pat)
         for (int s = 0; s < 16; s += pat % 3 + 1)
             hub.drums().drumSetStep(pat, (pat + s) % 11, s, true);
-    hub.loopLo = 1;
-    hub.loopHi = 16;
+    hub.transport().putLoop(1, 16);
     hub.lens().putDevelopAmount(60);
     hub.lens().developEnergyShape("arch");
     hub.lens().developGrooveShape("rise");

@@ -15,6 +15,7 @@
 #include "app/drums/Drums.h"
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"
+#include "app/transport/Transport.h"
 #include "model/Store.h"
 #include "project/Project.h"
 
@@ -45,8 +46,8 @@ struct World {
             }
         }
         if (chain) {
-            h.toggleChain();
-            h.setLoopRange(1, 16);
+            h.transport().toggleChain();
+            h.transport().setLoopRange(1, 16);
         }
     }
 };

@@ -10,6 +10,7 @@
 #include "GuiInit.h"
 #include "app/automation/Automation.h"
 #include "app/core/Tavrin.h"
+#include "app/transport/Transport.h"
 #include "gui/GuiRig.h"
 #include "gui/sections/automation/AutoSection.h"
 #include "gui/sections/player/PadCard.h"
@@ -23,7 +24,7 @@ namespace {
 // half of them in smooth mode; the transport runs.
 void fillLanes(tv8::app::Tavrin& hub)
 {
-    hub.setLoopRange(1, 16);
+    hub.transport().setLoopRange(1, 16);
     const auto ids = hub.automation().paramOrder();
     for (std::size_t i = 0; i < ids.size(); ++i) {
         hub.automation().addAutomationLane(ids[i]);
@@ -33,7 +34,7 @@ void fillLanes(tv8::app::Tavrin& hub)
             for (int s = 0; s < 16; ++s)
                 hub.automation().paintLanePointIn(ids[i], n, s, ((s * 7 + n + static_cast<int>(i)) % 16) / 15.0);
     }
-    hub.seqPlayClick();
+    hub.transport().seqPlayClick();
 }
 
 void AutoPanelRefresh(benchmark::State& state)
@@ -49,7 +50,11 @@ void AutoPanelRefresh(benchmark::State& state)
     state.counters["rows"] = static_cast<double>(panel.lanes->rows.size());
     int step = 1;
     for (auto _ : state) {
-        hub.engineState->playback.currentStepIndex = step;
+        {
+            tv8::seq::EngineState es = *hub.transport().engineState();
+            es.playback.currentStepIndex = step;
+            hub.transport().putEngineState(es);
+        }
         step = step % 16 + 1;
         panel.refresh(hub, dirty);
     }

@@ -13,7 +13,7 @@
 #include "app/core/OfflineHarness.h"
 #include "app/core/Tavrin.h"
 #include "app/edit/Edit.h"
-#include "app/transport/SchedulerState.h"
+#include "app/transport/Transport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,9 +63,8 @@ void fillSong(Tavrin& hub)
                 l.pattern[static_cast<std::size_t>(s)] = true;
         }
     }
-    hub.nextChain = true;
-    hub.loopLo = 1;
-    hub.loopHi = 16;
+    hub.transport().putChain(true);
+    hub.transport().putLoop(1, 16);
 }
 
 // range(0) = 1 times only the ticks that begin a step.
@@ -77,20 +76,20 @@ void tickNullPort(benchmark::State& state)
     Tavrin hub(port, loop, store, nullptr, [] { return 0.5; });
     std::lock_guard lock(hub.mutex);
     fillSong(hub);
-    hub.startSequencer();
+    hub.transport().startSequencer();
     const bool stepsOnly = state.range(0) != 0;
     double t = 0;
     for (auto _ : state) {
         if (stepsOnly) {
             state.PauseTiming();
-            while (hub.engineState->clockDivider.divCount != 0) {
-                hub.runEngineTick(t);
+            while (hub.transport().engineState()->clockDivider.divCount != 0) {
+                hub.transport().runEngineTick(t);
                 t += kTick;
             }
             state.ResumeTiming();
         }
         port.time = t;
-        hub.runEngineTick(t);
+        hub.transport().runEngineTick(t);
         t += kTick;
     }
 }
@@ -103,11 +102,15 @@ void tickLivePort(benchmark::State& state)
     fillSong(hub);
     {
         std::lock_guard lock(hub.mutex);
-        hub.startSequencer();
+        hub.transport().startSequencer();
         // The harness's loop must not run ticks of its own: this loop calls them.
-        hub.stopSequencer();
-        hub.engineState->running = true;
-        hub.scheduler->drumTransport = state.range(1) != 0;
+        hub.transport().stopSequencer();
+        {
+            tv8::seq::EngineState es = *hub.transport().engineState();
+            es.running = true;
+            hub.transport().putEngineState(es);
+        }
+        hub.transport().putDrumTransport(state.range(1) != 0);
     }
     const bool stepsOnly = state.range(0) != 0;
     float l[OfflineHarness::kQuantum], r[OfflineHarness::kQuantum];
@@ -118,13 +121,13 @@ void tickLivePort(benchmark::State& state)
             h.engine->renderQuantum(l, r, nullptr);
         std::unique_lock lock(hub.mutex);
         if (stepsOnly) {
-            while (hub.engineState->clockDivider.divCount != 0) {
-                hub.runEngineTick(t);
+            while (hub.transport().engineState()->clockDivider.divCount != 0) {
+                hub.transport().runEngineTick(t);
                 t += kTick;
             }
         }
         state.ResumeTiming();
-        hub.runEngineTick(t);
+        hub.transport().runEngineTick(t);
         t += kTick;
     }
 }

@@ -10,6 +10,7 @@
 #include "GuiInit.h"
 #include "Tv8Panels.h"
 #include "app/drums/Drums.h"
+#include "app/transport/Transport.h"
 #include "gui/GuiRig.h"
 #include "gui/LookGallery.h"
 #include "gui/look/Fonts.h"
@@ -174,7 +175,7 @@ struct BusyDrums {
                     hub.drums().drumSetStep(p, lane, step, true);
                     hub.drums().drumSetVelocity(p, lane, step, 0.25 + 0.05 * step);
                 }
-        hub.startSequencer();
+        hub.transport().startSequencer();
         grid.refresh(hub, true);
         row.refresh(hub);
     }
@@ -190,7 +191,11 @@ void DrumGridRefresh(benchmark::State& state)
     double n = 0;
     for (auto _ : state) {
         std::lock_guard lock(hub.mutex);
-        hub.engineState->playback.n = n;
+        {
+            tv8::seq::EngineState es = *hub.transport().engineState();
+            es.playback.n = n;
+            hub.transport().putEngineState(es);
+        }
         n = n < 15 ? n + 1 : 0;
         d.grid.refresh(hub, dirty);
         d.row.refresh(hub);
@@ -209,7 +214,7 @@ void DrumViewsPaint(benchmark::State& state)
         c.paintEntireComponent(g, false);
     }
     std::lock_guard lock(d.rig.hub().mutex);
-    d.rig.hub().stopSequencer();
+    d.rig.hub().transport().stopSequencer();
 }
 BENCHMARK(DrumViewsPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

@@ -15,6 +15,7 @@
 // not change a sample.
 #include "app/core/OfflineHarness.h"
 #include "app/edit/Edit.h"
+#include "app/transport/Transport.h"
 #include "audio/AudioEngine.h"
 #include "audio/ChainThreads.h"
 #include "audio/ChainWorkers.h"
@@ -356,9 +357,8 @@ void writeSong(tv8::app::Tavrin& hub)
                 tv8::model::ensureDrumLane(p.drums, 7).pattern[i] = true;
         }
     }
-    hub.nextChain = true;
-    hub.loopLo = 1;
-    hub.loopHi = 4;
+    hub.transport().putChain(true);
+    hub.transport().putLoop(1, 4);
 }
 
 // The hub started from a store file (or an empty store), played through the offline
@@ -389,7 +389,7 @@ bool renderStore(const Options& opt, tv8::mix::ChainWorkers& workers, std::vecto
         std::lock_guard lock(harness.hub->mutex);
         if (opt.song)
             writeSong(*harness.hub);
-        harness.hub->startSequencer();
+        harness.hub->transport().startSequencer();
     }
     const long totalQuanta = std::lround(std::ceil(opt.seconds * opt.rate / kQuantum));
     float left[kQuantum], right[kQuantum];

@@ -9,9 +9,10 @@
 #include "app/core/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/edit/Edit.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/sets/Sets.h"
 #include "app/slots/PanelState.h"
+#include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/gen/GenOverlay.h"
@@ -173,7 +174,7 @@ void SelfTest::addAutomationSteps()
         AutoSection& panel = *vp->autoPanel;
         juce::Component& lanes = panel.lanesComponent();
         const auto [lane, row] = lockedHub([](app::Tavrin& hub) {
-            return std::make_pair(laneIndex(hub, "knobPitchBend"), static_cast<int>(std::trunc(hub.editingSeq - hub.loopLo)));
+            return std::make_pair(laneIndex(hub, "knobPitchBend"), static_cast<int>(std::trunc(hub.editingSeq - hub.transport().loopLo())));
         });
         if (lane < 0)
             return juce::String("no lane");
@@ -221,7 +222,7 @@ void SelfTest::addAutomationSteps()
             AutoSection& panel = *vp->autoPanel;
             juce::Component& lanes = panel.lanesComponent();
             const int count = lockedHub([](app::Tavrin& hub) {
-                hub.setLoopRange(2, 4);
+                hub.transport().setLoopRange(2, 4);
                 return static_cast<int>(hub.automation().lanes().size());
             });
             // The range stays 2-4 when the step stops here: nothing more is changed.
@@ -240,7 +241,7 @@ void SelfTest::addAutomationSteps()
                 return point.has_value() && *point > 0.9;
             });
             lockedHub([&panel](app::Tavrin& hub) {
-                hub.setLoopRange(1, 16);
+                hub.transport().setLoopRange(1, 16);
                 panel.refresh(hub, true);
             });
             return written ? juce::String() : juce::String("P3's step 5 not written");
@@ -310,7 +311,7 @@ void SelfTest::addAutomationSteps()
                 lockedHub([set](app::Tavrin& hub) { hub.sets().setLabelClick(set); });
                 lockedHub([&seq](app::Tavrin& hub) { seq.refresh(hub, true); });
             };
-            auto armed = [&] { return lockedHub([](app::Tavrin& hub) { return hub.recording->recArmed; }); };
+            auto armed = [&] { return lockedHub([](app::Tavrin& hub) { return hub.input().recArmed(); }); };
             show("cap");
             const float dim = rec.getAlpha();
             pressRec();
@@ -360,7 +361,7 @@ void SelfTest::addAutomationSteps()
                 if (hub.twist().isOpen())
                     hub.twist().doItToggle();
                 hub.sets().setView("orig");
-                hub.bankClick(3, false);
+                hub.transport().bankClick(3, false);
                 for (const auto& [start, pitch] : {std::pair{0.0, 60.0}, {2.0, 61.0}, {6.0, 63.0}}) {
                     model::Note note;
                     note.s = start;

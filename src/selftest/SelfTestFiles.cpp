@@ -11,8 +11,8 @@
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"
 #include "app/sets/Sets.h"
+#include "app/transport/Transport.h"
 #include "gui/page/TavrinView.h"
-#include "gui/sections/roll/RollView.h"
 #include "gui/sections/roll/RollView.h"
 #include "gui/sections/seq/SeqSection.h"
 #include "gui/sections/sets/SetsGrid.h"
@@ -81,7 +81,7 @@ bool buildNineFilled(app::Tavrin& hub)
 // A tempo set as a view would: the next refresh shows it.
 void setTempo(Ctx& ctx, double bpm)
 {
-    ctx.read([bpm](app::Tavrin& hub) { hub.setTempo(bpm); });
+    ctx.read([bpm](app::Tavrin& hub) { hub.transport().setTempo(bpm); });
     ctx.hooks.dirty.exchange(true);
 }
 
@@ -132,7 +132,7 @@ void SelfTest::addFileSteps()
             note.v = 1;
             note.r = 0;
             hub.edit().putNote(hub.activeSlot, 1, note);
-            hub.renderAll();
+            hub.transport().renderAll();
         });
         SetsGrid& grid = vp->seq->setsComponent();
         const float colW = static_cast<float>(grid.getWidth() - 33) / 15.0f;
@@ -193,17 +193,20 @@ void SelfTest::addFileSteps()
 
     add("DRUMS: the bank shows the pattern playing, not the one picked", 100, [lockedHub] {
         lockedHub([](app::Tavrin& hub) {
-            hub.bankClick(1, false);
-            hub.startSequencer();
-            if (hub.engineState)
-                hub.engineState->playback.currentSequenceNumber = 3;
+            hub.transport().bankClick(1, false);
+            hub.transport().startSequencer();
+            if (hub.transport().engineState()) {
+                tv8::seq::EngineState es = *hub.transport().engineState();
+                es.playback.currentSequenceNumber = 3;
+                hub.transport().putEngineState(es);
+            }
         });
-        const double playing = lockedHub([](app::Tavrin& hub) { return hub.drumViewNum(); });
+        const double playing = lockedHub([](app::Tavrin& hub) { return hub.transport().drumViewNum(); });
         lockedHub([](app::Tavrin& hub) {
-            hub.stopSequencer();
-            hub.bankClick(1, false);
+            hub.transport().stopSequencer();
+            hub.transport().bankClick(1, false);
         });
-        const double stopped = lockedHub([](app::Tavrin& hub) { return hub.drumViewNum(); });
+        const double stopped = lockedHub([](app::Tavrin& hub) { return hub.transport().drumViewNum(); });
         const double a = std::trunc(playing), b = std::trunc(stopped);
         if (a == 3 && b == 1)
             return juce::String();
@@ -240,7 +243,7 @@ void SelfTest::addFileSteps()
         setTempo(ctx, 99);
         const bool dirty = files.isDirty();
         const bool opened = files.openFile(f, false);
-        const double bpm = lockedHub([](app::Tavrin& hub) { return hub.bpm; });
+        const double bpm = lockedHub([](app::Tavrin& hub) { return hub.transport().bpm(); });
         const bool listed = f != juce::File() && files.recent().contains(f.getFullPathName(), false);
         if (dirty && opened && bpm == 133 && !files.isDirty() && listed)
             return juce::String();
@@ -252,7 +255,7 @@ void SelfTest::addFileSteps()
         const juce::File b = runFile(kBrokenName);
         b.replaceWithText(kBrokenText, false, false, "\r\n");
         const bool opened = files.openFile(b, false);
-        const double bpm = lockedHub([](app::Tavrin& hub) { return hub.bpm; });
+        const double bpm = lockedHub([](app::Tavrin& hub) { return hub.transport().bpm(); });
         if (!opened && bpm == 133 && files.currentFile.getFileName() == kProjectName
             && files.status.contains("four slots"))
             return juce::String();

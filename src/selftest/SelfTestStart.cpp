@@ -8,9 +8,11 @@
 
 #include "app/core/Tavrin.h"
 #include "app/drums/Drums.h"
+#include "app/input/Input.h"
 #include "app/sets/Sets.h"
 #include "app/slots/Knob.h"
 #include "app/slots/PanelState.h"
+#include "app/transport/Transport.h"
 #include "gui/page/TavrinView.h"
 #include "gui/widgets/Knobs.h"
 #include "selftest/Harness.h"
@@ -31,8 +33,8 @@ using selftest::rectText;
 // Step 6 of the BD lane in the drum pattern shown; a pattern without the lane is not hit.
 bool bdStepSix(app::Tavrin& hub)
 {
-    const auto& list = hub.tv8DrumArr();
-    const double n = std::trunc(hub.drumViewNum());
+    const auto& list = hub.transport().tv8DrumArr();
+    const double n = std::trunc(hub.transport().drumViewNum());
     if (!(n >= 1 && n <= static_cast<double>(list.size())) || !list[static_cast<size_t>(n) - 1])
         return false;
     const auto& lane = list[static_cast<size_t>(n) - 1]->drums[0];
@@ -100,9 +102,9 @@ void SelfTest::addStartSteps()
 
     add("transport runs", 700, [this, lockedHub] {
         const auto [playing, started] =
-            lockedHub([](app::Tavrin& hub) { return std::make_pair(hub.playing.load(), hub.hasPlayhead()); });
+            lockedHub([](app::Tavrin& hub) { return std::make_pair(hub.transport().playing(), hub.transport().hasPlayhead()); });
         const double n = lockedHub([started = started](app::Tavrin& hub) {
-            return started && hub.engineState ? hub.engineState->playback.n : -1.0;
+            return started && hub.transport().engineState() ? hub.transport().engineState()->playback.n : -1.0;
         });
         std::ostringstream text;
         text << "      playback.n = " << n;
@@ -113,7 +115,7 @@ void SelfTest::addStartSteps()
     add("STOP", 100, [vp] { return press(*vp, "STOP") ? juce::String() : juce::String("no STOP button"); });
 
     add("transport stopped", 300, [lockedHub] {
-        const bool running = lockedHub([](app::Tavrin& hub) { return hub.playing.load() && hub.hasPlayhead(); });
+        const bool running = lockedHub([](app::Tavrin& hub) { return hub.transport().playing() && hub.transport().hasPlayhead(); });
         return running ? juce::String("still running") : juce::String();
     });
 
@@ -123,7 +125,7 @@ void SelfTest::addStartSteps()
             return juce::String("no tempo knob");
         // Synchronous, so that the model holds the new tempo when the call returns.
         knob->slider.setValue(140, juce::sendNotificationSync);
-        const double bpm = lockedHub([](app::Tavrin& hub) { return hub.bpm; });
+        const double bpm = lockedHub([](app::Tavrin& hub) { return hub.transport().bpm(); });
         return std::abs(bpm - 140) < 0.01 ? juce::String() : "bpm " + juce::String(bpm);
     });
 
@@ -176,7 +178,7 @@ void SelfTest::addStartSteps()
         juce::Component* roll = findNamed(*vp, "roll");
         if (roll == nullptr)
             return juce::String("no roll");
-        lockedHub([](app::Tavrin& hub) { hub.setRecArmed(true); });
+        lockedHub([](app::Tavrin& hub) { hub.input().setRecArmed(true); });
         const int before = lockedHub(rollNoteCount);
         mouse(*roll, {stepX(roll->getWidth(), 44, 3.5f), 60.0f}, false, false);
         mouse(*roll, {stepX(roll->getWidth(), 44, 7.5f), 84.0f}, false, false);
@@ -215,7 +217,7 @@ void SelfTest::addStartSteps()
         });
         // A click in the left margin closes it again.
         mouse(*vel, {10.0f, 8.0f}, false, false);
-        lockedHub([](app::Tavrin& hub) { hub.setRecArmed(false); });
+        lockedHub([](app::Tavrin& hub) { hub.input().setRecArmed(false); });
         return velocity >= 0 && velocity < 0.5 ? juce::String() : "vel " + juce::String(velocity);
     });
 
@@ -332,7 +334,7 @@ void SelfTest::addStartSteps()
         if (grid == nullptr)
             return juce::String("no drum grid");
         const int pattern = lockedHub([](app::Tavrin& hub) {
-            const double n = std::trunc(hub.drumViewNum());
+            const double n = std::trunc(hub.transport().drumViewNum());
             return std::isfinite(n) && std::abs(n) < 1e6 ? static_cast<int>(n) : 0;
         });
         auto read = [&] { return lockedHub([pattern](app::Tavrin& hub) { return hub.drums().drumStepState(pattern, 2, 3); }); };

@@ -3,10 +3,11 @@
 // Both functions run with the hub's lock held.
 #include "styles/Styles.h"
 
+#include "app/core/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/slots/SlotSounds.h"
+#include "app/transport/Transport.h"
 #include "sounds/DrumTables.h"
-#include "app/core/Tavrin.h"
 
 namespace tv8::gui::styles {
 
@@ -32,7 +33,7 @@ int findEntry(const json::Value* table, const char* key1, const std::string& v1,
 bool selectionHasNoDrumHits(app::Tavrin& hub)
 {
     const model::PatternRow& list = hub.slots[0].song;
-    for (const double p : hub.patternSelection()) {
+    for (const double p : hub.transport().patternSelection()) {
         if (!(p >= 1 && p <= 16))
             continue;
         const auto i = static_cast<std::size_t>(p) - 1;
@@ -90,7 +91,7 @@ StyleResult apply(app::Tavrin& hub, const Style& style)
     }
 
     if (style.bpm > 0)
-        hub.setTempo(style.bpm);
+        hub.transport().setTempo(style.bpm);
 
     if (style.beatStyle.isNotEmpty()) {
         const int n = findEntry(app::drumBeats(), "style", style.beatStyle.toStdString(), "name",
@@ -111,7 +112,7 @@ Style capture(const app::Tavrin& hub, const juce::String& name)
 {
     Style s;
     s.name = name.trim();
-    s.bpm = hub.bpm;
+    s.bpm = hub.transport().bpm();
     s.kit = juce::String::fromUTF8(hub.drums().kitName().data(), static_cast<int>(hub.drums().kitName().size()));
     for (int k = 0; k < 4; ++k) {
         const auto sk = static_cast<std::size_t>(k);

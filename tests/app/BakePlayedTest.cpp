@@ -9,10 +9,11 @@
 #include <mutex>
 #include <vector>
 
-#include "app/edit/Edit.h"
-#include "model/NotePitch.h"
 #include "app/core/OfflineHarness.h"
+#include "app/edit/Edit.h"
+#include "app/transport/Transport.h"
 #include "model/LensUndo.h"
+#include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
 #include "model/SeqCore.h"
 
@@ -71,9 +72,9 @@ TEST(BakePlayed, FourPassesPlayedAreFourBakesInOneRun)
             else if (e.kind == 0 && e.slot == 1)
                 played.push_back({e.note, e.value, e.time});
         };
-        hub.startSequencer();
+        hub.transport().startSequencer();
     }
-    const double step = hub.clockDiv * tv8::seq::tickIntervalSeconds(hub.bpm);
+    const double step = hub.transport().clockDiv() * tv8::seq::tickIntervalSeconds(hub.transport().bpm());
     std::vector<float> ignored;
     h.render(kPasses * 16 * step + 0.2, ignored);
 

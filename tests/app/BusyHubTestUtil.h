@@ -11,10 +11,11 @@
 #include "app/core/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/edit/Edit.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
 #include "app/slots/SlotSounds.h"
+#include "app/transport/Transport.h"
 #include "model/Pattern.h"
 
 namespace tv8test {
@@ -129,14 +130,14 @@ inline void makeBusy(tv8::app::Tavrin& hub)
         hub.automation().putLane(l);
     }
 
-    hub.setTempo(133);
-    hub.setClockDiv(8);
+    hub.transport().setTempo(133);
+    hub.transport().setClockDiv(8);
     hub.edit().putKey(2, 1);
-    hub.setLoopRange(3, 9);
-    hub.recording->recMode = "replace";
-    hub.recording->recQuantize = false;
-    hub.recording->velocityMode = false;
-    hub.nextChain = true;
+    hub.transport().setLoopRange(3, 9);
+    hub.input().putRecMode("replace");
+    hub.input().putRecQuantize(false);
+    hub.input().putVelocityMode(false);
+    hub.transport().putChain(true);
     hub.lens().putDevelopAmount(40);
     hub.lens().putDevelopSeed(77);
     hub.lens().putDevelopDrums(false);
@@ -144,17 +145,17 @@ inline void makeBusy(tv8::app::Tavrin& hub)
         hub.lens().putDevelopEnergy(k, static_cast<double>(k * 5));
         hub.lens().putDevelopGroove(k, static_cast<double>(100 - k * 5));
     }
-    hub.drumSync = false;
+    hub.transport().putDrumSync(false);
     tv8::json::Value gen;
     gen.set("val", tv8::json::numberValue(0.25));
     gen.set("en", tv8::json::numberValue(-0.5));
     hub.genSettingsFromJson(gen);
 
     hub.activeSlot = 2;
-    hub.viewSong = &hub.tv8ViewSong(hub.slots[2]);
+    hub.viewSong = &hub.transport().tv8ViewSong(hub.slots[2]);
     hub.editingSeq = 4;
     hub.selectedStep = 7;
-    hub.setPatternSelection(3, 6);
+    hub.transport().setPatternSelection(3, 6);
 }
 
 } // namespace tv8test

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/slots/Knob.h"
 #include "app/core/Tavrin.h"
+#include "app/input/Input.h"
+#include "app/slots/Knob.h"
 #include "support/RecordingIo.h"
 
 namespace tv8test {
@@ -83,7 +84,7 @@ struct LiveRig {
 
     void midi(std::vector<unsigned char> bytes)
     {
-        hub->handleMIDIMessage(bytes.data(), static_cast<int>(bytes.size()));
+        hub->input().handleMIDIMessage(bytes.data(), static_cast<int>(bytes.size()));
     }
 };
 

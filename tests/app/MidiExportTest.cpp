@@ -5,6 +5,7 @@
 #include "app/drums/Drums.h"
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"
+#include "app/transport/Transport.h"
 #include "midi/MidiFile.h"
 #include "midi/MidiOracleCases.h" // tests/midi
 #include "midi/MidiTestUtil.h" // tests/midi
@@ -117,8 +118,8 @@ TEST(MidiExport, AChainPlaysItsRangeOnceFromItsFirstPattern)
         Tavrin& hub = emptyHub(rig);
         for (int k = 1; k <= 16; ++k)
             hub.edit().putNote(0, k, {0, 1, 60.0 + k, 0.8, 0, false, false});
-        hub.toggleChain();
-        hub.setLoopRange(c.lo, c.hi);
+        hub.transport().toggleChain();
+        hub.transport().setLoopRange(c.lo, c.hi);
         hub.editingSeq = 7;
         const Exported e = exportOf(hub);
         ASSERT_TRUE(e.info.error.empty()) << e.info.error;
@@ -238,7 +239,7 @@ TEST(MidiExport, TheLiveHubIsOnlyReadAndTheRenderIsRepeatable)
     EXPECT_EQ(rig.port.calls.size(), calls);
     EXPECT_EQ(rig.draws, draws);
     EXPECT_FALSE(hub.playedHook);
-    EXPECT_FALSE(hub.seqRunning());
+    EXPECT_FALSE(hub.transport().seqRunning());
 }
 
 TEST(MidiExport, AProjectWithoutPatternsPlaysTheSongsItWasAppliedOver)

@@ -5,6 +5,7 @@
 #include "app/TavrinTestUtil.h"
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"
+#include "app/transport/Transport.h"
 #include "project/Project.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ std::vector<std::string> runLive(tv8test::HubRig& rig, const std::function<void(
     {
         std::lock_guard lock(hub.mutex);
         hub.startAudio();
-        hub.startSequencer();
+        hub.transport().startSequencer();
     }
     for (int ms = 0; ms <= 3000; ms += 5) {
         {
@@ -41,7 +42,7 @@ std::vector<std::string> runLive(tv8test::HubRig& rig, const std::function<void(
         between();
     }
     std::lock_guard lock(hub.mutex);
-    hub.stopSequencer();
+    hub.transport().stopSequencer();
     return rig.port.texts();
 }
 

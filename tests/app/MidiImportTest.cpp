@@ -6,8 +6,9 @@
 #include "app/drums/Drums.h"
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/sets/Sets.h"
+#include "app/transport/Transport.h"
 #include "midi/MidiFile.h"
 #include "midi/MidiTestUtil.h" // tests/midi
 #include "model/Json.h"
@@ -74,9 +75,9 @@ std::string workDigest(Tavrin& hub)
             d += slot.sets->src + slot.sets->view;
         }
     }
-    d += " " + jsNumber(hub.bpm) + " " + jsNumber(hub.loopLo) + " " + jsNumber(hub.loopHi) + " "
-        + jsNumber(hub.editingSeq) + " " + jsNumber(hub.selLo) + (hub.nextChain ? " chain" : "")
-        + (hub.seqRunning() ? " running" : "") + (hub.recording->recArmed ? " armed" : "");
+    d += " " + jsNumber(hub.transport().bpm()) + " " + jsNumber(hub.transport().loopLo()) + " " + jsNumber(hub.transport().loopHi()) + " "
+        + jsNumber(hub.editingSeq) + " " + jsNumber(hub.transport().selLo()) + (hub.transport().nextChain() ? " chain" : "")
+        + (hub.transport().seqRunning() ? " running" : "") + (hub.input().recArmed() ? " armed" : "");
     return d;
 }
 
@@ -86,8 +87,8 @@ void dirty(Tavrin& hub)
     for (int s = 0; s < 4; ++s)
         hub.edit().putNote(s, 3, {2, 1, 50.0 + s, 0.5, 0, false, false});
     hub.drums().drumSetStep(5, 0, 4, true);
-    hub.setTempo(133);
-    hub.setLoopRange(3, 7);
+    hub.transport().setTempo(133);
+    hub.transport().setLoopRange(3, 7);
     hub.editingSeq = 4;
 }
 
@@ -208,7 +209,7 @@ TEST(MidiImport, ReceivingPatternsAreMadeReadyForNotesAndTheOthersCleared)
         EXPECT_TRUE(hub.slots[2].song[k]->part.notes.empty());
         EXPECT_TRUE(hub.slots[3].sets->captured[k]->part.notes.empty());
     }
-    EXPECT_EQ(hub.viewSong, &hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]));
+    EXPECT_EQ(hub.viewSong, &hub.transport().tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]));
 }
 
 TEST(MidiImport, ThePatternsFilledSetTheLoopAndChainingOnlyPastOnePattern)
@@ -233,18 +234,18 @@ TEST(MidiImport, ThePatternsFilledSetTheLoopAndChainingOnlyPastOnePattern)
         Tavrin& hub = rig.make();
         dirty(hub);
         if (c.chainBefore)
-            hub.toggleChain();
+            hub.transport().toggleChain();
         tv8::midi::File f;
         f.tracks.push_back({"Bass", {{0, 120, 0, 40, 90}, {c.lastTick, 120, c.name[0] == 'a' ? 9 : 0, 36, 90}}, {}, {}});
         const auto info = hub.files().midiImport(tv8::midi::write(f));
         ASSERT_TRUE(info.ok);
         EXPECT_EQ(info.patterns, c.patterns);
-        EXPECT_EQ(hub.loopLo, 1);
-        EXPECT_EQ(hub.loopHi, c.patterns);
-        EXPECT_EQ(hub.nextChain, c.chainAfter);
+        EXPECT_EQ(hub.transport().loopLo(), 1);
+        EXPECT_EQ(hub.transport().loopHi(), c.patterns);
+        EXPECT_EQ(hub.transport().nextChain(), c.chainAfter);
         EXPECT_EQ(hub.editingSeq, 1);
-        EXPECT_EQ(hub.selLo, 1);
-        EXPECT_EQ(hub.selHi, 1);
+        EXPECT_EQ(hub.transport().selLo(), 1);
+        EXPECT_EQ(hub.transport().selHi(), 1);
     }
 }
 
@@ -255,20 +256,20 @@ TEST(MidiImport, ImportingStopsTheTransportAndDisarmsRecording)
     Tavrin& hub = rig.make();
     hub.startAudio();
     hub.editingSeq = 5;
-    hub.startSequencer();
+    hub.transport().startSequencer();
     rig.loop.advanceTo(400);
-    hub.setRecArmed(true);
-    ASSERT_TRUE(hub.seqRunning());
+    hub.input().setRecArmed(true);
+    ASSERT_TRUE(hub.transport().seqRunning());
     tv8::midi::File f;
     f.tracks.push_back({"Bass", {{0, 120, 0, 40, 90}}, {}, {}});
     const auto info = hub.files().midiImport(tv8::midi::write(f));
     ASSERT_TRUE(info.ok);
-    EXPECT_FALSE(hub.seqRunning());
-    EXPECT_FALSE(hub.playing.load());
-    EXPECT_FALSE(hub.recording->recArmed);
+    EXPECT_FALSE(hub.transport().seqRunning());
+    EXPECT_FALSE(hub.transport().playing());
+    EXPECT_FALSE(hub.input().recArmed());
     // The stopped playhead waits at the start of pattern 1.
-    ASSERT_TRUE(hub.engineState.has_value());
-    EXPECT_EQ(hub.engineState->playback.currentSequenceNumber, 1);
+    ASSERT_TRUE(hub.transport().engineState().has_value());
+    EXPECT_EQ(hub.transport().engineState()->playback.currentSequenceNumber, 1);
 }
 
 TEST(MidiImport, FailuresChangeNothing)
@@ -295,7 +296,7 @@ TEST(MidiImport, FailuresChangeNothing)
         tv8test::HubRig rig;
         Tavrin& hub = rig.make();
         dirty(hub);
-        hub.setRecArmed(true);
+        hub.input().setRecArmed(true);
         hub.sets().tv8Sets(hub.slots[2]);
         const std::string before = workDigest(hub);
         const std::size_t calls = rig.port.calls.size();
@@ -317,7 +318,7 @@ TEST(MidiImport, HugeTicksAndLengthsAreLimitedOnTheDouble)
         + maxDelta + maxDelta + "80 3C 40 00 80 3E 40 00 89 24 40 00 FF 2F 00";
     tv8test::HubRig rig;
     Tavrin& hub = rig.make();
-    hub.setTempo(133);
+    hub.transport().setTempo(133);
     const auto info = hub.files().midiImport(tv8test::smf({body.c_str()}, 0));
     ASSERT_TRUE(info.ok);
     const std::vector<std::string> lines = {"SLOT 1: \"channel 1\", 2 notes", "DRUMS: 0 hits",

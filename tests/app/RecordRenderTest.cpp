@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/core/OfflineHarness.h"
-#include "app/input/RecordingState.h"
-#include "app/transport/SchedulerState.h"
+#include "app/input/Input.h"
+#include "app/transport/Transport.h"
 #include "model/Json.h"
 
 using tv8::app::OfflineHarness;
@@ -78,10 +78,10 @@ Recorded play(const tv8::json::Value& fx, bool velocityMode)
         for (auto& p : hub.slots[0].song)
             for (auto& lane : p->drums)
                 lane = {};
-        hub.setClockDiv(div);
-        hub.recording->velocityMode = velocityMode;
-        hub.setRecArmed(true);
-        hub.startSequencer();
+        hub.transport().setClockDiv(div);
+        hub.input().putVelocityMode(velocityMode);
+        hub.input().setRecArmed(true);
+        hub.transport().startSequencer();
     }
     const auto& events = fx.get("events")->arr;
     std::size_t next = 0;
@@ -91,14 +91,14 @@ Recorded play(const tv8::json::Value& fx, bool velocityMode)
         h.step(l, r);
         run.left.insert(run.left.end(), l, l + OfflineHarness::kQuantum);
         std::lock_guard lock(hub.mutex);
-        while (next < events.size() && hub.scheduler->tickCount >= num(events[next], "tick")) {
+        while (next < events.size() && hub.transport().tickCount() >= num(events[next], "tick")) {
             std::vector<unsigned char> bytes;
             for (const auto& b : events[next].get("bytes")->arr)
                 bytes.push_back(static_cast<unsigned char>(b.num));
-            hub.handleMIDIMessage(bytes.data(), static_cast<int>(bytes.size()));
+            hub.input().handleMIDIMessage(bytes.data(), static_cast<int>(bytes.size()));
             ++next;
         }
-        if (run.notes.empty() && hub.scheduler->tickCount >= pass)
+        if (run.notes.empty() && hub.transport().tickCount() >= pass)
             for (const auto& n : hub.slots[0].song[0]->part.notes)
                 run.notes.push_back(*n);
     }

@@ -8,7 +8,7 @@
 
 #include "app/core/Tavrin.h"
 #include "app/slots/Knob.h"
-#include "app/transport/SchedulerState.h"
+#include "app/transport/Transport.h"
 #include "support/RecordingIo.h"
 
 namespace tv8test {
@@ -55,8 +55,8 @@ struct RecRig {
     // then stands just after the last of them.
     void ticks(int count)
     {
-        const double target = hub->scheduler->tickCount + count;
-        while (hub->scheduler->tickCount < target)
+        const double target = hub->transport().tickCount() + count;
+        while (hub->transport().tickCount() < target)
             loop.advanceTo(loop.now + 1);
     }
 

@@ -20,6 +20,7 @@
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"
 #include "app/slots/SlotSounds.h"
+#include "app/transport/Transport.h"
 #include "audio/AudioEngine.h"
 #include "model/Json.h"
 
@@ -335,7 +336,7 @@ TEST(Runtime, TheLiveRuntimeDrivesTheBridgeAtTheHubsTempoAndTakesANewEngine)
     ASSERT_NE(rt.bridge(), nullptr);
     {
         std::lock_guard lock(first->graph.mutex());
-        EXPECT_EQ(first->bpm, rt.hub().bpm);
+        EXPECT_EQ(first->bpm, rt.hub().transport().bpm());
     }
     rt.start();
     EXPECT_TRUE(rt.hub().audioStarted);

@@ -15,11 +15,12 @@
 #include "app/automation/Automation.h"
 #include "app/core/OfflineHarness.h"
 #include "app/core/Tavrin.h"
+#include "app/input/Input.h"
 #include "app/sets/Sets.h"
 #include "app/slots/KnobsState.h"
 #include "app/slots/PanelState.h"
 #include "app/slots/SlotSounds.h"
-#include "app/transport/SchedulerState.h"
+#include "app/transport/Transport.h"
 #include "model/Json.h"
 #include "model/PatternJson.h"
 #include "support/RecordingIo.h"
@@ -76,15 +77,15 @@ struct AutoRig {
     // Runs the loop 1 ms at a time until `count` more clock ticks have run.
     void ticks(int count)
     {
-        const double target = hub->scheduler->tickCount + count;
-        while (hub->scheduler->tickCount < target)
+        const double target = hub->transport().tickCount() + count;
+        while (hub->transport().tickCount() < target)
             loop.advanceTo(loop.now + 1);
     }
 
     // Plays on until the transport reaches `step` of the pattern it plays.
     void toStep(double step)
     {
-        for (int guard = 0; guard < 1000 && hub->engineState->playback.currentStepIndex != step; ++guard)
+        for (int guard = 0; guard < 1000 && hub->transport().engineState()->playback.currentStepIndex != step; ++guard)
             ticks(1);
     }
 
@@ -377,8 +378,8 @@ TEST(TavrinAutomation, WithRecMovingAPadMakesItsLaneButTheWheelNeedsOne)
 {
     AutoRig rig;
     Tavrin& hub = rig.make();
-    hub.setRecArmed(true);
-    hub.startSequencer();
+    hub.input().setRecArmed(true);
+    hub.transport().startSequencer();
     rig.toStep(3);
     rig.hooks.log.clear();
     hub.setKnobById("knobPadToneX", 0.5);
@@ -399,7 +400,7 @@ TEST(TavrinAutomation, WithRecMovingAPadMakesItsLaneButTheWheelNeedsOne)
     // With a lane, a MIDI wheel records too while REC is armed.
     hub.automation().addAutomationLane("knobModWheel");
     const unsigned char cc[] = {0xB0, 1, 127};
-    hub.handleMIDIMessage(cc, 3);
+    hub.input().handleMIDIMessage(cc, 3);
     EXPECT_EQ(rig.pattern(1).autoLane("knobModWheel")->points[2], 1.0);
 }
 
@@ -409,12 +410,12 @@ TEST(TavrinAutomation, WithoutRecOnlyAHeldControlWritesAtEachStepChange)
     Tavrin& hub = rig.make();
     hub.automation().addAutomationLane("knobModWheel");
     rig.points("knobModWheel", 1) = filled(0.1);
-    hub.startSequencer();
+    hub.transport().startSequencer();
     rig.toStep(2);
 
     // Turned by MIDI only: nothing is written.
     const unsigned char cc[] = {0xB0, 1, 127};
-    hub.handleMIDIMessage(cc, 3);
+    hub.input().handleMIDIMessage(cc, 3);
     EXPECT_EQ(rig.knob("knobModWheel"), 1);
     EXPECT_EQ(rig.pattern(1).autoLane("knobModWheel")->points, filled(0.1));
 
@@ -452,8 +453,8 @@ TEST(TavrinAutomation, PlaybackLeavesALaneAloneForAQuarterSecondAfterARecWrite)
     Tavrin& hub = rig.make();
     hub.automation().addAutomationLane("knobModWheel");
     rig.points("knobModWheel", 1) = filled(0.9);
-    hub.setRecArmed(true);
-    hub.startSequencer();
+    hub.input().setRecArmed(true);
+    hub.transport().startSequencer();
     rig.toStep(2);
     EXPECT_EQ(rig.knob("knobModWheel"), 0.9);
 
@@ -462,15 +463,15 @@ TEST(TavrinAutomation, PlaybackLeavesALaneAloneForAQuarterSecondAfterARecWrite)
     EXPECT_EQ(rig.pattern(1).autoLane("knobModWheel")->points[1], 0.2);
     int held = 0;
     while (rig.loop.now < written + 250) {
-        const double step = hub.engineState->playback.currentStepIndex;
+        const double step = hub.transport().engineState()->playback.currentStepIndex;
         rig.ticks(1);
-        if (hub.engineState->playback.currentStepIndex != step && rig.loop.now < written + 250) {
+        if (hub.transport().engineState()->playback.currentStepIndex != step && rig.loop.now < written + 250) {
             ++held;
             EXPECT_EQ(rig.knob("knobModWheel"), 0.2) << rig.loop.now - written;
         }
     }
     EXPECT_GE(held, 1);
-    rig.toStep(hub.engineState->playback.currentStepIndex + 1);
+    rig.toStep(hub.transport().engineState()->playback.currentStepIndex + 1);
     EXPECT_EQ(rig.knob("knobModWheel"), 0.9);
 }
 
@@ -485,7 +486,7 @@ TEST(TavrinAutomation, RecordedAndPaintedValuesGoToTheShownSetPlaybackReadsThePl
 
     hub.automation().paintLanePointIn("knobModWheel", 1, 0, 0.3);
     EXPECT_EQ(build.autoLane("knobModWheel")->points[0], 0.3);
-    hub.startSequencer();
+    hub.transport().startSequencer();
     rig.toStep(3);
     EXPECT_EQ(rig.knob("knobModWheel"), 0.8); // from ORIGINAL, which plays
 
@@ -505,7 +506,7 @@ TEST(TavrinAutomation, AnEchoWetLaneSetsTheWetLevelStepByStep)
     Points& p = rig.points("knobDrumEchoWet", 1);
     for (int i = 0; i < 16; i += 2)
         p[static_cast<std::size_t>(i)] = i / 16.0;
-    hub.startSequencer();
+    hub.transport().startSequencer();
     rig.port.calls.clear();
     rig.toStep(16);
     rig.toStep(1);
@@ -534,7 +535,7 @@ TEST(TavrinAutomation, AnEchoWetLaneSetsTheWetLevelStepByStep)
     EXPECT_EQ(played[0].kind, 5);
     EXPECT_EQ(played[0].text, "knobDrumEchoWet");
     EXPECT_EQ(played[0].value, 0);
-    EXPECT_EQ(played[0].time, hub.scheduler->lastTickTime);
+    EXPECT_EQ(played[0].time, hub.transport().lastTickTime());
 }
 
 TEST(TavrinAutomation, APadLaneMovesTheOtherSlotsPadsButNotTheKnobs)
@@ -552,7 +553,7 @@ TEST(TavrinAutomation, APadLaneMovesTheOtherSlotsPadsButNotTheKnobs)
     for (std::size_t i = 0; i < engine.params.size(); ++i)
         before.push_back(engine.get(engine.params[i].id));
 
-    hub.startSequencer();
+    hub.transport().startSequencer();
     rig.toStep(3);
     EXPECT_EQ(hub.slots[2].sound.pads[0].x, 1);
     EXPECT_EQ(hub.slots[3].sound.pads[0].x, 0);
@@ -593,8 +594,8 @@ TEST(TavrinAutomation, ALaneReadFromAFileKeepsItsOwnMembersThroughEveryEdit)
     hub.automation().clearAutomationLaneIn("knobModWheel", 1);
     EXPECT_EQ(extrasOf(rig.pattern(1)), extras);
     EXPECT_FALSE(hub.automation().laneHasData(1, "knobModWheel"));
-    hub.setRecArmed(true);
-    hub.startSequencer();
+    hub.input().setRecArmed(true);
+    hub.transport().startSequencer();
     rig.toStep(2);
     hub.setKnobById("knobModWheel", 1);
     EXPECT_EQ(extrasOf(rig.pattern(1)), extras);
@@ -619,7 +620,7 @@ TEST(TavrinAutomation, TheHarnessEchoFollowsAWetLaneStepByStep)
         Points& p = hub.slots[0].song[0]->ensureAutoLane("knobDrumEchoWet").points;
         for (std::size_t i = 0; i < 16; ++i)
             p[i] = lane[i] = 0.1 + 0.05 * static_cast<double>(i);
-        hub.startSequencer();
+        hub.transport().startSequencer();
     }
     // The echo's setting and its wet gain at the last quantum of each step.
     std::map<int, std::pair<double, float>> atStepEnd;
@@ -627,7 +628,7 @@ TEST(TavrinAutomation, TheHarnessEchoFollowsAWetLaneStepByStep)
     while (h.timeMs() < 16 * 125) {
         h.step(l, r);
         std::lock_guard lock(hub.mutex);
-        const int step = static_cast<int>(hub.engineState->playback.currentStepIndex);
+        const int step = static_cast<int>(hub.transport().engineState()->playback.currentStepIndex);
         atStepEnd[step] = {h.engine->echo->wet, h.engine->echo->wetGain->gain.timeline.lastComputedValue()};
     }
     // Step 1 of the first pass plays before any step change.

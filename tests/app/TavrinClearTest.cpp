@@ -15,10 +15,11 @@
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"
 #include "app/gen/IdeaState.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/lens/Lens.h"
 #include "app/slots/Knob.h"
 #include "app/slots/PanelState.h"
+#include "app/transport/Transport.h"
 #include "model/Json.h"
 #include "model/PatternJson.h"
 
@@ -55,11 +56,11 @@ struct Dirty : tv8test::HubRig {
         if (startAudio)
             h.startAudio();
         tv8test::makeBusy(h);
-        h.startSequencer();
+        h.transport().startSequencer();
         loop.advanceTo(200);
-        h.setRecArmed(true);
+        h.input().setRecArmed(true);
         h.activeSlot = 2;
-        h.viewSong = &h.tv8ViewSong(h.slots[2]);
+        h.viewSong = &h.transport().tv8ViewSong(h.slots[2]);
         h.edit().putClipboard(tv8::app::Edit::PatternClip{}); // clang rejects emplace() here
         h.drums().putDrumClipboard(tv8::app::Drums::Lanes{});
         h.drums().setDrumVolume(33);
@@ -69,8 +70,8 @@ struct Dirty : tv8test::HubRig {
         h.drums().putSelectedVoice(6);
         h.setInstrumentMaster(40);
         h.setSlotVol(1, 0.3);
-        h.sendModWheel(0.7, false);
-        h.setSustain(true, false);
+        h.input().sendModWheel(0.7, false);
+        h.input().setSustain(true, false);
         if (auto* k = h.knob("knobDrumEchoFb"))
             k->set(0.9, false);
         h.xfStamp.count = 40;
@@ -98,13 +99,13 @@ TEST(Clear, ClearAllGivesWhatAFreshHubHolds)
                                            countingSource());
     Tavrin& f = *freshRig.hub;
     EXPECT_EQ(text(h), text(f));
-    EXPECT_FALSE(h.seqRunning());
-    EXPECT_FALSE(h.recording->recArmed);
+    EXPECT_FALSE(h.transport().seqRunning());
+    EXPECT_FALSE(h.input().recArmed());
     EXPECT_EQ(h.activeSlot, 0);
     EXPECT_EQ(h.editingSeq, 1);
     EXPECT_EQ(h.selectedStep, 1);
-    EXPECT_EQ(h.selLo, 1);
-    EXPECT_EQ(h.selHi, 1);
+    EXPECT_EQ(h.transport().selLo(), 1);
+    EXPECT_EQ(h.transport().selHi(), 1);
     EXPECT_EQ(h.drums().drumVolume(), f.drums().drumVolume());
     EXPECT_EQ(h.drums().drumMuted(), f.drums().drumMuted());
     EXPECT_EQ(h.drums().drumSolo(), f.drums().drumSolo());
@@ -161,7 +162,7 @@ TEST(Clear, EachPartialResetChangesOnlyItsPart)
         SCOPED_TRACE(c.name);
         Dirty d;
         Tavrin& h = d.h();
-        h.stopSequencer();
+        h.transport().stopSequencer();
         const Value before = h.files().sessionToJson();
         h.files().clearSome(c.what);
         const Value after = h.files().sessionToJson();
@@ -194,7 +195,7 @@ TEST(Clear, AllSlotsAloneDoesNothingAtAll)
     EXPECT_EQ(d.store.toJson(), storeBefore);
     EXPECT_EQ(d.port.calls.size(), calls);
     EXPECT_TRUE(d.hooks.count.empty());
-    EXPECT_TRUE(h.seqRunning());
+    EXPECT_TRUE(h.transport().seqRunning());
 }
 
 TEST(Clear, OriginalKeepsThePatternObjectsTheirDrumsAndAutomation)
@@ -341,8 +342,8 @@ TEST(Clear, ProjectForgetDropsTheTransientState)
     EXPECT_EQ(h.xfStamp.count, 0);
     EXPECT_EQ(h.activeSlot, 0);
     EXPECT_EQ(h.viewSong, &h.slots[0].song);
-    EXPECT_FALSE(h.seqRunning());
-    EXPECT_FALSE(h.recording->recArmed);
+    EXPECT_FALSE(h.transport().seqRunning());
+    EXPECT_FALSE(h.input().recArmed());
 }
 
 TEST(Clear, TheThrowAwayHubTouchesNothingOfTheLiveOne)
@@ -397,7 +398,7 @@ TEST(Clear, EveryCombinationLeavesASessionThatReadsBackUnchanged)
 {
     Dirty d(false);
     Tavrin& h = d.h();
-    h.stopSequencer();
+    h.transport().stopSequencer();
     const Value dirty = h.files().sessionToJson();
     for (int m = 0; m < 256; ++m) {
         SCOPED_TRACE(m);

@@ -11,6 +11,7 @@
 #include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
+#include "app/transport/Transport.h"
 #include "model/LensUndo.h"
 #include "model/PatternJson.h"
 #include "model/SeqCore.h"
@@ -88,7 +89,7 @@ TEST(TavrinClipboard, APastePlaysForwardWithFullProbAndCarriesTheRest)
     target.stepLength[5] = 3;
     tv8::model::ensureDrumLane(target.drums, 4).pattern[7] = true;
     const std::string drumsBefore = tv8::json::stringify(*tv8::model::toJson(target, false).get("drums"), 0);
-    hub.setPatternSelection(2, 2);
+    hub.transport().setPatternSelection(2, 2);
     hub.edit().seqPaste();
 
     EXPECT_EQ(target.direction, 3);
@@ -203,7 +204,7 @@ TEST(TavrinClipboard, PasteOverASelectionIsOneUndoStepPerPattern)
         addNote(pat(hub, n), 1, 40 + n);
     tv8::seq::xfOf(pat(hub, 4)).seed = 5;
     hub.edit().seqCopy();
-    hub.setPatternSelection(3, 6);
+    hub.transport().setPatternSelection(3, 6);
     const double stampBefore = hub.xfStamp.count;
     hub.edit().seqPaste();
 
@@ -231,16 +232,13 @@ TEST(TavrinClipboard, ADamagedSelectionPastesOnlyIntoPatterns1To16)
     Tavrin& hub = rig.make();
     addNote(pat(hub, 1), 0, 72);
     hub.edit().seqCopy();
-    hub.selLo = 0; // as a damaged session may hold it
-    hub.selHi = 20;
+    hub.transport().putSelection(0, 20); // as a damaged session may hold it
     hub.edit().seqPaste();
     for (int n = 1; n <= 16; ++n)
         EXPECT_EQ(pitches(pat(hub, n)), std::vector<double>{72}) << n;
-    hub.selLo = -1e300;
-    hub.selHi = NAN;
+    hub.transport().putSelection(-1e300, NAN);
     hub.edit().seqPaste(); // nothing, and no end-less loop
-    hub.selLo = 2.5;
-    hub.selHi = 3.5;
+    hub.transport().putSelection(2.5, 3.5);
     addNote(pat(hub, 3), 5, 50);
     hub.edit().seqPaste(); // 2.5 and 3.5 name no pattern
     EXPECT_EQ(pat(hub, 3).part.notes.size(), 2u);
@@ -306,7 +304,7 @@ TEST(TavrinClipboard, CopiesBetweenRows)
         if (slot.sets) {
             EXPECT_EQ(slot.sets->src, c.wantSrc);
         }
-        auto row = [&](const std::string& name) { return hub.tv8SetArr(slot, name); };
+        auto row = [&](const std::string& name) { return hub.transport().tv8SetArr(slot, name); };
         for (const char* name : {"orig", "cap", "build"}) {
             if (!slot.sets && std::string(name) != "orig")
                 continue;

@@ -8,6 +8,7 @@
 #include "app/drums/Drums.h"
 #include "app/slots/KnobsState.h"
 #include "app/slots/PanelState.h"
+#include "app/transport/Transport.h"
 
 using tv8test::DrumRig;
 
@@ -243,7 +244,7 @@ TEST(TavrinDrums, PatternCopiesWriteAllElevenLanesAndNotifyOnlyWhenTheyWrite)
 
     hub.editingSeq = 1;
     EXPECT_EQ(hub.drums().drumCopy(), 1);
-    hub.setPatternSelection(11, 12);
+    hub.transport().setPatternSelection(11, 12);
     hub.drums().drumPaste();
     EXPECT_EQ(hits(rig.lanes(11), 1), (std::vector<int>{4, 12}));
     EXPECT_EQ(hits(rig.lanes(12), 1), (std::vector<int>{4, 12}));
@@ -255,8 +256,7 @@ TEST(TavrinDrums, PatternCopiesWriteAllElevenLanesAndNotifyOnlyWhenTheyWrite)
         auto& h = r.make();
         h.drums().drumSetStep(4, 2, 7, true);
         h.editingSeq = 4;
-        h.loopLo = range.first;
-        h.loopHi = range.second;
+        h.transport().putLoop(range.first, range.second);
         EXPECT_EQ(h.drums().drumCopyToRange(), 3);
         for (int p = 1; p <= 16; ++p)
             EXPECT_EQ(hits(r.lanes(p), 2).size(), p >= 3 && p <= 6 ? 1u : 0u) << p;

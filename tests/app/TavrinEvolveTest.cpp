@@ -17,8 +17,8 @@
 #include "app/gen/IdeaState.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
+#include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
-#include "chaos/TwistRun.h"
 #include "chaos/ChRand.h"
 #include "chaos/TwistRun.h"
 #include "model/PatternJson.h"
@@ -58,8 +58,7 @@ struct Rig : tv8test::HubRig {
             hub.drums().drumSetStep(1, 1, s, true);
         for (int s = 0; s < 16; s += 2)
             hub.drums().drumSetStep(1, 7, s, true);
-        hub.loopLo = 1;
-        hub.loopHi = 4;
+        hub.transport().putLoop(1, 4);
     }
     tv8::app::TavrinSlot& slot(int i = 0) { return hub.slots[static_cast<std::size_t>(i)]; }
     tv8::model::DrumKit& kit(int n) { return hub.slots[0].song[static_cast<std::size_t>(n) - 1]->drums; }
@@ -155,8 +154,7 @@ TEST(TavrinEvolve, CurveShapesMatchNodeOverEveryRange)
         curve.fill(35);
         rig.hub.lens().putDevelopEnergy(curve);
         rig.hub.lens().putDevelopGroove(curve);
-        rig.hub.loopLo = from;
-        rig.hub.loopHi = to;
+        rig.hub.transport().putLoop(from, to);
         rig.hub.lens().developEnergyShape(shape);
         rig.hub.lens().developGrooveShape(shape);
         std::string got;
@@ -175,8 +173,7 @@ TEST(TavrinEvolve, CurveShapesMatchNodeOverEveryRange)
 
     // The range is read from LOOP as whole numbers; 6..2 acts as 6..6.
     Rig rig;
-    rig.hub.loopLo = 6.9;
-    rig.hub.loopHi = 2;
+    rig.hub.transport().putLoop(6.9, 2);
     rig.hub.lens().putDevelopEnergy(std::array<double, 16>{});
     rig.hub.lens().developEnergyShape("rise");
     for (int k = 0; k < 16; ++k)
@@ -289,8 +286,7 @@ TEST(TavrinEvolve, WhatAPressDevelopsDependsOnSlotRangeAndFlags)
         Rig rig;
         auto& hub = rig.hub;
         hub.selectSlot(c.slot);
-        hub.loopLo = c.lo;
-        hub.loopHi = c.hi;
+        hub.transport().putLoop(c.lo, c.hi);
         hub.lens().putDevelopDrums(c.drums);
         hub.lens().putDevelopPattern(c.pattern);
         const auto before = rig.kits();
@@ -443,7 +439,7 @@ TEST(TavrinEvolve, OneUndoTakesBackFormCapturedDrumsAndSignature)
 {
     Rig rig;
     auto& hub = rig.hub;
-    hub.loopHi = 6;
+    hub.transport().putLoop(hub.transport().loopLo(), 6);
     hub.sets().setLabelClick("cap");
     hub.editingSeq = 2;
     // A DIV on CAPTURED 2 first; EVOLVE's sets step is newer, so UNDO takes it first.
@@ -570,7 +566,7 @@ std::string evolveGolden(double lo, double hi)
     rig.hub = std::make_unique<tv8::app::Tavrin>(rig.port, rig.loop, rig.store, &rig.hooks, draw);
     auto& hub = *rig.hub;
     fixedSong(hub);
-    hub.setLoopRange(lo, hi);
+    hub.transport().setLoopRange(lo, hi);
     hub.lens().setDevelopAmount(60);
     hub.lens().developEnergyShape("arch");
     hub.lens().developGrooveShape("fall");

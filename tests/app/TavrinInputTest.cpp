@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/LiveInputTestUtil.h"
+#include "app/input/Input.h"
 #include "app/slots/PanelState.h"
 #include "model/Json.h"
 #include "model/ScriptNumber.h"
@@ -113,8 +114,8 @@ TEST(TavrinInput, AnyShortOrLongMessageIsHandledAndOnlyThreeBytesAreRead)
     LiveRig rig;
     auto& hub = rig.make();
     hub.startAudio();
-    hub.handleMIDIMessage(nullptr, 3);
-    hub.handleMIDIMessage(nullptr, 0);
+    hub.input().handleMIDIMessage(nullptr, 3);
+    hub.input().handleMIDIMessage(nullptr, 0);
     GuardedBytes guarded;
     ASSERT_TRUE(guarded.ok());
     unsigned char* m = guarded.bytes();
@@ -132,16 +133,16 @@ TEST(TavrinInput, AnyShortOrLongMessageIsHandledAndOnlyThreeBytesAreRead)
                     unsigned char* p = m + 3 - std::max(length, 0);
                     const unsigned char full[3] = {static_cast<unsigned char>(status), d1, d2};
                     std::copy(full, full + std::max(length, 0), p);
-                    hub.handleMIDIMessage(p, length);
+                    hub.input().handleMIDIMessage(p, length);
                 }
                 m[0] = static_cast<unsigned char>(status);
                 m[1] = d1;
                 m[2] = d2;
                 fresh();
-                hub.handleMIDIMessage(m, 3);
+                hub.input().handleMIDIMessage(m, 3);
                 const auto asThree = rig.port.texts();
                 fresh();
-                hub.handleMIDIMessage(m, 7);
+                hub.input().handleMIDIMessage(m, 7);
                 ASSERT_EQ(rig.port.texts(), asThree) << status << " " << int(d1) << " " << int(d2);
             }
         }
@@ -201,7 +202,7 @@ TEST(TavrinInput, BeforeAudioTheModelChangesButNothingIsPosted)
     rig.midi({0xB0, 1, 64});
     rig.midi({0xB0, 64, 127});
     rig.midi({0xD0, 64});
-    hub.releaseVoice(std::nullopt, std::nullopt);
+    hub.input().releaseVoice(std::nullopt, std::nullopt);
     EXPECT_TRUE(rig.port.calls.empty());
     EXPECT_EQ(hub.panel->highlightedKeys, std::set<int>{60});
     EXPECT_EQ(hub.knob("knobPitchBend")->value, 8191.0 / 8192);
@@ -218,20 +219,20 @@ TEST(TavrinInput, NotesOutsideTheKeyboardPlayButAreNotPressedKeys)
     auto& hub = rig.make();
     hub.startAudio();
     rig.port.calls.clear();
-    hub.noteOn(128, 100);
-    hub.noteOn(-1, 300);
-    hub.noteOff(200);
-    hub.highlightKey(128, true);
-    hub.highlightKey(-3, true);
+    hub.input().noteOn(128, 100);
+    hub.input().noteOn(-1, 300);
+    hub.input().noteOff(200);
+    hub.input().highlightKey(128, true);
+    hub.input().highlightKey(-3, true);
     EXPECT_TRUE(hub.panel->highlightedKeys.empty());
     EXPECT_TRUE(rig.hooks.of("key").empty());
     EXPECT_EQ(posts(rig.port), (std::vector<std::string>{"synthPost(0,0,128,0.7874015748031497,0)",
                                                          "synthPost(0,0,-1,1,0)", "synthPost(0,1,200,0,0)"}));
     // The views' highlight changes the keys and plays nothing.
     rig.port.calls.clear();
-    hub.highlightKey(61, true);
+    hub.input().highlightKey(61, true);
     EXPECT_EQ(hub.panel->highlightedKeys, std::set<int>{61});
-    hub.highlightKey(61, false);
+    hub.input().highlightKey(61, false);
     EXPECT_TRUE(hub.panel->highlightedKeys.empty());
     EXPECT_TRUE(rig.port.calls.empty());
 }
@@ -245,18 +246,18 @@ TEST(TavrinInput, PerformanceControlsPostToTheSelectedSlotAndPersistUnlessAsked)
     rig.port.calls.clear();
     rig.hooks.log.clear();
 
-    hub.setSustain(true, false);
+    hub.input().setSustain(true, false);
     EXPECT_EQ(rig.store.getItem("v3-bench:sustainPedal"), "1");
-    hub.setSustain(false, true);
+    hub.input().setSustain(false, true);
     EXPECT_EQ(rig.store.getItem("v3-bench:sustainPedal"), "1");
-    hub.setSustain(false, false);
+    hub.input().setSustain(false, false);
     EXPECT_EQ(rig.store.getItem("v3-bench:sustainPedal"), "0");
-    hub.sendModWheel(1.7, false);
+    hub.input().sendModWheel(1.7, false);
     EXPECT_EQ(rig.store.getItem("v3-bench:modWheel"), "1.7"); // the unclamped value
-    hub.sendModWheel(-0.5, true);
+    hub.input().sendModWheel(-0.5, true);
     EXPECT_EQ(rig.store.getItem("v3-bench:modWheel"), "1.7");
     hub.setKnobById("knobPitchBend", 0.5);
-    hub.releaseBend();
+    hub.input().releaseBend();
     EXPECT_EQ(hub.knob("knobPitchBend")->value, 0);
     EXPECT_EQ(rig.hooks.of("knob").size(), 2u);
     EXPECT_EQ(posts(rig.port),

@@ -10,6 +10,7 @@
 #include "app/TavrinTestUtil.h"
 #include "app/slots/Knob.h"
 #include "app/slots/KnobsState.h"
+#include "app/transport/Transport.h"
 
 using tv8test::HubRig;
 
@@ -131,7 +132,7 @@ TEST(TavrinKnobs, ANaNValueChangesNothingAndCallsNothing)
     EXPECT_EQ(k.value, 0.5);
     EXPECT_EQ(applied, 0);
     EXPECT_EQ(rig.hooks.count["knobChanged"], 0);
-    EXPECT_EQ(hub.bpm, 120);
+    EXPECT_EQ(hub.transport().bpm(), 120);
     EXPECT_FALSE(rig.store.getItem("v3-bench:seqTempo").has_value());
 
     // Infinities clamp like any other number.
@@ -193,6 +194,6 @@ TEST(TavrinKnobs, PersistWritesNumberTextsUnlessAutomationIsApplying)
 
     // A knob applied by automation stores nothing either.
     hub.setKnobById("knobTempo", 150);
-    EXPECT_EQ(hub.bpm, 150);
+    EXPECT_EQ(hub.transport().bpm(), 150);
     EXPECT_FALSE(rig.store.getItem("v3-bench:seqTempo").has_value());
 }

@@ -8,11 +8,12 @@
 #include "app/core/Random.h"
 #include "app/drums/Drums.h"
 #include "app/files/Files.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/lens/Lens.h"
 #include "app/slots/Knob.h"
 #include "app/slots/PanelState.h"
 #include "app/slots/SlotSounds.h"
+#include "app/transport/Transport.h"
 
 using tv8test::HubRig;
 
@@ -42,12 +43,12 @@ TEST(TavrinLife, ConstructionBuildsFourSlotsOfFreshPatternsAndTheDefaults)
     EXPECT_NE(hub.slots[0].song[0], hub.slots[1].song[0]);
     EXPECT_EQ(hub.viewSong, &hub.slots[0].song);
     EXPECT_EQ(hub.activeSlot, 0);
-    EXPECT_EQ(hub.bpm, 120);
-    EXPECT_EQ(hub.clockDiv, 6);
-    EXPECT_EQ(hub.loopLo, 1);
-    EXPECT_EQ(hub.loopHi, 16);
-    EXPECT_EQ(hub.recording->recMode, "overdub");
-    EXPECT_TRUE(hub.recording->recQuantize);
+    EXPECT_EQ(hub.transport().bpm(), 120);
+    EXPECT_EQ(hub.transport().clockDiv(), 6);
+    EXPECT_EQ(hub.transport().loopLo(), 1);
+    EXPECT_EQ(hub.transport().loopHi(), 16);
+    EXPECT_EQ(hub.input().recMode(), "overdub");
+    EXPECT_TRUE(hub.input().recQuantize());
     EXPECT_EQ(hub.drums().kitName(), "Tavrin");
     EXPECT_EQ(hub.panel->instrumentMaster, 100);
     EXPECT_EQ(hub.drums().drumVolume(), 70);
@@ -56,8 +57,8 @@ TEST(TavrinLife, ConstructionBuildsFourSlotsOfFreshPatternsAndTheDefaults)
     EXPECT_EQ(hub.lens().developEnergy()[15], 50);
     EXPECT_EQ(hub.drums().fm()[10].fmAmt, tv8::mix::drumFmDefaults(10).fmAmt);
     EXPECT_EQ(hub.drums().fm()[10].engine, tv8::mix::kDrumFm);
-    EXPECT_FALSE(hub.hasPlayhead());
-    EXPECT_FALSE(hub.playing.load());
+    EXPECT_FALSE(hub.transport().hasPlayhead());
+    EXPECT_FALSE(hub.transport().playing());
 }
 
 TEST(TavrinLife, TempoAndClockDivisionStartFromTheStore)
@@ -87,8 +88,8 @@ TEST(TavrinLife, TempoAndClockDivisionStartFromTheStore)
         if (c.division)
             rig.store.setItem("v3-bench:seqClockDiv", c.division);
         auto& hub = rig.make();
-        EXPECT_EQ(hub.bpm, c.bpm);
-        EXPECT_EQ(hub.clockDiv, c.clockDiv);
+        EXPECT_EQ(hub.transport().bpm(), c.bpm);
+        EXPECT_EQ(hub.transport().clockDiv(), c.clockDiv);
         ASSERT_NE(hub.knob("knobTempo"), nullptr);
         EXPECT_EQ(hub.knob("knobTempo")->value, c.bpm);
     }
@@ -106,10 +107,10 @@ TEST(TavrinLife, TheTempoKnobSetsPersistsAndShowsTheTempo)
     EXPECT_EQ(k->format(119.5), "120 BPM");
     EXPECT_EQ(k->format(119.49), "119 BPM");
     hub.setKnobById("knobTempo", 133.25);
-    EXPECT_EQ(hub.bpm, 133.25);
+    EXPECT_EQ(hub.transport().bpm(), 133.25);
     EXPECT_EQ(rig.store.getItem("v3-bench:seqTempo"), "133.25");
     k->set(500, false);
-    EXPECT_EQ(hub.bpm, 220);
+    EXPECT_EQ(hub.transport().bpm(), 220);
     EXPECT_EQ(rig.store.getItem("v3-bench:seqTempo"), "220");
 }
 
@@ -169,9 +170,9 @@ TEST(TavrinLife, ANullHooksPointerGivesHooksThatDoNothing)
     HubRig rig;
     tv8::app::Tavrin hub(rig.port, rig.loop, rig.store, nullptr, [] { return 0.5; });
     hub.setKnobById("knobTempo", 100);
-    hub.renderAll();
+    hub.transport().renderAll();
     hub.startAudio();
-    EXPECT_EQ(hub.bpm, 100);
+    EXPECT_EQ(hub.transport().bpm(), 100);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include "app/InitSoundsTestUtil.h"
 #include "app/core/OfflineHarness.h"
+#include "app/input/Input.h"
 #include "app/slots/Preview.h"
 
 using tv8::app::OfflineHarness;
@@ -37,7 +38,7 @@ long frameNow(const OfflineHarness& h)
 void midi(OfflineHarness& h, std::vector<unsigned char> bytes)
 {
     std::lock_guard lock(h.hub->mutex);
-    h.hub->handleMIDIMessage(bytes.data(), static_cast<int>(bytes.size()));
+    h.hub->input().handleMIDIMessage(bytes.data(), static_cast<int>(bytes.size()));
 }
 
 double rms(const std::vector<float>& v, std::size_t from, std::size_t to)

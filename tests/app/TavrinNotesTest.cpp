@@ -5,10 +5,12 @@
 #include <cmath>
 #include <limits>
 
-#include "app/edit/Edit.h"
-#include "model/NotePitch.h"
 #include "app/TransportTestUtil.h"
+#include "app/edit/Edit.h"
+#include "app/input/Input.h"
+#include "app/transport/Transport.h"
 #include "model/Json.h"
+#include "model/NotePitch.h"
 #include "model/PatternJson.h"
 
 using tv8::app::SlotMessage;
@@ -111,7 +113,7 @@ TEST(TavrinNotes, NotesOfAPatternBecomeTimedMessagesOnTheTicks)
         auto& hub = rig.make();
         for (const auto& n : readNotes(c.notes))
             hub.edit().putNote(1, 1, n);
-        hub.startSequencer();
+        hub.transport().startSequencer();
         rig.run(1000 * 4 * kStep - 1);
         const auto got = noteMessages(rig, 1);
         ASSERT_EQ(got.size(), c.expect.size());
@@ -131,7 +133,7 @@ TEST(TavrinNotes, AHugeRatchetIsCappedAt64Hits)
     auto& hub = rig.make();
     for (const auto& n : readNotes(R"([{"s":0,"l":1,"p":60,"v":1,"r":1e9}])"))
         hub.edit().putNote(2, 1, n);
-    hub.startSequencer();
+    hub.transport().startSequencer();
     rig.run(10);
     int ons = 0;
     for (const auto& m : noteMessages(rig, 2))
@@ -145,7 +147,7 @@ TEST(TavrinNotes, AStepNoteWithLengthTwoLastsTwoStepsWhateverTheStepLengths)
     auto& hub = rig.make();
     rig.pattern(3, 1).stepLength.fill(3); // the slot's own step lengths do not move its notes' ends
     hub.edit().putNote(3, 1, note(0, 50, 2));
-    hub.startSequencer();
+    hub.transport().startSequencer();
     rig.run(1000 * 4 * kStep);
     const auto got = noteMessages(rig, 3);
     ASSERT_EQ(got.size(), 2u);
@@ -158,7 +160,7 @@ TEST(TavrinNotes, ASilencedSlotStartsNothingButStillReleases)
     auto& hub = rig.make();
     hub.edit().putNote(1, 1, note(0, 60, 4));
     hub.edit().putNote(1, 1, note(2, 62, 1));
-    hub.startSequencer();
+    hub.transport().startSequencer();
     rig.run(200);
     hub.setSlotMute(1, true);
     rig.played.clear();
@@ -181,7 +183,7 @@ TEST(TavrinNotes, PrimitivesRecordAlwaysAndPostOnlyToAReadySlot)
     rig.loop.advanceTo(1500);
     const double nan = std::numeric_limits<double>::quiet_NaN();
 
-    hub.tv8SlotNoteOnTo(0, 60, 100, std::nullopt); // before audio: recorded only
+    hub.input().tv8SlotNoteOnTo(0, 60, 100, std::nullopt); // before audio: recorded only
     EXPECT_TRUE(rig.port.of("synthPost").empty());
     ASSERT_EQ(rig.played.size(), 1u);
     EXPECT_EQ(rig.played[0].time, 1.5);
@@ -189,12 +191,12 @@ TEST(TavrinNotes, PrimitivesRecordAlwaysAndPostOnlyToAReadySlot)
 
     hub.startAudio();
     rig.port.calls.clear();
-    hub.tv8SlotNoteOnTo(0, 60, 300, 2.0);
-    hub.tv8SlotNoteOnTo(0, 61, nan, std::nullopt);
-    hub.tv8SlotNoteOnTo(0, 62, 50, nan);
-    hub.tv8SlotNoteRelease(0, tv8::app::Sounding{63.9, 1}, std::nullopt);
-    hub.tv8SlotNoteOff(0, 4.0);
-    hub.tv8SlotNoteOnTo(7, 60, 100, 1.0); // no such slot
+    hub.input().tv8SlotNoteOnTo(0, 60, 300, 2.0);
+    hub.input().tv8SlotNoteOnTo(0, 61, nan, std::nullopt);
+    hub.input().tv8SlotNoteOnTo(0, 62, 50, nan);
+    hub.input().tv8SlotNoteRelease(0, tv8::app::Sounding{63.9, 1}, std::nullopt);
+    hub.input().tv8SlotNoteOff(0, 4.0);
+    hub.input().tv8SlotNoteOnTo(7, 60, 100, 1.0); // no such slot
     const auto posts = rig.posts(0);
     ASSERT_EQ(posts.size(), 5u);
     EXPECT_EQ(posts[0], (std::vector<double>{SlotMessage::NoteOn, 60, 1, 2}));
@@ -217,7 +219,7 @@ TEST(TavrinNotes, ReleasingAllSoundingEndsTheLastStartedFirstAndResetsProb)
     auto kept = std::make_shared<tv8::model::Note>();
     slot.prob->counts[kept] = 3;
     rig.port.calls.clear();
-    hub.tv8ReleaseAllSounding();
+    hub.input().tv8ReleaseAllSounding();
     EXPECT_TRUE(slot.sounding.empty());
     EXPECT_TRUE(!slot.prob || slot.prob->counts.empty());
     const auto posts = rig.posts(2);

@@ -8,6 +8,7 @@
 
 #include "app/LiveInputTestUtil.h"
 #include "app/slots/Preview.h"
+#include "app/transport/Transport.h"
 #include "model/Json.h"
 
 using tv8test::LiveRig;
@@ -82,7 +83,7 @@ TEST(TavrinPreview, TheFortyMsFloorHoldsShortNotes)
     LiveRig rig;
     auto& hub = rig.make();
     hub.startAudio();
-    hub.bpm = 400; // a step of 37.5 ms: 0.9 of it is 33.75, below the floor
+    hub.transport().putTempo(400); // a step of 37.5 ms: 0.9 of it is 33.75, below the floor
     hub.preview().playPreview("arp", true);
     rig.loop.advanceTo(100000);
     const auto keys = rig.hooks.of("key");

@@ -15,9 +15,10 @@
 #include "app/automation/Automation.h"
 #include "app/drums/Drums.h"
 #include "app/files/Files.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/lens/Lens.h"
 #include "app/slots/PanelState.h"
+#include "app/transport/Transport.h"
 #include "model/Json.h"
 #include "model/PatternJson.h"
 #include "project/Project.h"
@@ -104,9 +105,9 @@ TEST(Project, AnApplyResetsEvolveKeepsTheRecordSwitchesAndGivesEverySlotSets)
     EXPECT_TRUE(h.lens().developDrums() && h.lens().developPattern());
     for (int k = 0; k < 16; ++k)
         EXPECT_TRUE(h.lens().developEnergy()[k] == 50 && h.lens().developGroove()[k] == 50);
-    EXPECT_EQ(h.recording->recMode, "replace");
-    EXPECT_FALSE(h.recording->recQuantize);
-    EXPECT_FALSE(h.recording->velocityMode);
+    EXPECT_EQ(h.input().recMode(), "replace");
+    EXPECT_FALSE(h.input().recQuantize());
+    EXPECT_FALSE(h.input().velocityMode());
     for (const auto& s : h.slots)
         EXPECT_TRUE(s.sets);
 }
@@ -236,9 +237,9 @@ TEST(Project, ProjectTextOpensOnASecondHubAsTheSameBytes)
     Rig b;
     tv8test::busyLaneIds(b.h());
     // The record switches are the hub's own, not the project's.
-    b.h().recording->recMode = a.h().recording->recMode;
-    b.h().recording->recQuantize = a.h().recording->recQuantize;
-    b.h().recording->velocityMode = a.h().recording->velocityMode;
+    b.h().input().putRecMode(a.h().input().recMode());
+    b.h().input().putRecQuantize(a.h().input().recQuantize());
+    b.h().input().putVelocityMode(a.h().input().velocityMode());
     const Report r = b.h().files().projectOpen(t);
     EXPECT_TRUE(r.ok);
     EXPECT_TRUE(r.warnings.empty()) << (r.warnings.empty() ? "" : r.warnings[0]);
@@ -316,7 +317,7 @@ TEST(Project, AnApplyStoresTheDrumsTheMixAndTheSessionAndRewinds)
     p.music.drums.voices[2].params.tune = 3;
     p.music.slots[1].vol = 0.4;
     p.editor.activeSlot = 2;
-    h.startSequencer();
+    h.transport().startSequencer();
     rig.store.clear();
     const double t0 = rig.loop.now;
     const Report r = h.files().projectApply(p);
@@ -330,7 +331,7 @@ TEST(Project, AnApplyStoresTheDrumsTheMixAndTheSessionAndRewinds)
     EXPECT_FALSE(rig.store.getItem("v3-bench:drumFm.v2"));
     rig.loop.advanceTo(t0 + 300);
     EXPECT_TRUE(rig.store.getItem("v3-bench:drumFm.v2"));
-    EXPECT_FALSE(h.seqRunning());
+    EXPECT_FALSE(h.transport().seqRunning());
     EXPECT_EQ(h.activeSlot, 2);
     for (const auto& fm : h.drums().fm())
         EXPECT_EQ(fm.engine, tv8::mix::kDrumFm);
@@ -378,8 +379,8 @@ TEST(Project, NonFiniteAndHugeNumbersInEveryFieldAreIgnoredOrClamped)
             edit(p, x);
             const Report r = h.files().projectApply(p);
             EXPECT_TRUE(r.ok);
-            EXPECT_TRUE(h.bpm >= 40 && h.bpm <= 220);
-            EXPECT_TRUE(h.loopLo >= 1 && h.loopHi <= 16 && h.loopLo <= h.loopHi);
+            EXPECT_TRUE(h.transport().bpm() >= 40 && h.transport().bpm() <= 220);
+            EXPECT_TRUE(h.transport().loopLo() >= 1 && h.transport().loopHi() <= 16 && h.transport().loopLo() <= h.transport().loopHi());
             EXPECT_TRUE(std::isfinite(h.panel->instrumentMaster));
             EXPECT_TRUE(std::isfinite(h.drums().drumVolume()));
             for (const auto& s : h.slots)

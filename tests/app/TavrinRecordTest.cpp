@@ -8,8 +8,9 @@
 
 #include "app/RecordTestUtil.h"
 #include "app/edit/Edit.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/slots/PanelState.h"
+#include "app/transport/Transport.h"
 
 using tv8test::RecRig;
 
@@ -20,8 +21,8 @@ using Notes = std::vector<std::vector<double>>;
 // A running transport with REC armed, `before` ticks into pattern 1.
 void runTo(RecRig& rig, int before)
 {
-    rig.hub->setRecArmed(true);
-    rig.hub->startSequencer();
+    rig.hub->input().setRecArmed(true);
+    rig.hub->transport().startSequencer();
     rig.ticks(before);
 }
 
@@ -48,10 +49,10 @@ TEST(TavrinRecord, QuantizeSendsLateKeysToTheNextStep)
         RecRig rig;
         auto& hub = rig.make();
         rig.pattern(1).direction = c.direction;
-        hub.recording->recQuantize = c.quantize;
+        hub.input().putRecQuantize(c.quantize);
         runTo(rig, c.ticks);
-        const double playing = hub.engineState->playback.currentStepIndex;
-        hub.recordNoteLive(60, false, 0.5);
+        const double playing = hub.transport().engineState()->playback.currentStepIndex;
+        hub.input().recordNoteLive(60, false, 0.5);
         ASSERT_EQ(rig.pattern(1).part.notes.size(), 1u) << c.name;
         const auto& n = *rig.pattern(1).part.notes[0];
         if (c.direction == 2)
@@ -82,16 +83,16 @@ TEST(TavrinRecord, TheReleaseGivesTheHeldLengthInStepsWithinThePattern)
         RecRig rig;
         auto& hub = rig.make();
         runTo(rig, c.before);
-        hub.noteInputDown(64);
+        hub.input().noteInputDown(64);
         rig.ticks(c.held);
         rig.hooks.log.clear();
-        hub.noteInputUp(64);
+        hub.input().noteInputUp(64);
         const auto& n = *rig.pattern(1).part.notes.at(0);
         EXPECT_EQ(n.s, c.s) << c.name;
         EXPECT_EQ(n.l, c.l) << c.name;
         EXPECT_FALSE(n.rec) << c.name;
         EXPECT_TRUE(rig.hooks.saw("roll")) << c.name;
-        EXPECT_TRUE(hub.recording->recHeld.empty()) << c.name;
+        EXPECT_TRUE(hub.input().recHeld().empty()) << c.name;
     }
 }
 
@@ -101,20 +102,20 @@ TEST(TavrinRecord, ReplaceKeepsTheChordBeingPlayedAndClearsWhatTheStepHeld)
     auto& hub = rig.make();
     rig.pattern(1).length = 2; // a pass is 12 ticks
     hub.edit().putNote(0, 1, tv8::model::Note{0, 1, 50, 1, 0, false, false});
-    hub.toggleRecMode();
-    ASSERT_EQ(hub.recording->recMode, "replace");
+    hub.input().toggleRecMode();
+    ASSERT_EQ(hub.input().recMode(), "replace");
     runTo(rig, 1);
     for (const int k : {60, 64, 67})
-        hub.noteInputDown(k);
+        hub.input().noteInputDown(k);
     rig.ticks(2);
     for (const int k : {60, 64, 67})
-        hub.noteInputUp(k);
+        hub.input().noteInputUp(k);
     EXPECT_EQ(rig.notes(1), (Notes{{0, 60, 1}, {0, 64, 1}, {0, 67, 1}}));
 
     rig.ticks(10); // one pass later, one tick into step 1 again
-    hub.noteInputDown(72);
+    hub.input().noteInputDown(72);
     EXPECT_EQ(rig.notes(1), (Notes{{0, 72, 1}}));
-    EXPECT_EQ(hub.recording->recReplaceGroup.size(), 1u);
+    EXPECT_EQ(hub.input().recReplaceGroup().size(), 1u);
 }
 
 TEST(TavrinRecord, OverdubKeepsOneNotePerPitchOnAStep)
@@ -123,12 +124,12 @@ TEST(TavrinRecord, OverdubKeepsOneNotePerPitchOnAStep)
     auto& hub = rig.make();
     hub.edit().putNote(0, 1, tv8::model::Note{0, 1, 50, 1, 0, false, false});
     runTo(rig, 1);
-    hub.recordNoteLive(60, false, 1);
-    hub.tv8RecRelease(60);
-    hub.recordNoteLive(60, false, 1);
-    hub.tv8RecRelease(60);
-    hub.recordNoteLive(62, false, 1);
-    hub.tv8RecRelease(62);
+    hub.input().recordNoteLive(60, false, 1);
+    hub.input().tv8RecRelease(60);
+    hub.input().recordNoteLive(60, false, 1);
+    hub.input().tv8RecRelease(60);
+    hub.input().recordNoteLive(62, false, 1);
+    hub.input().tv8RecRelease(62);
     EXPECT_EQ(rig.notes(1), (Notes{{0, 50, 1}, {0, 60, 1}, {0, 62, 1}}));
 }
 
@@ -136,25 +137,25 @@ TEST(TavrinRecord, KeysPlayOnlyWhenNotArmedAndRecordWhenArmed)
 {
     RecRig rig;
     auto& hub = rig.make();
-    hub.noteInputDown(60);
+    hub.input().noteInputDown(60);
     EXPECT_TRUE(hub.panel->highlightedKeys.count(60));
-    hub.noteInputUp(60);
+    hub.input().noteInputUp(60);
     EXPECT_FALSE(hub.panel->highlightedKeys.count(60));
     EXPECT_TRUE(rig.pattern(1).part.notes.empty());
     EXPECT_EQ(hub.selectedStep, 1);
 
     // Armed and running: heard and written; the release is both.
     runTo(rig, 1);
-    hub.noteInputDown(62);
+    hub.input().noteInputDown(62);
     EXPECT_TRUE(hub.panel->highlightedKeys.count(62));
     EXPECT_EQ(rig.notes(1), (Notes{{0, 62, 1}}));
-    hub.noteInputUp(62);
+    hub.input().noteInputUp(62);
     EXPECT_FALSE(hub.panel->highlightedKeys.count(62));
 
     // A note offset is taken off the stored pitch.
     rig.pattern(1).part.noteOffset = 5;
-    hub.noteInputDown(70);
-    hub.noteInputUp(70);
+    hub.input().noteInputDown(70);
+    hub.input().noteInputUp(70);
     EXPECT_EQ(rig.pattern(1).part.notes.back()->p, 65);
 }
 
@@ -163,18 +164,18 @@ TEST(TavrinRecord, StepEntryChordClearsOnTheFirstKeyAndMovesAfterTheLast)
     RecRig rig;
     auto& hub = rig.make();
     hub.edit().putNote(0, 1, tv8::model::Note{2, 1, 50, 1, 0, false, false});
-    hub.toggleRecMode();
-    hub.setRecArmed(true);
+    hub.input().toggleRecMode();
+    hub.input().setRecArmed(true);
     hub.selectedStep = 3;
-    hub.noteInputDown(60);
-    hub.noteInputDown(64);
+    hub.input().noteInputDown(60);
+    hub.input().noteInputDown(64);
     EXPECT_EQ(rig.notes(1), (Notes{{2, 60, 1}, {2, 64, 1}}));
     EXPECT_FALSE(rig.pattern(1).part.notes[0]->rec);
-    hub.noteInputUp(60);
+    hub.input().noteInputUp(60);
     EXPECT_EQ(hub.selectedStep, 3);
-    hub.noteInputUp(64);
+    hub.input().noteInputUp(64);
     EXPECT_EQ(hub.selectedStep, 4);
-    hub.tv8StepEntryUp(64); // not held: nothing
+    hub.input().tv8StepEntryUp(64); // not held: nothing
     EXPECT_EQ(hub.selectedStep, 4);
 }
 
@@ -204,8 +205,8 @@ TEST(TavrinRecord, AdvancingTheSelectedStepFollowsTheWindowAndTheChain)
         rig.pattern(2).start = 5;
         hub.editingSeq = c.pattern;
         hub.selectedStep = c.step;
-        hub.nextChain = c.chain;
-        hub.advanceSelectedStep();
+        hub.transport().putChain(c.chain);
+        hub.input().advanceSelectedStep();
         EXPECT_EQ(hub.editingSeq, c.toPattern) << c.name;
         EXPECT_EQ(hub.selectedStep, c.toStep) << c.name;
     }
@@ -216,19 +217,19 @@ TEST(TavrinRecord, ChainedStepEntryMovesAStoppedPlayheadToTheNextPattern)
     RecRig rig;
     auto& hub = rig.make();
     rig.pattern(2).start = 5;
-    hub.startSequencer();
+    hub.transport().startSequencer();
     rig.ticks(3);
-    hub.stopSequencer();
-    hub.toggleChain();
-    hub.setRecArmed(true);
+    hub.transport().stopSequencer();
+    hub.transport().toggleChain();
+    hub.input().setRecArmed(true);
     hub.selectedStep = 16;
-    hub.noteInputDown(60);
-    hub.noteInputUp(60);
+    hub.input().noteInputDown(60);
+    hub.input().noteInputUp(60);
     EXPECT_EQ(rig.notes(1), (Notes{{15, 60, 1}}));
     EXPECT_EQ(hub.editingSeq, 2);
     EXPECT_EQ(hub.selectedStep, 5);
-    EXPECT_EQ(hub.engineState->playback.currentSequenceNumber, 2);
-    EXPECT_EQ(hub.engineState->playback.n, -1);
+    EXPECT_EQ(hub.transport().engineState()->playback.currentSequenceNumber, 2);
+    EXPECT_EQ(hub.transport().engineState()->playback.n, -1);
 }
 
 TEST(TavrinRecord, ASelectedPatternOrStepOutsideTheBankWritesNothing)
@@ -237,15 +238,15 @@ TEST(TavrinRecord, ASelectedPatternOrStepOutsideTheBankWritesNothing)
     for (const auto& b : bad) {
         RecRig rig;
         auto& hub = rig.make();
-        hub.recording->recArmed = true;
+        hub.input().putRecArmed(true);
         hub.editingSeq = b[0];
         hub.selectedStep = b[1];
-        hub.noteInputDown(60);
-        hub.noteInputUp(60);
+        hub.input().noteInputDown(60);
+        hub.input().noteInputUp(60);
         hub.edit().setSelectedStepValue(40);
         for (int p = 1; p <= 16; ++p)
             EXPECT_TRUE(rig.pattern(p).part.notes.empty()) << b[0] << " " << b[1];
-        EXPECT_TRUE(hub.recording->stepEntryKeys.empty());
+        EXPECT_TRUE(hub.input().stepEntryKeys().empty());
     }
 }
 
@@ -253,29 +254,29 @@ TEST(TavrinRecord, ArmingAndTheToggles)
 {
     RecRig rig;
     auto& hub = rig.make();
-    hub.toggleRecMode();
-    EXPECT_EQ(hub.recording->recMode, "replace");
-    hub.toggleRecMode();
-    EXPECT_EQ(hub.recording->recMode, "overdub");
-    hub.recording->recMode = "anything";
-    hub.toggleRecMode();
-    EXPECT_EQ(hub.recording->recMode, "replace");
+    hub.input().toggleRecMode();
+    EXPECT_EQ(hub.input().recMode(), "replace");
+    hub.input().toggleRecMode();
+    EXPECT_EQ(hub.input().recMode(), "overdub");
+    hub.input().putRecMode("anything");
+    hub.input().toggleRecMode();
+    EXPECT_EQ(hub.input().recMode(), "replace");
 
     rig.hooks.log.clear();
-    hub.toggleQuantize();
-    hub.toggleVelocityMode();
-    EXPECT_FALSE(hub.recording->recQuantize);
-    EXPECT_FALSE(hub.recording->velocityMode);
+    hub.input().toggleQuantize();
+    hub.input().toggleVelocityMode();
+    EXPECT_FALSE(hub.input().recQuantize());
+    EXPECT_FALSE(hub.input().velocityMode());
     EXPECT_EQ(rig.hooks.log, (std::vector<std::string>{"renderRecUi", "kbLabel", "renderRecUi"}));
 
     // Disarming with the chain set drops a queued pattern.
-    hub.startSequencer();
-    hub.setRecArmed(true);
-    hub.toggleChain();
+    hub.transport().startSequencer();
+    hub.input().setRecArmed(true);
+    hub.transport().toggleChain();
     rig.ticks(1);
-    ASSERT_TRUE(hub.engineState->playback.queuedSequence.has_value());
-    hub.setRecArmed(false);
-    EXPECT_FALSE(hub.engineState->playback.queuedSequence.has_value());
+    ASSERT_TRUE(hub.transport().engineState()->playback.queuedSequence.has_value());
+    hub.input().setRecArmed(false);
+    EXPECT_FALSE(hub.transport().engineState()->playback.queuedSequence.has_value());
 }
 
 TEST(TavrinRecord, AKeyHeldAcrossAStopStillGetsItsLength)
@@ -283,11 +284,11 @@ TEST(TavrinRecord, AKeyHeldAcrossAStopStillGetsItsLength)
     RecRig rig;
     auto& hub = rig.make();
     runTo(rig, 1);
-    hub.handleMIDIMessage(std::array<unsigned char, 3>{0x90, 60, 127}.data(), 3);
+    hub.input().handleMIDIMessage(std::array<unsigned char, 3>{0x90, 60, 127}.data(), 3);
     rig.ticks(12);
-    hub.stopSequencer();
-    EXPECT_FALSE(hub.recording->recArmed);
-    hub.handleMIDIMessage(std::array<unsigned char, 3>{0x80, 60, 0}.data(), 3);
+    hub.transport().stopSequencer();
+    EXPECT_FALSE(hub.input().recArmed());
+    hub.input().handleMIDIMessage(std::array<unsigned char, 3>{0x80, 60, 0}.data(), 3);
     const auto& n = *rig.pattern(1).part.notes.at(0);
     EXPECT_EQ(n.l, 2);
     EXPECT_FALSE(n.rec);

@@ -11,9 +11,10 @@
 
 #include "TavrinRollTestUtil.h"
 #include "app/edit/Edit.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
+#include "app/transport/Transport.h"
 #include "model/LensUndo.h"
 #include "model/NotePitch.h"
 
@@ -352,7 +353,7 @@ TEST(TavrinRoll, WhatAPressMayDo)
         auto& hub = rig.make();
         hub.sets().tv8Sets(hub.slots[0]);
         hub.sets().setView(c.view);
-        hub.recording->recArmed = c.rec;
+        hub.input().putRecArmed(c.rec);
         EXPECT_EQ(hub.edit().rollMouseMay(), c.may) << c.view << " " << c.rec;
     }
 }
@@ -363,8 +364,11 @@ TEST(TavrinRoll, TheEntryStepFollowsTheRoll)
     const auto rig = [] {
         auto r = std::make_unique<tv8test::RollRig>();
         auto& hub = r->make();
-        hub.engineState.emplace();
-        hub.engineState->playback.currentSequenceNumber = 3;
+        {
+            tv8::seq::EngineState es;
+            es.playback.currentSequenceNumber = 3;
+            hub.transport().putEngineState(es);
+        }
         return r;
     };
 
@@ -372,13 +376,13 @@ TEST(TavrinRoll, TheEntryStepFollowsTheRoll)
     stopped->hub->edit().setEntryStep(20);
     EXPECT_EQ(stopped->hub->editingSeq, 3);
     EXPECT_EQ(stopped->hub->selectedStep, 16);
-    EXPECT_EQ(stopped->hub->selLo, 3);
-    EXPECT_EQ(stopped->hub->selHi, 3);
+    EXPECT_EQ(stopped->hub->transport().selLo(), 3);
+    EXPECT_EQ(stopped->hub->transport().selHi(), 3);
     stopped->hub->edit().setEntryStep(kNaN);
     EXPECT_EQ(stopped->hub->selectedStep, 16);
 
     auto playing = rig();
-    playing->hub->playing = true;
+    playing->hub->transport().putPlaying(true);
     playing->hub->edit().setEntryStep(5);
     EXPECT_EQ(playing->hub->editingSeq, 1);
     EXPECT_EQ(playing->hub->selectedStep, 1);
@@ -460,8 +464,11 @@ TEST(TavrinRoll, ApplyDoesNothingWithoutAViewedPatternOrOffset)
     auto& hub = rig.make();
     rig.showCaptured();
     hub.slots[0].sets->captured[0]->part.noteOffset = 2;
-    hub.engineState.emplace();
-    hub.engineState->playback.currentSequenceNumber = 4;
+    {
+        tv8::seq::EngineState es;
+        es.playback.currentSequenceNumber = 4;
+        hub.transport().putEngineState(es);
+    }
     hub.edit().applyNoteOffset();
     EXPECT_EQ(hub.slots[0].sets->captured[0]->part.noteOffset, 0);
     EXPECT_EQ(rig.playingSet(), "cap") << "APPLY on CAPTURED makes it play";

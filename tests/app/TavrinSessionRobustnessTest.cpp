@@ -14,6 +14,7 @@
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"
 #include "app/lens/Lens.h"
+#include "app/transport/Transport.h"
 #include "model/Json.h"
 #include "model/StepPitch.h"
 
@@ -57,14 +58,14 @@ void expectSane(Tavrin& h)
     EXPECT_TRUE(inRange(h.edit().keyRoot(), 0, 11) && whole(h.edit().keyRoot())) << h.edit().keyRoot();
     EXPECT_TRUE(h.edit().keyScale() == 0 ||
                 (tv8::seq::kScaleIntervals.count(static_cast<int>(h.edit().keyScale())) && whole(h.edit().keyScale())));
-    for (double v : {h.editingSeq, h.selectedStep, h.selLo, h.selHi, h.loopLo, h.loopHi})
+    for (double v : {h.editingSeq, h.selectedStep, h.transport().selLo(), h.transport().selHi(), h.transport().loopLo(), h.transport().loopHi()})
         EXPECT_TRUE(inRange(v, 1, 16) && whole(v)) << v;
-    EXPECT_LE(h.selLo, h.editingSeq);
-    EXPECT_GE(h.selHi, h.editingSeq);
-    EXPECT_LE(h.loopLo, h.loopHi);
-    EXPECT_TRUE(inRange(h.bpm, 40, 220));
-    EXPECT_TRUE(h.clockDiv == 24 || h.clockDiv == 12 || h.clockDiv == 8 || h.clockDiv == 6 ||
-                h.clockDiv == 4 || h.clockDiv == 3);
+    EXPECT_LE(h.transport().selLo(), h.editingSeq);
+    EXPECT_GE(h.transport().selHi(), h.editingSeq);
+    EXPECT_LE(h.transport().loopLo(), h.transport().loopHi());
+    EXPECT_TRUE(inRange(h.transport().bpm(), 40, 220));
+    EXPECT_TRUE(h.transport().clockDiv() == 24 || h.transport().clockDiv() == 12 || h.transport().clockDiv() == 8 || h.transport().clockDiv() == 6 ||
+                h.transport().clockDiv() == 4 || h.transport().clockDiv() == 3);
     EXPECT_TRUE(inRange(h.lens().developAmount(), 5, 100));
     EXPECT_TRUE(h.lens().developSeed() >= 0 && std::isfinite(h.lens().developSeed()));
     for (std::size_t k = 0; k < 16; ++k)
@@ -75,7 +76,7 @@ void expectSane(Tavrin& h)
         EXPECT_TRUE(laneIds.insert(l.param).second);
         EXPECT_TRUE(std::isfinite(l.hue));
     }
-    EXPECT_EQ(h.viewSong, &h.tv8ViewSong(h.slots[static_cast<std::size_t>(h.activeSlot)]));
+    EXPECT_EQ(h.viewSong, &h.transport().tv8ViewSong(h.slots[static_cast<std::size_t>(h.activeSlot)]));
     for (const auto& s : h.slots) {
         EXPECT_TRUE(inRange(s.volume, 0, 1.25));
         EXPECT_EQ(s.song.size(), 16u);

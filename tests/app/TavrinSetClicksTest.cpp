@@ -6,6 +6,7 @@
 
 #include "TavrinTestUtil.h"
 #include "app/sets/Sets.h"
+#include "app/transport/Transport.h"
 #include "chaos/TwistRun.h"
 #include "model/LensPlay.h"
 #include "model/LensUndo.h"
@@ -46,7 +47,7 @@ struct RenderHooks : tv8test::CountingHooks {
     {
         CountingHooks::renderAll();
         if (hub) // not during construction
-            keepFlagAtRender.push_back(hub->keepSetOnBankClick);
+            keepFlagAtRender.push_back(hub->transport().keepSetOnBankClick());
     }
 };
 
@@ -91,7 +92,7 @@ TEST(TavrinSetClicks, ABuildRowClickKeepsBuildAndViewsThePattern)
     EXPECT_EQ(sets.view, "build");
     EXPECT_EQ(hub.editingSeq, 5);
     EXPECT_EQ(hub.viewSong, &sets.build);
-    EXPECT_FALSE(hub.keepSetOnBankClick);
+    EXPECT_FALSE(hub.transport().keepSetOnBankClick());
     ASSERT_FALSE(hooks.keepFlagAtRender.empty());
     EXPECT_TRUE(hooks.keepFlagAtRender.back()) << "raised during bankClick";
 

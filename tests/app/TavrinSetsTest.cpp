@@ -10,9 +10,10 @@
 #include "TavrinTestUtil.h"
 #include "app/edit/Edit.h"
 #include "app/gen/IdeaState.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
+#include "app/transport/Transport.h"
 #include "model/LensUndo.h"
 #include "model/PatternJson.h"
 
@@ -249,7 +250,7 @@ TEST(TavrinSets, RecGateFollowsTheShownSet)
     EXPECT_EQ(hub.viewSong, &sets.captured);
     EXPECT_TRUE(hub.sets().readOnlyView());
     hub.sets().seqRecClick();
-    EXPECT_FALSE(hub.recording->recArmed);
+    EXPECT_FALSE(hub.input().recArmed());
 
     // ORIGINAL shown while CAPTURED plays: REC arms and ORIGINAL plays.
     sets.src = "cap";
@@ -260,20 +261,20 @@ TEST(TavrinSets, RecGateFollowsTheShownSet)
     EXPECT_EQ(rig.hooks.count["roll"], roll + 1) << "no change, no redraw";
     EXPECT_EQ(hub.viewSong, &hub.slots[0].song);
     hub.sets().seqRecClick();
-    EXPECT_TRUE(hub.recording->recArmed);
+    EXPECT_TRUE(hub.input().recArmed());
     EXPECT_EQ(sets.src, "orig");
     hub.sets().seqRecClick();
-    EXPECT_FALSE(hub.recording->recArmed);
+    EXPECT_FALSE(hub.input().recArmed());
 
     // Showing another set disarms at the next renderAll.
     hub.sets().seqRecClick();
-    ASSERT_TRUE(hub.recording->recArmed);
+    ASSERT_TRUE(hub.input().recArmed());
     EXPECT_TRUE(hub.sets().setView("build"));
     EXPECT_FALSE(hub.sets().setView("build"));
     EXPECT_TRUE(hub.sets().recLocked());
     EXPECT_FALSE(hub.sets().readOnlyView());
-    hub.renderAll();
-    EXPECT_FALSE(hub.recording->recArmed);
+    hub.transport().renderAll();
+    EXPECT_FALSE(hub.input().recArmed());
 
     hub.sets().doItHeard();
     EXPECT_EQ(sets.src, "cap");
@@ -303,9 +304,10 @@ TEST(TavrinSets, ShownPatternNumber)
             if (c.gesture)
                 hub.edit().putRollGesture(tv8::app::Edit::RollGesture{5, "move", nullptr, 0, 0});
             if (c.playhead) {
-                hub.engineState.emplace();
-                hub.engineState->playback.currentSequenceNumber = 7;
-                hub.engineState->running = running; // after a stop the playhead stays
+                tv8::seq::EngineState es;
+                es.playback.currentSequenceNumber = 7;
+                es.running = running; // after a stop the playhead stays
+                hub.transport().putEngineState(es);
             }
             EXPECT_EQ(hub.sets().rollViewNum(), c.expect) << c.name << (running ? " playing" : " stopped");
             EXPECT_EQ(hub.sets().rollSeqPtr(), hub.slots[0].song[static_cast<std::size_t>(c.expect) - 1]) << c.name;

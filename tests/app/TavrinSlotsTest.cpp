@@ -14,6 +14,7 @@
 #include "app/drums/Drums.h"
 #include "app/slots/PanelState.h"
 #include "app/slots/SlotSounds.h"
+#include "app/transport/Transport.h"
 #include "sounds/SoundLibrary.h"
 #include "sounds/VoiceMapping.h"
 
@@ -301,8 +302,8 @@ TEST(TavrinSlots, SelectingASlotReleasesThePedalOnTheOldOneAndWakesTheNewChain)
     EXPECT_TRUE(hub.panel->highlightedKeys.empty());
     EXPECT_EQ(hub.viewSong, &hub.slots[2].song);
     EXPECT_EQ(hub.selectedStep, 1);
-    EXPECT_EQ(hub.selLo, 5);
-    EXPECT_EQ(hub.selHi, 5);
+    EXPECT_EQ(hub.transport().selLo(), 5);
+    EXPECT_EQ(hub.transport().selHi(), 5);
     EXPECT_EQ(rig.hooks.count["paintSlots"], 1);
     EXPECT_EQ(rig.hooks.count["renderAll"], 1);
 
@@ -409,8 +410,11 @@ TEST(TavrinSlots, OnASleepingPortIdleSlotsSleepTenSecondsAfterTheirLastActivity)
 
     // While the transport plays, a slot with notes stays awake.
     giveNote(hub.slots[3], 0);
-    hub.engineState.emplace();
-    hub.engineState->running = true;
+    {
+        tv8::seq::EngineState es;
+        es.running = true;
+        hub.transport().putEngineState(es);
+    }
     rig.port.calls.clear();
     rig.loop.advanceTo(30600);
     EXPECT_EQ(rig.port.texts("chainAwake"), std::vector<std::string>{"chainAwake(3,1)"});

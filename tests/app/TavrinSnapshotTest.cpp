@@ -14,6 +14,7 @@
 #include "app/drums/Drums.h"
 #include "app/files/Files.h"
 #include "app/sets/Sets.h"
+#include "app/transport/Transport.h"
 #include "model/PatternJson.h"
 
 namespace {
@@ -62,10 +63,10 @@ TEST(StateSnapshot, AreaNames)
     EXPECT_EQ(keys, (std::vector<std::string>{"start", "length", "loop", "direction", "next", "part", "xf",
                                               "automation"}));
 
-    hub.startSequencer();
+    hub.transport().startSequencer();
     EXPECT_EQ(hub.files().snapshot("transport").kind, tv8::json::Kind::Object);
-    hub.stopSequencer();
-    EXPECT_EQ(text(hub.files().snapshot("transport")), text(tv8::seq::toJson(*hub.engineState)));
+    hub.transport().stopSequencer();
+    EXPECT_EQ(text(hub.files().snapshot("transport")), text(tv8::seq::toJson(*hub.transport().engineState())));
 }
 
 // The busy hub's small areas and one pattern of each list, against the committed text. On
@@ -154,7 +155,7 @@ TEST(StateSnapshot, NumbersThatAreNotFiniteComeOutAsNull)
     p.part.usesNotes = true;
     p.part.notes.push_back(std::make_shared<tv8::model::Note>(
         tv8::model::Note{std::nan(""), -std::numeric_limits<double>::infinity(), 60, 0.5}));
-    hub.bpm = std::nan("");
+    hub.transport().putTempo(std::nan(""));
     const std::string song = text(hub.files().snapshot("song0"));
     EXPECT_EQ(song.find("\"length\":null"), song.find("\"length\""));
     EXPECT_NE(song.find("{\"s\":null,\"l\":null,\"p\":60"), std::string::npos);

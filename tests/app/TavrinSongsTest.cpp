@@ -7,6 +7,7 @@
 #include "app/TransportTestUtil.h"
 #include "app/gen/IdeaState.h"
 #include "app/sets/Sets.h"
+#include "app/transport/Transport.h"
 
 using tv8test::TransportRig;
 
@@ -15,8 +16,8 @@ TEST(TavrinSongs, ListsFollowThePlayingAndShownSetsAndThePreview)
     TransportRig rig;
     auto& hub = rig.make();
     auto& slot = hub.slots[2];
-    EXPECT_EQ(&hub.tv8PlaySong(slot), &slot.song); // no sets yet: ORIGINAL everywhere
-    EXPECT_EQ(&hub.tv8SetArr(slot, "cap"), &slot.song);
+    EXPECT_EQ(&hub.transport().tv8PlaySong(slot), &slot.song); // no sets yet: ORIGINAL everywhere
+    EXPECT_EQ(&hub.transport().tv8SetArr(slot, "cap"), &slot.song);
 
     auto& sets = hub.sets().tv8Sets(slot);
     struct Case {
@@ -35,16 +36,16 @@ TEST(TavrinSongs, ListsFollowThePlayingAndShownSetsAndThePreview)
         SCOPED_TRACE(c.src);
         sets.src = c.src;
         sets.view = c.view;
-        EXPECT_EQ(&hub.tv8PlaySong(slot), c.play);
-        EXPECT_EQ(&hub.tv8ViewSong(slot), c.shown);
+        EXPECT_EQ(&hub.transport().tv8PlaySong(slot), c.play);
+        EXPECT_EQ(&hub.transport().tv8ViewSong(slot), c.shown);
     }
 
     hub.idea->genPreview = tv8::app::Tavrin::GenPreview{}; // clang rejects emplace() here
-    EXPECT_EQ(&hub.tv8PlaySong(slot), &hub.idea->genPreview->songs[2]);
-    EXPECT_EQ(&hub.tv8ViewSong(slot), &slot.song); // the preview is heard, not shown
-    EXPECT_EQ(&hub.tv8DrumArr(), &hub.idea->genPreview->drums);
+    EXPECT_EQ(&hub.transport().tv8PlaySong(slot), &hub.idea->genPreview->songs[2]);
+    EXPECT_EQ(&hub.transport().tv8ViewSong(slot), &slot.song); // the preview is heard, not shown
+    EXPECT_EQ(&hub.transport().tv8DrumArr(), &hub.idea->genPreview->drums);
     hub.idea->genPreview.reset();
-    EXPECT_EQ(&hub.tv8DrumArr(), &hub.slots[0].song);
+    EXPECT_EQ(&hub.transport().tv8DrumArr(), &hub.slots[0].song);
 }
 
 TEST(TavrinSongs, PlayheadsFollowEachSlotsDirection)
@@ -54,19 +55,19 @@ TEST(TavrinSongs, PlayheadsFollowEachSlotsDirection)
     rig.pattern(1, 1).direction = 0; // backward: follows the shared position
     rig.pattern(2, 1).direction = 2; // random: keeps the slot's own step
     rig.pattern(2, 1).start = 5;
-    hub.startSequencer();
+    hub.transport().startSequencer();
     rig.run(1000 * 0.125 * 2 + 1); // three steps: n = 2
 
-    EXPECT_EQ(hub.tv8SlotStepAt(0), 3);
-    EXPECT_EQ(hub.tv8SlotStepAt(1), 15); // 1, 16, 15
-    EXPECT_EQ(hub.tv8SlotStepAt(2), hub.slots[2].step);
-    EXPECT_EQ(hub.tv8SlotStepAt(3), 3);
+    EXPECT_EQ(hub.transport().tv8SlotStepAt(0), 3);
+    EXPECT_EQ(hub.transport().tv8SlotStepAt(1), 15); // 1, 16, 15
+    EXPECT_EQ(hub.transport().tv8SlotStepAt(2), hub.slots[2].step);
+    EXPECT_EQ(hub.transport().tv8SlotStepAt(3), 3);
 
     hub.selectSlot(1);
-    EXPECT_EQ(hub.activeStepAtPlayhead(rig.pattern(1, 1)), 15);
+    EXPECT_EQ(hub.transport().activeStepAtPlayhead(rig.pattern(1, 1)), 15);
     hub.slots[2].step = 0;
     hub.selectSlot(2);
-    EXPECT_EQ(hub.activeStepAtPlayhead(rig.pattern(2, 1)), 5); // no step yet: the start
+    EXPECT_EQ(hub.transport().activeStepAtPlayhead(rig.pattern(2, 1)), 5); // no step yet: the start
 }
 
 TEST(TavrinSongs, BankRefreshesKeepTheSelectionAroundTheSelectedPattern)
@@ -79,26 +80,25 @@ TEST(TavrinSongs, BankRefreshesKeepTheSelectionAroundTheSelectedPattern)
         TransportRig rig;
         auto& hub = rig.make();
         hub.editingSeq = c.selected;
-        hub.selLo = c.lo;
-        hub.selHi = c.hi;
-        hub.renderBank();
-        EXPECT_EQ(hub.selLo, c.expectLo) << c.selected;
-        EXPECT_EQ(hub.selHi, c.expectHi) << c.selected;
+        hub.transport().putSelection(c.lo, c.hi);
+        hub.transport().renderBank();
+        EXPECT_EQ(hub.transport().selLo(), c.expectLo) << c.selected;
+        EXPECT_EQ(hub.transport().selHi(), c.expectHi) << c.selected;
     }
 
     TransportRig rig;
     auto& hub = rig.make();
     hub.editingSeq = 4;
-    hub.renderAll();
-    EXPECT_EQ(hub.drumViewNum(), 4); // stopped and never started: the selected pattern
+    hub.transport().renderAll();
+    EXPECT_EQ(hub.transport().drumViewNum(), 4); // stopped and never started: the selected pattern
     hub.editingSeq = 2;
-    hub.startSequencer();
+    hub.transport().startSequencer();
     hub.editingSeq = 9;
-    hub.renderAll();
-    EXPECT_EQ(hub.drumViewNum(), 2); // following playback
-    hub.drumSync = false;
-    hub.renderAll();
-    EXPECT_EQ(hub.drumViewNum(), 9);
+    hub.transport().renderAll();
+    EXPECT_EQ(hub.transport().drumViewNum(), 2); // following playback
+    hub.transport().putDrumSync(false);
+    hub.transport().renderAll();
+    EXPECT_EQ(hub.transport().drumViewNum(), 9);
 }
 
 TEST(TavrinSongs, DrumViewFollowsEveryPatternOfAChainWithoutARedraw)
@@ -107,28 +107,28 @@ TEST(TavrinSongs, DrumViewFollowsEveryPatternOfAChainWithoutARedraw)
     // refresh would, with nothing but the scheduler's own ticks in between.
     TransportRig rig;
     auto& hub = rig.make();
-    hub.setLoopRange(1, 3);
-    hub.toggleChain();
-    hub.drumSync = true;
-    hub.bankClick(1, false);
-    hub.startSequencer();
+    hub.transport().setLoopRange(1, 3);
+    hub.transport().toggleChain();
+    hub.transport().putDrumSync(true);
+    hub.transport().bankClick(1, false);
+    hub.transport().startSequencer();
     std::set<double> seen;
     int wrong = 0;
     for (int i = 0; i < 400; ++i) {
         rig.run(25);
-        const double playing = hub.engineState->playback.currentSequenceNumber;
+        const double playing = hub.transport().engineState()->playback.currentSequenceNumber;
         seen.insert(playing);
-        if (hub.drumViewNum() != playing)
+        if (hub.transport().drumViewNum() != playing)
             ++wrong;
     }
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(seen, (std::set<double>{1, 2, 3}));
 
     // Not following: the picked pattern, whichever plays.
-    hub.drumSync = false;
+    hub.transport().putDrumSync(false);
     for (int i = 0; i < 100; ++i) {
         rig.run(25);
-        ASSERT_EQ(hub.drumViewNum(), 1) << hub.engineState->playback.currentSequenceNumber;
+        ASSERT_EQ(hub.transport().drumViewNum(), 1) << hub.transport().engineState()->playback.currentSequenceNumber;
     }
 }
 
@@ -166,22 +166,22 @@ TEST(TavrinSongs, SyncSwitchesBothFollowFlagsAndStoresTheDrumView)
         SyncHooks hooks;
         tv8::app::Tavrin hub(port, loop, store, &hooks, [] { return 0.25; });
         if (c.play) {
-            hub.setLoopRange(1, 3);
-            hub.toggleChain();
-            hub.bankClick(1, false);
-            hub.startSequencer();
+            hub.transport().setLoopRange(1, 3);
+            hub.transport().toggleChain();
+            hub.transport().bankClick(1, false);
+            hub.transport().startSequencer();
             loop.advanceTo(loop.now + 2100);
-            ASSERT_EQ(hub.engineState->playback.currentSequenceNumber, 2);
+            ASSERT_EQ(hub.transport().engineState()->playback.currentSequenceNumber, 2);
         }
         hub.editingSeq = 4;
-        hub.drumSync = !c.drumApart;
+        hub.transport().putDrumSync(!c.drumApart);
         ASSERT_TRUE(hub.sets().followPlay());
         for (const Click& k : c.clicks) {
             hooks.log.clear();
-            hub.syncClick();
+            hub.transport().syncClick();
             EXPECT_EQ(hub.sets().followPlay(), k.follow);
-            EXPECT_EQ(hub.drumSync, k.follow);
-            EXPECT_EQ(hub.drumSyncView, k.drumView);
+            EXPECT_EQ(hub.transport().drumSync(), k.follow);
+            EXPECT_EQ(hub.transport().drumSyncView(), k.drumView);
             EXPECT_EQ(hooks.log, (std::vector<std::string>{"roll", "renderAll"}));
         }
     }

@@ -3,6 +3,7 @@
 
 #include "app/TransportTestUtil.h"
 #include "app/edit/Edit.h"
+#include "app/transport/Transport.h"
 #include "model/StepPitch.h"
 
 using tv8test::TransportRig;
@@ -111,16 +112,16 @@ TEST(TavrinSteps, APartThatNeverUsedNotesPlaysNothingUntilSwitched)
     auto& p = rig.pattern(1, 1);
     p.part.usesNotes = false;
     p.part.notes.push_back(std::make_shared<tv8::model::Note>(note(0, 60)));
-    hub.startSequencer();
+    hub.transport().startSequencer();
     rig.run(100);
     EXPECT_TRUE(rig.playedOf(0).empty());
 
-    hub.stopSequencer();
+    hub.transport().stopSequencer();
     hub.edit().putNote(1, 1, note(0, 62));
     EXPECT_EQ(p.part.notes.size(), 1u); // the switch emptied the list first
     rig.played.clear();
-    hub.resetSequencer();
-    hub.startSequencer();
+    hub.transport().resetSequencer();
+    hub.transport().startSequencer();
     rig.run(100);
     ASSERT_EQ(rig.playedOf(0).size(), 1u);
     EXPECT_EQ(rig.playedOf(0)[0].note, 62);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/RecordTestUtil.h"
+#include "app/transport/Transport.h"
 
 using tv8test::RecRig;
 
@@ -30,9 +31,9 @@ TEST(TavrinTransportSettings, LoopRangeRoundsClampsOrdersAndRedrawsOnlyAChange)
     auto& hub = rig.make();
     for (const Case& c : cases) {
         rig.hooks.log.clear();
-        hub.setLoopRange(c.a, c.b);
-        EXPECT_EQ(hub.loopLo, c.lo) << c.name;
-        EXPECT_EQ(hub.loopHi, c.hi) << c.name;
+        hub.transport().setLoopRange(c.a, c.b);
+        EXPECT_EQ(hub.transport().loopLo(), c.lo) << c.name;
+        EXPECT_EQ(hub.transport().loopHi(), c.hi) << c.name;
         EXPECT_EQ(rig.hooks.saw("renderRecUi"), c.redraw) << c.name;
     }
 }
@@ -41,46 +42,46 @@ TEST(TavrinTransportSettings, ClockDivisionTakesTheSixValuesAndRefusesTheRest)
 {
     RecRig rig;
     auto& hub = rig.make();
-    hub.setClockDiv(3);
-    hub.setClockDiv(6);
-    EXPECT_EQ(hub.clockDiv, 6);
+    hub.transport().setClockDiv(3);
+    hub.transport().setClockDiv(6);
+    EXPECT_EQ(hub.transport().clockDiv(), 6);
     EXPECT_EQ(rig.store.getItem("v3-bench:seqClockDiv"), "6");
 
     for (const double bad : {5.0, 0.0, -6.0, 6.5, double(NAN), double(INFINITY)}) {
-        hub.setClockDiv(bad);
-        EXPECT_EQ(hub.clockDiv, 6) << bad;
+        hub.transport().setClockDiv(bad);
+        EXPECT_EQ(hub.transport().clockDiv(), 6) << bad;
         EXPECT_EQ(rig.store.getItem("v3-bench:seqClockDiv"), "6") << bad;
     }
 
     // A refused value leaves a running transport completing its steps.
-    hub.startSequencer();
-    hub.setClockDiv(7);
+    hub.transport().startSequencer();
+    hub.transport().setClockDiv(7);
     rig.ticks(13);
-    EXPECT_EQ(hub.engineState->playback.currentStepIndex, 3);
+    EXPECT_EQ(hub.transport().engineState()->playback.currentStepIndex, 3);
 }
 
 TEST(TavrinTransportSettings, TempoGoesThroughTheKnobAndIsClamped)
 {
     RecRig rig;
     auto& hub = rig.make();
-    hub.setTempo(300);
-    EXPECT_EQ(hub.bpm, 220);
+    hub.transport().setTempo(300);
+    EXPECT_EQ(hub.transport().bpm(), 220);
     EXPECT_TRUE(rig.hooks.saw("knob knobTempo"));
-    hub.setTempo(NAN);
-    EXPECT_EQ(hub.bpm, 220);
+    hub.transport().setTempo(NAN);
+    EXPECT_EQ(hub.transport().bpm(), 220);
 }
 
 TEST(TavrinTransportSettings, PatternSelectionIsOrderedAndListsItsPatterns)
 {
     RecRig rig;
     auto& hub = rig.make();
-    hub.setPatternSelection(9, 3);
-    EXPECT_EQ(hub.patternSelection(), (std::vector<double>{3, 4, 5, 6, 7, 8, 9}));
-    hub.setPatternSelection(NAN, 3);
-    EXPECT_TRUE(std::isnan(hub.selLo) && std::isnan(hub.selHi));
-    EXPECT_TRUE(hub.patternSelection().empty());
-    hub.setPatternSelection(1, INFINITY);
-    EXPECT_EQ(hub.patternSelection().size(), 65536u); // bounded, not endless
+    hub.transport().setPatternSelection(9, 3);
+    EXPECT_EQ(hub.transport().patternSelection(), (std::vector<double>{3, 4, 5, 6, 7, 8, 9}));
+    hub.transport().setPatternSelection(NAN, 3);
+    EXPECT_TRUE(std::isnan(hub.transport().selLo()) && std::isnan(hub.transport().selHi()));
+    EXPECT_TRUE(hub.transport().patternSelection().empty());
+    hub.transport().setPatternSelection(1, INFINITY);
+    EXPECT_EQ(hub.transport().patternSelection().size(), 65536u); // bounded, not endless
 }
 
 TEST(TavrinTransportSettings, BankClickWhileStoppedWithoutAnEngineStateOnlySelects)
@@ -88,20 +89,20 @@ TEST(TavrinTransportSettings, BankClickWhileStoppedWithoutAnEngineStateOnlySelec
     RecRig rig;
     auto& hub = rig.make();
     hub.selectedStep = 7;
-    hub.bankClick(4, true);
+    hub.transport().bankClick(4, true);
     EXPECT_EQ(hub.editingSeq, 4);
     EXPECT_EQ(hub.selectedStep, 1);
-    EXPECT_EQ(hub.patternSelection(), std::vector<double>{4});
-    EXPECT_FALSE(hub.engineState.has_value());
+    EXPECT_EQ(hub.transport().patternSelection(), std::vector<double>{4});
+    EXPECT_FALSE(hub.transport().engineState().has_value());
     EXPECT_TRUE(rig.hooks.saw("renderAll"));
 
     // The next start plays the selected pattern.
-    hub.startSequencer();
-    EXPECT_EQ(hub.engineState->playback.currentSequenceNumber, 4);
+    hub.transport().startSequencer();
+    EXPECT_EQ(hub.transport().engineState()->playback.currentSequenceNumber, 4);
 
     // A number outside the bank selects nothing.
-    hub.bankClick(0, false);
-    hub.bankClick(17, false);
+    hub.transport().bankClick(0, false);
+    hub.transport().bankClick(17, false);
     EXPECT_EQ(hub.editingSeq, 4);
 }
 
@@ -110,16 +111,16 @@ TEST(TavrinTransportSettings, BankClickQueuedPlaysTheCurrentPatternToItsEnd)
     RecRig rig;
     auto& hub = rig.make();
     rig.pattern(1).length = 2;
-    hub.startSequencer();
+    hub.transport().startSequencer();
     rig.ticks(1);
-    hub.bankClick(4, true);
-    EXPECT_EQ(hub.engineState->playback.queuedSequence, 4.0);
+    hub.transport().bankClick(4, true);
+    EXPECT_EQ(hub.transport().engineState()->playback.queuedSequence, 4.0);
     rig.ticks(6); // step 2 of pattern 1 begins
-    EXPECT_EQ(hub.engineState->playback.currentSequenceNumber, 1);
-    EXPECT_EQ(hub.engineState->playback.currentStepIndex, 2);
+    EXPECT_EQ(hub.transport().engineState()->playback.currentSequenceNumber, 1);
+    EXPECT_EQ(hub.transport().engineState()->playback.currentStepIndex, 2);
     rig.ticks(6); // the pass is done: pattern 4
-    EXPECT_EQ(hub.engineState->playback.currentSequenceNumber, 4);
-    EXPECT_EQ(hub.engineState->playback.currentStepIndex, 1);
+    EXPECT_EQ(hub.transport().engineState()->playback.currentSequenceNumber, 4);
+    EXPECT_EQ(hub.transport().engineState()->playback.currentStepIndex, 1);
 }
 
 TEST(TavrinTransportSettings, BankClickAtOnceEntersThePatternAndGoesOnWithTheNextTick)
@@ -127,37 +128,37 @@ TEST(TavrinTransportSettings, BankClickAtOnceEntersThePatternAndGoesOnWithTheNex
     RecRig rig;
     auto& hub = rig.make();
     rig.pattern(4).start = 3;
-    hub.startSequencer();
+    hub.transport().startSequencer();
     rig.ticks(8); // step 2, two ticks in
-    hub.bankClick(4, false);
-    EXPECT_EQ(hub.engineState->playback.currentSequenceNumber, 4);
-    EXPECT_EQ(hub.engineState->playback.n, -1);
+    hub.transport().bankClick(4, false);
+    EXPECT_EQ(hub.transport().engineState()->playback.currentSequenceNumber, 4);
+    EXPECT_EQ(hub.transport().engineState()->playback.n, -1);
     rig.ticks(5); // the step's last four ticks, then the first tick of 4's first step
-    EXPECT_EQ(hub.engineState->playback.currentSequenceNumber, 4);
-    EXPECT_EQ(hub.engineState->playback.n, 0);
-    EXPECT_EQ(hub.engineState->playback.currentStepIndex, 3);
+    EXPECT_EQ(hub.transport().engineState()->playback.currentSequenceNumber, 4);
+    EXPECT_EQ(hub.transport().engineState()->playback.n, 0);
+    EXPECT_EQ(hub.transport().engineState()->playback.currentStepIndex, 3);
 }
 
 TEST(TavrinTransportSettings, ToggleChainDropsTheQueueAndTheNextTickQueuesUnderTheNewRule)
 {
     RecRig rig;
     auto& hub = rig.make();
-    hub.setLoopRange(1, 3);
-    hub.startSequencer();
+    hub.transport().setLoopRange(1, 3);
+    hub.transport().startSequencer();
     rig.ticks(1);
-    hub.bankClick(5, true);
-    ASSERT_EQ(hub.engineState->playback.queuedSequence, 5.0);
+    hub.transport().bankClick(5, true);
+    ASSERT_EQ(hub.transport().engineState()->playback.queuedSequence, 5.0);
     rig.hooks.log.clear();
-    hub.toggleChain();
-    EXPECT_TRUE(hub.nextChain);
-    EXPECT_FALSE(hub.engineState->playback.queuedSequence.has_value());
+    hub.transport().toggleChain();
+    EXPECT_TRUE(hub.transport().nextChain());
+    EXPECT_FALSE(hub.transport().engineState()->playback.queuedSequence.has_value());
     EXPECT_TRUE(rig.hooks.saw("renderRecUi") && rig.hooks.saw("kbLabel"));
     rig.ticks(1);
-    EXPECT_EQ(hub.engineState->playback.queuedSequence, 2.0);
+    EXPECT_EQ(hub.transport().engineState()->playback.queuedSequence, 2.0);
 
     // A changed LOOP range drops the queue too.
-    hub.setLoopRange(8, 9);
-    EXPECT_FALSE(hub.engineState->playback.queuedSequence.has_value());
+    hub.transport().setLoopRange(8, 9);
+    EXPECT_FALSE(hub.transport().engineState()->playback.queuedSequence.has_value());
     rig.ticks(1);
-    EXPECT_EQ(hub.engineState->playback.queuedSequence, 8.0);
+    EXPECT_EQ(hub.transport().engineState()->playback.queuedSequence, 8.0);
 }

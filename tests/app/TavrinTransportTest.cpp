@@ -11,7 +11,7 @@
 #include "app/gen/IdeaState.h"
 #include "app/sets/Sets.h"
 #include "app/slots/PanelState.h"
-#include "app/transport/SchedulerState.h"
+#include "app/transport/Transport.h"
 #include "model/Pattern.h"
 
 using tv8test::TransportRig;
@@ -45,23 +45,23 @@ TEST(TavrinTransport, TheFirstSchedulerStepPlansFiveTicksAndLaterOnesOneOrTwo)
 {
     TransportRig rig;
     auto& hub = rig.make();
-    hub.startSequencer();
+    hub.transport().startSequencer();
 
-    ASSERT_EQ(hub.scheduler->tickTimers.size(), 5u);
+    ASSERT_EQ(hub.transport().tickTimers().size(), 5u);
     for (std::size_t i = 0; i < 5; ++i)
-        EXPECT_NEAR(rig.loop.timers.at(hub.scheduler->tickTimers[i]).due, 1000 * kTick * double(i), 1e-9) << i;
+        EXPECT_NEAR(rig.loop.timers.at(hub.transport().tickTimers()[i]).due, 1000 * kTick * double(i), 1e-9) << i;
 
     double planned = 5;
     for (int k = 0; k < 80; ++k) {
-        const double before = std::round(hub.scheduler->nextTickTime / kTick);
+        const double before = std::round(hub.transport().nextTickTime() / kTick);
         rig.run(25);
-        const double now = std::round(hub.scheduler->nextTickTime / kTick);
+        const double now = std::round(hub.transport().nextTickTime() / kTick);
         EXPECT_TRUE(now - before == 1 || now - before == 2) << "scheduler step " << k;
         planned = now;
     }
     // Every planned tick that is due has run, and no more.
-    EXPECT_EQ(hub.scheduler->tickCount + double(hub.scheduler->tickTimers.size()), planned);
-    EXPECT_LE(hub.scheduler->tickTimers.size(), 5u);
+    EXPECT_EQ(hub.transport().tickCount() + double(hub.transport().tickTimers().size()), planned);
+    EXPECT_LE(hub.transport().tickTimers().size(), 5u);
 }
 
 TEST(TavrinTransport, ALateSchedulerPlansEveryMissedTickAtOnceAndRunsThemInOrder)
@@ -70,19 +70,19 @@ TEST(TavrinTransport, ALateSchedulerPlansEveryMissedTickAtOnceAndRunsThemInOrder
     auto& hub = rig.make();
     for (int s = 0; s < 16; ++s)
         hub.edit().putNote(0, 1, note(s, 60 + s));
-    hub.startSequencer();
+    hub.transport().startSequencer();
     rig.run(25); // ticks at 0 and 0.0208 run
 
     // The run thread was held off: the engine clock moved 300 ms before the loop's next pass.
     rig.port.loop = nullptr;
     rig.port.time = 0.325;
-    const double runBefore = hub.scheduler->tickCount;
+    const double runBefore = hub.transport().tickCount();
     rig.loop.advanceTo(50);
 
-    const double planned = std::round(hub.scheduler->nextTickTime / kTick);
+    const double planned = std::round(hub.transport().nextTickTime() / kTick);
     EXPECT_EQ(planned, std::ceil((0.325 + 0.1) / kTick)); // everything up to now + look-ahead
     // The missed ticks (t < 0.325) had delay 0 and ran at this pass.
-    EXPECT_EQ(hub.scheduler->tickCount - runBefore, std::ceil(0.325 / kTick) - 2);
+    EXPECT_EQ(hub.transport().tickCount() - runBefore, std::ceil(0.325 / kTick) - 2);
 
     std::vector<double> onTimes;
     for (const auto& m : rig.posts(0))
@@ -98,24 +98,24 @@ TEST(TavrinTransport, StartStopRewindAndThePlayClick)
     TransportRig rig;
     auto& hub = rig.make();
 
-    hub.startSequencer();
-    const std::int32_t timer = hub.scheduler->schedulerTimer;
-    hub.startSequencer(); // the second start does nothing
-    EXPECT_EQ(hub.scheduler->schedulerTimer, timer);
-    EXPECT_TRUE(hub.playing.load());
+    hub.transport().startSequencer();
+    const std::int32_t timer = hub.transport().schedulerTimer();
+    hub.transport().startSequencer(); // the second start does nothing
+    EXPECT_EQ(hub.transport().schedulerTimer(), timer);
+    EXPECT_TRUE(hub.transport().playing());
 
-    hub.seqPlayClick();
-    EXPECT_FALSE(hub.seqRunning());
-    EXPECT_FALSE(hub.playing.load());
-    EXPECT_EQ(hub.scheduler->schedulerTimer, 0);
-    EXPECT_TRUE(hub.scheduler->tickTimers.empty());
+    hub.transport().seqPlayClick();
+    EXPECT_FALSE(hub.transport().seqRunning());
+    EXPECT_FALSE(hub.transport().playing());
+    EXPECT_EQ(hub.transport().schedulerTimer(), 0);
+    EXPECT_TRUE(hub.transport().tickTimers().empty());
     // Only the hub's own two repeating timers, and the note display's after the release.
     EXPECT_EQ(rig.loop.timers.size() - rig.loop.timers.count(hub.panel->noteDisplayTimer), 2u);
-    hub.seqPlayClick();
-    EXPECT_TRUE(hub.seqRunning());
-    EXPECT_TRUE(hub.playing.load());
-    hub.seqPlayClick();
-    EXPECT_FALSE(hub.seqRunning());
+    hub.transport().seqPlayClick();
+    EXPECT_TRUE(hub.transport().seqRunning());
+    EXPECT_TRUE(hub.transport().playing());
+    hub.transport().seqPlayClick();
+    EXPECT_FALSE(hub.transport().seqRunning());
 }
 
 TEST(TavrinTransport, StopThenStartResumesThePlayingPatternAndRewindStartsAtOne)
@@ -123,33 +123,33 @@ TEST(TavrinTransport, StopThenStartResumesThePlayingPatternAndRewindStartsAtOne)
     TransportRig rig;
     auto& hub = rig.make();
     hub.editingSeq = 3;
-    hub.startSequencer();
+    hub.transport().startSequencer();
     rig.run(500);
     hub.editingSeq = 5; // queued, but the stop comes before pattern 3 completes
     rig.run(100);
-    hub.stopSequencer();
-    EXPECT_EQ(hub.engineState->playback.currentSequenceNumber, 3);
+    hub.transport().stopSequencer();
+    EXPECT_EQ(hub.transport().engineState()->playback.currentSequenceNumber, 3);
 
     rig.played.clear();
-    hub.startSequencer();
+    hub.transport().startSequencer();
     rig.run(10);
     ASSERT_FALSE(rig.playedOf(4).empty());
     EXPECT_EQ(rig.playedOf(4)[0].a, 3);
     EXPECT_EQ(rig.playedOf(4)[0].b, 0); // at its start
 
-    hub.stopSequencer();
-    hub.resetSequencer();
-    EXPECT_FALSE(hub.seqRunning()); // rewind keeps the stopped condition
+    hub.transport().stopSequencer();
+    hub.transport().resetSequencer();
+    EXPECT_FALSE(hub.transport().seqRunning()); // rewind keeps the stopped condition
     EXPECT_EQ(hub.editingSeq, 1);
     rig.played.clear();
-    hub.startSequencer();
+    hub.transport().startSequencer();
     rig.run(10);
     EXPECT_EQ(rig.playedOf(4)[0].a, 1);
 
     // A rewind while running goes on ticking from pattern 1.
     rig.run(500);
-    hub.resetSequencer();
-    EXPECT_TRUE(hub.seqRunning());
+    hub.transport().resetSequencer();
+    EXPECT_TRUE(hub.transport().seqRunning());
     rig.played.clear();
     rig.run(150);
     EXPECT_EQ(rig.playedOf(4)[0].a, 1);
@@ -199,11 +199,10 @@ TEST(TavrinTransport, TheNextPatternFollowsTheChainTheSelectionOrThePreview)
             pv.bars = 8;
             hub.idea->genPreview = pv;
         }
-        hub.nextChain = c.chain;
-        hub.loopLo = c.lo;
-        hub.loopHi = c.hi;
+        hub.transport().putChain(c.chain);
+        hub.transport().putLoop(c.lo, c.hi);
         hub.editingSeq = c.start;
-        hub.startSequencer();
+        hub.transport().startSequencer();
         if (!std::isnan(c.selectAfter))
             hub.editingSeq = c.selectAfter;
         rig.run(1000 * kStep * (2 * double(c.expect.size()) + 1));
@@ -221,16 +220,19 @@ TEST(TavrinTransport, AStartOnAPatternNumberThatNamesNoPatternPlaysNothing)
         TransportRig rig;
         auto& hub = rig.make();
         hub.editingSeq = bad;
-        hub.startSequencer();
+        hub.transport().startSequencer();
         rig.run(200);
-        EXPECT_FALSE(hub.seqRunning());
+        EXPECT_FALSE(hub.transport().seqRunning());
         EXPECT_TRUE(rig.playedOf(4).empty());
 
         // A damaged stored state counts as none: the start takes the selected pattern.
         hub.editingSeq = 2;
-        hub.engineState.emplace();
-        hub.engineState->playback.currentSequenceNumber = bad;
-        hub.startSequencer();
+        {
+            tv8::seq::EngineState es;
+            es.playback.currentSequenceNumber = bad;
+            hub.transport().putEngineState(es);
+        }
+        hub.transport().startSequencer();
         rig.run(10);
         ASSERT_FALSE(rig.playedOf(4).empty());
         EXPECT_EQ(rig.playedOf(4)[0].a, 2);
@@ -263,7 +265,7 @@ TEST(TavrinTransport, DrumLanesFireUnlessMutedOrOutsideTheSolo)
             hub.drums().putVoiceMute(m, true);
         for (int s : c.soloed)
             hub.drums().putVoiceSolo(s, true);
-        hub.startSequencer();
+        hub.transport().startSequencer();
         rig.run(10);
         std::vector<double> fired;
         for (const auto& h : rig.port.of("drumHit")) {
@@ -296,7 +298,7 @@ TEST(TavrinTransport, TheDrumStepRunsForwardOverSlotOnesOriginalList)
     sets.captured[0]->start = 3;
     sets.captured[0]->length = 4;
 
-    hub.startSequencer();
+    hub.transport().startSequencer();
     rig.hooks.log.clear();
     rig.run(1000 * kStep * 5 - 1);
 
@@ -318,13 +320,13 @@ TEST(TavrinTransport, StopAndRewindClearTheDrumColumnDropPendingAndReleaseSoundi
     TransportRig rig;
     auto& hub = rig.make();
     hub.edit().putNote(1, 1, note(0, 48, 4));
-    hub.startSequencer();
+    hub.transport().startSequencer();
     rig.run(10);
     ASSERT_EQ(hub.slots[1].sounding.size(), 1u);
 
     rig.port.calls.clear();
     rig.hooks.log.clear();
-    hub.stopSequencer();
+    hub.transport().stopSequencer();
     EXPECT_TRUE(hub.slots[1].sounding.empty());
     EXPECT_EQ(rig.hooks.log.back(), "drumColumn(-1)");
     int drops = 0;
@@ -336,9 +338,9 @@ TEST(TavrinTransport, StopAndRewindClearTheDrumColumnDropPendingAndReleaseSoundi
     EXPECT_EQ(offs[0], (std::vector<double>{tv8::app::SlotMessage::NoteOff, 48, 0, 0}));
 
     rig.hooks.log.clear();
-    hub.resetSequencer();
+    hub.transport().resetSequencer();
     EXPECT_EQ(rig.hooks.log.back(), "drumColumn(-1)");
-    EXPECT_FALSE(hub.scheduler->drumTransport);
+    EXPECT_FALSE(hub.transport().drumTransport());
 }
 
 TEST(TavrinTransport, RandomStepsDrawTheHubSourceAndRandomDirectionsTheirPatterns)
@@ -353,7 +355,7 @@ TEST(TavrinTransport, RandomStepsDrawTheHubSourceAndRandomDirectionsTheirPattern
     rig.pattern(1, 1).part.steps.fill(253);
     rig.pattern(2, 1).direction = 2;
 
-    hub.startSequencer();
+    hub.transport().startSequencer();
     const std::size_t before = rig.draws;
     rig.run(1000 * kStep * 4 - 1); // four steps
 
@@ -379,7 +381,7 @@ TEST(TavrinTransport, TheSameLensSeedGivesTheSameNotes)
             for (int s = 0; s < 16; ++s)
                 hub.edit().putNote(slot, 1, note(s, 40 + 12 * slot + s));
         }
-        hub.startSequencer();
+        hub.transport().startSequencer();
         rig.run(4000);
         return rig.port.texts("synthPost");
     };

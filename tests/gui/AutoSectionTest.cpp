@@ -10,6 +10,7 @@
 #include "GuiRig.h"
 #include "app/automation/Automation.h"
 #include "app/core/Tavrin.h"
+#include "app/transport/Transport.h"
 #include "gui/sections/automation/AutoSection.h"
 
 using namespace tv8::gui;
@@ -61,7 +62,7 @@ struct AutoRig {
     }
     void loop(int a, int b)
     {
-        locked([&](auto& h) { h.setLoopRange(a, b); });
+        locked([&](auto& h) { h.transport().setLoopRange(a, b); });
         refresh();
     }
     // The point of pattern n, step s of a lane, if set.
@@ -493,9 +494,13 @@ TEST(AutoSection, PixelsOfHeadsBarsDotsAndThePlayhead)
 
     // The playhead column on the playing pattern's rows only.
     r.locked([](auto& h) {
-        h.seqPlayClick();
-        h.engineState->playback.currentStepIndex = 10;
-        h.engineState->playback.currentSequenceNumber = 2;
+        h.transport().seqPlayClick();
+        {
+            tv8::seq::EngineState es = *h.transport().engineState();
+            es.playback.currentStepIndex = 10;
+            es.playback.currentSequenceNumber = 2;
+            h.transport().putEngineState(es);
+        }
     });
     r.refresh(false);
     EXPECT_EQ(r.lanes().playStep, 9);

@@ -6,6 +6,7 @@
 #include "GuiRig.h"
 #include "app/drums/Drums.h"
 #include "app/sets/Sets.h"
+#include "app/transport/Transport.h"
 #include "gui/sections/drums/DrumGrid.h"
 #include "gui/sections/drums/DrumPatternRow.h"
 #include "selftest/Harness.h"
@@ -30,8 +31,8 @@ struct GridRig {
         grid.setVisible(true);
         auto& hub = rig.hub();
         std::lock_guard lock(hub.mutex);
-        hub.bankClick(kPattern, false);
-        hub.tv8DrumArr()[kPattern - 1]->drums = {};
+        hub.transport().bankClick(kPattern, false);
+        hub.transport().tv8DrumArr()[kPattern - 1]->drums = {};
         refresh(true);
     }
 
@@ -144,7 +145,7 @@ TEST(DrumGrid, AGestureKeepsThePatternOfItsPress)
     // Playback moves the shown pattern on in the middle of the drag.
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().bankClick(2, false);
+        r.hub().transport().bankClick(2, false);
     }
     r.refresh(true);
     ASSERT_EQ(r.grid.viewNum, 2);
@@ -266,45 +267,57 @@ TEST(DrumGrid, ThePlayheadShowsOnlyOnTheShownPatternWhilePlaying)
     auto& hub = r.hub();
     {
         std::lock_guard lock(hub.mutex);
-        hub.startSequencer();
-        hub.engineState->playback.currentSequenceNumber = kPattern;
-        hub.engineState->playback.n = 5;
-        hub.renderAll();
+        hub.transport().startSequencer();
+        {
+            tv8::seq::EngineState es = *hub.transport().engineState();
+            es.playback.currentSequenceNumber = kPattern;
+            es.playback.n = 5;
+            hub.transport().putEngineState(es);
+        }
+        hub.transport().renderAll();
     }
     r.refresh(true);
     EXPECT_EQ(r.grid.playColumn, 5);
     {
         std::lock_guard lock(hub.mutex);
-        hub.tv8DrumArr()[kPattern - 1]->start = 13;
-        hub.tv8DrumArr()[kPattern - 1]->length = 8;
-        hub.engineState->playback.n = 5; // the sixth step of the window: 13 14 15 16 1 2
+        hub.transport().tv8DrumArr()[kPattern - 1]->start = 13;
+        hub.transport().tv8DrumArr()[kPattern - 1]->length = 8;
+        {
+            tv8::seq::EngineState es = *hub.transport().engineState();
+            es.playback.n = 5; // the sixth step of the window: 13 14 15 16 1 2
+            hub.transport().putEngineState(es);
+        }
     }
     r.refresh(false);
     EXPECT_EQ(r.grid.playColumn, 1);
     {
         std::lock_guard lock(hub.mutex);
-        hub.tv8DrumArr()[kPattern - 1]->length = 0; // a window with no step
+        hub.transport().tv8DrumArr()[kPattern - 1]->length = 0; // a window with no step
     }
     r.refresh(false);
     EXPECT_EQ(r.grid.playColumn, -1);
     {
         std::lock_guard lock(hub.mutex);
-        hub.tv8DrumArr()[kPattern - 1]->length = 16;
-        hub.engineState->playback.currentSequenceNumber = 3; // the view follows it there
+        hub.transport().tv8DrumArr()[kPattern - 1]->length = 16;
+        {
+            tv8::seq::EngineState es = *hub.transport().engineState();
+            es.playback.currentSequenceNumber = 3; // the view follows it there
+            hub.transport().putEngineState(es);
+        }
     }
     r.refresh(false);
     EXPECT_EQ(r.grid.viewNum, 3);
     EXPECT_EQ(r.grid.playColumn, 5);
     {
         std::lock_guard lock(hub.mutex);
-        hub.drumSync = false; // the picked pattern stays in view while another plays
+        hub.transport().putDrumSync(false); // the picked pattern stays in view while another plays
     }
     r.refresh(false);
     EXPECT_EQ(r.grid.viewNum, kPattern);
     EXPECT_EQ(r.grid.playColumn, -1);
     {
         std::lock_guard lock(hub.mutex);
-        hub.stopSequencer();
+        hub.transport().stopSequencer();
     }
 }
 
@@ -332,10 +345,14 @@ TEST(DrumGrid, AMovingPlayheadRepaintsOnlyItsTwoColumns)
     auto& hub = r.hub();
     {
         std::lock_guard lock(hub.mutex);
-        hub.startSequencer();
-        hub.engineState->playback.currentSequenceNumber = kPattern;
-        hub.engineState->playback.n = 2;
-        hub.renderAll();
+        hub.transport().startSequencer();
+        {
+            tv8::seq::EngineState es = *hub.transport().engineState();
+            es.playback.currentSequenceNumber = kPattern;
+            es.playback.n = 2;
+            hub.transport().putEngineState(es);
+        }
+        hub.transport().renderAll();
     }
     r.refresh(true);
     std::vector<juce::Rectangle<int>> areas;
@@ -343,7 +360,11 @@ TEST(DrumGrid, AMovingPlayheadRepaintsOnlyItsTwoColumns)
     areas.clear();
     {
         std::lock_guard lock(hub.mutex);
-        hub.engineState->playback.n = 3;
+        {
+            tv8::seq::EngineState es = *hub.transport().engineState();
+            es.playback.n = 3;
+            hub.transport().putEngineState(es);
+        }
     }
     r.refresh(false);
     const float c = r.grid.columnPitch();
@@ -359,7 +380,7 @@ TEST(DrumGrid, AMovingPlayheadRepaintsOnlyItsTwoColumns)
     {
         std::lock_guard lock(hub.mutex);
         hub.drums().drumSetStep(kPattern, 4, 9, true);
-        hub.stopSequencer();
+        hub.transport().stopSequencer();
     }
     r.refresh(true);
     const auto at = r.stepPoint(4, 9).toInt();
@@ -378,8 +399,8 @@ TEST(DrumGrid, PaintsCellsShadingButtonsAndThePlayhead)
         hub.drums().drumSetVelocity(kPattern, 1, 13, std::nan(""));
         hub.drums().drumToggleMute(2);
         hub.drums().drumToggleSolo(3);
-        hub.tv8DrumArr()[kPattern - 1]->start = 13;
-        hub.tv8DrumArr()[kPattern - 1]->length = 8;
+        hub.transport().tv8DrumArr()[kPattern - 1]->start = 13;
+        hub.transport().tv8DrumArr()[kPattern - 1]->length = 8;
     }
     r.refresh(true);
     const auto img = tv8test::snapshot(r.grid);
@@ -415,9 +436,13 @@ TEST(DrumGrid, PaintsCellsShadingButtonsAndThePlayhead)
 
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().startSequencer();
-        r.hub().engineState->playback.currentSequenceNumber = kPattern;
-        r.hub().engineState->playback.n = 0;
+        r.hub().transport().startSequencer();
+        {
+            tv8::seq::EngineState es = *r.hub().transport().engineState();
+            es.playback.currentSequenceNumber = kPattern;
+            es.playback.n = 0;
+            r.hub().transport().putEngineState(es);
+        }
     }
     r.refresh(false);
     ASSERT_EQ(r.grid.playColumn, 12);
@@ -429,7 +454,7 @@ TEST(DrumGrid, PaintsCellsShadingButtonsAndThePlayhead)
               3)
         << got.toDisplayString(true);
     std::lock_guard lock(r.hub().mutex);
-    r.hub().stopSequencer();
+    r.hub().transport().stopSequencer();
 }
 
 // ------ Pattern row
@@ -456,7 +481,7 @@ struct RowRig {
     {
         std::lock_guard lock(hub().mutex);
         std::string s;
-        for (const auto& lane : hub().tv8DrumArr()[static_cast<size_t>(pattern - 1)]->drums) {
+        for (const auto& lane : hub().transport().tv8DrumArr()[static_cast<size_t>(pattern - 1)]->drums) {
             for (int j = 0; lane && j < 16; ++j)
                 s += lane->pattern[static_cast<size_t>(j)] ? 'x' : '.';
             s += '|';
@@ -472,7 +497,7 @@ TEST(DrumPatternRow, DraggingACellCopiesItsDrumsOntoAnother)
     RowRig r;
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().tv8DrumArr()[6]->drums = {};
+        r.hub().transport().tv8DrumArr()[6]->drums = {};
         r.hub().drums().drumSetStep(3, 5, 9, true);
     }
     const auto three = r.drumsOf(3);
@@ -540,7 +565,7 @@ TEST(DrumPatternRow, MarksRepaintTheRowOnlyWhenOneChanges)
     EXPECT_TRUE(r.row.cells[0].playing);
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().bankClick(4, false);
+        r.hub().transport().bankClick(4, false);
     }
     r.refresh();
     EXPECT_EQ(repaints, 1);
@@ -556,7 +581,7 @@ TEST(DrumPatternRow, PaintsTheSetColourTheSelectedCellAndThePlayingDot)
     RowRig r;
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().bankClick(3, false);
+        r.hub().transport().bankClick(3, false);
     }
     r.refresh();
     const auto img = tv8test::snapshot(r.row);

@@ -7,12 +7,13 @@
 #include <sstream>
 
 #include "GuiRig.h"
-#include "app/edit/Edit.h"
-#include "app/sets/Sets.h"
 #include "app/core/Tavrin.h"
 #include "app/drums/Drums.h"
-#include "app/input/RecordingState.h"
+#include "app/edit/Edit.h"
+#include "app/input/Input.h"
+#include "app/sets/Sets.h"
 #include "app/slots/KnobsState.h"
+#include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/TavrinLook.h"
@@ -166,7 +167,7 @@ TEST(DrumSection, AnEmptyKitTableLeavesTheFactoryItem)
 TEST(DrumSection, TheBeatsMenuGroupsTheTableByStyleAndLoadsWhatIsPicked)
 {
     SectionRig r;
-    r.locked([](auto& hub) { hub.bankClick(5, false); });
+    r.locked([](auto& hub) { hub.transport().bankClick(5, false); });
     const auto menu = items(r.s().beatsMenu());
     ASSERT_FALSE(menu.empty());
     EXPECT_TRUE(menu[0].header);
@@ -286,19 +287,19 @@ TEST(DrumSection, EveryControlCallsItsHubOperationAndRaisesTheFlag)
     const Case cases[] = {
         {"Copy to Range fills the LOOP range",
          [](auto& hub) {
-             hub.setLoopRange(1, 3);
-             hub.bankClick(1, false);
+             hub.transport().setLoopRange(1, 3);
+             hub.transport().bankClick(1, false);
              hub.drums().drumSetStep(1, 0, 4, true);
          },
          [](DrumSection& s) { s.copyRangeButton.onClick(); },
          [](auto& hub) { return hub.drums().drumStepState(3, 0, 4).first && !hub.drums().drumStepState(4, 0, 4).first; }},
         {"SYNC flips follow and the drum sync and stores the view",
-         [](auto& hub) { hub.bankClick(4, false); },
+         [](auto& hub) { hub.transport().bankClick(4, false); },
          [](DrumSection& s) { s.syncButton.onClick(); },
-         [](auto& hub) { return !hub.sets().followPlay() && !hub.drumSync && hub.drumSyncView == 4; }},
+         [](auto& hub) { return !hub.sets().followPlay() && !hub.transport().drumSync() && hub.transport().drumSyncView() == 4; }},
         {"CLEAR DRUMS empties the selected pattern",
          [](auto& hub) {
-             hub.bankClick(2, false);
+             hub.transport().bankClick(2, false);
              hub.drums().drumSetStep(2, 3, 3, true);
          },
          [](DrumSection& s) { s.clearButton.onClick(); },
@@ -323,10 +324,10 @@ TEST(DrumSection, EveryControlCallsItsHubOperationAndRaisesTheFlag)
         {"the lamp switches the echo on", none, [](DrumSection& s) { s.echoLamp.onClick(); },
          [](auto& hub) { return hub.knob("knobDrumEchoOn")->value == 1; }},
         {"PLAY starts", none, [](DrumSection& s) { s.playButton.onClick(); },
-         [](auto& hub) { return hub.hasPlayhead() && hub.playing.load(); }},
-        {"REC arms", none, [](DrumSection& s) { s.recButton.onClick(); }, [](auto& hub) { return hub.recording->recArmed; }},
-        {"NEXT chains", none, [](DrumSection& s) { s.nextButton.onClick(); }, [](auto& hub) { return hub.nextChain; }},
-        {"BACK goes to the first pattern", [](auto& hub) { hub.bankClick(7, false); },
+         [](auto& hub) { return hub.transport().hasPlayhead() && hub.transport().playing(); }},
+        {"REC arms", none, [](DrumSection& s) { s.recButton.onClick(); }, [](auto& hub) { return hub.input().recArmed(); }},
+        {"NEXT chains", none, [](DrumSection& s) { s.nextButton.onClick(); }, [](auto& hub) { return hub.transport().nextChain(); }},
+        {"BACK goes to the first pattern", [](auto& hub) { hub.transport().bankClick(7, false); },
          [](DrumSection& s) { s.backButton.onClick(); }, [](auto& hub) { return hub.editingSeq == 1; }},
     };
     for (const auto& c : cases) {
@@ -431,7 +432,7 @@ TEST(DrumSection, PlayReadsStopWhilePlayingAndRecShowsItsLock)
     EXPECT_EQ(r.s().recButton.getTooltip(), "REC: record into ORIGINAL");
     // CAPTURED shown locks REC: dimmed, the locked tooltip, a press arms nothing.
     r.locked([](auto& hub) {
-        hub.bankClick(1, false);
+        hub.transport().bankClick(1, false);
         hub.twist().doItToggle();
         return 0;
     });
@@ -443,7 +444,7 @@ TEST(DrumSection, PlayReadsStopWhilePlayingAndRecShowsItsLock)
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr) {
         r.s().recButton.onClick();
         EXPECT_TRUE(r.rig->takeDirty());
-        EXPECT_FALSE(r.locked([](auto& hub) { return hub.recording->recArmed; }));
+        EXPECT_FALSE(r.locked([](auto& hub) { return hub.input().recArmed(); }));
     }
 }
 
@@ -451,9 +452,8 @@ TEST(DrumSection, TooltipsPillAndLampFollowTheHub)
 {
     SectionRig r;
     r.locked([](auto& hub) {
-        hub.loopLo = 9;
-        hub.loopHi = 4;
-        hub.bankClick(3, false);
+        hub.transport().putLoop(9, 4);
+        hub.transport().bankClick(3, false);
     });
     r.refresh();
     EXPECT_EQ(r.s().copyRangeButton.getTooltip(),
@@ -498,11 +498,11 @@ TEST(DrumSection, SyncFollowsTheSharedFlag)
     r.s().syncButton.onClick();
     r.refresh();
     EXPECT_FALSE(r.s().syncButton.getToggleState());
-    EXPECT_FALSE(r.locked([](auto& hub) { return hub.drumSync; }));
+    EXPECT_FALSE(r.locked([](auto& hub) { return hub.transport().drumSync(); }));
     r.s().syncButton.onClick();
     r.refresh();
     EXPECT_TRUE(r.s().syncButton.getToggleState());
-    EXPECT_TRUE(r.locked([](auto& hub) { return hub.drumSync; }));
+    EXPECT_TRUE(r.locked([](auto& hub) { return hub.transport().drumSync(); }));
 }
 
 TEST(DrumSection, AMissingEchoKnobLeavesTheLampDarkAndItsViewDisabled)

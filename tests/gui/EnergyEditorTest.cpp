@@ -10,6 +10,7 @@
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
 #include "app/lens/Lens.h"
+#include "app/transport/Transport.h"
 #include "gui/sections/seq/EnergyEditor.h"
 
 using namespace tv8::gui;
@@ -52,13 +53,13 @@ struct EditorRig {
     void range(int lo, int hi)
     {
         std::lock_guard lock(hub().mutex);
-        hub().setLoopRange(lo, hi);
+        hub().transport().setLoopRange(lo, hi);
     }
     // As the section's refresh hands them over.
     void feed()
     {
         std::lock_guard lock(hub().mutex);
-        editor->show(hub().lens().developEnergy(), hub().lens().developGroove(), static_cast<int>(hub().loopLo), static_cast<int>(hub().loopHi));
+        editor->show(hub().lens().developEnergy(), hub().lens().developGroove(), static_cast<int>(hub().transport().loopLo()), static_cast<int>(hub().transport().loopHi()));
     }
     std::array<double, 16> energy()
     {
@@ -93,7 +94,7 @@ TEST(EnergyEditor, LayoutButtonsAndTheFirstRead)
     tv8test::GuiRig rig;
     {
         std::lock_guard lock(rig.hub().mutex);
-        rig.hub().setLoopRange(3, 9);
+        rig.hub().transport().setLoopRange(3, 9);
         rig.hub().lens().putDevelopEnergy(5, 70);
     }
     EnergyEditor e(rig.ctx);

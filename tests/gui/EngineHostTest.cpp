@@ -16,6 +16,7 @@
 #include "app/InitSoundsTestUtil.h"
 #include "app/core/EngineBridge.h"
 #include "app/core/Runtime.h"
+#include "app/input/Input.h"
 #include "gui/ShellTestUtil.h"
 #include "gui/shell/EngineHost.h"
 #include "synths/SlotSynth.h"
@@ -354,7 +355,7 @@ TEST(EngineHost, AMidiNoteSoundsOnTheSelectedSlotFromTheNextQuantum)
     // What the application installs.
     host.onMidi = [&](const std::uint8_t* bytes, int size) {
         std::lock_guard lock(hub.mutex);
-        hub.handleMIDIMessage(bytes, size);
+        hub.input().handleMIDIMessage(bytes, size);
     };
     // Let the start-up settings settle into silence first.
     auto quiet = drive(host, 200 * kQ, kQ, 2);

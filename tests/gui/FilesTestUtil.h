@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "GuiRig.h"
+#include "app/transport/Transport.h"
 #include "gui/files/ProjectFiles.h"
 
 namespace tv8test {
@@ -90,12 +91,12 @@ struct FilesRig {
     void setTempo(double bpm)
     {
         std::lock_guard lock(hub().mutex);
-        hub().setTempo(bpm);
+        hub().transport().setTempo(bpm);
     }
     double tempo()
     {
         std::lock_guard lock(hub().mutex);
-        return hub().bpm;
+        return hub().transport().bpm();
     }
     // Answers the oldest open question.
     void answer(bool yes)

@@ -8,6 +8,7 @@
 
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
+#include "app/transport/Transport.h"
 #include "gui/look/Palette.h"
 #include "gui/sections/sets/LoopBar.h"
 
@@ -26,9 +27,8 @@ struct BarRig {
     void setRange(double lo, double hi, bool chain = false)
     {
         std::lock_guard lock(hub().mutex);
-        hub().loopLo = lo;
-        hub().loopHi = hi;
-        hub().nextChain = chain;
+        hub().transport().putLoop(lo, hi);
+        hub().transport().putChain(chain);
         bar.refresh(hub());
     }
     void press(float x)
@@ -41,7 +41,7 @@ struct BarRig {
     std::pair<double, double> hubRange()
     {
         std::lock_guard lock(hub().mutex);
-        return {hub().loopLo, hub().loopHi};
+        return {hub().transport().loopLo(), hub().transport().loopHi()};
     }
     juce::Image picture()
     {

@@ -8,7 +8,9 @@
 #include "GuiRig.h"
 #include "app/automation/Automation.h"
 #include "app/core/Tavrin.h"
+#include "app/input/Input.h"
 #include "app/slots/Knob.h"
+#include "app/transport/Transport.h"
 #include "gui/sections/player/PadCard.h"
 #include "sounds/SlotSound.h"
 
@@ -236,9 +238,9 @@ TEST(PadCard, APadMovedWhileRecordingWritesItsLanes)
     PadRig r;
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().setRecArmed(true);
-        r.hub().seqPlayClick();
-        ASSERT_TRUE(r.hub().seqRunning());
+        r.hub().input().setRecArmed(true);
+        r.hub().transport().seqPlayClick();
+        ASSERT_TRUE(r.hub().transport().seqRunning());
     }
     Gesture g(r.pad(0));
     g.press({1, 14});
@@ -247,8 +249,8 @@ TEST(PadCard, APadMovedWhileRecordingWritesItsLanes)
     auto& hub = r.hub();
     ASSERT_NE(hub.automation().findLane("knobPadToneX"), nullptr);
     ASSERT_NE(hub.automation().findLane("knobPadToneY"), nullptr);
-    const double n = hub.engineState->playback.currentSequenceNumber;
-    const auto step = static_cast<std::size_t>(hub.engineState->playback.currentStepIndex) - 1;
+    const double n = hub.transport().engineState()->playback.currentSequenceNumber;
+    const auto step = static_cast<std::size_t>(hub.transport().engineState()->playback.currentStepIndex) - 1;
     const auto* x = hub.automation().laneData(n, "knobPadToneX");
     const auto* y = hub.automation().laneData(n, "knobPadToneY");
     ASSERT_TRUE(x && y);

@@ -12,9 +12,10 @@
 #include "LookTestUtil.h"
 #include "app/core/Tavrin.h"
 #include "app/edit/Edit.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
+#include "app/transport/Transport.h"
 #include "gui/look/Palette.h"
 #include "gui/sections/roll/RollView.h"
 #include "model/LensUndo.h"
@@ -243,9 +244,12 @@ TEST(RollView, RefreshKeepsTheSnapshotUntilSomethingChanges)
     // Only a playhead change repaints.
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().engineState.emplace();
-        r.hub().engineState->running = true;
-        r.hub().engineState->playback.currentStepIndex = 3;
+        {
+            tv8::seq::EngineState es;
+            es.running = true;
+            es.playback.currentStepIndex = 3;
+            r.hub().transport().putEngineState(es);
+        }
     }
     r.refresh(false);
     EXPECT_EQ(r.roll.playhead, 2);
@@ -366,22 +370,33 @@ TEST(RollView, ShadesColumnsOutsideThePatternAndDrawsThePlayheadOnlyWhilePlaying
         std::lock_guard lock(r.hub().mutex);
         r.shown().start = 1;
         r.shown().length = 16;
-        r.hub().engineState.emplace();
-        r.hub().engineState->playback.currentStepIndex = 6;
+        {
+            tv8::seq::EngineState es;
+            es.playback.currentStepIndex = 6;
+            r.hub().transport().putEngineState(es);
+        }
     }
     r.refresh(true);
     EXPECT_EQ(r.roll.playhead, -1) << "stopped";
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().engineState->running = true;
-        r.hub().engineState->playback.currentSequenceNumber = 2;
+        {
+            tv8::seq::EngineState es = *r.hub().transport().engineState();
+            es.running = true;
+            es.playback.currentSequenceNumber = 2;
+            r.hub().transport().putEngineState(es);
+        }
         r.hub().sets().setFollowPlay(false); // the roll shows pattern 1
     }
     r.refresh(true);
     EXPECT_EQ(r.roll.playhead, -1) << "another pattern plays";
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().engineState->playback.currentSequenceNumber = 1;
+        {
+            tv8::seq::EngineState es = *r.hub().transport().engineState();
+            es.playback.currentSequenceNumber = 1;
+            r.hub().transport().putEngineState(es);
+        }
     }
     r.refresh(true);
     EXPECT_EQ(r.roll.playhead, 5);
@@ -464,7 +479,7 @@ TEST(RollView, PressesInTheKeyStripAndRightClicks)
     r.refresh(true);
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().recording->recArmed = true;
+        r.hub().input().putRecArmed(true);
     }
     r.click({10, r.at(0, 70).y});
     EXPECT_EQ(r.shown().part.notes.size(), 1u) << "the key strip only auditions";
@@ -483,7 +498,7 @@ TEST(RollView, DrawMoveAndStretchAreOneGestureEach)
     r.roll.top = 74;
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().recording->recArmed = true;
+        r.hub().input().putRecArmed(true);
         r.hub().edit().setNewNoteLen(2);
     }
     tv8test::Gesture draw(r.roll);
@@ -567,7 +582,7 @@ TEST(RollView, AClickThatMayNotDrawSaysWhyAndChangesNothingElse)
         r.add(0, 2, 70);
         {
             std::lock_guard lock(r.hub().mutex);
-            r.hub().recording->recArmed = c.rec;
+            r.hub().input().putRecArmed(c.rec);
         }
         r.refresh(true);
         closeBubbles();

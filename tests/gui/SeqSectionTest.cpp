@@ -13,9 +13,10 @@
 #include "app/core/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
+#include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/cauldron/CauldronView.h"
@@ -70,7 +71,7 @@ struct SeqRig {
         f(hub());
     }
     tv8::app::TavrinSlot& slot() { return hub().slots[static_cast<std::size_t>(hub().activeSlot)]; }
-    tv8::model::Pattern& edited() { return *hub().tv8ViewSong(slot())[static_cast<std::size_t>(hub().editingSeq) - 1]; }
+    tv8::model::Pattern& edited() { return *hub().transport().tv8ViewSong(slot())[static_cast<std::size_t>(hub().editingSeq) - 1]; }
     void addNote(tv8::model::Pattern& p, double s, double pitch)
     {
         act([&](tv8::app::Tavrin& h) {
@@ -309,12 +310,12 @@ TEST(SeqSection, TransportButtonsMirrorTheHub)
          }},
         {"playing, armed, replace, chained",
          [](tv8::app::Tavrin& h) {
-             h.seqPlayClick();
-             h.setRecArmed(true);
-             h.recording->recMode = "replace";
-             h.recording->recQuantize = false;
-             h.recording->velocityMode = false;
-             h.nextChain = true;
+             h.transport().seqPlayClick();
+             h.input().setRecArmed(true);
+             h.input().putRecMode("replace");
+             h.input().putRecQuantize(false);
+             h.input().putVelocityMode(false);
+             h.transport().putChain(true);
              h.sets().setFollowPlay(false);
          },
          [](SeqRig& r) {
@@ -328,14 +329,14 @@ TEST(SeqSection, TransportButtonsMirrorTheHub)
              EXPECT_TRUE(r.b(SeqSection::Next).getToggleState());
              EXPECT_FALSE(r.b(SeqSection::Sync).getToggleState());
          }},
-        {"a mode that is not exactly replace", [](tv8::app::Tavrin& h) { h.recording->recMode = "Replace"; },
+        {"a mode that is not exactly replace", [](tv8::app::Tavrin& h) { h.input().putRecMode("Replace"); },
          [](SeqRig& r) {
              EXPECT_EQ(r.b(SeqSection::Overdub).getButtonText(), "Overdub");
              EXPECT_FALSE(r.b(SeqSection::Overdub).getToggleState());
          }},
         {"division, KEY and offset",
          [](tv8::app::Tavrin& h) {
-             h.setClockDiv(8);
+             h.transport().setClockDiv(8);
              h.edit().setKey(3, 2);
              h.edit().bumpField("noteOffset", 3);
          },
@@ -348,7 +349,7 @@ TEST(SeqSection, TransportButtonsMirrorTheHub)
          }},
         {"bad hub values show no item",
          [](tv8::app::Tavrin& h) {
-             h.clockDiv = 7;
+             h.transport().putClockDiv(7);
              h.edit().putKey(kNaN, 12);
          },
          [](SeqRig& r) {
@@ -405,7 +406,7 @@ TEST(SeqSection, RecLockedDimsRecAndAClickShowsTheBubbleWithoutArming)
     const auto before = bubbles().size();
     r.rig.takeDirty();
     click(r.b(SeqSection::Rec));
-    EXPECT_FALSE(r.hub().recording->recArmed);
+    EXPECT_FALSE(r.hub().input().recArmed());
     EXPECT_TRUE(r.rig.takeDirty());
     if (std::getenv("DISPLAY") != nullptr) {
         const auto shown = bubbles();
@@ -474,12 +475,12 @@ TEST(SeqSection, HandlersCallTheHub)
         {"PLAY starts and stops",
          [](SeqRig& r) { click(r.b(SeqSection::Play)); },
          [](SeqRig& r) {
-             EXPECT_TRUE(r.hub().seqRunning());
+             EXPECT_TRUE(r.hub().transport().seqRunning());
              click(r.b(SeqSection::Play));
-             EXPECT_FALSE(r.hub().seqRunning());
+             EXPECT_FALSE(r.hub().transport().seqRunning());
          }},
         {"division 1/8 T", [](SeqRig& r) { r.seq.division.onPick(8); },
-         [](SeqRig& r) { EXPECT_EQ(r.hub().clockDiv, 8); }},
+         [](SeqRig& r) { EXPECT_EQ(r.hub().transport().clockDiv(), 8); }},
         {"KEY root Eb keeps the scale",
          [](SeqRig& r) {
              r.act([](tv8::app::Tavrin& h) { h.edit().setKey(0, 4); });
@@ -508,8 +509,8 @@ TEST(SeqSection, HandlersCallTheHub)
          },
          [](SeqRig& r) {
              EXPECT_FALSE(r.hub().sets().followPlay());
-             EXPECT_FALSE(r.hub().drumSync);
-             EXPECT_EQ(r.hub().drumSyncView, 5);
+             EXPECT_FALSE(r.hub().transport().drumSync());
+             EXPECT_EQ(r.hub().transport().drumSyncView(), 5);
          }},
         {"NEXT, OVERDUB, QUANT, VEL toggle",
          [](SeqRig& r) {
@@ -517,13 +518,13 @@ TEST(SeqSection, HandlersCallTheHub)
                  click(r.b(i));
          },
          [](SeqRig& r) {
-             EXPECT_TRUE(r.hub().nextChain);
-             EXPECT_EQ(r.hub().recording->recMode, "replace");
-             EXPECT_FALSE(r.hub().recording->recQuantize);
-             EXPECT_FALSE(r.hub().recording->velocityMode);
+             EXPECT_TRUE(r.hub().transport().nextChain());
+             EXPECT_EQ(r.hub().input().recMode(), "replace");
+             EXPECT_FALSE(r.hub().input().recQuantize());
+             EXPECT_FALSE(r.hub().input().velocityMode());
          }},
         {"REC arms on ORIGINAL", [](SeqRig& r) { click(r.b(SeqSection::Rec)); },
-         [](SeqRig& r) { EXPECT_TRUE(r.hub().recording->recArmed); }},
+         [](SeqRig& r) { EXPECT_TRUE(r.hub().input().recArmed()); }},
         {"the shown pill still calls the hub",
          [](SeqRig& r) {
              r.showCaptured();
@@ -557,7 +558,7 @@ TEST(SeqSection, TempoKnobSetsTheTempoKnobAndItsLabel)
 {
     SeqRig r;
     r.seq.tempo->slider.setValue(133, juce::sendNotificationSync);
-    EXPECT_EQ(r.hub().bpm, 133);
+    EXPECT_EQ(r.hub().transport().bpm(), 133);
     r.refresh();
     EXPECT_EQ(r.seq.tempoLabel.getText(), "133");
 }
@@ -571,7 +572,7 @@ TEST(SeqSection, TheRecordMarkerFollowsTheEntryStepOrThePlayhead)
     r.act([](tv8::app::Tavrin& h) { h.selectedStep = 5; });
     r.refresh();
     EXPECT_EQ(r.seq.stepMarker, -1) << "not armed";
-    r.act([](tv8::app::Tavrin& h) { h.setRecArmed(true); });
+    r.act([](tv8::app::Tavrin& h) { h.input().setRecArmed(true); });
     r.refresh();
     EXPECT_EQ(r.seq.stepMarker, 4);
     r.act([](tv8::app::Tavrin& h) { h.selectedStep = 17; });
@@ -588,11 +589,11 @@ TEST(SeqSection, TheRecordMarkerFollowsTheEntryStepOrThePlayhead)
     }
     r.act([](tv8::app::Tavrin& h) {
         h.editingSeq = 1;
-        h.seqPlayClick();
+        h.transport().seqPlayClick();
     });
     r.refresh();
     double expected = -1;
-    r.act([&](tv8::app::Tavrin& h) { expected = h.activeStepAtPlayhead(*h.sets().rollSeqPtr()) - 1; });
+    r.act([&](tv8::app::Tavrin& h) { expected = h.transport().activeStepAtPlayhead(*h.sets().rollSeqPtr()) - 1; });
     EXPECT_EQ(r.seq.stepMarker, expected >= 0 && expected <= 15 ? static_cast<int>(expected) : -1);
 }
 
@@ -619,7 +620,7 @@ TEST(SeqSection, AMarkerChangeRepaintsOnlyTheRulerBand)
     r.seq.setCachedComponentImage(log);
     r.refresh(false);
     log->areas.clear();
-    r.act([](tv8::app::Tavrin& h) { h.setRecArmed(true); });
+    r.act([](tv8::app::Tavrin& h) { h.input().setRecArmed(true); });
     r.refresh(false);
     std::vector<juce::Rectangle<int>> own;
     for (const auto& a : log->areas)
@@ -651,7 +652,7 @@ TEST(SeqSection, RulerPressesEnterTheirStepAndTheRulerPaints)
     EXPECT_EQ(r.hub().selectedStep, 1);
 
     r.act([](tv8::app::Tavrin& h) {
-        h.setRecArmed(true);
+        h.input().setRecArmed(true);
         h.selectedStep = 3;
     });
     r.refresh();
@@ -731,7 +732,7 @@ TEST(SeqSection, OpeningTheCurveEditorTwiceKeepsTheNewestAndRefreshFeedsIt)
     EXPECT_EQ(second->getHeight(), 196);
     r.act([](tv8::app::Tavrin& h) {
         h.lens().putDevelopEnergy(4, 80);
-        h.setLoopRange(3, 9);
+        h.transport().setLoopRange(3, 9);
     });
     r.refresh();
     EXPECT_EQ(second->energy[4], 80);

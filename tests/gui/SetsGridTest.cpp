@@ -11,6 +11,7 @@
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
 #include "app/sets/Sets.h"
+#include "app/transport/Transport.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
 #include "gui/look/TavrinLight.h"
@@ -38,7 +39,7 @@ struct GridRig {
     }
     tv8::app::Tavrin& hub() { return rig.hub(); }
     tv8::app::TavrinSlot& slot() { return hub().slots[0]; }
-    tv8::model::PatternRow& row(int r) { return hub().tv8SetArr(slot(), SetsGrid::kSetNames[static_cast<std::size_t>(r)]); }
+    tv8::model::PatternRow& row(int r) { return hub().transport().tv8SetArr(slot(), SetsGrid::kSetNames[static_cast<std::size_t>(r)]); }
     void fill(int r, int n, double pitch = 60)
     {
         std::lock_guard lock(hub().mutex);
@@ -180,9 +181,13 @@ TEST(SetsGrid, RefreshReadsTheCellsAndRepaintsOnlyOnChange)
     // With a playhead the engine's pattern plays, whatever is edited.
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().startSequencer();
-        r.hub().stopSequencer();
-        r.hub().engineState->playback.currentSequenceNumber = 9;
+        r.hub().transport().startSequencer();
+        r.hub().transport().stopSequencer();
+        {
+            tv8::seq::EngineState es = *r.hub().transport().engineState();
+            es.playback.currentSequenceNumber = 9;
+            r.hub().transport().putEngineState(es);
+        }
     }
     r.refresh(false);
     EXPECT_TRUE(r.grid.cells[1][8].playing);
@@ -198,7 +203,7 @@ TEST(SetsGrid, PaintProbes)
         std::lock_guard lock(r.hub().mutex);
         auto& cap = r.slot().sets->captured;
         cap[0]->part.notes.push_back(std::make_shared<Note>(Note{0, 1, 62, 0.8, 0, false, false}));
-        r.hub().bankClick(1, false);
+        r.hub().transport().bankClick(1, false);
     }
     r.refresh();
     // Marks and states as the refresh stores them; the hub's own are tested with the FORM.

@@ -11,13 +11,14 @@
 #include "GuiRig.h"
 #include "ShellTestUtil.h"
 #include "Tv8Panels.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/slots/PanelState.h"
+#include "app/transport/Transport.h"
+#include "gui/base/AudioOutput.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
 #include "gui/look/Pictures.h"
 #include "gui/page/TavrinView.h"
-#include "gui/base/AudioOutput.h"
 #include "gui/shell/Tavrin8App.h"
 
 using namespace tv8::gui;
@@ -264,13 +265,13 @@ TEST(TavrinView, OneTickRefreshesTheTopBarThenEverySectionWithTheTakenFlag)
     // writes into the selected step and raises the flag.
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().setRecArmed(true);
+        r.hub().input().setRecArmed(true);
     }
     v.timerCallback();
     std::thread midi([&] {
         const unsigned char on[] = {0x90, 60, 100};
         std::lock_guard lock(r.hub().mutex);
-        r.hub().handleMIDIMessage(on, 3);
+        r.hub().input().handleMIDIMessage(on, 3);
     });
     midi.join();
     EXPECT_TRUE(r.rig.hooks.dirty.load());
@@ -329,7 +330,7 @@ TEST(TavrinView, WheelValuesAndTheRecLineRepaintOnlyWhenTheyChange)
     log->areas.clear();
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().setRecArmed(true);
+        r.hub().input().setRecArmed(true);
     }
     v.timerCallback();
     EXPECT_EQ(count(wheels), 0);
@@ -346,7 +347,7 @@ TEST(TavrinView, TheRecLineSaysWhatTheKeyboardDoes)
         "REC off \xe2\x80\x94 the keyboard just plays the instrument, nothing is written. Press REC to record into steps.");
     EXPECT_EQ(recStatusText(hub), off);
 
-    hub.setRecArmed(true);
+    hub.input().setRecArmed(true);
     hub.editingSeq = 2;
     hub.selectedStep = 5.75;
     EXPECT_EQ(recStatusText(hub),
@@ -363,19 +364,23 @@ TEST(TavrinView, TheRecLineSaysWhatTheKeyboardDoes)
         {"overdub", false, true, "OVERDUB \xc2\xb7 unquantized \xc2\xb7 chain"},
         {"replace", false, true, "REPLACE"},
     };
-    hub.startSequencer();
-    hub.engineState->playback.currentSequenceNumber = 3;
+    hub.transport().startSequencer();
+    {
+        tv8::seq::EngineState es = *hub.transport().engineState();
+        es.playback.currentSequenceNumber = 3;
+        hub.transport().putEngineState(es);
+    }
     for (const auto& c : cases) {
-        hub.recording->recMode = c.mode;
-        hub.recording->recQuantize = c.quantize;
-        hub.nextChain = c.chain;
+        hub.input().putRecMode(c.mode);
+        hub.input().putRecQuantize(c.quantize);
+        hub.transport().putChain(c.chain);
         const juce::String want = juce::String(juce::CharPointer_UTF8("\xe2\x97\x8f REC "))
                                   + juce::String(juce::CharPointer_UTF8(c.words))
                                   + juce::String(juce::CharPointer_UTF8(
                                       " \xe2\x80\x94 notes land on the step the transport is on, in seq 3"));
         EXPECT_EQ(recStatusText(hub), want) << c.words;
     }
-    hub.stopSequencer();
+    hub.transport().stopSequencer();
 }
 
 TEST(TavrinView, PlayWithoutAnAudioOutputSaysWhyAtBothPlayButtonsAndInTheStatusLine)
@@ -392,7 +397,7 @@ TEST(TavrinView, PlayWithoutAnAudioOutputSaysWhyAtBothPlayButtonsAndInTheStatusL
 
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().seqPlayClick();
+        r.hub().transport().seqPlayClick();
     }
     v.timerCallback();
     EXPECT_EQ(seqPlay.getButtonText(), "STOP");
@@ -410,9 +415,9 @@ TEST(TavrinView, PlayWithoutAnAudioOutputSaysWhyAtBothPlayButtonsAndInTheStatusL
     EXPECT_EQ(drumPlay.getTooltip(), "");
     {
         std::lock_guard lock(r.hub().mutex);
-        EXPECT_TRUE(r.hub().seqRunning());
+        EXPECT_TRUE(r.hub().transport().seqRunning());
         EXPECT_EQ(v.recText, recStatusText(r.hub()));
-        r.hub().stopSequencer();
+        r.hub().transport().stopSequencer();
     }
     r.rig.devices.closeAudioDevice();
 }
@@ -425,16 +430,16 @@ TEST(TavrinView, MirrorsTheHubsKeysWithoutSendingThemBack)
     auto& v = r.v();
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().setRecArmed(true); // a note that reached the hub would be written and advance the step
-        r.hub().highlightKey(40, true);
+        r.hub().input().setRecArmed(true); // a note that reached the hub would be written and advance the step
+        r.hub().input().highlightKey(40, true);
     }
     const double step = r.hub().selectedStep;
     v.timerCallback();
     EXPECT_TRUE(v.keyboardState.isNoteOn(1, 40));
-    EXPECT_TRUE(r.hub().recording->stepEntryKeys.empty());
+    EXPECT_TRUE(r.hub().input().stepEntryKeys().empty());
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().highlightKey(40, false);
+        r.hub().input().highlightKey(40, false);
     }
     v.timerCallback();
     EXPECT_FALSE(v.keyboardState.isNoteOn(1, 40));
@@ -443,7 +448,7 @@ TEST(TavrinView, MirrorsTheHubsKeysWithoutSendingThemBack)
     // The on-screen keys do reach the hub.
     v.keyboardState.noteOn(1, 30, 1.0f);
     EXPECT_EQ(r.hub().panel->highlightedKeys.count(30), 1u);
-    EXPECT_EQ(r.hub().recording->stepEntryKeys, std::set<int>{30});
+    EXPECT_EQ(r.hub().input().stepEntryKeys(), std::set<int>{30});
     EXPECT_TRUE(r.rig.hooks.dirty.load());
     v.keyboardState.noteOff(1, 30, 0.0f);
     EXPECT_EQ(r.hub().panel->highlightedKeys.count(30), 0u);
@@ -599,7 +604,7 @@ TEST(TavrinView, ShortcutsGoToTheProjectFilesAndControlNeverPlays)
         SCOPED_TRACE(std::string(1, c.code) + " mods " + std::to_string(c.mods));
         {
             std::lock_guard lock(r.hub().mutex);
-            r.hub().setTempo(133);
+            r.hub().transport().setTempo(133);
         }
         log.clear();
         EXPECT_EQ(v.keyPressed(juce::KeyPress(c.code, juce::ModifierKeys(c.mods), 0)), c.used);
@@ -611,10 +616,10 @@ TEST(TavrinView, ShortcutsGoToTheProjectFilesAndControlNeverPlays)
     // Space plays and stops through the lock.
     r.rig.takeDirty();
     EXPECT_TRUE(v.keyPressed(juce::KeyPress(juce::KeyPress::spaceKey)));
-    EXPECT_TRUE(r.hub().seqRunning());
+    EXPECT_TRUE(r.hub().transport().seqRunning());
     EXPECT_TRUE(r.rig.hooks.dirty.load());
     EXPECT_TRUE(v.keyPressed(juce::KeyPress(juce::KeyPress::spaceKey)));
-    EXPECT_FALSE(r.hub().seqRunning());
+    EXPECT_FALSE(r.hub().transport().seqRunning());
 }
 
 TEST(TavrinView, ATextEditorWithTheFocusGetsEveryKey)
@@ -633,7 +638,7 @@ TEST(TavrinView, ATextEditorWithTheFocusGetsEveryKey)
     EXPECT_FALSE(r.v().keyPressed(key('z')));
     EXPECT_FALSE(r.v().keyPressed(juce::KeyPress(juce::KeyPress::spaceKey)));
     EXPECT_TRUE(r.hub().panel->highlightedKeys.empty());
-    EXPECT_FALSE(r.hub().seqRunning());
+    EXPECT_FALSE(r.hub().transport().seqRunning());
     editor.removeFromDesktop();
 }
 
@@ -663,7 +668,7 @@ TEST(TavrinView, PaintsThePageTheKeyboardPanelAndItsTexts)
     // The pressed key is lit in the accent colour.
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().highlightKey(24, true);
+        r.hub().input().highlightKey(24, true);
     }
     v.timerCallback();
     const auto lit = tv8test::snapshot(v.pageComponent);

@@ -6,6 +6,7 @@
 
 #include "app/core/EngineBridge.h"
 #include "app/core/Runtime.h"
+#include "app/transport/Transport.h"
 #include "gui/shell/EngineHost.h"
 #include "gui/shell/TimingMonitor.h"
 
@@ -93,7 +94,7 @@ TEST(TimingMonitor, OnlySecondsWorthNotingWriteALine)
     EXPECT_EQ(host.worstMs.load(), 0.0);
 
     // Playing: one line a second.
-    runtime.hub().playing = true;
+    runtime.hub().transport().putPlaying(true);
     host.blockSize = 128;
     monitor.second();
     monitor.second();
@@ -104,7 +105,7 @@ TEST(TimingMonitor, OnlySecondsWorthNotingWriteALine)
     EXPECT_TRUE(text.endsWith("ms\r\n"));
 
     // Stopped: a second with an overrun writes once, the next one nothing.
-    runtime.hub().playing = false;
+    runtime.hub().transport().putPlaying(false);
     host.overruns = 1;
     monitor.second();
     monitor.second();

@@ -6,6 +6,7 @@
 #include "app/DrumTestUtil.h"
 #include "app/drums/Drums.h"
 #include "app/slots/SlotSounds.h"
+#include "app/transport/Transport.h"
 #include "sounds/SlotSound.h"
 #include "sounds/SoundLibrary.h"
 
@@ -44,7 +45,7 @@ TEST(StyleApply, AFactoryStyleSetsEverythingAndSwitchesChipModeOffWhereItSetsASo
     auto& hub = rig.make();
     hub.slotSounds().setSlotChip(2, chipOn());
     hub.drums().setDrumChip({true, 0.5, 0.33, 0.3});
-    hub.setPatternSelection(2, 2);
+    hub.transport().setPatternSelection(2, 2);
     const std::string firstBd = lane(rig.lanes(1), 0);
 
     const styles::StyleResult r = styles::apply(hub, *styles::factoryNamed("Tavrin8 Style 1"));
@@ -61,7 +62,7 @@ TEST(StyleApply, AFactoryStyleSetsEverythingAndSwitchesChipModeOffWhereItSetsASo
     EXPECT_EQ(hub.slots[2].chip.wave, 2); // only "on" changes
     EXPECT_FALSE(hub.drums().chip().on);
     EXPECT_EQ(hub.drums().kitName(), "Club");
-    EXPECT_EQ(hub.bpm, 124);
+    EXPECT_EQ(hub.transport().bpm(), 124);
     EXPECT_EQ(lane(rig.lanes(2), 0), "x...x...x...x...");
     EXPECT_EQ(lane(rig.lanes(1), 0), firstBd);
 }
@@ -71,17 +72,17 @@ TEST(StyleApply, StyleSixLoadsNoBeatAndAHitInTheSelectionSkipsTheBeat)
     {
         DrumRig rig;
         auto& hub = rig.make();
-        hub.setPatternSelection(2, 2);
+        hub.transport().setPatternSelection(2, 2);
         const styles::StyleResult r = styles::apply(hub, *styles::factoryNamed("Tavrin8 Style 6"));
         EXPECT_FALSE(r.beatLoaded);
         EXPECT_FALSE(r.beatSkipped);
         EXPECT_EQ(lane(rig.lanes(2), 0), "................");
         EXPECT_EQ(hub.drums().kitName(), "Boom");
-        EXPECT_EQ(hub.bpm, 90);
+        EXPECT_EQ(hub.transport().bpm(), 90);
     }
     DrumRig rig;
     auto& hub = rig.make();
-    hub.setPatternSelection(2, 3);
+    hub.transport().setPatternSelection(2, 3);
     hub.drums().drumSetStep(3, 9, 15, true);
     rig.hooks.grid = 0;
     const styles::StyleResult r = styles::apply(hub, *styles::factoryNamed("Tavrin8 Style 3"));
@@ -143,8 +144,8 @@ TEST(StyleApply, KitTempoAndBeatChangeOnlyWhenTheStyleNamesOnesThatExist)
         DrumRig rig;
         auto& hub = rig.make();
         hub.drums().drumLoadKit(0);
-        hub.setTempo(100);
-        hub.setPatternSelection(5, 5);
+        hub.transport().setTempo(100);
+        hub.transport().setPatternSelection(5, 5);
         styles::Style s;
         s.kit = c.kit;
         s.bpm = c.bpm;
@@ -152,7 +153,7 @@ TEST(StyleApply, KitTempoAndBeatChangeOnlyWhenTheStyleNamesOnesThatExist)
         s.beatName = c.beatName;
         const styles::StyleResult r = styles::apply(hub, s);
         EXPECT_EQ(hub.drums().kitName(), c.kitAfter);
-        EXPECT_EQ(hub.bpm, c.bpmAfter);
+        EXPECT_EQ(hub.transport().bpm(), c.bpmAfter);
         EXPECT_EQ(r.beatLoaded, c.loaded);
         EXPECT_FALSE(r.beatSkipped);
         EXPECT_EQ(r.sounds, 0);
@@ -168,7 +169,7 @@ TEST(StyleApply, ACapturedStyleWrittenAndReadRestoresTheGrooveButNotTheDrumPatte
     const auto& library = tv8::app::soundLibrary();
     DrumRig from;
     auto& a = from.make();
-    a.setTempo(97.5);
+    a.transport().setTempo(97.5);
     a.drums().drumLoadKit(1);
     for (int k = 0; k < 4; ++k) {
         a.slotSounds().setSlotSound(k, library[static_cast<std::size_t>(40 * k + 3)], true);
@@ -199,7 +200,7 @@ TEST(StyleApply, ACapturedStyleWrittenAndReadRestoresTheGrooveButNotTheDrumPatte
     EXPECT_EQ(r.sounds, 4);
     EXPECT_EQ(r.chipsOn, 2);
     EXPECT_FALSE(r.beatLoaded || r.beatSkipped);
-    EXPECT_EQ(b.bpm, 97.5);
+    EXPECT_EQ(b.transport().bpm(), 97.5);
     EXPECT_EQ(b.drums().kitName(), "Club");
     EXPECT_EQ(b.drums().params()[1].tune, 7.7);
     for (int k = 0; k < 4; ++k) {

@@ -9,10 +9,10 @@
 #include <utility>
 
 #include "app/core/Tavrin.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/slots/KnobsState.h"
 #include "app/slots/SlotSounds.h"
-#include "app/transport/SchedulerState.h"
+#include "app/transport/Transport.h"
 #include "model/NotePitch.h"
 #include "sounds/PadMap.h"
 #include "sounds/SlotSound.h"
@@ -256,7 +256,7 @@ void Automation::clearAutomationLane(const std::string& id)
 
 double Automation::autoViewNum()
 {
-    return hub.engineState ? hub.engineState->playback.currentSequenceNumber : hub.editingSeq;
+    return hub.transport().engineState() ? hub.transport().engineState()->playback.currentSequenceNumber : hub.editingSeq;
 }
 
 // ------ Recording
@@ -290,18 +290,18 @@ void Automation::captureAutomation(const std::string& id, Knob& k, double v)
     if (!lane) {
         // Moving a pad while recording is how its lane comes to exist; other controls
         // need a lane shown first.
-        if (!(hub.recording->recArmed && hub.seqRunning() && hub.slotSounds().isPadKnob(id)) || !addAutomationLane(id))
+        if (!(hub.input().recArmed() && hub.transport().seqRunning() && hub.slotSounds().isPadKnob(id)) || !addAutomationLane(id))
             return;
         lane = findLane(id);
     }
     lane->lastWrite = hub.loop.wallBase + std::floor(hub.loop.time());
-    if (!hub.seqRunning())
+    if (!hub.transport().seqRunning())
         return;
     // With REC armed every change is recorded, MIDI included; without it only a held
     // control writes.
-    if (!hub.recording->recArmed && !touchedIds.count(id))
+    if (!hub.input().recArmed() && !touchedIds.count(id))
         return;
-    const seq::Playback& pb = hub.engineState->playback;
+    const seq::Playback& pb = hub.transport().engineState()->playback;
     if (!isLaneStep(pb.currentStepIndex) || !(k.max - k.min > 0))
         return;
     const double n = pb.currentSequenceNumber;
@@ -321,7 +321,7 @@ void Automation::applyAutomationForStep(double n, double step)
     if (laneList.empty() || !isLaneStep(step) || static_cast<unsigned>(hub.activeSlot) >= 4u)
         return;
     const double nowMs = hub.loop.wallBase + std::floor(hub.loop.time());
-    model::Pattern* p = patternAt(&hub.tv8PlaySong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]), n);
+    model::Pattern* p = patternAt(&hub.transport().tv8PlaySong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]), n);
     if (!p)
         return;
     // A copy: apply functions may add or remove lanes.
@@ -333,7 +333,7 @@ void Automation::applyAutomationForStep(double n, double step)
         const model::AutoLaneData* data = p->autoLane(lane.param);
         if (!data)
             continue;
-        if (hub.recording->recArmed && lane.lastWrite != 0 && nowMs - lane.lastWrite < kRecordHoldMs)
+        if (hub.input().recArmed() && lane.lastWrite != 0 && nowMs - lane.lastWrite < kRecordHoldMs)
             continue;
         if (touchedIds.count(lane.param))
             continue;
@@ -345,7 +345,7 @@ void Automation::applyAutomationForStep(double n, double step)
             Tavrin::PlayedEvent e;
             e.kind = 5;
             e.slot = hub.activeSlot;
-            e.time = hub.scheduler->lastTickTime;
+            e.time = hub.transport().lastTickTime();
             e.value = *v;
             e.text = lane.param;
             hub.playedHook(e);
@@ -365,10 +365,10 @@ void Automation::tv8BackgroundAutomation(double n)
         TavrinSlot& slot = hub.slots[static_cast<std::size_t>(k)];
         if (k == hub.activeSlot || slot.off)
             continue;
-        const double step = hub.tv8SlotStepAt(k);
+        const double step = hub.transport().tv8SlotStepAt(k);
         if (!isLaneStep(step))
             continue;
-        model::Pattern* p = patternAt(&hub.tv8PlaySong(slot), n);
+        model::Pattern* p = patternAt(&hub.transport().tv8PlaySong(slot), n);
         if (!p)
             continue;
         for (const AutoLane& lane : laneList) {

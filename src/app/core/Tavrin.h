@@ -52,17 +52,17 @@ class Cauldron;
 class Drums;
 class Edit;
 class Files;
+class Input;
 class Lens;
 class Preview;
 class Sets;
 class SlotSounds;
+class Transport;
 class Twist;
 struct IdeaState;
 struct Knob;
 struct KnobsState;
 struct PanelState;
-struct RecordingState;
-struct SchedulerState;
 
 class Tavrin {
 public:
@@ -99,19 +99,6 @@ public:
     // put in place (src/app/files/Files.h)
     Files& files() { return *filesPart; }
     const Files& files() const { return *filesPart; }
-
-    // ------ Transport settings: tempo, clock division, LOOP range, chain, bank click,
-    // pattern selection (src/app/transport/TavrinTransportSettings.cpp)
-    double loopLo = 1;
-    double loopHi = 16;
-    void setTempo(double bpm);
-    // Only 24, 12, 6, 3, 8 and 4 are taken; any other value keeps the division.
-    void setClockDiv(double d);
-    // Rounded and clamped to 1..16; a value that is not a number keeps the range.
-    void setLoopRange(double a, double b);
-    void toggleChain();
-    // n outside 1..16 does nothing.
-    void bankClick(int n, bool queue);
 
 
     // ------ EVOLVE, CAPTURE, TRANSFORM, MEM and the one UNDO (src/app/lens/Lens.h)
@@ -155,101 +142,25 @@ public:
     // PANIC: every slot, the drum echo, the sustain and the pressed keys.
     void tv8Panic();
 
-    // ------ Transport and scheduler (src/app/transport/TavrinTransport.cpp)
-    // Mirror of "engine state present and running" for the timing monitor; the transport
-    // writes it on every change. The lock guards everything else.
-    std::atomic<bool> playing{false};
+    // ------ Transport: tempo, clock division, LOOP range, chain, pattern selection, the step
+    // engine and its scheduler, the pattern lists a slot plays and shows, the bank refreshes
+    // (src/app/transport/Transport.h)
+    Transport& transport() { return *transportPart; }
+    const Transport& transport() const { return *transportPart; }
+    // The selected pattern of the shown list and the selected step: every feature edits,
+    // records into and plays from them.
     double editingSeq = 1;
     double selectedStep = 1;
-    double bpm = 120;
-    double clockDiv = 6;
-    std::optional<tv8::seq::EngineState> engineState;
-    bool hasPlayhead() const { return engineState.has_value(); }
-    bool seqRunning() const { return engineState && engineState->running; }
-    bool drumSync = true; // the drum view follows the playing pattern
-    // The drum pattern shown: the playing one while the view follows playback and the
-    // transport has state, else the selected one. Read live, since chained playback moves on
-    // without a redraw of the hub.
-    double drumViewNum() const;
-    double drumSyncView = 1; // the drum pattern shown when SYNC was last switched
-    // Raised by a click on a set row so that the bank click it makes keeps that set.
-    bool keepSetOnBankClick = false;
-    // The timers, planned ticks and tick count (app/transport/SchedulerState.h).
-    std::unique_ptr<SchedulerState> scheduler;
-    void startSequencer();
-    void stopSequencer();
-    void resetSequencer();
-    void seqPlayClick();
-    // SYNC, in the sequencer and the drum section alike: flips the roll's follow flag, gives
-    // the drum view the same flag and stores the drum pattern it now shows.
-    void syncClick();
-    void schedulerTick();
-    void runEngineTick(double tickTime);
-    void tickExtraSlots(double time, double previousPattern, bool stepStart);
-    // The slot's note events; the caller drops them, since notes come from the note lists.
-    std::vector<tv8::seq::SeqEvent> seqSlotTick(TavrinSlot& slot, double previousPattern,
-                                                bool stepStart, const tv8::seq::Playback& pb);
-    void seqSlotsSilence();
-
-    // ------ Pattern lists, playheads and bank refreshes (src/app/transport/TavrinSongs.cpp)
-    tv8::model::PatternRow& tv8SetArr(TavrinSlot& slot, const std::string& name);
-    tv8::model::PatternRow& tv8PlaySong(TavrinSlot& slot);
-    tv8::model::PatternRow& tv8ViewSong(TavrinSlot& slot);
-    tv8::model::PatternRow& tv8DrumArr();
-    double activeStepAtPlayhead(tv8::model::Pattern& pattern);
-    double tv8SlotStepAt(int slot);
-    // floor(random() x n): draws from the hub's random source.
-    tv8::seq::Rng rngFn();
-    void updateBankState();
-    void renderBank();
-    void renderAll();
 
     // ------ The editors: steps and notes of a pattern, the pattern fields and the KEY, the
     // piano roll and VEL strip, baking and the clipboards (src/app/edit/Edit.h)
     Edit& edit() { return *editPart; }
     const Edit& edit() const { return *editPart; }
 
-    // ------ Note playing (src/app/input/TavrinNotes.cpp)
-    // Times are engine seconds; no time means "now": recorded with the port's current
-    // time and posted with time 0.
-    void tv8NoteTick(int slot, bool stepStart, double step, double patternNumber,
-                     std::optional<double> time);
-    void tv8SlotNoteOnTo(int slot, int note, double velocity, std::optional<double> time);
-    void tv8SlotNoteOn(int slot, int note, double velocity, bool, bool, std::optional<double> time);
-    void tv8SlotNoteRelease(int slot, const Sounding& s, std::optional<double> time,
-                            const std::vector<Sounding>& list = {});
-    void tv8SlotNoteOff(int slot, std::optional<double> time);
-    void tv8ReleaseAllSounding();
-    void tv8SilenceSlotEngines(int slot);
-    void tv8TimedNote(int slot, double pitch, double velocity, std::optional<double> time,
-                      const tv8::model::Note& note, std::vector<Sounding>& list);
-    void tv8Ratchet(int slot, const Sounding& s, const tv8::model::Note& note, double velocity,
-                    double time, std::vector<Sounding>& list);
 
-    // ------ Live and step recording (src/app/input/TavrinRecord.cpp); the chain flag and the
-    // pattern selection (src/app/transport/TavrinTransportSettings.cpp)
-    // REC, its modes and the held notes (app/input/RecordingState.h).
-    std::unique_ptr<RecordingState> recording;
-    bool nextChain = false;
-    double selLo = 1;
-    double selHi = 1;
-    void setPatternSelection(double a, double b);
-    std::vector<double> patternSelection();
-    // The computer and screen keyboards; velocity 100 when played, 1 when recorded.
-    void noteInputDown(int note);
-    void noteInputUp(int note);
-    void recordNoteLive(int note, bool audition, double velocity);
-    void enterNoteAtSelectedStep(int note, bool audition, double velocity);
-    void tv8RecStart(int note, double velocity);
-    void tv8RecRelease(int note);
-    void tv8StepEntryUp(int note);
-    void advanceSelectedStep();
-    double recTargetStepIndex(tv8::model::Pattern& pattern);
-    void setRecArmed(bool armed);
-    void toggleRecMode();
-    void toggleQuantize();
-    void toggleVelocityMode();
-    tv8::seq::Playback enterSequenceAtStart(double pattern);
+    // ------ Live input, note playing, live and step recording (src/app/input/Input.h)
+    Input& input() { return *inputPart; }
+    const Input& input() const { return *inputPart; }
 
     // ------ Knob registry and persisted values (src/app/slots/TavrinKnobs.cpp)
     // The knobs by id and in registration order, and the flag that keeps automation
@@ -270,7 +181,7 @@ public:
     void persist(const std::string& key, const std::string& text);
     void persistRaw(const std::string& key, const std::string& text);
 
-    // ------ Panel knobs and live input (src/app/slots/TavrinPanel.cpp, src/app/input/TavrinInput.cpp)
+    // ------ Panel knobs (src/app/slots/TavrinPanel.cpp)
     // The pedal, bend, wheel, master level and the pressed keys
     // (app/slots/PanelState.h).
     std::unique_ptr<PanelState> panel;
@@ -280,22 +191,6 @@ public:
     void applyEchoTimes();
     // A value that is not finite changes nothing.
     void setInstrumentMaster(double v);
-    // One raw message of `length` bytes; at most the first three are read, and both data
-    // bytes are masked to 7 bits.
-    void handleMIDIMessage(const unsigned char* bytes, int length);
-    void midiAllNotesOff();
-    // Velocities are on the MIDI scale 0..127. The live notes always go to the selected
-    // slot; nothing is posted before startAudio, but keys and notifications still change.
-    void noteOn(int note, double velocity);
-    void noteOff(int note);
-    void highlightKey(int note, bool on);
-    void triggerVoice(int note, double velocity, std::optional<double> time);
-    // No note: all notes off. Either way the note display clears 320 ms later.
-    void releaseVoice(std::optional<double> time, std::optional<int> note);
-    void sendBendNorm(double x);
-    void releaseBend();
-    void sendModWheel(double value, bool noPersist);
-    void setSustain(bool down, bool noPersist);
 
     // ------ Drum machine: the voices, the kit, mute and solo, the drum patterns' steps and
     // copies, FM and chip settings, kits and beats, and every drum hit (src/app/drums/Drums.h)
@@ -436,6 +331,8 @@ private:
     std::unique_ptr<Sets> setsPart;
     std::unique_ptr<Edit> editPart;
     std::unique_ptr<Twist> twistPart;
+    std::unique_ptr<Transport> transportPart;
+    std::unique_ptr<Input> inputPart;
 };
 
 } // namespace tv8::app

@@ -14,30 +14,20 @@
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"
 #include "app/gen/IdeaState.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
 #include "app/slots/KnobsState.h"
 #include "app/slots/PanelState.h"
 #include "app/slots/Preview.h"
 #include "app/slots/SlotSounds.h"
-#include "app/transport/SchedulerState.h"
+#include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
 
 namespace {
-
-bool isClockDivision(double d)
-{
-    return d == 24 || d == 12 || d == 6 || d == 3 || d == 8 || d == 4;
-}
-
-std::string bpmText(double v)
-{
-    return json::jsNumber(model::jsRound(v)) + " BPM";
-}
 
 // The echo operations startAudio sends, with the knob that holds each value.
 struct EchoKnob {
@@ -56,9 +46,7 @@ constexpr EchoKnob kEchoKnobs[] = {
 
 Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks* hooks_,
                std::function<double()> random_)
-    : scheduler(std::make_unique<SchedulerState>()),
-      recording(std::make_unique<RecordingState>()), knobsState(std::make_unique<KnobsState>()),
-      panel(std::make_unique<PanelState>()),
+    : knobsState(std::make_unique<KnobsState>()), panel(std::make_unique<PanelState>()),
       port(port_), loop(loop_), store(store_), hooks(hooks_ ? *hooks_ : ownHooks),
       random(random_ ? std::move(random_) : defaultRandomSource()),
       idea(std::make_unique<IdeaState>()),
@@ -67,7 +55,8 @@ Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks*
       drumsPart(std::make_unique<Drums>(*this)),
       filesPart(std::make_unique<Files>(*this)),
       lensPart(std::make_unique<Lens>(*this)), setsPart(std::make_unique<Sets>(*this)),
-      editPart(std::make_unique<Edit>(*this)), twistPart(std::make_unique<Twist>(*this))
+      editPart(std::make_unique<Edit>(*this)), twistPart(std::make_unique<Twist>(*this)),
+      transportPart(std::make_unique<Transport>(*this)), inputPart(std::make_unique<Input>(*this))
 {
     initPanel();
 
@@ -81,24 +70,8 @@ Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks*
     slotSoundsPart->initSoundKnobs();
     automationPart->initAutomationParams();
 
-    Knob& tempo = makeKnob("knobTempo", 40, 220, saved("seqTempo", 120), 0, bpmText,
-                           [this](double v) {
-                               bpm = v;
-                               // Before startAudio nothing is sent; startAudio sends the tempo.
-                               if (audioStarted)
-                                   port.tempo(v);
-                               else
-                                   port.holdTempo(v);
-                               applyEchoTimes();
+    transportPart->initTempo();
                                slotSounds().delaySyncFollow();
-                               persist("seqTempo", v);
-                           });
-    bpm = tempo.value;
-    port.holdTempo(bpm);
-
-    const double div = saved("seqClockDiv", 6);
-    if (isClockDivision(div))
-        clockDiv = div;
 
     edit().tv8ConvertAllSteps();
     initSlots();
@@ -108,7 +81,7 @@ Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks*
     loop.add([this] { tv8SleepTick(); }, 300, true);
 
     applyMutes();
-    renderAll();
+    transport().renderAll();
 }
 
 Tavrin::~Tavrin() = default;
@@ -126,7 +99,7 @@ void Tavrin::startAudio()
         tv8ChainAwake(s, true);
     };
 
-    port.tempo(bpm);
+    port.tempo(transport().bpm());
     port.gain(GainNode::InstrumentMaster, 0, ParamOp::SetValue, panel->instrumentMaster / 100, 0, 0);
     port.gain(GainNode::DrumBus, 0, ParamOp::SetValue, drums().drumVolume() / 100, 0, 0);
     for (int v = 0; v < 11; ++v)
@@ -150,8 +123,8 @@ void Tavrin::startAudio()
 
     tv8OnSynthReady();
 
-    sendModWheel(panel->modWheelPercent / 100, true);
-    setSustain(panel->sustain, true);
+    input().sendModWheel(panel->modWheelPercent / 100, true);
+    input().setSustain(panel->sustain, true);
 
     drums().efmApplyDrumMute();
     for (int v = 0; v < 11; ++v)
@@ -165,8 +138,8 @@ void Tavrin::startAudio()
 
 void Tavrin::onEngineReplaced()
 {
-    if (engineState && engineState->running)
-        stopSequencer();
+    if (transport().engineState() && transport().engineState()->running)
+        transport().stopSequencer();
 
     audioStarted = false;
     for (TavrinSlot& s : slots) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/core/Tavrin.h"
+#include "app/transport/Transport.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
@@ -126,7 +127,7 @@ void Drums::drumPaste()
 {
     if (!state.drumClipboard)
         return;
-    for (const double p : hub.patternSelection())
+    for (const double p : hub.transport().patternSelection())
         if (model::DrumKit* kit = drumLanes(hub.slots[0], std::trunc(p)))
             writeLanes(*kit, *state.drumClipboard);
     hub.hooks.renderDrumGrid();
@@ -160,8 +161,8 @@ void Drums::drumCopyPattern(int from, int to)
 
 int Drums::drumCopyToRange()
 {
-    const double lo = model::jsMax(1, std::trunc(model::jsMin(hub.loopLo, hub.loopHi)));
-    const double hi = model::jsMin(16, std::trunc(model::jsMax(hub.loopLo, hub.loopHi)));
+    const double lo = model::jsMax(1, std::trunc(model::jsMin(hub.transport().loopLo(), hub.transport().loopHi())));
+    const double hi = model::jsMin(16, std::trunc(model::jsMax(hub.transport().loopLo(), hub.transport().loopHi())));
     const double selected = std::trunc(hub.editingSeq);
     int count = 0;
     // NaN bounds give an empty span; the numbers are 1..16 inside the loop.

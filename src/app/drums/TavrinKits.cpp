@@ -7,6 +7,7 @@
 
 #include "app/core/Tavrin.h"
 #include "app/slots/Knob.h"
+#include "app/transport/Transport.h"
 #include "sounds/DrumSettings.h"
 #include "sounds/DrumTables.h"
 #include "model/ScriptNumber.h"
@@ -135,7 +136,7 @@ void Drums::drumLoadBeat(int n)
         written[v] = laneFromText(lanes->get(model::kDrumKeys[v]));
 
     model::PatternRow& list = hub.slots[0].song;
-    for (const double p : hub.patternSelection()) {
+    for (const double p : hub.transport().patternSelection()) {
         // The selection is stored as given: only drum patterns 1..16 exist to be written.
         if (!(p >= 1 && p <= 16))
             continue;

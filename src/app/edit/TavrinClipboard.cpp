@@ -9,6 +9,7 @@
 
 #include "app/core/Tavrin.h"
 #include "app/sets/Sets.h"
+#include "app/transport/Transport.h"
 #include "model/NotePitch.h"
 #include "model/StepPitch.h"
 
@@ -143,9 +144,9 @@ void Edit::seqPaste()
     if (!patternClip || hub.sets().readOnlyView())
         return;
     // The selection may come from a damaged session: only its patterns 1..16 are written.
-    for (const double n : hub.patternSelection())
+    for (const double n : hub.transport().patternSelection())
         pasteClipInto(*patternClip, n);
-    hub.renderAll();
+    hub.transport().renderAll();
 }
 
 bool Edit::copyPatternToAll()
@@ -159,7 +160,7 @@ bool Edit::copyPatternToAll()
             pasteClipInto(clip, n);
     if (hub.sets().readOnlyView())
         hub.sets().doItHeard();
-    hub.renderAll();
+    hub.transport().renderAll();
     return true;
 }
 
@@ -179,17 +180,17 @@ void Edit::copyPatternBetween(const std::string& fromSet, int from, const std::s
     TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
     if (fromRow != "orig" || toRow != "orig")
         hub.sets().tv8Sets(slot);
-    model::Pattern* source = patternOf(&hub.tv8SetArr(slot, fromRow), from);
+    model::Pattern* source = patternOf(&hub.transport().tv8SetArr(slot, fromRow), from);
     if (!hub.sets().tv8Filled(source))
         return;
 
-    model::PatternRow& dest = hub.tv8SetArr(slot, toRow);
+    model::PatternRow& dest = hub.transport().tv8SetArr(slot, toRow);
     if (dest.size() < 16)
         return;
     auto& entry = dest[static_cast<std::size_t>(to) - 1];
     if (toRow == "build") {
         entry = hub.sets().tv8CopyForBuild(*source, to - 1);
-        hub.renderAll();
+        hub.transport().renderAll();
         return;
     }
     if (!entry)
@@ -197,7 +198,7 @@ void Edit::copyPatternBetween(const std::string& fromSet, int from, const std::s
     pasteClipInto(clipOf(*source), *entry);
     if (toRow == "cap")
         hub.sets().doItHeard();
-    hub.renderAll();
+    hub.transport().renderAll();
 }
 
 void Edit::copyPatternInSet(const std::string& set, int from, int to)
@@ -226,7 +227,7 @@ void Edit::tfRetro()
 void Edit::tfRandomize()
 {
     if (model::Pattern* p = patternOf(hub.viewSong, hub.editingSeq)) {
-        p->part.steps = seq::randomizeSteps(p->part.steps, hub.rngFn());
+        p->part.steps = seq::randomizeSteps(p->part.steps, hub.transport().rngFn());
         hub.hooks.renderSteps();
     }
 }

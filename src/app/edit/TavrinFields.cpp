@@ -9,6 +9,8 @@
 
 #include "app/core/Tavrin.h"
 #include "app/files/Files.h"
+#include "app/input/Input.h"
+#include "app/transport/Transport.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
 #include "model/StepPitch.h"
@@ -29,7 +31,7 @@ const std::vector<int>* scaleOf(double scale)
 // The pattern field edits write to, or null when the selected pattern names none.
 model::Pattern* editedPattern(Tavrin& hub)
 {
-    model::PatternRow& row = hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
+    model::PatternRow& row = hub.transport().tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
     return isPatternNumber(row, hub.editingSeq) ? row[static_cast<std::size_t>(hub.editingSeq) - 1].get()
                                                  : nullptr;
 }
@@ -97,7 +99,7 @@ void Edit::bumpField(const std::string& name, double delta)
     if (name == "start" || name == "length")
         hub.hooks.renderStepMods();
     if (name == "next")
-        hub.renderBank();
+        hub.transport().renderBank();
 }
 
 void Edit::setScale(double scale)
@@ -119,7 +121,7 @@ void Edit::setSelectedStepValue(double value)
         return;
     p->part.steps[static_cast<std::size_t>(hub.selectedStep) - 1] = value;
     hub.hooks.renderSteps();
-    hub.advanceSelectedStep();
+    hub.input().advanceSelectedStep();
 }
 
 // ------ KEY
@@ -153,7 +155,7 @@ void Edit::setKey(double root, double scale)
     if (!std::isnan(r))
         keyRootPc = r;
     keyScaleIndex = scaleOf(scale) ? scale : 0;
-    hub.renderAll();
+    hub.transport().renderAll();
     hub.files().sessionSave();
 }
 

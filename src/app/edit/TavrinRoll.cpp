@@ -9,8 +9,9 @@
 #include <utility>
 
 #include "app/core/Tavrin.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/sets/Sets.h"
+#include "app/transport/Transport.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
 
@@ -98,7 +99,7 @@ int Edit::rollMouseMay()
 {
     const TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
     const bool otherSet = slot.sets && (slot.sets->view == "cap" || slot.sets->view == "build");
-    return otherSet || hub.recording->recArmed ? 2 : 1;
+    return otherSet || hub.input().recArmed() ? 2 : 1;
 }
 
 bool Edit::rollDivOn()
@@ -189,11 +190,11 @@ void Edit::rollPress(double time, double pitch, std::shared_ptr<model::Note> not
     if (n == hub.editingSeq) {
         hub.selectedStep = e;
         hub.hooks.updateKbSelectedStepLabel();
-    } else if (!hub.playing) {
+    } else if (!hub.transport().playing()) {
         hub.editingSeq = n;
-        hub.setPatternSelection(n, n);
+        hub.transport().setPatternSelection(n, n);
         hub.selectedStep = e;
-        hub.renderAll();
+        hub.transport().renderAll();
     }
     hub.hooks.roll();
 }
@@ -252,7 +253,7 @@ void Edit::rollRelease()
     const RollGesture ended = std::move(*gesture);
     gesture.reset();
     const model::PatternRow& song =
-        hub.viewSong ? *hub.viewSong : hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
+        hub.viewSong ? *hub.viewSong : hub.transport().tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
     const auto pattern = isPatternNumber(song, ended.num) ? song[static_cast<std::size_t>(ended.num) - 1] : nullptr;
     if (pattern) {
         const auto& notes = pattern->part.notes;
@@ -307,9 +308,9 @@ void Edit::rollAudition(double pitch)
     if (!(x >= 0 && x <= 127))
         return;
     const int note = static_cast<int>(x);
-    hub.noteOn(note, 100);
+    hub.input().noteOn(note, 100);
     // Each preview ends on its own timer, so overlapping previews all end.
-    hub.loop.add([this, note] { hub.noteOff(note); }, kPreviewMs, false);
+    hub.loop.add([this, note] { hub.input().noteOff(note); }, kPreviewMs, false);
 }
 
 void Edit::setEntryStep(double step)
@@ -323,12 +324,12 @@ void Edit::setEntryStep(double step)
         hub.hooks.updateKbSelectedStepLabel();
         return;
     }
-    if (hub.playing)
+    if (hub.transport().playing())
         return;
     hub.editingSeq = n;
-    hub.setPatternSelection(n, n);
+    hub.transport().setPatternSelection(n, n);
     hub.selectedStep = e;
-    hub.renderAll();
+    hub.transport().renderAll();
 }
 
 void Edit::forgetGestures()
@@ -391,7 +392,7 @@ void Edit::velEnd()
 void Edit::applyNoteOffset()
 {
     const model::PatternRow& song =
-        hub.viewSong ? *hub.viewSong : hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
+        hub.viewSong ? *hub.viewSong : hub.transport().tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
     if (!isPatternNumber(song, hub.editingSeq))
         return;
     model::Pattern& pattern = *song[static_cast<std::size_t>(hub.editingSeq) - 1];
@@ -417,7 +418,7 @@ void Edit::applyNoteOffset()
     if (hub.sets().readOnlyView())
         hub.sets().doItHeard();
     hub.hooks.renderSeqParams();
-    hub.renderAll();
+    hub.transport().renderAll();
 }
 
 void Edit::rollEdited()

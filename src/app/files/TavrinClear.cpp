@@ -14,11 +14,12 @@
 #include "app/drums/Drums.h"
 #include "app/edit/Edit.h"
 #include "app/gen/IdeaState.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/lens/Lens.h"
 #include "app/slots/Knob.h"
 #include "app/slots/PanelState.h"
 #include "app/slots/Preview.h"
+#include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
 #include "model/Json.h"
 
@@ -33,7 +34,7 @@ const char* const kEchoKnobIds[] = {"knobDrumEchoDiv", "knobDrumEchoFb", "knobDr
 void dropGestures(Tavrin& hub)
 {
     hub.edit().forgetGestures();
-    hub.keepSetOnBankClick = false;
+    hub.transport().putKeepSetOnBankClick(false);
     hub.twist().clearMessage();
     hub.lens().dropGestures();
 }
@@ -48,14 +49,12 @@ void Files::projectForget()
     hub.genEnsure();
     hub.genClose();
 
-    if (hub.seqRunning())
-        hub.stopSequencer();
-    if (hub.recording->recArmed)
-        hub.setRecArmed(false);
+    if (hub.transport().seqRunning())
+        hub.transport().stopSequencer();
+    if (hub.input().recArmed())
+        hub.input().setRecArmed(false);
 
-    hub.recording->recHeld.clear();
-    hub.recording->recReplaceGroup.clear();
-    hub.recording->stepEntryKeys.clear();
+    hub.input().forgetHeld();
     hub.automation().clearTouched();
 
     hub.tv8Panic();
@@ -100,22 +99,22 @@ void Files::clearAll()
     hub.applyMutes();
 
     hub.setInstrumentMaster(fresh.hub.panel->instrumentMaster);
-    hub.releaseBend();
-    hub.sendModWheel(0, false);
-    hub.setSustain(false, false);
+    hub.input().releaseBend();
+    hub.input().sendModWheel(0, false);
+    hub.input().setSustain(false, false);
 
-    hub.setTempo(fresh.hub.bpm);
-    hub.setClockDiv(fresh.hub.clockDiv);
+    hub.transport().setTempo(fresh.hub.transport().bpm());
+    hub.transport().setClockDiv(fresh.hub.transport().clockDiv());
     clearDrumSoundFrom(fresh.hub);
 
     hub.editingSeq = 1;
     hub.selectedStep = 1;
-    hub.setPatternSelection(1, 1);
-    hub.resetSequencer();
+    hub.transport().setPatternSelection(1, 1);
+    hub.transport().resetSequencer();
 
     hub.hooks.renderAutoLanes();
     hub.hooks.paintSlots();
-    hub.renderAll();
+    hub.transport().renderAll();
     sessionSave();
 }
 
@@ -129,9 +128,7 @@ void Files::clearSome(const ClearWhat& what)
         return;
     hub.preview().stopPreview();
     if (patterns) {
-        hub.recording->recHeld.clear();
-        hub.recording->recReplaceGroup.clear();
-        hub.recording->stepEntryKeys.clear();
+        hub.input().forgetHeld();
     }
     hub.tv8Panic();
 
@@ -211,14 +208,14 @@ void Files::clearSome(const ClearWhat& what)
     if (what.drumSound)
         clearDrumSoundFrom(fresh->hub);
 
-    hub.viewSong = &hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
+    hub.viewSong = &hub.transport().tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
     dropGestures(hub);
     if (patterns)
-        hub.updateBankState();
+        hub.transport().updateBankState();
     hub.hooks.renderAutoLanes();
     hub.hooks.renderDrumGrid();
     hub.hooks.paintSlots();
-    hub.renderAll();
+    hub.transport().renderAll();
     sessionSave();
 }
 

@@ -13,6 +13,7 @@
 #include "app/core/EngineIo.h"
 #include "app/core/Tavrin.h"
 #include "app/drums/Drums.h"
+#include "app/transport/Transport.h"
 #include "midi/ExportRecording.h"
 #include "midi/MidiFile.h"
 #include "project/Project.h"
@@ -105,28 +106,28 @@ std::string Files::midiRender(const project::Project& project, MidiExportInfo* i
     hub.drums().putVoiceSolos({});
     hub.drums().putDrumMuted(false);
     hub.drums().putDrumSolo(false);
-    if (hub.seqRunning())
-        hub.stopSequencer();
-    hub.engineState.reset();
+    if (hub.transport().seqRunning())
+        hub.transport().stopSequencer();
+    hub.transport().putEngineState(std::nullopt);
 
     Recorder rec;
-    rec.chained = hub.nextChain && hub.loopLo < hub.loopHi;
-    if (hub.nextChain)
-        hub.editingSeq = hub.loopLo;
+    rec.chained = hub.transport().nextChain() && hub.transport().loopLo() < hub.transport().loopHi();
+    if (hub.transport().nextChain())
+        hub.editingSeq = hub.transport().loopLo();
     rec.startPattern = hub.editingSeq;
 
     hub.playedHook = [&rec](const Tavrin::PlayedEvent& e) { rec.add(e); };
-    hub.startSequencer();
+    hub.transport().startSequencer();
     while (rec.out.end < 0 && loop.now < kVirtualCapMs)
         loop.advanceTo(loop.now + kStrideMs);
     // Releases reported after the end may still close notes of the pass.
     loop.advanceTo(loop.now + 500);
     hub.playedHook = nullptr;
-    hub.stopSequencer();
+    hub.transport().stopSequencer();
 
     rec.out.stopTime = loop.now / 1000;
-    rec.out.bpm = hub.bpm;
-    rec.out.clockDiv = hub.clockDiv;
+    rec.out.bpm = hub.transport().bpm();
+    rec.out.clockDiv = hub.transport().clockDiv();
     for (std::size_t s = 0; s < 4; ++s)
         rec.out.roles[s] = hub.slots[s].name;
     midi::File file;

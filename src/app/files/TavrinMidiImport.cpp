@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "app/core/Tavrin.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
+#include "app/transport/Transport.h"
 #include "midi/GmDrum.h"
 #include "midi/MidiFile.h"
 #include "model/Energy.h"
@@ -141,12 +142,12 @@ Files::MidiImportInfo Files::midiImport(const std::string& bytes)
     }
 
     giveSlots(parts, info.lines);
-    const double tps = file.division * hub.clockDiv / 24;
+    const double tps = file.division * hub.transport().clockDiv() / 24;
 
-    if (hub.seqRunning())
-        hub.stopSequencer();
-    if (hub.recording->recArmed)
-        hub.setRecArmed(false);
+    if (hub.transport().seqRunning())
+        hub.transport().stopSequencer();
+    if (hub.input().recArmed())
+        hub.input().setRecArmed(false);
     ClearWhat what;
     what.original = what.captured = what.build = what.drumPatterns = what.allSlots = true;
     clearSome(what);
@@ -238,22 +239,22 @@ Files::MidiImportInfo Files::midiImport(const std::string& bytes)
         info.lines.push_back(std::to_string(ccs) + " control changes and " + std::to_string(bends)
                              + " pitch bends left out (automation is not imported)");
     if (!file.tempos.empty()) {
-        hub.setTempo(model::jsMax(20, model::jsMin(300, model::jsRound(file.tempos.front().bpm))));
+        hub.transport().setTempo(model::jsMax(20, model::jsMin(300, model::jsRound(file.tempos.front().bpm))));
         if (file.tempos.size() > 1)
-            info.lines.push_back("tempo changes left out: " + json::jsNumber(hub.bpm) + " BPM throughout");
+            info.lines.push_back("tempo changes left out: " + json::jsNumber(hub.transport().bpm()) + " BPM throughout");
     }
 
-    info.tempo = hub.bpm;
+    info.tempo = hub.transport().bpm();
     info.patterns = std::max(highest, 1);
     hub.editingSeq = 1;
-    hub.setPatternSelection(1, 1);
-    if (hub.engineState)
-        hub.engineState->playback = hub.enterSequenceAtStart(1);
-    hub.setLoopRange(1, info.patterns);
-    if (info.patterns > 1 && !hub.nextChain)
-        hub.toggleChain();
-    hub.viewSong = &hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
-    hub.renderAll();
+    hub.transport().setPatternSelection(1, 1);
+    if (hub.transport().engineState())
+        hub.transport().putPlayback(hub.input().enterSequenceAtStart(1));
+    hub.transport().setLoopRange(1, info.patterns);
+    if (info.patterns > 1 && !hub.transport().nextChain())
+        hub.transport().toggleChain();
+    hub.viewSong = &hub.transport().tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
+    hub.transport().renderAll();
     info.ok = true;
     return info;
 }

@@ -16,8 +16,10 @@
 #include "app/drums/Drums.h"
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"
+#include "app/input/Input.h"
 #include "app/slots/Knob.h"
 #include "app/slots/PanelState.h"
+#include "app/transport/Transport.h"
 #include "model/Segment.h"
 #include "project/Project.h"
 #include "project/ProjectReader.h"
@@ -169,11 +171,11 @@ project::Project Files::projectCapture()
 
     project::Music& m = r.music;
     m.random = objectOrEmpty(carriedRandom);
-    m.tempo = hub.bpm;
-    m.clockDiv = hub.clockDiv;
-    m.chain = hub.nextChain;
-    m.loopFrom = hub.loopLo;
-    m.loopTo = hub.loopHi;
+    m.tempo = hub.transport().bpm();
+    m.clockDiv = hub.transport().clockDiv();
+    m.chain = hub.transport().nextChain();
+    m.loopFrom = hub.transport().loopLo();
+    m.loopTo = hub.transport().loopHi();
     m.keyRoot = whole(hub.edit().keyRoot());
     m.keyScale = whole(hub.edit().keyScale());
     m.master = hub.panel->instrumentMaster;
@@ -235,9 +237,9 @@ project::Project Files::projectCapture()
     e.activeSlot = hub.activeSlot;
     e.editingSeq = hub.editingSeq;
     e.selectedStep = hub.selectedStep;
-    e.selectionLo = hub.selLo;
-    e.selectionHi = hub.selHi;
-    e.drumSync = hub.drumSync;
+    e.selectionLo = hub.transport().selLo();
+    e.selectionHi = hub.transport().selHi();
+    e.drumSync = hub.transport().drumSync();
     const Value gen = hub.genSettingsJson();
     e.generatorVal = genMember(gen, "val");
     e.generatorEn = genMember(gen, "en");
@@ -288,17 +290,17 @@ project::Report Files::projectApply(const project::Project& record)
         hub.setSlotGain(i);
     hub.saveSlotMix();
     hub.setInstrumentMaster(m.master);
-    hub.releaseBend();
-    hub.sendModWheel(0, false);
-    hub.setSustain(false, false);
+    hub.input().releaseBend();
+    hub.input().sendModWheel(0, false);
+    hub.input().setSustain(false, false);
 
-    hub.setTempo(m.tempo);
-    hub.setClockDiv(m.clockDiv);
-    if (hub.nextChain != m.chain)
-        hub.toggleChain();
+    hub.transport().setTempo(m.tempo);
+    hub.transport().setClockDiv(m.clockDiv);
+    if (hub.transport().nextChain() != m.chain)
+        hub.transport().toggleChain();
     // The tick code indexes patterns with the LOOP ends: a record built in code gets the
     // range's own rule, which changes nothing for one the reader or a capture made.
-    hub.setLoopRange(m.loopFrom, m.loopTo);
+    hub.transport().setLoopRange(m.loopFrom, m.loopTo);
 
     const project::Drums& d = m.drums;
     hub.drums().putDrumMuted(d.mute);
@@ -330,11 +332,11 @@ project::Report Files::projectApply(const project::Project& record)
     hub.applyMutes();
     // The rewind also selects pattern 1; the record's editor state is kept, so that a
     // project opens on the pattern and selection it was saved with.
-    const double editing = hub.editingSeq, step = hub.selectedStep, lo = hub.selLo, hi = hub.selHi;
-    hub.resetSequencer();
+    const double editing = hub.editingSeq, step = hub.selectedStep, lo = hub.transport().selLo(), hi = hub.transport().selHi();
+    hub.transport().resetSequencer();
     hub.editingSeq = editing;
     hub.selectedStep = step;
-    hub.setPatternSelection(lo, hi);
+    hub.transport().setPatternSelection(lo, hi);
 
     projectMeta = record.meta;
     carriedExtensions = objectOrEmpty(record.extensions);
@@ -343,7 +345,7 @@ project::Report Files::projectApply(const project::Project& record)
     hub.hooks.drumFmPaintPanel();
     hub.hooks.renderAutoLanes();
     hub.hooks.paintSlots();
-    hub.renderAll();
+    hub.transport().renderAll();
     sessionSave();
     return report;
 }

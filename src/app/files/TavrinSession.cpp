@@ -14,11 +14,12 @@
 #include "app/drums/Drums.h"
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
 #include "app/slots/Knob.h"
 #include "app/slots/SlotSounds.h"
+#include "app/transport/Transport.h"
 #include "model/ScriptNumber.h"
 #include "model/StepPitch.h"
 #include "project/SessionRead.h"
@@ -88,28 +89,28 @@ Value Files::sessionToJson()
     auto flag = [&doc](const char* key, bool v) { doc.set(key, json::boolValue(v)); };
     num("v", 1);
     num("activeSlot", hub.activeSlot);
-    num("bpm", hub.bpm);
-    num("clockDiv", hub.clockDiv);
+    num("bpm", hub.transport().bpm());
+    num("clockDiv", hub.transport().clockDiv());
     num("keyRoot", hub.edit().keyRoot());
     num("keyScale", hub.edit().keyScale());
     num("editingSeq", hub.editingSeq);
     num("selectedStep", hub.selectedStep);
-    num("selLo", hub.selLo);
-    num("selHi", hub.selHi);
-    flag("playing", hub.seqRunning());
-    doc.set("recMode", json::stringValue(hub.recording->recMode));
-    flag("recQuantize", hub.recording->recQuantize);
-    flag("velocityMode", hub.recording->velocityMode);
-    flag("nextChain", hub.nextChain);
-    num("loopLo", hub.loopLo);
-    num("loopHi", hub.loopHi);
+    num("selLo", hub.transport().selLo());
+    num("selHi", hub.transport().selHi());
+    flag("playing", hub.transport().seqRunning());
+    doc.set("recMode", json::stringValue(hub.input().recMode()));
+    flag("recQuantize", hub.input().recQuantize());
+    flag("velocityMode", hub.input().velocityMode());
+    flag("nextChain", hub.transport().nextChain());
+    num("loopLo", hub.transport().loopLo());
+    num("loopHi", hub.transport().loopHi());
     num("devAmount", hub.lens().developAmount());
     num("devSeed", hub.lens().developSeed());
     flag("devDrums", hub.lens().developDrums());
     flag("devPattern", hub.lens().developPattern());
     doc.set("devEnergy", arrayOf(hub.lens().developEnergy()));
     doc.set("devGroove", arrayOf(hub.lens().developGroove()));
-    flag("drumSync", hub.drumSync);
+    flag("drumSync", hub.transport().drumSync());
     doc.set("gen", hub.genSettingsJson());
 
     Value laneList;
@@ -369,12 +370,12 @@ bool Files::sessionRead(const Value& doc, project::session::Record& out)
         const double sc = std::trunc(getNum(doc, "keyScale", 0));
         out.keyScale = sc >= 0 && sc < 1e6 && seq::kScaleIntervals.count(static_cast<int>(sc)) ? sc : 0;
     }
-    out.recMode = getStr(doc, "recMode", hub.recording->recMode);
-    out.recQuantize = getBool(doc, "recQuantize", hub.recording->recQuantize);
-    out.velocityMode = getBool(doc, "velocityMode", hub.recording->velocityMode);
-    out.nextChain = getBool(doc, "nextChain", hub.nextChain);
-    out.loopLo = getNum(doc, "loopLo", hub.loopLo);
-    out.loopHi = getNum(doc, "loopHi", hub.loopHi);
+    out.recMode = getStr(doc, "recMode", hub.input().recMode());
+    out.recQuantize = getBool(doc, "recQuantize", hub.input().recQuantize());
+    out.velocityMode = getBool(doc, "velocityMode", hub.input().velocityMode());
+    out.nextChain = getBool(doc, "nextChain", hub.transport().nextChain());
+    out.loopLo = getNum(doc, "loopLo", hub.transport().loopLo());
+    out.loopHi = getNum(doc, "loopHi", hub.transport().loopHi());
 
     out.devAmount = std::clamp(getNum(doc, "devAmount", 25), 5.0, 100.0);
     out.devSeed = std::max(getNum(doc, "devSeed", 0), 0.0);
@@ -385,7 +386,7 @@ bool Files::sessionRead(const Value& doc, project::session::Record& out)
     readCurve(doc.get("devGroove"), out.devGroove);
     readCurve(doc.get("devEnergy"), out.devEnergy);
 
-    out.drumSync = getBool(doc, "drumSync", hub.drumSync);
+    out.drumSync = getBool(doc, "drumSync", hub.transport().drumSync());
     if (const Value* gen = doc.get("gen"); gen && gen->kind == Kind::Object)
         out.gen = *gen;
     if (const Value* laneList = doc.get("lanes"); laneList && laneList->kind == Kind::Array) {
@@ -469,23 +470,23 @@ bool Files::sessionFromJson(const Value& doc)
 
     if (Knob* k = hub.knob("knobTempo"); k && !std::isnan(r.bpm)) {
         k->set(r.bpm, false);
-        hub.bpm = k->value;
+        hub.transport().putTempo(k->value);
         // At construction nothing reaches the port yet: startAudio sends the tempo.
         if (hub.audioStarted)
-            hub.port.tempo(hub.bpm);
+            hub.port.tempo(hub.transport().bpm());
         else
-            hub.port.holdTempo(hub.bpm);
+            hub.port.holdTempo(hub.transport().bpm());
     }
 
     if (!std::isnan(r.clockDiv))
-        hub.setClockDiv(r.clockDiv);
+        hub.transport().setClockDiv(r.clockDiv);
     hub.edit().putKey(r.keyRoot, r.keyScale);
-    hub.recording->recMode = std::move(r.recMode);
-    hub.recording->recQuantize = r.recQuantize;
-    hub.recording->velocityMode = r.velocityMode;
-    hub.nextChain = r.nextChain;
+    hub.input().putRecMode(std::move(r.recMode));
+    hub.input().putRecQuantize(r.recQuantize);
+    hub.input().putVelocityMode(r.velocityMode);
+    hub.transport().putChain(r.nextChain);
     // The tick code indexes patterns with the LOOP ends, so they follow the range's own rule.
-    hub.setLoopRange(r.loopLo, r.loopHi);
+    hub.transport().setLoopRange(r.loopLo, r.loopHi);
 
     hub.lens().putDevelopAmount(r.devAmount);
     hub.lens().putDevelopSeed(r.devSeed);
@@ -495,7 +496,7 @@ bool Files::sessionFromJson(const Value& doc)
     hub.lens().putDevelopEnergy(r.devEnergy);
     hub.lens().putDevelopGroove(r.devGroove);
 
-    hub.drumSync = r.drumSync;
+    hub.transport().putDrumSync(r.drumSync);
     if (r.gen)
         hub.genSettingsFromJson(*r.gen);
     if (r.lanes) {
@@ -517,7 +518,7 @@ bool Files::sessionFromJson(const Value& doc)
     hub.lens().tv8StampCatchUp();
 
     hub.activeSlot = r.activeSlot;
-    hub.viewSong = &hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
+    hub.viewSong = &hub.transport().tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
     // The pad knobs mirror the selected slot's pads; the sounds above synced them to the
     // slot selected before, so a document whose slot is another would leave the pads
     // showing, automating and recording that slot's positions.
@@ -525,9 +526,9 @@ bool Files::sessionFromJson(const Value& doc)
 
     hub.editingSeq = r.editingSeq;
     hub.selectedStep = r.selectedStep;
-    hub.setPatternSelection(r.selLo, r.selHi);
-    if (hub.editingSeq < hub.selLo || hub.editingSeq > hub.selHi)
-        hub.setPatternSelection(hub.editingSeq, hub.editingSeq);
+    hub.transport().setPatternSelection(r.selLo, r.selHi);
+    if (hub.editingSeq < hub.transport().selLo() || hub.editingSeq > hub.transport().selHi())
+        hub.transport().setPatternSelection(hub.editingSeq, hub.editingSeq);
     return true;
 }
 

@@ -10,8 +10,9 @@
 #include "app/core/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/edit/Edit.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/sets/Sets.h"
+#include "app/transport/Transport.h"
 #include "model/PatternJson.h"
 #include "model/SeqCore.h"
 
@@ -88,7 +89,7 @@ const char* engineName(mix::DrumEngine e)
 json::Value Files::snapshot(const std::string& area)
 {
     if (area == "transport")
-        return hub.engineState ? seq::toJson(*hub.engineState) : json::Value{};
+        return hub.transport().engineState() ? seq::toJson(*hub.transport().engineState()) : json::Value{};
 
     if (area.rfind("song", 0) == 0) {
         const int k = area.size() == 4 ? 0 : slotAfterPrefix(area);
@@ -134,10 +135,10 @@ json::Value Files::snapshot(const std::string& area)
         json::Value o;
         o.set("editingSeq", json::numberValue(hub.editingSeq));
         o.set("selectedStep", json::numberValue(hub.selectedStep));
-        o.set("bpm", json::numberValue(hub.bpm));
-        o.set("clockDiv", json::numberValue(hub.clockDiv));
-        o.set("recArmed", json::boolValue(hub.recording->recArmed));
-        o.set("recMode", json::stringValue(hub.recording->recMode));
+        o.set("bpm", json::numberValue(hub.transport().bpm()));
+        o.set("clockDiv", json::numberValue(hub.transport().clockDiv()));
+        o.set("recArmed", json::boolValue(hub.input().recArmed()));
+        o.set("recMode", json::stringValue(hub.input().recMode()));
         o.set("active", json::numberValue(hub.activeSlot));
         return o;
     }

@@ -8,7 +8,8 @@
 #include "app/gen/GenIdea.h"
 #include "app/gen/GenStatus.h"
 #include "app/gen/IdeaState.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
+#include "app/transport/Transport.h"
 
 namespace tv8::app {
 
@@ -30,8 +31,8 @@ void Tavrin::genOpen()
 {
     genEnsure();
     genStopPreview();
-    if (recording->recArmed)
-        setRecArmed(false);
+    if (input().recArmed())
+        input().setRecArmed(false);
     genSetProj();
     GenState& st = *idea->genState;
     const gen::Proj& proj = *idea->genProj;
@@ -56,7 +57,7 @@ void Tavrin::genClose()
         return;
     genStopPreview();
     idea->genState->open = false;
-    renderAll();
+    transport().renderAll();
 }
 
 void Tavrin::genSetDev(const std::string& key, bool on)

@@ -9,6 +9,7 @@
 
 #include "app/gen/GenIdea.h"
 #include "app/gen/IdeaState.h"
+#include "app/transport/Transport.h"
 #include "model/SeqCore.h"
 
 namespace tv8::app {
@@ -18,28 +19,29 @@ void Tavrin::genPlayPreview(std::shared_ptr<GenVariation> variation, int index)
     if (!variation)
         return;
     genEnsure();
-    if (seqRunning())
-        stopSequencer();
+    if (transport().seqRunning())
+        transport().stopSequencer();
     idea->genPreview = GenPreview{variation->songs, variation->drums, std::max(1, variation->bars)};
     idea->genState->playing = index;
     tv8SleepTick();
-    if (engineState) {
-        seq::Playback& pb = engineState->playback;
-        pb.currentSequenceNumber = 1;
-        pb.queuedSequence.reset();
-        pb.pendingEnter.reset();
-        engineState->running = false;
+    if (transport().engineState()) {
+        seq::EngineState s = *transport().engineState();
+        s.playback.currentSequenceNumber = 1;
+        s.playback.queuedSequence.reset();
+        s.playback.pendingEnter.reset();
+        s.running = false;
+        transport().putEngineState(s);
     } else {
-        engineState = seq::seqInitialState(tv8PlaySong(slots[0]), 1, false);
+        transport().putEngineState(seq::seqInitialState(transport().tv8PlaySong(slots[0]), 1, false));
     }
     idea->genState->previewPlaying = false;
-    startSequencer();
+    transport().startSequencer();
 }
 
 void Tavrin::genStopPreview()
 {
-    if (seqRunning())
-        stopSequencer();
+    if (transport().seqRunning())
+        transport().stopSequencer();
     idea->genPreview.reset();
     if (idea->genState)
         idea->genState->playing = -1;
@@ -56,7 +58,7 @@ void Tavrin::genSwapPreview(const GenVariation& variation)
 
 bool Tavrin::genPaint(bool stopped)
 {
-    const bool on = !stopped && seqRunning() && idea->genPreview.has_value();
+    const bool on = !stopped && transport().seqRunning() && idea->genPreview.has_value();
     if (idea->genState)
         idea->genState->previewPlaying = on;
     return on;
@@ -69,7 +71,7 @@ std::shared_ptr<Tavrin::GenVariation> Tavrin::genSeedPreview()
     const gen::Proj& proj = *idea->genProj;
     auto v = std::make_shared<GenVariation>();
     for (std::size_t k = 0; k < 4; ++k) {
-        const model::PatternRow& row = tv8SetArr(slots[k], proj.slots[k].songSet);
+        const model::PatternRow& row = transport().tv8SetArr(slots[k], proj.slots[k].songSet);
         model::PatternRow& out = v->songs[k];
         for (std::size_t p = 0; p < 16; ++p) {
             const auto& src = p < row.size() && row[p] ? row[p] : model::makeDefaultSequence(int(p));
@@ -136,8 +138,8 @@ void Tavrin::genConvert(const GenVariation& variation)
         }
     }
     idea->genState->undo = std::move(undo);
-    viewSong = &tv8ViewSong(slots[static_cast<std::size_t>(activeSlot)]);
-    renderAll();
+    viewSong = &transport().tv8ViewSong(slots[static_cast<std::size_t>(activeSlot)]);
+    transport().renderAll();
 }
 
 void Tavrin::genUndoConvert()
@@ -166,8 +168,8 @@ void Tavrin::genUndoConvert()
             slots[k].sets->view = undo.sets[k]->second;
         }
     }
-    viewSong = &tv8ViewSong(slots[static_cast<std::size_t>(activeSlot)]);
-    renderAll();
+    viewSong = &transport().tv8ViewSong(slots[static_cast<std::size_t>(activeSlot)]);
+    transport().renderAll();
 }
 
 } // namespace tv8::app

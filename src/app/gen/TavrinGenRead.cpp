@@ -8,6 +8,7 @@
 
 #include "app/edit/Edit.h"
 #include "app/gen/IdeaState.h"
+#include "app/transport/Transport.h"
 #include "model/NotePitch.h"
 #include "app/gen/GenIdea.h"
 
@@ -26,7 +27,7 @@ std::unique_ptr<gen::Proj> Tavrin::genReadImpl()
         g.index = static_cast<int>(k);
         g.name = slot.name;
         g.songSet = slot.sets ? slot.sets->src : std::string("orig");
-        const model::PatternRow& song = tv8PlaySong(slot);
+        const model::PatternRow& song = transport().tv8PlaySong(slot);
         g.patterns = song;
         for (std::size_t p = 0; p < 16 && p < song.size(); ++p) {
             if (!song[p])
@@ -42,7 +43,7 @@ std::unique_ptr<gen::Proj> Tavrin::genReadImpl()
             g.role = gen::roleByNotes(g.notes);
     }
 
-    const model::PatternRow& drums = tv8DrumArr();
+    const model::PatternRow& drums = transport().tv8DrumArr();
     for (std::size_t p = 0; p < 16 && p < drums.size(); ++p) {
         if (!drums[p])
             continue;
@@ -55,7 +56,7 @@ std::unique_ptr<gen::Proj> Tavrin::genReadImpl()
 
     std::array<double, 16> lengths;
     lengths.fill(16);
-    const model::PatternRow& first = tv8PlaySong(slots[0]);
+    const model::PatternRow& first = transport().tv8PlaySong(slots[0]);
     for (std::size_t p = 0; p < 16 && p < first.size(); ++p)
         if (first[p])
             lengths[p] = first[p]->length;

@@ -1,12 +1,13 @@
 // Live MIDI and keyboard input: raw MIDI messages, the live note path to the selected slot
 // with the pressed keys and the note display, and the bend, wheel and sustain controls.
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/input/Input.h"
 
 #include <vector>
 
-#include "app/input/RecordingState.h"
+#include "app/core/Tavrin.h"
 #include "app/slots/PanelState.h"
+#include "app/transport/Transport.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
@@ -38,9 +39,11 @@ double clampTo(double v, double lo, double hi)
 
 } // namespace
 
+Input::Input(Tavrin& hub_) : hub(hub_) {}
+
 // ------ MIDI
 
-void Tavrin::handleMIDIMessage(const unsigned char* bytes, int length)
+void Input::handleMIDIMessage(const unsigned char* bytes, int length)
 {
     if (length <= 0 || !bytes)
         return;
@@ -53,9 +56,9 @@ void Tavrin::handleMIDIMessage(const unsigned char* bytes, int length)
 
     if (length >= 3 && type == 0x90 && data2 != 0) {
         noteOn(data1, data2);
-        if (recording->recArmed) {
-            const double v = recording->velocityMode ? data2 / 127.0 : 1.0;
-            if (seqRunning())
+        if (st.recArmed) {
+            const double v = st.velocityMode ? data2 / 127.0 : 1.0;
+            if (hub.transport().seqRunning())
                 recordNoteLive(data1, false, v);
             else
                 enterNoteAtSelectedStep(data1, false, v);
@@ -70,155 +73,155 @@ void Tavrin::handleMIDIMessage(const unsigned char* bytes, int length)
         tv8StepEntryUp(data1);
         return;
     case 0xE0:
-        setKnobById("knobPitchBend", (((data2 << 7) | data1) - 8192) * (1.0 / 8192));
+        hub.setKnobById("knobPitchBend", (((data2 << 7) | data1) - 8192) * (1.0 / 8192));
         return;
     case 0xB0:
         switch (data1) {
         case 64:
-            panel->sustain = data2 >= 64;
-            if (audioStarted)
-                port.synthPost(activeSlot, message(SlotMessage::Sustain, 0, panel->sustain ? 1 : 0));
+            hub.panel->sustain = data2 >= 64;
+            if (hub.audioStarted)
+                hub.port.synthPost(hub.activeSlot, message(SlotMessage::Sustain, 0, hub.panel->sustain ? 1 : 0));
             return;
         case 123:
             midiAllNotesOff();
             return;
         case 120:
-            tv8Panic();
+            hub.tv8Panic();
             return;
         case 1:
-            setKnobById("knobModWheel", data2 / 127.0);
+            hub.setKnobById("knobModWheel", data2 / 127.0);
             return;
         default:
             return;
         }
     case 0xD0:
-        if (audioStarted)
-            port.synthPost(activeSlot, message(SlotMessage::ChannelPressure, data1, data1 / 127.0));
+        if (hub.audioStarted)
+            hub.port.synthPost(hub.activeSlot, message(SlotMessage::ChannelPressure, data1, data1 / 127.0));
         return;
     case 0xA0:
-        if (audioStarted)
-            port.synthPost(activeSlot, message(SlotMessage::KeyPressure, data1, data2 / 127.0));
+        if (hub.audioStarted)
+            hub.port.synthPost(hub.activeSlot, message(SlotMessage::KeyPressure, data1, data2 / 127.0));
         return;
     default:
         return;
     }
 }
 
-void Tavrin::midiAllNotesOff()
+void Input::midiAllNotesOff()
 {
-    const std::vector<int> held(panel->highlightedKeys.begin(), panel->highlightedKeys.end());
+    const std::vector<int> held(hub.panel->highlightedKeys.begin(), hub.panel->highlightedKeys.end());
     for (int note : held) {
         noteOff(note);
         tv8RecRelease(note);
         tv8StepEntryUp(note);
     }
-    if (panel->sustain) {
-        panel->sustain = false;
-        if (audioStarted)
-            port.synthPost(activeSlot, message(SlotMessage::Sustain, 0, 0));
+    if (hub.panel->sustain) {
+        hub.panel->sustain = false;
+        if (hub.audioStarted)
+            hub.port.synthPost(hub.activeSlot, message(SlotMessage::Sustain, 0, 0));
     }
-    if (audioStarted)
+    if (hub.audioStarted)
         for (int s = 0; s < 4; ++s)
-            if (slots[static_cast<std::size_t>(s)].ready)
-                port.synthPost(s, message(SlotMessage::AllNotesOff, 0, 0));
-    panel->highlightedKeys.clear();
-    hooks.clearPressedKeys();
+            if (hub.slots[static_cast<std::size_t>(s)].ready)
+                hub.port.synthPost(s, message(SlotMessage::AllNotesOff, 0, 0));
+    hub.panel->highlightedKeys.clear();
+    hub.hooks.clearPressedKeys();
 }
 
 // ------ Notes
 
-void Tavrin::noteOn(int note, double velocity)
+void Input::noteOn(int note, double velocity)
 {
     if (isKey(note)) {
-        panel->highlightedKeys.insert(note);
-        hooks.highlightKey(note, true);
+        hub.panel->highlightedKeys.insert(note);
+        hub.hooks.highlightKey(note, true);
     }
     const bool silenced =
-        static_cast<unsigned>(activeSlot) < 4 && slots[static_cast<std::size_t>(activeSlot)].silenced;
+        static_cast<unsigned>(hub.activeSlot) < 4 && hub.slots[static_cast<std::size_t>(hub.activeSlot)].silenced;
     if (!silenced)
         triggerVoice(note, velocity, std::nullopt);
 }
 
-void Tavrin::noteOff(int note)
+void Input::noteOff(int note)
 {
     if (isKey(note)) {
-        panel->highlightedKeys.erase(note);
-        hooks.highlightKey(note, false);
+        hub.panel->highlightedKeys.erase(note);
+        hub.hooks.highlightKey(note, false);
     }
     // A silenced slot is released too: the note may have started before the mute.
     releaseVoice(std::nullopt, note);
 }
 
-void Tavrin::highlightKey(int note, bool on)
+void Input::highlightKey(int note, bool on)
 {
     if (!isKey(note))
         return;
     if (on)
-        panel->highlightedKeys.insert(note);
+        hub.panel->highlightedKeys.insert(note);
     else
-        panel->highlightedKeys.erase(note);
-    hooks.highlightKey(note, on);
+        hub.panel->highlightedKeys.erase(note);
+    hub.hooks.highlightKey(note, on);
 }
 
-void Tavrin::triggerVoice(int note, double velocity, std::optional<double> time)
+void Input::triggerVoice(int note, double velocity, std::optional<double> time)
 {
-    if (!audioStarted)
+    if (!hub.audioStarted)
         return;
-    port.synthPost(activeSlot, message(SlotMessage::NoteOn, note, clampTo(velocity / 127, 0, 1),
+    hub.port.synthPost(hub.activeSlot, message(SlotMessage::NoteOn, note, clampTo(velocity / 127, 0, 1),
                                        time.value_or(0)));
-    hooks.noteDisplay(note, true);
-    if (panel->noteDisplayTimer) {
-        loop.cancel(panel->noteDisplayTimer);
-        panel->noteDisplayTimer = 0;
+    hub.hooks.noteDisplay(note, true);
+    if (hub.panel->noteDisplayTimer) {
+        hub.loop.cancel(hub.panel->noteDisplayTimer);
+        hub.panel->noteDisplayTimer = 0;
     }
 }
 
-void Tavrin::releaseVoice(std::optional<double> time, std::optional<int> note)
+void Input::releaseVoice(std::optional<double> time, std::optional<int> note)
 {
-    if (!audioStarted)
+    if (!hub.audioStarted)
         return;
     if (note)
-        port.synthPost(activeSlot, message(SlotMessage::NoteOff, *note, 0, time.value_or(0)));
+        hub.port.synthPost(hub.activeSlot, message(SlotMessage::NoteOff, *note, 0, time.value_or(0)));
     else
-        port.synthPost(activeSlot, message(SlotMessage::AllNotesOff, 0, 0, time.value_or(0)));
-    if (panel->noteDisplayTimer)
-        loop.cancel(panel->noteDisplayTimer);
-    panel->noteDisplayTimer = loop.add(
+        hub.port.synthPost(hub.activeSlot, message(SlotMessage::AllNotesOff, 0, 0, time.value_or(0)));
+    if (hub.panel->noteDisplayTimer)
+        hub.loop.cancel(hub.panel->noteDisplayTimer);
+    hub.panel->noteDisplayTimer = hub.loop.add(
         [this] {
-            panel->noteDisplayTimer = 0;
-            hooks.noteDisplay(-1, false);
+            hub.panel->noteDisplayTimer = 0;
+            hub.hooks.noteDisplay(-1, false);
         },
         kNoteDisplayMs, false);
 }
 
 // ------ Performance controls
 
-void Tavrin::sendBendNorm(double x)
+void Input::sendBendNorm(double x)
 {
-    if (audioStarted)
-        port.synthPost(activeSlot, message(SlotMessage::PitchBend, 0, clampTo(x, -1, 1)));
+    if (hub.audioStarted)
+        hub.port.synthPost(hub.activeSlot, message(SlotMessage::PitchBend, 0, clampTo(x, -1, 1)));
 }
 
-void Tavrin::releaseBend()
+void Input::releaseBend()
 {
-    setKnobById("knobPitchBend", 0);
+    hub.setKnobById("knobPitchBend", 0);
 }
 
-void Tavrin::sendModWheel(double x, bool noPersist)
+void Input::sendModWheel(double x, bool noPersist)
 {
-    if (audioStarted)
-        port.synthPost(activeSlot, message(SlotMessage::ModWheel, 0, clampTo(x, 0, 1)));
+    if (hub.audioStarted)
+        hub.port.synthPost(hub.activeSlot, message(SlotMessage::ModWheel, 0, clampTo(x, 0, 1)));
     if (!noPersist)
-        persist("modWheel", x);
+        hub.persist("modWheel", x);
 }
 
-void Tavrin::setSustain(bool down, bool noPersist)
+void Input::setSustain(bool down, bool noPersist)
 {
-    panel->sustain = down;
-    if (audioStarted)
-        port.synthPost(activeSlot, message(SlotMessage::Sustain, 0, down ? 1 : 0));
+    hub.panel->sustain = down;
+    if (hub.audioStarted)
+        hub.port.synthPost(hub.activeSlot, message(SlotMessage::Sustain, 0, down ? 1 : 0));
     if (!noPersist)
-        persist("sustainPedal", std::string(down ? "1" : "0"));
+        hub.persist("sustainPedal", std::string(down ? "1" : "0"));
 }
 
 } // namespace tv8::app

@@ -1,11 +1,13 @@
 // Note playing: the per-tick run of a slot's note list, and the note primitives every
 // player uses (note on, release of one sounding note, all notes off, release of all).
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/input/Input.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "app/core/Tavrin.h"
+#include "app/transport/Transport.h"
 #include "model/NotePitch.h"
 #include "model/LensPlay.h"
 #include "model/ScriptNumber.h"
@@ -39,83 +41,83 @@ constexpr double kMaxRatchet = 64;
 
 // ------ Primitives
 
-void Tavrin::tv8SlotNoteOnTo(int slot, int note, double velocity, std::optional<double> time)
+void Input::tv8SlotNoteOnTo(int slot, int note, double velocity, std::optional<double> time)
 {
     if (!validSlot(slot))
         return;
-    if (playedHook) {
-        PlayedEvent e;
+    if (hub.playedHook) {
+        Tavrin::PlayedEvent e;
         e.kind = 0;
         e.slot = slot;
-        e.time = time ? *time : port.currentTime();
+        e.time = time ? *time : hub.port.currentTime();
         e.note = note;
         e.value = velocity;
-        playedHook(e);
+        hub.playedHook(e);
     }
-    const TavrinSlot& s = slots[static_cast<std::size_t>(slot)];
-    if (!audioStarted || !s.ready || s.silenced)
+    const TavrinSlot& s = hub.slots[static_cast<std::size_t>(slot)];
+    if (!hub.audioStarted || !s.ready || s.silenced)
         return;
     SlotMessage m;
     m.kind = SlotMessage::NoteOn;
     m.note = note;
     m.value = model::jsMin(1, model::jsMax(0, velocity / 127)); // a NaN stays a NaN
     m.time = time.value_or(0);
-    port.synthPost(slot, m);
+    hub.port.synthPost(slot, m);
 }
 
-void Tavrin::tv8SlotNoteOn(int slot, int note, double velocity, bool, bool, std::optional<double> time)
+void Input::tv8SlotNoteOn(int slot, int note, double velocity, bool, bool, std::optional<double> time)
 {
     tv8SlotNoteOnTo(slot, note, velocity, time);
 }
 
-void Tavrin::tv8SlotNoteRelease(int slot, const Sounding& s, std::optional<double> time,
+void Input::tv8SlotNoteRelease(int slot, const Sounding& s, std::optional<double> time,
                                 const std::vector<Sounding>& /*list*/)
 {
     if (!validSlot(slot) || !sendablePitch(s.pitch))
         return;
     const int note = static_cast<int>(s.pitch);
-    if (playedHook) {
-        PlayedEvent e;
+    if (hub.playedHook) {
+        Tavrin::PlayedEvent e;
         e.kind = 1;
         e.slot = slot;
-        e.time = time ? *time : port.currentTime();
+        e.time = time ? *time : hub.port.currentTime();
         e.note = note;
-        playedHook(e);
+        hub.playedHook(e);
     }
-    const TavrinSlot& sl = slots[static_cast<std::size_t>(slot)];
-    if (!audioStarted || !sl.ready)
+    const TavrinSlot& sl = hub.slots[static_cast<std::size_t>(slot)];
+    if (!hub.audioStarted || !sl.ready)
         return;
     SlotMessage m;
     m.kind = SlotMessage::NoteOff;
     m.note = note;
     m.time = time.value_or(0);
-    port.synthPost(slot, m);
+    hub.port.synthPost(slot, m);
 }
 
-void Tavrin::tv8SlotNoteOff(int slot, std::optional<double> time)
+void Input::tv8SlotNoteOff(int slot, std::optional<double> time)
 {
     if (!validSlot(slot))
         return;
-    if (playedHook) {
-        PlayedEvent e;
+    if (hub.playedHook) {
+        Tavrin::PlayedEvent e;
         e.kind = 2;
         e.slot = slot;
-        e.time = time ? *time : port.currentTime();
-        playedHook(e);
+        e.time = time ? *time : hub.port.currentTime();
+        hub.playedHook(e);
     }
-    const TavrinSlot& sl = slots[static_cast<std::size_t>(slot)];
-    if (!audioStarted || !sl.ready)
+    const TavrinSlot& sl = hub.slots[static_cast<std::size_t>(slot)];
+    if (!hub.audioStarted || !sl.ready)
         return;
     SlotMessage m;
     m.kind = SlotMessage::AllNotesOff;
     m.time = time.value_or(0);
-    port.synthPost(slot, m);
+    hub.port.synthPost(slot, m);
 }
 
-void Tavrin::tv8ReleaseAllSounding()
+void Input::tv8ReleaseAllSounding()
 {
     for (int i = 0; i < 4; ++i) {
-        TavrinSlot& s = slots[static_cast<std::size_t>(i)];
+        TavrinSlot& s = hub.slots[static_cast<std::size_t>(i)];
         std::vector<Sounding> taken;
         taken.swap(s.sounding);
         if (s.prob)
@@ -125,35 +127,35 @@ void Tavrin::tv8ReleaseAllSounding()
     }
 }
 
-void Tavrin::tv8SilenceSlotEngines(int slot)
+void Input::tv8SilenceSlotEngines(int slot)
 {
-    if (validSlot(slot) && slots[static_cast<std::size_t>(slot)].ready)
-        tv8Hush(slot);
+    if (validSlot(slot) && hub.slots[static_cast<std::size_t>(slot)].ready)
+        hub.tv8Hush(slot);
 }
 
 // ------ Timed notes and ratchets
 
-void Tavrin::tv8TimedNote(int slot, double pitch, double velocity, std::optional<double> time,
+void Input::tv8TimedNote(int slot, double pitch, double velocity, std::optional<double> time,
                           const model::Note& note, std::vector<Sounding>& list)
 {
     if (!sendablePitch(pitch))
         return;
-    const double stepSeconds = clockDiv * seq::tickIntervalSeconds(bpm);
-    const double base = time ? *time : port.currentTime();
+    const double stepSeconds = hub.transport().clockDiv() * seq::tickIntervalSeconds(hub.transport().bpm());
+    const double base = time ? *time : hub.port.currentTime();
     const double on = base + stepSeconds * (note.s - std::floor(note.s));
     tv8SlotNoteOnTo(slot, static_cast<int>(pitch), velocity, on);
     const double length = model::jsMax(0.01, stepSeconds * playLength(note.l) - 0.004);
     tv8SlotNoteRelease(slot, Sounding{pitch, 0}, on + length, list);
 }
 
-void Tavrin::tv8Ratchet(int slot, const Sounding& s, const model::Note& note, double velocity,
+void Input::tv8Ratchet(int slot, const Sounding& s, const model::Note& note, double velocity,
                         double time, std::vector<Sounding>& list)
 {
     if (!std::isfinite(note.r) || !sendablePitch(s.pitch))
         return;
     const double r = std::min(note.r, kMaxRatchet);
     const double len = model::jsMax(1, playLength(note.l));
-    const double sub = seq::tickIntervalSeconds(bpm) * len * clockDiv / r;
+    const double sub = seq::tickIntervalSeconds(hub.transport().bpm()) * len * hub.transport().clockDiv() / r;
     const double gap = model::jsMin(0.012, 0.25 * sub);
     for (double k = 1; k < r; ++k) {
         tv8SlotNoteRelease(slot, s, time + k * sub - gap, list);
@@ -163,12 +165,12 @@ void Tavrin::tv8Ratchet(int slot, const Sounding& s, const model::Note& note, do
 
 // ------ One tick of one slot
 
-void Tavrin::tv8NoteTick(int slot, bool stepStart, double step, double patternNumber,
+void Input::tv8NoteTick(int slot, bool stepStart, double step, double patternNumber,
                          std::optional<double> time)
 {
     if (!validSlot(slot))
         return;
-    TavrinSlot& sl = slots[static_cast<std::size_t>(slot)];
+    TavrinSlot& sl = hub.slots[static_cast<std::size_t>(slot)];
 
     for (std::size_t i = sl.sounding.size(); i-- > 0;) {
         sl.sounding[i].remaining -= 1;
@@ -181,10 +183,10 @@ void Tavrin::tv8NoteTick(int slot, bool stepStart, double step, double patternNu
     if (!stepStart)
         return;
 
-    if (engineState && engineState->playback.n == 0 && sl.prob)
+    if (hub.transport().engineState() && hub.transport().engineState()->playback.n == 0 && sl.prob)
         sl.prob->counts.clear();
 
-    model::PatternRow& song = tv8PlaySong(sl);
+    model::PatternRow& song = hub.transport().tv8PlaySong(sl);
     if (!isPatternNumber(song, patternNumber))
         return;
     model::Pattern& pattern = *song[static_cast<std::size_t>(patternNumber) - 1];
@@ -226,7 +228,7 @@ void Tavrin::tv8NoteTick(int slot, bool stepStart, double step, double patternNu
         const double l = playLength(note.l);
         if (std::floor(note.s) == note.s && std::floor(l) == l) {
             tv8SlotNoteOnTo(slot, static_cast<int>(pitch), velocity, time);
-            const Sounding s{pitch, model::jsMax(1, l) * clockDiv};
+            const Sounding s{pitch, model::jsMax(1, l) * hub.transport().clockDiv()};
             sl.sounding.push_back(s);
             if (note.r > 1 && time)
                 tv8Ratchet(slot, s, note, velocity, *time, sl.sounding);

@@ -3,14 +3,14 @@
 // gives the length) or at the selected step while it is stopped (the last release moves
 // the selected step on).
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/input/Input.h"
 
 #include <cmath>
 
+#include "app/core/Tavrin.h"
 #include "app/edit/Edit.h"
-#include "app/input/RecordingState.h"
 #include "app/sets/Sets.h"
-#include "app/transport/SchedulerState.h"
+#include "app/transport/Transport.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
 #include "model/StepRules.h"
@@ -29,7 +29,7 @@ bool isStep(double step)
 // The shown pattern `number` of the selected slot, or null when the number names none.
 model::Pattern* shownPattern(Tavrin& hub, double number)
 {
-    model::PatternRow& row = hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
+    model::PatternRow& row = hub.transport().tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
     return isPatternNumber(row, number) ? row[static_cast<std::size_t>(number) - 1].get() : nullptr;
 }
 
@@ -51,11 +51,11 @@ std::shared_ptr<model::Note> newNote(const model::Pattern& pattern, double step,
 
 // ------ Keys of the computer and screen keyboards
 
-void Tavrin::noteInputDown(int note)
+void Input::noteInputDown(int note)
 {
-    if (!recording->recArmed) {
+    if (!st.recArmed) {
         noteOn(note, 100);
-    } else if (!seqRunning()) {
+    } else if (!hub.transport().seqRunning()) {
         enterNoteAtSelectedStep(note, true, 1);
     } else {
         noteOn(note, 100);
@@ -63,53 +63,53 @@ void Tavrin::noteInputDown(int note)
     }
 }
 
-void Tavrin::noteInputUp(int note)
+void Input::noteInputUp(int note)
 {
-    if (recording->recHeld.count(note)) {
+    if (st.recHeld.count(note)) {
         noteOff(note);
         tv8RecRelease(note);
         tv8StepEntryUp(note);
         return;
     }
-    if (!recording->recArmed)
+    if (!st.recArmed)
         noteOff(note);
     tv8StepEntryUp(note);
 }
 
-void Tavrin::recordNoteLive(int note, bool audition, double velocity)
+void Input::recordNoteLive(int note, bool audition, double velocity)
 {
     tv8RecStart(note, velocity);
     if (audition) {
         triggerVoice(note, 100, std::nullopt);
-        loop.add([this, note] { releaseVoice(std::nullopt, note); }, kAuditionMs, false);
+        hub.loop.add([this, note] { releaseVoice(std::nullopt, note); }, kAuditionMs, false);
     }
 }
 
 // ------ Live recording
 
-double Tavrin::recTargetStepIndex(model::Pattern& pattern)
+double Input::recTargetStepIndex(model::Pattern& pattern)
 {
-    const double step = activeStepAtPlayhead(pattern);
-    if (!recording->recQuantize || !isStep(step))
+    const double step = hub.transport().activeStepAtPlayhead(pattern);
+    if (!st.recQuantize || !isStep(step))
         return step;
     const double own = pattern.stepLength[static_cast<std::size_t>(step) - 1];
-    const double length = own != 0 ? own : clockDiv;
-    const double d = engineState ? engineState->clockDivider.divCount : 0;
+    const double length = own != 0 ? own : hub.transport().clockDiv();
+    const double d = hub.transport().engineState() ? hub.transport().engineState()->clockDivider.divCount : 0;
     if (d == 0 || d / length >= 0.5) {
         // The next step of a random walk is not known until it is drawn.
         if (seq::dirIsStateful(pattern.direction))
             return step;
-        const double n = engineState ? engineState->playback.n : -1;
+        const double n = hub.transport().engineState() ? hub.transport().engineState()->playback.n : -1;
         return seq::computeStepIndex(pattern.direction, seq::Window{pattern.start, pattern.length}, n + 1,
-                                     rngFn(), std::nullopt);
+                                     hub.transport().rngFn(), std::nullopt);
     }
     return step;
 }
 
-void Tavrin::tv8RecStart(int note, double velocity)
+void Input::tv8RecStart(int note, double velocity)
 {
-    const double playing = engineState ? engineState->playback.currentSequenceNumber : 1;
-    model::Pattern* pattern = shownPattern(*this, playing);
+    const double playing = hub.transport().engineState() ? hub.transport().engineState()->playback.currentSequenceNumber : 1;
+    model::Pattern* pattern = shownPattern(hub, playing);
     if (!pattern)
         return;
     const double step = recTargetStepIndex(*pattern);
@@ -117,67 +117,67 @@ void Tavrin::tv8RecStart(int note, double velocity)
         return;
     auto fresh = newNote(*pattern, step, note, velocity, true);
 
-    if (recording->recMode == "replace") {
+    if (st.recMode == "replace") {
         std::vector<std::shared_ptr<model::Note>> keep;
-        for (const RecHeld& e : recording->recReplaceGroup)
-            if (e.note && e.note->s == fresh->s && scheduler->tickCount - e.tick < clockDiv)
+        for (const RecHeld& e : st.recReplaceGroup)
+            if (e.note && e.note->s == fresh->s && hub.transport().tickCount() - e.tick < hub.transport().clockDiv())
                 keep.push_back(e.note);
         if (keep.empty())
-            recording->recReplaceGroup.clear();
-        edit().tv8ReplaceStep(*pattern, fresh->s, keep);
-        edit().tv8PutNote(*pattern, fresh);
-        recording->recReplaceGroup.push_back(RecHeld{fresh, scheduler->tickCount});
+            st.recReplaceGroup.clear();
+        hub.edit().tv8ReplaceStep(*pattern, fresh->s, keep);
+        hub.edit().tv8PutNote(*pattern, fresh);
+        st.recReplaceGroup.push_back(RecHeld{fresh, hub.transport().tickCount()});
     } else {
-        edit().tv8PutNote(*pattern, fresh);
+        hub.edit().tv8PutNote(*pattern, fresh);
     }
-    recording->recHeld[note] = RecHeld{fresh, scheduler->tickCount};
-    hooks.roll();
+    st.recHeld[note] = RecHeld{fresh, hub.transport().tickCount()};
+    hub.hooks.roll();
 }
 
-void Tavrin::tv8RecRelease(int note)
+void Input::tv8RecRelease(int note)
 {
-    const auto it = recording->recHeld.find(note);
-    if (it == recording->recHeld.end())
+    const auto it = st.recHeld.find(note);
+    if (it == st.recHeld.end())
         return;
     const RecHeld entry = it->second;
-    recording->recHeld.erase(it);
-    const double held = model::jsRound((scheduler->tickCount - entry.tick) / clockDiv);
+    st.recHeld.erase(it);
+    const double held = model::jsRound((hub.transport().tickCount() - entry.tick) / hub.transport().clockDiv());
     entry.note->l = model::jsMax(1, model::jsMin(model::jsMax(1, held), 16 - entry.note->s));
     entry.note->rec = false;
-    hooks.roll();
+    hub.hooks.roll();
 }
 
 // ------ Step entry
 
-void Tavrin::enterNoteAtSelectedStep(int note, bool audition, double velocity)
+void Input::enterNoteAtSelectedStep(int note, bool audition, double velocity)
 {
-    model::Pattern* pattern = shownPattern(*this, editingSeq);
-    if (!pattern || !isStep(selectedStep))
+    model::Pattern* pattern = shownPattern(hub, hub.editingSeq);
+    if (!pattern || !isStep(hub.selectedStep))
         return;
-    auto fresh = newNote(*pattern, selectedStep, note, velocity, false);
+    auto fresh = newNote(*pattern, hub.selectedStep, note, velocity, false);
     // The first key of a chord clears the step; the others join it.
-    if (recording->recMode == "replace" && recording->stepEntryKeys.empty())
-        edit().tv8ReplaceStep(*pattern, fresh->s, {});
-    edit().tv8PutNote(*pattern, fresh);
-    recording->stepEntryKeys.insert(note);
-    hooks.renderSteps();
+    if (st.recMode == "replace" && st.stepEntryKeys.empty())
+        hub.edit().tv8ReplaceStep(*pattern, fresh->s, {});
+    hub.edit().tv8PutNote(*pattern, fresh);
+    st.stepEntryKeys.insert(note);
+    hub.hooks.renderSteps();
     if (audition) {
         triggerVoice(note, 100, std::nullopt);
-        loop.add([this, note] { releaseVoice(std::nullopt, note); }, kAuditionMs, false);
+        hub.loop.add([this, note] { releaseVoice(std::nullopt, note); }, kAuditionMs, false);
     }
 }
 
-void Tavrin::tv8StepEntryUp(int note)
+void Input::tv8StepEntryUp(int note)
 {
-    if (recording->stepEntryKeys.erase(note) == 0)
+    if (st.stepEntryKeys.erase(note) == 0)
         return;
-    if (recording->stepEntryKeys.empty())
+    if (st.stepEntryKeys.empty())
         advanceSelectedStep();
 }
 
-void Tavrin::advanceSelectedStep()
+void Input::advanceSelectedStep()
 {
-    const model::Pattern* pattern = shownPattern(*this, editingSeq);
+    const model::Pattern* pattern = shownPattern(hub, hub.editingSeq);
     if (!pattern)
         return;
     const double start = pattern->start;
@@ -185,73 +185,73 @@ void Tavrin::advanceSelectedStep()
     // Sixteen positions cover every step a window can name.
     double found = -1;
     for (double pos = 0; pos < length && pos < 16; ++pos)
-        if (seq::toGlobalStep(start, pos) == selectedStep) {
+        if (seq::toGlobalStep(start, pos) == hub.selectedStep) {
             found = pos;
             break;
         }
 
     if (found < 0) {
-        selectedStep = selectedStep >= 16 || !(selectedStep >= 1) ? 1 : selectedStep + 1;
+        hub.selectedStep = hub.selectedStep >= 16 || !(hub.selectedStep >= 1) ? 1 : hub.selectedStep + 1;
     } else if (found + 1 < length) {
-        selectedStep = seq::toGlobalStep(start, found + 1);
-    } else if (nextChain && editingSeq < 16) {
-        editingSeq += 1;
-        const model::Pattern* next = shownPattern(*this, editingSeq);
-        selectedStep = next ? seq::toGlobalStep(next->start, 0) : 1;
-        seq::Song& song = tv8PlaySong(slots[0]);
-        if (engineState && !seqRunning() && isPatternNumber(song, editingSeq))
-            engineState->playback = seq::seqEnterAtStart(song, editingSeq);
-        renderAll();
+        hub.selectedStep = seq::toGlobalStep(start, found + 1);
+    } else if (hub.transport().nextChain() && hub.editingSeq < 16) {
+        hub.editingSeq += 1;
+        const model::Pattern* next = shownPattern(hub, hub.editingSeq);
+        hub.selectedStep = next ? seq::toGlobalStep(next->start, 0) : 1;
+        seq::Song& song = hub.transport().tv8PlaySong(hub.slots[0]);
+        if (hub.transport().engineState() && !hub.transport().seqRunning() && isPatternNumber(song, hub.editingSeq))
+            hub.transport().putPlayback(seq::seqEnterAtStart(song, hub.editingSeq));
+        hub.transport().renderAll();
         return;
     } else {
-        selectedStep = seq::toGlobalStep(start, 0);
+        hub.selectedStep = seq::toGlobalStep(start, 0);
     }
-    hooks.updateKbSelectedStepLabel();
+    hub.hooks.updateKbSelectedStepLabel();
 }
 
 // ------ Arming and the toggles
 
-void Tavrin::setRecArmed(bool armed)
+void Input::setRecArmed(bool armed)
 {
-    recording->recArmed = armed;
-    if (armed && !seqRunning()) {
-        const double shown = sets().rollViewNum();
-        const model::Pattern* pattern = shownPattern(*this, shown);
-        if (pattern && shown != editingSeq) {
-            editingSeq = shown;
-            selectedStep = seq::toGlobalStep(pattern->start, 0);
-            selLo = selHi = shown;
-            renderAll();
+    st.recArmed = armed;
+    if (armed && !hub.transport().seqRunning()) {
+        const double shown = hub.sets().rollViewNum();
+        const model::Pattern* pattern = shownPattern(hub, shown);
+        if (pattern && shown != hub.editingSeq) {
+            hub.editingSeq = shown;
+            hub.selectedStep = seq::toGlobalStep(pattern->start, 0);
+            hub.transport().putSelection(shown, shown);
+            hub.transport().renderAll();
         }
     }
-    if (!armed && nextChain && engineState && engineState->playback.queuedSequence)
-        engineState->playback.queuedSequence.reset();
-    hooks.renderRecUi();
-    hooks.updateKbSelectedStepLabel();
+    if (!armed && hub.transport().nextChain() && hub.transport().engineState() && hub.transport().engineState()->playback.queuedSequence)
+        hub.transport().dropQueued();
+    hub.hooks.renderRecUi();
+    hub.hooks.updateKbSelectedStepLabel();
 }
 
-void Tavrin::toggleRecMode()
+void Input::toggleRecMode()
 {
-    recording->recMode = recording->recMode == "replace" ? "overdub" : "replace";
-    hooks.renderRecUi();
+    st.recMode = st.recMode == "replace" ? "overdub" : "replace";
+    hub.hooks.renderRecUi();
 }
 
-void Tavrin::toggleQuantize()
+void Input::toggleQuantize()
 {
-    recording->recQuantize = !recording->recQuantize;
-    hooks.renderRecUi();
-    hooks.updateKbSelectedStepLabel();
+    st.recQuantize = !st.recQuantize;
+    hub.hooks.renderRecUi();
+    hub.hooks.updateKbSelectedStepLabel();
 }
 
-void Tavrin::toggleVelocityMode()
+void Input::toggleVelocityMode()
 {
-    recording->velocityMode = !recording->velocityMode;
-    hooks.renderRecUi();
+    st.velocityMode = !st.velocityMode;
+    hub.hooks.renderRecUi();
 }
 
-seq::Playback Tavrin::enterSequenceAtStart(double pattern)
+seq::Playback Input::enterSequenceAtStart(double pattern)
 {
-    seq::Song& song = tv8PlaySong(slots[0]);
+    seq::Song& song = hub.transport().tv8PlaySong(hub.slots[0]);
     // The step rules index the list with the number unchecked.
     if (!isPatternNumber(song, pattern))
         return seq::Playback{};

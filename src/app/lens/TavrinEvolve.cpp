@@ -12,6 +12,7 @@
 
 #include "app/core/Tavrin.h"
 #include "app/sets/Sets.h"
+#include "app/transport/Transport.h"
 #include "chaos/TwistRun.h"
 #include "model/DrumEvolve.h"
 #include "model/Energy.h"
@@ -118,14 +119,14 @@ void Lens::setDevelopGroove(int point, double x)
 
 void Lens::developEnergyShape(const std::string& name)
 {
-    const auto [from, to] = loopRange(hub.loopLo, hub.loopHi);
+    const auto [from, to] = loopRange(hub.transport().loopLo(), hub.transport().loopHi());
     shapeCurve(devEnergy, name, from, to);
     hub.hooks.renderAll();
 }
 
 void Lens::developGrooveShape(const std::string& name)
 {
-    const auto [from, to] = loopRange(hub.loopLo, hub.loopHi);
+    const auto [from, to] = loopRange(hub.transport().loopLo(), hub.transport().loopHi());
     shapeCurve(devGroove, name, from, to);
     hub.hooks.renderAll();
 }
@@ -216,7 +217,7 @@ void Lens::tv8EvolveDrums(int from, int to)
 
 void Lens::developRangeClick()
 {
-    const auto [from, to] = loopRange(hub.loopLo, hub.loopHi);
+    const auto [from, to] = loopRange(hub.transport().loopLo(), hub.transport().loopHi());
     TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
 
     bool lost = false;
@@ -274,7 +275,7 @@ void Lens::developRangeClick()
             hub.sets().setView("cap");
         }
     }
-    hub.renderAll();
+    hub.transport().renderAll();
 }
 
 void Lens::captureClick()
@@ -304,7 +305,7 @@ void Lens::captureClick()
         sets.src = "cap";
         hub.sets().setView("cap");
     }
-    hub.renderAll();
+    hub.transport().renderAll();
 }
 
 } // namespace tv8::app

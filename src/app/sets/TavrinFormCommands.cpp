@@ -12,6 +12,7 @@
 #include "app/core/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
+#include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
 #include "chaos/TwistRun.h"
 #include "chaos/Live.h"
@@ -73,7 +74,7 @@ bool Sets::tv8FormCommit(TavrinSlot& slot, std::vector<seq::Segment> list)
     sets.segments = std::move(list);
     sets.from16 = false;
     tv8Render(slot, false, false, 0, -1);
-    hub.renderAll();
+    hub.transport().renderAll();
     return true;
 }
 
@@ -233,9 +234,9 @@ bool Sets::formUndo()
     TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
     if (!tv8SetsUndo(slot))
         return false;
-    hub.viewSong = &hub.tv8ViewSong(slot);
+    hub.viewSong = &hub.transport().tv8ViewSong(slot);
     hub.edit().setRollNote(nullptr);
-    hub.renderAll();
+    hub.transport().renderAll();
     return true;
 }
 

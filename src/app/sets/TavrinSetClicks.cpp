@@ -9,6 +9,7 @@
 
 #include "app/core/Tavrin.h"
 #include "app/sets/Sets.h"
+#include "app/transport/Transport.h"
 
 namespace tv8::app {
 
@@ -29,7 +30,7 @@ void Sets::setLabelClick(const std::string& name)
         tv8CapUpToDate(slot);
     tv8Sets(slot).src = name;
     setView(name);
-    hub.renderAll();
+    hub.transport().renderAll();
 }
 
 void Sets::setRowClick(const std::string& name, double n, bool queue)
@@ -41,9 +42,9 @@ void Sets::setRowClick(const std::string& name, double n, bool queue)
         tv8CapUpToDate(slot);
     tv8Sets(slot).src = name;
     setView(name);
-    hub.keepSetOnBankClick = true;
-    hub.bankClick(static_cast<int>(n), queue);
-    hub.keepSetOnBankClick = false;
+    hub.transport().putKeepSetOnBankClick(true);
+    hub.transport().bankClick(static_cast<int>(n), queue);
+    hub.transport().putKeepSetOnBankClick(false);
 }
 
 bool Sets::tv8AcceptBuild(TavrinSlot& slot)
@@ -79,8 +80,8 @@ void Sets::acceptClick()
     TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
     if (!slot.sets || !tv8AcceptBuild(slot))
         return;
-    hub.viewSong = &hub.tv8ViewSong(slot);
-    hub.renderAll();
+    hub.viewSong = &hub.transport().tv8ViewSong(slot);
+    hub.transport().renderAll();
 }
 
 } // namespace tv8::app

@@ -8,7 +8,8 @@
 
 #include "app/core/Tavrin.h"
 #include "app/edit/Edit.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
+#include "app/transport/Transport.h"
 #include "model/SeqCore.h"
 
 namespace tv8::app {
@@ -163,7 +164,7 @@ bool Sets::setView(const std::string& set)
     if (sets.view == set)
         return false;
     sets.view = set;
-    hub.viewSong = &hub.tv8ViewSong(slot);
+    hub.viewSong = &hub.transport().tv8ViewSong(slot);
     return true;
 }
 
@@ -172,7 +173,7 @@ void Sets::bankAltPress()
     if (!setView("orig"))
         return;
     hub.hooks.roll();
-    hub.updateBankState();
+    hub.transport().updateBankState();
 }
 
 void Sets::doItHeard()
@@ -181,7 +182,7 @@ void Sets::doItHeard()
     if (sets.src == "cap")
         return;
     sets.src = "cap";
-    hub.updateBankState();
+    hub.transport().updateBankState();
 }
 
 // ------ Moves between patterns
@@ -190,7 +191,7 @@ void Sets::swapPatterns(double a, double b)
 {
     if (!isSetNumber(a) || !isSetNumber(b))
         return;
-    model::PatternRow& song = hub.viewSong ? *hub.viewSong : hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
+    model::PatternRow& song = hub.viewSong ? *hub.viewSong : hub.transport().tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
     if (song.size() < 16)
         return;
     std::swap(song[indexOf(a)], song[indexOf(b)]);
@@ -199,7 +200,7 @@ void Sets::swapPatterns(double a, double b)
         fromA->next = b;
     if (auto& fromB = song[indexOf(a)]; fromB && fromB->next == b)
         fromB->next = a;
-    hub.renderAll();
+    hub.transport().renderAll();
 }
 
 void Sets::dropToBuild(const std::string& name, double from, double to)
@@ -216,7 +217,7 @@ void Sets::dropToBuild(const std::string& name, double from, double to)
     if (row.size() < 16 || !row[indexOf(from)] || sets.build.size() < 16)
         return;
     sets.build[indexOf(to)] = tv8CopyForBuild(*row[indexOf(from)], static_cast<int>(to) - 1);
-    hub.renderAll();
+    hub.transport().renderAll();
 }
 
 // ------ REC gate
@@ -235,25 +236,25 @@ bool Sets::recLocked()
 
 void Sets::paintRecGate()
 {
-    if (recLocked() && hub.recording->recArmed)
-        hub.setRecArmed(false);
+    if (recLocked() && hub.input().recArmed())
+        hub.input().setRecArmed(false);
 }
 
 void Sets::seqRecClick()
 {
     if (recLocked())
         return;
-    if (hub.recording->recArmed) {
-        hub.setRecArmed(false);
+    if (hub.input().recArmed()) {
+        hub.input().setRecArmed(false);
         return;
     }
     // Recording always plays and writes ORIGINAL.
     TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
     if (slot.sets && slot.sets->src != "orig") {
         slot.sets->src = "orig";
-        hub.updateBankState();
+        hub.transport().updateBankState();
     }
-    hub.setRecArmed(true);
+    hub.input().setRecArmed(true);
 }
 
 // ------ The shown pattern
@@ -263,8 +264,8 @@ double Sets::rollViewNum()
     if (hub.edit().rollGesture())
         return hub.edit().rollGesture()->num;
     // The playhead stays after a stop, so the roll keeps showing where it stopped.
-    if (follow && hub.hasPlayhead())
-        return hub.engineState->playback.currentSequenceNumber;
+    if (follow && hub.transport().hasPlayhead())
+        return hub.transport().engineState()->playback.currentSequenceNumber;
     return hub.editingSeq;
 }
 
@@ -273,7 +274,7 @@ std::shared_ptr<model::Pattern> Sets::rollSeqPtr()
     const double n = rollViewNum();
     if (!isSetNumber(n))
         return nullptr;
-    const model::PatternRow& song = hub.viewSong ? *hub.viewSong : hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
+    const model::PatternRow& song = hub.viewSong ? *hub.viewSong : hub.transport().tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
     return indexOf(n) < song.size() ? song[indexOf(n)] : nullptr;
 }
 

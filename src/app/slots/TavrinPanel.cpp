@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/core/NumberText.h"
+#include "app/input/Input.h"
 #include "app/slots/Knob.h"
 #include "app/slots/PanelState.h"
 #include "model/ScriptNumber.h"
@@ -67,10 +68,10 @@ void Tavrin::initPanel()
     if (const auto pedal = store.getItem("v3-bench:sustainPedal"); pedal && *pedal == "1")
         panel->sustain = true;
 
-    makeKnob("knobPitchBend", -1, 1, 0, 0, bendText, [this](double v) { sendBendNorm(v); });
+    makeKnob("knobPitchBend", -1, 1, 0, 0, bendText, [this](double v) { input().sendBendNorm(v); });
     Knob& wheel = makeKnob("knobModWheel", 0, 1, 0, 0, fmtPct, [this](double v) {
         panel->modWheelPercent = model::jsRound(100 * v);
-        sendModWheel(v, false);
+        input().sendModWheel(v, false);
     });
     wheel.value = knobClamp(panel->modWheelPercent / 100, wheel.min, wheel.max);
 

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/core/Tavrin.h"
+#include "app/input/Input.h"
+#include "app/transport/Transport.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
@@ -106,7 +108,7 @@ void Preview::playPreview(const std::string& name, bool musical)
     base += 12 * previewOctave;
     previewName = name;
 
-    const double stepMs = (60 / hub.bpm) * 0.25 * 1000;
+    const double stepMs = (60 / hub.transport().bpm()) * 0.25 * 1000;
     double endMs = 0;
     for (const Ev& e : events) {
         const double onMs = e.at * stepMs;
@@ -116,13 +118,13 @@ void Preview::playPreview(const std::string& name, bool musical)
             const int pitch = base + n;
             previewTimers.push_back(hub.loop.add(
                 [this, pitch] {
-                    hub.noteOn(pitch, 100);
+                    hub.input().noteOn(pitch, 100);
                     previewHeld.push_back(pitch);
                 },
                 onMs, false));
             previewTimers.push_back(hub.loop.add(
                 [this, pitch] {
-                    hub.noteOff(pitch);
+                    hub.input().noteOff(pitch);
                     const auto it = std::find(previewHeld.begin(), previewHeld.end(), pitch);
                     if (it != previewHeld.end())
                         previewHeld.erase(it);
@@ -164,7 +166,7 @@ void Preview::stopPreview()
     std::vector<int> held;
     held.swap(previewHeld);
     for (int pitch : held)
-        hub.noteOff(pitch);
+        hub.input().noteOff(pitch);
     previewName.clear();
 }
 

@@ -7,9 +7,11 @@
 
 #include "app/drums/Drums.h"
 #include "app/gen/IdeaState.h"
+#include "app/input/Input.h"
 #include "app/slots/PanelState.h"
 #include "app/slots/Preview.h"
 #include "app/slots/SlotSounds.h"
+#include "app/transport/Transport.h"
 #include "model/ScriptNumber.h"
 #include "sounds/SoundLibrary.h"
 #include "sounds/VoiceMapping.h"
@@ -186,7 +188,7 @@ void Tavrin::applyMutes()
         TavrinSlot& s = slots[static_cast<std::size_t>(i)];
         const bool silence = s.off || s.muted || (anySolo && !s.soloed) || (!anySolo && drums().drumSolo());
         if (silence && !s.silenced)
-            tv8SilenceSlotEngines(i);
+            input().tv8SilenceSlotEngines(i);
         s.silenced = silence;
     }
     drums().efmApplyDrumMute();
@@ -230,7 +232,7 @@ void Tavrin::selectSlot(int slot)
         return;
     preview().stopPreview();
     if (!panel->highlightedKeys.empty()) {
-        releaseVoice(std::nullopt, std::nullopt);
+        input().releaseVoice(std::nullopt, std::nullopt);
         panel->highlightedKeys.clear();
         hooks.clearPressedKeys();
     }
@@ -244,12 +246,12 @@ void Tavrin::selectSlot(int slot)
         port.chainAwake(slot, true);
         asleep[i] = false;
     }
-    viewSong = &tv8ViewSong(slots[i]);
-    setSustain(panel->sustain, true);
-    sendModWheel(panel->modWheelPercent / 100, true);
+    viewSong = &transport().tv8ViewSong(slots[i]);
+    input().setSustain(panel->sustain, true);
+    input().sendModWheel(panel->modWheelPercent / 100, true);
     selectedStep = 1;
-    setPatternSelection(editingSeq, editingSeq);
-    renderAll();
+    transport().setPatternSelection(editingSeq, editingSeq);
+    transport().renderAll();
     slotSounds().syncPadKnobs();
     hooks.soundChanged(slot);
     hooks.paintSlots();
@@ -284,7 +286,7 @@ void Tavrin::tv8SleepTick()
 {
     tv8Route();
     const bool sleeps = port.sleepsWhenStopped();
-    const bool stopped = !(engineState && engineState->running);
+    const bool stopped = !(transport().engineState() && transport().engineState()->running);
     const double t = audioStarted ? port.currentTime() : 0;
 
     for (int s = 0; s < 4; ++s) {
@@ -338,7 +340,7 @@ void Tavrin::tv8Panic()
         }
         slot.sounding.clear();
     }
-    setSustain(false, false);
+    input().setSustain(false, false);
     panel->highlightedKeys.clear();
     hooks.clearPressedKeys();
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/core/Tavrin.h"
+#include "app/transport/Transport.h"
 #include "sounds/SlotSound.h"
 #include "sounds/VoiceMapping.h"
 
@@ -81,7 +82,7 @@ void SlotSounds::setSlotSound(int slot, const synths::SoundPreset& sound, bool r
         s.voice.sync = sync;
         s.voice.div = div;
         if (sync)
-            s.voice.time = synths::delayTimeSynced(hub.bpm, div);
+            s.voice.time = synths::delayTimeSynced(hub.transport().bpm(), div);
     }
     slotSoundApply(slot);
     if (slot == hub.activeSlot)
@@ -108,7 +109,7 @@ void SlotSounds::setSlotVoice(int slot, const synths::SlotVoice& voice)
         return;
     TavrinSlot& s = hub.slots[static_cast<std::size_t>(slot)];
     synths::SlotVoice v = voice;
-    v.time = v.sync ? synths::delayTimeSynced(hub.bpm, v.div) : finiteOr(v.time, s.voice.time);
+    v.time = v.sync ? synths::delayTimeSynced(hub.transport().bpm(), v.div) : finiteOr(v.time, s.voice.time);
     v.feedback = finiteOr(v.feedback, s.voice.feedback);
     v.stereo = finiteOr(v.stereo, s.voice.stereo);
     v.mix = finiteOr(v.mix, s.voice.mix);
@@ -158,7 +159,7 @@ void SlotSounds::delaySyncFollow()
         TavrinSlot& s = hub.slots[static_cast<std::size_t>(i)];
         if (!s.voice.sync)
             continue;
-        const double t = synths::delayTimeSynced(hub.bpm, s.voice.div);
+        const double t = synths::delayTimeSynced(hub.transport().bpm(), s.voice.div);
         if (t == s.voice.time)
             continue;
         s.voice.time = t;

@@ -1,10 +1,11 @@
 // Which pattern list a slot plays or shows, where a slot's playhead stands, the random
 // source adapter of the step rules, and the bank refreshes.
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/transport/Transport.h"
 
 #include <cmath>
 
+#include "app/core/Tavrin.h"
 #include "app/gen/IdeaState.h"
 #include "app/sets/Sets.h"
 #include "model/NotePitch.h"
@@ -26,7 +27,7 @@ double stepOf(const model::Pattern& p, double slotStep, double n, const seq::Rng
 
 // ------ Pattern lists
 
-model::PatternRow& Tavrin::tv8SetArr(TavrinSlot& slot, const std::string& name)
+model::PatternRow& Transport::tv8SetArr(TavrinSlot& slot, const std::string& name)
 {
     if (!slot.sets)
         return slot.song;
@@ -37,48 +38,48 @@ model::PatternRow& Tavrin::tv8SetArr(TavrinSlot& slot, const std::string& name)
     return slot.song;
 }
 
-model::PatternRow& Tavrin::tv8PlaySong(TavrinSlot& slot)
+model::PatternRow& Transport::tv8PlaySong(TavrinSlot& slot)
 {
-    if (idea->genPreview) {
-        const auto i = static_cast<std::size_t>(&slot - slots.data());
-        if (i < slots.size())
-            return idea->genPreview->songs[i];
+    if (hub.idea->genPreview) {
+        const auto i = static_cast<std::size_t>(&slot - hub.slots.data());
+        if (i < hub.slots.size())
+            return hub.idea->genPreview->songs[i];
     }
     return tv8SetArr(slot, slot.sets ? slot.sets->src : std::string("orig"));
 }
 
-model::PatternRow& Tavrin::tv8ViewSong(TavrinSlot& slot)
+model::PatternRow& Transport::tv8ViewSong(TavrinSlot& slot)
 {
     return tv8SetArr(slot, slot.sets ? slot.sets->view : std::string("orig"));
 }
 
-model::PatternRow& Tavrin::tv8DrumArr()
+model::PatternRow& Transport::tv8DrumArr()
 {
-    return idea->genPreview ? idea->genPreview->drums : slots[0].song;
+    return hub.idea->genPreview ? hub.idea->genPreview->drums : hub.slots[0].song;
 }
 
 // ------ Playheads
 
-seq::Rng Tavrin::rngFn()
+seq::Rng Transport::rngFn()
 {
-    return [this](double n) { return std::floor(random() * n); };
+    return [this](double n) { return std::floor(hub.random() * n); };
 }
 
-double Tavrin::activeStepAtPlayhead(model::Pattern& pattern)
+double Transport::activeStepAtPlayhead(model::Pattern& pattern)
 {
-    const seq::Playback pb = engineState ? engineState->playback : seq::Playback{};
-    if (activeSlot == 0)
+    const seq::Playback pb = st.engineState ? st.engineState->playback : seq::Playback{};
+    if (hub.activeSlot == 0)
         return pb.currentStepIndex;
-    const TavrinSlot& s = slots[static_cast<std::size_t>(activeSlot)];
+    const TavrinSlot& s = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
     return stepOf(pattern, s.step, pb.n, rngFn());
 }
 
-double Tavrin::tv8SlotStepAt(int slot)
+double Transport::tv8SlotStepAt(int slot)
 {
-    const seq::Playback pb = engineState ? engineState->playback : seq::Playback{};
+    const seq::Playback pb = st.engineState ? st.engineState->playback : seq::Playback{};
     if (slot <= 0 || slot > 3)
         return pb.currentStepIndex;
-    TavrinSlot& s = slots[static_cast<std::size_t>(slot)];
+    TavrinSlot& s = hub.slots[static_cast<std::size_t>(slot)];
     const model::PatternRow& song = tv8PlaySong(s);
     if (!isPatternNumber(song, pb.currentSequenceNumber))
         return s.step;
@@ -98,35 +99,35 @@ void keepSelection(double selected, double& lo, double& hi)
 
 } // namespace
 
-void Tavrin::updateBankState()
+void Transport::updateBankState()
 {
-    keepSelection(editingSeq, selLo, selHi);
-    sets().paintRecGate();
-    hooks.updateBankState();
+    keepSelection(hub.editingSeq, st.selLo, st.selHi);
+    hub.sets().paintRecGate();
+    hub.hooks.updateBankState();
 }
 
-void Tavrin::renderBank()
+void Transport::renderBank()
 {
-    keepSelection(editingSeq, selLo, selHi);
-    sets().paintRecGate();
-    hooks.updateBankState();
-    hooks.renderBank();
+    keepSelection(hub.editingSeq, st.selLo, st.selHi);
+    hub.sets().paintRecGate();
+    hub.hooks.updateBankState();
+    hub.hooks.renderBank();
 }
 
-double Tavrin::drumViewNum() const
+double Transport::drumViewNum() const
 {
-    return drumSync && engineState ? engineState->playback.currentSequenceNumber : editingSeq;
+    return st.drumSync && st.engineState ? st.engineState->playback.currentSequenceNumber : hub.editingSeq;
 }
 
-void Tavrin::renderAll()
+void Transport::renderAll()
 {
-    keepSelection(editingSeq, selLo, selHi);
-    sets().paintRecGate();
-    hooks.updateBankState();
-    keepSelection(editingSeq, selLo, selHi);
-    sets().paintRecGate();
-    hooks.updateBankState();
-    hooks.renderAll();
+    keepSelection(hub.editingSeq, st.selLo, st.selHi);
+    hub.sets().paintRecGate();
+    hub.hooks.updateBankState();
+    keepSelection(hub.editingSeq, st.selLo, st.selHi);
+    hub.sets().paintRecGate();
+    hub.hooks.updateBankState();
+    hub.hooks.renderAll();
 }
 
 } // namespace tv8::app

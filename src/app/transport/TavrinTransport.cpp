@@ -2,18 +2,18 @@
 // gives every clock tick its own one-shot timer, and the tick that advances the step
 // engine, plays the four slots' notes and fires the drum lanes.
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/transport/Transport.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "app/automation/Automation.h"
+#include "app/core/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/gen/IdeaState.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/sets/Sets.h"
-#include "app/transport/SchedulerState.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
 
@@ -45,106 +45,106 @@ bool isStep(double step)
 
 // ------ Start, stop, rewind
 
-void Tavrin::startSequencer()
+void Transport::startSequencer()
 {
-    startAudio();
+    hub.startAudio();
     if (seqRunning())
         return;
-    seq::Song& song = tv8PlaySong(slots[0]);
+    seq::Song& song = tv8PlaySong(hub.slots[0]);
     // A stopped transport resumes on its pattern; a state restored with a pattern number
     // that names no pattern counts as no state.
-    double start = editingSeq;
-    if (engineState && isPatternNumber(song, engineState->playback.currentSequenceNumber))
-        start = engineState->playback.currentSequenceNumber;
+    double start = hub.editingSeq;
+    if (st.engineState && isPatternNumber(song, st.engineState->playback.currentSequenceNumber))
+        start = st.engineState->playback.currentSequenceNumber;
     if (!isPatternNumber(song, start))
         return;
 
-    engineState = enteredState(song, start, true);
-    playing.store(true);
-    tv8SleepTick();
+    st.engineState = enteredState(song, start, true);
+    st.playing.store(true);
+    hub.tv8SleepTick();
     seqSlotsSilence();
 
-    scheduler->drumTransport = true;
-    scheduler->nextTickTime = port.currentTime();
+    scheduler.drumTransport = true;
+    scheduler.nextTickTime = hub.port.currentTime();
 
-    if (editingSeq < selLo || editingSeq > selHi)
-        selLo = selHi = editingSeq;
-    sets().paintRecGate();
-    hooks.updateBankState();
-    hooks.renderBank();
-    hooks.renderSteps();
-    hooks.updateStepReadout();
+    if (hub.editingSeq < st.selLo || hub.editingSeq > st.selHi)
+        st.selLo = st.selHi = hub.editingSeq;
+    hub.sets().paintRecGate();
+    hub.hooks.updateBankState();
+    hub.hooks.renderBank();
+    hub.hooks.renderSteps();
+    hub.hooks.updateStepReadout();
 
-    scheduler->schedulerTimer = loop.add([this] { schedulerTick(); }, kSchedulerMs, true);
+    scheduler.schedulerTimer = hub.loop.add([this] { schedulerTick(); }, kSchedulerMs, true);
     schedulerTick();
-    hooks.playState(true);
+    hub.hooks.playState(true);
 }
 
-void Tavrin::stopSequencer()
+void Transport::stopSequencer()
 {
-    if (scheduler->schedulerTimer != 0)
-        loop.cancel(scheduler->schedulerTimer);
-    scheduler->schedulerTimer = 0;
-    for (const std::int32_t id : scheduler->tickTimers)
-        loop.cancel(id);
-    scheduler->tickTimers.clear();
+    if (scheduler.schedulerTimer != 0)
+        hub.loop.cancel(scheduler.schedulerTimer);
+    scheduler.schedulerTimer = 0;
+    for (const std::int32_t id : scheduler.tickTimers)
+        hub.loop.cancel(id);
+    scheduler.tickTimers.clear();
 
-    if (engineState)
-        engineState->running = false;
-    playing.store(false);
+    if (st.engineState)
+        st.engineState->running = false;
+    st.playing.store(false);
 
     seqSlotsSilence();
-    scheduler->drumTransport = false;
+    scheduler.drumTransport = false;
 
-    if (audioStarted) {
+    if (hub.audioStarted) {
         for (int i = 0; i < 4; ++i) {
-            if (!slots[static_cast<std::size_t>(i)].ready)
+            if (!hub.slots[static_cast<std::size_t>(i)].ready)
                 continue;
             SlotMessage m;
             m.kind = SlotMessage::DropPending;
-            port.synthPost(i, m);
+            hub.port.synthPost(i, m);
         }
     }
-    releaseVoice(std::nullopt, std::nullopt);
+    hub.input().releaseVoice(std::nullopt, std::nullopt);
 
-    if (recording->recArmed) {
-        recording->recArmed = false;
-        if (nextChain && engineState)
-            engineState->playback.queuedSequence.reset();
-        hooks.renderRecUi();
-        hooks.updateKbSelectedStepLabel();
+    if (hub.input().recArmed()) {
+        hub.input().putRecArmed(false);
+        if (st.nextChain && st.engineState)
+            st.engineState->playback.queuedSequence.reset();
+        hub.hooks.renderRecUi();
+        hub.hooks.updateKbSelectedStepLabel();
     }
 
-    hooks.playState(false);
+    hub.hooks.playState(false);
     renderAll();
-    hooks.renderDrumPlayingColumn(-1);
-    hooks.updateAutoLanesPlayhead();
+    hub.hooks.renderDrumPlayingColumn(-1);
+    hub.hooks.updateAutoLanesPlayhead();
 }
 
-void Tavrin::resetSequencer()
+void Transport::resetSequencer()
 {
     const bool wasRunning = seqRunning();
-    editingSeq = 1;
-    selectedStep = 1;
-    selLo = selHi = 1;
+    hub.editingSeq = 1;
+    hub.selectedStep = 1;
+    st.selLo = st.selHi = 1;
 
-    seq::Song& song = tv8PlaySong(slots[0]);
+    seq::Song& song = tv8PlaySong(hub.slots[0]);
     if (isPatternNumber(song, 1))
-        engineState = enteredState(song, 1, wasRunning);
-    else if (engineState)
-        engineState->running = false;
-    playing.store(seqRunning());
+        st.engineState = enteredState(song, 1, wasRunning);
+    else if (st.engineState)
+        st.engineState->running = false;
+    st.playing.store(seqRunning());
 
     seqSlotsSilence();
-    scheduler->drumTransport = seqRunning();
-    releaseVoice(std::nullopt, std::nullopt);
+    scheduler.drumTransport = seqRunning();
+    hub.input().releaseVoice(std::nullopt, std::nullopt);
 
     renderAll();
-    hooks.renderDrumPlayingColumn(-1);
-    hooks.updateAutoLanesPlayhead();
+    hub.hooks.renderDrumPlayingColumn(-1);
+    hub.hooks.updateAutoLanesPlayhead();
 }
 
-void Tavrin::seqPlayClick()
+void Transport::seqPlayClick()
 {
     if (seqRunning())
         stopSequencer();
@@ -152,122 +152,122 @@ void Tavrin::seqPlayClick()
         startSequencer();
 }
 
-void Tavrin::syncClick()
+void Transport::syncClick()
 {
-    sets().setFollowPlay(!sets().followPlay());
-    hooks.roll();
-    drumSync = sets().followPlay();
-    drumSyncView = drumViewNum();
-    hooks.renderAll();
+    hub.sets().setFollowPlay(!hub.sets().followPlay());
+    hub.hooks.roll();
+    st.drumSync = hub.sets().followPlay();
+    st.drumSyncView = drumViewNum();
+    hub.hooks.renderAll();
 }
 
-void Tavrin::seqSlotsSilence()
+void Transport::seqSlotsSilence()
 {
-    tv8ReleaseAllSounding();
+    hub.input().tv8ReleaseAllSounding();
     for (int i = 0; i < 4; ++i)
-        if (i != activeSlot && slots[static_cast<std::size_t>(i)].ready)
-            tv8Hush(i);
+        if (i != hub.activeSlot && hub.slots[static_cast<std::size_t>(i)].ready)
+            hub.tv8Hush(i);
     for (int i = 1; i < 4; ++i)
-        slots[static_cast<std::size_t>(i)].gate = seq::Gate{false, 0};
+        hub.slots[static_cast<std::size_t>(i)].gate = seq::Gate{false, 0};
 }
 
 // ------ Scheduler
 
-void Tavrin::schedulerTick()
+void Transport::schedulerTick()
 {
     if (!seqRunning())
         return;
-    const double now = port.currentTime();
-    const double interval = seq::tickIntervalSeconds(bpm);
+    const double now = hub.port.currentTime();
+    const double interval = seq::tickIntervalSeconds(st.bpm);
     // planTicks needs a positive interval; a tempo that gives none plans nothing.
     if (!(interval > 0) || !std::isfinite(interval))
         return;
-    const seq::TickPlan plan = seq::planTicks(scheduler->nextTickTime, now, kLookAhead, interval);
-    scheduler->nextTickTime = plan.next;
+    const seq::TickPlan plan = seq::planTicks(scheduler.nextTickTime, now, kLookAhead, interval);
+    scheduler.nextTickTime = plan.next;
 
     for (const double t : plan.ticks) {
-        const double delay = model::jsMax(0, (t - port.currentTime()) * 1000);
+        const double delay = model::jsMax(0, (t - hub.port.currentTime()) * 1000);
         auto cell = std::make_shared<std::int32_t>(0);
-        const std::int32_t id = loop.add(
+        const std::int32_t id = hub.loop.add(
             [this, cell, t] {
-                std::erase(scheduler->tickTimers, *cell);
+                std::erase(scheduler.tickTimers, *cell);
                 runEngineTick(t);
             },
             delay, false);
         *cell = id;
         // A tick planned late runs at once; ticks planned before it that are still
         // pending must not run after it, or its notes would carry an earlier step's place.
-        const double due = loop.timers.at(id).due;
-        for (const std::int32_t pending : scheduler->tickTimers) {
-            const auto it = loop.timers.find(pending);
-            if (it != loop.timers.end() && it->second.due > due)
+        const double due = hub.loop.timers.at(id).due;
+        for (const std::int32_t pending : scheduler.tickTimers) {
+            const auto it = hub.loop.timers.find(pending);
+            if (it != hub.loop.timers.end() && it->second.due > due)
                 it->second.due = due;
         }
-        scheduler->tickTimers.push_back(id);
+        scheduler.tickTimers.push_back(id);
     }
 }
 
 // ------ One clock tick
 
-void Tavrin::runEngineTick(double tickTime)
+void Transport::runEngineTick(double tickTime)
 {
     if (!seqRunning())
         return;
     const double time = tickTime + kPostLead;
-    scheduler->lastTickTime = time;
+    scheduler.lastTickTime = time;
 
-    const seq::Playback before = engineState->playback;
-    const bool stepStart = engineState->clockDivider.divCount == 0;
+    const seq::Playback before = st.engineState->playback;
+    const bool stepStart = st.engineState->clockDivider.divCount == 0;
 
     // The step engine indexes the song with these unchecked; a restored state may hold
     // anything, and then nothing plays.
-    seq::Song& song = tv8PlaySong(slots[0]);
+    seq::Song& song = tv8PlaySong(hub.slots[0]);
     if (!isPatternNumber(song, before.currentSequenceNumber) ||
         (!stepStart && !isStep(before.currentStepIndex)))
         return;
 
-    engineState = seq::processTick(song, clockDiv, *engineState, rngFn()).state;
-    seq::Playback& pb = engineState->playback;
+    st.engineState = seq::processTick(song, st.clockDiv, *st.engineState, rngFn()).state;
+    seq::Playback& pb = st.engineState->playback;
     const double cur = pb.currentSequenceNumber;
     const bool patternChanged = cur != before.currentSequenceNumber;
     const bool moved = patternChanged || pb.currentStepIndex != before.currentStepIndex;
 
     if (moved) {
-        automation().applyAutomationForStep(cur, tv8SlotStepAt(activeSlot));
-        automation().automationWriteTouched();
-        automation().tv8BackgroundAutomation(cur);
+        hub.automation().applyAutomationForStep(cur, tv8SlotStepAt(hub.activeSlot));
+        hub.automation().automationWriteTouched();
+        hub.automation().tv8BackgroundAutomation(cur);
     }
 
     if (!pb.queuedSequence && (!pb.pendingEnter || *pb.pendingEnter == 0)) {
         double next;
-        if (idea->genPreview)
-            next = cur < idea->genPreview->bars ? cur + 1 : 1;
-        else if (nextChain)
-            next = cur < loopLo || cur >= loopHi ? loopLo : cur + 1;
+        if (hub.idea->genPreview)
+            next = cur < hub.idea->genPreview->bars ? cur + 1 : 1;
+        else if (st.nextChain)
+            next = cur < st.loopLo || cur >= st.loopHi ? st.loopLo : cur + 1;
         else
-            next = editingSeq;
+            next = hub.editingSeq;
         // A LOOP end or selection that names no pattern queues nothing.
         if (next != cur && isPatternNumber(song, next))
             pb = seq::queueNextSequence(pb, next);
     }
 
-    if (playedHook && stepStart) {
-        PlayedEvent e;
+    if (hub.playedHook && stepStart) {
+        Tavrin::PlayedEvent e;
         e.kind = 4;
         e.time = time;
         e.a = cur;
         e.b = pb.n;
         e.c = pb.passesPlayed;
-        playedHook(e);
+        hub.playedHook(e);
     }
 
-    scheduler->tickCount += 1;
-    tv8NoteTick(0, stepStart, pb.currentStepIndex, cur, time);
+    scheduler.tickCount += 1;
+    hub.input().tv8NoteTick(0, stepStart, pb.currentStepIndex, cur, time);
     tickExtraSlots(time, before.currentSequenceNumber, stepStart);
 
-    if (scheduler->drumTransport) {
+    if (scheduler.drumTransport) {
         model::PatternRow& drumSong = tv8DrumArr();
-        const seq::Playback now = engineState->playback;
+        const seq::Playback now = st.engineState->playback;
         if (isPatternNumber(drumSong, now.currentSequenceNumber)) {
             const model::Pattern& p = *drumSong[static_cast<std::size_t>(now.currentSequenceNumber) - 1];
             const double drumStep =
@@ -275,46 +275,46 @@ void Tavrin::runEngineTick(double tickTime)
             if (stepStart && isStep(drumStep)) {
                 const auto i = static_cast<std::size_t>(drumStep) - 1;
                 bool anySolo = false;
-                for (const bool s : drums().solos())
+                for (const bool s : hub.drums().solos())
                     anySolo = anySolo || s;
                 for (int lane = 0; lane < model::kDrumLaneCount; ++lane) {
                     const auto l = static_cast<std::size_t>(lane);
                     const auto& d = p.drums[l];
-                    if (d && d->pattern[i] && !drums().mutes()[l] && (!anySolo || drums().solos()[l]))
-                        drums().drumDispatch(lane, time, d->velocity[i]);
+                    if (d && d->pattern[i] && !hub.drums().mutes()[l] && (!anySolo || hub.drums().solos()[l]))
+                        hub.drums().drumDispatch(lane, time, d->velocity[i]);
                 }
-                hooks.renderDrumPlayingColumn(static_cast<int>(drumStep) - 1);
+                hub.hooks.renderDrumPlayingColumn(static_cast<int>(drumStep) - 1);
             }
         }
     }
 
     if (moved) {
-        if (patternChanged && nextChain)
-            hooks.renderSteps();
+        if (patternChanged && st.nextChain)
+            hub.hooks.renderSteps();
         else
-            hooks.updateStepsState();
-        if (editingSeq < selLo || editingSeq > selHi)
-            selLo = selHi = editingSeq;
-        sets().paintRecGate();
-        hooks.updateBankState();
-        hooks.updateAutoLanesPlayhead();
-        hooks.updateStepReadout();
+            hub.hooks.updateStepsState();
+        if (hub.editingSeq < st.selLo || hub.editingSeq > st.selHi)
+            st.selLo = st.selHi = hub.editingSeq;
+        hub.sets().paintRecGate();
+        hub.hooks.updateBankState();
+        hub.hooks.updateAutoLanesPlayhead();
+        hub.hooks.updateStepReadout();
     }
 }
 
-void Tavrin::tickExtraSlots(double time, double previousPattern, bool stepStart)
+void Transport::tickExtraSlots(double time, double previousPattern, bool stepStart)
 {
-    if (!engineState)
+    if (!st.engineState)
         return;
-    const seq::Playback pb = engineState->playback;
+    const seq::Playback pb = st.engineState->playback;
     for (int i = 1; i < 4; ++i) {
-        TavrinSlot& s = slots[static_cast<std::size_t>(i)];
+        TavrinSlot& s = hub.slots[static_cast<std::size_t>(i)];
         seqSlotTick(s, previousPattern, stepStart, pb);
-        tv8NoteTick(i, stepStart, s.step, pb.currentSequenceNumber, time);
+        hub.input().tv8NoteTick(i, stepStart, s.step, pb.currentSequenceNumber, time);
     }
 }
 
-std::vector<seq::SeqEvent> Tavrin::seqSlotTick(TavrinSlot& slot, double previousPattern, bool stepStart,
+std::vector<seq::SeqEvent> Transport::seqSlotTick(TavrinSlot& slot, double previousPattern, bool stepStart,
                                                const seq::Playback& pb)
 {
     std::vector<seq::SeqEvent> events;

@@ -1,13 +1,16 @@
-// Transport settings: tempo, clock division, the LOOP range and chain flag that make
-// playback cycle through patterns, the bank click, and the pattern selection that copy and
-// paste work on.
+// Transport settings: the transport made with its tempo knob, tempo, clock division, the LOOP
+// range and chain flag that make playback cycle through patterns, the bank click, and the
+// pattern selection that copy and paste work on.
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/transport/Transport.h"
 
 #include <cmath>
 
+#include "app/core/Tavrin.h"
 #include "app/sets/Sets.h"
 #include "app/slots/Knob.h"
+#include "app/slots/SlotSounds.h"
+#include "model/Json.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
 
@@ -26,26 +29,55 @@ double loopEnd(double v)
     return model::jsMax(1, model::jsMin(16, model::jsRound(v)));
 }
 
+std::string bpmText(double v)
+{
+    return json::jsNumber(model::jsRound(v)) + " BPM";
+}
+
 } // namespace
 
-void Tavrin::setTempo(double value)
+Transport::Transport(Tavrin& hub_) : hub(hub_) {}
+
+void Transport::initTempo()
 {
-    Knob* k = knob("knobTempo");
+    Knob& tempo = hub.makeKnob("knobTempo", 40, 220, hub.saved("seqTempo", 120), 0, bpmText,
+                               [this](double v) {
+                                   st.bpm = v;
+                                   // Before startAudio nothing is sent; startAudio sends the tempo.
+                                   if (hub.audioStarted)
+                                       hub.port.tempo(v);
+                                   else
+                                       hub.port.holdTempo(v);
+                                   hub.applyEchoTimes();
+                                   hub.slotSounds().delaySyncFollow();
+                                   hub.persist("seqTempo", v);
+                               });
+    st.bpm = tempo.value;
+    hub.port.holdTempo(st.bpm);
+
+    const double div = hub.saved("seqClockDiv", 6);
+    if (isClockDiv(div))
+        st.clockDiv = div;
+}
+
+void Transport::setTempo(double value)
+{
+    Knob* k = hub.knob("knobTempo");
     if (!k)
         return;
     k->set(value, false);
-    hooks.knobChanged(*k);
+    hub.hooks.knobChanged(*k);
 }
 
-void Tavrin::setClockDiv(double d)
+void Transport::setClockDiv(double d)
 {
     if (!isClockDiv(d))
         return;
-    clockDiv = d;
-    persist("seqClockDiv", d);
+    st.clockDiv = d;
+    hub.persist("seqClockDiv", d);
 }
 
-void Tavrin::setLoopRange(double a, double b)
+void Transport::setLoopRange(double a, double b)
 {
     const double A = loopEnd(a);
     const double B = loopEnd(b);
@@ -54,59 +86,59 @@ void Tavrin::setLoopRange(double a, double b)
         return;
     const double lo = A < B ? A : B;
     const double hi = A < B ? B : A;
-    if (lo == loopLo && hi == loopHi)
+    if (lo == st.loopLo && hi == st.loopHi)
         return;
-    loopLo = lo;
-    loopHi = hi;
+    st.loopLo = lo;
+    st.loopHi = hi;
     // The next tick chooses the next pattern again, under the new range.
-    if (engineState)
-        engineState->playback.queuedSequence.reset();
-    hooks.renderRecUi();
+    if (st.engineState)
+        st.engineState->playback.queuedSequence.reset();
+    hub.hooks.renderRecUi();
 }
 
-void Tavrin::toggleChain()
+void Transport::toggleChain()
 {
-    nextChain = !nextChain;
-    if (engineState)
-        engineState->playback.queuedSequence.reset();
-    hooks.renderRecUi();
-    hooks.updateKbSelectedStepLabel();
+    st.nextChain = !st.nextChain;
+    if (st.engineState)
+        st.engineState->playback.queuedSequence.reset();
+    hub.hooks.renderRecUi();
+    hub.hooks.updateKbSelectedStepLabel();
 }
 
-void Tavrin::setPatternSelection(double a, double b)
+void Transport::setPatternSelection(double a, double b)
 {
     if (std::isnan(a) || std::isnan(b)) {
-        selLo = selHi = NAN;
+        st.selLo = st.selHi = NAN;
         return;
     }
-    selLo = a < b ? a : b;
-    selHi = a < b ? b : a;
+    st.selLo = a < b ? a : b;
+    st.selHi = a < b ? b : a;
 }
 
-std::vector<double> Tavrin::patternSelection()
+std::vector<double> Transport::patternSelection()
 {
     std::vector<double> out;
     // Bounded, so that a range of huge or infinite numbers cannot run for ever.
-    for (double p = selLo; p <= selHi && out.size() < 65536 && p + 1 > p; p += 1)
+    for (double p = st.selLo; p <= st.selHi && out.size() < 65536 && p + 1 > p; p += 1)
         out.push_back(p);
     return out;
 }
 
-void Tavrin::bankClick(int n, bool queue)
+void Transport::bankClick(int n, bool queue)
 {
     if (n < 1 || n > 16)
         return;
-    if (!keepSetOnBankClick) {
-        sets().tv8Sets(slots[static_cast<std::size_t>(activeSlot)]).src = "orig";
-        sets().setView("orig");
+    if (!st.keepSetOnBankClick) {
+        hub.sets().tv8Sets(hub.slots[static_cast<std::size_t>(hub.activeSlot)]).src = "orig";
+        hub.sets().setView("orig");
     }
-    editingSeq = n;
-    selectedStep = 1;
-    selLo = selHi = n;
+    hub.editingSeq = n;
+    hub.selectedStep = 1;
+    st.selLo = st.selHi = n;
 
-    if (engineState) {
-        seq::Playback& pb = engineState->playback;
-        seq::Song& song = tv8PlaySong(slots[0]);
+    if (st.engineState) {
+        seq::Playback& pb = st.engineState->playback;
+        seq::Song& song = tv8PlaySong(hub.slots[0]);
         if (queue && seqRunning())
             pb = seq::queueNextSequence(pb, n);
         else if (isPatternNumber(song, n))

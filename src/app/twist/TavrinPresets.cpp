@@ -10,6 +10,7 @@
 #include "app/core/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/sets/Sets.h"
+#include "app/transport/Transport.h"
 #include "chaos/TwistRun.h"
 #include "model/ScriptNumber.h"
 
@@ -199,7 +200,7 @@ void Twist::chaosPreset(int n)
     if (p->chaos && !p->chaos->live)
         p->chaos->set.keep = savedKeep;
     lastPresetIndex = n;
-    hub.renderAll();
+    hub.transport().renderAll();
 }
 
 } // namespace tv8::app

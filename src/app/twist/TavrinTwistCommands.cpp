@@ -10,6 +10,7 @@
 #include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
+#include "app/transport/Transport.h"
 #include "chaos/TwistRun.h"
 #include "chaos/ChRand.h"
 #include "chaos/Surprise.h"
@@ -59,9 +60,9 @@ void Twist::chaosOpen()
     seq::Sets& sets = hub.sets().tv8Sets(slot);
     if (sets.view != "cap") {
         sets.view = "cap";
-        hub.viewSong = &hub.tv8ViewSong(slot);
+        hub.viewSong = &hub.transport().tv8ViewSong(slot);
     }
-    hub.renderAll();
+    hub.transport().renderAll();
 }
 
 void Twist::doItToggle()
@@ -74,7 +75,7 @@ void Twist::doItToggle()
             chRest(p->chaos->set);
         hub.sets().doItHeard();
     }
-    hub.renderAll();
+    hub.transport().renderAll();
 }
 
 // ------ The controls

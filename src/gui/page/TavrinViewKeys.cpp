@@ -1,6 +1,8 @@
 // The computer and on-screen keyboards of the main view: the shared octave, the two rows of
 // note keys, the program's shortcuts and the on-screen keys. Message thread; every hub call
 // holds the hub lock and raises the dirty flag afterwards.
+#include "app/input/Input.h"
+#include "app/transport/Transport.h"
 #include "gui/page/TavrinView.h"
 
 namespace tv8::gui {
@@ -78,7 +80,7 @@ bool TavrinView::keyPressed(const juce::KeyPress& key)
     if (dynamic_cast<juce::TextEditor*>(juce::Component::getCurrentlyFocusedComponent()) != nullptr)
         return false;
     if (key.getKeyCode() == juce::KeyPress::spaceKey) {
-        ctx.act([](app::Tavrin& hub) { hub.seqPlayClick(); });
+        ctx.act([](app::Tavrin& hub) { hub.transport().seqPlayClick(); });
         return true;
     }
     const int base = baseNoteOf(juce::CharacterFunctions::toLowerCase(key.getTextCharacter()));
@@ -89,8 +91,8 @@ bool TavrinView::keyPressed(const juce::KeyPress& key)
     const int note = base + 12 * kbOctave;
     heldKeys[key.getKeyCode()] = note;
     ctx.act([note](app::Tavrin& hub) {
-        hub.noteInputDown(note);
-        hub.highlightKey(note, true);
+        hub.input().noteInputDown(note);
+        hub.input().highlightKey(note, true);
     });
     return true;
 }
@@ -106,8 +108,8 @@ bool TavrinView::keyStateChanged(bool)
         // The note started at key-down, whatever the octave is now.
         const int note = it->second;
         ctx.act([note](app::Tavrin& hub) {
-            hub.noteInputUp(note);
-            hub.highlightKey(note, false);
+            hub.input().noteInputUp(note);
+            hub.input().highlightKey(note, false);
         });
         it = heldKeys.erase(it);
         released = true;
@@ -120,8 +122,8 @@ void TavrinView::handleNoteOn(juce::MidiKeyboardState*, int, int note, float)
     if (mirroring)
         return;
     ctx.act([note](app::Tavrin& hub) {
-        hub.highlightKey(note, true);
-        hub.noteInputDown(note);
+        hub.input().highlightKey(note, true);
+        hub.input().noteInputDown(note);
     });
 }
 
@@ -130,8 +132,8 @@ void TavrinView::handleNoteOff(juce::MidiKeyboardState*, int, int note, float)
     if (mirroring)
         return;
     ctx.act([note](app::Tavrin& hub) {
-        hub.noteInputUp(note);
-        hub.highlightKey(note, false);
+        hub.input().noteInputUp(note);
+        hub.input().highlightKey(note, false);
     });
 }
 

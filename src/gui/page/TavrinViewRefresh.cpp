@@ -1,10 +1,11 @@
 // The main view's 30 Hz refresh: one hold of the hub lock per tick for the top bar and every
 // section, the wheel values, the REC status line and the on-screen keys mirrored from the
 // hub. Message thread; the hold is reported to the timing monitor.
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/slots/PanelState.h"
-#include "gui/page/TavrinView.h"
+#include "app/transport/Transport.h"
 #include "gui/base/AudioOutput.h"
+#include "gui/page/TavrinView.h"
 
 namespace tv8::gui {
 
@@ -23,16 +24,16 @@ juce::String recStatusText(const app::Tavrin& hub)
     const juce::String bullet = juce::CharPointer_UTF8("\xe2\x97\x8f");
     const juce::String dash = juce::CharPointer_UTF8(" \xe2\x80\x94 ");
     const juce::String dot = juce::CharPointer_UTF8(" \xc2\xb7 ");
-    if (!hub.recording->recArmed)
+    if (!hub.input().recArmed())
         return "REC off" + dash + "the keyboard just plays the instrument, nothing is written. Press REC to record into steps.";
-    if (hub.seqRunning()) {
+    if (hub.transport().seqRunning()) {
         juce::String t = bullet + " REC ";
-        if (hub.recording->recMode == "replace")
+        if (hub.input().recMode() == "replace")
             t << "REPLACE";
         else
-            t << "OVERDUB" << dot << (hub.recording->recQuantize ? "quantized" : "unquantized") << (hub.nextChain ? dot + "chain" : juce::String());
+            t << "OVERDUB" << dot << (hub.input().recQuantize() ? "quantized" : "unquantized") << (hub.transport().nextChain() ? dot + "chain" : juce::String());
         return t + dash + "notes land on the step the transport is on, in seq "
-               + whole(hub.engineState->playback.currentSequenceNumber);
+               + whole(hub.transport().engineState()->playback.currentSequenceNumber);
     }
     return bullet + " REC step" + dash + "seq " + whole(hub.editingSeq) + dot + "step " + whole(hub.selectedStep)
            + " selected; play a key (or type Z-row / Q-row) to write it and advance";
@@ -62,7 +63,7 @@ void TavrinView::timerCallback()
             armLayer->update(hub);
 
         // A transport on without an output looks like a hang; the line says why instead.
-        const juce::String rec = hub.seqRunning() && !audioOutputRunning(ctx.devices) ? juce::String(kNoAudioOutput)
+        const juce::String rec = hub.transport().seqRunning() && !audioOutputRunning(ctx.devices) ? juce::String(kNoAudioOutput)
                                                                                       : recStatusText(hub);
         if (rec != recText) {
             recText = rec;

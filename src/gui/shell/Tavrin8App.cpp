@@ -1,6 +1,8 @@
 // The application's start-up, shutdown and MIDI input scan.
 #include "gui/shell/Tavrin8App.h"
 
+#include "app/input/Input.h"
+#include "app/transport/Transport.h"
 #include "gui/base/Ctx.h"
 #include "gui/files/PrivateFolder.h"
 #include "gui/look/Fonts.h"
@@ -124,7 +126,7 @@ void Tavrin8App::initialise(const juce::String& commandLine)
             runtime->replaceEngine(std::move(engine));
     };
     phase("model");
-    withHubLocked(runtime->hub(), [](app::Tavrin& hub) { hub.renderAll(); });
+    withHubLocked(runtime->hub(), [](app::Tavrin& hub) { hub.transport().renderAll(); });
     phase("render");
 
     timingLog = options.store.getSiblingFile("timing.log");
@@ -134,7 +136,7 @@ void Tavrin8App::initialise(const juce::String& commandLine)
     monitor = std::thread([this] { timing->run(quitMonitor); });
 
     host.onMidi = [this](const std::uint8_t* bytes, int size) {
-        withHubLocked(runtime->hub(), [bytes, size](app::Tavrin& hub) { hub.handleMIDIMessage(bytes, size); });
+        withHubLocked(runtime->hub(), [bytes, size](app::Tavrin& hub) { hub.input().handleMIDIMessage(bytes, size); });
     };
     runtime->start();
     devices.addAudioCallback(&host);

@@ -7,6 +7,7 @@
 
 #include "app/core/EngineBridge.h"
 #include "app/core/Runtime.h"
+#include "app/transport/Transport.h"
 #include "gui/shell/EngineHost.h"
 
 namespace tv8::gui {
@@ -66,7 +67,7 @@ bool TimingMonitor::second()
 
     TimingReadings r;
     r.sampleRate = engine->graph.sampleRate();
-    r.playing = rt->hub().playing.load();
+    r.playing = rt->hub().transport().playing();
     r.gapMs = rt->maxPassGapMs.exchange(0);
     r.lockWaitMs = rt->maxLockWaitMs.exchange(0);
     r.guiHoldMs = rt->maxUiHoldMs.exchange(0);

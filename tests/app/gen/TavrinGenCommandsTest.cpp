@@ -10,8 +10,8 @@
 #include "app/gen/GenIdeaTestUtil.h"
 #include "app/gen/GenStatus.h"
 #include "app/gen/IdeaState.h"
-#include "app/input/RecordingState.h"
-#include "app/transport/SchedulerState.h"
+#include "app/input/Input.h"
+#include "app/transport/Transport.h"
 #include "model/PatternJson.h"
 
 namespace {
@@ -61,7 +61,7 @@ std::string stateText(const Tavrin& hub)
                     std::to_string(st.undo.has_value()) + std::to_string(st.vars.size()) + "|";
     for (const auto& [k, on] : st.dev)
         t += k + (on ? "+" : "-");
-    t += "|" + std::to_string(hub.seqRunning()) + std::to_string(hub.idea->genPreview.has_value());
+    t += "|" + std::to_string(hub.transport().seqRunning()) + std::to_string(hub.idea->genPreview.has_value());
     for (const auto& s : songJson(hub))
         t += s;
     return t;
@@ -181,11 +181,11 @@ TEST(GenCommands, OpenDisarmsRecAndStopsAPreview)
     TransportRig rig;
     Tavrin& hub = generatedHub(rig);
     hub.genPlayVar(1);
-    hub.setRecArmed(true);
-    ASSERT_TRUE(hub.recording->recArmed);
+    hub.input().setRecArmed(true);
+    ASSERT_TRUE(hub.input().recArmed());
     hub.genOpen();
-    EXPECT_FALSE(hub.recording->recArmed);
-    EXPECT_FALSE(hub.seqRunning());
+    EXPECT_FALSE(hub.input().recArmed());
+    EXPECT_FALSE(hub.transport().seqRunning());
     EXPECT_FALSE(hub.idea->genPreview);
     EXPECT_EQ(hub.idea->genState->playing, -1);
     EXPECT_TRUE(hub.idea->genState->vars.empty());
@@ -231,7 +231,7 @@ TEST(GenCommands, CloseStopsThePreviewAndRedraws)
     rig.hooks.log.clear();
     hub.genClose();
     EXPECT_FALSE(hub.idea->genState->open);
-    EXPECT_FALSE(hub.seqRunning());
+    EXPECT_FALSE(hub.transport().seqRunning());
     EXPECT_FALSE(hub.idea->genPreview);
     EXPECT_EQ(hub.idea->genState->playing, -1);
     ASSERT_FALSE(rig.hooks.log.empty());
@@ -251,7 +251,7 @@ TEST(GenCommands, GenerateWritesTheKeyLineAndSelectsTheFirst)
     EXPECT_EQ(st.status, tv8::app::gen::genKeyStatus(st.key, st.minor, 2));
     EXPECT_EQ(st.status.find(" \xC2\xB7 2 bars. 1 stays closest"), st.status.find(" \xC2\xB7 "));
     EXPECT_EQ(st.playing, -1);
-    EXPECT_FALSE(hub.seqRunning());
+    EXPECT_FALSE(hub.transport().seqRunning());
 
     // A selection made before the run stays as an index.
     hub.genSelect(5);
@@ -271,14 +271,14 @@ TEST(GenCommands, GenerateReplaysAVariationButLeavesTheSeed)
     auto& st = *hub.idea->genState;
     hub.genPlayVar(2);
     rig.run(700);
-    ASSERT_NE(hub.engineState->playback.currentStepIndex, 0);
+    ASSERT_NE(hub.transport().engineState()->playback.currentStepIndex, 0);
     hub.genGo();
     EXPECT_EQ(st.playing, 2);
     EXPECT_EQ(st.selected, 2);
     ASSERT_TRUE(hub.idea->genPreview);
     EXPECT_EQ(hub.idea->genPreview->songs[0][0], st.vars[2].variation->songs[0][0]); // the new list
-    EXPECT_TRUE(hub.seqRunning());
-    EXPECT_EQ(hub.engineState->playback.currentSequenceNumber, 1);
+    EXPECT_TRUE(hub.transport().seqRunning());
+    EXPECT_EQ(hub.transport().engineState()->playback.currentSequenceNumber, 1);
     EXPECT_FALSE(st.previewPlaying);
 
     hub.genSeed();
@@ -288,7 +288,7 @@ TEST(GenCommands, GenerateReplaysAVariationButLeavesTheSeed)
     hub.genGo();
     EXPECT_EQ(st.playing, -2);
     EXPECT_EQ(hub.idea->genPreview->songs[0][0], seedFirst);
-    EXPECT_TRUE(hub.seqRunning());
+    EXPECT_TRUE(hub.transport().seqRunning());
     EXPECT_TRUE(st.previewPlaying); // recomputed: the seed still plays
 }
 
@@ -309,13 +309,13 @@ TEST(GenCommands, SelectingSwapsOnlyAPlayingVariation)
 
     hub.genPlayVar(1);
     rig.run(500);
-    const auto timer = hub.scheduler->schedulerTimer;
-    const auto pb = hub.engineState->playback;
+    const auto timer = hub.transport().schedulerTimer();
+    const auto pb = hub.transport().engineState()->playback;
     hub.genSelect(4);
     EXPECT_EQ(st.playing, 4);
     EXPECT_EQ(hub.idea->genPreview->songs[1][0], st.vars[4].variation->songs[1][0]);
-    EXPECT_EQ(hub.scheduler->schedulerTimer, timer);
-    EXPECT_EQ(hub.engineState->playback.currentStepIndex, pb.currentStepIndex);
+    EXPECT_EQ(hub.transport().schedulerTimer(), timer);
+    EXPECT_EQ(hub.transport().engineState()->playback.currentStepIndex, pb.currentStepIndex);
     EXPECT_TRUE(st.previewPlaying);
 
     hub.genSeed(); // the seed plays: a click only selects
@@ -335,17 +335,17 @@ TEST(GenCommands, StopWaitsForTheFlagAfterADoubleClick)
     EXPECT_EQ(st.selected, 1);
     EXPECT_FALSE(st.previewPlaying);
     hub.genStop(); // kept as designed: the flag is not yet recomputed
-    EXPECT_TRUE(hub.seqRunning());
+    EXPECT_TRUE(hub.transport().seqRunning());
     EXPECT_EQ(st.playing, 1);
     EXPECT_TRUE(hub.genPaint(false));
     hub.genStop();
-    EXPECT_FALSE(hub.seqRunning());
+    EXPECT_FALSE(hub.transport().seqRunning());
     EXPECT_FALSE(hub.idea->genPreview);
     EXPECT_EQ(st.playing, -1);
     EXPECT_FALSE(st.previewPlaying);
 
     hub.genPlayVar(8); // out of range
-    EXPECT_FALSE(hub.seqRunning());
+    EXPECT_FALSE(hub.transport().seqRunning());
     hub.genSelect(2);
     hub.genPlay();
     EXPECT_EQ(st.playing, 2);
@@ -367,7 +367,7 @@ TEST(GenCommands, ConvertAndOneLevelOfUndo)
               "Variation 1 is now ORIGINAL (P1\xE2\x80\x93P4). UNDO CONVERT takes it back.");
     EXPECT_TRUE(st.undo);
     EXPECT_EQ(st.playing, -1);
-    EXPECT_FALSE(hub.seqRunning());
+    EXPECT_FALSE(hub.transport().seqRunning());
     EXPECT_EQ(st.vars.size(), 8u);
     EXPECT_EQ(st.selected, 0);
     EXPECT_NE(songJson(hub), before);
@@ -391,10 +391,10 @@ TEST(GenCommands, ASessionInVirtualTime)
 {
     TransportRig rig;
     Tavrin& hub = bassHub(rig, 2);
-    hub.startSequencer();
+    hub.transport().startSequencer();
     rig.run(500);
     hub.genOpen();
-    EXPECT_FALSE(hub.seqRunning());
+    EXPECT_FALSE(hub.transport().seqRunning());
     hub.genSetDev("drums", false);
     hub.genGo();
     auto& st = *hub.idea->genState;
@@ -443,11 +443,11 @@ TEST(GenCommands, ASessionInVirtualTime)
     EXPECT_GE(sounding, 2);
 
     hub.genConvertClick();
-    EXPECT_FALSE(hub.seqRunning());
+    EXPECT_FALSE(hub.transport().seqRunning());
     markAll();
-    hub.startSequencer();
+    hub.transport().startSequencer();
     rig.run(4100);
-    hub.stopSequencer();
+    hub.transport().stopSequencer();
     // Without a chain the transport repeats pattern 1, which now holds the variation's bar 1.
     for (int s = 0; s < 4; ++s)
         EXPECT_EQ(postedSince(s, mark[static_cast<std::size_t>(s)]),
@@ -456,7 +456,7 @@ TEST(GenCommands, ASessionInVirtualTime)
 
     hub.genUndoClick();
     markAll();
-    hub.startSequencer();
+    hub.transport().startSequencer();
     rig.run(4100);
     EXPECT_EQ(postedSince(0, mark[0]), (std::vector<double>{36, 43}));
     for (int s = 1; s < 4; ++s)

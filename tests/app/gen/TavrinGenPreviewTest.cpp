@@ -8,7 +8,7 @@
 #include "app/TransportTestUtil.h"
 #include "app/gen/GenIdeaTestUtil.h"
 #include "app/gen/IdeaState.h"
-#include "app/transport/SchedulerState.h"
+#include "app/transport/Transport.h"
 #include "model/PatternJson.h"
 
 namespace {
@@ -89,10 +89,10 @@ TEST(GenPreview, PlaySwapStopInVirtualTime)
     const auto ownFirst = hub.slots[0].song[0];
 
     hub.genPlayPreview(variationOf(70, 4), 1);
-    EXPECT_TRUE(hub.seqRunning());
-    EXPECT_EQ(hub.engineState->playback.currentSequenceNumber, 1);
+    EXPECT_TRUE(hub.transport().seqRunning());
+    EXPECT_EQ(hub.transport().engineState()->playback.currentSequenceNumber, 1);
     EXPECT_EQ(hub.idea->genState->playing, 1);
-    EXPECT_EQ(hub.tv8ViewSong(hub.slots[0])[0], ownFirst); // the editors keep the slots' own
+    EXPECT_EQ(hub.transport().tv8ViewSong(hub.slots[0])[0], ownFirst); // the editors keep the slots' own
     rig.run(100);
     EXPECT_TRUE(posted(rig, 0, 70));
     EXPECT_FALSE(posted(rig, 0, 50));
@@ -100,23 +100,23 @@ TEST(GenPreview, PlaySwapStopInVirtualTime)
     EXPECT_FALSE(hub.genPaint(true));
 
     // Swap: same timer, same place; the next ticks play the other variation.
-    const auto timer = hub.scheduler->schedulerTimer;
-    const auto pb = hub.engineState->playback;
+    const auto timer = hub.transport().schedulerTimer();
+    const auto pb = hub.transport().engineState()->playback;
     const std::size_t mark = rig.posts(0).size();
     hub.genSwapPreview(*variationOf(74, 4));
     hub.idea->genState->playing = 4;
-    EXPECT_EQ(hub.scheduler->schedulerTimer, timer);
-    EXPECT_EQ(hub.engineState->playback.currentSequenceNumber, pb.currentSequenceNumber);
-    EXPECT_EQ(hub.engineState->playback.currentStepIndex, pb.currentStepIndex);
+    EXPECT_EQ(hub.transport().schedulerTimer(), timer);
+    EXPECT_EQ(hub.transport().engineState()->playback.currentSequenceNumber, pb.currentSequenceNumber);
+    EXPECT_EQ(hub.transport().engineState()->playback.currentStepIndex, pb.currentStepIndex);
     rig.run(2000);
     EXPECT_TRUE(posted(rig, 0, 74, mark));
 
     hub.genStopPreview();
-    EXPECT_FALSE(hub.seqRunning());
+    EXPECT_FALSE(hub.transport().seqRunning());
     EXPECT_FALSE(hub.idea->genPreview);
     EXPECT_EQ(hub.idea->genState->playing, -1);
     const std::size_t mark2 = rig.posts(0).size();
-    hub.startSequencer();
+    hub.transport().startSequencer();
     rig.run(2000);
     EXPECT_TRUE(posted(rig, 0, 50, mark2));
     EXPECT_FALSE(posted(rig, 0, 74, mark2));
@@ -203,7 +203,7 @@ TEST(GenConvert, WritesBarsInPlaceAndUndoesOneLevel)
     hub.genPlayPreview(variationOf(70, 2), 0);
     hub.genConvert(*variationOf(70, 2));
     EXPECT_FALSE(hub.idea->genPreview);
-    EXPECT_FALSE(hub.seqRunning());
+    EXPECT_FALSE(hub.transport().seqRunning());
     std::size_t o = 0;
     const auto after = songJson(hub);
     for (std::size_t k = 0; k < 4; ++k)

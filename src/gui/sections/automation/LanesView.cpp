@@ -8,6 +8,7 @@
 #include "app/automation/Automation.h"
 #include "app/core/Tavrin.h"
 #include "app/slots/Knob.h"
+#include "app/transport/Transport.h"
 #include "gui/base/FullDelay.h"
 #include "gui/look/TavrinLight.h"
 #include "model/ScriptNumber.h"
@@ -52,16 +53,16 @@ void LanesView::refresh(app::Tavrin& hub, bool dirty)
 {
     const double n = hub.automation().autoViewNum();
     double ps = -1, pp = -1;
-    if (hub.hasPlayhead() && hub.seqRunning()) {
-        ps = hub.engineState->playback.currentStepIndex - 1;
-        pp = hub.engineState->playback.currentSequenceNumber;
+    if (hub.transport().hasPlayhead() && hub.transport().seqRunning()) {
+        ps = hub.transport().engineState()->playback.currentStepIndex - 1;
+        pp = hub.transport().engineState()->playback.currentSequenceNumber;
     }
     const bool playheadMoved = ps != playStep || pp != playPattern;
     const double oldStep = playStep;
     playStep = ps;
     playPattern = pp;
 
-    const std::array<int, 2> loop{static_cast<int>(hub.loopLo), static_cast<int>(hub.loopHi)};
+    const std::array<int, 2> loop{static_cast<int>(hub.transport().loopLo()), static_cast<int>(hub.transport().loopHi())};
     if (!dirty && n == viewNum && built && loop == range) {
         // Only the columns the playhead left and entered change.
         if (playheadMoved)

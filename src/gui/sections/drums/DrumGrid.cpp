@@ -3,6 +3,7 @@
 #include "gui/sections/drums/DrumGrid.h"
 
 #include "app/drums/Drums.h"
+#include "app/transport/Transport.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
 #include "gui/look/Pictures.h"
@@ -24,7 +25,7 @@ double clampShown(double v, double lo, double hi)
 
 model::Pattern* shownPattern(app::Tavrin& hub, double viewNum)
 {
-    auto& list = hub.tv8DrumArr();
+    auto& list = hub.transport().tv8DrumArr();
     const double index = std::trunc(viewNum) - 1;
     if (!(index >= 0 && index < static_cast<double>(list.size())))
         return nullptr;
@@ -41,13 +42,13 @@ DrumGrid::DrumGrid(Ctx& context, int& selectedVoice) : ctx(context), voice(selec
 
 void DrumGrid::refresh(app::Tavrin& hub, bool dirty)
 {
-    viewNum = hub.drumViewNum();
+    viewNum = hub.transport().drumViewNum();
     model::Pattern* pattern = shownPattern(hub, viewNum);
     double column = -1;
-    if (pattern != nullptr && hub.hasPlayhead() && hub.seqRunning()
-        && hub.engineState->playback.currentSequenceNumber == viewNum) {
+    if (pattern != nullptr && hub.transport().hasPlayhead() && hub.transport().seqRunning()
+        && hub.transport().engineState()->playback.currentSequenceNumber == viewNum) {
         const double c = seq::forwardStep({pattern->start, pattern->length},
-                                          std::max(hub.engineState->playback.n, 0.0)) - 1;
+                                          std::max(hub.transport().engineState()->playback.n, 0.0)) - 1;
         // A window that yields no step (length 0) shows no playhead.
         column = std::isfinite(c) && c >= 0 && c < 16 ? c : -1;
     }

@@ -4,6 +4,7 @@
 
 #include "app/drums/Drums.h"
 #include "app/sets/Sets.h"
+#include "app/transport/Transport.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
 
@@ -26,8 +27,8 @@ void DrumPatternRow::refresh(app::Tavrin& hub)
     const std::string playing = hub.sets().tv8SetName(slot, "src");
     const std::string shown = hub.sets().tv8SetName(slot, "view");
     const int index = playing == "cap" ? 1 : playing == "build" ? 2 : 0;
-    const double marked = hub.hasPlayhead() ? hub.engineState->playback.currentSequenceNumber : hub.editingSeq;
-    auto& list = hub.tv8SetArr(slot, playing);
+    const double marked = hub.transport().hasPlayhead() ? hub.transport().engineState()->playback.currentSequenceNumber : hub.editingSeq;
+    auto& list = hub.transport().tv8SetArr(slot, playing);
     std::array<Marks, 16> now{};
     for (size_t n = 0; n < now.size(); ++n) {
         const double number = static_cast<double>(n + 1);
@@ -108,7 +109,7 @@ void DrumPatternRow::mouseUp(const juce::MouseEvent& e)
         return;
     }
     // bankClick makes ORIGINAL play and show first.
-    ctx.act([n, shift](app::Tavrin& hub) { hub.bankClick(n + 1, shift); });
+    ctx.act([n, shift](app::Tavrin& hub) { hub.transport().bankClick(n + 1, shift); });
 }
 
 // ------ Painting

@@ -7,15 +7,16 @@
 #include "app/core/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/edit/Edit.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/sets/Sets.h"
 #include "app/slots/Knob.h"
+#include "app/transport/Transport.h"
 #include "audio/DrumKit.h"
+#include "gui/base/AudioOutput.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
 #include "gui/look/Styling.h"
 #include "gui/look/TavrinLight.h"
-#include "gui/base/AudioOutput.h"
 #include "gui/widgets/Layout.h"
 #include "model/Pattern.h"
 #include "sounds/DrumSettings.h"
@@ -201,10 +202,10 @@ DrumSection::DrumSection(Ctx& context)
     nextBeatButton.onClick = [this] { stepBeat(1); };
     resetButton.onClick = [this] { ctx.act([this](app::Tavrin& hub) { hub.drums().drumFmReset(voice); }); };
     hitButton.onClick = [this] { ctx.act([this](app::Tavrin& hub) { hub.drums().drumTrigger(voice); }); };
-    playButton.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.seqPlayClick(); }); };
+    playButton.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.transport().seqPlayClick(); }); };
     recButton.onClick = [this] { recClicked(); };
-    nextButton.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.toggleChain(); }); };
-    backButton.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.resetSequencer(); }); };
+    nextButton.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.transport().toggleChain(); }); };
+    backButton.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.transport().resetSequencer(); }); };
     setPill.onClick = [this] {
         static const char* const keys[3] = {"orig", "cap", "build"};
         const std::string key = keys[std::clamp(row->setIndex, 0, 2)];
@@ -383,7 +384,7 @@ void DrumSection::recClicked()
 
 void DrumSection::syncClicked()
 {
-    ctx.act([](app::Tavrin& hub) { hub.syncClick(); });
+    ctx.act([](app::Tavrin& hub) { hub.transport().syncClick(); });
 }
 
 // ------ Refresh
@@ -425,8 +426,8 @@ void DrumSection::refresh(app::Tavrin& hub, bool dirty)
     const app::Knob* on = hub.knob(kEchoOn);
     echoLamp.setToggleState(on != nullptr && on->value > 0.5, juce::dontSendNotification);
 
-    if (hub.hasPlayhead()) {
-        const bool running = hub.playing.load();
+    if (hub.transport().hasPlayhead()) {
+        const bool running = hub.transport().playing();
         playButton.setToggleState(running, juce::dontSendNotification);
         setText(playButton, running ? "STOP" : "PLAY");
     } else {
@@ -443,7 +444,7 @@ void DrumSection::refresh(app::Tavrin& hub, bool dirty)
     const auto whole = [](double x) {
         return std::isfinite(x) ? juce::String(static_cast<long long>(std::trunc(x))) : juce::String(x);
     };
-    const double lo = std::min(hub.loopLo, hub.loopHi), hi = std::max(hub.loopLo, hub.loopHi);
+    const double lo = std::min(hub.transport().loopLo(), hub.transport().loopHi()), hi = std::max(hub.transport().loopLo(), hub.transport().loopHi());
     const juce::String tip = "Copy to Range: the drums of pattern " + whole(hub.editingSeq)
                              + " into every other pattern of the LOOP range (" + whole(lo) + "-" + whole(hi)
                              + "), whatever they held. To copy one pattern: drag it onto another in the pattern row";
@@ -462,8 +463,8 @@ void DrumSection::refresh(app::Tavrin& hub, bool dirty)
     }
     setPill.setToggleState(true, juce::dontSendNotification);
 
-    recButton.setToggleState(hub.recording->recArmed, juce::dontSendNotification);
-    nextButton.setToggleState(hub.nextChain, juce::dontSendNotification);
+    recButton.setToggleState(hub.input().recArmed(), juce::dontSendNotification);
+    nextButton.setToggleState(hub.transport().nextChain(), juce::dontSendNotification);
 }
 
 // ------ Self-test accessors

@@ -8,6 +8,7 @@
 #include "app/core/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/sets/Sets.h"
+#include "app/transport/Transport.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
 #include "gui/widgets/Layout.h"
@@ -127,8 +128,8 @@ void RollView::refresh(app::Tavrin& hub, bool dirty)
 {
     const auto pattern = hub.sets().rollSeqPtr();
     double ph = -1;
-    if (pattern && hub.seqRunning() && hub.sets().rollViewNum() == hub.engineState->playback.currentSequenceNumber)
-        ph = hub.activeStepAtPlayhead(*pattern) - 1;
+    if (pattern && hub.transport().seqRunning() && hub.sets().rollViewNum() == hub.transport().engineState()->playback.currentSequenceNumber)
+        ph = hub.transport().activeStepAtPlayhead(*pattern) - 1;
     const bool playheadMoved = !same(ph, playhead);
     playhead = ph;
 

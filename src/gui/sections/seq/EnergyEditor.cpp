@@ -6,6 +6,7 @@
 
 #include "app/core/Tavrin.h"
 #include "app/lens/Lens.h"
+#include "app/transport/Transport.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
 
@@ -82,8 +83,8 @@ void EnergyEditor::reload()
     ctx->act([&](app::Tavrin& hub) {
         e = hub.lens().developEnergy();
         g = hub.lens().developGroove();
-        first = hub.loopLo;
-        last = hub.loopHi;
+        first = hub.transport().loopLo();
+        last = hub.transport().loopHi();
     });
     show(e, g, wholePattern(first, 1), wholePattern(last, 16));
 }

@@ -3,9 +3,10 @@
 #include <cmath>
 
 #include "app/core/Tavrin.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
+#include "app/transport/Transport.h"
 #include "gui/look/Palette.h"
 #include "gui/sections/roll/RollView.h"
 #include "gui/sections/roll/VelView.h"
@@ -95,12 +96,12 @@ void SeqSection::refreshSets(app::Tavrin& hub)
 void SeqSection::refreshMarker(app::Tavrin& hub)
 {
     int marker = -1;
-    if (hub.recording->recArmed) {
+    if (hub.input().recArmed()) {
         double m = -1;
         const auto shown = hub.sets().rollSeqPtr();
-        if (hub.seqRunning()) {
-            if (shown && hub.sets().rollViewNum() == hub.engineState->playback.currentSequenceNumber)
-                m = hub.activeStepAtPlayhead(*shown) - 1;
+        if (hub.transport().seqRunning()) {
+            if (shown && hub.sets().rollViewNum() == hub.transport().engineState()->playback.currentSequenceNumber)
+                m = hub.transport().activeStepAtPlayhead(*shown) - 1;
         } else if (hub.editingSeq == hub.sets().rollViewNum()) {
             m = hub.selectedStep - 1;
         }

@@ -6,10 +6,11 @@
 
 #include "app/core/Tavrin.h"
 #include "app/edit/Edit.h"
-#include "app/input/RecordingState.h"
+#include "app/input/Input.h"
 #include "app/sets/Sets.h"
-#include "gui/sections/seq/SeqSection.h"
+#include "app/transport/Transport.h"
 #include "gui/base/AudioOutput.h"
+#include "gui/sections/seq/SeqSection.h"
 #include "gui/widgets/Layout.h"
 
 namespace tv8::gui {
@@ -37,7 +38,7 @@ model::Pattern* editedPattern(app::Tavrin& hub)
 {
     if (hub.activeSlot < 0 || hub.activeSlot > 3)
         return nullptr;
-    model::PatternRow& row = hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
+    model::PatternRow& row = hub.transport().tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
     const double n = hub.editingSeq;
     if (!(n >= 1 && n <= static_cast<double>(row.size()) && n == std::floor(n)))
         return nullptr;
@@ -71,12 +72,12 @@ void SeqSection::wireTransport()
     btn[AcceptBuild].onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.sets().acceptClick(); }); };
     btn[Sync].setTooltip("The piano roll follows the playing pattern");
     btn[Sync].onClick = [this] {
-        ctx.act([](app::Tavrin& hub) { hub.syncClick(); });
+        ctx.act([](app::Tavrin& hub) { hub.transport().syncClick(); });
     };
-    btn[Play].onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.seqPlayClick(); }); };
-    btn[Back].onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.resetSequencer(); }); };
+    btn[Play].onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.transport().seqPlayClick(); }); };
+    btn[Back].onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.transport().resetSequencer(); }); };
     btn[Next].setTooltip("Chain: go on to the next pattern");
-    btn[Next].onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.toggleChain(); }); };
+    btn[Next].onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.transport().toggleChain(); }); };
     btn[Rec].onClick = [this] {
         bool locked = false;
         ctx.act([&locked](app::Tavrin& hub) {
@@ -88,13 +89,13 @@ void SeqSection::wireTransport()
         if (locked)
             showRecLockedBubble(btn[Rec]);
     };
-    btn[Overdub].onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.toggleRecMode(); }); };
-    btn[Quant].onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.toggleQuantize(); }); };
-    btn[Vel].onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.toggleVelocityMode(); }); };
+    btn[Overdub].onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.input().toggleRecMode(); }); };
+    btn[Quant].onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.input().toggleQuantize(); }); };
+    btn[Vel].onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.input().toggleVelocityMode(); }); };
 
     for (const auto& [text, id] : {std::pair{"1/4", 24}, {"1/8", 12}, {"1/16", 6}, {"1/32", 3}, {"1/8 T", 8}, {"1/16 T", 4}})
         division.addItem(text, id);
-    division.onPick = [this](int id) { ctx.act([id](app::Tavrin& hub) { hub.setClockDiv(id); }); };
+    division.onPick = [this](int id) { ctx.act([id](app::Tavrin& hub) { hub.transport().setClockDiv(id); }); };
     keyRoot.setItems({"C", "C#", "D", "Eb", "E", "F", "F#", "G", "Ab", "A", "Bb", "B"}, 1);
     keyScale.setItems({"Chromatic", "Major", "Nat. Minor", "Harm. Minor", "Whole Tone", "Pentatonic", "Diminished"}, 1);
     keyRoot.setTooltip("KEY: the root of the project's scale");
@@ -110,7 +111,7 @@ void SeqSection::wireTransport()
 
 void SeqSection::refreshTransport(app::Tavrin& hub)
 {
-    const bool playing = hub.seqRunning();
+    const bool playing = hub.transport().seqRunning();
     btn[Play].setToggleState(playing, juce::dontSendNotification);
     const juce::String play = playing ? "STOP" : "PLAY";
     if (btn[Play].getButtonText() != play)
@@ -119,27 +120,27 @@ void SeqSection::refreshTransport(app::Tavrin& hub)
     if (btn[Play].getTooltip() != playTip)
         btn[Play].setTooltip(playTip);
 
-    btn[Rec].setToggleState(hub.recording->recArmed, juce::dontSendNotification);
+    btn[Rec].setToggleState(hub.input().recArmed(), juce::dontSendNotification);
     const bool locked = hub.sets().recLocked();
     btn[Rec].setAlpha(locked ? 0.45f : 1.0f);
     const juce::String recTip = locked ? "REC records into ORIGINAL: click Original first" : "REC: record into ORIGINAL";
     if (btn[Rec].getTooltip() != recTip)
         btn[Rec].setTooltip(recTip);
 
-    const bool replace = hub.recording->recMode == "replace";
+    const bool replace = hub.input().recMode() == "replace";
     btn[Overdub].setToggleState(replace, juce::dontSendNotification);
     const juce::String mode = replace ? "Replace" : "Overdub";
     if (btn[Overdub].getButtonText() != mode)
         btn[Overdub].setButtonText(mode);
-    btn[Quant].setToggleState(hub.recording->recQuantize, juce::dontSendNotification);
-    btn[Vel].setToggleState(hub.recording->velocityMode, juce::dontSendNotification);
-    btn[Next].setToggleState(hub.nextChain, juce::dontSendNotification);
+    btn[Quant].setToggleState(hub.input().recQuantize(), juce::dontSendNotification);
+    btn[Vel].setToggleState(hub.input().velocityMode(), juce::dontSendNotification);
+    btn[Next].setToggleState(hub.transport().nextChain(), juce::dontSendNotification);
 }
 
 void SeqSection::refreshTempo(app::Tavrin& hub)
 {
     tempo->refresh(hub);
-    showItem(division, itemFor(division, hub.clockDiv, 0));
+    showItem(division, itemFor(division, hub.transport().clockDiv(), 0));
 }
 
 void SeqSection::refreshKey(app::Tavrin& hub)

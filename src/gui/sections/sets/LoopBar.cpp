@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/core/Tavrin.h"
+#include "app/transport/Transport.h"
 #include "gui/look/Palette.h"
 
 namespace tv8::gui {
@@ -54,13 +55,13 @@ void LoopBar::refresh(app::Tavrin& hub)
 {
     if (grab != 0)
         return;
-    const int newLo = patternOf(hub.loopLo, 1);
-    const int newHi = patternOf(hub.loopHi, 16);
-    if (newLo == lo && newHi == hi && hub.nextChain == chain)
+    const int newLo = patternOf(hub.transport().loopLo(), 1);
+    const int newHi = patternOf(hub.transport().loopHi(), 16);
+    if (newLo == lo && newHi == hi && hub.transport().nextChain() == chain)
         return;
     lo = newLo;
     hi = newHi;
-    chain = hub.nextChain;
+    chain = hub.transport().nextChain();
     setTooltip("LOOP " + juce::String(lo) + "-" + juce::String(hi) + kHelp);
     repaint();
 }
@@ -109,7 +110,7 @@ void LoopBar::mouseDrag(const juce::MouseEvent& e)
         hi = std::max(lo, n);
     repaint();
     const int a = lo, b = hi;
-    ctx.act([a, b](app::Tavrin& hub) { hub.setLoopRange(a, b); });
+    ctx.act([a, b](app::Tavrin& hub) { hub.transport().setLoopRange(a, b); });
 }
 
 void LoopBar::mouseUp(const juce::MouseEvent&)
@@ -124,7 +125,7 @@ void LoopBar::mouseDoubleClick(const juce::MouseEvent&)
     hi = 16;
     grab = 0;
     repaint();
-    ctx.act([](app::Tavrin& hub) { hub.setLoopRange(1, 16); });
+    ctx.act([](app::Tavrin& hub) { hub.transport().setLoopRange(1, 16); });
 }
 
 } // namespace tv8::gui

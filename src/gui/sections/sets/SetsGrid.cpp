@@ -8,6 +8,7 @@
 #include "app/core/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/sets/Sets.h"
+#include "app/transport/Transport.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
 
@@ -92,12 +93,12 @@ void SetsGrid::refresh(app::Tavrin& hub, bool dirty)
 
     const int src = rowOfName(hub.sets().tv8SetName(slot, "src"));
     const int view = rowOfName(hub.sets().tv8SetName(slot, "view"));
-    const double current = hub.hasPlayhead() ? hub.engineState->playback.currentSequenceNumber : hub.editingSeq;
+    const double current = hub.transport().hasPlayhead() ? hub.transport().engineState()->playback.currentSequenceNumber : hub.editingSeq;
     Cells fresh{};
     for (int row = 0; row < 3; ++row) {
         if (row > 0 && !slot.sets)
             continue;
-        const model::PatternRow& list = hub.tv8SetArr(slot, kSetNames[static_cast<std::size_t>(row)]);
+        const model::PatternRow& list = hub.transport().tv8SetArr(slot, kSetNames[static_cast<std::size_t>(row)]);
         for (int n = 1; n <= 16; ++n) {
             Cell& c = fresh[static_cast<std::size_t>(row)][static_cast<std::size_t>(n - 1)];
             c.filled = static_cast<std::size_t>(n) <= list.size() && hub.sets().tv8Filled(list[static_cast<std::size_t>(n - 1)].get());
@@ -304,7 +305,7 @@ void SetsGrid::click(int n, bool shift)
     const int row = pressRow;
     ctx.act([row, n, shift](app::Tavrin& hub) {
         if (row == 0)
-            hub.bankClick(n, shift); // which makes ORIGINAL play and show first
+            hub.transport().bankClick(n, shift); // which makes ORIGINAL play and show first
         else
             hub.sets().setRowClick(kSetNames[static_cast<std::size_t>(row)], n, shift);
     });
@@ -320,7 +321,7 @@ void SetsGrid::drop(int toRow, int toCol)
         if (swap) {
             if (from != to) {
                 hub.sets().swapPatterns(from, to);
-                hub.renderAll();
+                hub.transport().renderAll();
             }
         } else if (toRow == 2 && fromRow != 2) {
             hub.sets().dropToBuild(kSetNames[static_cast<std::size_t>(fromRow)], from, to);

@@ -3,6 +3,7 @@
 #include "gui/sections/top/GlobalControls.h"
 
 #include "app/core/Tavrin.h"
+#include "app/input/Input.h"
 #include "app/slots/Knob.h"
 #include "gui/look/Palette.h"
 
@@ -51,7 +52,7 @@ GlobalControls::GlobalControls(Ctx& context)
     // The bend springs back: the slider shows the centre at once, the hub glides there.
     pitchBend.onDragEnd = [this] {
         pitchBend.setValue(0.0, juce::dontSendNotification);
-        ctx.act([](app::Tavrin& hub) { hub.releaseBend(); });
+        ctx.act([](app::Tavrin& hub) { hub.input().releaseBend(); });
     };
     modWheel.onValueChange = [this] {
         if (syncing)

@@ -1,0 +1,171 @@
+#pragma once
+// The transport: tempo, clock division, the LOOP range and chain flag, the pattern selection,
+// the drum view's SYNC, the step engine's state and the 25 ms look-ahead scheduler that plays
+// the slots and fires the drum lanes; with it, which pattern list a slot plays or shows and
+// the bank refreshes. The slots, the selected slot, pattern and step are the hub's.
+// Owned by the hub (Tavrin::transport()); every call runs with the hub's lock held, except
+// playing(), which the timing monitor reads from its own thread.
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/Pattern.h"
+#include "model/SeqCore.h"
+
+namespace tv8::app {
+
+class Tavrin;
+struct TavrinSlot;
+
+class Transport {
+public:
+    explicit Transport(Tavrin& hub);
+    Transport(const Transport&) = delete;
+    Transport& operator=(const Transport&) = delete;
+
+    // ------ What the views, the files and the other features read
+    // Mirror of "engine state present and running" for the timing monitor; the transport
+    // writes it on every change. Any thread.
+    bool playing() const { return st.playing.load(); }
+    double bpm() const { return st.bpm; }
+    double clockDiv() const { return st.clockDiv; }
+    double loopLo() const { return st.loopLo; }
+    double loopHi() const { return st.loopHi; }
+    bool nextChain() const { return st.nextChain; }
+    double selLo() const { return st.selLo; }
+    double selHi() const { return st.selHi; }
+    // The step engine's state: none before the first start or after a reset by a file.
+    const std::optional<tv8::seq::EngineState>& engineState() const { return st.engineState; }
+    bool hasPlayhead() const { return st.engineState.has_value(); }
+    bool seqRunning() const { return st.engineState && st.engineState->running; }
+    bool drumSync() const { return st.drumSync; } // the drum view follows the playing pattern
+    // The drum pattern shown: the playing one while the view follows playback and the
+    // transport has state, else the selected one. Read live, since chained playback moves on
+    // without a redraw of the hub.
+    double drumViewNum() const;
+    double drumSyncView() const { return st.drumSyncView; } // shown when SYNC was last switched
+    // Raised by a click on a set row so that the bank click it makes keeps that set.
+    bool keepSetOnBankClick() const { return st.keepSetOnBankClick; }
+    // The scheduler: the repeating 25 ms timer (0 when none), the one-shot timers of planned
+    // ticks not yet run, the engine seconds of the next tick to plan, the tick time + 0.03 s
+    // of the last tick run, the tick count that recording stamps its notes with, and whether
+    // the drum lanes fire.
+    std::int32_t schedulerTimer() const { return scheduler.schedulerTimer; }
+    const std::vector<std::int32_t>& tickTimers() const { return scheduler.tickTimers; }
+    double nextTickTime() const { return scheduler.nextTickTime; }
+    double lastTickTime() const { return scheduler.lastTickTime; }
+    double tickCount() const { return scheduler.tickCount; }
+    bool drumTransport() const { return scheduler.drumTransport; }
+
+    // ------ Transport settings: tempo, clock division, LOOP range, chain, bank click,
+    // pattern selection (src/app/transport/TavrinTransportSettings.cpp)
+    // Registers the tempo knob (its apply sends the tempo, re-times the echoes and stores
+    // it) and reads the stored clock division; in the hub's constructor.
+    void initTempo();
+    void setTempo(double bpm);
+    // Only 24, 12, 6, 3, 8 and 4 are taken; any other value keeps the division.
+    void setClockDiv(double d);
+    // Rounded and clamped to 1..16; a value that is not a number keeps the range.
+    void setLoopRange(double a, double b);
+    void toggleChain();
+    // n outside 1..16 does nothing.
+    void bankClick(int n, bool queue);
+    void setPatternSelection(double a, double b);
+    std::vector<double> patternSelection();
+
+    // ------ Putting state in place as it stands, without the checks and refreshes of the
+    // operations: for a session or project being read back, a private hub's render, and the
+    // tests and benches that set up a hub.
+    void putTempo(double bpm) { st.bpm = bpm; }
+    void putClockDiv(double d) { st.clockDiv = d; }
+    void putLoop(double lo, double hi)
+    {
+        st.loopLo = lo;
+        st.loopHi = hi;
+    }
+    void putSelection(double lo, double hi)
+    {
+        st.selLo = lo;
+        st.selHi = hi;
+    }
+    void putChain(bool on) { st.nextChain = on; }
+    void putDrumSync(bool on) { st.drumSync = on; }
+    void putPlaying(bool on) { st.playing.store(on); }
+    void putEngineState(std::optional<tv8::seq::EngineState> state) { st.engineState = std::move(state); }
+    // Only when there is a state.
+    void putPlayback(const tv8::seq::Playback& pb)
+    {
+        if (st.engineState)
+            st.engineState->playback = pb;
+    }
+    // The next tick chooses the next pattern again; nothing without a state.
+    void dropQueued()
+    {
+        if (st.engineState)
+            st.engineState->playback.queuedSequence.reset();
+    }
+    void putDrumTransport(bool on) { scheduler.drumTransport = on; }
+    void putKeepSetOnBankClick(bool keep) { st.keepSetOnBankClick = keep; }
+
+    // ------ Transport and scheduler (src/app/transport/TavrinTransport.cpp)
+    void startSequencer();
+    void stopSequencer();
+    void resetSequencer();
+    void seqPlayClick();
+    // SYNC, in the sequencer and the drum section alike: flips the roll's follow flag, gives
+    // the drum view the same flag and stores the drum pattern it now shows.
+    void syncClick();
+    void schedulerTick();
+    void runEngineTick(double tickTime);
+    void tickExtraSlots(double time, double previousPattern, bool stepStart);
+    // The slot's note events; the caller drops them, since notes come from the note lists.
+    std::vector<tv8::seq::SeqEvent> seqSlotTick(TavrinSlot& slot, double previousPattern,
+                                                bool stepStart, const tv8::seq::Playback& pb);
+    void seqSlotsSilence();
+
+    // ------ Pattern lists, playheads and bank refreshes (src/app/transport/TavrinSongs.cpp)
+    tv8::model::PatternRow& tv8SetArr(TavrinSlot& slot, const std::string& name);
+    tv8::model::PatternRow& tv8PlaySong(TavrinSlot& slot);
+    tv8::model::PatternRow& tv8ViewSong(TavrinSlot& slot);
+    tv8::model::PatternRow& tv8DrumArr();
+    double activeStepAtPlayhead(tv8::model::Pattern& pattern);
+    double tv8SlotStepAt(int slot);
+    // floor(random() x n): draws from the hub's random source.
+    tv8::seq::Rng rngFn();
+    void updateBankState();
+    void renderBank();
+    void renderAll();
+
+private:
+    struct State {
+        std::atomic<bool> playing{false};
+        double bpm = 120;
+        double clockDiv = 6;
+        std::optional<tv8::seq::EngineState> engineState;
+        bool drumSync = true;
+        double drumSyncView = 1;
+        bool keepSetOnBankClick = false;
+        bool nextChain = false;
+        double loopLo = 1;
+        double loopHi = 16;
+        double selLo = 1;
+        double selHi = 1;
+    };
+    struct Scheduler {
+        std::int32_t schedulerTimer = 0;
+        std::vector<std::int32_t> tickTimers;
+        double nextTickTime = 0;
+        double lastTickTime = 0;
+        double tickCount = 0;
+        bool drumTransport = false;
+    };
+
+    Tavrin& hub;
+    State st;
+    Scheduler scheduler;
+};
+
+} // namespace tv8::app
