@@ -12,10 +12,10 @@
 
 #include "app/core/EngineIo.h"
 #include "app/core/Tavrin.h"
+#include "app/gen/Gen.h"
 #include "app/gen/GenAnalysis.h"
 #include "app/gen/GenFrame.h"
 #include "app/gen/GenSearch.h"
-#include "app/gen/IdeaState.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ void BM_ReadAndAnalyse(benchmark::State& state)
     for (auto _ : state) {
         std::lock_guard lock(rig.hub.mutex);
         const auto t0 = std::chrono::steady_clock::now();
-        const auto proj = rig.hub.genReadImpl();
+        const auto proj = rig.hub.gen().genReadImpl();
         const auto a = tv8::app::gen::genAnalyze(*proj, {0.2, 0.1});
         benchmark::DoNotOptimize(a.key);
         const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
@@ -74,7 +74,7 @@ void BM_Variation(benchmark::State& state)
 {
     Rig rig;
     std::lock_guard lock(rig.hub.mutex);
-    const auto proj = rig.hub.genReadImpl();
+    const auto proj = rig.hub.gen().genReadImpl();
     const auto a = tv8::app::gen::genAnalyze(*proj, {0.2, 0.1});
     const std::map<std::string, bool> ticks = {{"drums", true}, {"perc", true}};
     double seed = 1;
@@ -116,11 +116,11 @@ void BM_Generate(benchmark::State& state)
         rig.hub.random = [&r] { return r; };
         const auto t0 = std::chrono::steady_clock::now();
         const double c0 = threadCpuMs();
-        rig.hub.genEnsure();
-        rig.hub.idea->genState->dev = {{"bass", true}, {"chords", true}, {"pad", true},
-                                 {"melody", true}, {"drums", true}, {"perc", true}};
-        rig.hub.idea->genProj = rig.hub.genReadImpl();
-        rig.hub.genAllImpl();
+        rig.hub.gen().genEnsure();
+        rig.hub.gen().putDev({{"bass", true}, {"chords", true}, {"pad", true},
+                             {"melody", true}, {"drums", true}, {"perc", true}});
+        rig.hub.gen().putProj(rig.hub.gen().genReadImpl());
+        rig.hub.gen().genAllImpl();
         const double cpu = threadCpuMs() - c0;
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         worst = std::max(worst, ms);
@@ -128,19 +128,19 @@ void BM_Generate(benchmark::State& state)
         totalCpu += cpu;
         ++runs;
         r = nextDraw(r);
-        benchmark::DoNotOptimize(rig.hub.idea->genState->vars.size());
+        benchmark::DoNotOptimize(rig.hub.gen().vars().size());
     }
     // The same runs again with a counting maker.
     int least = 48, most = 0;
     {
         std::lock_guard lock(rig.hub.mutex);
-        const auto& proj = *rig.hub.idea->genProj;
-        const auto& st = *rig.hub.idea->genState;
-        const auto a = tv8::app::gen::genAnalyze(proj, {st.val, st.en});
+        const auto& proj = *rig.hub.gen().proj();
+        const auto& st = rig.hub.gen();
+        const auto a = tv8::app::gen::genAnalyze(proj, {st.val(), st.en()});
         double draw = 0.01;
         for (int k = 0; k < runs; ++k, draw = nextDraw(draw)) {
             int made = 0;
-            tv8::app::gen::genSearch(proj, a, st.dev, st.val, st.en,
+            tv8::app::gen::genSearch(proj, a, st.dev(), st.val(), st.en(),
                                      std::floor(draw * 99991) + 1,
                                      [&made](const auto& p, const auto& an, const auto& t, double v, double e,
                                              int i, double seed) {

@@ -11,6 +11,7 @@
 
 #include "app/core/EngineIo.h"
 #include "app/core/Tavrin.h"
+#include "app/gen/Gen.h"
 
 namespace {
 
@@ -44,10 +45,10 @@ struct Rig {
                 hub.slots[k].song[b] = p;
             }
         std::lock_guard lock(hub.mutex);
-        hub.genOpen();
+        hub.gen().genOpen();
         for (const char* key : {"bass", "chords", "melody", "pad", "perc", "drums"})
-            hub.genSetDev(key, true);
-        hub.genGo();
+            hub.gen().genSetDev(key, true);
+        hub.gen().genGo();
     }
 };
 
@@ -73,7 +74,7 @@ void timeHold(benchmark::State& state, const char* what, Step step)
 
 void BM_Open(benchmark::State& state)
 {
-    timeHold(state, "OPEN", [](Tavrin& hub) { hub.genOpen(); });
+    timeHold(state, "OPEN", [](Tavrin& hub) { hub.gen().genOpen(); });
 }
 BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond)->Iterations(30);
 
@@ -90,9 +91,9 @@ void BM_ConvertAndUndo(benchmark::State& state)
         for (int i = 0; i < 2; ++i) {
             const auto t0 = std::chrono::steady_clock::now();
             if (i == 0)
-                rig.hub.genConvertClick();
+                rig.hub.gen().genConvertClick();
             else
-                rig.hub.genUndoClick();
+                rig.hub.gen().genUndoClick();
             const double ms =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
             worst[i] = ms > worst[i] ? ms : worst[i];

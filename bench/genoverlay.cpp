@@ -10,6 +10,7 @@
 
 #include "GuiInit.h"
 #include "app/core/Tavrin.h"
+#include "app/gen/Gen.h"
 #include "gui/GuiRig.h"
 #include "gui/sections/gen/GenOverlay.h"
 
@@ -33,9 +34,9 @@ struct Rig {
             for (double s : {0.0, 4.0, 8.0, 12.0})
                 p.part.notes.push_back(std::make_shared<tv8::model::Note>(tv8::model::Note{s, 3, 36 + s, 0.8}));
         }
-        hub.genOpen();
-        hub.genGo();
-        hub.genPlayVar(2);
+        hub.gen().genOpen();
+        hub.gen().genGo();
+        hub.gen().genPlayVar(2);
         overlay.refresh(hub);
     }
 };

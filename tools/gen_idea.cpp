@@ -27,7 +27,7 @@
 #include "app/core/SilentIo.h"
 #include "app/core/Tavrin.h"
 #include "app/files/Files.h"
-#include "app/gen/IdeaState.h"
+#include "app/gen/Gen.h"
 #include "model/Json.h"
 #include "model/Store.h"
 #include "project/Project.h"
@@ -125,11 +125,11 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    hub.genOpen();
-    std::printf("%s\n", hub.genView().status.c_str());
+    hub.gen().genOpen();
+    std::printf("%s\n", hub.gen().genView().status.c_str());
     for (const auto& [key, on] : a.ticks)
-        hub.genSetDev(key, on);
-    auto view = hub.genView();
+        hub.gen().genSetDev(key, on);
+    auto view = hub.gen().genView();
     std::string ticked;
     for (const auto& c : view.cats)
         if (c.ticked)
@@ -140,10 +140,10 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    hub.genGo();
-    view = hub.genView();
+    hub.gen().genGo();
+    view = hub.gen().genView();
     std::printf("%s\n", view.status.c_str());
-    const auto& picks = hub.idea->genState->vars;
+    const auto& picks = hub.gen().vars();
     for (std::size_t i = 0; i < view.vars.size(); ++i) {
         const auto& v = view.vars[i];
         std::printf("%zu  %s%s  toIdea %s  score %s\n", i + 1, v.minor ? "minor" : "major",
@@ -157,9 +157,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "--convert takes 1..%zu\n", view.vars.size());
         return 1;
     }
-    hub.genSelect(a.convert - 1);
-    hub.genConvertClick();
-    std::printf("%s\n", hub.genView().status.c_str());
+    hub.gen().genSelect(a.convert - 1);
+    hub.gen().genConvertClick();
+    std::printf("%s\n", hub.gen().genView().status.c_str());
 
     tv8::app::Files::MidiExportInfo info;
     const std::string mid = tv8::app::Files::midiRender(hub.files().projectCapture(), &info, seeded(a.seed));

@@ -9,6 +9,7 @@
 #include "app/core/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/edit/Edit.h"
+#include "app/gen/Gen.h"
 #include "app/input/Input.h"
 #include "app/sets/Sets.h"
 #include "app/slots/PanelState.h"
@@ -337,7 +338,7 @@ void SelfTest::addAutomationSteps()
             auto* b = dynamic_cast<juce::Button*>(&c);
             return b != nullptr && b->getButtonText().containsIgnoreCase("RATOR");
         });
-        const bool closed = found == nullptr && lockedHub([](app::Tavrin& hub) { return !hub.genView().open; });
+        const bool closed = found == nullptr && lockedHub([](app::Tavrin& hub) { return !hub.gen().genView().open; });
         return found == nullptr && closed ? juce::String() : juce::String("a GENERATOR button or panel is on screen");
     });
 

@@ -11,6 +11,7 @@
 #include "app/core/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/edit/Edit.h"
+#include "app/gen/Gen.h"
 #include "app/input/Input.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
@@ -149,7 +150,7 @@ inline void makeBusy(tv8::app::Tavrin& hub)
     tv8::json::Value gen;
     gen.set("val", tv8::json::numberValue(0.25));
     gen.set("en", tv8::json::numberValue(-0.5));
-    hub.genSettingsFromJson(gen);
+    hub.gen().genSettingsFromJson(gen);
 
     hub.activeSlot = 2;
     hub.viewSong = &hub.transport().tv8ViewSong(hub.slots[2]);

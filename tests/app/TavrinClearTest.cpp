@@ -14,7 +14,7 @@
 #include "app/drums/Drums.h"
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"
-#include "app/gen/IdeaState.h"
+#include "app/gen/Gen.h"
 #include "app/input/Input.h"
 #include "app/lens/Lens.h"
 #include "app/slots/Knob.h"
@@ -313,9 +313,9 @@ TEST(Clear, ProjectForgetDropsTheTransientState)
 {
     Dirty d;
     Tavrin& h = d.h();
-    h.genEnsure();
-    h.idea->genPreview = tv8::app::Tavrin::GenPreview{}; // clang rejects emplace() here
-    h.idea->genState->val = 0.5;
+    h.gen().genEnsure();
+    h.gen().putOverlay(tv8::app::Gen::GenPreview{}); // clang rejects emplace() here
+    h.gen().putVal(0.5);
     h.lens().putXfGesture({});
     bool heard = false;
     tv8::app::Lens::XfHold hold;
@@ -332,9 +332,9 @@ TEST(Clear, ProjectForgetDropsTheTransientState)
         EXPECT_FALSE(s.prob);
         EXPECT_EQ(s.step, 0);
     }
-    EXPECT_FALSE(h.idea->genPreview);
-    ASSERT_TRUE(h.idea->genState);
-    EXPECT_EQ(h.idea->genState->val, 0); // a new, empty state
+    EXPECT_FALSE(h.gen().overlay());
+    ASSERT_TRUE(h.gen().hasState());
+    EXPECT_EQ(h.gen().val(), 0); // a new, empty state
     EXPECT_FALSE(h.edit().clipboard());
     EXPECT_FALSE(h.drums().drumClipboard());
     EXPECT_FALSE(h.edit().rollNote());

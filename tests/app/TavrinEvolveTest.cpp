@@ -14,7 +14,7 @@
 #include "app/GoldenFile.h"
 #include "app/drums/Drums.h"
 #include "app/files/Files.h"
-#include "app/gen/IdeaState.h"
+#include "app/gen/Gen.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
 #include "app/transport/Transport.h"
@@ -469,11 +469,11 @@ TEST(TavrinEvolve, AGeneratorPreviewDoesNotTakeTheDrums)
 {
     Rig rig;
     auto& hub = rig.hub;
-    tv8::app::Tavrin::GenPreview overlay;
+    tv8::app::Gen::GenPreview overlay;
     overlay.drums = tv8::model::freshSet();
-    hub.idea->genPreview = overlay;
+    hub.gen().putOverlay(overlay);
     hub.lens().developRangeClick();
-    for (const auto& p : hub.idea->genPreview->drums)
+    for (const auto& p : hub.gen().overlay()->drums)
         for (const auto& lane : p->drums)
             EXPECT_FALSE(lane.has_value());
     EXPECT_TRUE(rig.kit(2)[0].has_value());

@@ -9,7 +9,7 @@
 
 #include "TavrinTestUtil.h"
 #include "app/edit/Edit.h"
-#include "app/gen/IdeaState.h"
+#include "app/gen/Gen.h"
 #include "app/input/Input.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
@@ -125,8 +125,9 @@ TEST(TavrinSets, SnapshotSharesNothingAndUndoMovesItsPatternsBack)
     EXPECT_EQ(jsonOf(snap), before);
 
     // The generator preview must not receive the restored drum lanes.
-    hub.idea->genPreview = tv8::app::Tavrin::GenPreview{}; // clang rejects emplace() here
-    hub.idea->genPreview->drums = tv8::model::freshSet();
+    tv8::app::Gen::GenPreview overlay;
+    overlay.drums = tv8::model::freshSet();
+    hub.gen().putOverlay(overlay);
     tv8::seq::pushSetsStep(sets, std::move(snap));
     ASSERT_TRUE(hub.sets().tv8SetsUndo(slot));
     EXPECT_EQ(sets.captured[2].get(), cap3) << "moved in, not copied";
@@ -144,7 +145,7 @@ TEST(TavrinSets, SnapshotSharesNothingAndUndoMovesItsPatternsBack)
     EXPECT_EQ(slot.song[4]->next, 11);
     EXPECT_TRUE(slot.song[0]->drums[1].has_value());
     EXPECT_FALSE(slot.song[4]->drums[0].has_value());
-    EXPECT_FALSE(hub.idea->genPreview->drums[0]->drums[1].has_value());
+    EXPECT_FALSE(hub.gen().overlay()->drums[0]->drums[1].has_value());
     EXPECT_EQ(hub.sets().drumSig(), "drums");
     EXPECT_FALSE(hub.sets().tv8SetsUndo(slot));
 }

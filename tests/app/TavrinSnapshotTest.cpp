@@ -13,6 +13,7 @@
 #include "app/TavrinTestUtil.h"
 #include "app/drums/Drums.h"
 #include "app/files/Files.h"
+#include "app/gen/Gen.h"
 #include "app/sets/Sets.h"
 #include "app/transport/Transport.h"
 #include "model/PatternJson.h"
@@ -49,7 +50,7 @@ TEST(StateSnapshot, AreaNames)
     EXPECT_EQ(text(hub.files().snapshot("song")), text(hub.files().snapshot("song0")));
     EXPECT_EQ(hub.files().snapshot("song3").arr.size(), 16u);
     EXPECT_EQ(text(hub.files().snapshot("song 2")), text(hub.files().snapshot("song2")));
-    EXPECT_EQ(text(hub.files().snapshot("gen")), text(hub.genSnapshot()));
+    EXPECT_EQ(text(hub.files().snapshot("gen")), text(hub.gen().genSnapshot()));
 
     // A pattern without a lens: "xf" null; no "automation" when its own JSON has none.
     const auto first = hub.files().snapshot("song1").arr.at(0);

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "app/TransportTestUtil.h"
-#include "app/gen/IdeaState.h"
+#include "app/gen/Gen.h"
 #include "app/sets/Sets.h"
 #include "app/transport/Transport.h"
 
@@ -40,11 +40,11 @@ TEST(TavrinSongs, ListsFollowThePlayingAndShownSetsAndThePreview)
         EXPECT_EQ(&hub.transport().tv8ViewSong(slot), c.shown);
     }
 
-    hub.idea->genPreview = tv8::app::Tavrin::GenPreview{}; // clang rejects emplace() here
-    EXPECT_EQ(&hub.transport().tv8PlaySong(slot), &hub.idea->genPreview->songs[2]);
+    hub.gen().putOverlay(tv8::app::Gen::GenPreview{}); // clang rejects emplace() here
+    EXPECT_EQ(&hub.transport().tv8PlaySong(slot), &hub.gen().overlay()->songs[2]);
     EXPECT_EQ(&hub.transport().tv8ViewSong(slot), &slot.song); // the preview is heard, not shown
-    EXPECT_EQ(&hub.transport().tv8DrumArr(), &hub.idea->genPreview->drums);
-    hub.idea->genPreview.reset();
+    EXPECT_EQ(&hub.transport().tv8DrumArr(), &hub.gen().overlay()->drums);
+    hub.gen().putOverlay(std::nullopt);
     EXPECT_EQ(&hub.transport().tv8DrumArr(), &hub.slots[0].song);
 }
 

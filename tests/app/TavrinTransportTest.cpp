@@ -8,7 +8,7 @@
 #include "app/TransportTestUtil.h"
 #include "app/drums/Drums.h"
 #include "app/edit/Edit.h"
-#include "app/gen/IdeaState.h"
+#include "app/gen/Gen.h"
 #include "app/sets/Sets.h"
 #include "app/slots/PanelState.h"
 #include "app/transport/Transport.h"
@@ -190,14 +190,14 @@ TEST(TavrinTransport, TheNextPatternFollowsTheChainTheSelectionOrThePreview)
         if (c.nextOf4)
             rig.pattern(0, 4).next = c.nextOf4;
         if (c.preview) {
-            tv8::app::Tavrin::GenPreview pv;
+            tv8::app::Gen::GenPreview pv;
             for (auto& song : pv.songs) {
                 song = tv8::model::freshSet();
                 oneStepPatterns(song);
             }
             pv.drums = tv8::model::freshSet();
             pv.bars = 8;
-            hub.idea->genPreview = pv;
+            hub.gen().putOverlay(pv);
         }
         hub.transport().putChain(c.chain);
         hub.transport().putLoop(c.lo, c.hi);

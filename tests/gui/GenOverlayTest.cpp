@@ -9,7 +9,7 @@
 
 #include "GuiRig.h"
 #include "app/core/Tavrin.h"
-#include "app/gen/IdeaState.h"
+#include "app/gen/Gen.h"
 #include "gui/look/Palette.h"
 #include "gui/look/Styling.h"
 #include "gui/page/TavrinView.h"
@@ -41,9 +41,9 @@ struct OverlayRig {
                 p.part.notes.push_back(std::make_shared<tv8::model::Note>(tv8::model::Note{8, 4, 43, 0.8}));
                 tv8::model::ensureDrumLane(p.drums, 0).pattern[0] = true;
             }
-        hub().genOpen();
+        hub().gen().genOpen();
         if (generate)
-            hub().genGo();
+            hub().gen().genGo();
         overlay.refresh(hub());
     }
     void refresh()
@@ -100,7 +100,7 @@ TEST(GenOverlay, VisibilityFollowsTheOpenFlag)
     tv8test::pump(5);
     {
         std::lock_guard lock(r.hub().mutex);
-        EXPECT_FALSE(r.hub().idea->genState->open);
+        EXPECT_FALSE(r.hub().gen().isOpen());
     }
     EXPECT_TRUE(r.rig.takeDirty());
     EXPECT_TRUE(r.overlay.isVisible()); // until the next refresh
@@ -139,7 +139,7 @@ TEST(GenOverlay, CategoryButtonsFollowTheView)
     tv8test::pump(5);
     {
         std::lock_guard lock(r.hub().mutex);
-        EXPECT_FALSE(r.hub().idea->genState->dev.at("chords"));
+        EXPECT_FALSE(r.hub().gen().dev().at("chords"));
     }
     r.refresh();
     EXPECT_FALSE(r.overlay.catButtons[1]->getToggleState());
@@ -186,7 +186,7 @@ TEST(GenOverlay, CommandsAndTheStatusLine)
     tv8test::pump(5);
     r.refresh();
     EXPECT_TRUE(r.overlay.playSeed.getToggleState());
-    r.onHub([](tv8::app::Tavrin& h) { h.genPaint(false); });
+    r.onHub([](tv8::app::Tavrin& h) { h.gen().genPaint(false); });
     r.overlay.stop.triggerClick();
     tv8test::pump(5);
     r.refresh();
@@ -265,7 +265,7 @@ TEST(GenOverlay, CardsInRowsOfFour)
             EXPECT_TRUE(c.isEmpty() || list.contains(c));
     }
 
-    tv8::app::Tavrin::GenView::Var v;
+    tv8::app::Gen::GenView::Var v;
     v.minor = true;
     EXPECT_EQ(genCardTitle(0, v), "1  minor");
     v.minor = false;
@@ -345,7 +345,7 @@ TEST(GenOverlay, MouseSelectsPlaysAndMovesTheMood)
     auto& o = r.overlay;
     auto state = [&] {
         std::lock_guard lock(r.hub().mutex);
-        return std::make_pair(r.hub().idea->genState->selected, r.hub().idea->genState->playing);
+        return std::make_pair(r.hub().gen().selected(), r.hub().gen().playing());
     };
     r.rig.takeDirty();
     r.press(o.cells[3].getCentre());
@@ -367,8 +367,8 @@ TEST(GenOverlay, MouseSelectsPlaysAndMovesTheMood)
     o.valence.slider.setValue(37, juce::sendNotificationSync);
     o.energy.slider.setValue(-50, juce::sendNotificationSync);
     std::lock_guard lock(r.hub().mutex);
-    EXPECT_DOUBLE_EQ(r.hub().idea->genState->val, 0.37);
-    EXPECT_DOUBLE_EQ(r.hub().idea->genState->en, -0.5);
+    EXPECT_DOUBLE_EQ(r.hub().gen().val(), 0.37);
+    EXPECT_DOUBLE_EQ(r.hub().gen().en(), -0.5);
 }
 
 TEST(GenOverlay, APictureAfterGenerate)
@@ -413,5 +413,5 @@ TEST(GenOverlay, TheMainViewHoldsNone)
     };
     EXPECT_EQ(count(view), 0);
     std::lock_guard lock(rig.hub().mutex);
-    EXPECT_FALSE(rig.hub().genView().open);
+    EXPECT_FALSE(rig.hub().gen().genView().open);
 }

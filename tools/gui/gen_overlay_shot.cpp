@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "app/files/Files.h"
+#include "app/gen/Gen.h"
 #include "gui/GuiRig.h"
 #include "gui/XErrors.h"
 #include "gui/look/TavrinLook.h"
@@ -51,9 +52,9 @@ int run(const juce::File& project, const juce::File& behind, const juce::File& o
         if (!report.ok)
             return fail("the project does not read: "
                         + juce::String(report.failures.empty() ? "" : report.failures.front().c_str()));
-        hub.genOpen();
-        hub.genGo();
-        hub.genSelect(0);
+        hub.gen().genOpen();
+        hub.gen().genGo();
+        hub.gen().genSelect(0);
         overlay.refresh(hub);
     }
 

@@ -42,16 +42,12 @@
 
 namespace tv8::app {
 
-namespace gen {
-struct GenVariation;
-struct Proj;
-} // namespace gen
-
 class Automation;
 class Cauldron;
 class Drums;
 class Edit;
 class Files;
+class Gen;
 class Input;
 class Lens;
 class Preview;
@@ -59,7 +55,6 @@ class Sets;
 class SlotSounds;
 class Transport;
 class Twist;
-struct IdeaState;
 struct Knob;
 struct KnobsState;
 struct PanelState;
@@ -68,12 +63,6 @@ class Tavrin {
 public:
     // What the hub played, for the recorder of a private hub (the MIDI export).
     using PlayedEvent = tv8::midi::PlayedEvent;
-
-    // ------ Idea generator: its records, state and view model (src/app/gen/IdeaState.h)
-    using GenVariation = gen::GenVariation;
-    struct GenPreview;
-    struct GenState;
-    struct GenView;
 
     // ------ Life cycle: construction, audio start, a new engine (src/app/core/TavrinLife.cpp)
 
@@ -240,74 +229,10 @@ public:
     Cauldron& cauldron() { return *cauldronPart; }
     const Cauldron& cauldron() const { return *cauldronPart; }
 
-    // ------ Idea generator: state and mood settings (src/app/gen/TavrinGenState.cpp)
-    // The preview overlay, the generator's state and the idea as last read.
-    std::unique_ptr<IdeaState> idea;
-    void genEnsure();
-    // Slider values -100..100, taken only while the generator is open.
-    void genSetVal(double value);
-    void genSetEn(double value);
-    // {"val","en"}; 0 and 0 without a state, and never makes one.
-    tv8::json::Value genSettingsJson() const;
-    // Numbers are clamped to -1..1; other members are ignored. Makes the state if missing.
-    void genSettingsFromJson(const tv8::json::Value& settings);
-
-    // ------ Idea generator: reading the idea (src/app/gen/TavrinGenRead.cpp)
-    // The slots as they play and the drums, as a new Proj; changes nothing.
-    std::unique_ptr<gen::Proj> genReadImpl();
-
-    // ------ Idea generator: candidate search (src/app/gen/TavrinGenSearch.cpp)
-    // One run over genProj: eight picks into genState, the key with them. Needs both.
-    void genAllImpl();
-
-    // ------ Idea generator: preview overlay and CONVERT (src/app/gen/TavrinGenPreview.cpp)
-    // Plays the variation in place of the slots from pattern 1; `index` becomes `playing`.
-    void genPlayPreview(std::shared_ptr<GenVariation> variation, int index);
-    void genStopPreview();
-    // The overlay takes another variation's lists without touching the transport.
-    void genSwapPreview(const GenVariation& variation);
-    bool genPaint(bool stopped);
-    // The idea itself as a variation: clones of what each slot plays, the drums as read.
-    std::shared_ptr<GenVariation> genSeedPreview();
-    void genConvert(const GenVariation& variation);
-    void genUndoConvert();
-
-    // ------ Idea generator: commands (src/app/gen/TavrinGenCommands.cpp)
-    // Each makes the state first; the panel commands act only while the generator is open.
-    // Reads the idea into genProj.
-    void genSetProj();
-    // OPEN: stops any preview, disarms REC, reads the idea and ticks the parts it lacks.
-    void genOpen();
-    // CLOSE: when open, stops any preview, marks the generator closed and redraws.
-    void genClose();
-    // Ticks one category; refused for a part with neither content nor slot, for an idea
-    // without bars, and for a key that names no category.
-    void genSetDev(const std::string& key, bool on);
-    // GENERATE may run; never makes the state.
-    bool genCanGo() const;
-    // GENERATE: reads the idea again and keeps eight variations; a variation that was
-    // previewing restarts on the selected one of the new list.
-    void genGo();
-    // PLAY SEED: the idea as last read plays through the overlay.
-    void genSeed();
-    // STOP: only while previewPlaying is set.
-    void genStop();
-    // A click on a variation: selects it, and takes over a running variation preview in place.
-    void genSelect(int index);
-    // A double-click: selects and plays the variation from the top.
-    void genPlayVar(int index);
-    void genPlay();
-    // CONVERT of the selected variation, and its one level of undo.
-    void genConvertClick();
-    void genUndoClick();
-
-    // ------ Idea generator: view model (src/app/gen/TavrinGenView.cpp)
-    // Makes the state when missing; otherwise changes nothing.
-    GenView genView();
-
-    // ------ Idea generator: snapshot (src/app/gen/TavrinGenSnapshot.cpp)
-    // The kept variations with notes and drum steps; makes the state if missing.
-    tv8::json::Value genSnapshot();
+    // ------ Idea generator: its state, the preview overlay, the idea as last read, the
+    // panel's commands, CONVERT and the view model (src/app/gen/Gen.h)
+    Gen& gen() { return *genPart; }
+    const Gen& gen() const { return *genPart; }
 
     // ------ Audio start (src/app/core/TavrinLife.cpp)
     bool audioStarted = false;
@@ -333,6 +258,7 @@ private:
     std::unique_ptr<Twist> twistPart;
     std::unique_ptr<Transport> transportPart;
     std::unique_ptr<Input> inputPart;
+    std::unique_ptr<Gen> genPart;
 };
 
 } // namespace tv8::app

@@ -13,7 +13,7 @@
 #include "app/drums/Drums.h"
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"
-#include "app/gen/IdeaState.h"
+#include "app/gen/Gen.h"
 #include "app/input/Input.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
@@ -49,14 +49,14 @@ Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks*
     : knobsState(std::make_unique<KnobsState>()), panel(std::make_unique<PanelState>()),
       port(port_), loop(loop_), store(store_), hooks(hooks_ ? *hooks_ : ownHooks),
       random(random_ ? std::move(random_) : defaultRandomSource()),
-      idea(std::make_unique<IdeaState>()),
       automationPart(std::make_unique<Automation>(*this)), cauldronPart(std::make_unique<Cauldron>(*this)),
       previewPart(std::make_unique<Preview>(*this)), slotSoundsPart(std::make_unique<SlotSounds>(*this)),
       drumsPart(std::make_unique<Drums>(*this)),
       filesPart(std::make_unique<Files>(*this)),
       lensPart(std::make_unique<Lens>(*this)), setsPart(std::make_unique<Sets>(*this)),
       editPart(std::make_unique<Edit>(*this)), twistPart(std::make_unique<Twist>(*this)),
-      transportPart(std::make_unique<Transport>(*this)), inputPart(std::make_unique<Input>(*this))
+      transportPart(std::make_unique<Transport>(*this)), inputPart(std::make_unique<Input>(*this)),
+      genPart(std::make_unique<Gen>(*this))
 {
     initPanel();
 

@@ -13,7 +13,7 @@
 #include "app/core/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/edit/Edit.h"
-#include "app/gen/IdeaState.h"
+#include "app/gen/Gen.h"
 #include "app/input/Input.h"
 #include "app/lens/Lens.h"
 #include "app/slots/Knob.h"
@@ -46,8 +46,8 @@ void dropGestures(Tavrin& hub)
 void Files::projectForget()
 {
     hub.preview().stopPreview();
-    hub.genEnsure();
-    hub.genClose();
+    hub.gen().genEnsure();
+    hub.gen().genClose();
 
     if (hub.transport().seqRunning())
         hub.transport().stopSequencer();
@@ -71,10 +71,8 @@ void Files::projectForget()
     }
     hub.viewSong = &hub.slots[0].song;
 
-    hub.idea->genPreview.reset();
-    hub.idea->genState.reset();
-    hub.idea->genProj.reset();
-    hub.genEnsure();
+    hub.gen().forget();
+    hub.gen().genEnsure();
 
     hub.edit().forgetClipboards();
     hub.drums().putDrumClipboard(std::nullopt);

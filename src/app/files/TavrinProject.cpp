@@ -16,6 +16,7 @@
 #include "app/drums/Drums.h"
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"
+#include "app/gen/Gen.h"
 #include "app/input/Input.h"
 #include "app/slots/Knob.h"
 #include "app/slots/PanelState.h"
@@ -240,7 +241,7 @@ project::Project Files::projectCapture()
     e.selectionLo = hub.transport().selLo();
     e.selectionHi = hub.transport().selHi();
     e.drumSync = hub.transport().drumSync();
-    const Value gen = hub.genSettingsJson();
+    const Value gen = hub.gen().genSettingsJson();
     e.generatorVal = genMember(gen, "val");
     e.generatorEn = genMember(gen, "en");
     return r;

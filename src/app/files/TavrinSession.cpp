@@ -14,6 +14,7 @@
 #include "app/drums/Drums.h"
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"
+#include "app/gen/Gen.h"
 #include "app/input/Input.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
@@ -111,7 +112,7 @@ Value Files::sessionToJson()
     doc.set("devEnergy", arrayOf(hub.lens().developEnergy()));
     doc.set("devGroove", arrayOf(hub.lens().developGroove()));
     flag("drumSync", hub.transport().drumSync());
-    doc.set("gen", hub.genSettingsJson());
+    doc.set("gen", hub.gen().genSettingsJson());
 
     Value laneList;
     laneList.kind = Kind::Array;
@@ -498,7 +499,7 @@ bool Files::sessionFromJson(const Value& doc)
 
     hub.transport().putDrumSync(r.drumSync);
     if (r.gen)
-        hub.genSettingsFromJson(*r.gen);
+        hub.gen().genSettingsFromJson(*r.gen);
     if (r.lanes) {
         hub.automation().clearLanes();
         for (project::session::LaneRecord& l : *r.lanes) {

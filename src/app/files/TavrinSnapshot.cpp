@@ -10,6 +10,7 @@
 #include "app/core/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/edit/Edit.h"
+#include "app/gen/Gen.h"
 #include "app/input/Input.h"
 #include "app/sets/Sets.h"
 #include "app/transport/Transport.h"
@@ -114,7 +115,7 @@ json::Value Files::snapshot(const std::string& area)
     }
 
     if (area == "gen")
-        return hub.genSnapshot();
+        return hub.gen().genSnapshot();
 
     if (area == "roll") {
         json::Value notes = arrayValue();

@@ -3,11 +3,11 @@
 // idea into the hub. Nothing opens the generator but genOpen, so the commands gated on the
 // open flag stay idle until something calls it.
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/gen/Gen.h"
 
+#include "app/core/Tavrin.h"
 #include "app/gen/GenIdea.h"
 #include "app/gen/GenStatus.h"
-#include "app/gen/IdeaState.h"
 #include "app/input/Input.h"
 #include "app/transport/Transport.h"
 
@@ -15,27 +15,27 @@ namespace tv8::app {
 
 namespace {
 
-int varCount(const Tavrin::GenState& st)
+int varCount(const std::vector<gen::VarPick>& vars)
 {
-    return static_cast<int>(st.vars.size());
+    return static_cast<int>(vars.size());
 }
 
 } // namespace
 
-void Tavrin::genSetProj()
+void Gen::genSetProj()
 {
-    idea->genProj = genReadImpl();
+    genProj = genReadImpl();
 }
 
-void Tavrin::genOpen()
+void Gen::genOpen()
 {
     genEnsure();
     genStopPreview();
-    if (input().recArmed())
-        input().setRecArmed(false);
+    if (hub.input().recArmed())
+        hub.input().setRecArmed(false);
     genSetProj();
-    GenState& st = *idea->genState;
-    const gen::Proj& proj = *idea->genProj;
+    GenState& st = *genState;
+    const gen::Proj& proj = *genProj;
     // A part with somewhere to go and nothing in the idea starts ticked.
     st.dev.clear();
     for (const std::string& key : gen::G_CATS[0]) {
@@ -50,63 +50,63 @@ void Tavrin::genOpen()
     genPaint(false);
 }
 
-void Tavrin::genClose()
+void Gen::genClose()
 {
     genEnsure();
-    if (!idea->genState->open)
+    if (!genState->open)
         return;
     genStopPreview();
-    idea->genState->open = false;
-    transport().renderAll();
+    genState->open = false;
+    hub.transport().renderAll();
 }
 
-void Tavrin::genSetDev(const std::string& key, bool on)
+void Gen::genSetDev(const std::string& key, bool on)
 {
     genEnsure();
-    if (!idea->genState->open || !idea->genProj)
+    if (!genState->open || !genProj)
         return;
     // An unknown key is the caller's slip, not a reason to end the program: it does nothing.
-    const auto found = idea->genProj->cats.find(key);
-    if (found == idea->genProj->cats.end())
+    const auto found = genProj->cats.find(key);
+    if (found == genProj->cats.end())
         return;
     const gen::GCat& c = found->second;
-    if ((!c.has && c.slot < 0) || idea->genProj->nBars == 0)
+    if ((!c.has && c.slot < 0) || genProj->nBars == 0)
         return;
-    idea->genState->dev[key] = on;
+    genState->dev[key] = on;
     genPaint(false);
 }
 
-bool Tavrin::genCanGo() const
+bool Gen::genCanGo() const
 {
-    if (!idea->genState || !idea->genProj || idea->genProj->nBars < 1)
+    if (!genState || !genProj || genProj->nBars < 1)
         return false;
     for (const std::string& key : gen::G_CATS[0]) {
-        const auto t = idea->genState->dev.find(key);
-        if (t != idea->genState->dev.end() && t->second)
+        const auto t = genState->dev.find(key);
+        if (t != genState->dev.end() && t->second)
             return true;
     }
     return false;
 }
 
-void Tavrin::genGo()
+void Gen::genGo()
 {
     genEnsure();
-    if (!idea->genState->open || !genCanGo())
+    if (!genState->open || !genCanGo())
         return;
-    GenState& st = *idea->genState;
+    GenState& st = *genState;
     const int wasPlaying = st.playing;
     genSetProj();
-    if (idea->genProj->nBars == 0) {
+    if (genProj->nBars == 0) {
         st.status = gen::kGenNothingStatus;
         st.nothing = true;
         return;
     }
     genAllImpl();
-    st.status = gen::genKeyStatus(st.key, st.minor, idea->genProj->nBars);
+    st.status = gen::genKeyStatus(st.key, st.minor, genProj->nBars);
     st.nothing = false;
     if (st.selected < 0)
         st.selected = 0;
-    if (wasPlaying >= 0 && st.selected < varCount(st)) {
+    if (wasPlaying >= 0 && st.selected < varCount(st.vars)) {
         const auto i = static_cast<std::size_t>(st.selected);
         genPlayPreview(st.vars[i].variation, st.selected);
         st.previewPlaying = false;
@@ -119,75 +119,75 @@ void Tavrin::genGo()
     }
 }
 
-void Tavrin::genSeed()
+void Gen::genSeed()
 {
     genEnsure();
-    if (!idea->genState->open || !idea->genProj || idea->genProj->nBars < 1)
+    if (!genState->open || !genProj || genProj->nBars < 1)
         return;
     genPlayPreview(genSeedPreview(), -2);
 }
 
-void Tavrin::genStop()
+void Gen::genStop()
 {
     genEnsure();
-    if (!idea->genState->open || !idea->genState->previewPlaying)
+    if (!genState->open || !genState->previewPlaying)
         return;
     genStopPreview();
     genPaint(false);
 }
 
-void Tavrin::genSelect(int index)
+void Gen::genSelect(int index)
 {
     genEnsure();
-    GenState& st = *idea->genState;
-    if (index < 0 || !st.open || index >= varCount(st))
+    GenState& st = *genState;
+    if (index < 0 || !st.open || index >= varCount(st.vars))
         return;
     st.selected = index;
     if (st.playing >= 0) {
         genSwapPreview(*st.vars[static_cast<std::size_t>(index)].variation);
         st.playing = index;
-        tv8SleepTick();
+        hub.tv8SleepTick();
     }
     genPaint(false);
 }
 
-void Tavrin::genPlayVar(int index)
+void Gen::genPlayVar(int index)
 {
     genEnsure();
-    GenState& st = *idea->genState;
-    if (index < 0 || !st.open || index >= varCount(st))
+    GenState& st = *genState;
+    if (index < 0 || !st.open || index >= varCount(st.vars))
         return;
     st.selected = index;
     genPlayPreview(st.vars[static_cast<std::size_t>(index)].variation, index);
 }
 
-void Tavrin::genPlay()
+void Gen::genPlay()
 {
     genEnsure();
-    GenState& st = *idea->genState;
-    if (st.open && st.selected >= 0 && st.selected < varCount(st))
+    GenState& st = *genState;
+    if (st.open && st.selected >= 0 && st.selected < varCount(st.vars))
         genPlayVar(st.selected);
 }
 
-void Tavrin::genConvertClick()
+void Gen::genConvertClick()
 {
     genEnsure();
-    GenState& st = *idea->genState;
-    if (!st.open || st.selected < 0 || st.selected >= varCount(st))
+    GenState& st = *genState;
+    if (!st.open || st.selected < 0 || st.selected >= varCount(st.vars))
         return;
     // Held here: the variation must outlive the write even if the list changed under it.
     const auto variation = st.vars[static_cast<std::size_t>(st.selected)].variation;
     genConvert(*variation);
     genSetProj();
     genPaint(false);
-    st.status = gen::genConvertStatus(st.selected, idea->genProj->nBars);
+    st.status = gen::genConvertStatus(st.selected, genProj->nBars);
     st.nothing = false;
 }
 
-void Tavrin::genUndoClick()
+void Gen::genUndoClick()
 {
     genEnsure();
-    GenState& st = *idea->genState;
+    GenState& st = *genState;
     if (!st.open || !st.undo)
         return;
     genUndoConvert();

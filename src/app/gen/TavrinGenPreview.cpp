@@ -1,77 +1,77 @@
 // Idea generator: the preview overlay (play, swap, stop), the seed preview of the idea
 // itself, and CONVERT into the slots' ORIGINAL patterns with its one level of undo.
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/gen/Gen.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "app/core/Tavrin.h"
 #include "app/gen/GenIdea.h"
-#include "app/gen/IdeaState.h"
 #include "app/transport/Transport.h"
 #include "model/SeqCore.h"
 
 namespace tv8::app {
 
-void Tavrin::genPlayPreview(std::shared_ptr<GenVariation> variation, int index)
+void Gen::genPlayPreview(std::shared_ptr<GenVariation> variation, int index)
 {
     if (!variation)
         return;
     genEnsure();
-    if (transport().seqRunning())
-        transport().stopSequencer();
-    idea->genPreview = GenPreview{variation->songs, variation->drums, std::max(1, variation->bars)};
-    idea->genState->playing = index;
-    tv8SleepTick();
-    if (transport().engineState()) {
-        seq::EngineState s = *transport().engineState();
+    if (hub.transport().seqRunning())
+        hub.transport().stopSequencer();
+    genPreview = GenPreview{variation->songs, variation->drums, std::max(1, variation->bars)};
+    genState->playing = index;
+    hub.tv8SleepTick();
+    if (hub.transport().engineState()) {
+        seq::EngineState s = *hub.transport().engineState();
         s.playback.currentSequenceNumber = 1;
         s.playback.queuedSequence.reset();
         s.playback.pendingEnter.reset();
         s.running = false;
-        transport().putEngineState(s);
+        hub.transport().putEngineState(s);
     } else {
-        transport().putEngineState(seq::seqInitialState(transport().tv8PlaySong(slots[0]), 1, false));
+        hub.transport().putEngineState(seq::seqInitialState(hub.transport().tv8PlaySong(hub.slots[0]), 1, false));
     }
-    idea->genState->previewPlaying = false;
-    transport().startSequencer();
+    genState->previewPlaying = false;
+    hub.transport().startSequencer();
 }
 
-void Tavrin::genStopPreview()
+void Gen::genStopPreview()
 {
-    if (transport().seqRunning())
-        transport().stopSequencer();
-    idea->genPreview.reset();
-    if (idea->genState)
-        idea->genState->playing = -1;
+    if (hub.transport().seqRunning())
+        hub.transport().stopSequencer();
+    genPreview.reset();
+    if (genState)
+        genState->playing = -1;
 }
 
-void Tavrin::genSwapPreview(const GenVariation& variation)
+void Gen::genSwapPreview(const GenVariation& variation)
 {
-    if (!idea->genPreview)
+    if (!genPreview)
         return;
-    idea->genPreview->songs = variation.songs;
-    idea->genPreview->drums = variation.drums;
-    idea->genPreview->bars = std::max(1, variation.bars);
+    genPreview->songs = variation.songs;
+    genPreview->drums = variation.drums;
+    genPreview->bars = std::max(1, variation.bars);
 }
 
-bool Tavrin::genPaint(bool stopped)
+bool Gen::genPaint(bool stopped)
 {
-    const bool on = !stopped && transport().seqRunning() && idea->genPreview.has_value();
-    if (idea->genState)
-        idea->genState->previewPlaying = on;
+    const bool on = !stopped && hub.transport().seqRunning() && genPreview.has_value();
+    if (genState)
+        genState->previewPlaying = on;
     return on;
 }
 
-std::shared_ptr<Tavrin::GenVariation> Tavrin::genSeedPreview()
+std::shared_ptr<Gen::GenVariation> Gen::genSeedPreview()
 {
-    if (!idea->genProj)
+    if (!genProj)
         return nullptr;
-    const gen::Proj& proj = *idea->genProj;
+    const gen::Proj& proj = *genProj;
     auto v = std::make_shared<GenVariation>();
     for (std::size_t k = 0; k < 4; ++k) {
-        const model::PatternRow& row = transport().tv8SetArr(slots[k], proj.slots[k].songSet);
+        const model::PatternRow& row = hub.transport().tv8SetArr(hub.slots[k], proj.slots[k].songSet);
         model::PatternRow& out = v->songs[k];
         for (std::size_t p = 0; p < 16; ++p) {
             const auto& src = p < row.size() && row[p] ? row[p] : model::makeDefaultSequence(int(p));
@@ -98,21 +98,21 @@ std::shared_ptr<Tavrin::GenVariation> Tavrin::genSeedPreview()
     return v;
 }
 
-void Tavrin::genConvert(const GenVariation& variation)
+void Gen::genConvert(const GenVariation& variation)
 {
     genEnsure();
-    const int n = idea->genProj ? std::clamp(idea->genProj->nBars, 0, 16) : 0;
+    const int n = genProj ? std::clamp(genProj->nBars, 0, 16) : 0;
     GenState::Undo undo;
     for (std::size_t k = 0; k < 4; ++k) {
-        for (const auto& p : slots[k].song)
+        for (const auto& p : hub.slots[k].song)
             undo.song[k].push_back(p ? model::jsonClone(*p) : nullptr);
-        if (slots[k].sets)
-            undo.sets[k] = std::make_pair(slots[k].sets->src, slots[k].sets->view);
+        if (hub.slots[k].sets)
+            undo.sets[k] = std::make_pair(hub.slots[k].sets->src, hub.slots[k].sets->view);
     }
     genStopPreview();
 
     for (std::size_t k = 0; k < 4; ++k) {
-        model::PatternRow& song = slots[k].song;
+        model::PatternRow& song = hub.slots[k].song;
         const model::PatternRow& from = variation.songs[k];
         for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
             if (i >= song.size() || i >= from.size() || !song[i] || !from[i])
@@ -120,12 +120,12 @@ void Tavrin::genConvert(const GenVariation& variation)
             model::assignMelodic(*song[i], *model::melodicClone(*from[i]));
             song[i]->tv8Filled = false;
         }
-        if (slots[k].sets) {
-            slots[k].sets->src = "orig";
-            slots[k].sets->view = "orig";
+        if (hub.slots[k].sets) {
+            hub.slots[k].sets->src = "orig";
+            hub.slots[k].sets->view = "orig";
         }
     }
-    model::PatternRow& drums = slots[0].song;
+    model::PatternRow& drums = hub.slots[0].song;
     for (std::size_t i = 0; i < static_cast<std::size_t>(n) && i < drums.size(); ++i) {
         if (!drums[i])
             continue;
@@ -137,20 +137,20 @@ void Tavrin::genConvert(const GenVariation& variation)
                 src && src->drums[li] ? *src->drums[li] : model::DrumLane{};
         }
     }
-    idea->genState->undo = std::move(undo);
-    viewSong = &transport().tv8ViewSong(slots[static_cast<std::size_t>(activeSlot)]);
-    transport().renderAll();
+    genState->undo = std::move(undo);
+    hub.viewSong = &hub.transport().tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
+    hub.transport().renderAll();
 }
 
-void Tavrin::genUndoConvert()
+void Gen::genUndoConvert()
 {
-    if (!idea->genState || !idea->genState->undo)
+    if (!genState || !genState->undo)
         return;
-    GenState::Undo undo = std::move(*idea->genState->undo);
-    idea->genState->undo.reset();
+    GenState::Undo undo = std::move(*genState->undo);
+    genState->undo.reset();
     genStopPreview();
     for (std::size_t k = 0; k < 4; ++k) {
-        model::PatternRow& song = slots[k].song;
+        model::PatternRow& song = hub.slots[k].song;
         const model::PatternRow& saved = undo.song[k];
         for (std::size_t i = 0; i < song.size() && i < saved.size(); ++i) {
             if (!song[i] || !saved[i])
@@ -163,13 +163,13 @@ void Tavrin::genUndoConvert()
             song[i]->tv8Filled = saved[i]->tv8Filled;
             song[i]->drums = saved[i]->drums;
         }
-        if (slots[k].sets && undo.sets[k]) {
-            slots[k].sets->src = undo.sets[k]->first;
-            slots[k].sets->view = undo.sets[k]->second;
+        if (hub.slots[k].sets && undo.sets[k]) {
+            hub.slots[k].sets->src = undo.sets[k]->first;
+            hub.slots[k].sets->view = undo.sets[k]->second;
         }
     }
-    viewSong = &transport().tv8ViewSong(slots[static_cast<std::size_t>(activeSlot)]);
-    transport().renderAll();
+    hub.viewSong = &hub.transport().tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
+    hub.transport().renderAll();
 }
 
 } // namespace tv8::app

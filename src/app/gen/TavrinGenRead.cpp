@@ -2,37 +2,37 @@
 // a self-contained Proj. The read changes nothing; the preview overlay is set aside for
 // its length so that the slots' own material is read.
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/gen/Gen.h"
 
 #include <utility>
 
+#include "app/core/Tavrin.h"
 #include "app/edit/Edit.h"
-#include "app/gen/IdeaState.h"
+#include "app/gen/GenIdea.h"
 #include "app/transport/Transport.h"
 #include "model/NotePitch.h"
-#include "app/gen/GenIdea.h"
 
 namespace tv8::app {
 
-std::unique_ptr<gen::Proj> Tavrin::genReadImpl()
+std::unique_ptr<gen::Proj> Gen::genReadImpl()
 {
     // Moved out and back within this locked call: nobody else sees it missing.
-    std::optional<GenPreview> overlay = std::move(idea->genPreview);
-    idea->genPreview.reset();
+    std::optional<GenPreview> overlay = std::move(genPreview);
+    genPreview.reset();
 
     auto proj = std::make_unique<gen::Proj>();
     for (std::size_t k = 0; k < 4; ++k) {
-        TavrinSlot& slot = slots[k];
+        TavrinSlot& slot = hub.slots[k];
         gen::GSlot& g = proj->slots[k];
         g.index = static_cast<int>(k);
         g.name = slot.name;
         g.songSet = slot.sets ? slot.sets->src : std::string("orig");
-        const model::PatternRow& song = transport().tv8PlaySong(slot);
+        const model::PatternRow& song = hub.transport().tv8PlaySong(slot);
         g.patterns = song;
         for (std::size_t p = 0; p < 16 && p < song.size(); ++p) {
             if (!song[p])
                 continue;
-            const auto baked = edit().tv8Bake(*song[p], static_cast<int>(p));
+            const auto baked = hub.edit().tv8Bake(*song[p], static_cast<int>(p));
             for (const auto& n : baked->part.notes)
                 g.notes[p].push_back({n->s, n->l, soundPitch(*song[p], n->p), n->v});
         }
@@ -43,7 +43,7 @@ std::unique_ptr<gen::Proj> Tavrin::genReadImpl()
             g.role = gen::roleByNotes(g.notes);
     }
 
-    const model::PatternRow& drums = transport().tv8DrumArr();
+    const model::PatternRow& drums = hub.transport().tv8DrumArr();
     for (std::size_t p = 0; p < 16 && p < drums.size(); ++p) {
         if (!drums[p])
             continue;
@@ -56,13 +56,13 @@ std::unique_ptr<gen::Proj> Tavrin::genReadImpl()
 
     std::array<double, 16> lengths;
     lengths.fill(16);
-    const model::PatternRow& first = transport().tv8PlaySong(slots[0]);
+    const model::PatternRow& first = hub.transport().tv8PlaySong(hub.slots[0]);
     for (std::size_t p = 0; p < 16 && p < first.size(); ++p)
         if (first[p])
             lengths[p] = first[p]->length;
     gen::genSummarise(*proj, lengths);
 
-    idea->genPreview = std::move(overlay);
+    genPreview = std::move(overlay);
     return proj;
 }
 

@@ -1,24 +1,24 @@
 // Idea generator: one generation run over the idea as last read, its eight picks and the
 // key kept in the generator's state.
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/gen/Gen.h"
 
 #include <cmath>
 
+#include "app/core/Tavrin.h"
 #include "app/gen/GenFrame.h"
 #include "app/gen/GenSearch.h"
-#include "app/gen/IdeaState.h"
 
 namespace tv8::app {
 
-void Tavrin::genAllImpl()
+void Gen::genAllImpl()
 {
-    if (!idea->genState || !idea->genProj)
+    if (!genState || !genProj)
         return;
-    const gen::Proj& proj = *idea->genProj;
-    GenState& st = *idea->genState;
+    const gen::Proj& proj = *genProj;
+    GenState& st = *genState;
     const gen::Analysis analysis = gen::genAnalyze(proj, gen::Mood{st.val, st.en});
-    const double base = std::floor(random() * 99991) + 1;
+    const double base = std::floor(hub.random() * 99991) + 1;
     // The last run's picks go first, so the new run reuses their memory instead of holding
     // both under the lock (first-touched memory is much of a run's cost).
     st.vars.clear();

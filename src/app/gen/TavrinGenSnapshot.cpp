@@ -1,12 +1,11 @@
 // Idea generator: the read-out of its kept variations, their notes and drum steps, the
 // selection and what plays, as one JSON value for inspection. Nothing reads it back.
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/gen/Gen.h"
 
 #include <algorithm>
 
 #include "app/gen/GenIdea.h"
-#include "app/gen/IdeaState.h"
 #include "model/PatternJson.h"
 
 namespace tv8::app {
@@ -55,13 +54,13 @@ json::Value drumObject(const model::Pattern& p)
 
 } // namespace
 
-json::Value Tavrin::genSnapshot()
+json::Value Gen::genSnapshot()
 {
     genEnsure();
-    const int n = idea->genProj ? std::clamp(idea->genProj->nBars, 0, 16) : 0;
+    const int n = genProj ? std::clamp(genProj->nBars, 0, 16) : 0;
     const auto un = static_cast<std::size_t>(n);
     json::Value vars = arrayValue();
-    for (const gen::VarPick& pick : idea->genState->vars) {
+    for (const gen::VarPick& pick : genState->vars) {
         json::Value o = objectValue();
         o.set("dna", pick.toIdea ? json::numberValue(*pick.toIdea) : json::Value{});
         o.set("maxSim", json::numberValue(pick.maxSim));
@@ -96,9 +95,9 @@ json::Value Tavrin::genSnapshot()
     }
     json::Value out = objectValue();
     out.set("n", json::numberValue(n));
-    out.set("sel", json::numberValue(idea->genState->selected));
-    out.set("playing", idea->genState->playing == -2 ? json::stringValue("seed")
-                                                     : json::numberValue(idea->genState->playing));
+    out.set("sel", json::numberValue(genState->selected));
+    out.set("playing", genState->playing == -2 ? json::stringValue("seed")
+                                                     : json::numberValue(genState->playing));
     out.set("vars", std::move(vars));
     return out;
 }

@@ -1,10 +1,11 @@
-// Idea generator: making its state and the user's mood settings, as sliders and as the
-// small settings object the session and the project carry.
+// Idea generator: making its state, putting state in place or forgetting it, and the user's
+// mood settings, as sliders and as the small settings object the session and the project carry.
 // Every function here runs with the hub's lock held.
+#include "app/gen/Gen.h"
+
 #include <cmath>
 
-#include "app/core/Tavrin.h"
-#include "app/gen/IdeaState.h"
+#include "app/gen/GenIdea.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
@@ -29,39 +30,104 @@ void readMood(const json::Value& settings, const char* key, double& field)
 
 } // namespace
 
-void Tavrin::genEnsure()
+Gen::Gen(Tavrin& hub_) : hub(hub_) {}
+
+Gen::~Gen() = default;
+
+const Gen::GenState& Gen::cur() const
 {
-    if (!idea->genState)
-        idea->genState = std::make_shared<GenState>();
+    static const GenState none;
+    return genState ? *genState : none;
 }
 
-void Tavrin::genSetVal(double value)
-{
-    genEnsure();
-    if (idea->genState->open)
-        setMood(idea->genState->val, value);
-}
-
-void Tavrin::genSetEn(double value)
+void Gen::putOpen(bool open)
 {
     genEnsure();
-    if (idea->genState->open)
-        setMood(idea->genState->en, value);
+    genState->open = open;
 }
 
-json::Value Tavrin::genSettingsJson() const
+void Gen::putStatus(std::string status)
+{
+    genEnsure();
+    genState->status = std::move(status);
+}
+
+void Gen::putDev(std::map<std::string, bool> dev)
+{
+    genEnsure();
+    genState->dev = std::move(dev);
+}
+
+void Gen::putVars(std::vector<gen::VarPick> vars)
+{
+    genEnsure();
+    genState->vars = std::move(vars);
+}
+
+void Gen::putSelected(int index)
+{
+    genEnsure();
+    genState->selected = index;
+}
+
+void Gen::putPlaying(int index)
+{
+    genEnsure();
+    genState->playing = index;
+}
+
+void Gen::putVal(double val)
+{
+    genEnsure();
+    genState->val = val;
+}
+
+void Gen::putEn(double en)
+{
+    genEnsure();
+    genState->en = en;
+}
+
+void Gen::forget()
+{
+    genPreview.reset();
+    genState.reset();
+    genProj.reset();
+}
+
+void Gen::genEnsure()
+{
+    if (!genState)
+        genState = std::make_unique<GenState>();
+}
+
+void Gen::genSetVal(double value)
+{
+    genEnsure();
+    if (genState->open)
+        setMood(genState->val, value);
+}
+
+void Gen::genSetEn(double value)
+{
+    genEnsure();
+    if (genState->open)
+        setMood(genState->en, value);
+}
+
+json::Value Gen::genSettingsJson() const
 {
     json::Value out;
-    out.set("val", json::numberValue(idea->genState ? idea->genState->val : 0));
-    out.set("en", json::numberValue(idea->genState ? idea->genState->en : 0));
+    out.set("val", json::numberValue(genState ? genState->val : 0));
+    out.set("en", json::numberValue(genState ? genState->en : 0));
     return out;
 }
 
-void Tavrin::genSettingsFromJson(const json::Value& settings)
+void Gen::genSettingsFromJson(const json::Value& settings)
 {
     genEnsure();
-    readMood(settings, "val", idea->genState->val);
-    readMood(settings, "en", idea->genState->en);
+    readMood(settings, "val", genState->val);
+    readMood(settings, "en", genState->en);
 }
 
 } // namespace tv8::app

@@ -1,18 +1,17 @@
 // Idea generator: the view model the panel and the self-test read, a plain copy built
 // under the hub lock so that painting never touches the generator's state.
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/gen/Gen.h"
 
 #include "app/gen/GenFrame.h"
 #include "app/gen/GenIdea.h"
-#include "app/gen/IdeaState.h"
 
 namespace tv8::app {
 
-Tavrin::GenView Tavrin::genView()
+Gen::GenView Gen::genView()
 {
     genEnsure();
-    const GenState& st = *idea->genState;
+    const GenState& st = *genState;
     GenView v;
     v.open = st.open;
     v.status = st.status;
@@ -21,8 +20,8 @@ Tavrin::GenView Tavrin::genView()
     v.playing = st.playing;
     v.undoable = st.undo.has_value();
     v.canGo = genCanGo();
-    if (idea->genProj) {
-        const gen::Proj& proj = *idea->genProj;
+    if (genProj) {
+        const gen::Proj& proj = *genProj;
         v.bars = proj.nBars;
         for (const std::string& key : gen::G_CATS[0]) {
             const gen::GCat& c = proj.cats.at(key);

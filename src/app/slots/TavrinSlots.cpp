@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "app/drums/Drums.h"
-#include "app/gen/IdeaState.h"
+#include "app/gen/Gen.h"
 #include "app/input/Input.h"
 #include "app/slots/PanelState.h"
 #include "app/slots/Preview.h"
@@ -279,7 +279,8 @@ bool Tavrin::tv8SlotHasNotes(int slot)
         return true;
     if (s.sets && (rowHasNotes(s.sets->captured) || rowHasNotes(s.sets->build)))
         return true;
-    return idea->genPreview && rowHasNotes(idea->genPreview->songs[static_cast<std::size_t>(slot)]);
+    const auto& overlay = gen().overlay();
+    return overlay && rowHasNotes(overlay->songs[static_cast<std::size_t>(slot)]);
 }
 
 void Tavrin::tv8SleepTick()

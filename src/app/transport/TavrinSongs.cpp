@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "app/core/Tavrin.h"
-#include "app/gen/IdeaState.h"
+#include "app/gen/Gen.h"
 #include "app/sets/Sets.h"
 #include "model/NotePitch.h"
 
@@ -40,10 +40,10 @@ model::PatternRow& Transport::tv8SetArr(TavrinSlot& slot, const std::string& nam
 
 model::PatternRow& Transport::tv8PlaySong(TavrinSlot& slot)
 {
-    if (hub.idea->genPreview) {
+    if (hub.gen().overlay()) {
         const auto i = static_cast<std::size_t>(&slot - hub.slots.data());
         if (i < hub.slots.size())
-            return hub.idea->genPreview->songs[i];
+            return *hub.gen().overlaySong(i);
     }
     return tv8SetArr(slot, slot.sets ? slot.sets->src : std::string("orig"));
 }
@@ -55,7 +55,8 @@ model::PatternRow& Transport::tv8ViewSong(TavrinSlot& slot)
 
 model::PatternRow& Transport::tv8DrumArr()
 {
-    return hub.idea->genPreview ? hub.idea->genPreview->drums : hub.slots[0].song;
+    model::PatternRow* overlay = hub.gen().overlayDrums();
+    return overlay ? *overlay : hub.slots[0].song;
 }
 
 // ------ Playheads

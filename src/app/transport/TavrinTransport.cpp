@@ -11,7 +11,7 @@
 #include "app/automation/Automation.h"
 #include "app/core/Tavrin.h"
 #include "app/drums/Drums.h"
-#include "app/gen/IdeaState.h"
+#include "app/gen/Gen.h"
 #include "app/input/Input.h"
 #include "app/sets/Sets.h"
 #include "model/NotePitch.h"
@@ -240,8 +240,8 @@ void Transport::runEngineTick(double tickTime)
 
     if (!pb.queuedSequence && (!pb.pendingEnter || *pb.pendingEnter == 0)) {
         double next;
-        if (hub.idea->genPreview)
-            next = cur < hub.idea->genPreview->bars ? cur + 1 : 1;
+        if (const auto& overlay = hub.gen().overlay())
+            next = cur < overlay->bars ? cur + 1 : 1;
         else if (st.nextChain)
             next = cur < st.loopLo || cur >= st.loopHi ? st.loopLo : cur + 1;
         else

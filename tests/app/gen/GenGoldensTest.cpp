@@ -12,8 +12,8 @@
 #include <string>
 
 #include "app/TavrinTestUtil.h"
+#include "app/gen/Gen.h"
 #include "app/gen/GenIdeaTestUtil.h"
-#include "app/gen/IdeaState.h"
 #include "model/Json.h"
 #include "model/PatternJson.h"
 
@@ -80,7 +80,7 @@ std::string dump(const Tavrin& hub)
 {
     using tv8::json::jsNumber;
     std::ostringstream out;
-    for (const auto& pick : hub.idea->genState->vars) {
+    for (const auto& pick : hub.gen().vars()) {
         const auto& v = *pick.variation;
         out << "score " << jsNumber(pick.score) << " toIdea " << (pick.toIdea ? jsNumber(*pick.toIdea) : "none")
             << " maxSim " << jsNumber(pick.maxSim) << " mood " << jsNumber(v.valence) << " " << jsNumber(v.energy)
@@ -121,14 +121,14 @@ TEST(GenGoldens, ThreeIdeasTwoMoodsEach)
             Tavrin& hub = *rig.hub;
             tv8test::clearIdea(hub);
             idea.build(hub);
-            hub.genEnsure();
-            hub.idea->genState->dev = {{"bass", true}, {"chords", true}, {"pad", true},
-                                 {"melody", true}, {"drums", true}, {"perc", true}};
-            hub.idea->genState->val = mood[0];
-            hub.idea->genState->en = mood[1];
-            hub.idea->genProj = hub.genReadImpl();
-            hub.genAllImpl();
-            ASSERT_EQ(hub.idea->genState->vars.size(), 8u) << idea.name;
+            hub.gen().genEnsure();
+            hub.gen().putDev({{"bass", true}, {"chords", true}, {"pad", true},
+                             {"melody", true}, {"drums", true}, {"perc", true}});
+            hub.gen().putVal(mood[0]);
+            hub.gen().putEn(mood[1]);
+            hub.gen().putProj(hub.gen().genReadImpl());
+            hub.gen().genAllImpl();
+            ASSERT_EQ(hub.gen().vars().size(), 8u) << idea.name;
             char hex[17];
             std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fnv1a(dump(hub))));
             lines << idea.name << " " << tv8::json::jsNumber(mood[0]) << " " << tv8::json::jsNumber(mood[1]) << " "

@@ -6,10 +6,10 @@
 #include <limits>
 
 #include "app/TavrinTestUtil.h"
+#include "app/gen/Gen.h"
 #include "app/gen/GenFrame.h"
 #include "app/gen/GenIdeaTestUtil.h"
 #include "app/gen/GenSearch.h"
-#include "app/gen/IdeaState.h"
 
 namespace {
 
@@ -186,21 +186,21 @@ TEST(GenSearch, BaseSeedIsOneHubDraw)
         auto& hub = *rig.hub;
         tv8test::clearIdea(hub);
         tv8test::addNote(hub, 0, 0, 0, 4, 48);
-        hub.genEnsure();
-        hub.idea->genState->dev = {{"bass", true}, {"drums", true}};
-        hub.idea->genProj = hub.genReadImpl();
+        hub.gen().genEnsure();
+        hub.gen().putDev({{"bass", true}, {"drums", true}});
+        hub.gen().putProj(hub.gen().genReadImpl());
         draws = 0;
-        hub.genAllImpl();
+        hub.gen().genAllImpl();
         EXPECT_EQ(draws, 1);
         const double base = std::floor(r * 99991) + 1;
         EXPECT_EQ(base, r == 0 ? 1 : r > 0.9 ? 99991 : 49996);
-        const auto expect = genSearch(*hub.idea->genProj, genAnalyze(*hub.idea->genProj, Mood{}),
-                                      hub.idea->genState->dev, 0, 0, base, genVariation);
-        ASSERT_EQ(hub.idea->genState->vars.size(), 8u);
+        const auto expect = genSearch(*hub.gen().proj(), genAnalyze(*hub.gen().proj(), Mood{}),
+                                      hub.gen().dev(), 0, 0, base, genVariation);
+        ASSERT_EQ(hub.gen().vars().size(), 8u);
         for (std::size_t i = 0; i < 8; ++i) {
-            EXPECT_EQ(hub.idea->genState->vars[i].score, expect[i].score);
-            EXPECT_EQ(hub.idea->genState->vars[i].variation->target, expect[i].variation->target);
+            EXPECT_EQ(hub.gen().vars()[i].score, expect[i].score);
+            EXPECT_EQ(hub.gen().vars()[i].variation->target, expect[i].variation->target);
         }
-        EXPECT_TRUE(hub.idea->genState->keyKnown);
+        EXPECT_TRUE(hub.gen().keyKnown());
     }
 }

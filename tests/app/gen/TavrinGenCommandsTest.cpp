@@ -7,9 +7,9 @@
 #include <functional>
 
 #include "app/TransportTestUtil.h"
+#include "app/gen/Gen.h"
 #include "app/gen/GenIdeaTestUtil.h"
 #include "app/gen/GenStatus.h"
-#include "app/gen/IdeaState.h"
 #include "app/input/Input.h"
 #include "app/transport/Transport.h"
 #include "model/PatternJson.h"
@@ -37,8 +37,8 @@ Tavrin& bassHub(TransportRig& rig, int bars = 4)
 Tavrin& generatedHub(TransportRig& rig)
 {
     Tavrin& hub = bassHub(rig, 2);
-    hub.genOpen();
-    hub.genGo();
+    hub.gen().genOpen();
+    hub.gen().genGo();
     return hub;
 }
 
@@ -54,14 +54,14 @@ std::vector<std::string> songJson(const Tavrin& hub)
 // What a command may change, as one comparable text.
 std::string stateText(const Tavrin& hub)
 {
-    const auto& st = *hub.idea->genState;
-    std::string t = st.status + "|" + std::to_string(st.selected) + "|" +
-                    std::to_string(st.playing) + "|" + std::to_string(st.open) +
-                    std::to_string(st.nothing) + std::to_string(st.previewPlaying) +
-                    std::to_string(st.undo.has_value()) + std::to_string(st.vars.size()) + "|";
-    for (const auto& [k, on] : st.dev)
+    const auto& st = hub.gen();
+    std::string t = st.status() + "|" + std::to_string(st.selected()) + "|" +
+                    std::to_string(st.playing()) + "|" + std::to_string(st.isOpen()) +
+                    std::to_string(st.nothing()) + std::to_string(st.previewPlaying()) +
+                    std::to_string(st.hasUndo()) + std::to_string(st.vars().size()) + "|";
+    for (const auto& [k, on] : st.dev())
         t += k + (on ? "+" : "-");
-    t += "|" + std::to_string(hub.transport().seqRunning()) + std::to_string(hub.idea->genPreview.has_value());
+    t += "|" + std::to_string(hub.transport().seqRunning()) + std::to_string(hub.gen().overlay().has_value());
     for (const auto& s : songJson(hub))
         t += s;
     return t;
@@ -101,8 +101,8 @@ TEST(GenCommands, AFreshHubCannotGoAndMakesNoState)
 {
     TransportRig rig;
     Tavrin& hub = rig.make();
-    EXPECT_FALSE(hub.genCanGo());
-    EXPECT_FALSE(hub.idea->genState);
+    EXPECT_FALSE(hub.gen().genCanGo());
+    EXPECT_FALSE(hub.gen().hasState());
 }
 
 TEST(GenCommands, OpenOnAnEmptyIdeaRefusesEveryTick)
@@ -110,22 +110,22 @@ TEST(GenCommands, OpenOnAnEmptyIdeaRefusesEveryTick)
     TransportRig rig;
     Tavrin& hub = rig.make();
     tv8test::clearIdea(hub);
-    hub.genOpen();
-    const auto& st = *hub.idea->genState;
-    EXPECT_TRUE(st.open);
-    EXPECT_TRUE(st.nothing);
-    EXPECT_EQ(st.status, kNothing);
-    EXPECT_FALSE(hub.genCanGo());
+    hub.gen().genOpen();
+    const auto& st = hub.gen();
+    EXPECT_TRUE(st.isOpen());
+    EXPECT_TRUE(st.nothing());
+    EXPECT_EQ(st.status(), kNothing);
+    EXPECT_FALSE(hub.gen().genCanGo());
     // The default names give every category a slot, so all six start ticked.
     for (const auto& key : tv8::app::gen::G_CATS[0])
-        EXPECT_TRUE(st.dev.at(key)) << key;
+        EXPECT_TRUE(st.dev().at(key)) << key;
     for (const auto& key : tv8::app::gen::G_CATS[0]) {
-        hub.genSetDev(key, false);
-        EXPECT_TRUE(st.dev.at(key)) << key;
+        hub.gen().genSetDev(key, false);
+        EXPECT_TRUE(st.dev().at(key)) << key;
     }
-    hub.genGo(); // no bars: nothing runs, the line stays
-    EXPECT_TRUE(st.vars.empty());
-    EXPECT_EQ(st.status, kNothing);
+    hub.gen().genGo(); // no bars: nothing runs, the line stays
+    EXPECT_TRUE(st.vars().empty());
+    EXPECT_EQ(st.status(), kNothing);
 }
 
 TEST(GenCommands, OpenTicksThePartsTheIdeaLacks)
@@ -145,17 +145,17 @@ TEST(GenCommands, OpenTicksThePartsTheIdeaLacks)
         Tavrin& hub = bassHub(rig);
         if (c.lane)
             tv8test::addHit(hub, 0, c.lane, 0);
-        hub.genOpen();
-        const auto& st = *hub.idea->genState;
-        EXPECT_EQ(st.status,
+        hub.gen().genOpen();
+        const auto& st = hub.gen();
+        EXPECT_EQ(st.status(),
                   "Your idea: P1\xE2\x80\x93P4. Tick what may be developed, then GENERATE.")
             << c.name;
-        EXPECT_FALSE(st.nothing) << c.name;
-        EXPECT_FALSE(st.dev.at("bass")) << c.name;
+        EXPECT_FALSE(st.nothing()) << c.name;
+        EXPECT_FALSE(st.dev().at("bass")) << c.name;
         for (const char* key : {"chords", "melody", "pad", "perc"})
-            EXPECT_TRUE(st.dev.at(key)) << c.name << " " << key;
-        EXPECT_EQ(st.dev.at("drums"), c.drumsTicked) << c.name;
-        EXPECT_TRUE(hub.genCanGo()) << c.name;
+            EXPECT_TRUE(st.dev().at(key)) << c.name << " " << key;
+        EXPECT_EQ(st.dev().at("drums"), c.drumsTicked) << c.name;
+        EXPECT_TRUE(hub.gen().genCanGo()) << c.name;
     }
 }
 
@@ -163,16 +163,16 @@ TEST(GenCommands, TicksAndAnUnknownKey)
 {
     TransportRig rig;
     Tavrin& hub = bassHub(rig);
-    hub.genOpen();
-    auto& st = *hub.idea->genState;
-    hub.genSetDev("bass", true); // the idea has it: may be developed
-    EXPECT_TRUE(st.dev.at("bass"));
+    hub.gen().genOpen();
+    const auto& st = hub.gen();
+    hub.gen().genSetDev("bass", true); // the idea has it: may be developed
+    EXPECT_TRUE(st.dev().at("bass"));
     for (const auto& key : tv8::app::gen::G_CATS[0])
-        hub.genSetDev(key, false);
-    EXPECT_FALSE(hub.genCanGo());
+        hub.gen().genSetDev(key, false);
+    EXPECT_FALSE(hub.gen().genCanGo());
     const std::string before = stateText(hub);
-    hub.genSetDev("Bass", true); // names no category: nothing, and nothing thrown
-    hub.genSetDev("", true);
+    hub.gen().genSetDev("Bass", true); // names no category: nothing, and nothing thrown
+    hub.gen().genSetDev("", true);
     EXPECT_EQ(stateText(hub), before);
 }
 
@@ -180,46 +180,46 @@ TEST(GenCommands, OpenDisarmsRecAndStopsAPreview)
 {
     TransportRig rig;
     Tavrin& hub = generatedHub(rig);
-    hub.genPlayVar(1);
+    hub.gen().genPlayVar(1);
     hub.input().setRecArmed(true);
     ASSERT_TRUE(hub.input().recArmed());
-    hub.genOpen();
+    hub.gen().genOpen();
     EXPECT_FALSE(hub.input().recArmed());
     EXPECT_FALSE(hub.transport().seqRunning());
-    EXPECT_FALSE(hub.idea->genPreview);
-    EXPECT_EQ(hub.idea->genState->playing, -1);
-    EXPECT_TRUE(hub.idea->genState->vars.empty());
-    EXPECT_EQ(hub.idea->genState->selected, -1);
+    EXPECT_FALSE(hub.gen().overlay());
+    EXPECT_EQ(hub.gen().playing(), -1);
+    EXPECT_TRUE(hub.gen().vars().empty());
+    EXPECT_EQ(hub.gen().selected(), -1);
 }
 
 TEST(GenCommands, WhileClosedThePanelCommandsDoNothing)
 {
     using Cmd = std::pair<const char*, std::function<void(Tavrin&)>>;
     const Cmd cmds[] = {
-        {"genSetDev", [](Tavrin& h) { h.genSetDev("drums", false); }},
-        {"genGo", [](Tavrin& h) { h.genGo(); }},
-        {"genSeed", [](Tavrin& h) { h.genSeed(); }},
-        {"genStop", [](Tavrin& h) { h.genStop(); }},
-        {"genSelect", [](Tavrin& h) { h.genSelect(3); }},
-        {"genPlayVar", [](Tavrin& h) { h.genPlayVar(3); }},
-        {"genPlay", [](Tavrin& h) { h.genPlay(); }},
-        {"genConvertClick", [](Tavrin& h) { h.genConvertClick(); }},
-        {"genUndoClick", [](Tavrin& h) { h.genUndoClick(); }},
-        {"genSetVal", [](Tavrin& h) { h.genSetVal(50); }},
-        {"genClose", [](Tavrin& h) { h.genClose(); }},
+        {"genSetDev", [](Tavrin& h) { h.gen().genSetDev("drums", false); }},
+        {"genGo", [](Tavrin& h) { h.gen().genGo(); }},
+        {"genSeed", [](Tavrin& h) { h.gen().genSeed(); }},
+        {"genStop", [](Tavrin& h) { h.gen().genStop(); }},
+        {"genSelect", [](Tavrin& h) { h.gen().genSelect(3); }},
+        {"genPlayVar", [](Tavrin& h) { h.gen().genPlayVar(3); }},
+        {"genPlay", [](Tavrin& h) { h.gen().genPlay(); }},
+        {"genConvertClick", [](Tavrin& h) { h.gen().genConvertClick(); }},
+        {"genUndoClick", [](Tavrin& h) { h.gen().genUndoClick(); }},
+        {"genSetVal", [](Tavrin& h) { h.gen().genSetVal(50); }},
+        {"genClose", [](Tavrin& h) { h.gen().genClose(); }},
     };
     TransportRig rig;
     Tavrin& hub = generatedHub(rig);
-    hub.genConvertClick();
-    hub.genClose();
-    ASSERT_FALSE(hub.idea->genState->open);
-    ASSERT_TRUE(hub.idea->genState->undo);
+    hub.gen().genConvertClick();
+    hub.gen().genClose();
+    ASSERT_FALSE(hub.gen().isOpen());
+    ASSERT_TRUE(hub.gen().hasUndo());
     for (const auto& [name, run] : cmds) {
         const std::string before = stateText(hub);
-        const double val = hub.idea->genState->val;
+        const double val = hub.gen().val();
         run(hub);
         EXPECT_EQ(stateText(hub), before) << name;
-        EXPECT_EQ(hub.idea->genState->val, val) << name;
+        EXPECT_EQ(hub.gen().val(), val) << name;
     }
 }
 
@@ -227,128 +227,128 @@ TEST(GenCommands, CloseStopsThePreviewAndRedraws)
 {
     TransportRig rig;
     Tavrin& hub = generatedHub(rig);
-    hub.genPlayVar(0);
+    hub.gen().genPlayVar(0);
     rig.hooks.log.clear();
-    hub.genClose();
-    EXPECT_FALSE(hub.idea->genState->open);
+    hub.gen().genClose();
+    EXPECT_FALSE(hub.gen().isOpen());
     EXPECT_FALSE(hub.transport().seqRunning());
-    EXPECT_FALSE(hub.idea->genPreview);
-    EXPECT_EQ(hub.idea->genState->playing, -1);
+    EXPECT_FALSE(hub.gen().overlay());
+    EXPECT_EQ(hub.gen().playing(), -1);
     ASSERT_FALSE(rig.hooks.log.empty());
     EXPECT_EQ(rig.hooks.log.back(), "renderAll");
-    EXPECT_EQ(hub.idea->genState->vars.size(), 8u); // the state stays for the next OPEN's view
+    EXPECT_EQ(hub.gen().vars().size(), 8u); // the state stays for the next OPEN's view
 }
 
 TEST(GenCommands, GenerateWritesTheKeyLineAndSelectsTheFirst)
 {
     TransportRig rig;
     Tavrin& hub = generatedHub(rig);
-    const auto& st = *hub.idea->genState;
-    ASSERT_EQ(st.vars.size(), 8u);
-    EXPECT_EQ(st.selected, 0);
-    EXPECT_FALSE(st.nothing);
-    EXPECT_TRUE(st.keyKnown);
-    EXPECT_EQ(st.status, tv8::app::gen::genKeyStatus(st.key, st.minor, 2));
-    EXPECT_EQ(st.status.find(" \xC2\xB7 2 bars. 1 stays closest"), st.status.find(" \xC2\xB7 "));
-    EXPECT_EQ(st.playing, -1);
+    const auto& st = hub.gen();
+    ASSERT_EQ(st.vars().size(), 8u);
+    EXPECT_EQ(st.selected(), 0);
+    EXPECT_FALSE(st.nothing());
+    EXPECT_TRUE(st.keyKnown());
+    EXPECT_EQ(st.status(), tv8::app::gen::genKeyStatus(st.key(), st.minor(), 2));
+    EXPECT_EQ(st.status().find(" \xC2\xB7 2 bars. 1 stays closest"), st.status().find(" \xC2\xB7 "));
+    EXPECT_EQ(st.playing(), -1);
     EXPECT_FALSE(hub.transport().seqRunning());
 
     // A selection made before the run stays as an index.
-    hub.genSelect(5);
-    hub.genGo();
-    EXPECT_EQ(st.selected, 5);
+    hub.gen().genSelect(5);
+    hub.gen().genGo();
+    EXPECT_EQ(st.selected(), 5);
     // Slots changed since OPEN: GENERATE works on them as they are now.
     tv8test::addNote(hub, 0, 2, 0, 4, 36);
-    hub.genGo();
-    EXPECT_EQ(hub.idea->genProj->nBars, 3);
-    EXPECT_NE(st.status.find("3 bars."), std::string::npos);
+    hub.gen().genGo();
+    EXPECT_EQ(hub.gen().proj()->nBars, 3);
+    EXPECT_NE(st.status().find("3 bars."), std::string::npos);
 }
 
 TEST(GenCommands, GenerateReplaysAVariationButLeavesTheSeed)
 {
     TransportRig rig;
     Tavrin& hub = generatedHub(rig);
-    auto& st = *hub.idea->genState;
-    hub.genPlayVar(2);
+    const auto& st = hub.gen();
+    hub.gen().genPlayVar(2);
     rig.run(700);
     ASSERT_NE(hub.transport().engineState()->playback.currentStepIndex, 0);
-    hub.genGo();
-    EXPECT_EQ(st.playing, 2);
-    EXPECT_EQ(st.selected, 2);
-    ASSERT_TRUE(hub.idea->genPreview);
-    EXPECT_EQ(hub.idea->genPreview->songs[0][0], st.vars[2].variation->songs[0][0]); // the new list
+    hub.gen().genGo();
+    EXPECT_EQ(st.playing(), 2);
+    EXPECT_EQ(st.selected(), 2);
+    ASSERT_TRUE(hub.gen().overlay());
+    EXPECT_EQ(hub.gen().overlay()->songs[0][0], st.vars()[2].variation->songs[0][0]); // the new list
     EXPECT_TRUE(hub.transport().seqRunning());
     EXPECT_EQ(hub.transport().engineState()->playback.currentSequenceNumber, 1);
-    EXPECT_FALSE(st.previewPlaying);
+    EXPECT_FALSE(st.previewPlaying());
 
-    hub.genSeed();
-    EXPECT_EQ(st.playing, -2);
-    const auto seedFirst = hub.idea->genPreview->songs[0][0];
+    hub.gen().genSeed();
+    EXPECT_EQ(st.playing(), -2);
+    const auto seedFirst = hub.gen().overlay()->songs[0][0];
     rig.run(300);
-    hub.genGo();
-    EXPECT_EQ(st.playing, -2);
-    EXPECT_EQ(hub.idea->genPreview->songs[0][0], seedFirst);
+    hub.gen().genGo();
+    EXPECT_EQ(st.playing(), -2);
+    EXPECT_EQ(hub.gen().overlay()->songs[0][0], seedFirst);
     EXPECT_TRUE(hub.transport().seqRunning());
-    EXPECT_TRUE(st.previewPlaying); // recomputed: the seed still plays
+    EXPECT_TRUE(st.previewPlaying()); // recomputed: the seed still plays
 }
 
 TEST(GenCommands, SelectingSwapsOnlyAPlayingVariation)
 {
     TransportRig rig;
     Tavrin& hub = generatedHub(rig);
-    auto& st = *hub.idea->genState;
+    const auto& st = hub.gen();
     const std::string before = stateText(hub);
-    hub.genSelect(8); // one past the list
-    hub.genSelect(-1);
+    hub.gen().genSelect(8); // one past the list
+    hub.gen().genSelect(-1);
     EXPECT_EQ(stateText(hub), before);
 
-    hub.genSelect(3); // nothing plays: only the selection
-    EXPECT_EQ(st.selected, 3);
-    EXPECT_EQ(st.playing, -1);
-    EXPECT_FALSE(hub.idea->genPreview);
+    hub.gen().genSelect(3); // nothing plays: only the selection
+    EXPECT_EQ(st.selected(), 3);
+    EXPECT_EQ(st.playing(), -1);
+    EXPECT_FALSE(hub.gen().overlay());
 
-    hub.genPlayVar(1);
+    hub.gen().genPlayVar(1);
     rig.run(500);
     const auto timer = hub.transport().schedulerTimer();
     const auto pb = hub.transport().engineState()->playback;
-    hub.genSelect(4);
-    EXPECT_EQ(st.playing, 4);
-    EXPECT_EQ(hub.idea->genPreview->songs[1][0], st.vars[4].variation->songs[1][0]);
+    hub.gen().genSelect(4);
+    EXPECT_EQ(st.playing(), 4);
+    EXPECT_EQ(hub.gen().overlay()->songs[1][0], st.vars()[4].variation->songs[1][0]);
     EXPECT_EQ(hub.transport().schedulerTimer(), timer);
     EXPECT_EQ(hub.transport().engineState()->playback.currentStepIndex, pb.currentStepIndex);
-    EXPECT_TRUE(st.previewPlaying);
+    EXPECT_TRUE(st.previewPlaying());
 
-    hub.genSeed(); // the seed plays: a click only selects
-    const auto seedFirst = hub.idea->genPreview->songs[0][0];
-    hub.genSelect(6);
-    EXPECT_EQ(st.selected, 6);
-    EXPECT_EQ(st.playing, -2);
-    EXPECT_EQ(hub.idea->genPreview->songs[0][0], seedFirst);
+    hub.gen().genSeed(); // the seed plays: a click only selects
+    const auto seedFirst = hub.gen().overlay()->songs[0][0];
+    hub.gen().genSelect(6);
+    EXPECT_EQ(st.selected(), 6);
+    EXPECT_EQ(st.playing(), -2);
+    EXPECT_EQ(hub.gen().overlay()->songs[0][0], seedFirst);
 }
 
 TEST(GenCommands, StopWaitsForTheFlagAfterADoubleClick)
 {
     TransportRig rig;
     Tavrin& hub = generatedHub(rig);
-    auto& st = *hub.idea->genState;
-    hub.genPlayVar(1);
-    EXPECT_EQ(st.selected, 1);
-    EXPECT_FALSE(st.previewPlaying);
-    hub.genStop(); // kept as designed: the flag is not yet recomputed
+    const auto& st = hub.gen();
+    hub.gen().genPlayVar(1);
+    EXPECT_EQ(st.selected(), 1);
+    EXPECT_FALSE(st.previewPlaying());
+    hub.gen().genStop(); // kept as designed: the flag is not yet recomputed
     EXPECT_TRUE(hub.transport().seqRunning());
-    EXPECT_EQ(st.playing, 1);
-    EXPECT_TRUE(hub.genPaint(false));
-    hub.genStop();
+    EXPECT_EQ(st.playing(), 1);
+    EXPECT_TRUE(hub.gen().genPaint(false));
+    hub.gen().genStop();
     EXPECT_FALSE(hub.transport().seqRunning());
-    EXPECT_FALSE(hub.idea->genPreview);
-    EXPECT_EQ(st.playing, -1);
-    EXPECT_FALSE(st.previewPlaying);
+    EXPECT_FALSE(hub.gen().overlay());
+    EXPECT_EQ(st.playing(), -1);
+    EXPECT_FALSE(st.previewPlaying());
 
-    hub.genPlayVar(8); // out of range
+    hub.gen().genPlayVar(8); // out of range
     EXPECT_FALSE(hub.transport().seqRunning());
-    hub.genSelect(2);
-    hub.genPlay();
-    EXPECT_EQ(st.playing, 2);
+    hub.gen().genSelect(2);
+    hub.gen().genPlay();
+    EXPECT_EQ(st.playing(), 2);
 }
 
 TEST(GenCommands, ConvertAndOneLevelOfUndo)
@@ -356,32 +356,32 @@ TEST(GenCommands, ConvertAndOneLevelOfUndo)
     TransportRig rig;
     Tavrin& hub = bassHub(rig, 4);
     const auto before = songJson(hub);
-    hub.genOpen();
-    hub.genUndoClick(); // nothing to undo yet
-    EXPECT_EQ(hub.idea->genState->status.substr(0, 10), "Your idea:");
-    hub.genGo();
-    auto& st = *hub.idea->genState;
-    hub.genPlayVar(0);
-    hub.genConvertClick();
-    EXPECT_EQ(st.status,
+    hub.gen().genOpen();
+    hub.gen().genUndoClick(); // nothing to undo yet
+    EXPECT_EQ(hub.gen().status().substr(0, 10), "Your idea:");
+    hub.gen().genGo();
+    const auto& st = hub.gen();
+    hub.gen().genPlayVar(0);
+    hub.gen().genConvertClick();
+    EXPECT_EQ(st.status(),
               "Variation 1 is now ORIGINAL (P1\xE2\x80\x93P4). UNDO CONVERT takes it back.");
-    EXPECT_TRUE(st.undo);
-    EXPECT_EQ(st.playing, -1);
+    EXPECT_TRUE(st.hasUndo());
+    EXPECT_EQ(st.playing(), -1);
     EXPECT_FALSE(hub.transport().seqRunning());
-    EXPECT_EQ(st.vars.size(), 8u);
-    EXPECT_EQ(st.selected, 0);
+    EXPECT_EQ(st.vars().size(), 8u);
+    EXPECT_EQ(st.selected(), 0);
     EXPECT_NE(songJson(hub), before);
-    EXPECT_TRUE(hub.genView().undoable);
+    EXPECT_TRUE(hub.gen().genView().undoable);
     // The idea is now the converted material.
-    EXPECT_EQ(hub.idea->genProj->slots[0].patterns[0], hub.slots[0].song[0]);
+    EXPECT_EQ(hub.gen().proj()->slots[0].patterns[0], hub.slots[0].song[0]);
 
-    hub.genUndoClick();
-    EXPECT_EQ(st.status, "Back to how it was before CONVERT.");
+    hub.gen().genUndoClick();
+    EXPECT_EQ(st.status(), "Back to how it was before CONVERT.");
     EXPECT_EQ(songJson(hub), before);
-    EXPECT_FALSE(hub.genView().undoable);
-    st.status = "marker";
-    hub.genUndoClick(); // a second UNDO does nothing
-    EXPECT_EQ(st.status, "marker");
+    EXPECT_FALSE(hub.gen().genView().undoable);
+    hub.gen().putStatus("marker");
+    hub.gen().genUndoClick(); // a second UNDO does nothing
+    EXPECT_EQ(st.status(), "marker");
     EXPECT_EQ(songJson(hub), before);
 }
 
@@ -393,12 +393,12 @@ TEST(GenCommands, ASessionInVirtualTime)
     Tavrin& hub = bassHub(rig, 2);
     hub.transport().startSequencer();
     rig.run(500);
-    hub.genOpen();
+    hub.gen().genOpen();
     EXPECT_FALSE(hub.transport().seqRunning());
-    hub.genSetDev("drums", false);
-    hub.genGo();
-    auto& st = *hub.idea->genState;
-    ASSERT_EQ(st.vars.size(), 8u);
+    hub.gen().genSetDev("drums", false);
+    hub.gen().genGo();
+    const auto& st = hub.gen();
+    ASSERT_EQ(st.vars().size(), 8u);
 
     // The distinct pitches of the first `bars` patterns of a list.
     auto pitchesOf = [](const tv8::model::PatternRow& row, int bars) {
@@ -428,11 +428,11 @@ TEST(GenCommands, ASessionInVirtualTime)
     };
 
     markAll();
-    hub.genPlayVar(0);
-    hub.genSelect(3);
+    hub.gen().genPlayVar(0);
+    hub.gen().genSelect(3);
     markAll();
     rig.run(4100); // two bars at 120 BPM, and a little
-    const auto& v3 = *st.vars[3].variation;
+    const auto& v3 = *st.vars()[3].variation;
     int sounding = 0;
     for (int s = 0; s < 4; ++s) {
         const auto want = pitchesOf(v3.songs[static_cast<std::size_t>(s)], 2);
@@ -442,7 +442,7 @@ TEST(GenCommands, ASessionInVirtualTime)
     }
     EXPECT_GE(sounding, 2);
 
-    hub.genConvertClick();
+    hub.gen().genConvertClick();
     EXPECT_FALSE(hub.transport().seqRunning());
     markAll();
     hub.transport().startSequencer();
@@ -454,7 +454,7 @@ TEST(GenCommands, ASessionInVirtualTime)
                   pitchesOf(v3.songs[static_cast<std::size_t>(s)], 1))
             << "converted, slot " << s;
 
-    hub.genUndoClick();
+    hub.gen().genUndoClick();
     markAll();
     hub.transport().startSequencer();
     rig.run(4100);
@@ -462,7 +462,7 @@ TEST(GenCommands, ASessionInVirtualTime)
     for (int s = 1; s < 4; ++s)
         EXPECT_TRUE(postedSince(s, mark[static_cast<std::size_t>(s)]).empty()) << "restored " << s;
 
-    hub.genClose();
-    EXPECT_FALSE(st.open);
-    EXPECT_FALSE(hub.genView().open);
+    hub.gen().genClose();
+    EXPECT_FALSE(st.isOpen());
+    EXPECT_FALSE(hub.gen().genView().open);
 }

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "app/TransportTestUtil.h"
+#include "app/gen/Gen.h"
 #include "app/gen/GenIdeaTestUtil.h"
-#include "app/gen/IdeaState.h"
 #include "app/transport/Transport.h"
 #include "model/PatternJson.h"
 
@@ -51,8 +51,8 @@ Tavrin& ideaHub(TransportRig& rig)
     tv8test::clearIdea(hub);
     for (int b = 0; b < 2; ++b)
         tv8test::addNote(hub, 0, b, 0, 1, 50);
-    hub.genEnsure();
-    hub.idea->genProj = hub.genReadImpl();
+    hub.gen().genEnsure();
+    hub.gen().putProj(hub.gen().genReadImpl());
     return hub;
 }
 
@@ -88,33 +88,33 @@ TEST(GenPreview, PlaySwapStopInVirtualTime)
     Tavrin& hub = ideaHub(rig);
     const auto ownFirst = hub.slots[0].song[0];
 
-    hub.genPlayPreview(variationOf(70, 4), 1);
+    hub.gen().genPlayPreview(variationOf(70, 4), 1);
     EXPECT_TRUE(hub.transport().seqRunning());
     EXPECT_EQ(hub.transport().engineState()->playback.currentSequenceNumber, 1);
-    EXPECT_EQ(hub.idea->genState->playing, 1);
+    EXPECT_EQ(hub.gen().playing(), 1);
     EXPECT_EQ(hub.transport().tv8ViewSong(hub.slots[0])[0], ownFirst); // the editors keep the slots' own
     rig.run(100);
     EXPECT_TRUE(posted(rig, 0, 70));
     EXPECT_FALSE(posted(rig, 0, 50));
-    EXPECT_TRUE(hub.genPaint(false));
-    EXPECT_FALSE(hub.genPaint(true));
+    EXPECT_TRUE(hub.gen().genPaint(false));
+    EXPECT_FALSE(hub.gen().genPaint(true));
 
     // Swap: same timer, same place; the next ticks play the other variation.
     const auto timer = hub.transport().schedulerTimer();
     const auto pb = hub.transport().engineState()->playback;
     const std::size_t mark = rig.posts(0).size();
-    hub.genSwapPreview(*variationOf(74, 4));
-    hub.idea->genState->playing = 4;
+    hub.gen().genSwapPreview(*variationOf(74, 4));
+    hub.gen().putPlaying(4);
     EXPECT_EQ(hub.transport().schedulerTimer(), timer);
     EXPECT_EQ(hub.transport().engineState()->playback.currentSequenceNumber, pb.currentSequenceNumber);
     EXPECT_EQ(hub.transport().engineState()->playback.currentStepIndex, pb.currentStepIndex);
     rig.run(2000);
     EXPECT_TRUE(posted(rig, 0, 74, mark));
 
-    hub.genStopPreview();
+    hub.gen().genStopPreview();
     EXPECT_FALSE(hub.transport().seqRunning());
-    EXPECT_FALSE(hub.idea->genPreview);
-    EXPECT_EQ(hub.idea->genState->playing, -1);
+    EXPECT_FALSE(hub.gen().overlay());
+    EXPECT_EQ(hub.gen().playing(), -1);
     const std::size_t mark2 = rig.posts(0).size();
     hub.transport().startSequencer();
     rig.run(2000);
@@ -132,7 +132,7 @@ TEST(GenPreview, TwoBarsCycleAndTheChainsWake)
             p->length = 1;
     for (auto& p : v->drums)
         p->length = 1;
-    hub.genPlayPreview(v, 0);
+    hub.gen().genPlayPreview(v, 0);
     for (int s = 0; s < 4; ++s)
         EXPECT_TRUE(hub.tv8SlotHasNotes(s)) << s;
     rig.run(1000);
@@ -158,11 +158,11 @@ TEST(GenPreview, SeedPlaysTheCapturedRowAsItIsNow)
     cap.part.usesNotes = true;
     cap.part.notes.push_back(std::make_shared<tv8::model::Note>(tv8test::note(0, 64)));
     tv8test::addHit(hub, 0, "SD", 4, 0.5);
-    hub.genEnsure();
-    hub.idea->genProj = hub.genReadImpl();
+    hub.gen().genEnsure();
+    hub.gen().putProj(hub.gen().genReadImpl());
     cap.part.notes[0]->p = 66; // changed after the read: the seed plays it as it is now
 
-    const auto seed = hub.genSeedPreview();
+    const auto seed = hub.gen().genSeedPreview();
     ASSERT_TRUE(seed);
     EXPECT_EQ(seed->bars, 1);
     ASSERT_EQ(seed->songs[1].size(), 16u);
@@ -178,8 +178,8 @@ TEST(GenPreview, SeedPlaysTheCapturedRowAsItIsNow)
     for (const auto& lane : seed->drums[0]->drums)
         EXPECT_TRUE(lane);
 
-    hub.genPlayPreview(seed, -2);
-    EXPECT_EQ(hub.idea->genState->playing, -2);
+    hub.gen().genPlayPreview(seed, -2);
+    EXPECT_EQ(hub.gen().playing(), -2);
     rig.run(200);
     EXPECT_TRUE(posted(rig, 1, 66));
 }
@@ -199,10 +199,10 @@ TEST(GenConvert, WritesBarsInPlaceAndUndoesOneLevel)
     for (const auto& s : hub.slots)
         objects.insert(objects.end(), s.song.begin(), s.song.end());
 
-    ASSERT_EQ(hub.idea->genProj->nBars, 2);
-    hub.genPlayPreview(variationOf(70, 2), 0);
-    hub.genConvert(*variationOf(70, 2));
-    EXPECT_FALSE(hub.idea->genPreview);
+    ASSERT_EQ(hub.gen().proj()->nBars, 2);
+    hub.gen().genPlayPreview(variationOf(70, 2), 0);
+    hub.gen().genConvert(*variationOf(70, 2));
+    EXPECT_FALSE(hub.gen().overlay());
     EXPECT_FALSE(hub.transport().seqRunning());
     std::size_t o = 0;
     const auto after = songJson(hub);
@@ -221,11 +221,11 @@ TEST(GenConvert, WritesBarsInPlaceAndUndoesOneLevel)
     // A second CONVERT, then UNDO: back to the first one's result only.
     hub.slots[1].song[9]->part.notes.clear(); // an edit after CONVERT is replaced by UNDO
     const auto afterEdit = songJson(hub);
-    hub.genConvert(*variationOf(72, 2));
-    hub.genUndoConvert();
+    hub.gen().genConvert(*variationOf(72, 2));
+    hub.gen().genUndoConvert();
     EXPECT_EQ(firstDiff(songJson(hub), afterEdit), -1);
-    EXPECT_FALSE(hub.idea->genState->undo);
-    hub.genUndoConvert(); // nothing left: no change
+    EXPECT_FALSE(hub.gen().hasUndo());
+    hub.gen().genUndoConvert(); // nothing left: no change
     EXPECT_EQ(firstDiff(songJson(hub), afterEdit), -1);
 
     TransportRig rig2;
@@ -236,8 +236,8 @@ TEST(GenConvert, WritesBarsInPlaceAndUndoesOneLevel)
     hub2.slots[2].sets->src = "cap";
     hub2.slots[2].sets->view = "build";
     const auto before2 = songJson(hub2);
-    hub2.genConvert(*variationOf(70, 2));
-    hub2.genUndoConvert();
+    hub2.gen().genConvert(*variationOf(70, 2));
+    hub2.gen().genUndoConvert();
     EXPECT_EQ(firstDiff(songJson(hub2), before2), -1);
     EXPECT_FALSE(hub2.slots[0].song[0]->drums[0]); // absent again
     EXPECT_EQ(hub2.slots[2].sets->src, "cap");

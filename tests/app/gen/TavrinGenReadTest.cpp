@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "app/TavrinTestUtil.h"
-#include "app/gen/IdeaState.h"
+#include "app/gen/Gen.h"
 #include "model/NotePitch.h"
 #include "app/gen/GenIdeaTestUtil.h"
 #include "model/PatternJson.h"
@@ -171,7 +171,7 @@ TEST(GenRead, IdeasReadAsTheyPlay)
         auto& hub = rig.make();
         tv8test::clearIdea(hub);
         c.setUp(hub);
-        const auto proj = hub.genReadImpl();
+        const auto proj = hub.gen().genReadImpl();
         ASSERT_TRUE(proj);
         EXPECT_EQ(proj->cats.size(), 6u);
         c.check(*proj);
@@ -191,7 +191,7 @@ TEST(GenRead, ASlotPlayingCapturedIsReadFromCaptured)
     auto& cap = *hub.slots[1].sets->captured[3];
     cap.part.usesNotes = true;
     cap.part.notes.push_back(std::make_shared<tv8::model::Note>(tv8::model::Note{2, 1, 67, 0.5}));
-    const auto proj = hub.genReadImpl();
+    const auto proj = hub.gen().genReadImpl();
     EXPECT_EQ(proj->slots[1].songSet, "cap");
     EXPECT_TRUE(proj->slots[1].notes[0].empty());
     ASSERT_EQ(proj->slots[1].notes[3].size(), 1u);
@@ -211,16 +211,16 @@ TEST(GenRead, ReadingChangesNothingAndKeepsTheOverlay)
         for (auto& p : s.song)
             before.push_back(tv8::json::stringify(tv8::model::toJson(*p, false), 0));
 
-    Tavrin::GenPreview overlay;
+    tv8::app::Gen::GenPreview overlay;
     for (auto& row : overlay.songs)
         row = tv8::model::freshSet();
     overlay.drums = tv8::model::freshSet();
-    hub.idea->genPreview = overlay;
-    const auto* overlayDrum = hub.idea->genPreview->drums[0].get();
+    hub.gen().putOverlay(overlay);
+    const auto* overlayDrum = hub.gen().overlay()->drums[0].get();
 
-    const auto proj = hub.genReadImpl();
-    ASSERT_TRUE(hub.idea->genPreview);
-    EXPECT_EQ(hub.idea->genPreview->drums[0].get(), overlayDrum);
+    const auto proj = hub.gen().genReadImpl();
+    ASSERT_TRUE(hub.gen().overlay());
+    EXPECT_EQ(hub.gen().overlay()->drums[0].get(), overlayDrum);
     ASSERT_EQ(proj->slots[0].notes[1].size(), 1u) << "the slots' own material, not the overlay's";
     EXPECT_GE(proj->nBars, 2);
     std::size_t i = 0;

@@ -6,8 +6,8 @@
 #include <iterator>
 
 #include "app/TavrinTestUtil.h"
+#include "app/gen/Gen.h"
 #include "app/gen/GenIdeaTestUtil.h"
-#include "app/gen/IdeaState.h"
 
 namespace {
 
@@ -42,24 +42,26 @@ TEST(GenSnapshot, EmptyPlayingDnaAndOrder)
 {
     tv8test::HubRig rig;
     Tavrin& hub = rig.make();
-    EXPECT_FALSE(hub.idea->genState);
-    EXPECT_EQ(text(hub.genSnapshot()), R"({"n":0,"sel":-1,"playing":-1,"vars":[]})");
-    EXPECT_TRUE(hub.idea->genState);
+    EXPECT_FALSE(hub.gen().hasState());
+    EXPECT_EQ(text(hub.gen().genSnapshot()), R"({"n":0,"sel":-1,"playing":-1,"vars":[]})");
+    EXPECT_TRUE(hub.gen().hasState());
 
     // No read idea: the song lists and the drums are empty.
-    hub.idea->genState->vars.push_back({-0.5, oneBar(), {}, std::nullopt, 0.25});
-    EXPECT_EQ(text(hub.genSnapshot()),
+    hub.gen().putVars({{-0.5, oneBar(), {}, std::nullopt, 0.25}});
+    EXPECT_EQ(text(hub.gen().genSnapshot()),
               R"({"n":0,"sel":-1,"playing":-1,"vars":[{"dna":null,"maxSim":0.25,"score":-0.5,)"
               R"("words":["Bass: walking"],"flipped":false,"minor":true,"mood":{"val":0.25,"en":-0.5},)"
               R"("song":[[],[],[],[]],"drum":[]}]})");
 
     tv8test::clearIdea(hub);
     tv8test::addNote(hub, 0, 0, 0, 1, 48);
-    hub.idea->genProj = hub.genReadImpl();
-    hub.idea->genState->vars[0].toIdea = 0.75;
-    hub.idea->genState->playing = -2;
-    hub.idea->genState->selected = 0;
-    const std::string t = text(hub.genSnapshot());
+    hub.gen().putProj(hub.gen().genReadImpl());
+    auto picks = hub.gen().vars();
+    picks[0].toIdea = 0.75;
+    hub.gen().putVars(picks);
+    hub.gen().putPlaying(-2);
+    hub.gen().putSelected(0);
+    const std::string t = text(hub.gen().genSnapshot());
     const std::string off = R"({"pattern":[false,false,false,false,false,false,false,false,false,false,false,false,false,false,false,false],"velocity":[1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1]})";
     const std::string bd = R"({"pattern":[true,false,false,false,false,false,false,false,false,false,false,false,false,false,false,false],"velocity":[1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1]})";
     std::string drum = R"({"BD":)" + bd;
@@ -70,8 +72,8 @@ TEST(GenSnapshot, EmptyPlayingDnaAndOrder)
                  R"("words":["Bass: walking"],"flipped":false,"minor":true,"mood":{"val":0.25,"en":-0.5},)"
                  R"("song":[[[1,16,3,1,0,[{"s":0,"l":2,"p":60,"v":0.5}]]],[[1,16,3,1,0,[]]],)"
                  R"([[1,16,3,1,0,[]]],[[1,16,3,1,0,[]]]],"drum":[)" + drum + "]}]}");
-    hub.idea->genState->playing = 3;
-    EXPECT_NE(text(hub.genSnapshot()).find(R"("playing":3,)"), std::string::npos);
+    hub.gen().putPlaying(3);
+    EXPECT_NE(text(hub.gen().genSnapshot()).find(R"("playing":3,)"), std::string::npos);
 }
 
 namespace {
@@ -111,9 +113,9 @@ TEST(GenSnapshot, MatchesTheCommittedReference)
     tv8test::clearIdea(hub);
     tv8test::addNote(hub, 0, 0, 0, 4, 36);
     tv8test::addNote(hub, 0, 1, 0, 4, 43);
-    hub.genEnsure();
-    hub.idea->genProj = hub.genReadImpl();
-    ASSERT_EQ(hub.idea->genProj->nBars, 2);
+    hub.gen().genEnsure();
+    hub.gen().putProj(hub.gen().genReadImpl());
+    ASSERT_EQ(hub.gen().proj()->nBars, 2);
 
     auto a = twoBars(48);
     a->words = {"Bass: octaves", "Drums: four on the floor"};
@@ -123,12 +125,11 @@ TEST(GenSnapshot, MatchesTheCommittedReference)
     auto b = twoBars(50);
     b->words = {"Melody: call & answer"};
     b->flipped = true;
-    hub.idea->genState->vars.push_back({0.5, a, {}, 0.8125, 0});
-    hub.idea->genState->vars.push_back({-0.25, b, {}, std::nullopt, 0.375});
-    hub.idea->genState->selected = 1;
-    hub.idea->genState->playing = 1;
+    hub.gen().putVars({{0.5, a, {}, 0.8125, 0}, {-0.25, b, {}, std::nullopt, 0.375}});
+    hub.gen().putSelected(1);
+    hub.gen().putPlaying(1);
 
-    const std::string got = text(hub.genSnapshot());
+    const std::string got = text(hub.gen().genSnapshot());
     std::ifstream in(std::string(TV8_TEST_DATA_DIR) + "/gen/snapshot.json", std::ios::binary);
     std::string want((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     while (!want.empty() && (want.back() == '\n' || want.back() == '\r'))

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "app/TavrinTestUtil.h"
+#include "app/gen/Gen.h"
 #include "app/gen/GenTestUtil.h"
-#include "app/gen/IdeaState.h"
 
 namespace {
 
@@ -22,27 +22,27 @@ TEST(GenState, AFreshHubGivesZeroSettingsWithoutMakingState)
 {
     tv8test::HubRig rig;
     auto& hub = rig.make();
-    EXPECT_EQ(tv8::json::stringify(hub.genSettingsJson(), 0), R"({"val":0,"en":0})");
-    EXPECT_FALSE(hub.idea->genState);
-    EXPECT_FALSE(hub.idea->genProj);
-    EXPECT_FALSE(hub.idea->genPreview);
+    EXPECT_EQ(tv8::json::stringify(hub.gen().genSettingsJson(), 0), R"({"val":0,"en":0})");
+    EXPECT_FALSE(hub.gen().hasState());
+    EXPECT_FALSE(hub.gen().proj());
+    EXPECT_FALSE(hub.gen().overlay());
 }
 
 TEST(GenState, EnsureMakesOneFreshStateAndKeepsIt)
 {
     tv8test::HubRig rig;
     auto& hub = rig.make();
-    hub.genEnsure();
-    ASSERT_TRUE(hub.idea->genState);
-    const auto* first = hub.idea->genState.get();
-    EXPECT_EQ(hub.idea->genState->selected, -1);
-    EXPECT_EQ(hub.idea->genState->playing, -1);
-    EXPECT_FALSE(hub.idea->genState->open);
-    EXPECT_TRUE(hub.idea->genState->dev.empty());
-    hub.idea->genState->val = 0.5;
-    hub.genEnsure();
-    EXPECT_EQ(hub.idea->genState.get(), first);
-    EXPECT_EQ(hub.idea->genState->val, 0.5);
+    hub.gen().genEnsure();
+    ASSERT_TRUE(hub.gen().hasState());
+    const auto* first = hub.gen().stateId();
+    EXPECT_EQ(hub.gen().selected(), -1);
+    EXPECT_EQ(hub.gen().playing(), -1);
+    EXPECT_FALSE(hub.gen().isOpen());
+    EXPECT_TRUE(hub.gen().dev().empty());
+    hub.gen().putVal(0.5);
+    hub.gen().genEnsure();
+    EXPECT_EQ(hub.gen().stateId(), first);
+    EXPECT_EQ(hub.gen().val(), 0.5);
 }
 
 TEST(GenState, SlidersRoundHalfUpAndClampWhileOpen)
@@ -55,12 +55,12 @@ TEST(GenState, SlidersRoundHalfUpAndClampWhileOpen)
     for (const auto& c : cases) {
         tv8test::HubRig rig;
         auto& hub = rig.make();
-        hub.genEnsure();
-        hub.idea->genState->open = true;
-        hub.genSetVal(c.slider);
-        hub.genSetEn(c.slider);
-        EXPECT_EQ(hub.idea->genState->val, c.val) << c.slider;
-        EXPECT_EQ(hub.idea->genState->en, c.val) << c.slider;
+        hub.gen().genEnsure();
+        hub.gen().putOpen(true);
+        hub.gen().genSetVal(c.slider);
+        hub.gen().genSetEn(c.slider);
+        EXPECT_EQ(hub.gen().val(), c.val) << c.slider;
+        EXPECT_EQ(hub.gen().en(), c.val) << c.slider;
     }
 }
 
@@ -68,14 +68,14 @@ TEST(GenState, SlidersDoNothingWhileClosedButMakeTheState)
 {
     tv8test::HubRig rig;
     auto& hub = rig.make();
-    hub.genSetVal(40);
-    ASSERT_TRUE(hub.idea->genState);
-    EXPECT_EQ(hub.idea->genState->val, 0);
-    hub.idea->genState->open = true;
-    hub.genSetEn(40);
-    hub.idea->genState->open = false;
-    hub.genSetEn(-90);
-    EXPECT_EQ(hub.idea->genState->en, 0.4);
+    hub.gen().genSetVal(40);
+    ASSERT_TRUE(hub.gen().hasState());
+    EXPECT_EQ(hub.gen().val(), 0);
+    hub.gen().putOpen(true);
+    hub.gen().genSetEn(40);
+    hub.gen().putOpen(false);
+    hub.gen().genSetEn(-90);
+    EXPECT_EQ(hub.gen().en(), 0.4);
 }
 
 TEST(GenState, SliderValuesAgreeWithNodeAndNeverStoreMinusZero)
@@ -84,12 +84,12 @@ TEST(GenState, SliderValuesAgreeWithNodeAndNeverStoreMinusZero)
     ASSERT_GT(rows.size(), 200u) << "reference data missing";
     tv8test::HubRig rig;
     auto& hub = rig.make();
-    hub.genEnsure();
-    hub.idea->genState->open = true;
+    hub.gen().genEnsure();
+    hub.gen().putOpen(true);
     for (const auto& r : rows) {
         const double x = tv8test::fromHex(r[0]);
-        hub.genSetVal(x);
-        EXPECT_EQ(tv8test::bitsOf(hub.idea->genState->val),
+        hub.gen().genSetVal(x);
+        EXPECT_EQ(tv8test::bitsOf(hub.gen().val()),
                   tv8test::bitsOf(tv8test::fromHex(r[1]))) << x;
     }
 }
@@ -98,11 +98,11 @@ TEST(GenState, ANaNSliderKeepsTheMood)
 {
     tv8test::HubRig rig;
     auto& hub = rig.make();
-    hub.genEnsure();
-    hub.idea->genState->open = true;
-    hub.genSetVal(20);
-    hub.genSetVal(std::nan(""));
-    EXPECT_EQ(hub.idea->genState->val, 0.2);
+    hub.gen().genEnsure();
+    hub.gen().putOpen(true);
+    hub.gen().genSetVal(20);
+    hub.gen().genSetVal(std::nan(""));
+    EXPECT_EQ(hub.gen().val(), 0.2);
 }
 
 TEST(GenState, SettingsObjectClampsNumbersAndIgnoresOtherMembers)
@@ -121,12 +121,12 @@ TEST(GenState, SettingsObjectClampsNumbersAndIgnoresOtherMembers)
     for (const auto& c : cases) {
         tv8test::HubRig rig;
         auto& hub = rig.make();
-        hub.genEnsure();
-        hub.idea->genState->val = 0.1;
-        hub.idea->genState->en = 0.25;
-        hub.genSettingsFromJson(parsed(c.text));
-        EXPECT_EQ(hub.idea->genState->val, c.val) << c.text;
-        EXPECT_EQ(hub.idea->genState->en, c.en) << c.text;
+        hub.gen().genEnsure();
+        hub.gen().putVal(0.1);
+        hub.gen().putEn(0.25);
+        hub.gen().genSettingsFromJson(parsed(c.text));
+        EXPECT_EQ(hub.gen().val(), c.val) << c.text;
+        EXPECT_EQ(hub.gen().en(), c.en) << c.text;
     }
 }
 
@@ -134,11 +134,11 @@ TEST(GenState, SettingsObjectMakesTheStateAndRoundTripsWhileClosed)
 {
     tv8test::HubRig rig;
     auto& hub = rig.make();
-    hub.genSettingsFromJson(parsed(R"({"val":3,"en":"x"})"));
-    ASSERT_TRUE(hub.idea->genState);
-    EXPECT_FALSE(hub.idea->genState->open);
-    EXPECT_EQ(hub.idea->genState->val, 1);
-    EXPECT_EQ(hub.idea->genState->en, 0);
-    hub.idea->genState->en = -0.37;
-    EXPECT_EQ(tv8::json::stringify(hub.genSettingsJson(), 0), R"({"val":1,"en":-0.37})");
+    hub.gen().genSettingsFromJson(parsed(R"({"val":3,"en":"x"})"));
+    ASSERT_TRUE(hub.gen().hasState());
+    EXPECT_FALSE(hub.gen().isOpen());
+    EXPECT_EQ(hub.gen().val(), 1);
+    EXPECT_EQ(hub.gen().en(), 0);
+    hub.gen().putEn(-0.37);
+    EXPECT_EQ(tv8::json::stringify(hub.gen().genSettingsJson(), 0), R"({"val":1,"en":-0.37})");
 }

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/TransportTestUtil.h"
+#include "app/gen/Gen.h"
 #include "app/gen/GenIdeaTestUtil.h"
-#include "app/gen/IdeaState.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ TEST(GenView, AFreshHubIsClosedWithNoRowsAndGetsAState)
 {
     TransportRig rig;
     Tavrin& hub = rig.make();
-    const auto v = hub.genView();
+    const auto v = hub.gen().genView();
     EXPECT_FALSE(v.open);
     EXPECT_FALSE(v.nothing);
     EXPECT_FALSE(v.canGo);
@@ -28,7 +28,7 @@ TEST(GenView, AFreshHubIsClosedWithNoRowsAndGetsAState)
     EXPECT_EQ(v.playing, -1);
     EXPECT_TRUE(v.cats.empty());
     EXPECT_TRUE(v.vars.empty());
-    EXPECT_TRUE(hub.idea->genState);
+    EXPECT_TRUE(hub.gen().hasState());
 }
 
 TEST(GenView, AnEmptyIdeaGivesSixDisabledRows)
@@ -36,8 +36,8 @@ TEST(GenView, AnEmptyIdeaGivesSixDisabledRows)
     TransportRig rig;
     Tavrin& hub = rig.make();
     tv8test::clearIdea(hub);
-    hub.genOpen();
-    const auto v = hub.genView();
+    hub.gen().genOpen();
+    const auto v = hub.gen().genView();
     EXPECT_TRUE(v.open);
     EXPECT_TRUE(v.nothing);
     EXPECT_FALSE(v.canGo);
@@ -61,10 +61,12 @@ TEST(GenView, RowsFollowTheIdeaTheTicksAndTheVariations)
     for (int b = 1; b < 3; ++b)
         tv8test::addNote(hub, 0, b, 0, 4, 36);
     tv8test::addHit(hub, 0, "SD", 4);
-    hub.genOpen();
-    hub.idea->genState->dev.erase("pad"); // an absent key reads unticked
-    hub.genGo();
-    const auto v = hub.genView();
+    hub.gen().genOpen();
+    auto dev = hub.gen().dev();
+    dev.erase("pad"); // an absent key reads unticked
+    hub.gen().putDev(dev);
+    hub.gen().genGo();
+    const auto v = hub.gen().genView();
     EXPECT_EQ(v.bars, 3);
     EXPECT_EQ(v.selected, 0);
     ASSERT_EQ(v.cats.size(), 6u);
@@ -81,10 +83,10 @@ TEST(GenView, RowsFollowTheIdeaTheTicksAndTheVariations)
     EXPECT_TRUE(v.cats[5].has);     // drums: the SD hit
     EXPECT_EQ(v.cats[5].slot, 0);
 
-    const auto& st = *hub.idea->genState;
+    const auto& st = hub.gen();
     ASSERT_EQ(v.vars.size(), 8u);
     for (std::size_t i = 0; i < 8; ++i) {
-        const auto& pick = st.vars[i];
+        const auto& pick = st.vars()[i];
         EXPECT_EQ(v.vars[i].words, pick.variation->words) << i;
         EXPECT_FALSE(v.vars[i].words.empty()) << i;
         EXPECT_EQ(v.vars[i].simKnown, pick.toIdea.has_value()) << i;
@@ -100,17 +102,17 @@ TEST(GenView, ABuiltViewKeepsItsCopy)
     Tavrin& hub = rig.make();
     tv8test::clearIdea(hub);
     tv8test::addNote(hub, 0, 0, 0, 4, 36);
-    hub.genOpen();
-    hub.genGo();
-    const auto v = hub.genView();
+    hub.gen().genOpen();
+    hub.gen().genGo();
+    const auto v = hub.gen().genView();
     const auto words = v.vars.at(0).words;
-    hub.genPlayVar(2);
-    hub.genSetDev("chords", false);
-    hub.idea->genState->vars.clear();
-    hub.idea->genState->status = "changed";
-    hub.genClose();
+    hub.gen().genPlayVar(2);
+    hub.gen().genSetDev("chords", false);
+    hub.gen().putVars({});
+    hub.gen().putStatus("changed");
+    hub.gen().genClose();
     tv8test::addNote(hub, 0, 1, 0, 4, 36);
-    hub.genSetProj();
+    hub.gen().genSetProj();
     EXPECT_TRUE(v.open);
     EXPECT_EQ(v.selected, 0);
     EXPECT_EQ(v.playing, -1);

@@ -21,7 +21,7 @@ constexpr int kPanelCorner = 8;
 
 } // namespace
 
-juce::String genCardTitle(int index, const app::Tavrin::GenView::Var& v)
+juce::String genCardTitle(int index, const app::Gen::GenView::Var& v)
 {
     return juce::String(index + 1) + (v.minor ? "  minor" : "  major") + (v.flipped ? "  (flip)" : "");
 }
@@ -37,20 +37,20 @@ juce::String genCardWords(const std::vector<std::string>& words)
 GenOverlay::GenOverlay(Ctx& context)
     : ctx(context),
       valence("SAD - HAPPY", -100, 100, 1,
-              [this](double v) { ctx.act([v](app::Tavrin& h) { h.genSetVal(v); }); }, nullptr),
+              [this](double v) { ctx.act([v](app::Tavrin& h) { h.gen().genSetVal(v); }); }, nullptr),
       energy("CALM - ENERGY", -100, 100, 1,
-             [this](double v) { ctx.act([v](app::Tavrin& h) { h.genSetEn(v); }); }, nullptr),
+             [this](double v) { ctx.act([v](app::Tavrin& h) { h.gen().genSetEn(v); }); }, nullptr),
       status("", 11, col::dim, juce::Justification::centredLeft, false)
 {
     valence.labelWidth = 100;
     energy.labelWidth = 100;
     convert.setTooltip("Write the selected variation into the slots");
-    generate.onClick = [this] { ctx.act([](app::Tavrin& h) { h.genGo(); }); };
-    playSeed.onClick = [this] { ctx.act([](app::Tavrin& h) { h.genSeed(); }); };
-    stop.onClick = [this] { ctx.act([](app::Tavrin& h) { h.genStop(); }); };
-    convert.onClick = [this] { ctx.act([](app::Tavrin& h) { h.genConvertClick(); }); };
-    undo.onClick = [this] { ctx.act([](app::Tavrin& h) { h.genUndoClick(); }); };
-    close.onClick = [this] { ctx.act([](app::Tavrin& h) { h.genClose(); }); };
+    generate.onClick = [this] { ctx.act([](app::Tavrin& h) { h.gen().genGo(); }); };
+    playSeed.onClick = [this] { ctx.act([](app::Tavrin& h) { h.gen().genSeed(); }); };
+    stop.onClick = [this] { ctx.act([](app::Tavrin& h) { h.gen().genStop(); }); };
+    convert.onClick = [this] { ctx.act([](app::Tavrin& h) { h.gen().genConvertClick(); }); };
+    undo.onClick = [this] { ctx.act([](app::Tavrin& h) { h.gen().genUndoClick(); }); };
+    close.onClick = [this] { ctx.act([](app::Tavrin& h) { h.gen().genClose(); }); };
     for (juce::Component* c : std::initializer_list<juce::Component*>{
              &valence, &energy, &generate, &playSeed, &stop, &convert, &undo, &close, &status})
         addAndMakeVisible(c);
@@ -60,7 +60,7 @@ GenOverlay::GenOverlay(Ctx& context)
 
 void GenOverlay::refresh(app::Tavrin& hub)
 {
-    view = hub.genView();
+    view = hub.gen().genView();
     setVisible(view.open);
     if (!view.open)
         return;
@@ -98,7 +98,7 @@ void GenOverlay::rebuildCategories()
             for (const auto& c : view.cats)
                 if (c.key == key)
                     ticked = c.ticked;
-            ctx.act([&key, ticked](app::Tavrin& h) { h.genSetDev(key, !ticked); });
+            ctx.act([&key, ticked](app::Tavrin& h) { h.gen().genSetDev(key, !ticked); });
         };
         addAndMakeVisible(*b);
         catButtons.push_back(std::move(b));
@@ -227,7 +227,7 @@ void GenOverlay::paint(juce::Graphics& g)
 
 // Laying out and drawing the words' glyphs was most of a frame's cost, so each card keeps
 // them as a picture until its words or its place change.
-const juce::Image& GenOverlay::wordsOf(std::size_t i, const app::Tavrin::GenView::Var& v, juce::Rectangle<int> cell)
+const juce::Image& GenOverlay::wordsOf(std::size_t i, const app::Gen::GenView::Var& v, juce::Rectangle<int> cell)
 {
     if (wordCache.size() <= i)
         wordCache.resize(i + 1);
@@ -264,14 +264,14 @@ void GenOverlay::mouseDown(const juce::MouseEvent& e)
 {
     const int i = cellAt(e.getPosition());
     if (i >= 0)
-        ctx.act([i](app::Tavrin& h) { h.genSelect(i); });
+        ctx.act([i](app::Tavrin& h) { h.gen().genSelect(i); });
 }
 
 void GenOverlay::mouseDoubleClick(const juce::MouseEvent& e)
 {
     const int i = cellAt(e.getPosition());
     if (i >= 0)
-        ctx.act([i](app::Tavrin& h) { h.genPlayVar(i); });
+        ctx.act([i](app::Tavrin& h) { h.gen().genPlayVar(i); });
 }
 
 } // namespace tv8::gui

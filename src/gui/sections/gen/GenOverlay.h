@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/core/Tavrin.h"
-#include "app/gen/IdeaState.h"
+#include "app/gen/Gen.h"
 #include "gui/base/Ctx.h"
 #include "gui/widgets/HSlider.h"
 #include "gui/widgets/Widgets.h"
@@ -20,7 +20,7 @@
 namespace tv8::gui {
 
 // A card's title ("2  major  (flip)") and its words joined with " - ".
-juce::String genCardTitle(int index, const app::Tavrin::GenView::Var& v);
+juce::String genCardTitle(int index, const app::Gen::GenView::Var& v);
 juce::String genCardWords(const std::vector<std::string>& words);
 
 class GenOverlay : public juce::Component {
@@ -40,7 +40,7 @@ public:
     static std::vector<juce::Rectangle<int>> cardsFor(int n, juce::Rectangle<int> list);
 
     Ctx& ctx;
-    app::Tavrin::GenView view;
+    app::Gen::GenView view;
     HSlider valence;
     HSlider energy;
     Btn generate{"GENERATE", Tone::Accent, 14};
@@ -64,7 +64,7 @@ private:
     std::vector<CardWords> wordCache; // paint's layouts of the cards' words
 
     void rebuildCategories();
-    const juce::Image& wordsOf(std::size_t i, const app::Tavrin::GenView::Var& v,
+    const juce::Image& wordsOf(std::size_t i, const app::Gen::GenView::Var& v,
                                           juce::Rectangle<int> cell);
     int cellAt(juce::Point<int> p) const;
 };
