@@ -80,7 +80,8 @@ public:
     const std::map<std::string, bool>& dev() const { return cur().dev; }
     const std::vector<gen::VarPick>& vars() const { return cur().vars; }
     int selected() const { return cur().selected; }
-    int playing() const { return cur().playing; } // -1 nothing, -2 the idea itself, else a variation
+    // -1 nothing, -2 the idea itself, else a variation index.
+    int playing() const { return cur().playing; }
     bool previewPlaying() const { return cur().previewPlaying; }
     bool hasUndo() const { return cur().undo.has_value(); }
     double val() const { return cur().val; } // mood valence -1..1

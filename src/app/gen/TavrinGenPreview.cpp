@@ -32,7 +32,8 @@ void Gen::genPlayPreview(std::shared_ptr<GenVariation> variation, int index)
         s.running = false;
         hub.transport().putEngineState(s);
     } else {
-        hub.transport().putEngineState(seq::seqInitialState(hub.transport().tv8PlaySong(hub.slots[0]), 1, false));
+        hub.transport().putEngineState(
+            seq::seqInitialState(hub.transport().tv8PlaySong(hub.slots[0]), 1, false));
     }
     genState->previewPlaying = false;
     hub.transport().startSequencer();
@@ -71,7 +72,8 @@ std::shared_ptr<Gen::GenVariation> Gen::genSeedPreview()
     const gen::Proj& proj = *genProj;
     auto v = std::make_shared<GenVariation>();
     for (std::size_t k = 0; k < 4; ++k) {
-        const model::PatternRow& row = hub.transport().tv8SetArr(hub.slots[k], proj.slots[k].songSet);
+        const model::PatternRow& row =
+            hub.transport().tv8SetArr(hub.slots[k], proj.slots[k].songSet);
         model::PatternRow& out = v->songs[k];
         for (std::size_t p = 0; p < 16; ++p) {
             const auto& src = p < row.size() && row[p] ? row[p] : model::makeDefaultSequence(int(p));
@@ -138,7 +140,8 @@ void Gen::genConvert(const GenVariation& variation)
         }
     }
     genState->undo = std::move(undo);
-    hub.viewSong = &hub.transport().tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
+    hub.viewSong =
+        &hub.transport().tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
     hub.transport().renderAll();
 }
 
@@ -168,7 +171,8 @@ void Gen::genUndoConvert()
             hub.slots[k].sets->view = undo.sets[k]->second;
         }
     }
-    hub.viewSong = &hub.transport().tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
+    hub.viewSong =
+        &hub.transport().tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
     hub.transport().renderAll();
 }
 
