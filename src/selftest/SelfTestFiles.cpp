@@ -7,7 +7,7 @@
 #include <iterator>
 #include <optional>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"
 #include "app/sets/Sets.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/TavrinTestUtil.h"
-#include "app/core/Random.h"
+#include "app/base/Random.h"
 #include "app/drums/Drums.h"
 #include "app/files/Files.h"
 #include "app/input/Input.h"

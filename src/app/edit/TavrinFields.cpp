@@ -7,7 +7,7 @@
 #include <climits>
 #include <cmath>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/files/Files.h"
 #include "app/input/Input.h"
 #include "app/transport/Transport.h"

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "app/automation/Automation.h"
-#include "app/core/PrivateHub.h"
-#include "app/core/Tavrin.h"
+#include "app/base/PrivateHub.h"
+#include "app/base/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/edit/Edit.h"
 #include "app/gen/IdeaState.h"

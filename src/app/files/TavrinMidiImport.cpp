@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/input/Input.h"
 #include "app/transport/Transport.h"
 #include "midi/GmDrum.h"

@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "app/automation/Automation.h"
-#include "app/core/PrivateHub.h"
-#include "app/core/Tavrin.h"
+#include "app/base/PrivateHub.h"
+#include "app/base/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/gen/GenRecords.h"
 #include "model/Pattern.h"
 

@@ -3,7 +3,7 @@
 // idea into the hub. Nothing opens the generator but genOpen, so the commands gated on the
 // open flag stay idle until something calls it.
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 
 #include "app/gen/GenIdea.h"
 #include "app/gen/GenStatus.h"

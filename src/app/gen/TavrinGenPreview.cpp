@@ -1,7 +1,7 @@
 // Idea generator: the preview overlay (play, swap, stop), the seed preview of the idea
 // itself, and CONVERT into the slots' ORIGINAL patterns with its one level of undo.
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 
 #include <algorithm>
 #include <cmath>

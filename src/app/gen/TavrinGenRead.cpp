@@ -2,7 +2,7 @@
 // a self-contained Proj. The read changes nothing; the preview overlay is set aside for
 // its length so that the slots' own material is read.
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 // Idea generator: one generation run over the idea as last read, its eight picks and the
 // key kept in the generator's state.
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 
 #include <cmath>
 

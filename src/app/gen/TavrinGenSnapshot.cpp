@@ -1,7 +1,7 @@
 // Idea generator: the read-out of its kept variations, their notes and drum steps, the
 // selection and what plays, as one JSON value for inspection. Nothing reads it back.
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 
 #include <algorithm>
 

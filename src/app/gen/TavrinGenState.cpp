@@ -3,7 +3,7 @@
 // Every function here runs with the hub's lock held.
 #include <cmath>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/gen/IdeaState.h"
 #include "model/ScriptNumber.h"
 

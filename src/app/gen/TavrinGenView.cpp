@@ -1,7 +1,7 @@
 // Idea generator: the view model the panel and the self-test read, a plain copy built
 // under the hub lock so that painting never touches the generator's state.
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 
 #include "app/gen/GenFrame.h"
 #include "app/gen/GenIdea.h"

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/sets/Sets.h"
 #include "app/transport/Transport.h"
 #include "chaos/TwistRun.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/input/Input.h"
 #include "app/transport/Transport.h"

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "app/automation/Automation.h"
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/gen/IdeaState.h"
 #include "app/input/Input.h"

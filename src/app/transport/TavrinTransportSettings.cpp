@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/sets/Sets.h"
 #include "app/slots/Knob.h"
 #include "app/slots/SlotSounds.h"
