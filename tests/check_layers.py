@@ -75,7 +75,6 @@ UPWARD = {
     "src/app/slots/TavrinSlots.cpp -> app/transport",
     "src/app/slots/TavrinSound.cpp -> app/transport",
     "src/app/transport/TavrinSongs.cpp -> app/gen",
-    "src/app/transport/TavrinSongs.cpp -> app/sets",
     "src/app/transport/TavrinTransport.cpp -> app/automation",
     "src/app/transport/TavrinTransport.cpp -> app/drums",
     "src/app/transport/TavrinTransport.cpp -> app/gen",

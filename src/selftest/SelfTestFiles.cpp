@@ -132,7 +132,7 @@ void SelfTest::addFileSteps()
             note.v = 1;
             note.r = 0;
             hub.edit().putNote(hub.activeSlot, 1, note);
-            hub.transport().renderAll();
+            hub.renderAll();
         });
         SetsGrid& grid = vp->seq->setsComponent();
         const float colW = static_cast<float>(grid.getWidth() - 33) / 15.0f;

@@ -311,6 +311,13 @@ public:
     // The kept variations with notes and drum steps; makes the state if missing.
     tv8::json::Value genSnapshot();
 
+    // ------ Bank refreshes after a change: the pattern selection kept around the selected
+    // pattern, REC closed where the shown pattern cannot be recorded, the views told
+    // (src/app/core/TavrinRefresh.cpp)
+    void updateBankState();
+    void renderBank();
+    void renderAll();
+
     // ------ Audio start (src/app/core/TavrinLife.cpp)
     bool audioStarted = false;
 

@@ -81,7 +81,7 @@ Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks*
     loop.add([this] { tv8SleepTick(); }, 300, true);
 
     applyMutes();
-    transport().renderAll();
+    renderAll();
 }
 
 Tavrin::~Tavrin() = default;

@@ -114,7 +114,7 @@ void Files::clearAll()
 
     hub.hooks.renderAutoLanes();
     hub.hooks.paintSlots();
-    hub.transport().renderAll();
+    hub.renderAll();
     sessionSave();
 }
 
@@ -211,11 +211,11 @@ void Files::clearSome(const ClearWhat& what)
     hub.viewSong = &hub.transport().tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
     dropGestures(hub);
     if (patterns)
-        hub.transport().updateBankState();
+        hub.updateBankState();
     hub.hooks.renderAutoLanes();
     hub.hooks.renderDrumGrid();
     hub.hooks.paintSlots();
-    hub.transport().renderAll();
+    hub.renderAll();
     sessionSave();
 }
 

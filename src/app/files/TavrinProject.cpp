@@ -345,7 +345,7 @@ project::Report Files::projectApply(const project::Project& record)
     hub.hooks.drumFmPaintPanel();
     hub.hooks.renderAutoLanes();
     hub.hooks.paintSlots();
-    hub.transport().renderAll();
+    hub.renderAll();
     sessionSave();
     return report;
 }

@@ -57,7 +57,7 @@ void Tavrin::genClose()
         return;
     genStopPreview();
     idea->genState->open = false;
-    transport().renderAll();
+    renderAll();
 }
 
 void Tavrin::genSetDev(const std::string& key, bool on)

@@ -139,7 +139,7 @@ void Tavrin::genConvert(const GenVariation& variation)
     }
     idea->genState->undo = std::move(undo);
     viewSong = &transport().tv8ViewSong(slots[static_cast<std::size_t>(activeSlot)]);
-    transport().renderAll();
+    renderAll();
 }
 
 void Tavrin::genUndoConvert()
@@ -169,7 +169,7 @@ void Tavrin::genUndoConvert()
         }
     }
     viewSong = &transport().tv8ViewSong(slots[static_cast<std::size_t>(activeSlot)]);
-    transport().renderAll();
+    renderAll();
 }
 
 } // namespace tv8::app

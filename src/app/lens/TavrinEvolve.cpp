@@ -275,7 +275,7 @@ void Lens::developRangeClick()
             hub.sets().setView("cap");
         }
     }
-    hub.transport().renderAll();
+    hub.renderAll();
 }
 
 void Lens::captureClick()
@@ -305,7 +305,7 @@ void Lens::captureClick()
         sets.src = "cap";
         hub.sets().setView("cap");
     }
-    hub.transport().renderAll();
+    hub.renderAll();
 }
 
 } // namespace tv8::app

@@ -67,7 +67,7 @@ void Lens::twistUndoClick()
             return;
         hub.viewSong = &hub.transport().tv8ViewSong(slot);
         hub.edit().setRollNote(nullptr);
-        hub.transport().renderAll();
+        hub.renderAll();
         return;
     case 3:
         if (!seq::xfUndo(*p))

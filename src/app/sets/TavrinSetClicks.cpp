@@ -30,7 +30,7 @@ void Sets::setLabelClick(const std::string& name)
         tv8CapUpToDate(slot);
     tv8Sets(slot).src = name;
     setView(name);
-    hub.transport().renderAll();
+    hub.renderAll();
 }
 
 void Sets::setRowClick(const std::string& name, double n, bool queue)
@@ -81,7 +81,7 @@ void Sets::acceptClick()
     if (!slot.sets || !tv8AcceptBuild(slot))
         return;
     hub.viewSong = &hub.transport().tv8ViewSong(slot);
-    hub.transport().renderAll();
+    hub.renderAll();
 }
 
 } // namespace tv8::app

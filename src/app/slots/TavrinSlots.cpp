@@ -251,7 +251,7 @@ void Tavrin::selectSlot(int slot)
     input().sendModWheel(panel->modWheelPercent / 100, true);
     selectedStep = 1;
     transport().setPatternSelection(editingSeq, editingSeq);
-    transport().renderAll();
+    renderAll();
     slotSounds().syncPadKnobs();
     hooks.soundChanged(slot);
     hooks.paintSlots();

@@ -144,7 +144,7 @@ void Transport::bankClick(int n, bool queue)
         else if (isPatternNumber(song, n))
             pb = seq::seqEnterAtStart(song, n);
     }
-    renderAll();
+    hub.renderAll();
 }
 
 } // namespace tv8::app

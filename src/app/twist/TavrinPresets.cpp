@@ -10,7 +10,6 @@
 #include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/sets/Sets.h"
-#include "app/transport/Transport.h"
 #include "chaos/TwistRun.h"
 #include "model/ScriptNumber.h"
 
@@ -200,7 +199,7 @@ void Twist::chaosPreset(int n)
     if (p->chaos && !p->chaos->live)
         p->chaos->set.keep = savedKeep;
     lastPresetIndex = n;
-    hub.transport().renderAll();
+    hub.renderAll();
 }
 
 } // namespace tv8::app

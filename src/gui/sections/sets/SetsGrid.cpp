@@ -321,7 +321,7 @@ void SetsGrid::drop(int toRow, int toCol)
         if (swap) {
             if (from != to) {
                 hub.sets().swapPatterns(from, to);
-                hub.transport().renderAll();
+                hub.renderAll();
             }
         } else if (toRow == 2 && fromRow != 2) {
             hub.sets().dropToBuild(kSetNames[static_cast<std::size_t>(fromRow)], from, to);
