@@ -10,9 +10,9 @@
 
 #include "BusyNotes.h"
 #include "app/cauldron/Cauldron.h"
-#include "app/core/EngineIo.h"
-#include "app/core/EventLoop.h"
-#include "app/core/Tavrin.h"
+#include "app/base/EngineIo.h"
+#include "app/base/EventLoop.h"
+#include "app/base/Tavrin.h"
 #include "app/sets/Sets.h"
 #include "app/transport/Transport.h"
 #include "chaos/TwistRun.h"

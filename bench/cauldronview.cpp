@@ -8,7 +8,7 @@
 
 #include "GuiInit.h"
 #include "app/cauldron/Cauldron.h"
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/sets/Sets.h"
 #include "gui/GuiRig.h"
 #include "gui/sections/cauldron/CauldronView.h"

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "app/core/EventLoop.h"
-#include "app/core/SilentIo.h"
-#include "app/core/Tavrin.h"
+#include "app/base/EventLoop.h"
+#include "app/base/SilentIo.h"
+#include "app/base/Tavrin.h"
 #include "app/files/Files.h"
 #include "app/transport/Transport.h"
 

@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "GuiInit.h"
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/transport/Transport.h"
 #include "gui/GuiRig.h"

@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "GuiInit.h"
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/lens/Lens.h"
 #include "app/transport/Transport.h"
 #include "gui/GuiRig.h"

@@ -19,9 +19,9 @@
 #include <mutex>
 
 #include "BusyNotes.h"
-#include "app/core/EngineIo.h"
-#include "app/core/EventLoop.h"
-#include "app/core/Tavrin.h"
+#include "app/base/EngineIo.h"
+#include "app/base/EventLoop.h"
+#include "app/base/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"

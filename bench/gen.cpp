@@ -10,8 +10,8 @@
 #include <ctime>
 #include <memory>
 
-#include "app/core/EngineIo.h"
-#include "app/core/Tavrin.h"
+#include "app/base/EngineIo.h"
+#include "app/base/Tavrin.h"
 #include "app/gen/Gen.h"
 #include "app/gen/GenAnalysis.h"
 #include "app/gen/GenFrame.h"

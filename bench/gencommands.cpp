@@ -9,8 +9,8 @@
 #include <memory>
 #include <mutex>
 
-#include "app/core/EngineIo.h"
-#include "app/core/Tavrin.h"
+#include "app/base/EngineIo.h"
+#include "app/base/Tavrin.h"
 #include "app/gen/Gen.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "GuiInit.h"
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/gen/Gen.h"
 #include "gui/GuiRig.h"
 #include "gui/sections/gen/GenOverlay.h"

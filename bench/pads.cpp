@@ -9,7 +9,7 @@
 
 #include "GuiInit.h"
 #include "app/automation/Automation.h"
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/transport/Transport.h"
 #include "gui/GuiRig.h"
 #include "gui/sections/automation/AutoSection.h"

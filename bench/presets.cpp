@@ -7,9 +7,9 @@
 #include <chrono>
 #include <mutex>
 
-#include "app/core/EngineIo.h"
-#include "app/core/EventLoop.h"
-#include "app/core/Tavrin.h"
+#include "app/base/EngineIo.h"
+#include "app/base/EventLoop.h"
+#include "app/base/Tavrin.h"
 #include "app/sets/Sets.h"
 #include "app/twist/Twist.h"
 #include "chaos/TwistRun.h"

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "app/automation/Automation.h"
-#include "app/core/EngineIo.h"
-#include "app/core/EventLoop.h"
-#include "app/core/Tavrin.h"
+#include "app/base/EngineIo.h"
+#include "app/base/EventLoop.h"
+#include "app/base/Tavrin.h"
 #include "app/files/Files.h"
 #include "app/sets/Sets.h"
 #include "project/Project.h"

@@ -3,7 +3,7 @@
 //              DENSITY 60 (a DIV cache hit: the notes do not change between refreshes);
 //   rollFitKey: SCALE TO GRID on 64 notes of which half are off the KEY, including its lens
 //              undo step; the notes are put back outside the timing.
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/sets/Sets.h"
 #include "model/LensUndo.h"

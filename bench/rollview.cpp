@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "GuiInit.h"
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/sets/Sets.h"
 #include "gui/GuiRig.h"

@@ -12,7 +12,7 @@
 #include "GuiInit.h"
 #include "TickHolds.h"
 #include "app/core/Runtime.h"
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"

@@ -11,7 +11,7 @@
 //              than the hub's own work and would hide it.
 
 #include "app/core/OfflineHarness.h"
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/transport/Transport.h"
 

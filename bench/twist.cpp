@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "BusyNotes.h"
-#include "app/core/EngineIo.h"
-#include "app/core/EventLoop.h"
-#include "app/core/Tavrin.h"
+#include "app/base/EngineIo.h"
+#include "app/base/EventLoop.h"
+#include "app/base/Tavrin.h"
 #include "app/sets/Sets.h"
 #include "app/transport/Transport.h"
 #include "app/twist/Twist.h"

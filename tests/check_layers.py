@@ -9,6 +9,9 @@ Files in tests/<folder> are held to the rule of src/<folder> (and may use tests/
 folder's test program needs only its own library. A folder missing from the table fails too.
 Inside a layer listed in RANKS, the sub-folders are in order too: a file under
 src/<layer>/<folder>/ includes of its own layer only its folder and the folders ranked below it.
+UPWARD lists the includes against that order that are known and still to be broken: each is
+let through, a new one fails, and one that is gone fails until its line here goes too, so the
+list only shrinks.
 Usage: check_layers.py REPOSITORY"""
 import os
 import re
@@ -42,6 +45,42 @@ RANKS = {
     # The look; the GUI context and the section base; the controls; the project's files; the
     # sections; the main view that holds them; the program that makes the view.
     "gui": ["look", "base", "widgets", "files", "sections", "page", "shell"],
+    # The hub's header and what every feature uses (the port, the loop, the slots); the
+    # features, each above those it plays or edits through; the owner that makes the hub, its
+    # features and the audio passes.
+    "app": ["base", "slots", "transport", "input", "drums", "automation", "edit", "lens", "sets",
+            "twist", "cauldron", "gen", "files", "core"],
+}
+# Includes against RANKS still to be broken, as "file -> layer/folder".
+UPWARD = {
+    "src/app/edit/TavrinClipboard.cpp -> app/sets",
+    "src/app/edit/TavrinFields.cpp -> app/files",
+    "src/app/edit/TavrinRoll.cpp -> app/sets",
+    "src/app/edit/TavrinRollFit.cpp -> app/sets",
+    "src/app/input/TavrinRecord.cpp -> app/edit",
+    "src/app/input/TavrinRecord.cpp -> app/sets",
+    "src/app/lens/TavrinEvolve.cpp -> app/sets",
+    "src/app/lens/TavrinTransform.cpp -> app/sets",
+    "src/app/lens/TavrinTransform.cpp -> app/twist",
+    "src/app/lens/TavrinUndo.cpp -> app/sets",
+    "src/app/lens/TavrinUndo.cpp -> app/twist",
+    "src/app/sets/TavrinFormCommands.cpp -> app/twist",
+    "src/app/sets/TavrinRender.cpp -> app/twist",
+    "src/app/slots/TavrinPanel.cpp -> app/input",
+    "src/app/slots/TavrinPreview.cpp -> app/input",
+    "src/app/slots/TavrinPreview.cpp -> app/transport",
+    "src/app/slots/TavrinSlots.cpp -> app/drums",
+    "src/app/slots/TavrinSlots.cpp -> app/gen",
+    "src/app/slots/TavrinSlots.cpp -> app/input",
+    "src/app/slots/TavrinSlots.cpp -> app/transport",
+    "src/app/slots/TavrinSound.cpp -> app/transport",
+    "src/app/transport/TavrinSongs.cpp -> app/gen",
+    "src/app/transport/TavrinTransport.cpp -> app/automation",
+    "src/app/transport/TavrinTransport.cpp -> app/drums",
+    "src/app/transport/TavrinTransport.cpp -> app/gen",
+    "src/app/transport/TavrinTransport.cpp -> app/input",
+    "src/app/transport/TavrinTransport.cpp -> app/sets",
+    "src/app/transport/TavrinTransportSettings.cpp -> app/sets",
 }
 SOURCE = (".h", ".hpp", ".cpp", ".inc")
 INCLUDE = re.compile(r'\s*#\s*include\s+"([A-Za-z_]+)/')
@@ -81,8 +120,8 @@ def check(root, tree, table, extra):
     return bad
 
 
-def check_ranks(root, layer, ranks):
-    bad = []
+def check_ranks(root, layer, ranks, upward):
+    bad, seen = [], set()
     base = os.path.join(root, "src", layer)
     inside = re.compile(r'\s*#\s*include\s+"' + layer + r'/([A-Za-z_]+)/')
     for folder in sorted(os.listdir(base)):
@@ -98,9 +137,16 @@ def check_ranks(root, layer, ranks):
             with open(p, errors="replace") as f:
                 for n, line in enumerate(f, 1):
                     m = inside.match(line)
-                    if m and m.group(1) not in allowed:
-                        bad.append(f"{os.path.relpath(p, root)}:{n}: includes {layer}/{m.group(1)}/, above "
-                                   f"{layer}/{folder} (it may include {', '.join(layer + '/' + a for a in allowed)})")
+                    if not m or m.group(1) in allowed:
+                        continue
+                    known = f"{os.path.relpath(p, root)} -> {layer}/{m.group(1)}"
+                    if known in upward:
+                        seen.add(known)
+                        continue
+                    bad.append(f"{os.path.relpath(p, root)}:{n}: includes {layer}/{m.group(1)}/, above "
+                               f"{layer}/{folder} (it may include {', '.join(layer + '/' + a for a in allowed)})")
+    for gone in sorted(u for u in upward - seen if u.startswith(f"src/{layer}/")):
+        bad.append(f"{gone}: no longer included; remove it from UPWARD in {os.path.basename(__file__)}")
     return bad
 
 
@@ -108,14 +154,15 @@ def main():
     root = sys.argv[1]
     bad = check(root, "src", BELOW, set())
     for layer, ranks in RANKS.items():
-        bad += check_ranks(root, layer, ranks)
+        bad += check_ranks(root, layer, ranks, UPWARD)
     bad += check(root, "tests", {**BELOW, **TEST_BELOW}, {"support"})
     for b in bad:
         print(b)
     if bad:
         print(f"{len(bad)} line(s) out of the layer order")
         return 1
-    print("no file includes a layer above its own, nor a folder ranked above its own")
+    print("no file includes a layer above its own, nor a folder ranked above its own"
+          + (f" beyond the {len(UPWARD)} listed in UPWARD" if UPWARD else ""))
     return 0
 
 

@@ -22,10 +22,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/EventLoop.h"
-#include "app/core/Random.h"
-#include "app/core/SilentIo.h"
-#include "app/core/Tavrin.h"
+#include "app/base/EventLoop.h"
+#include "app/base/Random.h"
+#include "app/base/SilentIo.h"
+#include "app/base/Tavrin.h"
 #include "app/files/Files.h"
 #include "app/gen/Gen.h"
 #include "model/Json.h"

@@ -6,8 +6,8 @@ Reads ninja's dependency log of a build that has been built at least once
 rebuild after touching the header really recompiles. A dry run cannot be used instead:
 the build's globs make ninja re-run CMake first.
 
-    tools/rebuild_fanout.py build src/app/core/Tavrin.h
-    tools/rebuild_fanout.py build src/app/core/Tavrin.h src/app/cauldron/Cauldron.h --lib tv8_app
+    tools/rebuild_fanout.py build src/app/base/Tavrin.h
+    tools/rebuild_fanout.py build src/app/base/Tavrin.h src/app/cauldron/Cauldron.h --lib tv8_app
 
 For each header, one line per library or program of several objects: the objects that
 depend on it, of its objects; the programs of one object each (benchmarks, tools) are summed

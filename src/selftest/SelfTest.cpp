@@ -5,7 +5,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/transport/Transport.h"
 #include "gui/base/FullDelay.h"
 #include "gui/files/PrivateFolder.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/slots/KnobsState.h"
 #include "app/slots/SlotSounds.h"

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <optional>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"
 #include "app/sets/Sets.h"
@@ -132,7 +132,7 @@ void SelfTest::addFileSteps()
             note.v = 1;
             note.r = 0;
             hub.edit().putNote(hub.activeSlot, 1, note);
-            hub.transport().renderAll();
+            hub.renderAll();
         });
         SetsGrid& grid = vp->seq->setsComponent();
         const float colW = static_cast<float>(grid.getWidth() - 33) / 15.0f;

@@ -10,7 +10,7 @@
 
 #include "app/automation/Automation.h"
 #include "app/cauldron/Cauldron.h"
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
 #include "app/slots/Knob.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/input/Input.h"
 #include "app/sets/Sets.h"

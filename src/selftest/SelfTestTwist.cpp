@@ -7,7 +7,7 @@
 #include <cmath>
 #include <exception>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"

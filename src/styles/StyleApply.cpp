@@ -3,7 +3,7 @@
 // Both functions run with the hub's lock held.
 #include "styles/Styles.h"
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/slots/SlotSounds.h"
 #include "app/transport/Transport.h"

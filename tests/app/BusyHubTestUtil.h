@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/automation/Automation.h"
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/edit/Edit.h"
 #include "app/gen/Gen.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/slots/Knob.h"
 #include "support/RecordingIo.h"
 

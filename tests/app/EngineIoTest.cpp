@@ -1,4 +1,4 @@
-#include "app/core/EngineIo.h"
+#include "app/base/EngineIo.h"
 #include "support/LoopClockIo.h"
 #include "support/RecordingIo.h"
 

@@ -4,7 +4,7 @@
 // rather than a particular library sound's envelope.
 #include <mutex>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/slots/SlotSounds.h"
 #include "synths/Vudid.h"
 

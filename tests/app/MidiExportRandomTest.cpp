@@ -3,7 +3,7 @@
 // forward) nor a PROB (read as 100), so no draw of the private hub reaches the file: the
 // same song gives the same bytes whatever the seed, and the bytes of a forward song.
 #include "app/TavrinTestUtil.h"
-#include "app/core/Random.h"
+#include "app/base/Random.h"
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"
 #include "project/Project.h"

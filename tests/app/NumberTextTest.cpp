@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/core/NumberText.h"
-#include "app/core/Random.h"
+#include "app/base/NumberText.h"
+#include "app/base/Random.h"
 #include "model/CLocale.h"
 
 using tv8::app::fmtPct;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/Random.h"
+#include "app/base/Random.h"
 #include "model/Json.h"
 
 namespace {

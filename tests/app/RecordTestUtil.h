@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/slots/Knob.h"
 #include "app/transport/Transport.h"
 #include "support/RecordingIo.h"

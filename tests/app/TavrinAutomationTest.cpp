@@ -14,7 +14,7 @@
 
 #include "app/automation/Automation.h"
 #include "app/core/OfflineHarness.h"
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/input/Input.h"
 #include "app/sets/Sets.h"
 #include "app/slots/KnobsState.h"

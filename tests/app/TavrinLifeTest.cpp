@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/TavrinTestUtil.h"
-#include "app/core/Random.h"
+#include "app/base/Random.h"
 #include "app/drums/Drums.h"
 #include "app/files/Files.h"
 #include "app/input/Input.h"
@@ -170,7 +170,7 @@ TEST(TavrinLife, ANullHooksPointerGivesHooksThatDoNothing)
     HubRig rig;
     tv8::app::Tavrin hub(rig.port, rig.loop, rig.store, nullptr, [] { return 0.5; });
     hub.setKnobById("knobTempo", 100);
-    hub.transport().renderAll();
+    hub.renderAll();
     hub.startAudio();
     EXPECT_EQ(hub.transport().bpm(), 100);
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "TavrinTestUtil.h"
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/sets/Sets.h"
 #include "support/RecordingIo.h"

@@ -274,7 +274,7 @@ TEST(TavrinSets, RecGateFollowsTheShownSet)
     EXPECT_FALSE(hub.sets().setView("build"));
     EXPECT_TRUE(hub.sets().recLocked());
     EXPECT_FALSE(hub.sets().readOnlyView());
-    hub.transport().renderAll();
+    hub.renderAll();
     EXPECT_FALSE(hub.input().recArmed());
 
     hub.sets().doItHeard();

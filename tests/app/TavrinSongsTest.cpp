@@ -81,7 +81,7 @@ TEST(TavrinSongs, BankRefreshesKeepTheSelectionAroundTheSelectedPattern)
         auto& hub = rig.make();
         hub.editingSeq = c.selected;
         hub.transport().putSelection(c.lo, c.hi);
-        hub.transport().renderBank();
+        hub.renderBank();
         EXPECT_EQ(hub.transport().selLo(), c.expectLo) << c.selected;
         EXPECT_EQ(hub.transport().selHi(), c.expectHi) << c.selected;
     }
@@ -89,15 +89,15 @@ TEST(TavrinSongs, BankRefreshesKeepTheSelectionAroundTheSelectedPattern)
     TransportRig rig;
     auto& hub = rig.make();
     hub.editingSeq = 4;
-    hub.transport().renderAll();
+    hub.renderAll();
     EXPECT_EQ(hub.transport().drumViewNum(), 4); // stopped and never started: the selected pattern
     hub.editingSeq = 2;
     hub.transport().startSequencer();
     hub.editingSeq = 9;
-    hub.transport().renderAll();
+    hub.renderAll();
     EXPECT_EQ(hub.transport().drumViewNum(), 2); // following playback
     hub.transport().putDrumSync(false);
-    hub.transport().renderAll();
+    hub.renderAll();
     EXPECT_EQ(hub.transport().drumViewNum(), 9);
 }
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/slots/Knob.h"
 #include "support/RecordingIo.h"
 

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/core/EngineIo.h"
+#include "app/base/EngineIo.h"
 #include "app/core/Runtime.h"
 #include "app/edit/Edit.h"
 #include "app/lens/Lens.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "support/RecordingIo.h"
 
 namespace tv8test {

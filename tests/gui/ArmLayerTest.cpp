@@ -8,7 +8,7 @@
 
 #include "GuiRig.h"
 #include "app/automation/Automation.h"
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "gui/look/Palette.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/automation/ArmLayer.h"

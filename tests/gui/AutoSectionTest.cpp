@@ -9,7 +9,7 @@
 
 #include "GuiRig.h"
 #include "app/automation/Automation.h"
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/transport/Transport.h"
 #include "gui/sections/automation/AutoSection.h"
 

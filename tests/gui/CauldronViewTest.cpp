@@ -9,7 +9,7 @@
 #include "GuiRig.h"
 #include "Tv8Panels.h"
 #include "app/cauldron/Cauldron.h"
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/sets/Sets.h"
 #include "gui/look/Palette.h"
 #include "gui/sections/cauldron/CauldronView.h"

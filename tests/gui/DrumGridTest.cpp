@@ -274,7 +274,7 @@ TEST(DrumGrid, ThePlayheadShowsOnlyOnTheShownPatternWhilePlaying)
             es.playback.n = 5;
             hub.transport().putEngineState(es);
         }
-        hub.transport().renderAll();
+        hub.renderAll();
     }
     r.refresh(true);
     EXPECT_EQ(r.grid.playColumn, 5);
@@ -352,7 +352,7 @@ TEST(DrumGrid, AMovingPlayheadRepaintsOnlyItsTwoColumns)
             es.playback.n = 2;
             hub.transport().putEngineState(es);
         }
-        hub.transport().renderAll();
+        hub.renderAll();
     }
     r.refresh(true);
     std::vector<juce::Rectangle<int>> areas;

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "GuiRig.h"
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/edit/Edit.h"
 #include "app/input/Input.h"

@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "GuiRig.h"
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/lens/Lens.h"
 #include "app/transport/Transport.h"
 #include "gui/sections/seq/EnergyEditor.h"

@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "GuiRig.h"
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/gen/Gen.h"
 #include "gui/look/Palette.h"
 #include "gui/look/Styling.h"

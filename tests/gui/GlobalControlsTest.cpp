@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "GuiRig.h"
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/slots/Knob.h"
 #include "gui/sections/top/GlobalControls.h"
 #include "gui/shell/EngineHost.h"

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "app/core/EngineIo.h"
+#include "app/base/EngineIo.h"
 #include "app/core/Runtime.h"
 #include "gui/base/Ctx.h"
 #include "gui/base/DirtyHooks.h"

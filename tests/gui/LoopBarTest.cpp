@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "GuiRig.h"
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/transport/Transport.h"
 #include "gui/look/Palette.h"
 #include "gui/sections/sets/LoopBar.h"

@@ -7,7 +7,7 @@
 
 #include "GuiRig.h"
 #include "app/automation/Automation.h"
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/input/Input.h"
 #include "app/slots/Knob.h"
 #include "app/transport/Transport.h"

@@ -10,7 +10,7 @@
 
 #include "GuiRig.h"
 #include "LookTestUtil.h"
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/input/Input.h"
 #include "app/lens/Lens.h"

@@ -10,7 +10,7 @@
 
 #include "GuiRig.h"
 #include "app/cauldron/Cauldron.h"
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"
 #include "app/input/Input.h"

@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "GuiRig.h"
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/sets/Sets.h"
 #include "app/transport/Transport.h"
 #include "gui/look/Fonts.h"

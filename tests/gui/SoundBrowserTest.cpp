@@ -7,7 +7,7 @@
 
 #include "GuiRig.h"
 #include "LookTestUtil.h"
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/slots/Preview.h"
 #include "app/slots/SlotSounds.h"
 #include "gui/files/ChooserDress.h"

@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "GuiRig.h"
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/slots/SoundPanelText.h"
 #include "gui/sections/voice/ChipPanel.h"

@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "GuiRig.h"
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/sets/Sets.h"
 #include "gui/sections/roll/RollView.h"

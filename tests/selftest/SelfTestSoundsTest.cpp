@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/slots/SlotSounds.h"
 #include "gui/GuiRig.h"
 #include "gui/page/TavrinView.h"

@@ -2,8 +2,8 @@
 // A silent engine port whose clock is a test's event loop: the current time is
 // the loop's now / 1000, as in the offline export. Header only, since the
 // support sources go into test programs that do not link the hub.
-#include "app/core/EngineIo.h"
-#include "app/core/EventLoop.h"
+#include "app/base/EngineIo.h"
+#include "app/base/EventLoop.h"
 
 namespace tv8test {
 

@@ -4,8 +4,8 @@
 // sampleRate, sleepsWhenStopped) are answered from the fields below and not
 // recorded. Header only, since the support sources go into test programs that
 // do not link the hub.
-#include "app/core/EngineIo.h"
-#include "app/core/EventLoop.h"
+#include "app/base/EngineIo.h"
+#include "app/base/EventLoop.h"
 #include "model/Json.h"
 
 #include <array>

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/input/Input.h"
 #include "app/slots/KnobsState.h"
 #include "app/slots/SlotSounds.h"

@@ -7,11 +7,10 @@
 #include <cmath>
 #include <utility>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
-#include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
 #include "chaos/CauldronSteps.h"
 #include "chaos/TwistRun.h"
@@ -278,7 +277,7 @@ void Cauldron::cauldronToggle()
         hub.sets().doItHeard();
     }
     cauldronMsg.clear();
-    hub.transport().renderAll();
+    hub.renderAll();
 }
 
 void Cauldron::cauldronAdd(int index)
@@ -298,7 +297,7 @@ void Cauldron::cauldronAdd(int index)
         return;
     }
     cauldronMsg = "The cauldron is full (" + std::to_string(kPotSize) + ") -- take one out, or KEEP what is cooked.";
-    hub.transport().renderAll();
+    hub.renderAll();
 }
 
 void Cauldron::cauldronSync()
@@ -333,7 +332,7 @@ void Cauldron::cauldronStir()
 {
     if (cauldron.empty()) {
         cauldronMsg = "Nothing to stir yet -- throw an ingredient in.";
-        hub.transport().renderAll();
+        hub.renderAll();
         return;
     }
     cauldronSeed = twistNewSeed(hub.random, cauldronSeed);
@@ -347,7 +346,7 @@ void Cauldron::cauldronKeep()
     hub.twist().chaosKeepClick();
     cauldron.clear();
     cauldronMsg = "Kept -- the cauldron is empty, the next mix works on this.";
-    hub.transport().renderAll();
+    hub.renderAll();
 }
 
 void Cauldron::setPot(const std::vector<int>& indices)

@@ -6,7 +6,7 @@
 // Callers hold the hub's lock; the audio threads only run the render
 // callbacks. Lock order: hub lock, then synthMutex, then the graph mutex
 // (only attachSynths holds both); a host's ring mutex is taken alone.
-#include "app/core/EngineIo.h"
+#include "app/base/EngineIo.h"
 
 #include <array>
 #include <atomic>

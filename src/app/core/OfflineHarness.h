@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "app/core/EngineBridge.h"
-#include "app/core/EventLoop.h"
-#include "app/core/Random.h"
+#include "app/base/EventLoop.h"
+#include "app/base/Random.h"
 #include "app/core/RunPass.h"
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "audio/AudioEngine.h"
 #include "audio/ChainWorkers.h"
 #include "audio/Graph.h"

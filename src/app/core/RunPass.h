@@ -4,8 +4,8 @@
 // their passes through it, so an offline render runs the live program's pass.
 #include <algorithm>
 
-#include "app/core/EngineIo.h"
-#include "app/core/EventLoop.h"
+#include "app/base/EngineIo.h"
+#include "app/base/EventLoop.h"
 
 namespace tv8::app {
 

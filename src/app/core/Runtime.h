@@ -19,10 +19,10 @@
 #include <string>
 #include <thread>
 
-#include "app/core/EngineIo.h"
-#include "app/core/EventLoop.h"
-#include "app/core/Tavrin.h"
-#include "app/core/UiHooks.h"
+#include "app/base/EngineIo.h"
+#include "app/base/EventLoop.h"
+#include "app/base/Tavrin.h"
+#include "app/base/UiHooks.h"
 #include "model/Json.h"
 #include "model/Store.h"
 

@@ -2,14 +2,14 @@
 // timers, the start of audio and the reaction to a new engine.
 // Every function here except the constructor runs with the hub's lock held; the
 // constructor runs before anyone else can reach the hub.
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 
 #include <memory>
 #include <utility>
 
 #include "app/automation/Automation.h"
 #include "app/cauldron/Cauldron.h"
-#include "app/core/Random.h"
+#include "app/base/Random.h"
 #include "app/drums/Drums.h"
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"
@@ -81,7 +81,7 @@ Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks*
     loop.add([this] { tv8SleepTick(); }, 300, true);
 
     applyMutes();
-    transport().renderAll();
+    renderAll();
 }
 
 Tavrin::~Tavrin() = default;

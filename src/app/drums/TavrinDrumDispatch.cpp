@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "audio/GlibcTrig.h"
 
 namespace tv8::app {

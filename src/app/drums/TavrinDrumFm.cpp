@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "sounds/DrumSettings.h"
 
 namespace tv8::app {

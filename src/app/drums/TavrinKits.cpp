@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/slots/Knob.h"
 #include "app/transport/Transport.h"
 #include "sounds/DrumSettings.h"

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <numeric>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "model/ScriptNumber.h"
 #include "model/SeqCore.h"
 #include "model/StepRules.h"

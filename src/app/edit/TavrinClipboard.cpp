@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/sets/Sets.h"
 #include "app/transport/Transport.h"
 #include "model/NotePitch.h"
@@ -146,7 +146,7 @@ void Edit::seqPaste()
     // The selection may come from a damaged session: only its patterns 1..16 are written.
     for (const double n : hub.transport().patternSelection())
         pasteClipInto(*patternClip, n);
-    hub.transport().renderAll();
+    hub.renderAll();
 }
 
 bool Edit::copyPatternToAll()
@@ -160,7 +160,7 @@ bool Edit::copyPatternToAll()
             pasteClipInto(clip, n);
     if (hub.sets().readOnlyView())
         hub.sets().doItHeard();
-    hub.transport().renderAll();
+    hub.renderAll();
     return true;
 }
 
@@ -190,7 +190,7 @@ void Edit::copyPatternBetween(const std::string& fromSet, int from, const std::s
     auto& entry = dest[static_cast<std::size_t>(to) - 1];
     if (toRow == "build") {
         entry = hub.sets().tv8CopyForBuild(*source, to - 1);
-        hub.transport().renderAll();
+        hub.renderAll();
         return;
     }
     if (!entry)
@@ -198,7 +198,7 @@ void Edit::copyPatternBetween(const std::string& fromSet, int from, const std::s
     pasteClipInto(clipOf(*source), *entry);
     if (toRow == "cap")
         hub.sets().doItHeard();
-    hub.transport().renderAll();
+    hub.renderAll();
 }
 
 void Edit::copyPatternInSet(const std::string& set, int from, int to)

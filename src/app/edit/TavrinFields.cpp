@@ -7,7 +7,7 @@
 #include <climits>
 #include <cmath>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/files/Files.h"
 #include "app/input/Input.h"
 #include "app/transport/Transport.h"
@@ -99,7 +99,7 @@ void Edit::bumpField(const std::string& name, double delta)
     if (name == "start" || name == "length")
         hub.hooks.renderStepMods();
     if (name == "next")
-        hub.transport().renderBank();
+        hub.renderBank();
 }
 
 void Edit::setScale(double scale)
@@ -155,7 +155,7 @@ void Edit::setKey(double root, double scale)
     if (!std::isnan(r))
         keyRootPc = r;
     keyScaleIndex = scaleOf(scale) ? scale : 0;
-    hub.transport().renderAll();
+    hub.renderAll();
     hub.files().sessionSave();
 }
 

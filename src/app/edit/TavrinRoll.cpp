@@ -8,7 +8,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/input/Input.h"
 #include "app/sets/Sets.h"
 #include "app/transport/Transport.h"
@@ -194,7 +194,7 @@ void Edit::rollPress(double time, double pitch, std::shared_ptr<model::Note> not
         hub.editingSeq = n;
         hub.transport().setPatternSelection(n, n);
         hub.selectedStep = e;
-        hub.transport().renderAll();
+        hub.renderAll();
     }
     hub.hooks.roll();
 }
@@ -329,7 +329,7 @@ void Edit::setEntryStep(double step)
     hub.editingSeq = n;
     hub.transport().setPatternSelection(n, n);
     hub.selectedStep = e;
-    hub.transport().renderAll();
+    hub.renderAll();
 }
 
 void Edit::forgetGestures()
@@ -418,7 +418,7 @@ void Edit::applyNoteOffset()
     if (hub.sets().readOnlyView())
         hub.sets().doItHeard();
     hub.hooks.renderSeqParams();
-    hub.transport().renderAll();
+    hub.renderAll();
 }
 
 void Edit::rollEdited()

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/edit/RollFit.h"
 #include "app/sets/Sets.h"
 #include "model/ScriptNumber.h"

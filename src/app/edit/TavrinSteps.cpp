@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "model/NotePitch.h"
 #include "model/StepPitch.h"
 

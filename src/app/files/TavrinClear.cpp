@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "app/automation/Automation.h"
-#include "app/core/PrivateHub.h"
-#include "app/core/Tavrin.h"
+#include "app/base/PrivateHub.h"
+#include "app/base/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/edit/Edit.h"
 #include "app/gen/Gen.h"
@@ -112,7 +112,7 @@ void Files::clearAll()
 
     hub.hooks.renderAutoLanes();
     hub.hooks.paintSlots();
-    hub.transport().renderAll();
+    hub.renderAll();
     sessionSave();
 }
 
@@ -209,11 +209,11 @@ void Files::clearSome(const ClearWhat& what)
     hub.viewSong = &hub.transport().tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
     dropGestures(hub);
     if (patterns)
-        hub.transport().updateBankState();
+        hub.updateBankState();
     hub.hooks.renderAutoLanes();
     hub.hooks.renderDrumGrid();
     hub.hooks.paintSlots();
-    hub.transport().renderAll();
+    hub.renderAll();
     sessionSave();
 }
 

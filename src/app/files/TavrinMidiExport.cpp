@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "app/automation/Automation.h"
-#include "app/core/EngineIo.h"
-#include "app/core/Tavrin.h"
+#include "app/base/EngineIo.h"
+#include "app/base/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/transport/Transport.h"
 #include "midi/ExportRecording.h"

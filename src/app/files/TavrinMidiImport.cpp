@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/input/Input.h"
 #include "app/transport/Transport.h"
 #include "midi/GmDrum.h"
@@ -254,7 +254,7 @@ Files::MidiImportInfo Files::midiImport(const std::string& bytes)
     if (info.patterns > 1 && !hub.transport().nextChain())
         hub.transport().toggleChain();
     hub.viewSong = &hub.transport().tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
-    hub.transport().renderAll();
+    hub.renderAll();
     info.ok = true;
     return info;
 }

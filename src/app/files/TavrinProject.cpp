@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "app/automation/Automation.h"
-#include "app/core/PrivateHub.h"
-#include "app/core/Tavrin.h"
+#include "app/base/PrivateHub.h"
+#include "app/base/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"
@@ -346,7 +346,7 @@ project::Report Files::projectApply(const project::Project& record)
     hub.hooks.drumFmPaintPanel();
     hub.hooks.renderAutoLanes();
     hub.hooks.paintSlots();
-    hub.transport().renderAll();
+    hub.renderAll();
     sessionSave();
     return report;
 }

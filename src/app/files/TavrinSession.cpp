@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "app/automation/Automation.h"
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"

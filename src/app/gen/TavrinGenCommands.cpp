@@ -5,11 +5,10 @@
 // Every function here runs with the hub's lock held.
 #include "app/gen/Gen.h"
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/gen/GenIdea.h"
 #include "app/gen/GenStatus.h"
 #include "app/input/Input.h"
-#include "app/transport/Transport.h"
 
 namespace tv8::app {
 
@@ -57,7 +56,7 @@ void Gen::genClose()
         return;
     genStopPreview();
     genState->open = false;
-    hub.transport().renderAll();
+    hub.renderAll();
 }
 
 void Gen::genSetDev(const std::string& key, bool on)

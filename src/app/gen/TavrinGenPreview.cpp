@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/gen/GenIdea.h"
 #include "app/transport/Transport.h"
 #include "model/SeqCore.h"
@@ -142,7 +142,7 @@ void Gen::genConvert(const GenVariation& variation)
     genState->undo = std::move(undo);
     hub.viewSong =
         &hub.transport().tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
-    hub.transport().renderAll();
+    hub.renderAll();
 }
 
 void Gen::genUndoConvert()
@@ -173,7 +173,7 @@ void Gen::genUndoConvert()
     }
     hub.viewSong =
         &hub.transport().tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
-    hub.transport().renderAll();
+    hub.renderAll();
 }
 
 } // namespace tv8::app

@@ -6,7 +6,7 @@
 
 #include <utility>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/gen/GenIdea.h"
 #include "app/transport/Transport.h"

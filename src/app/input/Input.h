@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/slots/TavrinSlot.h"
+#include "app/base/TavrinSlot.h"
 #include "model/SeqCore.h"
 
 namespace tv8::model {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/slots/PanelState.h"
 #include "app/transport/Transport.h"
 #include "model/ScriptNumber.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/transport/Transport.h"
 #include "model/NotePitch.h"
 #include "model/LensPlay.h"

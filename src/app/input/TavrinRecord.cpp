@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/sets/Sets.h"
 #include "app/transport/Transport.h"
@@ -201,7 +201,7 @@ void Input::advanceSelectedStep()
         seq::Song& song = hub.transport().tv8PlaySong(hub.slots[0]);
         if (hub.transport().engineState() && !hub.transport().seqRunning() && isPatternNumber(song, hub.editingSeq))
             hub.transport().putPlayback(seq::seqEnterAtStart(song, hub.editingSeq));
-        hub.transport().renderAll();
+        hub.renderAll();
         return;
     } else {
         hub.selectedStep = seq::toGlobalStep(start, 0);
@@ -221,7 +221,7 @@ void Input::setRecArmed(bool armed)
             hub.editingSeq = shown;
             hub.selectedStep = seq::toGlobalStep(pattern->start, 0);
             hub.transport().putSelection(shown, shown);
-            hub.transport().renderAll();
+            hub.renderAll();
         }
     }
     if (!armed && hub.transport().nextChain() && hub.transport().engineState() && hub.transport().engineState()->playback.queuedSequence)

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/sets/Sets.h"
 #include "app/transport/Transport.h"
 #include "chaos/TwistRun.h"
@@ -275,7 +275,7 @@ void Lens::developRangeClick()
             hub.sets().setView("cap");
         }
     }
-    hub.transport().renderAll();
+    hub.renderAll();
 }
 
 void Lens::captureClick()
@@ -305,7 +305,7 @@ void Lens::captureClick()
         sets.src = "cap";
         hub.sets().setView("cap");
     }
-    hub.transport().renderAll();
+    hub.renderAll();
 }
 
 } // namespace tv8::app

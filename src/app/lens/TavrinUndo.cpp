@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
@@ -67,7 +67,7 @@ void Lens::twistUndoClick()
             return;
         hub.viewSong = &hub.transport().tv8ViewSong(slot);
         hub.edit().setRollNote(nullptr);
-        hub.transport().renderAll();
+        hub.renderAll();
         return;
     case 3:
         if (!seq::xfUndo(*p))

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
 #include "app/transport/Transport.h"
@@ -74,7 +74,7 @@ bool Sets::tv8FormCommit(TavrinSlot& slot, std::vector<seq::Segment> list)
     sets.segments = std::move(list);
     sets.from16 = false;
     tv8Render(slot, false, false, 0, -1);
-    hub.transport().renderAll();
+    hub.renderAll();
     return true;
 }
 
@@ -236,7 +236,7 @@ bool Sets::formUndo()
         return false;
     hub.viewSong = &hub.transport().tv8ViewSong(slot);
     hub.edit().setRollNote(nullptr);
-    hub.transport().renderAll();
+    hub.renderAll();
     return true;
 }
 

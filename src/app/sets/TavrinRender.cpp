@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/sets/RenderSig.h"
 #include "app/sets/Sets.h"

@@ -2,12 +2,12 @@
 // the set that plays and shows, bringing CAPTURED up to date first; ACCEPT BUILD writes the
 // filled BUILD patterns into ORIGINAL as one sets step.
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 
 #include <cmath>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/sets/Sets.h"
 #include "app/transport/Transport.h"
 
@@ -30,7 +30,7 @@ void Sets::setLabelClick(const std::string& name)
         tv8CapUpToDate(slot);
     tv8Sets(slot).src = name;
     setView(name);
-    hub.transport().renderAll();
+    hub.renderAll();
 }
 
 void Sets::setRowClick(const std::string& name, double n, bool queue)
@@ -81,7 +81,7 @@ void Sets::acceptClick()
     if (!slot.sets || !tv8AcceptBuild(slot))
         return;
     hub.viewSong = &hub.transport().tv8ViewSong(slot);
-    hub.transport().renderAll();
+    hub.renderAll();
 }
 
 } // namespace tv8::app

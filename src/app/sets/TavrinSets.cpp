@@ -6,7 +6,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/input/Input.h"
 #include "app/transport/Transport.h"
@@ -173,7 +173,7 @@ void Sets::bankAltPress()
     if (!setView("orig"))
         return;
     hub.hooks.roll();
-    hub.transport().updateBankState();
+    hub.updateBankState();
 }
 
 void Sets::doItHeard()
@@ -182,7 +182,7 @@ void Sets::doItHeard()
     if (sets.src == "cap")
         return;
     sets.src = "cap";
-    hub.transport().updateBankState();
+    hub.updateBankState();
 }
 
 // ------ Moves between patterns
@@ -200,7 +200,7 @@ void Sets::swapPatterns(double a, double b)
         fromA->next = b;
     if (auto& fromB = song[indexOf(a)]; fromB && fromB->next == b)
         fromB->next = a;
-    hub.transport().renderAll();
+    hub.renderAll();
 }
 
 void Sets::dropToBuild(const std::string& name, double from, double to)
@@ -217,7 +217,7 @@ void Sets::dropToBuild(const std::string& name, double from, double to)
     if (row.size() < 16 || !row[indexOf(from)] || sets.build.size() < 16)
         return;
     sets.build[indexOf(to)] = tv8CopyForBuild(*row[indexOf(from)], static_cast<int>(to) - 1);
-    hub.transport().renderAll();
+    hub.renderAll();
 }
 
 // ------ REC gate
@@ -252,7 +252,7 @@ void Sets::seqRecClick()
     TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
     if (slot.sets && slot.sets->src != "orig") {
         slot.sets->src = "orig";
-        hub.transport().updateBankState();
+        hub.updateBankState();
     }
     hub.input().setRecArmed(true);
 }

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/core/NumberText.h"
+#include "app/base/NumberText.h"
 #include "audio/Fdlibm.h"
 #include "synths/SlotReverb.h"
 #include "sounds/VoiceMapping.h"

@@ -1,7 +1,7 @@
 // Knob registry and persisted values: every setting of the hub reaches the store through
 // these helpers, under keys that begin with "v3-bench:".
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 
 #include <cmath>
 #include <utility>

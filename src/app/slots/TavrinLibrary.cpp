@@ -8,7 +8,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "sounds/Roles.h"
 #include "sounds/SoundLibrary.h"
 #include "sounds/UserSoundFolder.h"

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <map>
 
-#include "app/core/NumberText.h"
-#include "app/core/Tavrin.h"
+#include "app/base/NumberText.h"
+#include "app/base/Tavrin.h"
 #include "app/slots/Knob.h"
 #include "sounds/SlotSound.h"
 #include "sounds/VoiceMapping.h"

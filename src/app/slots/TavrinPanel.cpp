@@ -1,11 +1,11 @@
 // Panel knobs: pitch bend, mod wheel and the six drum tape-echo knobs, the restored
 // performance state, the echo's time refresh and the instrument master level.
 // Every function here runs with the hub's lock held (initPanel inside the constructor).
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 
 #include <cmath>
 
-#include "app/core/NumberText.h"
+#include "app/base/NumberText.h"
 #include "app/input/Input.h"
 #include "app/slots/Knob.h"
 #include "app/slots/PanelState.h"

@@ -8,7 +8,7 @@
 #include <cctype>
 #include <vector>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/input/Input.h"
 #include "app/transport/Transport.h"
 #include "model/ScriptNumber.h"

@@ -1,7 +1,7 @@
 // The four slots: their set-up, their mix (volume, mute, solo, OFF) with the persisted slot
 // mix, the selected slot, HUSH and PANIC, and the sleep of idle synth chains.
 // Every function here runs with the hub's lock held.
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 
 #include <cmath>
 
@@ -251,7 +251,7 @@ void Tavrin::selectSlot(int slot)
     input().sendModWheel(panel->modWheelPercent / 100, true);
     selectedStep = 1;
     transport().setPatternSelection(editingSeq, editingSeq);
-    transport().renderAll();
+    renderAll();
     slotSounds().syncPadKnobs();
     hooks.soundChanged(slot);
     hooks.paintSlots();

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/transport/Transport.h"
 #include "sounds/SlotSound.h"
 #include "sounds/VoiceMapping.h"

@@ -1,13 +1,12 @@
 // Which pattern list a slot plays or shows, where a slot's playhead stands, the random
-// source adapter of the step rules, and the bank refreshes.
+// source adapter of the step rules, and the selection the bank refreshes keep.
 // Every function here runs with the hub's lock held.
 #include "app/transport/Transport.h"
 
 #include <cmath>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/gen/Gen.h"
-#include "app/sets/Sets.h"
 #include "model/NotePitch.h"
 
 namespace tv8::app {
@@ -89,46 +88,16 @@ double Transport::tv8SlotStepAt(int slot)
 
 // ------ Bank refreshes
 
-namespace {
-
-// The pattern selection always contains the selected pattern.
-void keepSelection(double selected, double& lo, double& hi)
+void Transport::keepSelection()
 {
-    if (selected < lo || selected > hi)
-        lo = hi = selected;
-}
-
-} // namespace
-
-void Transport::updateBankState()
-{
-    keepSelection(hub.editingSeq, st.selLo, st.selHi);
-    hub.sets().paintRecGate();
-    hub.hooks.updateBankState();
-}
-
-void Transport::renderBank()
-{
-    keepSelection(hub.editingSeq, st.selLo, st.selHi);
-    hub.sets().paintRecGate();
-    hub.hooks.updateBankState();
-    hub.hooks.renderBank();
+    // The pattern selection always contains the selected pattern.
+    if (hub.editingSeq < st.selLo || hub.editingSeq > st.selHi)
+        st.selLo = st.selHi = hub.editingSeq;
 }
 
 double Transport::drumViewNum() const
 {
     return st.drumSync && st.engineState ? st.engineState->playback.currentSequenceNumber : hub.editingSeq;
-}
-
-void Transport::renderAll()
-{
-    keepSelection(hub.editingSeq, st.selLo, st.selHi);
-    hub.sets().paintRecGate();
-    hub.hooks.updateBankState();
-    keepSelection(hub.editingSeq, st.selLo, st.selHi);
-    hub.sets().paintRecGate();
-    hub.hooks.updateBankState();
-    hub.hooks.renderAll();
 }
 
 } // namespace tv8::app

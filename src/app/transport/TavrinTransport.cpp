@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "app/automation/Automation.h"
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/gen/Gen.h"
 #include "app/input/Input.h"
@@ -116,7 +116,7 @@ void Transport::stopSequencer()
     }
 
     hub.hooks.playState(false);
-    renderAll();
+    hub.renderAll();
     hub.hooks.renderDrumPlayingColumn(-1);
     hub.hooks.updateAutoLanesPlayhead();
 }
@@ -139,7 +139,7 @@ void Transport::resetSequencer()
     scheduler.drumTransport = seqRunning();
     hub.input().releaseVoice(std::nullopt, std::nullopt);
 
-    renderAll();
+    hub.renderAll();
     hub.hooks.renderDrumPlayingColumn(-1);
     hub.hooks.updateAutoLanesPlayhead();
 }
@@ -293,10 +293,7 @@ void Transport::runEngineTick(double tickTime)
             hub.hooks.renderSteps();
         else
             hub.hooks.updateStepsState();
-        if (hub.editingSeq < st.selLo || hub.editingSeq > st.selHi)
-            st.selLo = st.selHi = hub.editingSeq;
-        hub.sets().paintRecGate();
-        hub.hooks.updateBankState();
+        hub.updateBankState();
         hub.hooks.updateAutoLanesPlayhead();
         hub.hooks.updateStepReadout();
     }

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/sets/Sets.h"
 #include "app/slots/Knob.h"
 #include "app/slots/SlotSounds.h"
@@ -144,7 +144,7 @@ void Transport::bankClick(int n, bool queue)
         else if (isPatternNumber(song, n))
             pb = seq::seqEnterAtStart(song, n);
     }
-    renderAll();
+    hub.renderAll();
 }
 
 } // namespace tv8::app

@@ -135,9 +135,9 @@ public:
     double tv8SlotStepAt(int slot);
     // floor(random() x n): draws from the hub's random source.
     tv8::seq::Rng rngFn();
-    void updateBankState();
-    void renderBank();
-    void renderAll();
+    // Collapses the pattern selection onto the selected pattern when that lies outside it
+    // (the first part of the hub's bank refreshes).
+    void keepSelection();
 
 private:
     struct State {

@@ -7,10 +7,9 @@
 #include <cmath>
 #include <utility>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/sets/Sets.h"
-#include "app/transport/Transport.h"
 #include "chaos/TwistRun.h"
 #include "model/ScriptNumber.h"
 
@@ -200,7 +199,7 @@ void Twist::chaosPreset(int n)
     if (p->chaos && !p->chaos->live)
         p->chaos->set.keep = savedKeep;
     lastPresetIndex = n;
-    hub.transport().renderAll();
+    hub.renderAll();
 }
 
 } // namespace tv8::app

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
@@ -62,7 +62,7 @@ void Twist::chaosOpen()
         sets.view = "cap";
         hub.viewSong = &hub.transport().tv8ViewSong(slot);
     }
-    hub.transport().renderAll();
+    hub.renderAll();
 }
 
 void Twist::doItToggle()
@@ -75,7 +75,7 @@ void Twist::doItToggle()
             chRest(p->chaos->set);
         hub.sets().doItHeard();
     }
-    hub.transport().renderAll();
+    hub.renderAll();
 }
 
 // ------ The controls

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <string>
 
-#include "app/core/UiHooks.h"
+#include "app/base/UiHooks.h"
 
 namespace tv8::gui {
 

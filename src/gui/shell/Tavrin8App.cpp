@@ -2,7 +2,6 @@
 #include "gui/shell/Tavrin8App.h"
 
 #include "app/input/Input.h"
-#include "app/transport/Transport.h"
 #include "gui/base/Ctx.h"
 #include "gui/files/PrivateFolder.h"
 #include "gui/look/Fonts.h"
@@ -126,7 +125,7 @@ void Tavrin8App::initialise(const juce::String& commandLine)
             runtime->replaceEngine(std::move(engine));
     };
     phase("model");
-    withHubLocked(runtime->hub(), [](app::Tavrin& hub) { hub.transport().renderAll(); });
+    withHubLocked(runtime->hub(), [](app::Tavrin& hub) { hub.renderAll(); });
     phase("render");
 
     timingLog = options.store.getSiblingFile("timing.log");

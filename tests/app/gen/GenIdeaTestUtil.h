@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/gen/GenIdea.h"
 
 namespace tv8test {

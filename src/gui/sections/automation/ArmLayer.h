@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "gui/base/Ctx.h"
 
 namespace tv8::gui {

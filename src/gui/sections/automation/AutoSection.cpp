@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "app/automation/Automation.h"
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
 

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "app/automation/Automation.h"
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/slots/Knob.h"
 #include "app/transport/Transport.h"
 #include "gui/base/FullDelay.h"

@@ -7,7 +7,7 @@
 
 #include "Tv8Panels.h"
 #include "app/cauldron/Cauldron.h"
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
 #include "app/twist/Twist.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <map>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "gui/sections/drums/DrumSection.h"
 #include "sounds/DrumTables.h"

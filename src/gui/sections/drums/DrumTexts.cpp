@@ -2,7 +2,7 @@
 // the percent read-outs do; decimal texts use the hub's toFixed (halves up, no "-0").
 #include <cmath>
 
-#include "app/core/NumberText.h"
+#include "app/base/NumberText.h"
 #include "gui/sections/drums/DrumSection.h"
 #include "model/Json.h"
 

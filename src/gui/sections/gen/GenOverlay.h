@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/gen/Gen.h"
 #include "gui/base/Ctx.h"
 #include "gui/widgets/HSlider.h"

@@ -5,7 +5,7 @@
 // voice settings), the library entry it came from and the library's contents, so it is asked
 // again only when one of these changed.
 // Message thread, hub locked.
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/slots/SlotSounds.h"
 #include "sounds/SoundLibrary.h"
 

@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "app/automation/Automation.h"
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/slots/Knob.h"
 #include "app/slots/SlotSounds.h"
 #include "gui/look/Fonts.h"

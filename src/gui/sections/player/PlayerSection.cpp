@@ -1,7 +1,7 @@
 // The player row's controls, refresh and painting.
 #include "gui/sections/player/PlayerSection.h"
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/slots/Preview.h"
 #include "app/slots/SlotSounds.h"
 #include "gui/look/Fonts.h"

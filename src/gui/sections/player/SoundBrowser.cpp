@@ -1,7 +1,7 @@
 // The sound browser's list, header, buttons, file import and export, and the two-press CLEAR.
 #include "gui/sections/player/SoundBrowser.h"
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/slots/SlotSounds.h"
 #include "gui/files/ChooserDress.h"
 #include "gui/look/Fonts.h"

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/core/NumberText.h"
-#include "app/core/Tavrin.h"
+#include "app/base/NumberText.h"
+#include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/sets/Sets.h"
 #include "app/transport/Transport.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/lens/Lens.h"
 #include "app/transport/Transport.h"
 #include "gui/look/Fonts.h"

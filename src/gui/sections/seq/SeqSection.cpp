@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "app/cauldron/Cauldron.h"
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/twist/Twist.h"
 #include "chaos/Live.h"

@@ -2,7 +2,7 @@
 // set only where what it shows differs. Runs on the message thread with the hub locked.
 #include <cmath>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/input/Input.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"

@@ -4,7 +4,7 @@
 // section's refresh with the hub locked. They work on the pattern the roll shows.
 #include <cmath>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
 #include "app/twist/Twist.h"

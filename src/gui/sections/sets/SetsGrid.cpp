@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/sets/Sets.h"
 #include "app/transport/Transport.h"
@@ -321,7 +321,7 @@ void SetsGrid::drop(int toRow, int toCol)
         if (swap) {
             if (from != to) {
                 hub.sets().swapPatterns(from, to);
-                hub.transport().renderAll();
+                hub.renderAll();
             }
         } else if (toRow == 2 && fromRow != 2) {
             hub.sets().dropToBuild(kSetNames[static_cast<std::size_t>(fromRow)], from, to);

@@ -2,7 +2,7 @@
 // asynchronously, and acting on the chosen item through the hub's FORM commands.
 #include <cmath>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/sets/Sets.h"
 #include "gui/look/TavrinLight.h"
 #include "gui/sections/sets/SetsGrid.h"

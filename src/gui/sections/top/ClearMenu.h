@@ -8,7 +8,7 @@
 
 #include <map>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/files/Files.h"
 #include "gui/base/Ctx.h"
 #include "gui/widgets/Widgets.h"

@@ -2,7 +2,7 @@
 // hub's performance knobs, and the Audio / MIDI dialog they open.
 #include "gui/sections/top/GlobalControls.h"
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/input/Input.h"
 #include "app/slots/Knob.h"
 #include "gui/look/Palette.h"

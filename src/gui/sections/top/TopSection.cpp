@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/slots/PanelState.h"
 #include "gui/look/Fonts.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/slots/SlotSounds.h"
 #include "app/slots/SoundPanelText.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "app/core/Tavrin.h"
+#include "app/base/Tavrin.h"
 #include "app/slots/SlotSounds.h"
 #include "app/slots/SoundPanelText.h"
 #include "gui/base/Section.h"

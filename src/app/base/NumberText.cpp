@@ -1,5 +1,5 @@
 // Number-to-text helpers: note names, note frequencies, percentages and fixed decimals.
-#include "app/core/NumberText.h"
+#include "app/base/NumberText.h"
 
 #include <algorithm>
 #include <cmath>

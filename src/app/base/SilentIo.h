@@ -2,7 +2,7 @@
 // The engine port of the throw-away hubs (the resets' factory hub, the default project):
 // a NullIo whose clock stands at 0. It reaches no engine, so building a whole hub on it
 // posts nothing anywhere.
-#include "app/core/EngineIo.h"
+#include "app/base/EngineIo.h"
 
 namespace tv8::app {
 

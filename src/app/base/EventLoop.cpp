@@ -1,4 +1,4 @@
-#include "app/core/EventLoop.h"
+#include "app/base/EventLoop.h"
 
 #include <cmath>
 #include <limits>

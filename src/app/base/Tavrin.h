@@ -9,7 +9,9 @@
 // Features that are objects of their own (the cauldron, automation, drums, the editors,
 // the files, the lens tools, the sets, TWIST IT, the preview player, the slots' sounds) own
 // their state and operations; the hub owns them, hands them out through accessors and never
-// includes their headers here, so that a change to one rebuilds only its own readers.
+// includes their headers here, so that a change to one rebuilds only its own readers. This
+// header sits below the features, which all include it; what makes and wires them (the
+// constructor, startAudio) is defined above them, in app/core/TavrinLife.cpp.
 // Members are declared in construction order: the slots before the transport state, the
 // knob registry before the knobs the constructor makes, and the lock after the state
 // (only the feature objects, private, come after it).
@@ -26,10 +28,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/EngineIo.h"
-#include "app/core/EventLoop.h"
-#include "app/core/UiHooks.h"
-#include "app/slots/TavrinSlot.h"
+#include "app/base/EngineIo.h"
+#include "app/base/EventLoop.h"
+#include "app/base/UiHooks.h"
+#include "app/base/TavrinSlot.h"
 #include "chaos/Context.h"
 #include "midi/ExportRecords.h"
 #include "model/Json.h"
@@ -233,6 +235,13 @@ public:
     // panel's commands, CONVERT and the view model (src/app/gen/Gen.h)
     Gen& gen() { return *genPart; }
     const Gen& gen() const { return *genPart; }
+
+    // ------ Bank refreshes after a change: the pattern selection kept around the selected
+    // pattern, REC closed where the shown pattern cannot be recorded, the views told
+    // (src/app/core/TavrinRefresh.cpp)
+    void updateBankState();
+    void renderBank();
+    void renderAll();
 
     // ------ Audio start (src/app/core/TavrinLife.cpp)
     bool audioStarted = false;

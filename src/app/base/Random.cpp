@@ -1,5 +1,5 @@
 // The default random source of the hub and its seeding from the system's random device.
-#include "app/core/Random.h"
+#include "app/base/Random.h"
 
 #include <atomic>
 #include <chrono>

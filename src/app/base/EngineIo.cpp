@@ -1,6 +1,6 @@
 // The slot sound settings of the engine port, once for every port with hosts: the live
 // port and the test ports that answer with hosts of their own.
-#include "app/core/EngineIo.h"
+#include "app/base/EngineIo.h"
 
 #include <algorithm>
 

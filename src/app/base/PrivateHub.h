@@ -5,9 +5,9 @@
 // copy of the live random source, so building it never moves the live source on.
 #include <functional>
 
-#include "app/core/EventLoop.h"
-#include "app/core/SilentIo.h"
-#include "app/core/Tavrin.h"
+#include "app/base/EventLoop.h"
+#include "app/base/SilentIo.h"
+#include "app/base/Tavrin.h"
 #include "model/Store.h"
 
 namespace tv8::app {
