@@ -11,6 +11,7 @@
 #include "app/edit/Edit.h"
 #include "app/input/Input.h"
 #include "app/sets/Sets.h"
+#include "app/slots/Knobs.h"
 #include "app/slots/PanelState.h"
 #include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
@@ -268,7 +269,7 @@ void SelfTest::addAutomationSteps()
     });
 
     add("MOD WHEEL: its knob moves the head's slider (automation / MIDI)", 300, [lockedHub] {
-        lockedHub([](app::Tavrin& hub) { hub.setKnobById("knobModWheel", 0.6); });
+        lockedHub([](app::Tavrin& hub) { hub.knobs().setKnobById("knobModWheel", 0.6); });
         return juce::String();
     });
 

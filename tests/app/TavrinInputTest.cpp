@@ -17,6 +17,7 @@
 
 #include "app/LiveInputTestUtil.h"
 #include "app/input/Input.h"
+#include "app/slots/Knobs.h"
 #include "app/slots/PanelState.h"
 #include "model/Json.h"
 #include "model/ScriptNumber.h"
@@ -66,8 +67,8 @@ TEST(TavrinInput, EveryFixtureMessageOnAFreshHub)
         for (const auto& c : row.get("calls")->arr)
             calls.push_back(c.str);
         EXPECT_EQ(rig.port.texts(), calls);
-        EXPECT_EQ(hub.knob("knobPitchBend")->value, row.get("bend")->num);
-        EXPECT_EQ(hub.knob("knobModWheel")->value, row.get("wheel")->num);
+        EXPECT_EQ(hub.knobs().knob("knobPitchBend")->value, row.get("bend")->num);
+        EXPECT_EQ(hub.knobs().knob("knobModWheel")->value, row.get("wheel")->num);
         EXPECT_EQ(hub.panel->modWheelPercent, tv8::model::jsRound(100 * row.get("wheel")->num));
         EXPECT_EQ(hub.panel->sustain, row.get("sustain")->b);
         std::set<int> keys;
@@ -205,7 +206,7 @@ TEST(TavrinInput, BeforeAudioTheModelChangesButNothingIsPosted)
     hub.input().releaseVoice(std::nullopt, std::nullopt);
     EXPECT_TRUE(rig.port.calls.empty());
     EXPECT_EQ(hub.panel->highlightedKeys, std::set<int>{60});
-    EXPECT_EQ(hub.knob("knobPitchBend")->value, 8191.0 / 8192);
+    EXPECT_EQ(hub.knobs().knob("knobPitchBend")->value, 8191.0 / 8192);
     EXPECT_EQ(hub.panel->modWheelPercent, 50);
     EXPECT_EQ(rig.store.getItem("v3-bench:modWheel"), tv8::json::jsNumber(64.0 / 127));
     EXPECT_TRUE(hub.panel->sustain);
@@ -256,9 +257,9 @@ TEST(TavrinInput, PerformanceControlsPostToTheSelectedSlotAndPersistUnlessAsked)
     EXPECT_EQ(rig.store.getItem("v3-bench:modWheel"), "1.7"); // the unclamped value
     hub.input().sendModWheel(-0.5, true);
     EXPECT_EQ(rig.store.getItem("v3-bench:modWheel"), "1.7");
-    hub.setKnobById("knobPitchBend", 0.5);
+    hub.knobs().setKnobById("knobPitchBend", 0.5);
     hub.input().releaseBend();
-    EXPECT_EQ(hub.knob("knobPitchBend")->value, 0);
+    EXPECT_EQ(hub.knobs().knob("knobPitchBend")->value, 0);
     EXPECT_EQ(rig.hooks.of("knob").size(), 2u);
     EXPECT_EQ(posts(rig.port),
               (std::vector<std::string>{"synthPost(2,7,0,1,0)", "synthPost(2,7,0,0,0)", "synthPost(2,7,0,0,0)",

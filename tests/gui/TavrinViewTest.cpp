@@ -12,6 +12,7 @@
 #include "ShellTestUtil.h"
 #include "Tv8Panels.h"
 #include "app/input/Input.h"
+#include "app/slots/Knobs.h"
 #include "app/slots/PanelState.h"
 #include "app/transport/Transport.h"
 #include "gui/base/AudioOutput.h"
@@ -322,7 +323,7 @@ TEST(TavrinView, WheelValuesAndTheRecLineRepaintOnlyWhenTheyChange)
     // The global controls move the slider from the hub's knob on the same tick.
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().setKnobById("knobModWheel", 0.5);
+        r.hub().knobs().setKnobById("knobModWheel", 0.5);
     }
     v.timerCallback();
     EXPECT_EQ(count(wheels), 1);

@@ -7,12 +7,13 @@
 //
 // Declarations come in feature blocks; each names the file that holds its operations.
 // Features that are objects of their own (the cauldron, automation, drums, the editors,
-// the files, the lens tools, the sets, TWIST IT, the preview player, the slots' sounds) own
-// their state and operations; the hub owns them, hands them out through accessors and never
-// includes their headers here, so that a change to one rebuilds only its own readers.
-// Members are declared in construction order: the slots before the transport state, the
-// knob registry before the knobs the constructor makes, and the lock after the state
-// (only the feature objects, private, come after it).
+// the files, the lens tools, the sets, TWIST IT, the preview player, the slots' sounds, the
+// knob registry) own their state and operations; the hub owns them, hands them out through
+// accessors and never includes their headers here, so that a change to one rebuilds only its
+// own readers.
+// Members are declared in construction order: the slots before the transport state and the
+// lock after the state (only the feature objects, private, come after it, the knob registry
+// first: the constructor's knobs are made after all of them).
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -53,6 +54,7 @@ class Drums;
 class Edit;
 class Files;
 class Input;
+class Knobs;
 class Lens;
 class Preview;
 class Sets;
@@ -60,8 +62,6 @@ class SlotSounds;
 class Transport;
 class Twist;
 struct IdeaState;
-struct Knob;
-struct KnobsState;
 struct PanelState;
 
 class Tavrin {
@@ -162,24 +162,22 @@ public:
     Input& input() { return *inputPart; }
     const Input& input() const { return *inputPart; }
 
-    // ------ Knob registry and persisted values (src/app/slots/TavrinKnobs.cpp)
-    // The knobs by id and in registration order, and the flag that keeps automation
-    // playback out of the store (app/slots/KnobsState.h).
-    std::unique_ptr<KnobsState> knobsState;
-    // Registers a knob with value = clamp(def), without calling apply; a knob already
-    // registered under the id is replaced in place.
-    Knob& makeKnob(const std::string& id, double min, double max, double def, double step,
-                   std::function<std::string(double)> format,
-                   std::function<void(double)> apply);
-    Knob* knob(const std::string& id);
-    // Sets, applies and notifies knobChanged; an unknown id or a NaN does nothing.
-    void setKnobById(const std::string& id, double v);
+    // ------ The knob registry (src/app/slots/Knobs.h)
+    Knobs& knobs() { return *knobsPart; }
+    const Knobs& knobs() const { return *knobsPart; }
+
+    // ------ Persisted settings: the store under "v3-bench:" (src/app/core/TavrinSettings.cpp)
+    // Every feature keeps its settings here, knobs or not (the slot mix, the kits, the session),
+    // so the helpers are the hub's, beside the store they write.
     // The stored number under "v3-bench:" + key; the fallback when it is missing or its
     // text does not read as a finite number.
     double saved(const std::string& key, double fallback);
     void persist(const std::string& key, double v);
     void persist(const std::string& key, const std::string& text);
     void persistRaw(const std::string& key, const std::string& text);
+    // While set, persist writes nothing: automation playing a value back onto a knob leaves
+    // the stored value as the user set it. persistRaw writes all the same.
+    bool applyingAutomation = false;
 
     // ------ Panel knobs (src/app/slots/TavrinPanel.cpp)
     // The pedal, bend, wheel, master level and the pressed keys
@@ -321,6 +319,7 @@ public:
 private:
     // The features that are objects of their own, reached through the accessors above;
     // made last, since they are built with the hub, and destroyed first.
+    std::unique_ptr<Knobs> knobsPart;
     std::unique_ptr<Automation> automationPart;
     std::unique_ptr<Cauldron> cauldronPart;
     std::unique_ptr<Preview> previewPart;

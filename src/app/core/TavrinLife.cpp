@@ -17,7 +17,7 @@
 #include "app/input/Input.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
-#include "app/slots/KnobsState.h"
+#include "app/slots/Knobs.h"
 #include "app/slots/PanelState.h"
 #include "app/slots/Preview.h"
 #include "app/slots/SlotSounds.h"
@@ -46,10 +46,11 @@ constexpr EchoKnob kEchoKnobs[] = {
 
 Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks* hooks_,
                std::function<double()> random_)
-    : knobsState(std::make_unique<KnobsState>()), panel(std::make_unique<PanelState>()),
+    : panel(std::make_unique<PanelState>()),
       port(port_), loop(loop_), store(store_), hooks(hooks_ ? *hooks_ : ownHooks),
       random(random_ ? std::move(random_) : defaultRandomSource()),
       idea(std::make_unique<IdeaState>()),
+      knobsPart(std::make_unique<Knobs>(*this)),
       automationPart(std::make_unique<Automation>(*this)), cauldronPart(std::make_unique<Cauldron>(*this)),
       previewPart(std::make_unique<Preview>(*this)), slotSoundsPart(std::make_unique<SlotSounds>(*this)),
       drumsPart(std::make_unique<Drums>(*this)),
@@ -109,12 +110,12 @@ void Tavrin::startAudio()
     // A hub whose panel knobs are not registered sends no echo setting at all rather
     // than zeros the engine would then play with.
     for (const EchoKnob& e : kEchoKnobs) {
-        const Knob* k = knob(e.id);
+        const Knob* k = knobs().knob(e.id);
         if (!k)
             continue;
         double value = k->value;
         if (e.op == EchoOp::Wet) {
-            const Knob* on = knob("knobDrumEchoOn");
+            const Knob* on = knobs().knob("knobDrumEchoOn");
             if (!on || !(on->value > 0.5))
                 value = 0;
         }

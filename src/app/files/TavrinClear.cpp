@@ -17,6 +17,7 @@
 #include "app/input/Input.h"
 #include "app/lens/Lens.h"
 #include "app/slots/Knob.h"
+#include "app/slots/Knobs.h"
 #include "app/slots/PanelState.h"
 #include "app/slots/Preview.h"
 #include "app/transport/Transport.h"
@@ -247,8 +248,8 @@ void Files::clearDrumSoundFrom(Tavrin& source)
     hub.drums().drumFmSave();
     hub.hooks.drumFmPaintPanel();
     for (const char* id : kEchoKnobIds) {
-        Knob* mine = hub.knob(id);
-        const Knob* theirs = source.knob(id);
+        Knob* mine = hub.knobs().knob(id);
+        const Knob* theirs = source.knobs().knob(id);
         if (mine && theirs)
             mine->set(theirs->value, false);
     }

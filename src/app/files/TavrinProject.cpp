@@ -18,6 +18,7 @@
 #include "app/files/Files.h"
 #include "app/input/Input.h"
 #include "app/slots/Knob.h"
+#include "app/slots/Knobs.h"
 #include "app/slots/PanelState.h"
 #include "app/transport/Transport.h"
 #include "model/Segment.h"
@@ -227,7 +228,7 @@ project::Project Files::projectCapture()
         d.chip = drumChipToJson(hub.drums().chip());
     d.echo.clear();
     for (const char* id : kEchoKnobIds)
-        if (const Knob* k = hub.knob(id))
+        if (const Knob* k = hub.knobs().knob(id))
             d.echo[id] = k->value;
 
     for (const AutoLane& l : hub.automation().lanes())
@@ -327,7 +328,7 @@ project::Report Files::projectApply(const project::Project& record)
     hub.drums().putKitName(d.kit);
     hub.drums().drumFmSave();
     for (const auto& [id, value] : d.echo)
-        if (Knob* k = hub.knob(id))
+        if (Knob* k = hub.knobs().knob(id))
             k->set(value, false);
     hub.applyMutes();
     // The rewind also selects pattern 1; the record's editor state is kept, so that a

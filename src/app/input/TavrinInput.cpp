@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/core/Tavrin.h"
+#include "app/slots/Knobs.h"
 #include "app/slots/PanelState.h"
 #include "app/transport/Transport.h"
 #include "model/ScriptNumber.h"
@@ -73,7 +74,7 @@ void Input::handleMIDIMessage(const unsigned char* bytes, int length)
         tv8StepEntryUp(data1);
         return;
     case 0xE0:
-        hub.setKnobById("knobPitchBend", (((data2 << 7) | data1) - 8192) * (1.0 / 8192));
+        hub.knobs().setKnobById("knobPitchBend", (((data2 << 7) | data1) - 8192) * (1.0 / 8192));
         return;
     case 0xB0:
         switch (data1) {
@@ -89,7 +90,7 @@ void Input::handleMIDIMessage(const unsigned char* bytes, int length)
             hub.tv8Panic();
             return;
         case 1:
-            hub.setKnobById("knobModWheel", data2 / 127.0);
+            hub.knobs().setKnobById("knobModWheel", data2 / 127.0);
             return;
         default:
             return;
@@ -204,7 +205,7 @@ void Input::sendBendNorm(double x)
 
 void Input::releaseBend()
 {
-    hub.setKnobById("knobPitchBend", 0);
+    hub.knobs().setKnobById("knobPitchBend", 0);
 }
 
 void Input::sendModWheel(double x, bool noPersist)

@@ -8,6 +8,7 @@
 #include "app/core/NumberText.h"
 #include "app/input/Input.h"
 #include "app/slots/Knob.h"
+#include "app/slots/Knobs.h"
 #include "app/slots/PanelState.h"
 #include "model/ScriptNumber.h"
 
@@ -68,8 +69,8 @@ void Tavrin::initPanel()
     if (const auto pedal = store.getItem("v3-bench:sustainPedal"); pedal && *pedal == "1")
         panel->sustain = true;
 
-    makeKnob("knobPitchBend", -1, 1, 0, 0, bendText, [this](double v) { input().sendBendNorm(v); });
-    Knob& wheel = makeKnob("knobModWheel", 0, 1, 0, 0, fmtPct, [this](double v) {
+    knobs().makeKnob("knobPitchBend", -1, 1, 0, 0, bendText, [this](double v) { input().sendBendNorm(v); });
+    Knob& wheel = knobs().makeKnob("knobModWheel", 0, 1, 0, 0, fmtPct, [this](double v) {
         panel->modWheelPercent = model::jsRound(100 * v);
         input().sendModWheel(v, false);
     });
@@ -78,19 +79,19 @@ void Tavrin::initPanel()
     for (const EchoKnob& e : kEchoKnobs) {
         const std::string name = e.name;
         const EchoOp op = e.op;
-        makeKnob("knobDrumEcho" + name, 0, e.max, saved("drumEcho" + name, e.def), 0,
+        knobs().makeKnob("knobDrumEcho" + name, 0, e.max, saved("drumEcho" + name, e.def), 0,
                  op == EchoOp::DivisionIndex ? divisionText : fmtPct, [this, op, name](double v) {
                      double sent = v;
-                     if (op == EchoOp::Wet && !knobOn(knob("knobDrumEchoOn")))
+                     if (op == EchoOp::Wet && !knobOn(knobs().knob("knobDrumEchoOn")))
                          sent = 0;
                      if (audioStarted)
                          port.drumEcho(op, sent);
                      persist("drumEcho" + name, v);
                  });
     }
-    makeKnob("knobDrumEchoOn", 0, 1, saved("drumEchoOn", 0), 1, onText, [this](double v) {
+    knobs().makeKnob("knobDrumEchoOn", 0, 1, saved("drumEchoOn", 0), 1, onText, [this](double v) {
         if (audioStarted) {
-            const Knob* wet = knob("knobDrumEchoWet");
+            const Knob* wet = knobs().knob("knobDrumEchoWet");
             port.drumEcho(EchoOp::Wet, v > 0.5 && wet ? wet->value : 0);
         }
         persist("drumEchoOn", v);
