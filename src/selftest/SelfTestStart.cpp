@@ -12,7 +12,7 @@
 #include "app/sets/Sets.h"
 #include "app/slots/Knob.h"
 #include "app/slots/Knobs.h"
-#include "app/slots/PanelState.h"
+#include "app/slots/Panel.h"
 #include "app/transport/Transport.h"
 #include "gui/page/TavrinView.h"
 #include "gui/widgets/Knobs.h"
@@ -319,7 +319,7 @@ void SelfTest::addStartSteps()
 
     add("computer keyboard plays (Z = C1) and lets go", 200, [vp, lockedHub] {
         TavrinView& v = *vp;
-        auto lit = [&] { return lockedHub([](app::Tavrin& hub) { return hub.panel->highlightedKeys.count(24) > 0; }); };
+        auto lit = [&] { return lockedHub([](app::Tavrin& hub) { return hub.panel().highlightedKeys().count(24) > 0; }); };
         v.keyPressed(juce::KeyPress('z', juce::ModifierKeys(), 'z'));
         const bool played = lit();
         v.keyStateChanged(false);

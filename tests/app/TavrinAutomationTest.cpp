@@ -18,7 +18,7 @@
 #include "app/input/Input.h"
 #include "app/sets/Sets.h"
 #include "app/slots/Knobs.h"
-#include "app/slots/PanelState.h"
+#include "app/slots/Panel.h"
 #include "app/slots/SlotSounds.h"
 #include "app/transport/Transport.h"
 #include "model/Json.h"
@@ -291,7 +291,7 @@ TEST(TavrinAutomation, APaintedSmoothLaneSetsTheWheelButNotTheStoredWheel)
 
     hub.automation().applyAutomationForStep(2, 6); // index 5
     EXPECT_DOUBLE_EQ(rig.knob("knobModWheel"), 0.4);
-    EXPECT_EQ(hub.panel->modWheelPercent, 40);
+    EXPECT_EQ(hub.panel().modWheelPercent(), 40);
     EXPECT_EQ(rig.port.texts("synthPost"), (std::vector<std::string>{"synthPost(0,6,0,0.4,0)"}));
     EXPECT_EQ(rig.hooks.log, (std::vector<std::string>{"knob knobModWheel"}));
     EXPECT_EQ(rig.store.getItem("v3-bench:modWheel"), "0.1");

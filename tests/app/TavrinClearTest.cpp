@@ -19,7 +19,7 @@
 #include "app/lens/Lens.h"
 #include "app/slots/Knob.h"
 #include "app/slots/Knobs.h"
-#include "app/slots/PanelState.h"
+#include "app/slots/Panel.h"
 #include "app/transport/Transport.h"
 #include "model/Json.h"
 #include "model/PatternJson.h"
@@ -69,7 +69,7 @@ struct Dirty : tv8test::HubRig {
         h.drums().drumSetParam(4, "tune", 5);
         h.drums().drumToggleMute(3);
         h.drums().putSelectedVoice(6);
-        h.setInstrumentMaster(40);
+        h.panel().setInstrumentMaster(40);
         h.setSlotVol(1, 0.3);
         h.input().sendModWheel(0.7, false);
         h.input().setSustain(true, false);
@@ -126,9 +126,9 @@ TEST(Clear, ClearAllGivesWhatAFreshHubHolds)
         ASSERT_TRUE(h.knobs().knob(id) && f.knobs().knob(id)) << id;
         EXPECT_EQ(h.knobs().knob(id)->value, f.knobs().knob(id)->value) << id;
     }
-    EXPECT_EQ(h.panel->instrumentMaster, f.panel->instrumentMaster);
-    EXPECT_EQ(h.panel->modWheelPercent, f.panel->modWheelPercent);
-    EXPECT_EQ(h.panel->sustain, f.panel->sustain);
+    EXPECT_EQ(h.panel().instrumentMaster(), f.panel().instrumentMaster());
+    EXPECT_EQ(h.panel().modWheelPercent(), f.panel().modWheelPercent());
+    EXPECT_EQ(h.panel().sustain(), f.panel().sustain());
     EXPECT_EQ(d.store.getItem(Files::sessionStoreKey()).value_or(""), text(h));
 }
 

@@ -6,7 +6,6 @@
 
 #include "DrumTestUtil.h"
 #include "app/drums/Drums.h"
-#include "app/slots/PanelState.h"
 #include "app/transport/Transport.h"
 
 using tv8test::DrumRig;

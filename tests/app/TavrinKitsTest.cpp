@@ -10,7 +10,6 @@
 #include "app/drums/Drums.h"
 #include "app/slots/Knob.h"
 #include "app/slots/Knobs.h"
-#include "app/slots/PanelState.h"
 #include "app/transport/Transport.h"
 #include "sounds/DrumSettings.h"
 #include "sounds/DrumTables.h"

@@ -12,7 +12,7 @@
 #include "app/lens/Lens.h"
 #include "app/slots/Knob.h"
 #include "app/slots/Knobs.h"
-#include "app/slots/PanelState.h"
+#include "app/slots/Panel.h"
 #include "app/slots/SlotSounds.h"
 #include "app/transport/Transport.h"
 
@@ -51,7 +51,7 @@ TEST(TavrinLife, ConstructionBuildsFourSlotsOfFreshPatternsAndTheDefaults)
     EXPECT_EQ(hub.input().recMode(), "overdub");
     EXPECT_TRUE(hub.input().recQuantize());
     EXPECT_EQ(hub.drums().kitName(), "Tavrin");
-    EXPECT_EQ(hub.panel->instrumentMaster, 100);
+    EXPECT_EQ(hub.panel().instrumentMaster(), 100);
     EXPECT_EQ(hub.drums().drumVolume(), 70);
     EXPECT_EQ(hub.files().meta().name, "Untitled");
     EXPECT_EQ(hub.lens().developAmount(), 25);

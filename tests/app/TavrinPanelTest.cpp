@@ -13,7 +13,7 @@
 
 #include "app/LiveInputTestUtil.h"
 #include "app/slots/Knobs.h"
-#include "app/slots/PanelState.h"
+#include "app/slots/Panel.h"
 #include "model/ScriptNumber.h"
 
 using tv8test::LiveRig;
@@ -59,9 +59,9 @@ TEST(TavrinPanel, AFreshStoreGivesTheFactoryPanel)
         EXPECT_EQ(k->def, w.value);
         EXPECT_EQ(k->format(k->value), w.text);
     }
-    EXPECT_EQ(hub.panel->modWheelPercent, 0);
-    EXPECT_EQ(hub.panel->instrumentMaster, 100);
-    EXPECT_FALSE(hub.panel->sustain);
+    EXPECT_EQ(hub.panel().modWheelPercent(), 0);
+    EXPECT_EQ(hub.panel().instrumentMaster(), 100);
+    EXPECT_FALSE(hub.panel().sustain());
     EXPECT_TRUE(rig.port.calls.empty()); // nothing applied while the panel is built
 }
 
@@ -95,11 +95,11 @@ TEST(TavrinPanel, StoredValuesAreRestored)
         SCOPED_TRACE(c.name);
         LiveRig rig;
         auto& hub = rig.make(c.stored);
-        EXPECT_EQ(hub.panel->modWheelPercent, c.wheelPercent);
+        EXPECT_EQ(hub.panel().modWheelPercent(), c.wheelPercent);
         EXPECT_EQ(hub.knobs().knob("knobModWheel")->value, c.wheelKnob);
-        EXPECT_EQ(hub.panel->sustain, c.sustain);
-        EXPECT_EQ(hub.panel->instrumentMaster, c.master);
-        EXPECT_EQ(std::signbit(hub.panel->instrumentMaster), std::signbit(c.master));
+        EXPECT_EQ(hub.panel().sustain(), c.sustain);
+        EXPECT_EQ(hub.panel().instrumentMaster(), c.master);
+        EXPECT_EQ(std::signbit(hub.panel().instrumentMaster()), std::signbit(c.master));
         if (c.knob) {
             EXPECT_EQ(hub.knobs().knob(c.knob)->value, c.knobValue);
         }
@@ -188,14 +188,14 @@ TEST(TavrinPanel, BeforeAudioKnobsOnlyChangeTheModelAndTheStore)
     auto& hub = rig.make();
     hub.knobs().setKnobById("knobDrumEchoWet", 0.9);
     hub.knobs().setKnobById("knobModWheel", 0.456);
-    hub.setInstrumentMaster(40);
+    hub.panel().setInstrumentMaster(40);
     hub.knobs().setKnobById("knobTempo", 100);
     EXPECT_TRUE(rig.port.calls.empty());
     EXPECT_EQ(rig.store.getItem("v3-bench:drumEchoWet"), "0.9");
     EXPECT_EQ(rig.store.getItem("v3-bench:modWheel"), "0.456");
-    EXPECT_EQ(hub.panel->modWheelPercent, 46);
+    EXPECT_EQ(hub.panel().modWheelPercent(), 46);
     EXPECT_EQ(rig.store.getItem("v3-bench:instrumentMaster"), "40");
-    EXPECT_EQ(hub.panel->instrumentMaster, 40);
+    EXPECT_EQ(hub.panel().instrumentMaster(), 40);
 }
 
 TEST(TavrinPanel, InstrumentMasterGlidesStoresAndRefusesNonFiniteValues)
@@ -205,16 +205,16 @@ TEST(TavrinPanel, InstrumentMasterGlidesStoresAndRefusesNonFiniteValues)
     hub.startAudio();
     rig.loop.advanceTo(1500);
     rig.port.calls.clear();
-    hub.setInstrumentMaster(50);
+    hub.panel().setInstrumentMaster(50);
     EXPECT_EQ(rig.port.texts(), std::vector<std::string>{"gain(2,0,2,0.5,1.5,0.01)"});
     EXPECT_EQ(rig.store.getItem("v3-bench:instrumentMaster"), "50");
-    EXPECT_EQ(hub.panel->instrumentMaster, 50);
+    EXPECT_EQ(hub.panel().instrumentMaster(), 50);
 
     rig.port.calls.clear();
     for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()})
-        hub.setInstrumentMaster(bad);
+        hub.panel().setInstrumentMaster(bad);
     EXPECT_TRUE(rig.port.calls.empty());
-    EXPECT_EQ(hub.panel->instrumentMaster, 50);
+    EXPECT_EQ(hub.panel().instrumentMaster(), 50);
     EXPECT_EQ(rig.store.getItem("v3-bench:instrumentMaster"), "50");
 }
 
@@ -222,7 +222,7 @@ TEST(TavrinPanel, ATempoChangeRefreshesTheEchoTimeOnceAudioRuns)
 {
     LiveRig rig;
     auto& hub = rig.make();
-    hub.applyEchoTimes();
+    hub.panel().applyEchoTimes();
     EXPECT_TRUE(rig.port.calls.empty());
     hub.startAudio();
     rig.port.calls.clear();
@@ -237,9 +237,9 @@ TEST(TavrinPanel, TheWheelKnobRoundsItsPositionAndSendsTheWheel)
     hub.startAudio();
     rig.port.calls.clear();
     hub.knobs().setKnobById("knobModWheel", 0.456);
-    EXPECT_EQ(hub.panel->modWheelPercent, 46);
+    EXPECT_EQ(hub.panel().modWheelPercent(), 46);
     EXPECT_EQ(rig.port.texts(), std::vector<std::string>{"synthPost(0,6,0,0.456,0)"});
     EXPECT_EQ(rig.store.getItem("v3-bench:modWheel"), "0.456");
     hub.knobs().setKnobById("knobModWheel", 0.125); // 12.5 rounds half up
-    EXPECT_EQ(hub.panel->modWheelPercent, 13);
+    EXPECT_EQ(hub.panel().modWheelPercent(), 13);
 }

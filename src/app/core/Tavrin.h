@@ -8,9 +8,9 @@
 // Declarations come in feature blocks; each names the file that holds its operations.
 // Features that are objects of their own (the cauldron, automation, drums, the editors,
 // the files, the lens tools, the sets, TWIST IT, the preview player, the slots' sounds, the
-// knob registry) own their state and operations; the hub owns them, hands them out through
-// accessors and never includes their headers here, so that a change to one rebuilds only its
-// own readers.
+// knob registry, the sound panel) own their state and operations; the hub owns them, hands
+// them out through accessors and never includes their headers here, so that a change to one
+// rebuilds only its own readers.
 // Members are declared in construction order: the slots before the transport state and the
 // lock after the state (only the feature objects, private, come after it, the knob registry
 // first: the constructor's knobs are made after all of them).
@@ -56,13 +56,13 @@ class Files;
 class Input;
 class Knobs;
 class Lens;
+class Panel;
 class Preview;
 class Sets;
 class SlotSounds;
 class Transport;
 class Twist;
 struct IdeaState;
-struct PanelState;
 
 class Tavrin {
 public:
@@ -179,16 +179,10 @@ public:
     // the stored value as the user set it. persistRaw writes all the same.
     bool applyingAutomation = false;
 
-    // ------ Panel knobs (src/app/slots/TavrinPanel.cpp)
-    // The pedal, bend, wheel, master level and the pressed keys
-    // (app/slots/PanelState.h).
-    std::unique_ptr<PanelState> panel;
-    // Registers the bend, wheel and drum-echo knobs and restores the wheel, the pedal and
-    // the master level; no apply function runs.
-    void initPanel();
-    void applyEchoTimes();
-    // A value that is not finite changes nothing.
-    void setInstrumentMaster(double v);
+    // ------ The sound panel: the bend, wheel and drum-echo knobs, the master level, the pedal
+    // and the pressed keys (src/app/slots/Panel.h)
+    Panel& panel() { return *panelPart; }
+    const Panel& panel() const { return *panelPart; }
 
     // ------ Drum machine: the voices, the kit, mute and solo, the drum patterns' steps and
     // copies, FM and chip settings, kits and beats, and every drum hit (src/app/drums/Drums.h)
@@ -310,9 +304,6 @@ public:
     // ------ Audio start (src/app/core/TavrinLife.cpp)
     bool audioStarted = false;
 
-    // ------ Live input (src/app/input/TavrinInput.cpp)
-    // The note display's timer is panel->noteDisplayTimer.
-
     // ------ The lock every caller holds
     std::recursive_mutex mutex;
 
@@ -320,6 +311,7 @@ private:
     // The features that are objects of their own, reached through the accessors above;
     // made last, since they are built with the hub, and destroyed first.
     std::unique_ptr<Knobs> knobsPart;
+    std::unique_ptr<Panel> panelPart;
     std::unique_ptr<Automation> automationPart;
     std::unique_ptr<Cauldron> cauldronPart;
     std::unique_ptr<Preview> previewPart;

@@ -18,7 +18,7 @@
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
 #include "app/slots/Knobs.h"
-#include "app/slots/PanelState.h"
+#include "app/slots/Panel.h"
 #include "app/slots/Preview.h"
 #include "app/slots/SlotSounds.h"
 #include "app/transport/Transport.h"
@@ -46,11 +46,10 @@ constexpr EchoKnob kEchoKnobs[] = {
 
 Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks* hooks_,
                std::function<double()> random_)
-    : panel(std::make_unique<PanelState>()),
-      port(port_), loop(loop_), store(store_), hooks(hooks_ ? *hooks_ : ownHooks),
+    : port(port_), loop(loop_), store(store_), hooks(hooks_ ? *hooks_ : ownHooks),
       random(random_ ? std::move(random_) : defaultRandomSource()),
       idea(std::make_unique<IdeaState>()),
-      knobsPart(std::make_unique<Knobs>(*this)),
+      knobsPart(std::make_unique<Knobs>(*this)), panelPart(std::make_unique<Panel>(*this)),
       automationPart(std::make_unique<Automation>(*this)), cauldronPart(std::make_unique<Cauldron>(*this)),
       previewPart(std::make_unique<Preview>(*this)), slotSoundsPart(std::make_unique<SlotSounds>(*this)),
       drumsPart(std::make_unique<Drums>(*this)),
@@ -59,7 +58,7 @@ Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks*
       editPart(std::make_unique<Edit>(*this)), twistPart(std::make_unique<Twist>(*this)),
       transportPart(std::make_unique<Transport>(*this)), inputPart(std::make_unique<Input>(*this))
 {
-    initPanel();
+    panelPart->initPanel();
 
     for (int i = 0; i < 4; ++i) {
         slots[static_cast<std::size_t>(i)].id = i + 1;
@@ -101,7 +100,7 @@ void Tavrin::startAudio()
     };
 
     port.tempo(transport().bpm());
-    port.gain(GainNode::InstrumentMaster, 0, ParamOp::SetValue, panel->instrumentMaster / 100, 0, 0);
+    port.gain(GainNode::InstrumentMaster, 0, ParamOp::SetValue, panel().instrumentMaster() / 100, 0, 0);
     port.gain(GainNode::DrumBus, 0, ParamOp::SetValue, drums().drumVolume() / 100, 0, 0);
     for (int v = 0; v < 11; ++v)
         port.gain(GainNode::DrumSend, v, ParamOp::SetValue,
@@ -124,8 +123,8 @@ void Tavrin::startAudio()
 
     tv8OnSynthReady();
 
-    input().sendModWheel(panel->modWheelPercent / 100, true);
-    input().setSustain(panel->sustain, true);
+    input().sendModWheel(panel().modWheelPercent() / 100, true);
+    input().setSustain(panel().sustain(), true);
 
     drums().efmApplyDrumMute();
     for (int v = 0; v < 11; ++v)

@@ -18,7 +18,7 @@
 #include "app/lens/Lens.h"
 #include "app/slots/Knob.h"
 #include "app/slots/Knobs.h"
-#include "app/slots/PanelState.h"
+#include "app/slots/Panel.h"
 #include "app/slots/Preview.h"
 #include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
@@ -99,7 +99,7 @@ void Files::clearAll()
     hub.saveSlotMix();
     hub.applyMutes();
 
-    hub.setInstrumentMaster(fresh.hub.panel->instrumentMaster);
+    hub.panel().setInstrumentMaster(fresh.hub.panel().instrumentMaster());
     hub.input().releaseBend();
     hub.input().sendModWheel(0, false);
     hub.input().setSustain(false, false);

@@ -19,7 +19,7 @@
 #include "app/input/Input.h"
 #include "app/slots/Knob.h"
 #include "app/slots/Knobs.h"
-#include "app/slots/PanelState.h"
+#include "app/slots/Panel.h"
 #include "app/transport/Transport.h"
 #include "model/Segment.h"
 #include "project/Project.h"
@@ -179,7 +179,7 @@ project::Project Files::projectCapture()
     m.loopTo = hub.transport().loopHi();
     m.keyRoot = whole(hub.edit().keyRoot());
     m.keyScale = whole(hub.edit().keyScale());
-    m.master = hub.panel->instrumentMaster;
+    m.master = hub.panel().instrumentMaster();
 
     for (std::size_t i = 0; i < 4; ++i) {
         const TavrinSlot& s = hub.slots[i];
@@ -290,7 +290,7 @@ project::Report Files::projectApply(const project::Project& record)
     for (int i = 0; i < 4; ++i)
         hub.setSlotGain(i);
     hub.saveSlotMix();
-    hub.setInstrumentMaster(m.master);
+    hub.panel().setInstrumentMaster(m.master);
     hub.input().releaseBend();
     hub.input().sendModWheel(0, false);
     hub.input().setSustain(false, false);

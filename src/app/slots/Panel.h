@@ -22,20 +22,20 @@ public:
     double instrumentMaster() const { return masterPercent; }
     // The pressed keys, 0..127, and whether one is lit on the keyboard.
     const std::set<int>& highlightedKeys() const { return keys; }
-    bool keyLit(int note) const { return keys.count(note) != 0; }
+    bool isHighlighted(int note) const { return keys.count(note) != 0; }
 
     // ------ Putting the performance state in place as it stands: the live input as keys and
     // the pedal move, the mix as it ends what sounds, and the tests. Nothing is sent.
     void putSustain(bool down) { pedalDown = down; }
-    void putKey(int note, bool lit)
+    void putHighlighted(int note, bool lit)
     {
         if (lit)
             keys.insert(note);
         else
             keys.erase(note);
     }
-    void putKeys(std::set<int> notes) { keys = std::move(notes); }
-    void clearKeys() { keys.clear(); }
+    void putHighlightedKeys(std::set<int> notes) { keys = std::move(notes); }
+    void clearHighlightedKeys() { keys.clear(); }
 
     // ------ The panel's knobs and level (src/app/slots/TavrinPanel.cpp)
     // Registers the bend, wheel and drum-echo knobs and restores the wheel, the pedal and

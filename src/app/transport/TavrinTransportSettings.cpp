@@ -2,6 +2,7 @@
 // range and chain flag that make playback cycle through patterns, the bank click, and the
 // pattern selection that copy and paste work on.
 // Every function here runs with the hub's lock held.
+#include "app/slots/Panel.h"
 #include "app/transport/Transport.h"
 
 #include <cmath>
@@ -49,7 +50,7 @@ void Transport::initTempo()
                                                hub.port.tempo(v);
                                            else
                                                hub.port.holdTempo(v);
-                                           hub.applyEchoTimes();
+                                           hub.panel().applyEchoTimes();
                                            hub.slotSounds().delaySyncFollow();
                                            hub.persist("seqTempo", v);
                                        });
