@@ -10,6 +10,7 @@
 #include "GuiInit.h"
 #include "app/automation/Automation.h"
 #include "app/base/Tavrin.h"
+#include "app/slots/Knobs.h"
 #include "app/transport/Transport.h"
 #include "gui/GuiRig.h"
 #include "gui/sections/automation/AutoSection.h"
@@ -92,7 +93,7 @@ void PadCardRefresh(benchmark::State& state)
     for (auto _ : state) {
         if (moving) {
             x = x > 0.9 ? -1 : x + 0.01; // automation moving one pad every tick
-            hub.setKnobById("knobPadToneX", x);
+            hub.knobs().setKnobById("knobPadToneX", x);
         }
         card.refresh(hub, moving);
     }

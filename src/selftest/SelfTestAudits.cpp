@@ -10,7 +10,7 @@
 
 #include "app/base/Tavrin.h"
 #include "app/drums/Drums.h"
-#include "app/slots/KnobsState.h"
+#include "app/slots/Knobs.h"
 #include "app/slots/SlotSounds.h"
 #include "app/transport/Transport.h"
 #include "gui/page/TavrinView.h"
@@ -502,8 +502,8 @@ void SelfTest::addAuditSteps()
             hooks.refresh = refreshAll;
             hooks.afterPasses = [&] {
                 knobsOk = lockedHub([](app::Tavrin& hub) {
-                    for (const auto& id : hub.knobsState->knobOrder) {
-                        const app::Knob* k = hub.knob(id);
+                    for (const auto& id : hub.knobs().knobOrder()) {
+                        const app::Knob* k = hub.knobs().knob(id);
                         if (k == nullptr)
                             continue;
                         if (!std::isfinite(k->value) || k->value < k->min - 1e-9 || k->value > k->max + 1e-9)

@@ -12,7 +12,8 @@
 #include "app/gen/Gen.h"
 #include "app/input/Input.h"
 #include "app/sets/Sets.h"
-#include "app/slots/PanelState.h"
+#include "app/slots/Knobs.h"
+#include "app/slots/Panel.h"
 #include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
 #include "gui/page/TavrinView.h"
@@ -269,13 +270,13 @@ void SelfTest::addAutomationSteps()
     });
 
     add("MOD WHEEL: its knob moves the head's slider (automation / MIDI)", 300, [lockedHub] {
-        lockedHub([](app::Tavrin& hub) { hub.setKnobById("knobModWheel", 0.6); });
+        lockedHub([](app::Tavrin& hub) { hub.knobs().setKnobById("knobModWheel", 0.6); });
         return juce::String();
     });
 
     // The 30 Hz refresh of the global controls has moved the slider during the pause.
     add("MOD WHEEL slider follows", 300, [vp, lockedHub] {
-        const double perf = lockedHub([](app::Tavrin& hub) { return hub.panel->modWheelPercent; });
+        const double perf = lockedHub([](app::Tavrin& hub) { return hub.panel().modWheelPercent(); });
         const double s = vp->globals->modWheel.getValue();
         if (std::abs(s - 0.6) <= 1e-6 && perf == 60)
             return juce::String();

@@ -9,7 +9,7 @@
 #include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
-#include "app/slots/PanelState.h"
+#include "app/slots/Panel.h"
 #include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
 #include "gui/page/TavrinView.h"
@@ -87,7 +87,7 @@ void SelfTest::addDevelopSteps()
             auto playZ = [&] {
                 v.keyPressed(juce::KeyPress('z', juce::ModifierKeys(), 'z'));
                 const int lit = lockedHub([](app::Tavrin& hub) {
-                    return hub.panel->highlightedKeys.empty() ? -1 : *hub.panel->highlightedKeys.begin();
+                    return hub.panel().highlightedKeys().empty() ? -1 : *hub.panel().highlightedKeys().begin();
                 });
                 v.keyStateChanged(false);
                 return lit;

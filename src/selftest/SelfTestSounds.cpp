@@ -14,6 +14,7 @@
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
 #include "app/slots/Knob.h"
+#include "app/slots/Knobs.h"
 #include "app/slots/SlotSounds.h"
 #include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
@@ -190,7 +191,7 @@ void SelfTest::addSoundSteps()
             lockedHub([](app::Tavrin& hub) {
                 for (int pad = 0; pad < 4; ++pad)
                     for (int axis = 0; axis < 2; ++axis)
-                        if (app::Knob* k = hub.knob(app::padKnobId(pad, axis == 1)))
+                        if (app::Knob* k = hub.knobs().knob(app::padKnobId(pad, axis == 1)))
                             k->set(kPadSpots[pad][axis], false);
             });
             const std::string kept = lockedHub([](app::Tavrin& hub) { return hub.slotSounds().soundKeep().name; });

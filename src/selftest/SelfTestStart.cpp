@@ -11,7 +11,8 @@
 #include "app/input/Input.h"
 #include "app/sets/Sets.h"
 #include "app/slots/Knob.h"
-#include "app/slots/PanelState.h"
+#include "app/slots/Knobs.h"
+#include "app/slots/Panel.h"
 #include "app/transport/Transport.h"
 #include "gui/page/TavrinView.h"
 #include "gui/widgets/Knobs.h"
@@ -264,7 +265,7 @@ void SelfTest::addStartSteps()
             DrumSection& d = *v.drums;
             auto state = [&](bool wantOn) {
                 const double value = lockedHub([](app::Tavrin& hub) {
-                    const app::Knob* k = hub.knob("knobDrumEchoOn");
+                    const app::Knob* k = hub.knobs().knob("knobDrumEchoOn");
                     return k ? k->value : std::nan("");
                 });
                 if (wantOn)
@@ -273,7 +274,7 @@ void SelfTest::addStartSteps()
             };
             auto wet = [&] {
                 return lockedHub([](app::Tavrin& hub) {
-                    const app::Knob* k = hub.knob("knobDrumEchoWet");
+                    const app::Knob* k = hub.knobs().knob("knobDrumEchoWet");
                     return k ? k->value : std::nan("");
                 });
             };
@@ -318,7 +319,7 @@ void SelfTest::addStartSteps()
 
     add("computer keyboard plays (Z = C1) and lets go", 200, [vp, lockedHub] {
         TavrinView& v = *vp;
-        auto lit = [&] { return lockedHub([](app::Tavrin& hub) { return hub.panel->highlightedKeys.count(24) > 0; }); };
+        auto lit = [&] { return lockedHub([](app::Tavrin& hub) { return hub.panel().highlightedKeys().count(24) > 0; }); };
         v.keyPressed(juce::KeyPress('z', juce::ModifierKeys(), 'z'));
         const bool played = lit();
         v.keyStateChanged(false);

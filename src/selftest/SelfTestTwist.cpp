@@ -12,6 +12,7 @@
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
 #include "app/slots/Knob.h"
+#include "app/slots/Knobs.h"
 #include "app/slots/SlotSounds.h"
 #include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
@@ -469,7 +470,7 @@ void SelfTest::addTwistSteps()
                 refreshBoth();
                 clean = !b.edited && !player.soundText.endsWith("*");
                 ctx.act([](app::Tavrin& hub) {
-                    if (app::Knob* k = hub.knob(app::padKnobId(0, false)))
+                    if (app::Knob* k = hub.knobs().knob(app::padKnobId(0, false)))
                         k->set(0.55, false);
                 });
                 refreshBoth();

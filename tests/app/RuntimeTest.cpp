@@ -19,6 +19,7 @@
 #include "app/core/Runtime.h"
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"
+#include "app/slots/Knobs.h"
 #include "app/slots/SlotSounds.h"
 #include "app/transport/Transport.h"
 #include "audio/AudioEngine.h"
@@ -343,7 +344,7 @@ TEST(Runtime, TheLiveRuntimeDrivesTheBridgeAtTheHubsTempoAndTakesANewEngine)
     EXPECT_TRUE(rt.hub().slots[3].ready);
     {
         std::lock_guard lock(rt.hub().mutex);
-        rt.hub().setKnobById("knobTempo", 90);
+        rt.hub().knobs().setKnobById("knobTempo", 90);
     }
     EXPECT_TRUE(waitFor([&] {
         std::lock_guard lock(first->graph.mutex());

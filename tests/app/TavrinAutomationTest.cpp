@@ -17,8 +17,8 @@
 #include "app/base/Tavrin.h"
 #include "app/input/Input.h"
 #include "app/sets/Sets.h"
-#include "app/slots/KnobsState.h"
-#include "app/slots/PanelState.h"
+#include "app/slots/Knobs.h"
+#include "app/slots/Panel.h"
 #include "app/slots/SlotSounds.h"
 #include "app/transport/Transport.h"
 #include "model/Json.h"
@@ -99,7 +99,7 @@ struct AutoRig {
         return pattern(number, slot).ensureAutoLane(id).points;
     }
 
-    double knob(const std::string& id) { return hub->knob(id)->value; }
+    double knob(const std::string& id) { return hub->knobs().knob(id)->value; }
 };
 
 Points filled(double v)
@@ -149,7 +149,7 @@ TEST(TavrinAutomation, SixteenParametersInListingOrder)
         EXPECT_EQ(p.group + " " + p.label, r.name) << r.id;
         EXPECT_EQ(p.name, r.name) << r.id;
         EXPECT_EQ(p.shortName, r.shortName) << r.id;
-        EXPECT_EQ(p.knob, hub.knob(r.id)) << r.id;
+        EXPECT_EQ(p.knob, hub.knobs().knob(r.id)) << r.id;
     }
 }
 
@@ -158,9 +158,9 @@ TEST(TavrinAutomation, WrappedKnobsStillDoTheirOwnWork)
     AutoRig rig;
     Tavrin& hub = rig.make();
     hub.startAudio();
-    hub.setKnobById("knobDrumEchoOn", 1);
+    hub.knobs().setKnobById("knobDrumEchoOn", 1);
     rig.port.calls.clear();
-    hub.setKnobById("knobDrumEchoWet", 0.4);
+    hub.knobs().setKnobById("knobDrumEchoWet", 0.4);
     EXPECT_EQ(rig.port.texts("drumEcho"), (std::vector<std::string>{"drumEcho(4,0.4)"}));
     EXPECT_EQ(rig.store.getItem("v3-bench:drumEchoWet"), "0.4");
 }
@@ -291,11 +291,11 @@ TEST(TavrinAutomation, APaintedSmoothLaneSetsTheWheelButNotTheStoredWheel)
 
     hub.automation().applyAutomationForStep(2, 6); // index 5
     EXPECT_DOUBLE_EQ(rig.knob("knobModWheel"), 0.4);
-    EXPECT_EQ(hub.panel->modWheelPercent, 40);
+    EXPECT_EQ(hub.panel().modWheelPercent(), 40);
     EXPECT_EQ(rig.port.texts("synthPost"), (std::vector<std::string>{"synthPost(0,6,0,0.4,0)"}));
     EXPECT_EQ(rig.hooks.log, (std::vector<std::string>{"knob knobModWheel"}));
     EXPECT_EQ(rig.store.getItem("v3-bench:modWheel"), "0.1");
-    EXPECT_FALSE(hub.knobsState->applyingAutomation);
+    EXPECT_FALSE(hub.applyingAutomation);
 
     // Other patterns have nothing; a step outside 1..16 plays nothing.
     for (const double step : {0.0, 17.0, 2.5, double(NAN)})
@@ -311,7 +311,7 @@ TEST(TavrinAutomation, AnEchoDivisionValueOfAHalfIsTheEighthTriplet)
     hub.automation().addAutomationLane("knobDrumEchoDiv");
     hub.automation().paintLanePointIn("knobDrumEchoDiv", 1, 0, 0.5);
     hub.automation().applyAutomationForStep(1, 1);
-    const tv8::app::Knob& k = *hub.knob("knobDrumEchoDiv");
+    const tv8::app::Knob& k = *hub.knobs().knob("knobDrumEchoDiv");
     EXPECT_EQ(k.value, 2.5);
     EXPECT_EQ(k.format(k.value), "1/8T");
 }
@@ -382,18 +382,18 @@ TEST(TavrinAutomation, WithRecMovingAPadMakesItsLaneButTheWheelNeedsOne)
     hub.transport().startSequencer();
     rig.toStep(3);
     rig.hooks.log.clear();
-    hub.setKnobById("knobPadToneX", 0.5);
+    hub.knobs().setKnobById("knobPadToneX", 0.5);
     const AutoLane* lane = hub.automation().findLane("knobPadToneX");
     ASSERT_NE(lane, nullptr);
     EXPECT_EQ(lane->lastWrite, rig.loop.wallBase + std::floor(rig.loop.now));
     EXPECT_EQ(rig.pattern(1).autoLane("knobPadToneX")->points[2], 0.75); // (v + 1) / 2
-    hub.setKnobById("knobPadToneX", -1);
+    hub.knobs().setKnobById("knobPadToneX", -1);
     EXPECT_EQ(rig.pattern(1).autoLane("knobPadToneX")->points[2], 0.0);
     EXPECT_EQ(rig.hooks.log, (std::vector<std::string>{"renderAutoLanes", "visual knobPadToneX first",
                                                        "knob knobPadToneX", "visual knobPadToneX",
                                                        "knob knobPadToneX"}));
 
-    hub.setKnobById("knobModWheel", 0.3);
+    hub.knobs().setKnobById("knobModWheel", 0.3);
     EXPECT_EQ(hub.automation().findLane("knobModWheel"), nullptr);
     EXPECT_EQ(rig.pattern(1).autoLane("knobModWheel"), nullptr);
 
@@ -421,7 +421,7 @@ TEST(TavrinAutomation, WithoutRecOnlyAHeldControlWritesAtEachStepChange)
 
     // Held, the control writes step 2 at once and steps 3, 4 and 5 as they come, while
     // playback leaves it alone.
-    hub.setKnobById("knobModWheel", 0.6);
+    hub.knobs().setKnobById("knobModWheel", 0.6);
     hub.automation().automationTouch("knobModWheel", true);
     EXPECT_EQ(rig.hooks.log.back(), "visual knobModWheel");
     rig.toStep(5);
@@ -458,7 +458,7 @@ TEST(TavrinAutomation, PlaybackLeavesALaneAloneForAQuarterSecondAfterARecWrite)
     rig.toStep(2);
     EXPECT_EQ(rig.knob("knobModWheel"), 0.9);
 
-    hub.setKnobById("knobModWheel", 0.2);
+    hub.knobs().setKnobById("knobModWheel", 0.2);
     const double written = rig.loop.now;
     EXPECT_EQ(rig.pattern(1).autoLane("knobModWheel")->points[1], 0.2);
     int held = 0;
@@ -501,7 +501,7 @@ TEST(TavrinAutomation, AnEchoWetLaneSetsTheWetLevelStepByStep)
 {
     AutoRig rig;
     Tavrin& hub = rig.make();
-    hub.setKnobById("knobDrumEchoOn", 1);
+    hub.knobs().setKnobById("knobDrumEchoOn", 1);
     hub.automation().addAutomationLane("knobDrumEchoWet");
     Points& p = rig.points("knobDrumEchoWet", 1);
     for (int i = 0; i < 16; i += 2)
@@ -597,7 +597,7 @@ TEST(TavrinAutomation, ALaneReadFromAFileKeepsItsOwnMembersThroughEveryEdit)
     hub.input().setRecArmed(true);
     hub.transport().startSequencer();
     rig.toStep(2);
-    hub.setKnobById("knobModWheel", 1);
+    hub.knobs().setKnobById("knobModWheel", 1);
     EXPECT_EQ(extrasOf(rig.pattern(1)), extras);
     EXPECT_EQ(rig.pattern(1).autoLane("knobModWheel")->points[1], 1.0);
     hub.automation().removeAutomationLane("knobModWheel");
@@ -615,7 +615,7 @@ TEST(TavrinAutomation, TheHarnessEchoFollowsAWetLaneStepByStep)
     std::array<double, 16> lane{};
     {
         std::lock_guard lock(hub.mutex);
-        hub.setKnobById("knobDrumEchoOn", 1);
+        hub.knobs().setKnobById("knobDrumEchoOn", 1);
         hub.automation().addAutomationLane("knobDrumEchoWet");
         Points& p = hub.slots[0].song[0]->ensureAutoLane("knobDrumEchoWet").points;
         for (std::size_t i = 0; i < 16; ++i)

@@ -18,7 +18,8 @@
 #include "app/input/Input.h"
 #include "app/lens/Lens.h"
 #include "app/slots/Knob.h"
-#include "app/slots/PanelState.h"
+#include "app/slots/Knobs.h"
+#include "app/slots/Panel.h"
 #include "app/transport/Transport.h"
 #include "model/Json.h"
 #include "model/PatternJson.h"
@@ -68,11 +69,11 @@ struct Dirty : tv8test::HubRig {
         h.drums().drumSetParam(4, "tune", 5);
         h.drums().drumToggleMute(3);
         h.drums().putSelectedVoice(6);
-        h.setInstrumentMaster(40);
+        h.panel().setInstrumentMaster(40);
         h.setSlotVol(1, 0.3);
         h.input().sendModWheel(0.7, false);
         h.input().setSustain(true, false);
-        if (auto* k = h.knob("knobDrumEchoFb"))
+        if (auto* k = h.knobs().knob("knobDrumEchoFb"))
             k->set(0.9, false);
         h.xfStamp.count = 40;
     }
@@ -122,12 +123,12 @@ TEST(Clear, ClearAllGivesWhatAFreshHubHolds)
     EXPECT_EQ(h.drums().chip().on, f.drums().chip().on);
     for (const char* id : {"knobDrumEchoDiv", "knobDrumEchoFb", "knobDrumEchoTone", "knobDrumEchoWow",
                            "knobDrumEchoWet", "knobDrumEchoOn"}) {
-        ASSERT_TRUE(h.knob(id) && f.knob(id)) << id;
-        EXPECT_EQ(h.knob(id)->value, f.knob(id)->value) << id;
+        ASSERT_TRUE(h.knobs().knob(id) && f.knobs().knob(id)) << id;
+        EXPECT_EQ(h.knobs().knob(id)->value, f.knobs().knob(id)->value) << id;
     }
-    EXPECT_EQ(h.panel->instrumentMaster, f.panel->instrumentMaster);
-    EXPECT_EQ(h.panel->modWheelPercent, f.panel->modWheelPercent);
-    EXPECT_EQ(h.panel->sustain, f.panel->sustain);
+    EXPECT_EQ(h.panel().instrumentMaster(), f.panel().instrumentMaster());
+    EXPECT_EQ(h.panel().modWheelPercent(), f.panel().modWheelPercent());
+    EXPECT_EQ(h.panel().sustain(), f.panel().sustain());
     EXPECT_EQ(d.store.getItem(Files::sessionStoreKey()).value_or(""), text(h));
 }
 
@@ -379,14 +380,14 @@ TEST(Clear, DrumSoundFromSetsTheEchoKnobsVoiceZeroAndSavesFmLater)
     Tavrin& h = d.h();
     tv8test::HubRig src;
     Tavrin& s = src.make();
-    if (auto* k = s.knob("knobDrumEchoFb"))
+    if (auto* k = s.knobs().knob("knobDrumEchoFb"))
         k->set(0.12, false);
     d.store.removeItem("v3-bench:drumFm.v2");
     h.drums().putSelectedVoice(5);
     const double t0 = d.loop.now;
     h.files().clearDrumSoundFrom(s);
     EXPECT_EQ(h.drums().selectedVoice(), 0);
-    EXPECT_EQ(h.knob("knobDrumEchoFb")->value, 0.12);
+    EXPECT_EQ(h.knobs().knob("knobDrumEchoFb")->value, 0.12);
     EXPECT_FALSE(d.store.getItem("v3-bench:drumFm.v2"));
     d.loop.advanceTo(t0 + 299);
     EXPECT_FALSE(d.store.getItem("v3-bench:drumFm.v2"));

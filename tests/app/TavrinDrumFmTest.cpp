@@ -8,7 +8,6 @@
 #include "DrumTestUtil.h"
 #include "app/drums/Drums.h"
 #include "app/slots/Knob.h"
-#include "app/slots/KnobsState.h"
 #include "sounds/DrumSettings.h"
 
 using tv8test::DrumRig;
@@ -68,7 +67,7 @@ TEST(TavrinDrumFm, KnobMovesWriteTheStoredTextOnce300MsAfterTheLast)
         EXPECT_TRUE(sameFm(back[static_cast<std::size_t>(v)], hub.drums().fm()[static_cast<std::size_t>(v)])) << v;
     EXPECT_EQ(back[0].pEnv, 25);
 
-    hub.knobsState->applyingAutomation = true;
+    hub.applyingAutomation = true;
     rig.store.removeItem("v3-bench:drumFm.v2");
     hub.drums().drumFmSave();
     rig.loop.advanceTo(6000);
@@ -214,7 +213,7 @@ TEST(TavrinDrumFm, SetDrumChipSendsAndWritesOnlyAChange)
     EXPECT_TRUE(rig.port.calls.empty());
     EXPECT_FALSE(rig.item("drumChip.v1").has_value());
 
-    hub.knobsState->applyingAutomation = true; // written all the same
+    hub.applyingAutomation = true; // written all the same
     hub.drums().setDrumChip({true, 0.5, 0.33, 0.3});
     EXPECT_EQ(rig.port.texts(), (std::vector<std::string>{"drumChip(1,0.5,0.33,0.3)"}));
     EXPECT_EQ(rig.item("drumChip.v1"), R"({"on":true,"era":0.5,"bits":0.33,"rate":0.3})");

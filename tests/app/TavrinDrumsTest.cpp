@@ -6,8 +6,6 @@
 
 #include "DrumTestUtil.h"
 #include "app/drums/Drums.h"
-#include "app/slots/KnobsState.h"
-#include "app/slots/PanelState.h"
 #include "app/transport/Transport.h"
 
 using tv8test::DrumRig;
@@ -126,7 +124,7 @@ TEST(TavrinDrums, SetParamSendsTheVoiceAndPersistsKnownNamesOnly)
     EXPECT_EQ(hub.drums().params()[1].send, 0.25);
     EXPECT_EQ(rig.store.toJson(), before);
 
-    hub.knobsState->applyingAutomation = true;
+    hub.applyingAutomation = true;
     hub.drums().drumSetParam(0, "level", 0.5);
     EXPECT_EQ(hub.drums().params()[0].level, 0.5);
     EXPECT_FALSE(rig.item("drum.BD.level").has_value());
@@ -194,14 +192,14 @@ TEST(TavrinDrums, TheKitIsSilencedByItsMuteOrBySlotSoloUnlessItIsSoloedToo)
     EXPECT_EQ(rig.port.texts("gain").back(), "gain(3,0,2,0.7,1,0.01)");
     EXPECT_EQ(rig.item("drumSolo"), "1");
 
-    hub.knobsState->applyingAutomation = true; // the kit flags are written all the same
+    hub.applyingAutomation = true; // the kit flags are written all the same
     hub.drums().efmToggleDrumMute();
     EXPECT_TRUE(hub.drums().drumsSilenced());
     EXPECT_EQ(rig.port.texts("gain").back(), "gain(3,0,2,0,1,0.01)");
     EXPECT_EQ(rig.item("drumMuted"), "1");
     hub.drums().efmToggleDrumMute();
     EXPECT_EQ(rig.item("drumMuted"), "0");
-    hub.knobsState->applyingAutomation = false;
+    hub.applyingAutomation = false;
 
     rig.port.calls.clear();
     hub.drums().setDrumVolume(55.5);

@@ -17,7 +17,8 @@
 
 #include "app/LiveInputTestUtil.h"
 #include "app/input/Input.h"
-#include "app/slots/PanelState.h"
+#include "app/slots/Knobs.h"
+#include "app/slots/Panel.h"
 #include "model/Json.h"
 #include "model/ScriptNumber.h"
 
@@ -66,14 +67,14 @@ TEST(TavrinInput, EveryFixtureMessageOnAFreshHub)
         for (const auto& c : row.get("calls")->arr)
             calls.push_back(c.str);
         EXPECT_EQ(rig.port.texts(), calls);
-        EXPECT_EQ(hub.knob("knobPitchBend")->value, row.get("bend")->num);
-        EXPECT_EQ(hub.knob("knobModWheel")->value, row.get("wheel")->num);
-        EXPECT_EQ(hub.panel->modWheelPercent, tv8::model::jsRound(100 * row.get("wheel")->num));
-        EXPECT_EQ(hub.panel->sustain, row.get("sustain")->b);
+        EXPECT_EQ(hub.knobs().knob("knobPitchBend")->value, row.get("bend")->num);
+        EXPECT_EQ(hub.knobs().knob("knobModWheel")->value, row.get("wheel")->num);
+        EXPECT_EQ(hub.panel().modWheelPercent(), tv8::model::jsRound(100 * row.get("wheel")->num));
+        EXPECT_EQ(hub.panel().sustain(), row.get("sustain")->b);
         std::set<int> keys;
         for (const auto& k : row.get("keys")->arr)
             keys.insert(static_cast<int>(k.num));
-        EXPECT_EQ(hub.panel->highlightedKeys, keys);
+        EXPECT_EQ(hub.panel().highlightedKeys(), keys);
         std::map<std::string, std::string> writes;
         for (const auto& [k, v] : row.get("store")->obj)
             writes[k] = v.str;
@@ -120,8 +121,8 @@ TEST(TavrinInput, AnyShortOrLongMessageIsHandledAndOnlyThreeBytesAreRead)
     ASSERT_TRUE(guarded.ok());
     unsigned char* m = guarded.bytes();
     auto fresh = [&] {
-        hub.panel->highlightedKeys.clear();
-        hub.panel->sustain = false;
+        hub.panel().clearHighlightedKeys();
+        hub.panel().putSustain(false);
         rig.port.calls.clear();
     };
     const unsigned char data[] = {0x00, 0x01, 0x3C, 0x40, 0x7F, 0x80, 0xC1, 0xFF};
@@ -148,7 +149,7 @@ TEST(TavrinInput, AnyShortOrLongMessageIsHandledAndOnlyThreeBytesAreRead)
         }
     }
     // Masked notes never leave the keyboard's range.
-    for (int k : hub.panel->highlightedKeys)
+    for (int k : hub.panel().highlightedKeys())
         EXPECT_TRUE(k >= 0 && k <= 127);
 }
 
@@ -169,8 +170,8 @@ TEST(TavrinInput, AllNotesOffReleasesHeldKeysLiftsThePedalAndClearsEveryReadySlo
     EXPECT_EQ(posts(rig.port), (std::vector<std::string>{"synthPost(0,1,60,0,0)", "synthPost(0,1,64,0,0)",
                                                          "synthPost(0,7,0,0,0)", "synthPost(0,2,0,0,0)",
                                                          "synthPost(1,2,0,0,0)", "synthPost(3,2,0,0,0)"}));
-    EXPECT_TRUE(hub.panel->highlightedKeys.empty());
-    EXPECT_FALSE(hub.panel->sustain);
+    EXPECT_TRUE(hub.panel().highlightedKeys().empty());
+    EXPECT_FALSE(hub.panel().sustain());
     EXPECT_TRUE(rig.writesSince(before).empty()); // the pedal's release is not stored
     ASSERT_EQ(rig.hooks.of("clear").size(), 1u);
     EXPECT_EQ(rig.hooks.log.back().what, "clear");
@@ -185,12 +186,12 @@ TEST(TavrinInput, ASilencedSlotLightsTheKeyButPlaysNothingAndStillReleases)
     hub.setSlotMute(0, true);
     rig.port.calls.clear();
     rig.midi({0x90, 60, 100});
-    EXPECT_EQ(hub.panel->highlightedKeys, std::set<int>{60});
+    EXPECT_EQ(hub.panel().highlightedKeys(), std::set<int>{60});
     EXPECT_TRUE(posts(rig.port).empty());
     EXPECT_TRUE(rig.hooks.of("display").empty());
     rig.midi({0x80, 60, 0});
     EXPECT_EQ(posts(rig.port), std::vector<std::string>{"synthPost(0,1,60,0,0)"});
-    EXPECT_TRUE(hub.panel->highlightedKeys.empty());
+    EXPECT_TRUE(hub.panel().highlightedKeys().empty());
 }
 
 TEST(TavrinInput, BeforeAudioTheModelChangesButNothingIsPosted)
@@ -204,13 +205,13 @@ TEST(TavrinInput, BeforeAudioTheModelChangesButNothingIsPosted)
     rig.midi({0xD0, 64});
     hub.input().releaseVoice(std::nullopt, std::nullopt);
     EXPECT_TRUE(rig.port.calls.empty());
-    EXPECT_EQ(hub.panel->highlightedKeys, std::set<int>{60});
-    EXPECT_EQ(hub.knob("knobPitchBend")->value, 8191.0 / 8192);
-    EXPECT_EQ(hub.panel->modWheelPercent, 50);
+    EXPECT_EQ(hub.panel().highlightedKeys(), std::set<int>{60});
+    EXPECT_EQ(hub.knobs().knob("knobPitchBend")->value, 8191.0 / 8192);
+    EXPECT_EQ(hub.panel().modWheelPercent(), 50);
     EXPECT_EQ(rig.store.getItem("v3-bench:modWheel"), tv8::json::jsNumber(64.0 / 127));
-    EXPECT_TRUE(hub.panel->sustain);
+    EXPECT_TRUE(hub.panel().sustain());
     EXPECT_TRUE(rig.hooks.of("display").empty()); // no voice started, no display timer
-    EXPECT_TRUE(rig.loop.timers.count(hub.panel->noteDisplayTimer) == 0);
+    EXPECT_TRUE(rig.loop.timers.count(hub.input().noteDisplayTimer()) == 0);
 }
 
 TEST(TavrinInput, NotesOutsideTheKeyboardPlayButAreNotPressedKeys)
@@ -224,16 +225,16 @@ TEST(TavrinInput, NotesOutsideTheKeyboardPlayButAreNotPressedKeys)
     hub.input().noteOff(200);
     hub.input().highlightKey(128, true);
     hub.input().highlightKey(-3, true);
-    EXPECT_TRUE(hub.panel->highlightedKeys.empty());
+    EXPECT_TRUE(hub.panel().highlightedKeys().empty());
     EXPECT_TRUE(rig.hooks.of("key").empty());
     EXPECT_EQ(posts(rig.port), (std::vector<std::string>{"synthPost(0,0,128,0.7874015748031497,0)",
                                                          "synthPost(0,0,-1,1,0)", "synthPost(0,1,200,0,0)"}));
     // The views' highlight changes the keys and plays nothing.
     rig.port.calls.clear();
     hub.input().highlightKey(61, true);
-    EXPECT_EQ(hub.panel->highlightedKeys, std::set<int>{61});
+    EXPECT_EQ(hub.panel().highlightedKeys(), std::set<int>{61});
     hub.input().highlightKey(61, false);
-    EXPECT_TRUE(hub.panel->highlightedKeys.empty());
+    EXPECT_TRUE(hub.panel().highlightedKeys().empty());
     EXPECT_TRUE(rig.port.calls.empty());
 }
 
@@ -256,9 +257,9 @@ TEST(TavrinInput, PerformanceControlsPostToTheSelectedSlotAndPersistUnlessAsked)
     EXPECT_EQ(rig.store.getItem("v3-bench:modWheel"), "1.7"); // the unclamped value
     hub.input().sendModWheel(-0.5, true);
     EXPECT_EQ(rig.store.getItem("v3-bench:modWheel"), "1.7");
-    hub.setKnobById("knobPitchBend", 0.5);
+    hub.knobs().setKnobById("knobPitchBend", 0.5);
     hub.input().releaseBend();
-    EXPECT_EQ(hub.knob("knobPitchBend")->value, 0);
+    EXPECT_EQ(hub.knobs().knob("knobPitchBend")->value, 0);
     EXPECT_EQ(rig.hooks.of("knob").size(), 2u);
     EXPECT_EQ(posts(rig.port),
               (std::vector<std::string>{"synthPost(2,7,0,1,0)", "synthPost(2,7,0,0,0)", "synthPost(2,7,0,0,0)",

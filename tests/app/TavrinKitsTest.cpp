@@ -9,7 +9,7 @@
 #include "DrumTestUtil.h"
 #include "app/drums/Drums.h"
 #include "app/slots/Knob.h"
-#include "app/slots/PanelState.h"
+#include "app/slots/Knobs.h"
 #include "app/transport/Transport.h"
 #include "sounds/DrumSettings.h"
 #include "sounds/DrumTables.h"
@@ -68,8 +68,8 @@ TEST(TavrinKits, NoKitGivesEveryVoiceItsFactorySoundAndTheEchoKnobsTheirDefaults
         rig.stored("drumEchoFb", "0.6"); // the registered default is the stored setting
         auto& hub = rig.make();
         hub.drums().drumLoadKit(1);
-        hub.setKnobById("knobDrumEchoDiv", 2);
-        hub.setKnobById("knobDrumEchoTone", 0.9);
+        hub.knobs().setKnobById("knobDrumEchoDiv", 2);
+        hub.knobs().setKnobById("knobDrumEchoTone", 0.9);
         hub.drums().drumFmSetAlgo(4, 3);
         rig.hooks.knobIds.clear();
         rig.hooks.fmPanel = 0;
@@ -89,7 +89,7 @@ TEST(TavrinKits, NoKitGivesEveryVoiceItsFactorySoundAndTheEchoKnobsTheirDefaults
         }
         const double defaults[] = {4, 0.6, 0.5, 0.35, 0.28};
         for (int i = 0; i < 5; ++i)
-            EXPECT_EQ(hub.knob(kEchoIds[i])->value, defaults[i]) << kEchoIds[i];
+            EXPECT_EQ(hub.knobs().knob(kEchoIds[i])->value, defaults[i]) << kEchoIds[i];
         EXPECT_EQ(rig.hooks.knobIds, std::vector<std::string>(std::begin(kEchoIds), std::end(kEchoIds)));
         EXPECT_EQ(rig.hooks.fmPanel, 1);
         EXPECT_EQ(hub.drums().kitName(), "Tavrin");
@@ -105,7 +105,7 @@ TEST(TavrinKits, AKitPersistsEveryVoiceAtOnceAndItsFmSettingsLater)
     hub.drums().drumToggleSolo(5);
     hub.drums().putSelectedVoice(7);
     hub.drums().setDrumChip({true, 0.5, 0.5, 0.5});
-    hub.setKnobById("knobDrumEchoWow", 0.9);
+    hub.knobs().setKnobById("knobDrumEchoWow", 0.9);
     rig.loop.advanceTo(1000);
     const auto fmBefore = rig.item("drumFm.v2");
 
@@ -150,7 +150,7 @@ TEST(TavrinKits, AKitPersistsEveryVoiceAtOnceAndItsFmSettingsLater)
     // Wet from the kit, the others back to their defaults.
     const double echo[] = {4, 0.3, 0.5, 0.35, 0.2};
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(hub.knob(kEchoIds[i])->value, echo[i]) << kEchoIds[i];
+        EXPECT_EQ(hub.knobs().knob(kEchoIds[i])->value, echo[i]) << kEchoIds[i];
     EXPECT_EQ(rig.item("drumEchoWet"), "0.2");
 
     // "drumFm.v2" is written 300 ms of loop time later, with the kit's FM settings.

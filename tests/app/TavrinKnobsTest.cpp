@@ -9,7 +9,7 @@
 
 #include "app/TavrinTestUtil.h"
 #include "app/slots/Knob.h"
-#include "app/slots/KnobsState.h"
+#include "app/slots/Knobs.h"
 #include "app/transport/Transport.h"
 
 using tv8test::HubRig;
@@ -53,13 +53,13 @@ TEST(TavrinKnobs, MakeKnobClampsTheDefaultWithoutApplying)
     HubRig rig;
     auto& hub = rig.make();
     int applied = 0;
-    tv8::app::Knob& k = hub.makeKnob("knobTest", 0, 1, 2, 0.1, {}, [&](double) { ++applied; });
+    tv8::app::Knob& k = hub.knobs().makeKnob("knobTest", 0, 1, 2, 0.1, {}, [&](double) { ++applied; });
     EXPECT_EQ(k.value, 1);
     EXPECT_EQ(k.def, 2);
     EXPECT_EQ(k.step, 0.1);
     EXPECT_EQ(applied, 0);
-    EXPECT_EQ(hub.knob("knobTest"), &k);
-    EXPECT_EQ(hub.knob("knobMissing"), nullptr);
+    EXPECT_EQ(hub.knobs().knob("knobTest"), &k);
+    EXPECT_EQ(hub.knobs().knob("knobMissing"), nullptr);
 }
 
 TEST(TavrinKnobs, ReRegisteringAnIdReplacesTheKnobInPlace)
@@ -67,18 +67,18 @@ TEST(TavrinKnobs, ReRegisteringAnIdReplacesTheKnobInPlace)
     HubRig rig;
     auto& hub = rig.make();
     int first = 0, second = 0;
-    tv8::app::Knob* held = &hub.makeKnob("knobA", 0, 1, 0.5, 0, {}, [&](double) { ++first; });
-    hub.makeKnob("knobB", 0, 1, 0.5, 0, {}, {});
-    hub.makeKnob("knobA", -1, 1, -0.5, 0, {}, [&](double) { ++second; });
+    tv8::app::Knob* held = &hub.knobs().makeKnob("knobA", 0, 1, 0.5, 0, {}, [&](double) { ++first; });
+    hub.knobs().makeKnob("knobB", 0, 1, 0.5, 0, {}, {});
+    hub.knobs().makeKnob("knobA", -1, 1, -0.5, 0, {}, [&](double) { ++second; });
     // A pointer held across the replacement sees the new knob.
-    EXPECT_EQ(hub.knob("knobA"), held);
+    EXPECT_EQ(hub.knobs().knob("knobA"), held);
     EXPECT_EQ(held->min, -1);
     EXPECT_EQ(held->value, -0.5);
-    hub.setKnobById("knobA", 0.25);
+    hub.knobs().setKnobById("knobA", 0.25);
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);
     // The constructor's knobs come first; the replaced knob keeps its first place, once.
-    const auto& order = hub.knobsState->knobOrder;
+    const auto& order = hub.knobs().knobOrder();
     ASSERT_GE(order.size(), 2u);
     EXPECT_EQ(std::vector<std::string>(order.end() - 2, order.end()),
               (std::vector<std::string>{"knobA", "knobB"}));
@@ -90,7 +90,7 @@ TEST(TavrinKnobs, SetAppliesUnlessSilentAndNeverNotifies)
     HubRig rig;
     auto& hub = rig.make();
     std::vector<double> applied;
-    tv8::app::Knob& k = hub.makeKnob("knobT", 0, 10, 5, 0, {}, [&](double v) { applied.push_back(v); });
+    tv8::app::Knob& k = hub.knobs().makeKnob("knobT", 0, 10, 5, 0, {}, [&](double v) { applied.push_back(v); });
     k.set(7, true);
     EXPECT_EQ(k.value, 7);
     EXPECT_TRUE(applied.empty());
@@ -100,7 +100,7 @@ TEST(TavrinKnobs, SetAppliesUnlessSilentAndNeverNotifies)
     EXPECT_EQ(rig.hooks.count["knobChanged"], 0);
 
     // A knob without an apply function only stores.
-    tv8::app::Knob& plain = hub.makeKnob("knobPlain", 0, 1, 0, 0, {}, {});
+    tv8::app::Knob& plain = hub.knobs().makeKnob("knobPlain", 0, 1, 0, 0, {}, {});
     plain.set(0.5, false);
     EXPECT_EQ(plain.value, 0.5);
 }
@@ -110,13 +110,13 @@ TEST(TavrinKnobs, SetKnobByIdAppliesAndNotifiesKnobChanged)
     HubRig rig;
     auto& hub = rig.make();
     std::vector<double> applied;
-    hub.makeKnob("knobT", -1, 1, 0, 0, {}, [&](double v) { applied.push_back(v); });
-    hub.setKnobById("knobT", -3);
-    EXPECT_EQ(hub.knob("knobT")->value, -1);
+    hub.knobs().makeKnob("knobT", -1, 1, 0, 0, {}, [&](double v) { applied.push_back(v); });
+    hub.knobs().setKnobById("knobT", -3);
+    EXPECT_EQ(hub.knobs().knob("knobT")->value, -1);
     EXPECT_EQ(applied, std::vector<double>{-1});
     EXPECT_EQ(rig.hooks.knobIds, std::vector<std::string>{"knobT"});
 
-    hub.setKnobById("knobNone", 1); // unknown: nothing at all
+    hub.knobs().setKnobById("knobNone", 1); // unknown: nothing at all
     EXPECT_EQ(rig.hooks.count["knobChanged"], 1);
 }
 
@@ -125,10 +125,10 @@ TEST(TavrinKnobs, ANaNValueChangesNothingAndCallsNothing)
     HubRig rig;
     auto& hub = rig.make();
     int applied = 0;
-    tv8::app::Knob& k = hub.makeKnob("knobT", 0, 1, 0.5, 0, {}, [&](double) { ++applied; });
+    tv8::app::Knob& k = hub.knobs().makeKnob("knobT", 0, 1, 0.5, 0, {}, [&](double) { ++applied; });
     k.set(kNaN, false);
-    hub.setKnobById("knobT", kNaN);
-    hub.setKnobById("knobTempo", kNaN);
+    hub.knobs().setKnobById("knobT", kNaN);
+    hub.knobs().setKnobById("knobTempo", kNaN);
     EXPECT_EQ(k.value, 0.5);
     EXPECT_EQ(applied, 0);
     EXPECT_EQ(rig.hooks.count["knobChanged"], 0);
@@ -136,7 +136,7 @@ TEST(TavrinKnobs, ANaNValueChangesNothingAndCallsNothing)
     EXPECT_FALSE(rig.store.getItem("v3-bench:seqTempo").has_value());
 
     // Infinities clamp like any other number.
-    hub.setKnobById("knobT", -kInf);
+    hub.knobs().setKnobById("knobT", -kInf);
     EXPECT_EQ(k.value, 0);
     EXPECT_EQ(applied, 1);
 }
@@ -184,7 +184,7 @@ TEST(TavrinKnobs, PersistWritesNumberTextsUnlessAutomationIsApplying)
     EXPECT_EQ(rig.store.getItem("v3-bench:d"), "0");
     EXPECT_EQ(rig.store.getItem("v3-bench:t"), "text");
 
-    hub.knobsState->applyingAutomation = true;
+    hub.applyingAutomation = true;
     hub.persist("a", 9);
     hub.persist("t", std::string("other"));
     hub.persistRaw("r", "raw");
@@ -193,7 +193,7 @@ TEST(TavrinKnobs, PersistWritesNumberTextsUnlessAutomationIsApplying)
     EXPECT_EQ(rig.store.getItem("v3-bench:r"), "raw");
 
     // A knob applied by automation stores nothing either.
-    hub.setKnobById("knobTempo", 150);
+    hub.knobs().setKnobById("knobTempo", 150);
     EXPECT_EQ(hub.transport().bpm(), 150);
     EXPECT_FALSE(rig.store.getItem("v3-bench:seqTempo").has_value());
 }

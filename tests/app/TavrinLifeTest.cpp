@@ -11,7 +11,8 @@
 #include "app/input/Input.h"
 #include "app/lens/Lens.h"
 #include "app/slots/Knob.h"
-#include "app/slots/PanelState.h"
+#include "app/slots/Knobs.h"
+#include "app/slots/Panel.h"
 #include "app/slots/SlotSounds.h"
 #include "app/transport/Transport.h"
 
@@ -50,7 +51,7 @@ TEST(TavrinLife, ConstructionBuildsFourSlotsOfFreshPatternsAndTheDefaults)
     EXPECT_EQ(hub.input().recMode(), "overdub");
     EXPECT_TRUE(hub.input().recQuantize());
     EXPECT_EQ(hub.drums().kitName(), "Tavrin");
-    EXPECT_EQ(hub.panel->instrumentMaster, 100);
+    EXPECT_EQ(hub.panel().instrumentMaster(), 100);
     EXPECT_EQ(hub.drums().drumVolume(), 70);
     EXPECT_EQ(hub.files().meta().name, "Untitled");
     EXPECT_EQ(hub.lens().developAmount(), 25);
@@ -90,8 +91,8 @@ TEST(TavrinLife, TempoAndClockDivisionStartFromTheStore)
         auto& hub = rig.make();
         EXPECT_EQ(hub.transport().bpm(), c.bpm);
         EXPECT_EQ(hub.transport().clockDiv(), c.clockDiv);
-        ASSERT_NE(hub.knob("knobTempo"), nullptr);
-        EXPECT_EQ(hub.knob("knobTempo")->value, c.bpm);
+        ASSERT_NE(hub.knobs().knob("knobTempo"), nullptr);
+        EXPECT_EQ(hub.knobs().knob("knobTempo")->value, c.bpm);
     }
 }
 
@@ -99,14 +100,14 @@ TEST(TavrinLife, TheTempoKnobSetsPersistsAndShowsTheTempo)
 {
     HubRig rig;
     auto& hub = rig.make();
-    tv8::app::Knob* k = hub.knob("knobTempo");
+    tv8::app::Knob* k = hub.knobs().knob("knobTempo");
     ASSERT_NE(k, nullptr);
     EXPECT_EQ(k->min, 40);
     EXPECT_EQ(k->max, 220);
     EXPECT_EQ(k->step, 0);
     EXPECT_EQ(k->format(119.5), "120 BPM");
     EXPECT_EQ(k->format(119.49), "119 BPM");
-    hub.setKnobById("knobTempo", 133.25);
+    hub.knobs().setKnobById("knobTempo", 133.25);
     EXPECT_EQ(hub.transport().bpm(), 133.25);
     EXPECT_EQ(rig.store.getItem("v3-bench:seqTempo"), "133.25");
     k->set(500, false);
@@ -169,7 +170,7 @@ TEST(TavrinLife, ANullHooksPointerGivesHooksThatDoNothing)
 {
     HubRig rig;
     tv8::app::Tavrin hub(rig.port, rig.loop, rig.store, nullptr, [] { return 0.5; });
-    hub.setKnobById("knobTempo", 100);
+    hub.knobs().setKnobById("knobTempo", 100);
     hub.renderAll();
     hub.startAudio();
     EXPECT_EQ(hub.transport().bpm(), 100);
@@ -245,13 +246,13 @@ TEST(TavrinLife, StartAudioSendsTheDrumEchoFromItsKnobs)
         SCOPED_TRACE(c.name);
         HubRig rig;
         auto& hub = rig.make();
-        hub.makeKnob("knobDrumEchoDiv", 0, 5, 2, 1, {}, {});
-        hub.makeKnob("knobDrumEchoFb", 0, 1, 0.4, 0, {}, {});
-        hub.makeKnob("knobDrumEchoTone", 0, 1, 0.6, 0, {}, {});
-        hub.makeKnob("knobDrumEchoWow", 0, 1, 0.1, 0, {}, {});
-        hub.makeKnob("knobDrumEchoWet", 0, 1, 0.35, 0, {}, {});
+        hub.knobs().makeKnob("knobDrumEchoDiv", 0, 5, 2, 1, {}, {});
+        hub.knobs().makeKnob("knobDrumEchoFb", 0, 1, 0.4, 0, {}, {});
+        hub.knobs().makeKnob("knobDrumEchoTone", 0, 1, 0.6, 0, {}, {});
+        hub.knobs().makeKnob("knobDrumEchoWow", 0, 1, 0.1, 0, {}, {});
+        hub.knobs().makeKnob("knobDrumEchoWet", 0, 1, 0.35, 0, {}, {});
         if (c.withOn)
-            hub.makeKnob("knobDrumEchoOn", 0, 1, c.on, 1, {}, {});
+            hub.knobs().makeKnob("knobDrumEchoOn", 0, 1, c.on, 1, {}, {});
         hub.startAudio();
         EXPECT_EQ(rig.port.texts("drumEcho"), c.echo);
     }

@@ -12,6 +12,7 @@
 #include "app/SoundHubTestUtil.h"
 #include "app/files/Files.h"
 #include "app/slots/Knob.h"
+#include "app/slots/Knobs.h"
 #include "app/slots/SlotSounds.h"
 #include "model/Json.h"
 #include "project/ProjectReader.h"
@@ -45,7 +46,7 @@ TEST(TavrinPads, KnobIdsTextsAndLookup)
                           "knobPadMotionX", "knobPadMotionY", "knobPadShapeX", "knobPadShapeY"};
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(app::padKnobId(i / 2, i % 2 == 1), ids[i]);
-        const app::Knob* k = r.hub->knob(ids[i]);
+        const app::Knob* k = r.hub->knobs().knob(ids[i]);
         ASSERT_NE(k, nullptr) << ids[i];
         EXPECT_EQ(k->min, -1);
         EXPECT_EQ(k->max, 1);
@@ -57,7 +58,7 @@ TEST(TavrinPads, KnobIdsTextsAndLookup)
         EXPECT_EQ(pad, i / 2);
         EXPECT_EQ(y, i % 2 == 1);
     }
-    const app::Knob* k = r.hub->knob("knobPadToneX");
+    const app::Knob* k = r.hub->knobs().knob("knobPadToneX");
     EXPECT_EQ(k->format(0.125), "13%");
     EXPECT_EQ(k->format(-0.125), "-12%");
     EXPECT_EQ(k->format(0.5), "50%");
@@ -124,7 +125,7 @@ TEST(TavrinPads, BadMovesChangeNothing)
     for (const auto& p : slot.sound.pads)
         EXPECT_TRUE(p == (synths::PadPos{0.5, 0.5}) || p == synths::PadPos{});
     // A NaN through the knob stops at the knob.
-    r.hub->setKnobById("knobPadMotionY", kNaN);
+    r.hub->knobs().setKnobById("knobPadMotionY", kNaN);
     EXPECT_EQ(slot.sound.pads[2].y, 0.5);
 }
 
@@ -132,17 +133,17 @@ TEST(TavrinPads, KnobsMoveThePadsOfTheSelectedSlot)
 {
     SoundHubRig r;
     r.hub->selectSlot(2);
-    r.hub->setKnobById("knobPadSpaceY", -0.4);
+    r.hub->knobs().setKnobById("knobPadSpaceY", -0.4);
     EXPECT_EQ(r.hub->slots[2].sound.pads[1].y, -0.4);
     EXPECT_EQ(r.hub->slots[0].sound.pads[1].y, 0);
     r.hub->slotSounds().padMoved(3, false, 2);
     EXPECT_EQ(r.hub->slots[2].sound.pads[3].x, 1);
     // The knobs show the slot that is selected.
     r.hub->selectSlot(0);
-    EXPECT_EQ(r.hub->knob("knobPadSpaceY")->value, 0);
+    EXPECT_EQ(r.hub->knobs().knob("knobPadSpaceY")->value, 0);
     r.hub->selectSlot(2);
-    EXPECT_EQ(r.hub->knob("knobPadSpaceY")->value, -0.4);
-    EXPECT_EQ(r.hub->knob("knobPadShapeX")->value, 1);
+    EXPECT_EQ(r.hub->knobs().knob("knobPadSpaceY")->value, -0.4);
+    EXPECT_EQ(r.hub->knobs().knob("knobPadShapeX")->value, 1);
 }
 
 // Documents put the selected slot in place without selecting it: the knobs must still show
@@ -154,9 +155,9 @@ TEST(TavrinPads, KnobsShowTheSelectedSlotOfADocumentPutInPlace)
     {
         SoundHubRig source;
         source.hub->selectSlot(2);
-        source.hub->setKnobById("knobPadToneX", 0.9);
-        source.hub->setKnobById("knobPadToneY", 0.83);
-        source.hub->setKnobById("knobPadShapeY", -0.5);
+        source.hub->knobs().setKnobById("knobPadToneX", 0.9);
+        source.hub->knobs().setKnobById("knobPadToneY", 0.83);
+        source.hub->knobs().setKnobById("knobPadShapeY", -0.5);
         project = source.hub->files().projectText();
         session = json::stringify(source.hub->files().sessionToJson(), 0);
     }
@@ -182,10 +183,10 @@ TEST(TavrinPads, KnobsShowTheSelectedSlotOfADocumentPutInPlace)
         c.putInPlace(r);
         ASSERT_NE(r.hub, nullptr);
         ASSERT_EQ(r.hub->activeSlot, 2);
-        EXPECT_EQ(r.hub->knob("knobPadToneX")->value, 0.9);
-        EXPECT_EQ(r.hub->knob("knobPadToneY")->value, 0.83);
-        EXPECT_EQ(r.hub->knob("knobPadShapeY")->value, -0.5);
-        EXPECT_EQ(r.hub->knob("knobPadSpaceX")->value, 0);
+        EXPECT_EQ(r.hub->knobs().knob("knobPadToneX")->value, 0.9);
+        EXPECT_EQ(r.hub->knobs().knob("knobPadToneY")->value, 0.83);
+        EXPECT_EQ(r.hub->knobs().knob("knobPadShapeY")->value, -0.5);
+        EXPECT_EQ(r.hub->knobs().knob("knobPadSpaceX")->value, 0);
     }
 }
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/LiveInputTestUtil.h"
-#include "app/slots/KnobsState.h"
-#include "app/slots/PanelState.h"
+#include "app/slots/Knobs.h"
+#include "app/slots/Panel.h"
 #include "model/ScriptNumber.h"
 
 using tv8test::LiveRig;
@@ -25,8 +25,8 @@ const char* const kPanelKnobs[] = {"knobPitchBend",  "knobModWheel",  "knobDrumE
 
 std::string texts(tv8::app::Tavrin& hub, double v)
 {
-    return hub.knob("knobPitchBend")->format(v) + "|" + hub.knob("knobModWheel")->format(v) + "|" +
-           hub.knob("knobDrumEchoDiv")->format(v) + "|" + hub.knob("knobDrumEchoOn")->format(v);
+    return hub.knobs().knob("knobPitchBend")->format(v) + "|" + hub.knobs().knob("knobModWheel")->format(v) + "|" +
+           hub.knobs().knob("knobDrumEchoDiv")->format(v) + "|" + hub.knobs().knob("knobDrumEchoOn")->format(v);
 }
 
 } // namespace
@@ -35,8 +35,8 @@ TEST(TavrinPanel, AFreshStoreGivesTheFactoryPanel)
 {
     LiveRig rig;
     auto& hub = rig.make();
-    ASSERT_GE(hub.knobsState->knobOrder.size(), 8u);
-    EXPECT_EQ(std::vector<std::string>(hub.knobsState->knobOrder.begin(), hub.knobsState->knobOrder.begin() + 8),
+    ASSERT_GE(hub.knobs().knobOrder().size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(hub.knobs().knobOrder().begin(), hub.knobs().knobOrder().begin() + 8),
               std::vector<std::string>(std::begin(kPanelKnobs), std::end(kPanelKnobs)));
     const struct {
         const char* id;
@@ -50,7 +50,7 @@ TEST(TavrinPanel, AFreshStoreGivesTheFactoryPanel)
     };
     for (const auto& w : want) {
         SCOPED_TRACE(w.id);
-        const tv8::app::Knob* k = hub.knob(w.id);
+        const tv8::app::Knob* k = hub.knobs().knob(w.id);
         ASSERT_TRUE(k);
         EXPECT_EQ(k->min, w.min);
         EXPECT_EQ(k->max, w.max);
@@ -59,9 +59,9 @@ TEST(TavrinPanel, AFreshStoreGivesTheFactoryPanel)
         EXPECT_EQ(k->def, w.value);
         EXPECT_EQ(k->format(k->value), w.text);
     }
-    EXPECT_EQ(hub.panel->modWheelPercent, 0);
-    EXPECT_EQ(hub.panel->instrumentMaster, 100);
-    EXPECT_FALSE(hub.panel->sustain);
+    EXPECT_EQ(hub.panel().modWheelPercent(), 0);
+    EXPECT_EQ(hub.panel().instrumentMaster(), 100);
+    EXPECT_FALSE(hub.panel().sustain());
     EXPECT_TRUE(rig.port.calls.empty()); // nothing applied while the panel is built
 }
 
@@ -95,18 +95,18 @@ TEST(TavrinPanel, StoredValuesAreRestored)
         SCOPED_TRACE(c.name);
         LiveRig rig;
         auto& hub = rig.make(c.stored);
-        EXPECT_EQ(hub.panel->modWheelPercent, c.wheelPercent);
-        EXPECT_EQ(hub.knob("knobModWheel")->value, c.wheelKnob);
-        EXPECT_EQ(hub.panel->sustain, c.sustain);
-        EXPECT_EQ(hub.panel->instrumentMaster, c.master);
-        EXPECT_EQ(std::signbit(hub.panel->instrumentMaster), std::signbit(c.master));
+        EXPECT_EQ(hub.panel().modWheelPercent(), c.wheelPercent);
+        EXPECT_EQ(hub.knobs().knob("knobModWheel")->value, c.wheelKnob);
+        EXPECT_EQ(hub.panel().sustain(), c.sustain);
+        EXPECT_EQ(hub.panel().instrumentMaster(), c.master);
+        EXPECT_EQ(std::signbit(hub.panel().instrumentMaster()), std::signbit(c.master));
         if (c.knob) {
-            EXPECT_EQ(hub.knob(c.knob)->value, c.knobValue);
+            EXPECT_EQ(hub.knobs().knob(c.knob)->value, c.knobValue);
         }
     }
     LiveRig rig;
     auto& hub = rig.make({{"drumEchoDiv", "7"}});
-    EXPECT_EQ(hub.knob("knobDrumEchoDiv")->format(5), "1/16T");
+    EXPECT_EQ(hub.knobs().knob("knobDrumEchoDiv")->format(5), "1/16T");
 }
 
 TEST(TavrinPanel, ValueTextsMatchTheScriptsRoundAndString)
@@ -157,12 +157,12 @@ TEST(TavrinPanel, TheWetLevelReachesTheEngineOnlyWhileTheEchoIsOn)
     rig.port.calls.clear();
     const auto before = rig.storeItems();
 
-    hub.setKnobById("knobDrumEchoWet", 0.9);
-    hub.setKnobById("knobDrumEchoOn", 1);
-    hub.setKnobById("knobDrumEchoWet", 0.7);
-    hub.setKnobById("knobDrumEchoOn", 0);
-    hub.setKnobById("knobDrumEchoFb", 0.6);
-    hub.setKnobById("knobDrumEchoDiv", 2.5);
+    hub.knobs().setKnobById("knobDrumEchoWet", 0.9);
+    hub.knobs().setKnobById("knobDrumEchoOn", 1);
+    hub.knobs().setKnobById("knobDrumEchoWet", 0.7);
+    hub.knobs().setKnobById("knobDrumEchoOn", 0);
+    hub.knobs().setKnobById("knobDrumEchoFb", 0.6);
+    hub.knobs().setKnobById("knobDrumEchoDiv", 2.5);
     EXPECT_EQ(rig.port.texts(), (std::vector<std::string>{"drumEcho(4,0)", "drumEcho(4,0.9)", "drumEcho(4,0.7)",
                                                           "drumEcho(4,0)", "drumEcho(1,0.6)", "drumEcho(0,2.5)"}));
     EXPECT_EQ(rig.writesSince(before), (std::map<std::string, std::string>{{"drumEchoWet", "0.7"},
@@ -186,16 +186,16 @@ TEST(TavrinPanel, BeforeAudioKnobsOnlyChangeTheModelAndTheStore)
 {
     LiveRig rig;
     auto& hub = rig.make();
-    hub.setKnobById("knobDrumEchoWet", 0.9);
-    hub.setKnobById("knobModWheel", 0.456);
-    hub.setInstrumentMaster(40);
-    hub.setKnobById("knobTempo", 100);
+    hub.knobs().setKnobById("knobDrumEchoWet", 0.9);
+    hub.knobs().setKnobById("knobModWheel", 0.456);
+    hub.panel().setInstrumentMaster(40);
+    hub.knobs().setKnobById("knobTempo", 100);
     EXPECT_TRUE(rig.port.calls.empty());
     EXPECT_EQ(rig.store.getItem("v3-bench:drumEchoWet"), "0.9");
     EXPECT_EQ(rig.store.getItem("v3-bench:modWheel"), "0.456");
-    EXPECT_EQ(hub.panel->modWheelPercent, 46);
+    EXPECT_EQ(hub.panel().modWheelPercent(), 46);
     EXPECT_EQ(rig.store.getItem("v3-bench:instrumentMaster"), "40");
-    EXPECT_EQ(hub.panel->instrumentMaster, 40);
+    EXPECT_EQ(hub.panel().instrumentMaster(), 40);
 }
 
 TEST(TavrinPanel, InstrumentMasterGlidesStoresAndRefusesNonFiniteValues)
@@ -205,16 +205,16 @@ TEST(TavrinPanel, InstrumentMasterGlidesStoresAndRefusesNonFiniteValues)
     hub.startAudio();
     rig.loop.advanceTo(1500);
     rig.port.calls.clear();
-    hub.setInstrumentMaster(50);
+    hub.panel().setInstrumentMaster(50);
     EXPECT_EQ(rig.port.texts(), std::vector<std::string>{"gain(2,0,2,0.5,1.5,0.01)"});
     EXPECT_EQ(rig.store.getItem("v3-bench:instrumentMaster"), "50");
-    EXPECT_EQ(hub.panel->instrumentMaster, 50);
+    EXPECT_EQ(hub.panel().instrumentMaster(), 50);
 
     rig.port.calls.clear();
     for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()})
-        hub.setInstrumentMaster(bad);
+        hub.panel().setInstrumentMaster(bad);
     EXPECT_TRUE(rig.port.calls.empty());
-    EXPECT_EQ(hub.panel->instrumentMaster, 50);
+    EXPECT_EQ(hub.panel().instrumentMaster(), 50);
     EXPECT_EQ(rig.store.getItem("v3-bench:instrumentMaster"), "50");
 }
 
@@ -222,11 +222,11 @@ TEST(TavrinPanel, ATempoChangeRefreshesTheEchoTimeOnceAudioRuns)
 {
     LiveRig rig;
     auto& hub = rig.make();
-    hub.applyEchoTimes();
+    hub.panel().applyEchoTimes();
     EXPECT_TRUE(rig.port.calls.empty());
     hub.startAudio();
     rig.port.calls.clear();
-    hub.setKnobById("knobTempo", 90);
+    hub.knobs().setKnobById("knobTempo", 90);
     EXPECT_EQ(rig.port.texts("drumEcho"), std::vector<std::string>{"drumEcho(5,0)"});
 }
 
@@ -236,10 +236,10 @@ TEST(TavrinPanel, TheWheelKnobRoundsItsPositionAndSendsTheWheel)
     auto& hub = rig.make();
     hub.startAudio();
     rig.port.calls.clear();
-    hub.setKnobById("knobModWheel", 0.456);
-    EXPECT_EQ(hub.panel->modWheelPercent, 46);
+    hub.knobs().setKnobById("knobModWheel", 0.456);
+    EXPECT_EQ(hub.panel().modWheelPercent(), 46);
     EXPECT_EQ(rig.port.texts(), std::vector<std::string>{"synthPost(0,6,0,0.456,0)"});
     EXPECT_EQ(rig.store.getItem("v3-bench:modWheel"), "0.456");
-    hub.setKnobById("knobModWheel", 0.125); // 12.5 rounds half up
-    EXPECT_EQ(hub.panel->modWheelPercent, 13);
+    hub.knobs().setKnobById("knobModWheel", 0.125); // 12.5 rounds half up
+    EXPECT_EQ(hub.panel().modWheelPercent(), 13);
 }

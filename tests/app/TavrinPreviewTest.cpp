@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/LiveInputTestUtil.h"
+#include "app/slots/Knobs.h"
 #include "app/slots/Preview.h"
 #include "app/transport/Transport.h"
 #include "model/Json.h"
@@ -60,7 +61,7 @@ TEST(TavrinPreview, At220BpmAStepLasts68MsAndAMusicalArpNote61Ms)
 {
     LiveRig rig;
     auto& hub = rig.make();
-    hub.setKnobById("knobTempo", 220);
+    hub.knobs().setKnobById("knobTempo", 220);
     hub.startAudio();
     hub.preview().playPreview("arp", true);
     rig.loop.advanceTo(100000);

@@ -17,7 +17,7 @@
 #include "app/files/Files.h"
 #include "app/input/Input.h"
 #include "app/lens/Lens.h"
-#include "app/slots/PanelState.h"
+#include "app/slots/Panel.h"
 #include "app/transport/Transport.h"
 #include "model/Json.h"
 #include "model/PatternJson.h"
@@ -381,7 +381,7 @@ TEST(Project, NonFiniteAndHugeNumbersInEveryFieldAreIgnoredOrClamped)
             EXPECT_TRUE(r.ok);
             EXPECT_TRUE(h.transport().bpm() >= 40 && h.transport().bpm() <= 220);
             EXPECT_TRUE(h.transport().loopLo() >= 1 && h.transport().loopHi() <= 16 && h.transport().loopLo() <= h.transport().loopHi());
-            EXPECT_TRUE(std::isfinite(h.panel->instrumentMaster));
+            EXPECT_TRUE(std::isfinite(h.panel().instrumentMaster()));
             EXPECT_TRUE(std::isfinite(h.drums().drumVolume()));
             for (const auto& s : h.slots)
                 EXPECT_TRUE(s.volume >= 0 && s.volume <= 1.25);

@@ -9,7 +9,7 @@
 #include "app/RecordTestUtil.h"
 #include "app/edit/Edit.h"
 #include "app/input/Input.h"
-#include "app/slots/PanelState.h"
+#include "app/slots/Panel.h"
 #include "app/transport/Transport.h"
 
 using tv8test::RecRig;
@@ -138,19 +138,19 @@ TEST(TavrinRecord, KeysPlayOnlyWhenNotArmedAndRecordWhenArmed)
     RecRig rig;
     auto& hub = rig.make();
     hub.input().noteInputDown(60);
-    EXPECT_TRUE(hub.panel->highlightedKeys.count(60));
+    EXPECT_TRUE(hub.panel().highlightedKeys().count(60));
     hub.input().noteInputUp(60);
-    EXPECT_FALSE(hub.panel->highlightedKeys.count(60));
+    EXPECT_FALSE(hub.panel().highlightedKeys().count(60));
     EXPECT_TRUE(rig.pattern(1).part.notes.empty());
     EXPECT_EQ(hub.selectedStep, 1);
 
     // Armed and running: heard and written; the release is both.
     runTo(rig, 1);
     hub.input().noteInputDown(62);
-    EXPECT_TRUE(hub.panel->highlightedKeys.count(62));
+    EXPECT_TRUE(hub.panel().highlightedKeys().count(62));
     EXPECT_EQ(rig.notes(1), (Notes{{0, 62, 1}}));
     hub.input().noteInputUp(62);
-    EXPECT_FALSE(hub.panel->highlightedKeys.count(62));
+    EXPECT_FALSE(hub.panel().highlightedKeys().count(62));
 
     // A note offset is taken off the stored pitch.
     rig.pattern(1).part.noteOffset = 5;

@@ -19,6 +19,7 @@
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
 #include "app/slots/Knob.h"
+#include "app/slots/Knobs.h"
 #include "app/slots/SlotSounds.h"
 #include "app/transport/Transport.h"
 #include "model/Json.h"
@@ -181,7 +182,7 @@ TEST(Session, MembersReadAsTheirRulesSay)
          }},
         {"bpm is clamped by the tempo knob", "\"bpm\":500", [](Tavrin& h) {
              EXPECT_EQ(h.transport().bpm(), 220);
-             EXPECT_EQ(h.knob("knobTempo")->value, 220);
+             EXPECT_EQ(h.knobs().knob("knobTempo")->value, 220);
          }},
         {"playing true does not start the transport", "\"playing\":true",
          [](Tavrin& h) { EXPECT_FALSE(h.transport().seqRunning()); }},

@@ -12,7 +12,7 @@
 
 #include "app/TavrinTestUtil.h"
 #include "app/drums/Drums.h"
-#include "app/slots/PanelState.h"
+#include "app/slots/Panel.h"
 #include "app/slots/SlotSounds.h"
 #include "app/transport/Transport.h"
 #include "sounds/SoundLibrary.h"
@@ -261,8 +261,8 @@ TEST(TavrinSlots, SelectingTheCurrentSlotOrWhileSoundsAreAppliedChangesNothing)
         HubRig rig;
         auto& hub = rig.make();
         hub.startAudio();
-        hub.panel->highlightedKeys = {60};
-        hub.panel->sustain = true;
+        hub.panel().putHighlightedKeys({60});
+        hub.panel().putSustain(true);
         hub.selectedStep = 7;
         hub.slotSounds().setApplyingSounds(applying);
         rig.port.calls.clear();
@@ -272,7 +272,7 @@ TEST(TavrinSlots, SelectingTheCurrentSlotOrWhileSoundsAreAppliedChangesNothing)
         hub.selectSlot(4);
         EXPECT_EQ(hub.activeSlot, 0);
         EXPECT_EQ(hub.selectedStep, 7);
-        EXPECT_EQ(hub.panel->highlightedKeys.size(), 1u);
+        EXPECT_EQ(hub.panel().highlightedKeys().size(), 1u);
         EXPECT_TRUE(rig.port.calls.empty());
         EXPECT_TRUE(rig.hooks.count.empty());
     }
@@ -284,8 +284,8 @@ TEST(TavrinSlots, SelectingASlotReleasesThePedalOnTheOldOneAndWakesTheNewChain)
     auto& hub = rig.make();
     hub.startAudio();
     hub.asleep[2] = true;
-    hub.panel->sustain = true;
-    hub.panel->highlightedKeys = {60, 64};
+    hub.panel().putSustain(true);
+    hub.panel().putHighlightedKeys({60, 64});
     hub.editingSeq = 5;
     hub.selectedStep = 9;
     rig.port.calls.clear();
@@ -299,7 +299,7 @@ TEST(TavrinSlots, SelectingASlotReleasesThePedalOnTheOldOneAndWakesTheNewChain)
                                         "synthPost(2,6,0,0,0)"}));
     EXPECT_EQ(rig.port.texts("chainAwake"), std::vector<std::string>{"chainAwake(2,1)"});
     EXPECT_FALSE(hub.asleep[2]);
-    EXPECT_TRUE(hub.panel->highlightedKeys.empty());
+    EXPECT_TRUE(hub.panel().highlightedKeys().empty());
     EXPECT_EQ(hub.viewSong, &hub.slots[2].song);
     EXPECT_EQ(hub.selectedStep, 1);
     EXPECT_EQ(hub.transport().selLo(), 5);
@@ -309,7 +309,7 @@ TEST(TavrinSlots, SelectingASlotReleasesThePedalOnTheOldOneAndWakesTheNewChain)
 
     // An awake chain is left alone.
     rig.port.calls.clear();
-    hub.panel->sustain = false;
+    hub.panel().putSustain(false);
     hub.selectSlot(1);
     EXPECT_TRUE(rig.port.of("chainAwake").empty());
     EXPECT_EQ(rig.port.texts("synthPost"),
@@ -321,15 +321,15 @@ TEST(TavrinSlots, HushAndPanicPostInOrderAndNothingBeforeAudio)
     HubRig rig;
     auto& hub = rig.make();
     hub.slots[1].sounding.push_back({60, 4});
-    hub.panel->sustain = true;
-    hub.panel->highlightedKeys = {60};
+    hub.panel().putSustain(true);
+    hub.panel().putHighlightedKeys({60});
 
     hub.tv8Hush(1);
     hub.tv8Panic();
     EXPECT_TRUE(rig.port.calls.empty());
     EXPECT_TRUE(hub.slots[1].sounding.empty());
-    EXPECT_FALSE(hub.panel->sustain);
-    EXPECT_TRUE(hub.panel->highlightedKeys.empty());
+    EXPECT_FALSE(hub.panel().sustain());
+    EXPECT_TRUE(hub.panel().highlightedKeys().empty());
 
     hub.startAudio();
     rig.port.calls.clear();

@@ -9,6 +9,7 @@
 
 #include "app/SoundHubTestUtil.h"
 #include "app/slots/Knob.h"
+#include "app/slots/Knobs.h"
 #include "app/slots/SlotSounds.h"
 #include "app/transport/Transport.h"
 
@@ -69,7 +70,7 @@ TEST(TavrinSound, ApplyPutsSoundVoiceChipPadsTempoAndEngineIntoTheHost)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SoundHubRig r;
-        r.hub->setKnobById("knobTempo", 97);
+        r.hub->knobs().setKnobById("knobTempo", 97);
         synths::SoundPreset s = c.sound;
         if (c.movePads) {
             s.pads[0] = {0.6, -0.3};
@@ -143,11 +144,11 @@ TEST(TavrinSound, PadKnobsFollowOnlyTheSelectedSlotsSound)
     synths::SoundPreset s = soundOf("vudid");
     s.pads[3] = {0.25, -0.75};
     r.hub->slotSounds().setSlotSound(1, s, false);
-    EXPECT_EQ(r.hub->knob("knobPadShapeX")->value, 0);
+    EXPECT_EQ(r.hub->knobs().knob("knobPadShapeX")->value, 0);
     r.rig.hooks.knobIds.clear();
     r.hub->slotSounds().setSlotSound(0, s, false);
-    EXPECT_EQ(r.hub->knob("knobPadShapeX")->value, 0.25);
-    EXPECT_EQ(r.hub->knob("knobPadShapeY")->value, -0.75);
+    EXPECT_EQ(r.hub->knobs().knob("knobPadShapeX")->value, 0.25);
+    EXPECT_EQ(r.hub->knobs().knob("knobPadShapeY")->value, -0.75);
     EXPECT_EQ(r.rig.hooks.knobIds,
               (std::vector<std::string>{"knobPadToneX", "knobPadToneY", "knobPadSpaceX",
                                         "knobPadSpaceY", "knobPadMotionX", "knobPadMotionY",
@@ -254,7 +255,7 @@ TEST(TavrinSound, TempoChangesOnlyTheSyncedDelayTimes)
     for (int i = 0; i < 4; ++i)
         r.mark(i);
 
-    r.hub->setKnobById("knobTempo", 90);
+    r.hub->knobs().setKnobById("knobTempo", 90);
     const double want = synths::delayTimeOfMs(60000.0 / 90);
     for (int i : {0, 1}) {
         EXPECT_EQ(r.hub->slots[static_cast<std::size_t>(i)].voice.time, want) << i;
@@ -287,7 +288,7 @@ TEST(TavrinSound, BadSlotsAndSilentPortsStoreWithoutSound)
     v.sync = true;
     hub.slotSounds().setSlotVoice(1, v);
     hub.slotSounds().setSlotSound(1, soundOf("brown"), true);
-    hub.setKnobById("knobTempo", 150);
+    hub.knobs().setKnobById("knobTempo", 150);
     hub.slotSounds().padMovedIn(1, 2, true, 0.5);
     EXPECT_EQ(hub.slots[1].sound.engine, "brown");
     EXPECT_EQ(hub.slots[1].voice.time, synths::delayTimeSynced(150, 7));

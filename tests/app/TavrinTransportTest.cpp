@@ -9,8 +9,8 @@
 #include "app/drums/Drums.h"
 #include "app/edit/Edit.h"
 #include "app/gen/Gen.h"
+#include "app/input/Input.h"
 #include "app/sets/Sets.h"
-#include "app/slots/PanelState.h"
 #include "app/transport/Transport.h"
 #include "model/Pattern.h"
 
@@ -110,7 +110,7 @@ TEST(TavrinTransport, StartStopRewindAndThePlayClick)
     EXPECT_EQ(hub.transport().schedulerTimer(), 0);
     EXPECT_TRUE(hub.transport().tickTimers().empty());
     // Only the hub's own two repeating timers, and the note display's after the release.
-    EXPECT_EQ(rig.loop.timers.size() - rig.loop.timers.count(hub.panel->noteDisplayTimer), 2u);
+    EXPECT_EQ(rig.loop.timers.size() - rig.loop.timers.count(hub.input().noteDisplayTimer()), 2u);
     hub.transport().seqPlayClick();
     EXPECT_TRUE(hub.transport().seqRunning());
     EXPECT_TRUE(hub.transport().playing());

@@ -12,7 +12,7 @@
 #include "app/edit/Edit.h"
 #include "app/input/Input.h"
 #include "app/sets/Sets.h"
-#include "app/slots/KnobsState.h"
+#include "app/slots/Knobs.h"
 #include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
 #include "gui/look/Fonts.h"
@@ -322,7 +322,7 @@ TEST(DrumSection, EveryControlCallsItsHubOperationAndRaisesTheFlag)
         {"a voice button selects its voice", none, [](DrumSection& s) { s.voiceButtons[9]->onClick(); },
          [](auto& hub) { return hub.drums().selectedVoice() == 9; }},
         {"the lamp switches the echo on", none, [](DrumSection& s) { s.echoLamp.onClick(); },
-         [](auto& hub) { return hub.knob("knobDrumEchoOn")->value == 1; }},
+         [](auto& hub) { return hub.knobs().knob("knobDrumEchoOn")->value == 1; }},
         {"PLAY starts", none, [](DrumSection& s) { s.playButton.onClick(); },
          [](auto& hub) { return hub.transport().hasPlayhead() && hub.transport().playing(); }},
         {"REC arms", none, [](DrumSection& s) { s.recButton.onClick(); }, [](auto& hub) { return hub.input().recArmed(); }},
@@ -486,7 +486,7 @@ TEST(DrumSection, TooltipsPillAndLampFollowTheHub)
     }
 
     EXPECT_FALSE(r.s().echoLamp.getToggleState());
-    r.locked([](auto& hub) { hub.setKnobById("knobDrumEchoOn", 1); });
+    r.locked([](auto& hub) { hub.knobs().setKnobById("knobDrumEchoOn", 1); });
     r.refresh();
     EXPECT_TRUE(r.s().echoLamp.getToggleState());
 }
@@ -509,8 +509,8 @@ TEST(DrumSection, AMissingEchoKnobLeavesTheLampDarkAndItsViewDisabled)
 {
     SectionRig r;
     r.locked([](auto& hub) {
-        hub.knobsState->knobs.erase("knobDrumEchoOn");
-        hub.knobsState->knobs.erase("knobDrumEchoWow");
+        hub.knobs().dropKnob("knobDrumEchoOn");
+        hub.knobs().dropKnob("knobDrumEchoWow");
         return 0;
     });
     r.refresh();

@@ -9,6 +9,7 @@
 #include "GuiRig.h"
 #include "app/base/Tavrin.h"
 #include "app/slots/Knob.h"
+#include "app/slots/Knobs.h"
 #include "gui/sections/top/GlobalControls.h"
 #include "gui/shell/EngineHost.h"
 #include "gui/shell/Tavrin8App.h"
@@ -25,7 +26,7 @@ bool haveDisplay()
 double knobValue(tv8::app::Tavrin& hub, const char* id)
 {
     std::lock_guard lock(hub.mutex);
-    return hub.knob(id)->value;
+    return hub.knobs().knob(id)->value;
 }
 
 // The inputs a test plugs in and switches; the dialog reads them through the seam.
@@ -107,8 +108,8 @@ TEST(GlobalControls, WheelSlidersDriveAndFollowThePerformanceKnobs)
     // Values set elsewhere show after the next refresh, without writing the hub back.
     {
         std::lock_guard lock(rig.hub().mutex);
-        rig.hub().setKnobById("knobModWheel", 0.5);
-        rig.hub().setKnobById("knobPitchBend", 0.75);
+        rig.hub().knobs().setKnobById("knobModWheel", 0.5);
+        rig.hub().knobs().setKnobById("knobPitchBend", 0.75);
         rig.takeDirty();
         int touches = 0;
         g.modWheel.onDragStart = [&] { ++touches; };

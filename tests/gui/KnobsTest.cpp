@@ -10,6 +10,7 @@
 #include "LookTestUtil.h"
 #include "app/automation/Automation.h"
 #include "app/slots/Knob.h"
+#include "app/slots/Knobs.h"
 #include "gui/look/Styling.h"
 #include "gui/widgets/Knobs.h"
 
@@ -37,7 +38,7 @@ struct KnobRig {
         std::lock_guard lock(rig.hub().mutex);
         view.refresh(rig.hub());
     }
-    double stored() { return rig.hub().knob("knobTempo")->value; }
+    double stored() { return rig.hub().knobs().knob("knobTempo")->value; }
 };
 
 } // namespace
@@ -57,7 +58,7 @@ TEST(KnobView, ReadsRangeStepAndDefaultOnceAndShowsTheValue)
     // Later changes of the knob's range are not read again.
     {
         std::lock_guard lock(k.rig.hub().mutex);
-        k.rig.hub().knob("knobTempo")->max = 300;
+        k.rig.hub().knobs().knob("knobTempo")->max = 300;
     }
     k.refresh();
     EXPECT_EQ(k.view.slider.getMaximum(), 220);
@@ -81,7 +82,7 @@ TEST(KnobView, ADragSetsTheKnobOnEveryStepAndRefreshWaitsForTheRelease)
     // The model moves while the knob is held: the slider stays where the hand put it.
     {
         std::lock_guard lock(hub.mutex);
-        hub.setKnobById("knobTempo", 90);
+        hub.knobs().setKnobById("knobTempo", 90);
     }
     k.refresh();
     EXPECT_EQ(k.view.slider.getValue(), 220);
@@ -97,7 +98,7 @@ TEST(KnobView, DoubleClickReturnsToTheDefaultThroughTheSamePath)
     KnobRig k;
     {
         std::lock_guard lock(k.rig.hub().mutex);
-        k.rig.hub().setKnobById("knobTempo", 150);
+        k.rig.hub().knobs().setKnobById("knobTempo", 150);
     }
     k.refresh();
     k.rig.takeDirty();
@@ -125,7 +126,7 @@ TEST(KnobView, AnUnknownIdIsDisabledForGood)
     EXPECT_FALSE(k.view.isEnabled());
     {
         std::lock_guard lock(k.rig.hub().mutex);
-        k.rig.hub().makeKnob("knobNothing", 0, 1, 0.5, 0, {}, {});
+        k.rig.hub().knobs().makeKnob("knobNothing", 0, 1, 0.5, 0, {}, {});
     }
     k.refresh();
     EXPECT_FALSE(k.view.isEnabled());
@@ -141,7 +142,7 @@ TEST(KnobView, BipolarOnlyForARangeSymmetricAboutZero)
         tv8test::GuiRig rig;
         {
             std::lock_guard lock(rig.hub().mutex);
-            rig.hub().makeKnob("knobTest", c.min, c.max, 0, 0, {}, {});
+            rig.hub().knobs().makeKnob("knobTest", c.min, c.max, 0, 0, {}, {});
         }
         KnobView view(rig.ctx, "knobTest", "T", {});
         {
@@ -172,7 +173,7 @@ TEST(KnobView, CapTooltipIsLabelTwoSpacesValueAndADragClearsIt)
     EXPECT_EQ(k.view.slider.getTooltip(), "");
     {
         std::lock_guard lock(k.rig.hub().mutex);
-        k.rig.hub().setKnobById("knobTempo", 121);
+        k.rig.hub().knobs().setKnobById("knobTempo", 121);
     }
     k.refresh();
     EXPECT_EQ(k.view.slider.getTooltip(), "TEMPO  121");
@@ -187,7 +188,7 @@ TEST(KnobView, RefreshRepaintsOnlyWhenTheTextChangesAndTheTextIsShown)
     repaints = 0;
     auto setTempo = [&](double v) {
         std::lock_guard lock(k.rig.hub().mutex);
-        k.rig.hub().setKnobById("knobTempo", v);
+        k.rig.hub().knobs().setKnobById("knobTempo", v);
     };
     k.refresh();
     EXPECT_EQ(repaints, 0);
@@ -211,7 +212,7 @@ TEST(KnobView, ANonFiniteModelValueLeavesTheKnobWhereItIs)
     KnobRig k;
     {
         std::lock_guard lock(k.rig.hub().mutex);
-        k.rig.hub().knob("knobTempo")->value = std::nan("");
+        k.rig.hub().knobs().knob("knobTempo")->value = std::nan("");
     }
     k.refresh();
     EXPECT_EQ(k.view.slider.getValue(), 120);

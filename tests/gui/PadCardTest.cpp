@@ -10,6 +10,7 @@
 #include "app/base/Tavrin.h"
 #include "app/input/Input.h"
 #include "app/slots/Knob.h"
+#include "app/slots/Knobs.h"
 #include "app/transport/Transport.h"
 #include "gui/sections/player/PadCard.h"
 #include "sounds/SlotSound.h"
@@ -39,13 +40,13 @@ struct PadRig {
     std::pair<double, double> knobs(int i)
     {
         std::lock_guard lock(hub().mutex);
-        return {hub().knob(tv8::app::padKnobId(i, false))->value, hub().knob(tv8::app::padKnobId(i, true))->value};
+        return {hub().knobs().knob(tv8::app::padKnobId(i, false))->value, hub().knobs().knob(tv8::app::padKnobId(i, true))->value};
     }
     void setKnobs(int i, double x, double y)
     {
         std::lock_guard lock(hub().mutex);
-        hub().setKnobById(tv8::app::padKnobId(i, false), x);
-        hub().setKnobById(tv8::app::padKnobId(i, true), y);
+        hub().knobs().setKnobById(tv8::app::padKnobId(i, false), x);
+        hub().knobs().setKnobById(tv8::app::padKnobId(i, true), y);
     }
     bool touched(const std::string& id)
     {

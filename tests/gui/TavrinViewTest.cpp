@@ -12,7 +12,8 @@
 #include "ShellTestUtil.h"
 #include "Tv8Panels.h"
 #include "app/input/Input.h"
-#include "app/slots/PanelState.h"
+#include "app/slots/Knobs.h"
+#include "app/slots/Panel.h"
 #include "app/transport/Transport.h"
 #include "gui/base/AudioOutput.h"
 #include "gui/look/Fonts.h"
@@ -322,7 +323,7 @@ TEST(TavrinView, WheelValuesAndTheRecLineRepaintOnlyWhenTheyChange)
     // The global controls move the slider from the hub's knob on the same tick.
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().setKnobById("knobModWheel", 0.5);
+        r.hub().knobs().setKnobById("knobModWheel", 0.5);
     }
     v.timerCallback();
     EXPECT_EQ(count(wheels), 1);
@@ -447,11 +448,11 @@ TEST(TavrinView, MirrorsTheHubsKeysWithoutSendingThemBack)
 
     // The on-screen keys do reach the hub.
     v.keyboardState.noteOn(1, 30, 1.0f);
-    EXPECT_EQ(r.hub().panel->highlightedKeys.count(30), 1u);
+    EXPECT_EQ(r.hub().panel().highlightedKeys().count(30), 1u);
     EXPECT_EQ(r.hub().input().stepEntryKeys(), std::set<int>{30});
     EXPECT_TRUE(r.rig.hooks.dirty.load());
     v.keyboardState.noteOff(1, 30, 0.0f);
-    EXPECT_EQ(r.hub().panel->highlightedKeys.count(30), 0u);
+    EXPECT_EQ(r.hub().panel().highlightedKeys().count(30), 0u);
     EXPECT_EQ(r.hub().selectedStep, step + 1); // written and advanced
 }
 
@@ -515,9 +516,9 @@ TEST(TavrinView, TheComputerKeyboardPlaysTwoRowsAtTheOctave)
         v.setKbOctave(c.octave);
         EXPECT_TRUE(v.keyPressed(key(c.key)));
         EXPECT_EQ(v.heldKeys.at(c.key), c.note);
-        EXPECT_EQ(r.hub().panel->highlightedKeys, std::set<int>{c.note});
+        EXPECT_EQ(r.hub().panel().highlightedKeys(), std::set<int>{c.note});
         EXPECT_TRUE(v.keyStateChanged(false)); // no key is down on the X server
-        EXPECT_TRUE(r.hub().panel->highlightedKeys.empty());
+        EXPECT_TRUE(r.hub().panel().highlightedKeys().empty());
         EXPECT_TRUE(v.heldKeys.empty());
     }
 
@@ -530,7 +531,7 @@ TEST(TavrinView, TheComputerKeyboardPlaysTwoRowsAtTheOctave)
     tv8test::pump(5);
     EXPECT_EQ(v.kbOctave, 1);
     EXPECT_TRUE(v.keyStateChanged(false));
-    EXPECT_TRUE(r.hub().panel->highlightedKeys.empty());
+    EXPECT_TRUE(r.hub().panel().highlightedKeys().empty());
     EXPECT_FALSE(v.keyStateChanged(false));
 
     // Keys outside the map are not used.
@@ -557,7 +558,7 @@ TEST(TavrinView, EveryKeyOfTheTwoRowsPlaysTheNextSemitone)
         for (const char* k = row.keys; *k != 0; ++k, ++note) {
             SCOPED_TRACE(std::string(1, *k));
             EXPECT_TRUE(v.keyPressed(key(*k)));
-            EXPECT_EQ(r.hub().panel->highlightedKeys, std::set<int>{note});
+            EXPECT_EQ(r.hub().panel().highlightedKeys(), std::set<int>{note});
             EXPECT_TRUE(v.keyStateChanged(false));
         }
     }
@@ -610,7 +611,7 @@ TEST(TavrinView, ShortcutsGoToTheProjectFilesAndControlNeverPlays)
         EXPECT_EQ(v.keyPressed(juce::KeyPress(c.code, juce::ModifierKeys(c.mods), 0)), c.used);
         EXPECT_EQ(log, c.log);
         EXPECT_TRUE(v.heldKeys.empty());
-        EXPECT_TRUE(r.hub().panel->highlightedKeys.empty());
+        EXPECT_TRUE(r.hub().panel().highlightedKeys().empty());
     }
 
     // Space plays and stops through the lock.
@@ -637,7 +638,7 @@ TEST(TavrinView, ATextEditorWithTheFocusGetsEveryKey)
         GTEST_SKIP() << "the X server gave the editor no focus";
     EXPECT_FALSE(r.v().keyPressed(key('z')));
     EXPECT_FALSE(r.v().keyPressed(juce::KeyPress(juce::KeyPress::spaceKey)));
-    EXPECT_TRUE(r.hub().panel->highlightedKeys.empty());
+    EXPECT_TRUE(r.hub().panel().highlightedKeys().empty());
     EXPECT_FALSE(r.hub().transport().seqRunning());
     editor.removeFromDesktop();
 }

@@ -9,7 +9,7 @@
 #include "GuiRig.h"
 #include "app/base/Tavrin.h"
 #include "app/drums/Drums.h"
-#include "app/slots/PanelState.h"
+#include "app/slots/Panel.h"
 #include "app/slots/SlotSounds.h"
 #include "gui/look/Palette.h"
 #include "gui/sections/top/TopSection.h"
@@ -202,7 +202,7 @@ TEST(TopSection, VolumesShowTheHubRoundedAndDoubleClicksGoHome)
     r.locked([](auto& hub) {
         hub.setSlotVol(1, 0.3);
         hub.drums().setDrumVolume(30);
-        hub.setInstrumentMaster(20);
+        hub.panel().setInstrumentMaster(20);
     });
     r.refresh();
     r.rig.takeDirty();
@@ -214,7 +214,7 @@ TEST(TopSection, VolumesShowTheHubRoundedAndDoubleClicksGoHome)
     r.locked([](auto& hub) {
         EXPECT_EQ(hub.slots[1].volume, 1.0);
         EXPECT_EQ(hub.drums().drumVolume(), 70);
-        EXPECT_EQ(hub.panel->instrumentMaster, 100);
+        EXPECT_EQ(hub.panel().instrumentMaster(), 100);
     });
     EXPECT_TRUE(r.rig.takeDirty());
 }
@@ -232,7 +232,7 @@ TEST(TopSection, TheMasterAnswersInItsCircleAndRefreshNeverWritesItBack)
 
     int sets = 0;
     r.locked([&](auto& hub) {
-        hub.setInstrumentMaster(55);
+        hub.panel().setInstrumentMaster(55);
         r.rig.takeDirty();
     });
     const double before = r.top.master.getValue();
@@ -245,7 +245,7 @@ TEST(TopSection, TheMasterAnswersInItsCircleAndRefreshNeverWritesItBack)
     EXPECT_EQ(r.top.master.getValue(), 55);
     EXPECT_EQ(sets, 0);
     r.top.master.setValue(80, juce::sendNotificationSync); // the user's turn writes the hub
-    r.locked([](auto& hub) { EXPECT_EQ(hub.panel->instrumentMaster, 80); });
+    r.locked([](auto& hub) { EXPECT_EQ(hub.panel().instrumentMaster(), 80); });
 }
 
 TEST(TopSection, ChipTagsAndTooltipsFollowTheHub)

@@ -3,7 +3,7 @@
 // leaving the octave at 0 and the stored setting at "0".
 #include <gtest/gtest.h>
 
-#include "app/slots/PanelState.h"
+#include "app/slots/Panel.h"
 #include "gui/GuiRig.h"
 #include "gui/page/TavrinView.h"
 #include "selftest/SelfTest.h"
@@ -87,7 +87,7 @@ TEST(SelfTestDevelop, OctaveStepPassesAndLeavesOctaveZeroStored)
     EXPECT_EQ(r.rig.runtime.store().getItem(tv8::gui::TavrinView::kOctaveKey), std::optional<std::string>("0"));
     {
         std::lock_guard lock(r.rig.hub().mutex);
-        EXPECT_TRUE(r.rig.hub().panel->highlightedKeys.empty());
+        EXPECT_TRUE(r.rig.hub().panel().highlightedKeys().empty());
     }
     EXPECT_TRUE(r.folder.getFile().getChildFile("keyboard_oct_up.png").existsAsFile());
 }

@@ -10,7 +10,7 @@
 
 #include "app/base/Tavrin.h"
 #include "app/input/Input.h"
-#include "app/slots/KnobsState.h"
+#include "app/slots/Knobs.h"
 #include "app/slots/SlotSounds.h"
 #include "app/transport/Transport.h"
 #include "model/NotePitch.h"
@@ -103,7 +103,7 @@ void Automation::initAutomationParams()
 {
     auto add = [this](const std::string& id, const std::string& label, const std::string& group,
                       const std::string& shortName) {
-        Knob* k = hub.knob(id);
+        Knob* k = hub.knobs().knob(id);
         if (!k)
             return;
         addParam(AutoParam{id, label, group, group + " " + label, shortName, k});
@@ -284,7 +284,7 @@ void Automation::automationWriteTouched()
 
 void Automation::captureAutomation(const std::string& id, Knob& k, double v)
 {
-    if (hub.knobsState->applyingAutomation)
+    if (hub.applyingAutomation)
         return;
     AutoLane* lane = findLane(id);
     if (!lane) {
@@ -350,9 +350,9 @@ void Automation::applyAutomationForStep(double n, double step)
             e.text = lane.param;
             hub.playedHook(e);
         }
-        hub.knobsState->applyingAutomation = true;
+        hub.applyingAutomation = true;
         k.set(k.min + (k.max - k.min) * *v, false);
-        hub.knobsState->applyingAutomation = false;
+        hub.applyingAutomation = false;
         hub.hooks.knobChanged(k);
     }
 }

@@ -7,14 +7,15 @@
 //
 // Declarations come in feature blocks; each names the file that holds its operations.
 // Features that are objects of their own (the cauldron, automation, drums, the editors,
-// the files, the lens tools, the sets, TWIST IT, the preview player, the slots' sounds) own
+// the files, the lens tools, the sets, TWIST IT, the preview player, the slots' sounds, the
+// knob registry, the sound panel, the transport, the live input, the idea generator) own
 // their state and operations; the hub owns them, hands them out through accessors and never
 // includes their headers here, so that a change to one rebuilds only its own readers. This
 // header sits below the features, which all include it; what makes and wires them (the
 // constructor, startAudio) is defined above them, in app/core/TavrinLife.cpp.
-// Members are declared in construction order: the slots before the transport state, the
-// knob registry before the knobs the constructor makes, and the lock after the state
-// (only the feature objects, private, come after it).
+// Members are declared in construction order: the slots before the transport state and the
+// lock after the state (only the feature objects, private, come after it, the knob registry
+// first: the constructor's knobs are made after all of them).
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -51,15 +52,14 @@ class Edit;
 class Files;
 class Gen;
 class Input;
+class Knobs;
 class Lens;
+class Panel;
 class Preview;
 class Sets;
 class SlotSounds;
 class Transport;
 class Twist;
-struct Knob;
-struct KnobsState;
-struct PanelState;
 
 class Tavrin {
 public:
@@ -153,35 +153,27 @@ public:
     Input& input() { return *inputPart; }
     const Input& input() const { return *inputPart; }
 
-    // ------ Knob registry and persisted values (src/app/slots/TavrinKnobs.cpp)
-    // The knobs by id and in registration order, and the flag that keeps automation
-    // playback out of the store (app/slots/KnobsState.h).
-    std::unique_ptr<KnobsState> knobsState;
-    // Registers a knob with value = clamp(def), without calling apply; a knob already
-    // registered under the id is replaced in place.
-    Knob& makeKnob(const std::string& id, double min, double max, double def, double step,
-                   std::function<std::string(double)> format,
-                   std::function<void(double)> apply);
-    Knob* knob(const std::string& id);
-    // Sets, applies and notifies knobChanged; an unknown id or a NaN does nothing.
-    void setKnobById(const std::string& id, double v);
+    // ------ The knob registry (src/app/slots/Knobs.h)
+    Knobs& knobs() { return *knobsPart; }
+    const Knobs& knobs() const { return *knobsPart; }
+
+    // ------ Persisted settings: the store under "v3-bench:" (src/app/core/TavrinSettings.cpp)
+    // Every feature keeps its settings here, knobs or not (the slot mix, the kits, the session),
+    // so the helpers are the hub's, beside the store they write.
     // The stored number under "v3-bench:" + key; the fallback when it is missing or its
     // text does not read as a finite number.
     double saved(const std::string& key, double fallback);
     void persist(const std::string& key, double v);
     void persist(const std::string& key, const std::string& text);
     void persistRaw(const std::string& key, const std::string& text);
+    // While set, persist writes nothing: automation playing a value back onto a knob leaves
+    // the stored value as the user set it. persistRaw writes all the same.
+    bool applyingAutomation = false;
 
-    // ------ Panel knobs (src/app/slots/TavrinPanel.cpp)
-    // The pedal, bend, wheel, master level and the pressed keys
-    // (app/slots/PanelState.h).
-    std::unique_ptr<PanelState> panel;
-    // Registers the bend, wheel and drum-echo knobs and restores the wheel, the pedal and
-    // the master level; no apply function runs.
-    void initPanel();
-    void applyEchoTimes();
-    // A value that is not finite changes nothing.
-    void setInstrumentMaster(double v);
+    // ------ The sound panel: the bend, wheel and drum-echo knobs, the master level, the pedal
+    // and the pressed keys (src/app/slots/Panel.h)
+    Panel& panel() { return *panelPart; }
+    const Panel& panel() const { return *panelPart; }
 
     // ------ Drum machine: the voices, the kit, mute and solo, the drum patterns' steps and
     // copies, FM and chip settings, kits and beats, and every drum hit (src/app/drums/Drums.h)
@@ -246,15 +238,14 @@ public:
     // ------ Audio start (src/app/core/TavrinLife.cpp)
     bool audioStarted = false;
 
-    // ------ Live input (src/app/input/TavrinInput.cpp)
-    // The note display's timer is panel->noteDisplayTimer.
-
     // ------ The lock every caller holds
     std::recursive_mutex mutex;
 
 private:
     // The features that are objects of their own, reached through the accessors above;
     // made last, since they are built with the hub, and destroyed first.
+    std::unique_ptr<Knobs> knobsPart;
+    std::unique_ptr<Panel> panelPart;
     std::unique_ptr<Automation> automationPart;
     std::unique_ptr<Cauldron> cauldronPart;
     std::unique_ptr<Preview> previewPart;

@@ -17,8 +17,8 @@
 #include "app/input/Input.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
-#include "app/slots/KnobsState.h"
-#include "app/slots/PanelState.h"
+#include "app/slots/Knobs.h"
+#include "app/slots/Panel.h"
 #include "app/slots/Preview.h"
 #include "app/slots/SlotSounds.h"
 #include "app/transport/Transport.h"
@@ -46,9 +46,9 @@ constexpr EchoKnob kEchoKnobs[] = {
 
 Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks* hooks_,
                std::function<double()> random_)
-    : knobsState(std::make_unique<KnobsState>()), panel(std::make_unique<PanelState>()),
-      port(port_), loop(loop_), store(store_), hooks(hooks_ ? *hooks_ : ownHooks),
+    : port(port_), loop(loop_), store(store_), hooks(hooks_ ? *hooks_ : ownHooks),
       random(random_ ? std::move(random_) : defaultRandomSource()),
+      knobsPart(std::make_unique<Knobs>(*this)), panelPart(std::make_unique<Panel>(*this)),
       automationPart(std::make_unique<Automation>(*this)), cauldronPart(std::make_unique<Cauldron>(*this)),
       previewPart(std::make_unique<Preview>(*this)), slotSoundsPart(std::make_unique<SlotSounds>(*this)),
       drumsPart(std::make_unique<Drums>(*this)),
@@ -58,7 +58,7 @@ Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks*
       transportPart(std::make_unique<Transport>(*this)), inputPart(std::make_unique<Input>(*this)),
       genPart(std::make_unique<Gen>(*this))
 {
-    initPanel();
+    panelPart->initPanel();
 
     for (int i = 0; i < 4; ++i) {
         slots[static_cast<std::size_t>(i)].id = i + 1;
@@ -100,7 +100,7 @@ void Tavrin::startAudio()
     };
 
     port.tempo(transport().bpm());
-    port.gain(GainNode::InstrumentMaster, 0, ParamOp::SetValue, panel->instrumentMaster / 100, 0, 0);
+    port.gain(GainNode::InstrumentMaster, 0, ParamOp::SetValue, panel().instrumentMaster() / 100, 0, 0);
     port.gain(GainNode::DrumBus, 0, ParamOp::SetValue, drums().drumVolume() / 100, 0, 0);
     for (int v = 0; v < 11; ++v)
         port.gain(GainNode::DrumSend, v, ParamOp::SetValue,
@@ -109,12 +109,12 @@ void Tavrin::startAudio()
     // A hub whose panel knobs are not registered sends no echo setting at all rather
     // than zeros the engine would then play with.
     for (const EchoKnob& e : kEchoKnobs) {
-        const Knob* k = knob(e.id);
+        const Knob* k = knobs().knob(e.id);
         if (!k)
             continue;
         double value = k->value;
         if (e.op == EchoOp::Wet) {
-            const Knob* on = knob("knobDrumEchoOn");
+            const Knob* on = knobs().knob("knobDrumEchoOn");
             if (!on || !(on->value > 0.5))
                 value = 0;
         }
@@ -123,8 +123,8 @@ void Tavrin::startAudio()
 
     tv8OnSynthReady();
 
-    input().sendModWheel(panel->modWheelPercent / 100, true);
-    input().setSustain(panel->sustain, true);
+    input().sendModWheel(panel().modWheelPercent() / 100, true);
+    input().setSustain(panel().sustain(), true);
 
     drums().efmApplyDrumMute();
     for (int v = 0; v < 11; ++v)

@@ -7,6 +7,7 @@
 
 #include "app/base/Tavrin.h"
 #include "app/slots/Knob.h"
+#include "app/slots/Knobs.h"
 #include "app/transport/Transport.h"
 #include "sounds/DrumSettings.h"
 #include "sounds/DrumTables.h"
@@ -107,7 +108,7 @@ void Drums::drumLoadKit(int n)
 
     const json::Value* echo = member(kit, "echo");
     for (const char* id : kEchoKnobIds) {
-        Knob* k = hub.knob(id);
+        Knob* k = hub.knobs().knob(id);
         if (!k)
             continue;
         const json::Value* m = numberMember(echo, id);

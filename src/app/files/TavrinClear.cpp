@@ -17,7 +17,8 @@
 #include "app/input/Input.h"
 #include "app/lens/Lens.h"
 #include "app/slots/Knob.h"
-#include "app/slots/PanelState.h"
+#include "app/slots/Knobs.h"
+#include "app/slots/Panel.h"
 #include "app/slots/Preview.h"
 #include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
@@ -96,7 +97,7 @@ void Files::clearAll()
     hub.saveSlotMix();
     hub.applyMutes();
 
-    hub.setInstrumentMaster(fresh.hub.panel->instrumentMaster);
+    hub.panel().setInstrumentMaster(fresh.hub.panel().instrumentMaster());
     hub.input().releaseBend();
     hub.input().sendModWheel(0, false);
     hub.input().setSustain(false, false);
@@ -245,8 +246,8 @@ void Files::clearDrumSoundFrom(Tavrin& source)
     hub.drums().drumFmSave();
     hub.hooks.drumFmPaintPanel();
     for (const char* id : kEchoKnobIds) {
-        Knob* mine = hub.knob(id);
-        const Knob* theirs = source.knob(id);
+        Knob* mine = hub.knobs().knob(id);
+        const Knob* theirs = source.knobs().knob(id);
         if (mine && theirs)
             mine->set(theirs->value, false);
     }

@@ -19,7 +19,8 @@
 #include "app/gen/Gen.h"
 #include "app/input/Input.h"
 #include "app/slots/Knob.h"
-#include "app/slots/PanelState.h"
+#include "app/slots/Knobs.h"
+#include "app/slots/Panel.h"
 #include "app/transport/Transport.h"
 #include "model/Segment.h"
 #include "project/Project.h"
@@ -179,7 +180,7 @@ project::Project Files::projectCapture()
     m.loopTo = hub.transport().loopHi();
     m.keyRoot = whole(hub.edit().keyRoot());
     m.keyScale = whole(hub.edit().keyScale());
-    m.master = hub.panel->instrumentMaster;
+    m.master = hub.panel().instrumentMaster();
 
     for (std::size_t i = 0; i < 4; ++i) {
         const TavrinSlot& s = hub.slots[i];
@@ -228,7 +229,7 @@ project::Project Files::projectCapture()
         d.chip = drumChipToJson(hub.drums().chip());
     d.echo.clear();
     for (const char* id : kEchoKnobIds)
-        if (const Knob* k = hub.knob(id))
+        if (const Knob* k = hub.knobs().knob(id))
             d.echo[id] = k->value;
 
     for (const AutoLane& l : hub.automation().lanes())
@@ -290,7 +291,7 @@ project::Report Files::projectApply(const project::Project& record)
     for (int i = 0; i < 4; ++i)
         hub.setSlotGain(i);
     hub.saveSlotMix();
-    hub.setInstrumentMaster(m.master);
+    hub.panel().setInstrumentMaster(m.master);
     hub.input().releaseBend();
     hub.input().sendModWheel(0, false);
     hub.input().setSustain(false, false);
@@ -328,7 +329,7 @@ project::Report Files::projectApply(const project::Project& record)
     hub.drums().putKitName(d.kit);
     hub.drums().drumFmSave();
     for (const auto& [id, value] : d.echo)
-        if (Knob* k = hub.knob(id))
+        if (Knob* k = hub.knobs().knob(id))
             k->set(value, false);
     hub.applyMutes();
     // The rewind also selects pattern 1; the record's editor state is kept, so that a

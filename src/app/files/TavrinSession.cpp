@@ -19,6 +19,7 @@
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
 #include "app/slots/Knob.h"
+#include "app/slots/Knobs.h"
 #include "app/slots/SlotSounds.h"
 #include "app/transport/Transport.h"
 #include "model/ScriptNumber.h"
@@ -469,7 +470,7 @@ bool Files::sessionFromJson(const Value& doc)
         st.undo.clear();
     }
 
-    if (Knob* k = hub.knob("knobTempo"); k && !std::isnan(r.bpm)) {
+    if (Knob* k = hub.knobs().knob("knobTempo"); k && !std::isnan(r.bpm)) {
         k->set(r.bpm, false);
         hub.transport().putTempo(k->value);
         // At construction nothing reaches the port yet: startAudio sends the tempo.

@@ -1,9 +1,10 @@
 #pragma once
 // Input: live MIDI and the keyboards, the note primitives every player uses (a slot's
 // per-tick note run, note on, release, all notes off), and live and step recording with REC
-// and its modes. The pressed keys, the pedal and the note display are the panel's, reached
-// through the hub with the slots. Owned by the hub (Tavrin::input()); every call runs with the
-// hub's lock held (the MIDI callback takes it too).
+// and its modes. The pressed keys and the pedal are the panel's (Tavrin::panel()), the slots
+// the hub's. Owned by the hub (Tavrin::input()); every call runs with the hub's lock held (the
+// MIDI callback takes it too).
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,6 +45,8 @@ public:
     const std::map<int, RecHeld>& recHeld() const { return st.recHeld; }
     const std::vector<RecHeld>& recReplaceGroup() const { return st.recReplaceGroup; }
     const std::set<int>& stepEntryKeys() const { return st.stepEntryKeys; }
+    // The timer that clears the note display after a release; 0 when none runs.
+    std::int32_t noteDisplayTimer() const { return st.noteDisplayTimer; }
 
     // ------ Putting the modes in place as they stand, for a session read back and the tests
     void putRecMode(std::string mode) { st.recMode = std::move(mode); }
@@ -120,6 +123,7 @@ private:
         std::map<int, RecHeld> recHeld;
         std::vector<RecHeld> recReplaceGroup;
         std::set<int> stepEntryKeys;
+        std::int32_t noteDisplayTimer = 0;
     };
 
     Tavrin& hub;

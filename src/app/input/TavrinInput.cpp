@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "app/base/Tavrin.h"
-#include "app/slots/PanelState.h"
+#include "app/slots/Knobs.h"
+#include "app/slots/Panel.h"
 #include "app/transport/Transport.h"
 #include "model/ScriptNumber.h"
 
@@ -73,14 +74,14 @@ void Input::handleMIDIMessage(const unsigned char* bytes, int length)
         tv8StepEntryUp(data1);
         return;
     case 0xE0:
-        hub.setKnobById("knobPitchBend", (((data2 << 7) | data1) - 8192) * (1.0 / 8192));
+        hub.knobs().setKnobById("knobPitchBend", (((data2 << 7) | data1) - 8192) * (1.0 / 8192));
         return;
     case 0xB0:
         switch (data1) {
         case 64:
-            hub.panel->sustain = data2 >= 64;
+            hub.panel().putSustain(data2 >= 64);
             if (hub.audioStarted)
-                hub.port.synthPost(hub.activeSlot, message(SlotMessage::Sustain, 0, hub.panel->sustain ? 1 : 0));
+                hub.port.synthPost(hub.activeSlot, message(SlotMessage::Sustain, 0, hub.panel().sustain() ? 1 : 0));
             return;
         case 123:
             midiAllNotesOff();
@@ -89,7 +90,7 @@ void Input::handleMIDIMessage(const unsigned char* bytes, int length)
             hub.tv8Panic();
             return;
         case 1:
-            hub.setKnobById("knobModWheel", data2 / 127.0);
+            hub.knobs().setKnobById("knobModWheel", data2 / 127.0);
             return;
         default:
             return;
@@ -109,14 +110,14 @@ void Input::handleMIDIMessage(const unsigned char* bytes, int length)
 
 void Input::midiAllNotesOff()
 {
-    const std::vector<int> held(hub.panel->highlightedKeys.begin(), hub.panel->highlightedKeys.end());
+    const std::vector<int> held(hub.panel().highlightedKeys().begin(), hub.panel().highlightedKeys().end());
     for (int note : held) {
         noteOff(note);
         tv8RecRelease(note);
         tv8StepEntryUp(note);
     }
-    if (hub.panel->sustain) {
-        hub.panel->sustain = false;
+    if (hub.panel().sustain()) {
+        hub.panel().putSustain(false);
         if (hub.audioStarted)
             hub.port.synthPost(hub.activeSlot, message(SlotMessage::Sustain, 0, 0));
     }
@@ -124,7 +125,7 @@ void Input::midiAllNotesOff()
         for (int s = 0; s < 4; ++s)
             if (hub.slots[static_cast<std::size_t>(s)].ready)
                 hub.port.synthPost(s, message(SlotMessage::AllNotesOff, 0, 0));
-    hub.panel->highlightedKeys.clear();
+    hub.panel().clearHighlightedKeys();
     hub.hooks.clearPressedKeys();
 }
 
@@ -133,7 +134,7 @@ void Input::midiAllNotesOff()
 void Input::noteOn(int note, double velocity)
 {
     if (isKey(note)) {
-        hub.panel->highlightedKeys.insert(note);
+        hub.panel().putHighlighted(note, true);
         hub.hooks.highlightKey(note, true);
     }
     const bool silenced =
@@ -145,7 +146,7 @@ void Input::noteOn(int note, double velocity)
 void Input::noteOff(int note)
 {
     if (isKey(note)) {
-        hub.panel->highlightedKeys.erase(note);
+        hub.panel().putHighlighted(note, false);
         hub.hooks.highlightKey(note, false);
     }
     // A silenced slot is released too: the note may have started before the mute.
@@ -156,10 +157,7 @@ void Input::highlightKey(int note, bool on)
 {
     if (!isKey(note))
         return;
-    if (on)
-        hub.panel->highlightedKeys.insert(note);
-    else
-        hub.panel->highlightedKeys.erase(note);
+    hub.panel().putHighlighted(note, on);
     hub.hooks.highlightKey(note, on);
 }
 
@@ -170,9 +168,9 @@ void Input::triggerVoice(int note, double velocity, std::optional<double> time)
     hub.port.synthPost(hub.activeSlot, message(SlotMessage::NoteOn, note, clampTo(velocity / 127, 0, 1),
                                        time.value_or(0)));
     hub.hooks.noteDisplay(note, true);
-    if (hub.panel->noteDisplayTimer) {
-        hub.loop.cancel(hub.panel->noteDisplayTimer);
-        hub.panel->noteDisplayTimer = 0;
+    if (st.noteDisplayTimer) {
+        hub.loop.cancel(st.noteDisplayTimer);
+        st.noteDisplayTimer = 0;
     }
 }
 
@@ -184,11 +182,11 @@ void Input::releaseVoice(std::optional<double> time, std::optional<int> note)
         hub.port.synthPost(hub.activeSlot, message(SlotMessage::NoteOff, *note, 0, time.value_or(0)));
     else
         hub.port.synthPost(hub.activeSlot, message(SlotMessage::AllNotesOff, 0, 0, time.value_or(0)));
-    if (hub.panel->noteDisplayTimer)
-        hub.loop.cancel(hub.panel->noteDisplayTimer);
-    hub.panel->noteDisplayTimer = hub.loop.add(
+    if (st.noteDisplayTimer)
+        hub.loop.cancel(st.noteDisplayTimer);
+    st.noteDisplayTimer = hub.loop.add(
         [this] {
-            hub.panel->noteDisplayTimer = 0;
+            st.noteDisplayTimer = 0;
             hub.hooks.noteDisplay(-1, false);
         },
         kNoteDisplayMs, false);
@@ -204,7 +202,7 @@ void Input::sendBendNorm(double x)
 
 void Input::releaseBend()
 {
-    hub.setKnobById("knobPitchBend", 0);
+    hub.knobs().setKnobById("knobPitchBend", 0);
 }
 
 void Input::sendModWheel(double x, bool noPersist)
@@ -217,7 +215,7 @@ void Input::sendModWheel(double x, bool noPersist)
 
 void Input::setSustain(bool down, bool noPersist)
 {
-    hub.panel->sustain = down;
+    hub.panel().putSustain(down);
     if (hub.audioStarted)
         hub.port.synthPost(hub.activeSlot, message(SlotMessage::Sustain, 0, down ? 1 : 0));
     if (!noPersist)

@@ -1,14 +1,15 @@
 // Panel knobs: pitch bend, mod wheel and the six drum tape-echo knobs, the restored
 // performance state, the echo's time refresh and the instrument master level.
 // Every function here runs with the hub's lock held (initPanel inside the constructor).
-#include "app/base/Tavrin.h"
+#include "app/slots/Panel.h"
 
 #include <cmath>
 
 #include "app/base/NumberText.h"
+#include "app/base/Tavrin.h"
 #include "app/input/Input.h"
 #include "app/slots/Knob.h"
-#include "app/slots/PanelState.h"
+#include "app/slots/Knobs.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
@@ -58,63 +59,65 @@ bool knobOn(const Knob* k)
 
 } // namespace
 
-void Tavrin::initPanel()
+Panel::Panel(Tavrin& hub_) : hub(hub_) {}
+
+void Panel::initPanel()
 {
-    if (const auto wheel = store.getItem("v3-bench:modWheel")) {
+    if (const auto wheel = hub.store.getItem("v3-bench:modWheel")) {
         const double n = model::parseFloatJs(*wheel);
         if (n > 0)
-            panel->modWheelPercent = model::jsRound(model::jsMin(1, n) * 100);
+            wheelPercent = model::jsRound(model::jsMin(1, n) * 100);
     }
-    if (const auto pedal = store.getItem("v3-bench:sustainPedal"); pedal && *pedal == "1")
-        panel->sustain = true;
+    if (const auto pedal = hub.store.getItem("v3-bench:sustainPedal"); pedal && *pedal == "1")
+        pedalDown = true;
 
-    makeKnob("knobPitchBend", -1, 1, 0, 0, bendText, [this](double v) { input().sendBendNorm(v); });
-    Knob& wheel = makeKnob("knobModWheel", 0, 1, 0, 0, fmtPct, [this](double v) {
-        panel->modWheelPercent = model::jsRound(100 * v);
-        input().sendModWheel(v, false);
+    hub.knobs().makeKnob("knobPitchBend", -1, 1, 0, 0, bendText, [this](double v) { hub.input().sendBendNorm(v); });
+    Knob& wheel = hub.knobs().makeKnob("knobModWheel", 0, 1, 0, 0, fmtPct, [this](double v) {
+        wheelPercent = model::jsRound(100 * v);
+        hub.input().sendModWheel(v, false);
     });
-    wheel.value = knobClamp(panel->modWheelPercent / 100, wheel.min, wheel.max);
+    wheel.value = knobClamp(wheelPercent / 100, wheel.min, wheel.max);
 
     for (const EchoKnob& e : kEchoKnobs) {
         const std::string name = e.name;
         const EchoOp op = e.op;
-        makeKnob("knobDrumEcho" + name, 0, e.max, saved("drumEcho" + name, e.def), 0,
+        hub.knobs().makeKnob("knobDrumEcho" + name, 0, e.max, hub.saved("drumEcho" + name, e.def), 0,
                  op == EchoOp::DivisionIndex ? divisionText : fmtPct, [this, op, name](double v) {
                      double sent = v;
-                     if (op == EchoOp::Wet && !knobOn(knob("knobDrumEchoOn")))
+                     if (op == EchoOp::Wet && !knobOn(hub.knobs().knob("knobDrumEchoOn")))
                          sent = 0;
-                     if (audioStarted)
-                         port.drumEcho(op, sent);
-                     persist("drumEcho" + name, v);
+                     if (hub.audioStarted)
+                         hub.port.drumEcho(op, sent);
+                     hub.persist("drumEcho" + name, v);
                  });
     }
-    makeKnob("knobDrumEchoOn", 0, 1, saved("drumEchoOn", 0), 1, onText, [this](double v) {
-        if (audioStarted) {
-            const Knob* wet = knob("knobDrumEchoWet");
-            port.drumEcho(EchoOp::Wet, v > 0.5 && wet ? wet->value : 0);
+    hub.knobs().makeKnob("knobDrumEchoOn", 0, 1, hub.saved("drumEchoOn", 0), 1, onText, [this](double v) {
+        if (hub.audioStarted) {
+            const Knob* wet = hub.knobs().knob("knobDrumEchoWet");
+            hub.port.drumEcho(EchoOp::Wet, v > 0.5 && wet ? wet->value : 0);
         }
-        persist("drumEchoOn", v);
+        hub.persist("drumEchoOn", v);
     });
 
-    panel->instrumentMaster = model::jsRound(saved("instrumentMaster", 100));
+    masterPercent = model::jsRound(hub.saved("instrumentMaster", 100));
 }
 
-void Tavrin::applyEchoTimes()
+void Panel::applyEchoTimes()
 {
-    if (audioStarted)
-        port.drumEcho(EchoOp::ApplyTime, 0);
+    if (hub.audioStarted)
+        hub.port.drumEcho(EchoOp::ApplyTime, 0);
 }
 
-void Tavrin::setInstrumentMaster(double v)
+void Panel::setInstrumentMaster(double v)
 {
     // A NaN or an infinity would silence or blow up the four slots and be stored for good.
     if (!std::isfinite(v))
         return;
-    panel->instrumentMaster = v;
-    if (audioStarted)
-        port.gain(GainNode::InstrumentMaster, 0, ParamOp::SetTargetAtTime, v / 100,
-                  port.currentTime(), 0.01);
-    persist("instrumentMaster", v);
+    masterPercent = v;
+    if (hub.audioStarted)
+        hub.port.gain(GainNode::InstrumentMaster, 0, ParamOp::SetTargetAtTime, v / 100,
+                      hub.port.currentTime(), 0.01);
+    hub.persist("instrumentMaster", v);
 }
 
 } // namespace tv8::app

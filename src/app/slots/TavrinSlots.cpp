@@ -8,7 +8,7 @@
 #include "app/drums/Drums.h"
 #include "app/gen/Gen.h"
 #include "app/input/Input.h"
-#include "app/slots/PanelState.h"
+#include "app/slots/Panel.h"
 #include "app/slots/Preview.h"
 #include "app/slots/SlotSounds.h"
 #include "app/transport/Transport.h"
@@ -231,13 +231,13 @@ void Tavrin::selectSlot(int slot)
     if (!validSlot(slot) || slot == activeSlot || slotSounds().applyingSounds())
         return;
     preview().stopPreview();
-    if (!panel->highlightedKeys.empty()) {
+    if (!panel().highlightedKeys().empty()) {
         input().releaseVoice(std::nullopt, std::nullopt);
-        panel->highlightedKeys.clear();
+        panel().clearHighlightedKeys();
         hooks.clearPressedKeys();
     }
     // The pedal would otherwise stay down on the slot that no longer hears its release.
-    if (panel->sustain && audioStarted && validSlot(activeSlot))
+    if (panel().sustain() && audioStarted && validSlot(activeSlot))
         port.synthPost(activeSlot, message(SlotMessage::Sustain, 0));
     activeSlot = slot;
 
@@ -247,8 +247,8 @@ void Tavrin::selectSlot(int slot)
         asleep[i] = false;
     }
     viewSong = &transport().tv8ViewSong(slots[i]);
-    input().setSustain(panel->sustain, true);
-    input().sendModWheel(panel->modWheelPercent / 100, true);
+    input().setSustain(panel().sustain(), true);
+    input().sendModWheel(panel().modWheelPercent() / 100, true);
     selectedStep = 1;
     transport().setPatternSelection(editingSeq, editingSeq);
     renderAll();
@@ -342,7 +342,7 @@ void Tavrin::tv8Panic()
         slot.sounding.clear();
     }
     input().setSustain(false, false);
-    panel->highlightedKeys.clear();
+    panel().clearHighlightedKeys();
     hooks.clearPressedKeys();
 }
 

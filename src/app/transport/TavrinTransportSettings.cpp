@@ -2,6 +2,7 @@
 // range and chain flag that make playback cycle through patterns, the bank click, and the
 // pattern selection that copy and paste work on.
 // Every function here runs with the hub's lock held.
+#include "app/slots/Panel.h"
 #include "app/transport/Transport.h"
 
 #include <cmath>
@@ -9,6 +10,7 @@
 #include "app/base/Tavrin.h"
 #include "app/sets/Sets.h"
 #include "app/slots/Knob.h"
+#include "app/slots/Knobs.h"
 #include "app/slots/SlotSounds.h"
 #include "model/Json.h"
 #include "model/NotePitch.h"
@@ -40,18 +42,18 @@ Transport::Transport(Tavrin& hub_) : hub(hub_) {}
 
 void Transport::initTempo()
 {
-    Knob& tempo = hub.makeKnob("knobTempo", 40, 220, hub.saved("seqTempo", 120), 0, bpmText,
-                               [this](double v) {
-                                   st.bpm = v;
-                                   // Before startAudio nothing is sent; startAudio sends the tempo.
-                                   if (hub.audioStarted)
-                                       hub.port.tempo(v);
-                                   else
-                                       hub.port.holdTempo(v);
-                                   hub.applyEchoTimes();
-                                   hub.slotSounds().delaySyncFollow();
-                                   hub.persist("seqTempo", v);
-                               });
+    Knob& tempo = hub.knobs().makeKnob("knobTempo", 40, 220, hub.saved("seqTempo", 120), 0, bpmText,
+                                       [this](double v) {
+                                           st.bpm = v;
+                                           // Before startAudio nothing is sent; startAudio sends the tempo.
+                                           if (hub.audioStarted)
+                                               hub.port.tempo(v);
+                                           else
+                                               hub.port.holdTempo(v);
+                                           hub.panel().applyEchoTimes();
+                                           hub.slotSounds().delaySyncFollow();
+                                           hub.persist("seqTempo", v);
+                                       });
     st.bpm = tempo.value;
     hub.port.holdTempo(st.bpm);
 
@@ -62,7 +64,7 @@ void Transport::initTempo()
 
 void Transport::setTempo(double value)
 {
-    Knob* k = hub.knob("knobTempo");
+    Knob* k = hub.knobs().knob("knobTempo");
     if (!k)
         return;
     k->set(value, false);

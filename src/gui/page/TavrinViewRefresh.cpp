@@ -2,7 +2,7 @@
 // section, the wheel values, the REC status line and the on-screen keys mirrored from the
 // hub. Message thread; the hold is reported to the timing monitor.
 #include "app/input/Input.h"
-#include "app/slots/PanelState.h"
+#include "app/slots/Panel.h"
 #include "app/transport/Transport.h"
 #include "gui/base/AudioOutput.h"
 #include "gui/page/TavrinView.h"
@@ -71,7 +71,7 @@ void TavrinView::timerCallback()
         }
 
         for (int note = 0; note < 128; ++note) {
-            const bool want = hub.panel->highlightedKeys.count(note) != 0;
+            const bool want = hub.panel().isHighlighted(note);
             if (want == keyboardState.isNoteOn(1, note))
                 continue;
             mirroring = true;

@@ -4,6 +4,7 @@
 
 #include "app/automation/Automation.h"
 #include "app/slots/Knob.h"
+#include "app/slots/Knobs.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
 #include "gui/look/Styling.h"
@@ -29,7 +30,7 @@ KnobView::KnobView(Ctx& context, const std::string& knobId, const juce::String& 
     slider.onValueChange = [this] {
         const double v = slider.getValue();
         ctx->act([&](app::Tavrin& hub) {
-            if (app::Knob* k = hub.knob(id))
+            if (app::Knob* k = hub.knobs().knob(id))
                 k->set(v, false);
         });
     };
@@ -51,7 +52,7 @@ KnobView::~KnobView()
 
 void KnobView::refresh(app::Tavrin& hub)
 {
-    const app::Knob* k = hub.knob(id);
+    const app::Knob* k = hub.knobs().knob(id);
     if (k == nullptr) {
         setEnabled(false);
         return;

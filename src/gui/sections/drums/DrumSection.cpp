@@ -10,6 +10,7 @@
 #include "app/input/Input.h"
 #include "app/sets/Sets.h"
 #include "app/slots/Knob.h"
+#include "app/slots/Knobs.h"
 #include "app/transport/Transport.h"
 #include "audio/DrumKit.h"
 #include "gui/base/AudioOutput.h"
@@ -357,14 +358,14 @@ void DrumSection::selectVoice(int v)
 
 void DrumSection::lampClicked()
 {
-    const bool exists = ctx.read([](app::Tavrin& hub) { return hub.knob(kEchoOn) != nullptr; });
+    const bool exists = ctx.read([](app::Tavrin& hub) { return hub.knobs().knob(kEchoOn) != nullptr; });
     // Without the knob there is nothing to switch; the lamp stays dark.
     if (!exists)
         return;
     const bool on = !echoLamp.getToggleState();
     echoLamp.setToggleState(on, juce::dontSendNotification);
     ctx.act([on](app::Tavrin& hub) {
-        if (app::Knob* k = hub.knob(kEchoOn))
+        if (app::Knob* k = hub.knobs().knob(kEchoOn))
             k->set(on ? 1 : 0, false);
     });
 }
@@ -423,7 +424,7 @@ void DrumSection::refresh(app::Tavrin& hub, bool dirty)
 
     for (auto& k : echoKnobs)
         k->refresh(hub);
-    const app::Knob* on = hub.knob(kEchoOn);
+    const app::Knob* on = hub.knobs().knob(kEchoOn);
     echoLamp.setToggleState(on != nullptr && on->value > 0.5, juce::dontSendNotification);
 
     if (hub.transport().hasPlayhead()) {

@@ -9,6 +9,7 @@
 #include "app/automation/Automation.h"
 #include "app/base/Tavrin.h"
 #include "app/slots/Knob.h"
+#include "app/slots/Knobs.h"
 #include "app/slots/SlotSounds.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
@@ -58,9 +59,9 @@ juce::Rectangle<float> PadCard::Pad::square() const
 void PadCard::Pad::send(double x, double y)
 {
     ctx.act([&](app::Tavrin& hub) {
-        if (app::Knob* k = hub.knob(app::padKnobId(index, false)))
+        if (app::Knob* k = hub.knobs().knob(app::padKnobId(index, false)))
             k->set(x, false);
-        if (app::Knob* k = hub.knob(app::padKnobId(index, true)))
+        if (app::Knob* k = hub.knobs().knob(app::padKnobId(index, true)))
             k->set(y, false);
     });
 }
@@ -178,8 +179,8 @@ void PadCard::refresh(app::Tavrin& hub, bool)
         Pad& pad = *pads[static_cast<std::size_t>(i)];
         if (pad.held)
             continue;
-        const app::Knob* kx = hub.knob(app::padKnobId(i, false));
-        const app::Knob* ky = hub.knob(app::padKnobId(i, true));
+        const app::Knob* kx = hub.knobs().knob(app::padKnobId(i, false));
+        const app::Knob* ky = hub.knobs().knob(app::padKnobId(i, true));
         const double x = kx ? kx->value : 0.0;
         const double y = ky ? ky->value : 0.0;
         const bool a = hub.slotSounds().padActive(i);

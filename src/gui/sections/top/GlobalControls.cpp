@@ -5,6 +5,7 @@
 #include "app/base/Tavrin.h"
 #include "app/input/Input.h"
 #include "app/slots/Knob.h"
+#include "app/slots/Knobs.h"
 #include "gui/look/Palette.h"
 
 namespace tv8::gui {
@@ -47,7 +48,7 @@ GlobalControls::GlobalControls(Ctx& context)
         if (syncing)
             return;
         const double v = pitchBend.getValue();
-        ctx.act([v](app::Tavrin& hub) { hub.setKnobById("knobPitchBend", v); });
+        ctx.act([v](app::Tavrin& hub) { hub.knobs().setKnobById("knobPitchBend", v); });
     };
     // The bend springs back: the slider shows the centre at once, the hub glides there.
     pitchBend.onDragEnd = [this] {
@@ -58,7 +59,7 @@ GlobalControls::GlobalControls(Ctx& context)
         if (syncing)
             return;
         const double v = modWheel.getValue();
-        ctx.act([v](app::Tavrin& hub) { hub.setKnobById("knobModWheel", v); });
+        ctx.act([v](app::Tavrin& hub) { hub.knobs().setKnobById("knobModWheel", v); });
     };
 }
 
@@ -85,7 +86,7 @@ void GlobalControls::refresh(app::Tavrin& hub, bool)
     syncing = true;
     const std::pair<juce::Slider*, const char*> wheels[] = {{&pitchBend, "knobPitchBend"}, {&modWheel, "knobModWheel"}};
     for (const auto& [s, id] : wheels) {
-        const app::Knob* k = hub.knob(id);
+        const app::Knob* k = hub.knobs().knob(id);
         if (k != nullptr && !s->isMouseButtonDown() && s->getValue() != k->value)
             s->setValue(k->value, juce::dontSendNotification);
     }

@@ -6,7 +6,7 @@
 
 #include "app/base/Tavrin.h"
 #include "app/drums/Drums.h"
-#include "app/slots/PanelState.h"
+#include "app/slots/Panel.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
 #include "gui/look/Styling.h"
@@ -154,7 +154,7 @@ TopSection::TopSection(Ctx& context)
         if (settingMaster)
             return;
         const double v = master.getValue();
-        ctx.act([v](app::Tavrin& hub) { hub.setInstrumentMaster(v); });
+        ctx.act([v](app::Tavrin& hub) { hub.panel().setInstrumentMaster(v); });
         repaint(masterTextArea);
     };
     addAndMakeVisible(master);
@@ -259,9 +259,9 @@ void TopSection::refresh(app::Tavrin& hub, bool)
     if (!drumsVolume.isMouseButtonDown())
         drumsVolume.setValue(std::round(hub.drums().drumVolume()), juce::dontSendNotification);
 
-    if (!master.isMouseButtonDown() && master.getValue() != hub.panel->instrumentMaster) {
+    if (!master.isMouseButtonDown() && master.getValue() != hub.panel().instrumentMaster()) {
         settingMaster = true;
-        master.setValue(hub.panel->instrumentMaster, juce::dontSendNotification);
+        master.setValue(hub.panel().instrumentMaster(), juce::dontSendNotification);
         settingMaster = false;
         repaint(masterTextArea);
     }
