@@ -14,7 +14,6 @@
 #include "app/base/EventLoop.h"
 #include "app/base/Tavrin.h"
 #include "app/sets/Sets.h"
-#include "app/transport/Transport.h"
 #include "chaos/TwistRun.h"
 #include "model/Store.h"
 
@@ -34,7 +33,7 @@ void fill(Tavrin& hub)
         }
     TavrinSlot& slot = hub.slots[0];
     hub.sets().tv8Sets(slot).view = "cap";
-    hub.viewSong = &hub.transport().tv8ViewSong(slot);
+    hub.viewSong = &hub.tv8ViewSong(slot);
     auto& shown = *slot.sets->captured[0];
     shown.part.notes = toPtrs(tv8bench::busyNotes(0, 0));
     shown.part.usesNotes = true;

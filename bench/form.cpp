@@ -122,7 +122,7 @@ void showCaptured(Tavrin& hub)
 {
     TavrinSlot& slot = hub.slots[0];
     hub.sets().tv8Sets(slot).view = "cap";
-    hub.viewSong = &hub.transport().tv8ViewSong(slot);
+    hub.viewSong = &hub.tv8ViewSong(slot);
     hub.editingSeq = 1;
 }
 

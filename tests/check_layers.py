@@ -74,7 +74,6 @@ UPWARD = {
     "src/app/slots/TavrinSlots.cpp -> app/input",
     "src/app/slots/TavrinSlots.cpp -> app/transport",
     "src/app/slots/TavrinSound.cpp -> app/transport",
-    "src/app/transport/TavrinSongs.cpp -> app/gen",
     "src/app/transport/TavrinTransport.cpp -> app/automation",
     "src/app/transport/TavrinTransport.cpp -> app/drums",
     "src/app/transport/TavrinTransport.cpp -> app/gen",

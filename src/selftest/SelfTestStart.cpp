@@ -34,7 +34,7 @@ using selftest::rectText;
 // Step 6 of the BD lane in the drum pattern shown; a pattern without the lane is not hit.
 bool bdStepSix(app::Tavrin& hub)
 {
-    const auto& list = hub.transport().tv8DrumArr();
+    const auto& list = hub.tv8DrumArr();
     const double n = std::trunc(hub.transport().drumViewNum());
     if (!(n >= 1 && n <= static_cast<double>(list.size())) || !list[static_cast<size_t>(n) - 1])
         return false;

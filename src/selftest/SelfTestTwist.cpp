@@ -14,7 +14,6 @@
 #include "app/slots/Knob.h"
 #include "app/slots/Knobs.h"
 #include "app/slots/SlotSounds.h"
-#include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
 #include "chaos/Live.h"
 #include "gui/page/TavrinView.h"
@@ -85,7 +84,7 @@ const model::Note* firstNote(app::Tavrin& hub)
 // lacks, else 16 of "x" and ".". Hub locked.
 std::string drumSignature(app::Tavrin& hub)
 {
-    const auto& list = hub.transport().tv8DrumArr();
+    const auto& list = hub.tv8DrumArr();
     const double n = std::trunc(hub.editingSeq);
     if (!(n >= 1 && n <= static_cast<double>(list.size())) || !list[static_cast<size_t>(n) - 1])
         return {};

@@ -153,7 +153,7 @@ inline void makeBusy(tv8::app::Tavrin& hub)
     hub.gen().genSettingsFromJson(gen);
 
     hub.activeSlot = 2;
-    hub.viewSong = &hub.transport().tv8ViewSong(hub.slots[2]);
+    hub.viewSong = &hub.tv8ViewSong(hub.slots[2]);
     hub.editingSeq = 4;
     hub.selectedStep = 7;
     hub.transport().setPatternSelection(3, 6);

@@ -209,7 +209,7 @@ TEST(MidiImport, ReceivingPatternsAreMadeReadyForNotesAndTheOthersCleared)
         EXPECT_TRUE(hub.slots[2].song[k]->part.notes.empty());
         EXPECT_TRUE(hub.slots[3].sets->captured[k]->part.notes.empty());
     }
-    EXPECT_EQ(hub.viewSong, &hub.transport().tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]));
+    EXPECT_EQ(hub.viewSong, &hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]));
 }
 
 TEST(MidiImport, ThePatternsFilledSetTheLoopAndChainingOnlyPastOnePattern)

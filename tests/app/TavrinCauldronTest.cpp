@@ -12,7 +12,6 @@
 #include "app/cauldron/Cauldron.h"
 #include "app/edit/Edit.h"
 #include "app/sets/Sets.h"
-#include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
 #include "chaos/CauldronSteps.h"
 #include "chaos/ChRand.h"
@@ -353,7 +352,7 @@ TEST(TavrinCauldron, AMixBelongsToThePendingDishOfOnePattern)
     ASSERT_EQ(hub.cauldron().pot().size(), 1u);
     auto& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
     slot.sets->captured[0] = std::make_shared<Pattern>(*slot.sets->captured[0]);
-    hub.viewSong = &hub.transport().tv8ViewSong(slot);
+    hub.viewSong = &hub.tv8ViewSong(slot);
     hub.cauldron().cauldronSync();
     EXPECT_TRUE(hub.cauldron().pot().empty());
 }

@@ -61,7 +61,7 @@ struct Dirty : tv8test::HubRig {
         loop.advanceTo(200);
         h.input().setRecArmed(true);
         h.activeSlot = 2;
-        h.viewSong = &h.transport().tv8ViewSong(h.slots[2]);
+        h.viewSong = &h.tv8ViewSong(h.slots[2]);
         h.edit().putClipboard(tv8::app::Edit::PatternClip{}); // clang rejects emplace() here
         h.drums().putDrumClipboard(tv8::app::Drums::Lanes{});
         h.drums().setDrumVolume(33);

@@ -304,7 +304,7 @@ TEST(TavrinClipboard, CopiesBetweenRows)
         if (slot.sets) {
             EXPECT_EQ(slot.sets->src, c.wantSrc);
         }
-        auto row = [&](const std::string& name) { return hub.transport().tv8SetArr(slot, name); };
+        auto row = [&](const std::string& name) { return hub.tv8SetArr(slot, name); };
         for (const char* name : {"orig", "cap", "build"}) {
             if (!slot.sets && std::string(name) != "orig")
                 continue;

@@ -76,7 +76,7 @@ void expectSane(Tavrin& h)
         EXPECT_TRUE(laneIds.insert(l.param).second);
         EXPECT_TRUE(std::isfinite(l.hue));
     }
-    EXPECT_EQ(h.viewSong, &h.transport().tv8ViewSong(h.slots[static_cast<std::size_t>(h.activeSlot)]));
+    EXPECT_EQ(h.viewSong, &h.tv8ViewSong(h.slots[static_cast<std::size_t>(h.activeSlot)]));
     for (const auto& s : h.slots) {
         EXPECT_TRUE(inRange(s.volume, 0, 1.25));
         EXPECT_EQ(s.song.size(), 16u);

@@ -150,7 +150,7 @@ TEST(Session, MembersReadAsTheirRulesSay)
         {"activeSlot 7 gives 0", "\"activeSlot\":7", [](Tavrin& h) { EXPECT_EQ(h.activeSlot, 0); }},
         {"activeSlot 3.9 truncates to 3", "\"activeSlot\":3.9", [](Tavrin& h) {
              EXPECT_EQ(h.activeSlot, 3);
-             EXPECT_EQ(h.viewSong, &h.transport().tv8ViewSong(h.slots[3]));
+             EXPECT_EQ(h.viewSong, &h.tv8ViewSong(h.slots[3]));
          }},
         {"activeSlot missing gives 0", "", [](Tavrin& h) { EXPECT_EQ(h.activeSlot, 0); }},
         {"a selection that leaves out the edited pattern becomes that pattern",

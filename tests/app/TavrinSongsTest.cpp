@@ -16,8 +16,8 @@ TEST(TavrinSongs, ListsFollowThePlayingAndShownSetsAndThePreview)
     TransportRig rig;
     auto& hub = rig.make();
     auto& slot = hub.slots[2];
-    EXPECT_EQ(&hub.transport().tv8PlaySong(slot), &slot.song); // no sets yet: ORIGINAL everywhere
-    EXPECT_EQ(&hub.transport().tv8SetArr(slot, "cap"), &slot.song);
+    EXPECT_EQ(&hub.tv8PlaySong(slot), &slot.song); // no sets yet: ORIGINAL everywhere
+    EXPECT_EQ(&hub.tv8SetArr(slot, "cap"), &slot.song);
 
     auto& sets = hub.sets().tv8Sets(slot);
     struct Case {
@@ -36,16 +36,16 @@ TEST(TavrinSongs, ListsFollowThePlayingAndShownSetsAndThePreview)
         SCOPED_TRACE(c.src);
         sets.src = c.src;
         sets.view = c.view;
-        EXPECT_EQ(&hub.transport().tv8PlaySong(slot), c.play);
-        EXPECT_EQ(&hub.transport().tv8ViewSong(slot), c.shown);
+        EXPECT_EQ(&hub.tv8PlaySong(slot), c.play);
+        EXPECT_EQ(&hub.tv8ViewSong(slot), c.shown);
     }
 
     hub.gen().putOverlay(tv8::app::Gen::GenPreview{}); // clang rejects emplace() here
-    EXPECT_EQ(&hub.transport().tv8PlaySong(slot), &hub.gen().overlay()->songs[2]);
-    EXPECT_EQ(&hub.transport().tv8ViewSong(slot), &slot.song); // the preview is heard, not shown
-    EXPECT_EQ(&hub.transport().tv8DrumArr(), &hub.gen().overlay()->drums);
+    EXPECT_EQ(&hub.tv8PlaySong(slot), &hub.gen().overlay()->songs[2]);
+    EXPECT_EQ(&hub.tv8ViewSong(slot), &slot.song); // the preview is heard, not shown
+    EXPECT_EQ(&hub.tv8DrumArr(), &hub.gen().overlay()->drums);
     hub.gen().putOverlay(std::nullopt);
-    EXPECT_EQ(&hub.transport().tv8DrumArr(), &hub.slots[0].song);
+    EXPECT_EQ(&hub.tv8DrumArr(), &hub.slots[0].song);
 }
 
 TEST(TavrinSongs, PlayheadsFollowEachSlotsDirection)

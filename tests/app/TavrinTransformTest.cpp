@@ -9,7 +9,6 @@
 #include "app/TransportTestUtil.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
-#include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
 #include "chaos/TwistRun.h"
 #include "model/LensUndo.h"
@@ -30,7 +29,7 @@ struct Rig : tv8test::TransportRig {
     {
         auto& slot = hub.slots[0];
         hub.sets().tv8Sets(slot).view = set;
-        hub.viewSong = &hub.transport().tv8ViewSong(slot);
+        hub.viewSong = &hub.tv8ViewSong(slot);
         Pattern& p = *hub.viewSong->at(0);
         p.part.notes = tv8::app::toPtrs(notes);
         p.part.usesNotes = true;

@@ -16,7 +16,6 @@
 #include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
-#include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
 #include "chaos/TwistRun.h"
 
@@ -28,7 +27,7 @@ TEST(TransformThreads, CommandsAndTimersShareTheHubUnderItsLock)
         std::lock_guard lock(hub.mutex);
         auto& slot = hub.slots[0];
         hub.sets().tv8Sets(slot).view = "cap";
-        hub.viewSong = &hub.transport().tv8ViewSong(slot);
+        hub.viewSong = &hub.tv8ViewSong(slot);
         auto& p = *slot.sets->captured[0];
         tv8::model::Note a, b;
         a.s = 0;

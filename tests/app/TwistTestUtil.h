@@ -6,7 +6,6 @@
 
 #include "app/TransportTestUtil.h"
 #include "app/sets/Sets.h"
-#include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
 #include "chaos/TwistRun.h"
 
@@ -35,7 +34,7 @@ struct TwistRig : TransportRig {
         tv8::app::Tavrin& h = *hub;
         tv8::app::TavrinSlot& slot = h.slots[static_cast<std::size_t>(h.activeSlot)];
         h.sets().tv8Sets(slot).view = "cap";
-        h.viewSong = &h.transport().tv8ViewSong(slot);
+        h.viewSong = &h.tv8ViewSong(slot);
         tv8::model::Pattern& p = *slot.sets->captured[static_cast<std::size_t>(n - 1)];
         p.part.notes = tv8::app::toPtrs(notes);
         p.part.usesNotes = true;

@@ -32,7 +32,7 @@ struct GridRig {
         auto& hub = rig.hub();
         std::lock_guard lock(hub.mutex);
         hub.transport().bankClick(kPattern, false);
-        hub.transport().tv8DrumArr()[kPattern - 1]->drums = {};
+        hub.tv8DrumArr()[kPattern - 1]->drums = {};
         refresh(true);
     }
 
@@ -280,8 +280,8 @@ TEST(DrumGrid, ThePlayheadShowsOnlyOnTheShownPatternWhilePlaying)
     EXPECT_EQ(r.grid.playColumn, 5);
     {
         std::lock_guard lock(hub.mutex);
-        hub.transport().tv8DrumArr()[kPattern - 1]->start = 13;
-        hub.transport().tv8DrumArr()[kPattern - 1]->length = 8;
+        hub.tv8DrumArr()[kPattern - 1]->start = 13;
+        hub.tv8DrumArr()[kPattern - 1]->length = 8;
         {
             tv8::seq::EngineState es = *hub.transport().engineState();
             es.playback.n = 5; // the sixth step of the window: 13 14 15 16 1 2
@@ -292,13 +292,13 @@ TEST(DrumGrid, ThePlayheadShowsOnlyOnTheShownPatternWhilePlaying)
     EXPECT_EQ(r.grid.playColumn, 1);
     {
         std::lock_guard lock(hub.mutex);
-        hub.transport().tv8DrumArr()[kPattern - 1]->length = 0; // a window with no step
+        hub.tv8DrumArr()[kPattern - 1]->length = 0; // a window with no step
     }
     r.refresh(false);
     EXPECT_EQ(r.grid.playColumn, -1);
     {
         std::lock_guard lock(hub.mutex);
-        hub.transport().tv8DrumArr()[kPattern - 1]->length = 16;
+        hub.tv8DrumArr()[kPattern - 1]->length = 16;
         {
             tv8::seq::EngineState es = *hub.transport().engineState();
             es.playback.currentSequenceNumber = 3; // the view follows it there
@@ -399,8 +399,8 @@ TEST(DrumGrid, PaintsCellsShadingButtonsAndThePlayhead)
         hub.drums().drumSetVelocity(kPattern, 1, 13, std::nan(""));
         hub.drums().drumToggleMute(2);
         hub.drums().drumToggleSolo(3);
-        hub.transport().tv8DrumArr()[kPattern - 1]->start = 13;
-        hub.transport().tv8DrumArr()[kPattern - 1]->length = 8;
+        hub.tv8DrumArr()[kPattern - 1]->start = 13;
+        hub.tv8DrumArr()[kPattern - 1]->length = 8;
     }
     r.refresh(true);
     const auto img = tv8test::snapshot(r.grid);
@@ -481,7 +481,7 @@ struct RowRig {
     {
         std::lock_guard lock(hub().mutex);
         std::string s;
-        for (const auto& lane : hub().transport().tv8DrumArr()[static_cast<size_t>(pattern - 1)]->drums) {
+        for (const auto& lane : hub().tv8DrumArr()[static_cast<size_t>(pattern - 1)]->drums) {
             for (int j = 0; lane && j < 16; ++j)
                 s += lane->pattern[static_cast<size_t>(j)] ? 'x' : '.';
             s += '|';
@@ -497,7 +497,7 @@ TEST(DrumPatternRow, DraggingACellCopiesItsDrumsOntoAnother)
     RowRig r;
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().transport().tv8DrumArr()[6]->drums = {};
+        r.hub().tv8DrumArr()[6]->drums = {};
         r.hub().drums().drumSetStep(3, 5, 9, true);
     }
     const auto three = r.drumsOf(3);

@@ -71,7 +71,7 @@ struct SeqRig {
         f(hub());
     }
     tv8::app::TavrinSlot& slot() { return hub().slots[static_cast<std::size_t>(hub().activeSlot)]; }
-    tv8::model::Pattern& edited() { return *hub().transport().tv8ViewSong(slot())[static_cast<std::size_t>(hub().editingSeq) - 1]; }
+    tv8::model::Pattern& edited() { return *hub().tv8ViewSong(slot())[static_cast<std::size_t>(hub().editingSeq) - 1]; }
     void addNote(tv8::model::Pattern& p, double s, double pitch)
     {
         act([&](tv8::app::Tavrin& h) {

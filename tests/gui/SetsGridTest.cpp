@@ -39,7 +39,7 @@ struct GridRig {
     }
     tv8::app::Tavrin& hub() { return rig.hub(); }
     tv8::app::TavrinSlot& slot() { return hub().slots[0]; }
-    tv8::model::PatternRow& row(int r) { return hub().transport().tv8SetArr(slot(), SetsGrid::kSetNames[static_cast<std::size_t>(r)]); }
+    tv8::model::PatternRow& row(int r) { return hub().tv8SetArr(slot(), SetsGrid::kSetNames[static_cast<std::size_t>(r)]); }
     void fill(int r, int n, double pitch = 60)
     {
         std::lock_guard lock(hub().mutex);

@@ -321,7 +321,7 @@ void Automation::applyAutomationForStep(double n, double step)
     if (laneList.empty() || !isLaneStep(step) || static_cast<unsigned>(hub.activeSlot) >= 4u)
         return;
     const double nowMs = hub.loop.wallBase + std::floor(hub.loop.time());
-    model::Pattern* p = patternAt(&hub.transport().tv8PlaySong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]), n);
+    model::Pattern* p = patternAt(&hub.tv8PlaySong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]), n);
     if (!p)
         return;
     // A copy: apply functions may add or remove lanes.
@@ -368,7 +368,7 @@ void Automation::tv8BackgroundAutomation(double n)
         const double step = hub.transport().tv8SlotStepAt(k);
         if (!isLaneStep(step))
             continue;
-        model::Pattern* p = patternAt(&hub.transport().tv8PlaySong(slot), n);
+        model::Pattern* p = patternAt(&hub.tv8PlaySong(slot), n);
         if (!p)
             continue;
         for (const AutoLane& lane : laneList) {

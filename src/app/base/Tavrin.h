@@ -228,6 +228,13 @@ public:
     Gen& gen() { return *genPart; }
     const Gen& gen() const { return *genPart; }
 
+    // ------ Which pattern list a slot plays or shows: the one its sets name, or the
+    // generator's preview while one plays (src/app/core/TavrinPatternLists.cpp)
+    tv8::model::PatternRow& tv8SetArr(TavrinSlot& slot, const std::string& name);
+    tv8::model::PatternRow& tv8PlaySong(TavrinSlot& slot);
+    tv8::model::PatternRow& tv8ViewSong(TavrinSlot& slot);
+    tv8::model::PatternRow& tv8DrumArr();
+
     // ------ Bank refreshes after a change: the pattern selection kept around the selected
     // pattern, REC closed where the shown pattern cannot be recorded, the views told
     // (src/app/core/TavrinRefresh.cpp)

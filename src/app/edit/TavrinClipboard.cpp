@@ -180,11 +180,11 @@ void Edit::copyPatternBetween(const std::string& fromSet, int from, const std::s
     TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
     if (fromRow != "orig" || toRow != "orig")
         hub.sets().tv8Sets(slot);
-    model::Pattern* source = patternOf(&hub.transport().tv8SetArr(slot, fromRow), from);
+    model::Pattern* source = patternOf(&hub.tv8SetArr(slot, fromRow), from);
     if (!hub.sets().tv8Filled(source))
         return;
 
-    model::PatternRow& dest = hub.transport().tv8SetArr(slot, toRow);
+    model::PatternRow& dest = hub.tv8SetArr(slot, toRow);
     if (dest.size() < 16)
         return;
     auto& entry = dest[static_cast<std::size_t>(to) - 1];

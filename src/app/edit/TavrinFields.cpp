@@ -10,7 +10,6 @@
 #include "app/base/Tavrin.h"
 #include "app/files/Files.h"
 #include "app/input/Input.h"
-#include "app/transport/Transport.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
 #include "model/StepPitch.h"
@@ -31,7 +30,7 @@ const std::vector<int>* scaleOf(double scale)
 // The pattern field edits write to, or null when the selected pattern names none.
 model::Pattern* editedPattern(Tavrin& hub)
 {
-    model::PatternRow& row = hub.transport().tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
+    model::PatternRow& row = hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
     return isPatternNumber(row, hub.editingSeq) ? row[static_cast<std::size_t>(hub.editingSeq) - 1].get()
                                                  : nullptr;
 }

@@ -253,7 +253,7 @@ void Edit::rollRelease()
     const RollGesture ended = std::move(*gesture);
     gesture.reset();
     const model::PatternRow& song =
-        hub.viewSong ? *hub.viewSong : hub.transport().tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
+        hub.viewSong ? *hub.viewSong : hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
     const auto pattern = isPatternNumber(song, ended.num) ? song[static_cast<std::size_t>(ended.num) - 1] : nullptr;
     if (pattern) {
         const auto& notes = pattern->part.notes;
@@ -392,7 +392,7 @@ void Edit::velEnd()
 void Edit::applyNoteOffset()
 {
     const model::PatternRow& song =
-        hub.viewSong ? *hub.viewSong : hub.transport().tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
+        hub.viewSong ? *hub.viewSong : hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
     if (!isPatternNumber(song, hub.editingSeq))
         return;
     model::Pattern& pattern = *song[static_cast<std::size_t>(hub.editingSeq) - 1];

@@ -207,7 +207,7 @@ void Files::clearSome(const ClearWhat& what)
     if (what.drumSound)
         clearDrumSoundFrom(fresh->hub);
 
-    hub.viewSong = &hub.transport().tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
+    hub.viewSong = &hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
     dropGestures(hub);
     if (patterns)
         hub.updateBankState();

@@ -253,7 +253,7 @@ Files::MidiImportInfo Files::midiImport(const std::string& bytes)
     hub.transport().setLoopRange(1, info.patterns);
     if (info.patterns > 1 && !hub.transport().nextChain())
         hub.transport().toggleChain();
-    hub.viewSong = &hub.transport().tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
+    hub.viewSong = &hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
     hub.renderAll();
     info.ok = true;
     return info;

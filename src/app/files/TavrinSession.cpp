@@ -520,7 +520,7 @@ bool Files::sessionFromJson(const Value& doc)
     hub.lens().tv8StampCatchUp();
 
     hub.activeSlot = r.activeSlot;
-    hub.viewSong = &hub.transport().tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
+    hub.viewSong = &hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
     // The pad knobs mirror the selected slot's pads; the sounds above synced them to the
     // slot selected before, so a document whose slot is another would leave the pads
     // showing, automating and recording that slot's positions.

@@ -33,7 +33,7 @@ void Gen::genPlayPreview(std::shared_ptr<GenVariation> variation, int index)
         hub.transport().putEngineState(s);
     } else {
         hub.transport().putEngineState(
-            seq::seqInitialState(hub.transport().tv8PlaySong(hub.slots[0]), 1, false));
+            seq::seqInitialState(hub.tv8PlaySong(hub.slots[0]), 1, false));
     }
     genState->previewPlaying = false;
     hub.transport().startSequencer();
@@ -73,7 +73,7 @@ std::shared_ptr<Gen::GenVariation> Gen::genSeedPreview()
     auto v = std::make_shared<GenVariation>();
     for (std::size_t k = 0; k < 4; ++k) {
         const model::PatternRow& row =
-            hub.transport().tv8SetArr(hub.slots[k], proj.slots[k].songSet);
+            hub.tv8SetArr(hub.slots[k], proj.slots[k].songSet);
         model::PatternRow& out = v->songs[k];
         for (std::size_t p = 0; p < 16; ++p) {
             const auto& src = p < row.size() && row[p] ? row[p] : model::makeDefaultSequence(int(p));
@@ -141,7 +141,7 @@ void Gen::genConvert(const GenVariation& variation)
     }
     genState->undo = std::move(undo);
     hub.viewSong =
-        &hub.transport().tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
+        &hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
     hub.renderAll();
 }
 
@@ -172,7 +172,7 @@ void Gen::genUndoConvert()
         }
     }
     hub.viewSong =
-        &hub.transport().tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
+        &hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
     hub.renderAll();
 }
 

@@ -9,7 +9,6 @@
 #include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/gen/GenIdea.h"
-#include "app/transport/Transport.h"
 #include "model/NotePitch.h"
 
 namespace tv8::app {
@@ -27,7 +26,7 @@ std::unique_ptr<gen::Proj> Gen::genReadImpl()
         g.index = static_cast<int>(k);
         g.name = slot.name;
         g.songSet = slot.sets ? slot.sets->src : std::string("orig");
-        const model::PatternRow& song = hub.transport().tv8PlaySong(slot);
+        const model::PatternRow& song = hub.tv8PlaySong(slot);
         g.patterns = song;
         for (std::size_t p = 0; p < 16 && p < song.size(); ++p) {
             if (!song[p])
@@ -43,7 +42,7 @@ std::unique_ptr<gen::Proj> Gen::genReadImpl()
             g.role = gen::roleByNotes(g.notes);
     }
 
-    const model::PatternRow& drums = hub.transport().tv8DrumArr();
+    const model::PatternRow& drums = hub.tv8DrumArr();
     for (std::size_t p = 0; p < 16 && p < drums.size(); ++p) {
         if (!drums[p])
             continue;
@@ -56,7 +55,7 @@ std::unique_ptr<gen::Proj> Gen::genReadImpl()
 
     std::array<double, 16> lengths;
     lengths.fill(16);
-    const model::PatternRow& first = hub.transport().tv8PlaySong(hub.slots[0]);
+    const model::PatternRow& first = hub.tv8PlaySong(hub.slots[0]);
     for (std::size_t p = 0; p < 16 && p < first.size(); ++p)
         if (first[p])
             lengths[p] = first[p]->length;

@@ -186,7 +186,7 @@ void Input::tv8NoteTick(int slot, bool stepStart, double step, double patternNum
     if (hub.transport().engineState() && hub.transport().engineState()->playback.n == 0 && sl.prob)
         sl.prob->counts.clear();
 
-    model::PatternRow& song = hub.transport().tv8PlaySong(sl);
+    model::PatternRow& song = hub.tv8PlaySong(sl);
     if (!isPatternNumber(song, patternNumber))
         return;
     model::Pattern& pattern = *song[static_cast<std::size_t>(patternNumber) - 1];

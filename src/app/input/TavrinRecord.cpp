@@ -29,7 +29,7 @@ bool isStep(double step)
 // The shown pattern `number` of the selected slot, or null when the number names none.
 model::Pattern* shownPattern(Tavrin& hub, double number)
 {
-    model::PatternRow& row = hub.transport().tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
+    model::PatternRow& row = hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
     return isPatternNumber(row, number) ? row[static_cast<std::size_t>(number) - 1].get() : nullptr;
 }
 
@@ -198,7 +198,7 @@ void Input::advanceSelectedStep()
         hub.editingSeq += 1;
         const model::Pattern* next = shownPattern(hub, hub.editingSeq);
         hub.selectedStep = next ? seq::toGlobalStep(next->start, 0) : 1;
-        seq::Song& song = hub.transport().tv8PlaySong(hub.slots[0]);
+        seq::Song& song = hub.tv8PlaySong(hub.slots[0]);
         if (hub.transport().engineState() && !hub.transport().seqRunning() && isPatternNumber(song, hub.editingSeq))
             hub.transport().putPlayback(seq::seqEnterAtStart(song, hub.editingSeq));
         hub.renderAll();
@@ -251,7 +251,7 @@ void Input::toggleVelocityMode()
 
 seq::Playback Input::enterSequenceAtStart(double pattern)
 {
-    seq::Song& song = hub.transport().tv8PlaySong(hub.slots[0]);
+    seq::Song& song = hub.tv8PlaySong(hub.slots[0]);
     // The step rules index the list with the number unchecked.
     if (!isPatternNumber(song, pattern))
         return seq::Playback{};

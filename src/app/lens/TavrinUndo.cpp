@@ -10,7 +10,6 @@
 #include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
-#include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
 #include "model/LensUndo.h"
 #include "model/SeqCore.h"
@@ -65,7 +64,7 @@ void Lens::twistUndoClick()
     case 2:
         if (!hub.sets().tv8SetsUndo(slot))
             return;
-        hub.viewSong = &hub.transport().tv8ViewSong(slot);
+        hub.viewSong = &hub.tv8ViewSong(slot);
         hub.edit().setRollNote(nullptr);
         hub.renderAll();
         return;

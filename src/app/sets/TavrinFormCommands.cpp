@@ -12,7 +12,6 @@
 #include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
-#include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
 #include "chaos/TwistRun.h"
 #include "chaos/Live.h"
@@ -234,7 +233,7 @@ bool Sets::formUndo()
     TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
     if (!tv8SetsUndo(slot))
         return false;
-    hub.viewSong = &hub.transport().tv8ViewSong(slot);
+    hub.viewSong = &hub.tv8ViewSong(slot);
     hub.edit().setRollNote(nullptr);
     hub.renderAll();
     return true;

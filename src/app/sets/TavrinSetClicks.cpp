@@ -80,7 +80,7 @@ void Sets::acceptClick()
     TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
     if (!slot.sets || !tv8AcceptBuild(slot))
         return;
-    hub.viewSong = &hub.transport().tv8ViewSong(slot);
+    hub.viewSong = &hub.tv8ViewSong(slot);
     hub.renderAll();
 }
 

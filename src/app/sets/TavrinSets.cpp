@@ -164,7 +164,7 @@ bool Sets::setView(const std::string& set)
     if (sets.view == set)
         return false;
     sets.view = set;
-    hub.viewSong = &hub.transport().tv8ViewSong(slot);
+    hub.viewSong = &hub.tv8ViewSong(slot);
     return true;
 }
 
@@ -191,7 +191,7 @@ void Sets::swapPatterns(double a, double b)
 {
     if (!isSetNumber(a) || !isSetNumber(b))
         return;
-    model::PatternRow& song = hub.viewSong ? *hub.viewSong : hub.transport().tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
+    model::PatternRow& song = hub.viewSong ? *hub.viewSong : hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
     if (song.size() < 16)
         return;
     std::swap(song[indexOf(a)], song[indexOf(b)]);
@@ -274,7 +274,7 @@ std::shared_ptr<model::Pattern> Sets::rollSeqPtr()
     const double n = rollViewNum();
     if (!isSetNumber(n))
         return nullptr;
-    const model::PatternRow& song = hub.viewSong ? *hub.viewSong : hub.transport().tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
+    const model::PatternRow& song = hub.viewSong ? *hub.viewSong : hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
     return indexOf(n) < song.size() ? song[indexOf(n)] : nullptr;
 }
 

@@ -246,7 +246,7 @@ void Tavrin::selectSlot(int slot)
         port.chainAwake(slot, true);
         asleep[i] = false;
     }
-    viewSong = &transport().tv8ViewSong(slots[i]);
+    viewSong = &tv8ViewSong(slots[i]);
     input().setSustain(panel().sustain(), true);
     input().sendModWheel(panel().modWheelPercent() / 100, true);
     selectedStep = 1;

@@ -1,4 +1,4 @@
-// Which pattern list a slot plays or shows, where a slot's playhead stands, the random
+// Where a slot's playhead stands, the random
 // source adapter of the step rules, and the selection the bank refreshes keep.
 // Every function here runs with the hub's lock held.
 #include "app/transport/Transport.h"
@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "app/base/Tavrin.h"
-#include "app/gen/Gen.h"
 #include "model/NotePitch.h"
 
 namespace tv8::app {
@@ -23,40 +22,6 @@ double stepOf(const model::Pattern& p, double slotStep, double n, const seq::Rng
 }
 
 } // namespace
-
-// ------ Pattern lists
-
-model::PatternRow& Transport::tv8SetArr(TavrinSlot& slot, const std::string& name)
-{
-    if (!slot.sets)
-        return slot.song;
-    if (name == "cap")
-        return slot.sets->captured;
-    if (name == "build")
-        return slot.sets->build;
-    return slot.song;
-}
-
-model::PatternRow& Transport::tv8PlaySong(TavrinSlot& slot)
-{
-    if (hub.gen().overlay()) {
-        const auto i = static_cast<std::size_t>(&slot - hub.slots.data());
-        if (i < hub.slots.size())
-            return *hub.gen().overlaySong(i);
-    }
-    return tv8SetArr(slot, slot.sets ? slot.sets->src : std::string("orig"));
-}
-
-model::PatternRow& Transport::tv8ViewSong(TavrinSlot& slot)
-{
-    return tv8SetArr(slot, slot.sets ? slot.sets->view : std::string("orig"));
-}
-
-model::PatternRow& Transport::tv8DrumArr()
-{
-    model::PatternRow* overlay = hub.gen().overlayDrums();
-    return overlay ? *overlay : hub.slots[0].song;
-}
 
 // ------ Playheads
 
@@ -80,7 +45,7 @@ double Transport::tv8SlotStepAt(int slot)
     if (slot <= 0 || slot > 3)
         return pb.currentStepIndex;
     TavrinSlot& s = hub.slots[static_cast<std::size_t>(slot)];
-    const model::PatternRow& song = tv8PlaySong(s);
+    const model::PatternRow& song = hub.tv8PlaySong(s);
     if (!isPatternNumber(song, pb.currentSequenceNumber))
         return s.step;
     return stepOf(*song[static_cast<std::size_t>(pb.currentSequenceNumber) - 1], s.step, pb.n, rngFn());

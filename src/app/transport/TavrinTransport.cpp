@@ -50,7 +50,7 @@ void Transport::startSequencer()
     hub.startAudio();
     if (seqRunning())
         return;
-    seq::Song& song = tv8PlaySong(hub.slots[0]);
+    seq::Song& song = hub.tv8PlaySong(hub.slots[0]);
     // A stopped transport resumes on its pattern; a state restored with a pattern number
     // that names no pattern counts as no state.
     double start = hub.editingSeq;
@@ -128,7 +128,7 @@ void Transport::resetSequencer()
     hub.selectedStep = 1;
     st.selLo = st.selHi = 1;
 
-    seq::Song& song = tv8PlaySong(hub.slots[0]);
+    seq::Song& song = hub.tv8PlaySong(hub.slots[0]);
     if (isPatternNumber(song, 1))
         st.engineState = enteredState(song, 1, wasRunning);
     else if (st.engineState)
@@ -221,7 +221,7 @@ void Transport::runEngineTick(double tickTime)
 
     // The step engine indexes the song with these unchecked; a restored state may hold
     // anything, and then nothing plays.
-    seq::Song& song = tv8PlaySong(hub.slots[0]);
+    seq::Song& song = hub.tv8PlaySong(hub.slots[0]);
     if (!isPatternNumber(song, before.currentSequenceNumber) ||
         (!stepStart && !isStep(before.currentStepIndex)))
         return;
@@ -266,7 +266,7 @@ void Transport::runEngineTick(double tickTime)
     tickExtraSlots(time, before.currentSequenceNumber, stepStart);
 
     if (scheduler.drumTransport) {
-        model::PatternRow& drumSong = tv8DrumArr();
+        model::PatternRow& drumSong = hub.tv8DrumArr();
         const seq::Playback now = st.engineState->playback;
         if (isPatternNumber(drumSong, now.currentSequenceNumber)) {
             const model::Pattern& p = *drumSong[static_cast<std::size_t>(now.currentSequenceNumber) - 1];
@@ -315,7 +315,7 @@ std::vector<seq::SeqEvent> Transport::seqSlotTick(TavrinSlot& slot, double previ
                                                const seq::Playback& pb)
 {
     std::vector<seq::SeqEvent> events;
-    model::PatternRow& song = tv8PlaySong(slot);
+    model::PatternRow& song = hub.tv8PlaySong(slot);
     seq::Gate gate = slot.gate;
 
     if (isPatternNumber(song, previousPattern)) {

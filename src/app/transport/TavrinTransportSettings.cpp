@@ -140,7 +140,7 @@ void Transport::bankClick(int n, bool queue)
 
     if (st.engineState) {
         seq::Playback& pb = st.engineState->playback;
-        seq::Song& song = tv8PlaySong(hub.slots[0]);
+        seq::Song& song = hub.tv8PlaySong(hub.slots[0]);
         if (queue && seqRunning())
             pb = seq::queueNextSequence(pb, n);
         else if (isPatternNumber(song, n))

@@ -126,11 +126,7 @@ public:
                                                 bool stepStart, const tv8::seq::Playback& pb);
     void seqSlotsSilence();
 
-    // ------ Pattern lists, playheads and bank refreshes (src/app/transport/TavrinSongs.cpp)
-    tv8::model::PatternRow& tv8SetArr(TavrinSlot& slot, const std::string& name);
-    tv8::model::PatternRow& tv8PlaySong(TavrinSlot& slot);
-    tv8::model::PatternRow& tv8ViewSong(TavrinSlot& slot);
-    tv8::model::PatternRow& tv8DrumArr();
+    // ------ Playheads and the selection the bank refreshes keep (src/app/transport/TavrinSongs.cpp)
     double activeStepAtPlayhead(tv8::model::Pattern& pattern);
     double tv8SlotStepAt(int slot);
     // floor(random() x n): draws from the hub's random source.

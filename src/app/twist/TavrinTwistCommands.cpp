@@ -10,7 +10,6 @@
 #include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
-#include "app/transport/Transport.h"
 #include "chaos/TwistRun.h"
 #include "chaos/ChRand.h"
 #include "chaos/Surprise.h"
@@ -60,7 +59,7 @@ void Twist::chaosOpen()
     seq::Sets& sets = hub.sets().tv8Sets(slot);
     if (sets.view != "cap") {
         sets.view = "cap";
-        hub.viewSong = &hub.transport().tv8ViewSong(slot);
+        hub.viewSong = &hub.tv8ViewSong(slot);
     }
     hub.renderAll();
 }

@@ -92,7 +92,7 @@ TEST(GenPreview, PlaySwapStopInVirtualTime)
     EXPECT_TRUE(hub.transport().seqRunning());
     EXPECT_EQ(hub.transport().engineState()->playback.currentSequenceNumber, 1);
     EXPECT_EQ(hub.gen().playing(), 1);
-    EXPECT_EQ(hub.transport().tv8ViewSong(hub.slots[0])[0], ownFirst); // the editors keep the slots' own
+    EXPECT_EQ(hub.tv8ViewSong(hub.slots[0])[0], ownFirst); // the editors keep the slots' own
     rig.run(100);
     EXPECT_TRUE(posted(rig, 0, 70));
     EXPECT_FALSE(posted(rig, 0, 50));

@@ -25,7 +25,7 @@ double clampShown(double v, double lo, double hi)
 
 model::Pattern* shownPattern(app::Tavrin& hub, double viewNum)
 {
-    auto& list = hub.transport().tv8DrumArr();
+    auto& list = hub.tv8DrumArr();
     const double index = std::trunc(viewNum) - 1;
     if (!(index >= 0 && index < static_cast<double>(list.size())))
         return nullptr;

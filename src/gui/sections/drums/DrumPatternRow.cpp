@@ -28,7 +28,7 @@ void DrumPatternRow::refresh(app::Tavrin& hub)
     const std::string shown = hub.sets().tv8SetName(slot, "view");
     const int index = playing == "cap" ? 1 : playing == "build" ? 2 : 0;
     const double marked = hub.transport().hasPlayhead() ? hub.transport().engineState()->playback.currentSequenceNumber : hub.editingSeq;
-    auto& list = hub.transport().tv8SetArr(slot, playing);
+    auto& list = hub.tv8SetArr(slot, playing);
     std::array<Marks, 16> now{};
     for (size_t n = 0; n < now.size(); ++n) {
         const double number = static_cast<double>(n + 1);

@@ -38,7 +38,7 @@ model::Pattern* editedPattern(app::Tavrin& hub)
 {
     if (hub.activeSlot < 0 || hub.activeSlot > 3)
         return nullptr;
-    model::PatternRow& row = hub.transport().tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
+    model::PatternRow& row = hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
     const double n = hub.editingSeq;
     if (!(n >= 1 && n <= static_cast<double>(row.size()) && n == std::floor(n)))
         return nullptr;

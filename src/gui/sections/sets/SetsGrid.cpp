@@ -98,7 +98,7 @@ void SetsGrid::refresh(app::Tavrin& hub, bool dirty)
     for (int row = 0; row < 3; ++row) {
         if (row > 0 && !slot.sets)
             continue;
-        const model::PatternRow& list = hub.transport().tv8SetArr(slot, kSetNames[static_cast<std::size_t>(row)]);
+        const model::PatternRow& list = hub.tv8SetArr(slot, kSetNames[static_cast<std::size_t>(row)]);
         for (int n = 1; n <= 16; ++n) {
             Cell& c = fresh[static_cast<std::size_t>(row)][static_cast<std::size_t>(n - 1)];
             c.filled = static_cast<std::size_t>(n) <= list.size() && hub.sets().tv8Filled(list[static_cast<std::size_t>(n - 1)].get());
