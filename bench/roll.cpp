@@ -5,7 +5,6 @@
 //              undo step; the notes are put back outside the timing.
 #include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
-#include "app/sets/Sets.h"
 #include "model/LensUndo.h"
 
 #include <benchmark/benchmark.h>
@@ -39,7 +38,7 @@ struct Hub {
 void rollShown(benchmark::State& state)
 {
     Hub h;
-    auto& lens = tv8::seq::xfOf(h.hub.sets().rollSeq());
+    auto& lens = tv8::seq::xfOf(h.hub.rollSeq());
     lens.div = 2;
     lens.density = 60;
     for (auto _ : state) {
@@ -54,7 +53,7 @@ void rollShown(benchmark::State& state)
 void rollFitKey(benchmark::State& state)
 {
     Hub h;
-    auto& p = h.hub.sets().rollSeq();
+    auto& p = h.hub.rollSeq();
     const tv8::model::XfSnap start = tv8::seq::xfSnap(p);
     for (auto _ : state) {
         h.hub.edit().rollFitKey();

@@ -10,7 +10,6 @@
 #include "GuiInit.h"
 #include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
-#include "app/sets/Sets.h"
 #include "gui/GuiRig.h"
 #include "gui/sections/roll/RollView.h"
 #include "gui/sections/roll/VelView.h"
@@ -33,7 +32,7 @@ struct Rig {
         for (int i = 0; i < 64; ++i)
             hub.edit().putNote(0, 1, tv8::model::Note{double((i * 5) % 16), 1.0 + i % 3, 48.0 + i % 24, 0.5, i % 5 == 0 ? 3.0 : 0.0,
                                                false, false});
-        tv8::seq::xfOf(hub.sets().rollSeq()).density = 60;
+        tv8::seq::xfOf(hub.rollSeq()).density = 60;
         roll.refresh(hub, true);
     }
 };

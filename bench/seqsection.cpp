@@ -15,7 +15,6 @@
 #include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
-#include "app/sets/Sets.h"
 #include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
 #include "gui/GuiRig.h"
@@ -33,7 +32,7 @@ void busyTwist(tv8::app::Tavrin& hub)
 {
     std::lock_guard lock(hub.mutex);
     for (int i = 0; i < 16; ++i)
-        hub.edit().tv8PutNote(*hub.sets().rollSeqPtr(),
+        hub.edit().tv8PutNote(*hub.rollSeqPtr(),
                        std::make_shared<tv8::model::Note>(tv8::model::Note{double(i), 1, double(48 + (i * 5) % 17), 0.8,
                                                                             double(1 + i % 3), false, false}));
     hub.edit().setKey(0, 1);
@@ -76,7 +75,7 @@ void SeqSectionRefresh(benchmark::State& state)
     const bool dirty = state.range(0) != 0;
     auto& hub = s.rig.hub();
     std::lock_guard lock(hub.mutex);
-    if (!hub.lens().chaosActive() || !hub.sets().rollSeqPtr()->chaos) {
+    if (!hub.lens().chaosActive() || !hub.rollSeqPtr()->chaos) {
         state.SkipWithError("TWIST IT is not active on the pattern");
         return;
     }

@@ -51,7 +51,7 @@ void chApplyHold(benchmark::State& state)
     Tavrin hub(port, loop, store, nullptr, [] { return 0.5; });
     std::lock_guard lock(hub.mutex);
     fill(hub);
-    auto pattern = hub.sets().rollSeqPtr();
+    auto pattern = hub.rollSeqPtr();
     double worst = 0;
     double total = 0;
     int runs = 0;

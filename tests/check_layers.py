@@ -55,10 +55,7 @@ RANKS = {
 UPWARD = {
     "src/app/edit/TavrinClipboard.cpp -> app/sets",
     "src/app/edit/TavrinFields.cpp -> app/files",
-    "src/app/edit/TavrinRoll.cpp -> app/sets",
-    "src/app/edit/TavrinRollFit.cpp -> app/sets",
     "src/app/input/TavrinRecord.cpp -> app/edit",
-    "src/app/input/TavrinRecord.cpp -> app/sets",
     "src/app/lens/TavrinEvolve.cpp -> app/sets",
     "src/app/lens/TavrinTransform.cpp -> app/sets",
     "src/app/lens/TavrinTransform.cpp -> app/twist",

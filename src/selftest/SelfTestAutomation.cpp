@@ -381,9 +381,9 @@ void SelfTest::addAutomationSteps()
                  vp->pageComponent.getLocalArea(&seq, juce::Rectangle<int>(0, 130, seq.getWidth(), 80)));
             snap("roll_key.png", seq.rollComponent(), {});
             const bool keyOk = lockedHub([](app::Tavrin& hub) {
-                if (!hub.edit().keyOn() || hub.edit().keyScale() != 5 || hub.sets().rollSeqPtr() == nullptr)
+                if (!hub.edit().keyOn() || hub.edit().keyScale() != 5 || hub.rollSeqPtr() == nullptr)
                     return false;
-                return hub.edit().keyPcsOf(hub.sets().rollSeq()).size() == 5 && hub.edit().rollOffKey() == 2;
+                return hub.edit().keyPcsOf(hub.rollSeq()).size() == 5 && hub.edit().rollOffKey() == 2;
             });
             const Btn& fit = seq.scaleToGrid;
             if (keyOk && fit.isVisible() && fit.isEnabled() && fit.getButtonText() == "SCALE TO GRID (2)")

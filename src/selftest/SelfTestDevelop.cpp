@@ -8,7 +8,6 @@
 #include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
-#include "app/sets/Sets.h"
 #include "app/slots/Panel.h"
 #include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
@@ -287,7 +286,7 @@ void SelfTest::addDevelopSteps()
     add("TWIST IT out: captures, shows CAPTURED", 300, [vp, lockedHub] {
         pressButton(vp->seq->twistBanner);
         const bool captured =
-            lockedHub([](app::Tavrin& hub) { return hub.twist().isOpen() && hub.sets().readOnlyView() && hub.lens().chaosActive(); });
+            lockedHub([](app::Tavrin& hub) { return hub.twist().isOpen() && hub.readOnlyView() && hub.lens().chaosActive(); });
         return captured ? juce::String() : juce::String("not on CAPTURED");
     });
 
@@ -309,7 +308,7 @@ void SelfTest::addDevelopSteps()
     add("TRANSFORM ratchet 2 (on CAPTURED)", 200, [vp, lockedHub] {
         pressButton(vp->seq->ratchets[1]);
         const bool all = lockedHub([](app::Tavrin& hub) {
-            const auto p = hub.sets().rollSeqPtr();
+            const auto p = hub.rollSeqPtr();
             if (!p || p->part.notes.empty())
                 return false;
             for (const auto& n : p->part.notes)
@@ -323,7 +322,7 @@ void SelfTest::addDevelopSteps()
     add("TRANSFORM undo", 200, [vp, lockedHub] {
         pressButton(vp->seq->undo);
         const bool ratcheted = lockedHub([](app::Tavrin& hub) {
-            const auto p = hub.sets().rollSeqPtr();
+            const auto p = hub.rollSeqPtr();
             if (p)
                 for (const auto& n : p->part.notes)
                     if (n && n->r > 1)

@@ -61,7 +61,7 @@ struct CleanUp {
 // Hub locked. Each note of the shown pattern as "start/length/pitch/velocity ".
 juce::String notesText(app::Tavrin& hub)
 {
-    const auto shown = hub.sets().rollSeqPtr();
+    const auto shown = hub.rollSeqPtr();
     if (!shown)
         return {};
     std::string t;
@@ -398,7 +398,7 @@ void SelfTest::addSoundSteps()
         s.algos[1].onPick(itemId(s.algos[1], "Mirror"));
         s.algos[2].onPick(itemId(s.algos[2], "Line backwards"));
         const bool inModel = lockedHub([](app::Tavrin& hub) {
-            const auto shown = hub.sets().rollSeqPtr();
+            const auto shown = hub.rollSeqPtr();
             return shown && shown->chaos && shown->chaos->set.algo[1] == "mirror"
                    && shown->chaos->set.algo[2] == "reverse";
         });
@@ -425,7 +425,7 @@ void SelfTest::addSoundSteps()
                 if (presets[i].name == "Backwards")
                     index = static_cast<int>(i);
             const double amount = lockedHub([](app::Tavrin& hub) {
-                const auto shown = hub.sets().rollSeqPtr();
+                const auto shown = hub.rollSeqPtr();
                 return shown && shown->chaos ? shown->chaos->set.amount : 1.0;
             });
             const juce::String before = lockedHub([](app::Tavrin& hub) { return notesText(hub); });
@@ -433,7 +433,7 @@ void SelfTest::addSoundSteps()
             const juce::String viaMenu = lockedHub([](app::Tavrin& hub) { return notesText(hub); });
             const juce::String undone = lockedHub([amount](app::Tavrin& hub) {
                 hub.twist().chaosUndoClick();
-                const auto shown = hub.sets().rollSeqPtr();
+                const auto shown = hub.rollSeqPtr();
                 if (shown && shown->chaos)
                     shown->chaos->set.amount = amount;
                 return notesText(hub);
@@ -487,7 +487,7 @@ void SelfTest::addSoundSteps()
         SeqSection& s = *vp->seq;
         rollBoundsBeforeCauldron = s.rollComponent().getBounds();
         pressButton(s.cauldronBanner);
-        const bool ok = lockedHub([](app::Tavrin& hub) { return hub.cauldron().isOpen() && hub.sets().readOnlyView() && hub.lens().chaosActive(); });
+        const bool ok = lockedHub([](app::Tavrin& hub) { return hub.cauldron().isOpen() && hub.readOnlyView() && hub.lens().chaosActive(); });
         return ok ? juce::String() : juce::String("not on CAPTURED");
     });
 
@@ -505,7 +505,7 @@ void SelfTest::addSoundSteps()
         SeqSection& s = *v.seq;
         CauldronView& c = *s.cauldronPanel;
         auto shownText = [lockedHub] {
-            return lockedHub([](app::Tavrin& hub) { return patternText(hub.sets().rollSeqPtr().get()); });
+            return lockedHub([](app::Tavrin& hub) { return patternText(hub.rollSeqPtr().get()); });
         };
         const juce::String p0 = shownText();
         c.throwIn(1);

@@ -9,7 +9,6 @@
 #include "app/base/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/input/Input.h"
-#include "app/sets/Sets.h"
 #include "app/slots/Knob.h"
 #include "app/slots/Knobs.h"
 #include "app/slots/Panel.h"
@@ -45,7 +44,7 @@ bool bdStepSix(app::Tavrin& hub)
 // Notes of the pattern the roll shows; 0 when it shows none.
 int rollNoteCount(app::Tavrin& hub)
 {
-    const auto pattern = hub.sets().rollSeqPtr();
+    const auto pattern = hub.rollSeqPtr();
     return pattern ? static_cast<int>(pattern->part.notes.size()) : 0;
 }
 
@@ -209,7 +208,7 @@ void SelfTest::addStartSteps()
         mouse(*vel, low(), false, false);
         mouse(*vel, low(), false, false);
         const double velocity = lockedHub([](app::Tavrin& hub) {
-            const auto pattern = hub.sets().rollSeqPtr();
+            const auto pattern = hub.rollSeqPtr();
             if (pattern)
                 for (const auto& note : pattern->part.notes)
                     if (note && std::trunc(note->s) == 3)

@@ -49,7 +49,7 @@ void tap(juce::Button& b)
 // The JSON text of the pattern the roll shows; empty when it shows none. Hub locked.
 std::string rollJson(app::Tavrin& hub)
 {
-    const auto p = hub.sets().rollSeqPtr();
+    const auto p = hub.rollSeqPtr();
     return p ? patternJson(*p) : std::string();
 }
 
@@ -57,7 +57,7 @@ std::string rollJson(app::Tavrin& hub)
 // Hub locked.
 bool allRatchet(app::Tavrin& hub, double n)
 {
-    const auto p = hub.sets().rollSeqPtr();
+    const auto p = hub.rollSeqPtr();
     if (!p || p->part.notes.empty())
         return false;
     for (const auto& note : p->part.notes)
@@ -69,14 +69,14 @@ bool allRatchet(app::Tavrin& hub, double n)
 // The roll's pattern listens to the other slots: no variation state yet, or SLOTS on.
 bool listening(app::Tavrin& hub)
 {
-    const auto p = hub.sets().rollSeqPtr();
+    const auto p = hub.rollSeqPtr();
     return p && (!p->chaos || p->chaos->set.listen);
 }
 
 // The first note of the roll's pattern; null when there is none. Hub locked.
 const model::Note* firstNote(app::Tavrin& hub)
 {
-    const auto p = hub.sets().rollSeqPtr();
+    const auto p = hub.rollSeqPtr();
     return p && !p->part.notes.empty() ? p->part.notes.front().get() : nullptr;
 }
 
@@ -150,7 +150,7 @@ void SelfTest::addTwistSteps()
             if (!g.getToggleState())
                 return juce::String("not at rest");
         const bool rest = lockedHub([](app::Tavrin& hub) {
-            const auto p = hub.sets().rollSeqPtr();
+            const auto p = hub.rollSeqPtr();
             if (!p)
                 return false;
             return !p->chaos || (p->chaos->set.amount == 0 && !p->chaos->live);
@@ -163,7 +163,7 @@ void SelfTest::addTwistSteps()
         s.amount.setValue(60, juce::sendNotificationSync);
         tap(s.again);
         const bool took = lockedHub([](app::Tavrin& hub) {
-            const auto p = hub.sets().rollSeqPtr();
+            const auto p = hub.rollSeqPtr();
             return p && p->chaos && p->chaos->set.groups[1] && p->chaos->set.amount == 60;
         });
         return took ? juce::String() : juce::String("AMOUNT did not take");
@@ -175,7 +175,7 @@ void SelfTest::addTwistSteps()
             return juce::String("not on at the start");
         tap(s.slots);
         const bool off = lockedHub([](app::Tavrin& hub) {
-            const auto p = hub.sets().rollSeqPtr();
+            const auto p = hub.rollSeqPtr();
             return p && p->chaos && !p->chaos->set.listen;
         });
         tap(s.slots);
@@ -198,7 +198,7 @@ void SelfTest::addTwistSteps()
         const auto& names = chaos::algoNames("melody");
         const std::string wanted = names.size() >= 2 ? names[1].first : std::string();
         const bool model = lockedHub([&wanted](app::Tavrin& hub) {
-            const auto p = hub.sets().rollSeqPtr();
+            const auto p = hub.rollSeqPtr();
             return !wanted.empty() && p && p->chaos && p->chaos->set.algo[1] == wanted;
         });
         const bool menu = s.algos[1].getSelectedId() == 3;
@@ -331,7 +331,7 @@ void SelfTest::addTwistSteps()
 
     add("back to ORIGINAL", 300, [vp, lockedHub] {
         tap(vp->seq->btn[SeqSection::Original]);
-        return lockedHub([](app::Tavrin& hub) { return hub.sets().readOnlyView(); }) ? juce::String("still CAPTURED")
+        return lockedHub([](app::Tavrin& hub) { return hub.readOnlyView(); }) ? juce::String("still CAPTURED")
                                                                               : juce::String();
     });
 
@@ -349,7 +349,7 @@ void SelfTest::addTwistSteps()
     add("BUILD snapshot, back to ORIGINAL", 300, [this, vp, lockedHub] {
         snap("colours_build.png", vp->pageComponent, seqArea(*vp, {0, 0, 842, 780}));
         tap(vp->seq->btn[SeqSection::Original]);
-        return lockedHub([](app::Tavrin& hub) { return hub.sets().readOnlyView(); }) ? juce::String("view") : juce::String();
+        return lockedHub([](app::Tavrin& hub) { return hub.readOnlyView(); }) ? juce::String("view") : juce::String();
     });
 
     add("TWIST IT in", 300, [vp, lockedHub] {

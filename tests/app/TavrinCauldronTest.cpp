@@ -11,7 +11,6 @@
 #include "app/GoldenFile.h"
 #include "app/cauldron/Cauldron.h"
 #include "app/edit/Edit.h"
-#include "app/sets/Sets.h"
 #include "app/twist/Twist.h"
 #include "chaos/CauldronSteps.h"
 #include "chaos/ChRand.h"
@@ -44,7 +43,7 @@ int indexOf(const std::string& name)
 
 tv8::model::ChaosState& stateOf(TwistRig& rig)
 {
-    return *rig.hub->sets().rollSeqPtr()->chaos;
+    return *rig.hub->rollSeqPtr()->chaos;
 }
 
 std::vector<Note> committedOf(TwistRig& rig)
@@ -185,7 +184,7 @@ TEST(TavrinCauldron, ChiliCutsThenPushesAndReportsWithLetterCodes)
     // Chili alone: the cut gives 16 pieces, and push runs with the step's seed at 60 %.
     hub.cauldron().cauldronTake(0);
     EXPECT_EQ(hub.cauldron().pot(), (std::vector<int>{1}));
-    Pattern& p = *hub.sets().rollSeqPtr();
+    Pattern& p = *hub.rollSeqPtr();
     const auto cut = tv8::app::cauldronCut(melody8(), tv8::app::playWindowOf(p), 2, false);
     ASSERT_EQ(cut.notes.size(), 16u);
     EXPECT_EQ(cut.notes[0], note(0, 60, 0.425));
@@ -365,9 +364,9 @@ TEST(TavrinCauldron, AddingOutsideCapturedShowsCapturedFirst)
     o.part.notes = tv8::app::toPtrs(spread(12));
     o.part.usesNotes = true;
     hub.editingSeq = 1;
-    ASSERT_FALSE(hub.sets().readOnlyView());
+    ASSERT_FALSE(hub.readOnlyView());
     hub.cauldron().cauldronAdd(indexOf("Thorn"));
-    EXPECT_TRUE(hub.sets().readOnlyView());
+    EXPECT_TRUE(hub.readOnlyView());
     EXPECT_EQ(hub.cauldron().pot().size(), 1u);
     EXPECT_NE(rig.shownNotes(), spread(12));
     EXPECT_EQ(tv8::app::notesVal(o.part.notes), spread(12)) << "ORIGINAL is left as it is";
@@ -379,7 +378,7 @@ TEST(TavrinCauldron, AddingOutsideCapturedShowsCapturedFirst)
     ASSERT_NE(h.cauldron().report(), "");
     h.cauldron().cauldronToggle();
     EXPECT_TRUE(h.cauldron().isOpen());
-    EXPECT_TRUE(h.sets().readOnlyView());
+    EXPECT_TRUE(h.readOnlyView());
     EXPECT_EQ(h.cauldron().report(), "");
     h.cauldron().cauldronToggle();
     EXPECT_FALSE(h.cauldron().isOpen());

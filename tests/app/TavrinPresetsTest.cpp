@@ -106,7 +106,7 @@ TEST(TavrinPresets, EndsKeepsTheLastNotesWhole)
         {9, 2, 67},
     };
     EXPECT_EQ(got, want);
-    EXPECT_TRUE(hub.sets().rollSeqPtr()->chaos->set.keep[3]) << "the user's flag stays";
+    EXPECT_TRUE(hub.rollSeqPtr()->chaos->set.keep[3]) << "the user's flag stays";
 }
 
 TEST(TavrinPresets, PicksInARowBuildOnEachOtherAndUndoOneAtATime)

@@ -45,7 +45,7 @@ struct RollRig {
         return *hub;
     }
 
-    tv8::model::Pattern& shown() { return hub->sets().rollSeq(); }
+    tv8::model::Pattern& shown() { return hub->rollSeq(); }
 
     std::shared_ptr<tv8::model::Note> add(double s, double l, double p, double v = 1)
     {

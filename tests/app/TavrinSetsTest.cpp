@@ -62,10 +62,10 @@ TEST(TavrinSets, SlotWithoutSetsPlaysAndShowsOriginal)
     hub.selectSlot(1);
     EXPECT_EQ(hub.sets().tv8SetName(slot, "src"), "orig");
     EXPECT_EQ(hub.sets().tv8SetName(slot, "view"), "orig");
-    EXPECT_EQ(hub.sets().rollSeqPtr(), slot.song[0]);
+    EXPECT_EQ(hub.rollSeqPtr(), slot.song[0]);
     EXPECT_FALSE(slot.sets.has_value());
     EXPECT_FALSE(hub.sets().recLocked());
-    EXPECT_FALSE(hub.sets().readOnlyView());
+    EXPECT_FALSE(hub.readOnlyView());
     EXPECT_EQ(hub.sets().tv8SetsUndoTop(slot), -1);
     EXPECT_FALSE(hub.sets().tv8SetsUndo(slot));
     EXPECT_FALSE(slot.sets.has_value()) << "asking about steps makes no sets";
@@ -249,7 +249,7 @@ TEST(TavrinSets, RecGateFollowsTheShownSet)
     // CAPTURED shown: REC does nothing.
     EXPECT_TRUE(hub.sets().setView("cap"));
     EXPECT_EQ(hub.viewSong, &sets.captured);
-    EXPECT_TRUE(hub.sets().readOnlyView());
+    EXPECT_TRUE(hub.readOnlyView());
     hub.sets().seqRecClick();
     EXPECT_FALSE(hub.input().recArmed());
 
@@ -273,11 +273,11 @@ TEST(TavrinSets, RecGateFollowsTheShownSet)
     EXPECT_TRUE(hub.sets().setView("build"));
     EXPECT_FALSE(hub.sets().setView("build"));
     EXPECT_TRUE(hub.sets().recLocked());
-    EXPECT_FALSE(hub.sets().readOnlyView());
+    EXPECT_FALSE(hub.readOnlyView());
     hub.renderAll();
     EXPECT_FALSE(hub.input().recArmed());
 
-    hub.sets().doItHeard();
+    hub.doItHeard();
     EXPECT_EQ(sets.src, "cap");
 }
 
@@ -310,8 +310,8 @@ TEST(TavrinSets, ShownPatternNumber)
                 es.running = running; // after a stop the playhead stays
                 hub.transport().putEngineState(es);
             }
-            EXPECT_EQ(hub.sets().rollViewNum(), c.expect) << c.name << (running ? " playing" : " stopped");
-            EXPECT_EQ(hub.sets().rollSeqPtr(), hub.slots[0].song[static_cast<std::size_t>(c.expect) - 1]) << c.name;
+            EXPECT_EQ(hub.rollViewNum(), c.expect) << c.name << (running ? " playing" : " stopped");
+            EXPECT_EQ(hub.rollSeqPtr(), hub.slots[0].song[static_cast<std::size_t>(c.expect) - 1]) << c.name;
         }
     }
     EXPECT_TRUE(tv8test::HubRig{}.make().sets().followPlay()) << "raised when the hub is made";
@@ -323,7 +323,7 @@ TEST(TavrinSets, DamagedShownNumberGivesNoPattern)
         tv8test::HubRig rig;
         auto& hub = rig.make();
         hub.editingSeq = n;
-        EXPECT_EQ(hub.sets().rollSeqPtr(), nullptr) << n;
+        EXPECT_EQ(hub.rollSeqPtr(), nullptr) << n;
     }
 }
 

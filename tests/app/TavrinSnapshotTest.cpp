@@ -14,7 +14,6 @@
 #include "app/drums/Drums.h"
 #include "app/files/Files.h"
 #include "app/gen/Gen.h"
-#include "app/sets/Sets.h"
 #include "app/transport/Transport.h"
 #include "model/PatternJson.h"
 
@@ -137,13 +136,13 @@ TEST(StateSnapshot, RollReadsItsNotesAndSwitchesAStepPattern)
 {
     tv8test::HubRig rig;
     Tavrin& hub = rig.make();
-    auto pattern = hub.sets().rollSeqPtr();
+    auto pattern = hub.rollSeqPtr();
     ASSERT_TRUE(pattern);
     pattern->part.usesNotes = false;
     const auto roll = hub.files().snapshot("roll");
     EXPECT_TRUE(pattern->part.usesNotes);
     EXPECT_EQ(roll.get("n")->num, static_cast<double>(pattern->part.notes.size()));
-    EXPECT_EQ(roll.get("view")->num, hub.sets().rollViewNum());
+    EXPECT_EQ(roll.get("view")->num, hub.rollViewNum());
     EXPECT_FALSE(roll.get("drag")->b);
 }
 

@@ -40,11 +40,11 @@ struct Rig : tv8test::TransportRig {
     std::vector<double> onsets()
     {
         std::vector<double> out;
-        for (const auto& n : hub.sets().rollSeqPtr()->part.notes)
+        for (const auto& n : hub.rollSeqPtr()->part.notes)
             out.push_back(n->s);
         return out;
     }
-    std::size_t steps() { return hub.sets().rollSeqPtr()->xf ? hub.sets().rollSeqPtr()->xf->undo.size() : 0; }
+    std::size_t steps() { return hub.rollSeqPtr()->xf ? hub.rollSeqPtr()->xf->undo.size() : 0; }
     std::string src() { return hub.sets().tv8SetName(hub.slots[0], "src"); }
 };
 
@@ -260,7 +260,7 @@ TEST(TavrinTransform, TimersHoldTheirPatternAfterItLeftItsSet)
     Rig rig;
     auto& hub = rig.hub;
     Pattern& p = rig.show("cap", kTwo);
-    const auto held = hub.sets().rollSeqPtr();
+    const auto held = hub.rollSeqPtr();
     hub.lens().xfDumpPress(0, false);
     hub.lens().xfDumpRelease(false); // stored
     hub.lens().xfRatchetClick(3);

@@ -24,7 +24,7 @@ namespace {
 
 tv8::model::ChaosState& stateOf(TwistRig& rig)
 {
-    return *rig.hub->sets().rollSeqPtr()->chaos;
+    return *rig.hub->rollSeqPtr()->chaos;
 }
 
 } // namespace

@@ -82,7 +82,7 @@ TEST(TavrinTwist, RunsThatCannotVaryWriteCommittedAndSaySoOnlyWhenTheyTried)
         auto& hub = rig.make();
         rig.show(c.notes);
         rig.twist(c.groups, c.amount, 3);
-        const auto& s = *hub.sets().rollSeqPtr()->chaos;
+        const auto& s = *hub.rollSeqPtr()->chaos;
         EXPECT_EQ(rig.shownNotes(), c.notes);
         EXPECT_FALSE(s.live);
         EXPECT_EQ(hub.twist().message(), c.message);

@@ -30,7 +30,7 @@ struct Rig : tv8test::TransportRig {
                 tv8::app::toPtrs({note(0, 60 + i), note(4, 62 + i), note(8, 64 + i), note(12, 65 + i)});
         hub.editingSeq = 1;
     }
-    Pattern& shown() { return *hub.sets().rollSeqPtr(); }
+    Pattern& shown() { return *hub.rollSeqPtr(); }
     std::size_t onsets() { return shown().part.notes.size(); }
 };
 
@@ -77,11 +77,11 @@ TEST(TavrinUndo, APendingResultIsDroppedBeforeANewerSetsStep)
         st.set.amount = 100;
         st.seed = 2;
     });
-    ASSERT_TRUE(hub.sets().rollSeqPtr()->chaos->live);
+    ASSERT_TRUE(hub.rollSeqPtr()->chaos->live);
     tv8::seq::pushSetsStep(*rig.slot.sets, hub.sets().tv8SetsSnap(rig.slot, false));
     hub.lens().twistUndoClick();
-    EXPECT_FALSE(hub.sets().rollSeqPtr()->chaos->live);
-    EXPECT_EQ(tv8::app::notesVal(rig.shown().part.notes), hub.sets().rollSeqPtr()->chaos->committed);
+    EXPECT_FALSE(hub.rollSeqPtr()->chaos->live);
+    EXPECT_EQ(tv8::app::notesVal(rig.shown().part.notes), hub.rollSeqPtr()->chaos->committed);
     EXPECT_EQ(rig.slot.sets->undo.size(), 1u);
     hub.lens().twistUndoClick();
     EXPECT_TRUE(rig.slot.sets->undo.empty());

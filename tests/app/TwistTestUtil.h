@@ -54,7 +54,7 @@ struct TwistRig : TransportRig {
         o.part.usesNotes = true;
         h.editingSeq = n;
         h.sets().setLabelClick("cap");
-        return *h.sets().rollSeqPtr();
+        return *h.rollSeqPtr();
     }
 
     // One control that sets the groups, AMOUNT and seed.
@@ -67,7 +67,7 @@ struct TwistRig : TransportRig {
         });
     }
 
-    std::vector<tv8::model::Note> shownNotes() { return tv8::app::notesVal(hub->sets().rollSeqPtr()->part.notes); }
+    std::vector<tv8::model::Note> shownNotes() { return tv8::app::notesVal(hub->rollSeqPtr()->part.notes); }
 };
 
 } // namespace tv8test

@@ -45,7 +45,7 @@ struct RollRig {
         refresh(true);
     }
     tv8::app::Tavrin& hub() { return rig.hub(); }
-    tv8::model::Pattern& shown() { return hub().sets().rollSeq(); }
+    tv8::model::Pattern& shown() { return hub().rollSeq(); }
     void refresh(bool dirty)
     {
         std::lock_guard lock(hub().mutex);

@@ -584,7 +584,7 @@ TEST(SeqSection, TheRecordMarkerFollowsTheEntryStepOrThePlayhead)
         h.sets().setFollowPlay(false);
     });
     r.refresh();
-    if (r.hub().sets().rollViewNum() != 2) {
+    if (r.hub().rollViewNum() != 2) {
         EXPECT_EQ(r.seq.stepMarker, -1) << "the roll shows another pattern";
     }
     r.act([](tv8::app::Tavrin& h) {
@@ -593,7 +593,7 @@ TEST(SeqSection, TheRecordMarkerFollowsTheEntryStepOrThePlayhead)
     });
     r.refresh();
     double expected = -1;
-    r.act([&](tv8::app::Tavrin& h) { expected = h.transport().activeStepAtPlayhead(*h.sets().rollSeqPtr()) - 1; });
+    r.act([&](tv8::app::Tavrin& h) { expected = h.transport().activeStepAtPlayhead(*h.rollSeqPtr()) - 1; });
     EXPECT_EQ(r.seq.stepMarker, expected >= 0 && expected <= 15 ? static_cast<int>(expected) : -1);
 }
 

@@ -57,7 +57,7 @@ struct ToolRig {
         std::lock_guard lock(hub().mutex);
         f(hub());
     }
-    tv8::model::Pattern& shown() { return *hub().sets().rollSeqPtr(); }
+    tv8::model::Pattern& shown() { return *hub().rollSeqPtr(); }
     tv8::model::ChaosState& state()
     {
         std::lock_guard lock(hub().mutex);
@@ -66,7 +66,7 @@ struct ToolRig {
     void addNote(double s, double pitch, double r = 0)
     {
         act([&](tv8::app::Tavrin& h) {
-            h.edit().tv8PutNote(*h.sets().rollSeqPtr(), std::make_shared<Note>(Note{s, 1, pitch, 1, r, false, false}));
+            h.edit().tv8PutNote(*h.rollSeqPtr(), std::make_shared<Note>(Note{s, 1, pitch, 1, r, false, false}));
         });
     }
     // CAPTURED shown and filled, so that TWIST IT and the lens can act.
@@ -231,7 +231,7 @@ TEST(SeqTools, SurpriseMeTooltipCases)
          "SURPRISE ME: a new twist of the pattern"},
     };
     for (const auto& c : cases) {
-        r.act([&](tv8::app::Tavrin& h) { c.set(h, h.twist().chState(*h.sets().rollSeqPtr())); });
+        r.act([&](tv8::app::Tavrin& h) { c.set(h, h.twist().chState(*h.rollSeqPtr())); });
         r.refresh(false);
         EXPECT_EQ(r.seq.surprise.getTooltip(), c.tip) << c.name;
     }
@@ -331,11 +331,11 @@ TEST(SeqTools, ADensityDragIsOneLensGestureAndAHeldSliderIsLeftAlone)
     EXPECT_EQ(r.seq.densityLabel.getText(), juce::String(static_cast<int>(second)) + " %");
 
     // The hub moves elsewhere while the slider is held: refresh leaves slider and label.
-    r.act([](tv8::app::Tavrin& h) { h.sets().rollSeqPtr()->xf->density = 90; });
+    r.act([](tv8::app::Tavrin& h) { h.rollSeqPtr()->xf->density = 90; });
     r.refresh();
     EXPECT_EQ(d.getValue(), second);
     EXPECT_EQ(r.seq.densityLabel.getText(), juce::String(static_cast<int>(second)) + " %");
-    r.act([second](tv8::app::Tavrin& h) { h.sets().rollSeqPtr()->xf->density = second; });
+    r.act([second](tv8::app::Tavrin& h) { h.rollSeqPtr()->xf->density = second; });
 
     drag.release({b.getCentreX(), b.getBottom() - 12});
     EXPECT_FALSE(r.hub().lens().xfGesture().has_value()) << "the drag's end closed the gesture";
@@ -479,7 +479,7 @@ TEST(SeqTools, LensButtonsMirrorTheShownPatternsLens)
     const auto notes = r.shown().part.notes.size();
     click(r.seq.divs[0]);
     EXPECT_EQ(r.shown().part.notes.size(), 2 * notes);
-    r.act([](tv8::app::Tavrin& h) { tv8::seq::xfOf(*h.sets().rollSeqPtr()).div = 3; });
+    r.act([](tv8::app::Tavrin& h) { tv8::seq::xfOf(*h.rollSeqPtr()).div = 3; });
     r.refresh();
     for (std::size_t d = 0; d < 3; ++d)
         EXPECT_EQ(r.seq.divs[d].getToggleState(), d == 1) << "DIV " << d + 2;

@@ -9,7 +9,6 @@
 #include "GuiRig.h"
 #include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
-#include "app/sets/Sets.h"
 #include "gui/sections/roll/RollView.h"
 #include "gui/sections/roll/VelView.h"
 
@@ -32,7 +31,7 @@ struct VelRig {
         refresh();
     }
     tv8::app::Tavrin& hub() { return rig.hub(); }
-    tv8::model::Pattern& shown() { return hub().sets().rollSeq(); }
+    tv8::model::Pattern& shown() { return hub().rollSeq(); }
     void refresh()
     {
         std::lock_guard lock(hub().mutex);

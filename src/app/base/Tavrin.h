@@ -235,6 +235,19 @@ public:
     tv8::model::PatternRow& tv8ViewSong(TavrinSlot& slot);
     tv8::model::PatternRow& tv8DrumArr();
 
+    // ------ The shown pattern, which the roll, the steps and the pattern tools act on: the
+    // playing one while the view follows play, else the selected one; while a roll gesture
+    // is in progress, the one it started on (src/app/core/TavrinShownPattern.cpp)
+    double rollViewNum();
+    // No pattern when rollViewNum() is not a pattern number of the shown list.
+    std::shared_ptr<tv8::model::Pattern> rollSeqPtr();
+    // Only for callers that have checked rollSeqPtr().
+    tv8::model::Pattern& rollSeq();
+    // The CAPTURED set is shown: it is read-only to the editors.
+    bool readOnlyView();
+    // The active slot plays its CAPTURED set, so that what a tool just changed there is heard.
+    void doItHeard();
+
     // ------ Bank refreshes after a change: the pattern selection kept around the selected
     // pattern, REC closed where the shown pattern cannot be recorded, the views told
     // (src/app/core/TavrinRefresh.cpp)

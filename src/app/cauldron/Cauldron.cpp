@@ -139,7 +139,7 @@ std::vector<model::Note> Cauldron::cauldronCook(const std::vector<model::Note>& 
         lines->assign(cauldron.size(), std::string());
     const std::vector<std::vector<double>> corpus =
         chCorpusOf(hub.slots[static_cast<std::size_t>(hub.activeSlot)].song);
-    const double v = std::trunc(hub.sets().rollViewNum());
+    const double v = std::trunc(hub.rollViewNum());
     const int index = std::isfinite(v) && v >= 1 && v <= 16 ? static_cast<int>(v) - 1 : -1;
     const chaos::Context ctx = hub.twist().chContextOf(hub.activeSlot, index, pattern);
     const CauldronKitchen kitchen{&pattern, playWindowOf(pattern), &corpus, &ctx};
@@ -198,9 +198,9 @@ std::vector<model::Note> Cauldron::cauldronCook(const std::vector<model::Note>& 
 
 void Cauldron::cauldronBrew()
 {
-    if (!hub.sets().readOnlyView())
+    if (!hub.readOnlyView())
         return;
-    const std::shared_ptr<model::Pattern> p = hub.sets().rollSeqPtr();
+    const std::shared_ptr<model::Pattern> p = hub.rollSeqPtr();
     if (!p || !hub.sets().tv8Filled(p.get()))
         return;
     model::ChaosState& st = hub.twist().chState(*p);
@@ -263,7 +263,7 @@ void Cauldron::cauldronBrew()
 
     hub.twist().chMarkFresh(old, p->part.notes);
     if (!same)
-        hub.sets().doItHeard();
+        hub.doItHeard();
     hub.hooks.roll();
 }
 
@@ -274,7 +274,7 @@ void Cauldron::cauldronToggle()
     cauldronOpen = !cauldronOpen;
     if (cauldronOpen) {
         hub.twist().chaosOpen();
-        hub.sets().doItHeard();
+        hub.doItHeard();
     }
     cauldronMsg.clear();
     hub.renderAll();
@@ -284,11 +284,11 @@ void Cauldron::cauldronAdd(int index)
 {
     if (index < 0 || index >= static_cast<int>(cauldronIngredients().size()))
         return;
-    if (!hub.sets().readOnlyView() || !hub.sets().tv8Filled(hub.sets().rollSeqPtr().get())) {
+    if (!hub.readOnlyView() || !hub.sets().tv8Filled(hub.rollSeqPtr().get())) {
         hub.twist().chaosOpen();
-        hub.sets().doItHeard();
+        hub.doItHeard();
     }
-    if (!hub.sets().readOnlyView() || !hub.sets().tv8Filled(hub.sets().rollSeqPtr().get()))
+    if (!hub.readOnlyView() || !hub.sets().tv8Filled(hub.rollSeqPtr().get()))
         return;
     cauldronSync();
     if (cauldron.size() < kPotSize) {
@@ -304,7 +304,7 @@ void Cauldron::cauldronSync()
 {
     if (cauldron.empty())
         return;
-    const std::shared_ptr<model::Pattern> shown = hub.sets().readOnlyView() ? hub.sets().rollSeqPtr() : nullptr;
+    const std::shared_ptr<model::Pattern> shown = hub.readOnlyView() ? hub.rollSeqPtr() : nullptr;
     const std::shared_ptr<model::Pattern> brewed = cauldronPattern.lock();
     if (shown && hub.sets().tv8Filled(shown.get()) && brewed == shown && shown->chaos && shown->chaos->live)
         return;

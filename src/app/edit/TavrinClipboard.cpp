@@ -141,7 +141,7 @@ void Edit::seqCopy()
 
 void Edit::seqPaste()
 {
-    if (!patternClip || hub.sets().readOnlyView())
+    if (!patternClip || hub.readOnlyView())
         return;
     // The selection may come from a damaged session: only its patterns 1..16 are written.
     for (const double n : hub.transport().patternSelection())
@@ -158,8 +158,8 @@ bool Edit::copyPatternToAll()
     for (int n = 1; n <= 16; ++n)
         if (n != hub.editingSeq)
             pasteClipInto(clip, n);
-    if (hub.sets().readOnlyView())
-        hub.sets().doItHeard();
+    if (hub.readOnlyView())
+        hub.doItHeard();
     hub.renderAll();
     return true;
 }
@@ -197,7 +197,7 @@ void Edit::copyPatternBetween(const std::string& fromSet, int from, const std::s
         entry = model::makeDefaultSequence(to - 1);
     pasteClipInto(clipOf(*source), *entry);
     if (toRow == "cap")
-        hub.sets().doItHeard();
+        hub.doItHeard();
     hub.renderAll();
 }
 

@@ -10,7 +10,6 @@
 
 #include "app/base/Tavrin.h"
 #include "app/input/Input.h"
-#include "app/sets/Sets.h"
 #include "app/transport/Transport.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
@@ -104,7 +103,7 @@ int Edit::rollMouseMay()
 
 bool Edit::rollDivOn()
 {
-    const auto p = hub.sets().rollSeqPtr();
+    const auto p = hub.rollSeqPtr();
     return p && divOn(*p);
 }
 
@@ -154,13 +153,13 @@ void Edit::rollPress(double time, double pitch, std::shared_ptr<model::Note> not
     // Two presses without a release would fold the first gesture into the second's step.
     if (gesture)
         rollRelease();
-    const auto pattern = hub.sets().rollSeqPtr();
+    const auto pattern = hub.rollSeqPtr();
     if (!pattern || divOn(*pattern))
         return;
     if (!note && (std::isnan(time) || std::isnan(pitch)))
         return;
     seq::xfBegin(*pattern);
-    const double n = hub.sets().rollViewNum();
+    const double n = hub.rollViewNum();
 
     if (note) {
         selectedNote = note;
@@ -203,7 +202,7 @@ void Edit::rollMoveBy(double dt, double dp)
 {
     if (!gesture || gesture->mode != "move" || !gesture->note)
         return;
-    const auto pattern = hub.sets().rollSeqPtr();
+    const auto pattern = hub.rollSeqPtr();
     if (!pattern)
         return;
     model::Note& note = *gesture->note;
@@ -267,7 +266,7 @@ void Edit::rollRelease()
 
 void Edit::rollDeleteNote(const std::shared_ptr<model::Note>& note)
 {
-    const auto pattern = hub.sets().rollSeqPtr();
+    const auto pattern = hub.rollSeqPtr();
     if (!pattern || divOn(*pattern))
         return;
     auto& notes = pattern->part.notes;
@@ -285,7 +284,7 @@ void Edit::rollDeleteNote(const std::shared_ptr<model::Note>& note)
 
 void Edit::rollClear()
 {
-    if (const auto pattern = hub.sets().rollSeqPtr()) {
+    if (const auto pattern = hub.rollSeqPtr()) {
         const bool pushed = seq::xfOp(
             *pattern,
             [&] {
@@ -302,7 +301,7 @@ void Edit::rollClear()
 
 void Edit::rollAudition(double pitch)
 {
-    const auto pattern = hub.sets().rollSeqPtr();
+    const auto pattern = hub.rollSeqPtr();
     const double x = std::trunc(pitch + (pattern ? pattern->part.noteOffset : 0));
     // Checked before the conversion: a NaN or infinite pitch has no note number.
     if (!(x >= 0 && x <= 127))
@@ -317,7 +316,7 @@ void Edit::setEntryStep(double step)
 {
     if (std::isnan(step))
         return;
-    const double n = hub.sets().rollViewNum();
+    const double n = hub.rollViewNum();
     const double e = std::clamp(step, 1.0, kPatternSteps);
     if (n == hub.editingSeq) {
         hub.selectedStep = e;
@@ -343,7 +342,7 @@ void Edit::forgetGestures()
 
 void Edit::velBegin()
 {
-    velDrag = VelGesture{hub.sets().rollSeqPtr(), true};
+    velDrag = VelGesture{hub.rollSeqPtr(), true};
     if (velDrag->pattern)
         seq::xfBegin(*velDrag->pattern);
 }
@@ -352,7 +351,7 @@ void Edit::velPaint(double step, double value)
 {
     if (!velDrag || !velDrag->active || std::isnan(step) || std::isnan(value))
         return;
-    const auto pattern = hub.sets().rollSeqPtr();
+    const auto pattern = hub.rollSeqPtr();
     if (!pattern)
         return;
     const double v = std::clamp(value, 0.0, 1.0);
@@ -415,16 +414,16 @@ void Edit::applyNoteOffset()
             n.p = shifted(n.p, off);
     });
     pattern.part.noteOffset = 0;
-    if (hub.sets().readOnlyView())
-        hub.sets().doItHeard();
+    if (hub.readOnlyView())
+        hub.doItHeard();
     hub.hooks.renderSeqParams();
     hub.renderAll();
 }
 
 void Edit::rollEdited()
 {
-    if (hub.sets().readOnlyView())
-        hub.sets().doItHeard();
+    if (hub.readOnlyView())
+        hub.doItHeard();
 }
 
 void Edit::setVoicing(bool single)

@@ -9,7 +9,6 @@
 
 #include "app/base/Tavrin.h"
 #include "app/edit/RollFit.h"
-#include "app/sets/Sets.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
@@ -36,7 +35,7 @@ std::string notesKey(std::vector<model::Note> notes)
 std::vector<Edit::RollNote> Edit::rollShown()
 {
     std::vector<RollNote> out;
-    const auto pattern = hub.sets().rollSeqPtr();
+    const auto pattern = hub.rollSeqPtr();
     if (!pattern || !pattern->part.usesNotes)
         return out;
     const auto kept = seq::xfDensityKeep(*pattern);
@@ -61,7 +60,7 @@ std::vector<Edit::RollNote> Edit::rollShown()
 
 int Edit::rollOffKey()
 {
-    const auto pattern = hub.sets().rollSeqPtr();
+    const auto pattern = hub.rollSeqPtr();
     if (!pattern)
         return 0;
     const std::vector<double> pcs = keyPcsOf(*pattern);
@@ -78,7 +77,7 @@ void Edit::rollFitKey()
 {
     if (rollOffKey() == 0)
         return;
-    const auto pattern = hub.sets().rollSeqPtr();
+    const auto pattern = hub.rollSeqPtr();
     auto& notes = pattern->part.notes;
     const std::vector<double> pcs = keyPcsOf(*pattern);
     std::vector<model::Note> before = seq::xfCloneNotes(notes);
@@ -129,7 +128,7 @@ bool Edit::rollFitUndoable()
     if (!fitRecord)
         return false;
     const auto pattern = fitRecord->pattern.lock();
-    if (!pattern || pattern != hub.sets().rollSeqPtr())
+    if (!pattern || pattern != hub.rollSeqPtr())
         return false;
     return notesKey(seq::xfCloneNotes(pattern->part.notes)) == notesKey(fitRecord->after);
 }

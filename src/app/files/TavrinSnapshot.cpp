@@ -12,7 +12,6 @@
 #include "app/edit/Edit.h"
 #include "app/gen/Gen.h"
 #include "app/input/Input.h"
-#include "app/sets/Sets.h"
 #include "app/transport/Transport.h"
 #include "model/PatternJson.h"
 #include "model/SeqCore.h"
@@ -119,15 +118,15 @@ json::Value Files::snapshot(const std::string& area)
 
     if (area == "roll") {
         json::Value notes = arrayValue();
-        if (const auto pattern = hub.sets().rollSeqPtr())
+        if (const auto pattern = hub.rollSeqPtr())
             for (const auto& n : hub.edit().patNotes(*pattern))
                 if (n)
                     notes.arr.push_back(model::toJson(*n));
         json::Value o;
-        o.set("view", json::numberValue(hub.sets().rollViewNum()));
+        o.set("view", json::numberValue(hub.rollViewNum()));
         o.set("n", json::numberValue(static_cast<double>(notes.arr.size())));
         o.set("drag", json::boolValue(hub.edit().rollGesture().has_value()));
-        o.set("ro", json::boolValue(hub.sets().readOnlyView()));
+        o.set("ro", json::boolValue(hub.readOnlyView()));
         o.set("notes", std::move(notes));
         return o;
     }

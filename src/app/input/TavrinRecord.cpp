@@ -9,7 +9,6 @@
 
 #include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
-#include "app/sets/Sets.h"
 #include "app/transport/Transport.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
@@ -215,7 +214,7 @@ void Input::setRecArmed(bool armed)
 {
     st.recArmed = armed;
     if (armed && !hub.transport().seqRunning()) {
-        const double shown = hub.sets().rollViewNum();
+        const double shown = hub.rollViewNum();
         const model::Pattern* pattern = shownPattern(hub, shown);
         if (pattern && shown != hub.editingSeq) {
             hub.editingSeq = shown;

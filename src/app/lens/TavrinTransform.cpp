@@ -34,7 +34,7 @@ constexpr int kMemories = 6;
 
 bool Lens::chaosActive()
 {
-    return hub.sets().readOnlyView() && hub.sets().tv8Filled(hub.sets().rollSeqPtr().get());
+    return hub.readOnlyView() && hub.sets().tv8Filled(hub.rollSeqPtr().get());
 }
 
 std::shared_ptr<model::Pattern> Lens::origEditSeq()
@@ -49,9 +49,9 @@ void Lens::xfDo(const std::function<void(model::Pattern&)>& change)
 {
     if (!chaosActive() || !change)
         return;
-    const std::shared_ptr<model::Pattern> p = hub.sets().rollSeqPtr();
+    const std::shared_ptr<model::Pattern> p = hub.rollSeqPtr();
     if (seq::xfOp(*p, [&] { change(*p); }, true, hub.xfStamp))
-        hub.sets().doItHeard();
+        hub.doItHeard();
     hub.edit().setRollNote(nullptr);
     hub.hooks.roll();
     hub.loop.cancel(hub.twist().freshTimer());
@@ -129,7 +129,7 @@ void Lens::xfSliderInput(const std::string& name, double value)
     if (std::isnan(v))
         return; // a value that is not a number moves nothing
     if (!gesture || gesture->name != name) {
-        gesture = XfGesture{name, hub.sets().rollSeqPtr()};
+        gesture = XfGesture{name, hub.rollSeqPtr()};
         seq::xfBegin(*gesture->pattern);
     }
     seq::xfOf(*gesture->pattern).density = v;
@@ -143,7 +143,7 @@ void Lens::xfSliderChange(const std::string& name)
     const std::shared_ptr<model::Pattern> p = std::move(gesture->pattern);
     gesture.reset();
     if (seq::xfEnd(*p, true, hub.xfStamp))
-        hub.sets().doItHeard();
+        hub.doItHeard();
     hub.hooks.roll();
 }
 
@@ -153,12 +153,12 @@ void Lens::xfOrigClick()
 {
     if (!chaosActive())
         return;
-    const std::shared_ptr<model::Pattern> p = hub.sets().rollSeqPtr();
+    const std::shared_ptr<model::Pattern> p = hub.rollSeqPtr();
     if (!seq::xfPeek(*p).orig)
         return;
     seq::xfOriginal(*p, hub.xfStamp);
     hub.twist().chResync(*p);
-    hub.sets().doItHeard();
+    hub.doItHeard();
     hub.edit().setRollNote(nullptr);
     hub.hooks.roll();
 }
@@ -169,7 +169,7 @@ void Lens::xfDumpPress(int index, bool shift)
 {
     if (hold || index < 0 || index >= kMemories || !chaosActive())
         return;
-    const std::shared_ptr<model::Pattern> p = hub.sets().rollSeqPtr();
+    const std::shared_ptr<model::Pattern> p = hub.rollSeqPtr();
     model::Xf& xf = seq::xfOf(*p);
     hold = XfHold{p, index, shift, false, 0, model::XfSnap{}};
     if (shift || !xf.dumps[static_cast<std::size_t>(index)])
@@ -182,7 +182,7 @@ void Lens::xfDumpPress(int index, bool shift)
             if (!memory)
                 return;
             hold->heard = true;
-            hub.sets().doItHeard();
+            hub.doItHeard();
             hold->saved = seq::xfSnap(*p);
             const model::XfSnap copy = *memory;
             seq::xfApply(*p, copy, true);
@@ -209,7 +209,7 @@ void Lens::xfDumpRelease(bool cancelled)
         } else {
             const model::XfSnap copy = *memory;
             if (seq::xfOp(p, [&] { seq::xfApply(p, copy, true); }, true, hub.xfStamp))
-                hub.sets().doItHeard();
+                hub.doItHeard();
             if (copy.hasDir)
                 p.direction = copy.dir;
             hub.twist().chResync(p);

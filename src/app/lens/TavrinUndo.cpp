@@ -33,7 +33,7 @@ void raiseTo(seq::XfStamp& stamp, const std::optional<double>& t)
 int undoChoice(Tavrin& hub, Lens& lens)
 {
     const bool guard = lens.chaosActive();
-    const std::shared_ptr<model::Pattern> p = hub.sets().rollSeqPtr();
+    const std::shared_ptr<model::Pattern> p = hub.rollSeqPtr();
     if (guard && p->chaos && p->chaos->live)
         return 1;
     const double s = hub.sets().tv8SetsUndoTop(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
@@ -55,7 +55,7 @@ bool Lens::twistCanUndo()
 void Lens::twistUndoClick()
 {
     TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
-    const std::shared_ptr<model::Pattern> p = hub.sets().rollSeqPtr();
+    const std::shared_ptr<model::Pattern> p = hub.rollSeqPtr();
     switch (undoChoice(hub, *this)) {
     case 1:
         hub.twist().chSettle(*p, *p->chaos, p->chaos->committed);
@@ -72,7 +72,7 @@ void Lens::twistUndoClick()
         if (!seq::xfUndo(*p))
             return;
         hub.twist().chResync(*p);
-        hub.sets().doItHeard();
+        hub.doItHeard();
         hub.edit().setRollNote(nullptr);
         hub.hooks.roll();
         return;

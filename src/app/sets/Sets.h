@@ -40,9 +40,7 @@ public:
     // the recipe runs again; slot indexes 0..3 and positions 0..15, anything else is ignored.
     void putCachedRecipeSig(std::size_t slot, std::size_t position, std::string sig);
 
-    // ------ Sets and the shown pattern (src/app/sets/TavrinSets.cpp)
-    // While an edit's roll gesture is in progress the shown pattern stays the one the
-    // gesture started on.
+    // ------ Sets (src/app/sets/TavrinSets.cpp)
     // Makes the sets on first use.
     tv8::seq::Sets& tv8Sets(TavrinSlot& slot);
     bool tv8Filled(const tv8::model::Pattern* p);
@@ -58,19 +56,12 @@ public:
     double tv8PatUndoTop(const tv8::model::Pattern* p);
     bool setView(const std::string& set);
     void bankAltPress();
-    void doItHeard();
     // Pattern numbers that are not whole in 1..16 do nothing.
     void swapPatterns(double a, double b);
     void dropToBuild(const std::string& name, double from, double to);
-    bool readOnlyView();
     bool recLocked();
     void paintRecGate();
     void seqRecClick();
-    double rollViewNum();
-    // No pattern when rollViewNum() is not a pattern number of the shown list.
-    std::shared_ptr<tv8::model::Pattern> rollSeqPtr();
-    // Only for callers that have checked rollSeqPtr().
-    tv8::model::Pattern& rollSeq();
 
     // ------ FORM commands (src/app/sets/TavrinFormCommands.cpp)
     // Per CAPTURED position of the active slot: -1 no sets or never rendered, 0 as its

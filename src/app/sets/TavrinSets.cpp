@@ -176,15 +176,6 @@ void Sets::bankAltPress()
     hub.updateBankState();
 }
 
-void Sets::doItHeard()
-{
-    seq::Sets& sets = tv8Sets(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
-    if (sets.src == "cap")
-        return;
-    sets.src = "cap";
-    hub.updateBankState();
-}
-
 // ------ Moves between patterns
 
 void Sets::swapPatterns(double a, double b)
@@ -222,12 +213,6 @@ void Sets::dropToBuild(const std::string& name, double from, double to)
 
 // ------ REC gate
 
-bool Sets::readOnlyView()
-{
-    const TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
-    return slot.sets && slot.sets->view == "cap";
-}
-
 bool Sets::recLocked()
 {
     const TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
@@ -258,29 +243,5 @@ void Sets::seqRecClick()
 }
 
 // ------ The shown pattern
-
-double Sets::rollViewNum()
-{
-    if (hub.edit().rollGesture())
-        return hub.edit().rollGesture()->num;
-    // The playhead stays after a stop, so the roll keeps showing where it stopped.
-    if (follow && hub.transport().hasPlayhead())
-        return hub.transport().engineState()->playback.currentSequenceNumber;
-    return hub.editingSeq;
-}
-
-std::shared_ptr<model::Pattern> Sets::rollSeqPtr()
-{
-    const double n = rollViewNum();
-    if (!isSetNumber(n))
-        return nullptr;
-    const model::PatternRow& song = hub.viewSong ? *hub.viewSong : hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
-    return indexOf(n) < song.size() ? song[indexOf(n)] : nullptr;
-}
-
-model::Pattern& Sets::rollSeq()
-{
-    return *rollSeqPtr();
-}
 
 } // namespace tv8::app

@@ -126,13 +126,13 @@ void Twist::chaosPreset(int n)
     const ChPreset& preset = presets[static_cast<std::size_t>(n)];
     if (!panelOpen) {
         doItToggle();
-    } else if (!hub.sets().readOnlyView()) {
+    } else if (!hub.readOnlyView()) {
         chaosOpen();
-        hub.sets().doItHeard();
+        hub.doItHeard();
     }
-    if (!hub.sets().readOnlyView())
+    if (!hub.readOnlyView())
         return;
-    const std::shared_ptr<model::Pattern> p = hub.sets().rollSeqPtr();
+    const std::shared_ptr<model::Pattern> p = hub.rollSeqPtr();
     if (!hub.sets().tv8Filled(p.get()))
         return;
     if (p->chaos && p->chaos->live)

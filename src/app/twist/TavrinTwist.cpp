@@ -74,9 +74,9 @@ void Twist::chAdopt(model::Pattern& pattern, model::ChaosState& state)
 
 void Twist::chChange(const std::function<void(model::ChaosState&)>& change)
 {
-    if (!hub.sets().readOnlyView())
+    if (!hub.readOnlyView())
         return;
-    const std::shared_ptr<model::Pattern> p = hub.sets().rollSeqPtr();
+    const std::shared_ptr<model::Pattern> p = hub.rollSeqPtr();
     if (!p || !hub.sets().tv8Filled(p.get()))
         return;
     model::ChaosState& s = chState(*p);
@@ -178,7 +178,7 @@ void Twist::chApply(model::Pattern& pattern)
 {
     model::ChaosState& s = chState(pattern);
     const std::vector<std::shared_ptr<model::Note>> before = pattern.part.notes;
-    const double v = std::trunc(hub.sets().rollViewNum());
+    const double v = std::trunc(hub.rollViewNum());
     const int index = std::isfinite(v) && v >= 1 && v <= 16 ? static_cast<int>(v) - 1 : -1;
     chaos::Options options = chOptionsOf(s.set, s.seed, chCorpus(), chContextOf(hub.activeSlot, index, pattern));
     ChRun run = chRunWindowed(s.committed, pattern, std::move(options));
@@ -210,7 +210,7 @@ void Twist::chApply(model::Pattern& pattern)
     pattern.part.usesNotes = true;
     chMarkFresh(before, pattern.part.notes);
     if (live)
-        hub.sets().doItHeard();
+        hub.doItHeard();
     hub.hooks.roll();
 }
 
@@ -230,7 +230,7 @@ void Twist::chMarkFresh(const std::vector<std::shared_ptr<model::Note>>& before,
     freshTimerId = hub.loop.add(
         [this] {
             // The pattern shown now; one shown earlier keeps its marks until its notes change.
-            if (const std::shared_ptr<model::Pattern> p = hub.sets().rollSeqPtr())
+            if (const std::shared_ptr<model::Pattern> p = hub.rollSeqPtr())
                 for (const auto& n : p->part.notes)
                     if (n)
                         n->_fresh = false;

@@ -25,9 +25,9 @@ namespace {
 // The shown CAPTURED pattern when it holds something; every control acts only on it.
 std::shared_ptr<model::Pattern> twistTarget(Tavrin& hub)
 {
-    if (!hub.sets().readOnlyView())
+    if (!hub.readOnlyView())
         return nullptr;
-    std::shared_ptr<model::Pattern> p = hub.sets().rollSeqPtr();
+    std::shared_ptr<model::Pattern> p = hub.rollSeqPtr();
     return hub.sets().tv8Filled(p.get()) ? p : nullptr;
 }
 
@@ -72,7 +72,7 @@ void Twist::doItToggle()
         chaosOpen();
         if (const std::shared_ptr<model::Pattern> p = twistTarget(hub); p && p->chaos && !p->chaos->live)
             chRest(p->chaos->set);
-        hub.sets().doItHeard();
+        hub.doItHeard();
     }
     hub.renderAll();
 }
@@ -188,8 +188,8 @@ void Twist::chaosKeepClick()
         chSettle(*p, s, notesVal(p->part.notes));
     if (hub.edit().tv8BakeXf(*p))
         chResync(*p);
-    if (hub.sets().readOnlyView())
-        hub.sets().doItHeard();
+    if (hub.readOnlyView())
+        hub.doItHeard();
     hub.hooks.roll();
 }
 

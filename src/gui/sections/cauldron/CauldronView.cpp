@@ -9,7 +9,6 @@
 #include "app/cauldron/Cauldron.h"
 #include "app/base/Tavrin.h"
 #include "app/lens/Lens.h"
-#include "app/sets/Sets.h"
 #include "app/twist/Twist.h"
 #include "gui/look/Palette.h"
 #include "gui/look/Styling.h"
@@ -109,7 +108,7 @@ void CauldronView::refresh(app::Tavrin& hub)
     empty.setEnabled(!pot.empty());
     bool pending = false;
     if (hub.lens().chaosActive()) {
-        const auto shown = hub.sets().rollSeqPtr();
+        const auto shown = hub.rollSeqPtr();
         pending = shown && shown->chaos && shown->chaos->live;
     }
     keep.setEnabled(pending || hub.twist().chaosCanKeep());

@@ -126,9 +126,9 @@ void RollView::setTop(int t)
 
 void RollView::refresh(app::Tavrin& hub, bool dirty)
 {
-    const auto pattern = hub.sets().rollSeqPtr();
+    const auto pattern = hub.rollSeqPtr();
     double ph = -1;
-    if (pattern && hub.transport().seqRunning() && hub.sets().rollViewNum() == hub.transport().engineState()->playback.currentSequenceNumber)
+    if (pattern && hub.transport().seqRunning() && hub.rollViewNum() == hub.transport().engineState()->playback.currentSequenceNumber)
         ph = hub.transport().activeStepAtPlayhead(*pattern) - 1;
     const bool playheadMoved = !same(ph, playhead);
     playhead = ph;
@@ -172,9 +172,9 @@ void RollView::refresh(app::Tavrin& hub, bool dirty)
     inScale = scale;
 
     divOn = hub.edit().rollDivOn();
-    const double shownNum = hub.sets().rollViewNum();
+    const double shownNum = hub.rollViewNum();
     bool isStale = false;
-    if (hub.sets().readOnlyView() && shownNum >= 1 && shownNum <= 16 && std::floor(shownNum) == shownNum)
+    if (hub.readOnlyView() && shownNum >= 1 && shownNum <= 16 && std::floor(shownNum) == shownNum)
         isStale = hub.sets().formStatus()[static_cast<std::size_t>(shownNum) - 1] == 2;
     stale = isStale;
 

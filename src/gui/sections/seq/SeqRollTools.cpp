@@ -7,7 +7,6 @@
 #include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
-#include "app/sets/Sets.h"
 #include "gui/sections/roll/RollView.h"
 #include "gui/sections/seq/SeqSection.h"
 
@@ -132,7 +131,7 @@ void SeqSection::refreshRollTools(app::Tavrin& hub)
 
 void SeqSection::refreshLens(app::Tavrin& hub, bool active)
 {
-    const auto p = hub.sets().rollSeqPtr();
+    const auto p = hub.rollSeqPtr();
     const model::Xf* lens = p && p->xf ? &*p->xf : nullptr;
     for (std::size_t d = 0; d < divs.size(); ++d) {
         divs[d].setToggleState(lens != nullptr && lens->div == static_cast<double>(d + 2), juce::dontSendNotification);

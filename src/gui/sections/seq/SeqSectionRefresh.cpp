@@ -98,11 +98,11 @@ void SeqSection::refreshMarker(app::Tavrin& hub)
     int marker = -1;
     if (hub.input().recArmed()) {
         double m = -1;
-        const auto shown = hub.sets().rollSeqPtr();
+        const auto shown = hub.rollSeqPtr();
         if (hub.transport().seqRunning()) {
-            if (shown && hub.sets().rollViewNum() == hub.transport().engineState()->playback.currentSequenceNumber)
+            if (shown && hub.rollViewNum() == hub.transport().engineState()->playback.currentSequenceNumber)
                 m = hub.transport().activeStepAtPlayhead(*shown) - 1;
-        } else if (hub.editingSeq == hub.sets().rollViewNum()) {
+        } else if (hub.editingSeq == hub.rollViewNum()) {
             m = hub.selectedStep - 1;
         }
         if (m >= 0 && m <= 15)
@@ -120,14 +120,14 @@ void SeqSection::refreshCaption(app::Tavrin& hub)
         return;
     app::TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
     int set = 0;
-    if (hub.sets().readOnlyView())
+    if (hub.readOnlyView())
         set = 1;
     else if (hub.sets().tv8SetName(slot, "src") == "build" && hub.sets().tv8SetName(slot, "view") == "build")
         set = 2;
     const juce::Colour c = colourOfSet(set);
     if (caption.findColour(juce::Label::textColourId) != c)
         caption.setColour(juce::Label::textColourId, c);
-    setText(caption, captionText(set, hub.sets().rollViewNum(), slot.name));
+    setText(caption, captionText(set, hub.rollViewNum(), slot.name));
 }
 
 } // namespace tv8::gui

@@ -59,7 +59,7 @@ juce::String SeqSection::surpriseTip(app::Tavrin& hub, bool active)
         return "TWIST IT works on CAPTURED: show it (its label or a pattern in that row), or fold and open TWIST IT again.";
     if (!hub.twist().message().empty())
         return utf8(hub.twist().message());
-    const auto p = hub.sets().rollSeqPtr();
+    const auto p = hub.rollSeqPtr();
     const model::ChaosState* s = p && p->chaos ? &*p->chaos : nullptr;
     if (s != nullptr && s->res) {
         if (s->live) {
@@ -132,7 +132,7 @@ void SeqSection::refreshTwist(app::Tavrin& hub, bool active)
     if (presets.getTooltip() != presetTip)
         presets.setTooltip(presetTip);
 
-    const auto p = hub.sets().rollSeqPtr();
+    const auto p = hub.rollSeqPtr();
     const model::ChaosState* s = p && p->chaos ? &*p->chaos : nullptr;
 
     surprise.setEnabled(active);
