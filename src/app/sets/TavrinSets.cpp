@@ -1,5 +1,5 @@
 // Sets of a slot: which set plays and which is shown, copies into BUILD, swaps, the REC
-// gate, sets undo steps and the shown pattern that the pattern tools act on.
+// gate and sets undo steps.
 // Every function here runs with the hub's lock held.
 #include "app/sets/Sets.h"
 
@@ -7,9 +7,7 @@
 #include <utility>
 
 #include "app/base/Tavrin.h"
-#include "app/edit/Edit.h"
 #include "app/input/Input.h"
-#include "app/transport/Transport.h"
 #include "model/SeqCore.h"
 
 namespace tv8::app {
