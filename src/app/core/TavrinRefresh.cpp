@@ -22,7 +22,8 @@ void Tavrin::renderBank()
 
 void Tavrin::renderAll()
 {
-    // Twice, as it always has: the views see the same calls as before.
+    // The whole refresh twice, as the design orders it: between the passes it sets the drum
+    // view's number, which here is a query (Transport::drumViewNum) and needs no step.
     updateBankState();
     updateBankState();
     hooks.renderAll();

@@ -2,29 +2,13 @@
 // crosses the sets (the list shown and whether the view follows play), the editors (a roll
 // gesture keeps its pattern) and the transport (the playhead), so it lives with the hub's
 // owner.
-#include <cmath>
-
 #include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/sets/Sets.h"
 #include "app/transport/Transport.h"
+#include "model/NotePitch.h"
 
 namespace tv8::app {
-
-namespace {
-
-// Pattern numbers index fixed lists of 16; one from a damaged session can be anything.
-bool isSetNumber(double n)
-{
-    return n >= 1 && n <= 16 && std::floor(n) == n;
-}
-
-std::size_t indexOf(double n)
-{
-    return static_cast<std::size_t>(n) - 1;
-}
-
-} // namespace
 
 double Tavrin::rollViewNum()
 {
@@ -39,10 +23,9 @@ double Tavrin::rollViewNum()
 std::shared_ptr<model::Pattern> Tavrin::rollSeqPtr()
 {
     const double n = rollViewNum();
-    if (!isSetNumber(n))
-        return nullptr;
     const model::PatternRow& song = viewSong ? *viewSong : tv8ViewSong(slots[static_cast<std::size_t>(activeSlot)]);
-    return indexOf(n) < song.size() ? song[indexOf(n)] : nullptr;
+    // A shown list holds 16 patterns; a number from a damaged session can be anything.
+    return n <= 16 && isPatternNumber(song, n) ? song[static_cast<std::size_t>(n) - 1] : nullptr;
 }
 
 model::Pattern& Tavrin::rollSeq()
