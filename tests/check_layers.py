@@ -45,38 +45,21 @@ RANKS = {
     # The look; the GUI context and the section base; the controls; the project's files; the
     # sections; the main view that holds them; the program that makes the view.
     "gui": ["look", "base", "widgets", "files", "sections", "page", "shell"],
-    # The hub's header and what every feature uses (the port, the loop, the slots); the
-    # features, each above those it plays or edits through; the owner that makes the hub, its
-    # features and the audio passes.
-    "app": ["base", "slots", "transport", "input", "drums", "automation", "edit", "lens", "sets",
-            "twist", "cauldron", "gen", "files", "core"],
+    # The hub's header and what every feature uses (the port, the loop, the slots, the knob
+    # registry); the features, each above those it plays or edits through; the owner that makes
+    # the hub and its features and defines what plays or refreshes them all.
+    "app": ["base", "transport", "slots", "input", "preview", "drums", "automation", "edit", "sets",
+            "twist", "lens", "cauldron", "gen", "files", "core"],
 }
 # Includes against RANKS still to be broken, as "file -> layer/folder".
 UPWARD = {
     "src/app/edit/TavrinClipboard.cpp -> app/sets",
     "src/app/edit/TavrinFields.cpp -> app/files",
     "src/app/input/TavrinRecord.cpp -> app/edit",
-    "src/app/lens/TavrinEvolve.cpp -> app/sets",
-    "src/app/lens/TavrinTransform.cpp -> app/sets",
-    "src/app/lens/TavrinTransform.cpp -> app/twist",
-    "src/app/lens/TavrinUndo.cpp -> app/sets",
-    "src/app/lens/TavrinUndo.cpp -> app/twist",
+    "src/app/sets/TavrinFormCommands.cpp -> app/lens",
     "src/app/sets/TavrinFormCommands.cpp -> app/twist",
     "src/app/sets/TavrinRender.cpp -> app/twist",
-    "src/app/slots/TavrinPanel.cpp -> app/input",
-    "src/app/slots/TavrinPreview.cpp -> app/input",
-    "src/app/slots/TavrinPreview.cpp -> app/transport",
-    "src/app/slots/TavrinSlots.cpp -> app/drums",
-    "src/app/slots/TavrinSlots.cpp -> app/gen",
-    "src/app/slots/TavrinSlots.cpp -> app/input",
-    "src/app/slots/TavrinSlots.cpp -> app/transport",
-    "src/app/slots/TavrinSound.cpp -> app/transport",
-    "src/app/transport/TavrinTransport.cpp -> app/automation",
-    "src/app/transport/TavrinTransport.cpp -> app/drums",
-    "src/app/transport/TavrinTransport.cpp -> app/gen",
-    "src/app/transport/TavrinTransport.cpp -> app/input",
-    "src/app/transport/TavrinTransport.cpp -> app/sets",
-    "src/app/transport/TavrinTransportSettings.cpp -> app/sets",
+    "src/app/twist/TavrinTwistCommands.cpp -> app/lens",
 }
 SOURCE = (".h", ".hpp", ".cpp", ".inc")
 INCLUDE = re.compile(r'\s*#\s*include\s+"([A-Za-z_]+)/')

@@ -10,7 +10,7 @@
 
 #include "app/base/Tavrin.h"
 #include "app/drums/Drums.h"
-#include "app/slots/Knobs.h"
+#include "app/base/Knobs.h"
 #include "app/slots/SlotSounds.h"
 #include "app/transport/Transport.h"
 #include "gui/page/TavrinView.h"

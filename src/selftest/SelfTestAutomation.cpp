@@ -12,7 +12,7 @@
 #include "app/gen/Gen.h"
 #include "app/input/Input.h"
 #include "app/sets/Sets.h"
-#include "app/slots/Knobs.h"
+#include "app/base/Knobs.h"
 #include "app/slots/Panel.h"
 #include "app/transport/Transport.h"
 #include "app/twist/Twist.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/base/Tavrin.h"
-#include "app/slots/Knob.h"
+#include "app/base/Knob.h"
 #include "support/RecordingIo.h"
 
 namespace tv8test {

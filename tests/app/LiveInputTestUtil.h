@@ -9,7 +9,7 @@
 
 #include "app/base/Tavrin.h"
 #include "app/input/Input.h"
-#include "app/slots/Knob.h"
+#include "app/base/Knob.h"
 #include "support/RecordingIo.h"
 
 namespace tv8test {

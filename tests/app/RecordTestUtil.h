@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/base/Tavrin.h"
-#include "app/slots/Knob.h"
+#include "app/base/Knob.h"
 #include "app/transport/Transport.h"
 #include "support/RecordingIo.h"
 

@@ -19,7 +19,7 @@
 #include "app/core/Runtime.h"
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"
-#include "app/slots/Knobs.h"
+#include "app/base/Knobs.h"
 #include "app/slots/SlotSounds.h"
 #include "app/transport/Transport.h"
 #include "audio/AudioEngine.h"

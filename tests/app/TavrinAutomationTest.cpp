@@ -17,7 +17,7 @@
 #include "app/base/Tavrin.h"
 #include "app/input/Input.h"
 #include "app/sets/Sets.h"
-#include "app/slots/Knobs.h"
+#include "app/base/Knobs.h"
 #include "app/slots/Panel.h"
 #include "app/slots/SlotSounds.h"
 #include "app/transport/Transport.h"

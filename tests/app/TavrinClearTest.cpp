@@ -17,8 +17,8 @@
 #include "app/gen/Gen.h"
 #include "app/input/Input.h"
 #include "app/lens/Lens.h"
-#include "app/slots/Knob.h"
-#include "app/slots/Knobs.h"
+#include "app/base/Knob.h"
+#include "app/base/Knobs.h"
 #include "app/slots/Panel.h"
 #include "app/transport/Transport.h"
 #include "model/Json.h"
@@ -71,8 +71,8 @@ struct Dirty : tv8test::HubRig {
         h.drums().putSelectedVoice(6);
         h.panel().setInstrumentMaster(40);
         h.setSlotVol(1, 0.3);
-        h.input().sendModWheel(0.7, false);
-        h.input().setSustain(true, false);
+        h.panel().sendModWheel(0.7, false);
+        h.panel().setSustain(true, false);
         if (auto* k = h.knobs().knob("knobDrumEchoFb"))
             k->set(0.9, false);
         h.xfStamp.count = 40;

@@ -7,7 +7,7 @@
 
 #include "DrumTestUtil.h"
 #include "app/drums/Drums.h"
-#include "app/slots/Knob.h"
+#include "app/base/Knob.h"
 #include "sounds/DrumSettings.h"
 
 using tv8test::DrumRig;

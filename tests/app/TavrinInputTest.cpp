@@ -17,7 +17,7 @@
 
 #include "app/LiveInputTestUtil.h"
 #include "app/input/Input.h"
-#include "app/slots/Knobs.h"
+#include "app/base/Knobs.h"
 #include "app/slots/Panel.h"
 #include "model/Json.h"
 #include "model/ScriptNumber.h"
@@ -247,18 +247,18 @@ TEST(TavrinInput, PerformanceControlsPostToTheSelectedSlotAndPersistUnlessAsked)
     rig.port.calls.clear();
     rig.hooks.log.clear();
 
-    hub.input().setSustain(true, false);
+    hub.panel().setSustain(true, false);
     EXPECT_EQ(rig.store.getItem("v3-bench:sustainPedal"), "1");
-    hub.input().setSustain(false, true);
+    hub.panel().setSustain(false, true);
     EXPECT_EQ(rig.store.getItem("v3-bench:sustainPedal"), "1");
-    hub.input().setSustain(false, false);
+    hub.panel().setSustain(false, false);
     EXPECT_EQ(rig.store.getItem("v3-bench:sustainPedal"), "0");
-    hub.input().sendModWheel(1.7, false);
+    hub.panel().sendModWheel(1.7, false);
     EXPECT_EQ(rig.store.getItem("v3-bench:modWheel"), "1.7"); // the unclamped value
-    hub.input().sendModWheel(-0.5, true);
+    hub.panel().sendModWheel(-0.5, true);
     EXPECT_EQ(rig.store.getItem("v3-bench:modWheel"), "1.7");
     hub.knobs().setKnobById("knobPitchBend", 0.5);
-    hub.input().releaseBend();
+    hub.panel().releaseBend();
     EXPECT_EQ(hub.knobs().knob("knobPitchBend")->value, 0);
     EXPECT_EQ(rig.hooks.of("knob").size(), 2u);
     EXPECT_EQ(posts(rig.port),

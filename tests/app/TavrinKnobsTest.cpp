@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/TavrinTestUtil.h"
-#include "app/slots/Knob.h"
-#include "app/slots/Knobs.h"
+#include "app/base/Knob.h"
+#include "app/base/Knobs.h"
 #include "app/transport/Transport.h"
 
 using tv8test::HubRig;

@@ -10,7 +10,7 @@
 #include "app/InitSoundsTestUtil.h"
 #include "app/core/OfflineHarness.h"
 #include "app/input/Input.h"
-#include "app/slots/Preview.h"
+#include "app/preview/Preview.h"
 
 using tv8::app::OfflineHarness;
 

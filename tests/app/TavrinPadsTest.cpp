@@ -11,8 +11,8 @@
 
 #include "app/SoundHubTestUtil.h"
 #include "app/files/Files.h"
-#include "app/slots/Knob.h"
-#include "app/slots/Knobs.h"
+#include "app/base/Knob.h"
+#include "app/base/Knobs.h"
 #include "app/slots/SlotSounds.h"
 #include "model/Json.h"
 #include "project/ProjectReader.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/LiveInputTestUtil.h"
-#include "app/slots/Knobs.h"
+#include "app/base/Knobs.h"
 #include "app/slots/Panel.h"
 #include "model/ScriptNumber.h"
 

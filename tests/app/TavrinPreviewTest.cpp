@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/LiveInputTestUtil.h"
-#include "app/slots/Knobs.h"
-#include "app/slots/Preview.h"
+#include "app/base/Knobs.h"
+#include "app/preview/Preview.h"
 #include "app/transport/Transport.h"
 #include "model/Json.h"
 

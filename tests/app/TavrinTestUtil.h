@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/base/Tavrin.h"
-#include "app/slots/Knob.h"
+#include "app/base/Knob.h"
 #include "support/RecordingIo.h"
 
 namespace tv8test {

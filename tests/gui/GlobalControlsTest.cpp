@@ -8,8 +8,8 @@
 
 #include "GuiRig.h"
 #include "app/base/Tavrin.h"
-#include "app/slots/Knob.h"
-#include "app/slots/Knobs.h"
+#include "app/base/Knob.h"
+#include "app/base/Knobs.h"
 #include "gui/sections/top/GlobalControls.h"
 #include "gui/shell/EngineHost.h"
 #include "gui/shell/Tavrin8App.h"

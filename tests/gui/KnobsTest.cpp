@@ -9,8 +9,8 @@
 #include "GuiRig.h"
 #include "LookTestUtil.h"
 #include "app/automation/Automation.h"
-#include "app/slots/Knob.h"
-#include "app/slots/Knobs.h"
+#include "app/base/Knob.h"
+#include "app/base/Knobs.h"
 #include "gui/look/Styling.h"
 #include "gui/widgets/Knobs.h"
 

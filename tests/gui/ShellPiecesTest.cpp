@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "app/core/Runtime.h"
-#include "app/slots/Knob.h"
+#include "app/base/Knob.h"
 #include "app/transport/Transport.h"
 #include "gui/base/Ctx.h"
 #include "gui/base/DirtyHooks.h"

@@ -8,7 +8,7 @@
 #include "GuiRig.h"
 #include "LookTestUtil.h"
 #include "app/base/Tavrin.h"
-#include "app/slots/Preview.h"
+#include "app/preview/Preview.h"
 #include "app/slots/SlotSounds.h"
 #include "gui/files/ChooserDress.h"
 #include "gui/look/Palette.h"

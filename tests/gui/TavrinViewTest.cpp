@@ -12,7 +12,7 @@
 #include "ShellTestUtil.h"
 #include "Tv8Panels.h"
 #include "app/input/Input.h"
-#include "app/slots/Knobs.h"
+#include "app/base/Knobs.h"
 #include "app/slots/Panel.h"
 #include "app/transport/Transport.h"
 #include "gui/base/AudioOutput.h"

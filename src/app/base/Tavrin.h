@@ -99,7 +99,9 @@ public:
     // the one UNDO takes back the newest of them; tv8StampCatchUp raises it after loading.
     tv8::seq::XfStamp xfStamp;
 
-    // ------ Slots, mix and chain sleep (src/app/slots/TavrinSlots.cpp)
+    // ------ Slots, mix and chain sleep (src/app/slots/TavrinSlots.cpp; applyMutes and
+    // selectSlot, which reach the drums, the input and the preview, in
+    // src/app/core/TavrinSlotPlay.cpp, and tv8SlotHasNotes in src/app/core/TavrinPatternLists.cpp)
     // Slot indexes are 0..3; every operation ignores any other.
     std::array<TavrinSlot, 4> slots;
     int activeSlot = 0;
@@ -153,7 +155,7 @@ public:
     Input& input() { return *inputPart; }
     const Input& input() const { return *inputPart; }
 
-    // ------ The knob registry (src/app/slots/Knobs.h)
+    // ------ The knob registry (src/app/base/Knobs.h)
     Knobs& knobs() { return *knobsPart; }
     const Knobs& knobs() const { return *knobsPart; }
 
@@ -200,7 +202,7 @@ public:
     SlotSounds& slotSounds() { return *slotSoundsPart; }
     const SlotSounds& slotSounds() const { return *slotSoundsPart; }
 
-    // ------ Preview player: the phrases, their settings and commands (src/app/slots/Preview.h)
+    // ------ Preview player: the phrases, their settings and commands (src/app/preview/Preview.h)
     Preview& preview() { return *previewPart; }
     const Preview& preview() const { return *previewPart; }
 

@@ -17,9 +17,9 @@
 #include "app/input/Input.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
-#include "app/slots/Knobs.h"
+#include "app/base/Knobs.h"
 #include "app/slots/Panel.h"
-#include "app/slots/Preview.h"
+#include "app/preview/Preview.h"
 #include "app/slots/SlotSounds.h"
 #include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
@@ -123,8 +123,8 @@ void Tavrin::startAudio()
 
     tv8OnSynthReady();
 
-    input().sendModWheel(panel().modWheelPercent() / 100, true);
-    input().setSustain(panel().sustain(), true);
+    panel().sendModWheel(panel().modWheelPercent() / 100, true);
+    panel().setSustain(panel().sustain(), true);
 
     drums().efmApplyDrumMute();
     for (int v = 0; v < 11; ++v)

@@ -16,10 +16,10 @@
 #include "app/gen/Gen.h"
 #include "app/input/Input.h"
 #include "app/lens/Lens.h"
-#include "app/slots/Knob.h"
-#include "app/slots/Knobs.h"
+#include "app/base/Knob.h"
+#include "app/base/Knobs.h"
 #include "app/slots/Panel.h"
-#include "app/slots/Preview.h"
+#include "app/preview/Preview.h"
 #include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
 #include "model/Json.h"
@@ -98,9 +98,9 @@ void Files::clearAll()
     hub.applyMutes();
 
     hub.panel().setInstrumentMaster(fresh.hub.panel().instrumentMaster());
-    hub.input().releaseBend();
-    hub.input().sendModWheel(0, false);
-    hub.input().setSustain(false, false);
+    hub.panel().releaseBend();
+    hub.panel().sendModWheel(0, false);
+    hub.panel().setSustain(false, false);
 
     hub.transport().setTempo(fresh.hub.transport().bpm());
     hub.transport().setClockDiv(fresh.hub.transport().clockDiv());

@@ -18,8 +18,8 @@
 #include "app/files/Files.h"
 #include "app/gen/Gen.h"
 #include "app/input/Input.h"
-#include "app/slots/Knob.h"
-#include "app/slots/Knobs.h"
+#include "app/base/Knob.h"
+#include "app/base/Knobs.h"
 #include "app/slots/Panel.h"
 #include "app/transport/Transport.h"
 #include "model/Segment.h"
@@ -292,9 +292,9 @@ project::Report Files::projectApply(const project::Project& record)
         hub.setSlotGain(i);
     hub.saveSlotMix();
     hub.panel().setInstrumentMaster(m.master);
-    hub.input().releaseBend();
-    hub.input().sendModWheel(0, false);
-    hub.input().setSustain(false, false);
+    hub.panel().releaseBend();
+    hub.panel().sendModWheel(0, false);
+    hub.panel().setSustain(false, false);
 
     hub.transport().setTempo(m.tempo);
     hub.transport().setClockDiv(m.clockDiv);

@@ -75,10 +75,6 @@ public:
     void triggerVoice(int note, double velocity, std::optional<double> time);
     // No note: all notes off. Either way the note display clears 320 ms later.
     void releaseVoice(std::optional<double> time, std::optional<int> note);
-    void sendBendNorm(double x);
-    void releaseBend();
-    void sendModWheel(double value, bool noPersist);
-    void setSustain(bool down, bool noPersist);
 
     // ------ Note playing (src/app/input/TavrinNotes.cpp)
     // Times are engine seconds; no time means "now": recorded with the port's current

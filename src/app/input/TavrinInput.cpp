@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/base/Tavrin.h"
-#include "app/slots/Knobs.h"
+#include "app/base/Knobs.h"
 #include "app/slots/Panel.h"
 #include "app/transport/Transport.h"
 #include "model/ScriptNumber.h"
@@ -190,36 +190,6 @@ void Input::releaseVoice(std::optional<double> time, std::optional<int> note)
             hub.hooks.noteDisplay(-1, false);
         },
         kNoteDisplayMs, false);
-}
-
-// ------ Performance controls
-
-void Input::sendBendNorm(double x)
-{
-    if (hub.audioStarted)
-        hub.port.synthPost(hub.activeSlot, message(SlotMessage::PitchBend, 0, clampTo(x, -1, 1)));
-}
-
-void Input::releaseBend()
-{
-    hub.knobs().setKnobById("knobPitchBend", 0);
-}
-
-void Input::sendModWheel(double x, bool noPersist)
-{
-    if (hub.audioStarted)
-        hub.port.synthPost(hub.activeSlot, message(SlotMessage::ModWheel, 0, clampTo(x, 0, 1)));
-    if (!noPersist)
-        hub.persist("modWheel", x);
-}
-
-void Input::setSustain(bool down, bool noPersist)
-{
-    hub.panel().putSustain(down);
-    if (hub.audioStarted)
-        hub.port.synthPost(hub.activeSlot, message(SlotMessage::Sustain, 0, down ? 1 : 0));
-    if (!noPersist)
-        hub.persist("sustainPedal", std::string(down ? "1" : "0"));
 }
 
 } // namespace tv8::app

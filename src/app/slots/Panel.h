@@ -42,6 +42,11 @@ public:
     // the master level; no apply function runs.
     void initPanel();
     void applyEchoTimes();
+    // The performance controls: sent to the selected slot once the audio runs.
+    void sendBendNorm(double x);
+    void releaseBend();
+    void sendModWheel(double value, bool noPersist);
+    void setSustain(bool down, bool noPersist);
     // A value that is not finite changes nothing.
     void setInstrumentMaster(double v);
 

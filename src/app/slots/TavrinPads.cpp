@@ -10,8 +10,8 @@
 
 #include "app/base/NumberText.h"
 #include "app/base/Tavrin.h"
-#include "app/slots/Knob.h"
-#include "app/slots/Knobs.h"
+#include "app/base/Knob.h"
+#include "app/base/Knobs.h"
 #include "sounds/SlotSound.h"
 #include "sounds/VoiceMapping.h"
 

@@ -7,9 +7,8 @@
 
 #include "app/base/NumberText.h"
 #include "app/base/Tavrin.h"
-#include "app/input/Input.h"
-#include "app/slots/Knob.h"
-#include "app/slots/Knobs.h"
+#include "app/base/Knob.h"
+#include "app/base/Knobs.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
@@ -71,10 +70,10 @@ void Panel::initPanel()
     if (const auto pedal = hub.store.getItem("v3-bench:sustainPedal"); pedal && *pedal == "1")
         pedalDown = true;
 
-    hub.knobs().makeKnob("knobPitchBend", -1, 1, 0, 0, bendText, [this](double v) { hub.input().sendBendNorm(v); });
+    hub.knobs().makeKnob("knobPitchBend", -1, 1, 0, 0, bendText, [this](double v) { sendBendNorm(v); });
     Knob& wheel = hub.knobs().makeKnob("knobModWheel", 0, 1, 0, 0, fmtPct, [this](double v) {
         wheelPercent = model::jsRound(100 * v);
-        hub.input().sendModWheel(v, false);
+        sendModWheel(v, false);
     });
     wheel.value = knobClamp(wheelPercent / 100, wheel.min, wheel.max);
 
@@ -118,6 +117,40 @@ void Panel::setInstrumentMaster(double v)
         hub.port.gain(GainNode::InstrumentMaster, 0, ParamOp::SetTargetAtTime, v / 100,
                       hub.port.currentTime(), 0.01);
     hub.persist("instrumentMaster", v);
+}
+
+// ------ Performance controls
+
+// The ranges clamp as Math.min(hi, Math.max(lo, v)) does: a NaN stays a NaN, which the host
+// then ignores.
+void Panel::sendBendNorm(double x)
+{
+    if (hub.audioStarted)
+        hub.port.synthPost(hub.activeSlot, SlotMessage{.kind = SlotMessage::PitchBend,
+                                                       .value = model::jsMin(1, model::jsMax(-1, x))});
+}
+
+void Panel::releaseBend()
+{
+    hub.knobs().setKnobById("knobPitchBend", 0);
+}
+
+void Panel::sendModWheel(double x, bool noPersist)
+{
+    if (hub.audioStarted)
+        hub.port.synthPost(hub.activeSlot, SlotMessage{.kind = SlotMessage::ModWheel,
+                                                       .value = model::jsMin(1, model::jsMax(0, x))});
+    if (!noPersist)
+        hub.persist("modWheel", x);
+}
+
+void Panel::setSustain(bool down, bool noPersist)
+{
+    pedalDown = down;
+    if (hub.audioStarted)
+        hub.port.synthPost(hub.activeSlot, SlotMessage{.kind = SlotMessage::Sustain, .value = down ? 1.0 : 0.0});
+    if (!noPersist)
+        hub.persist("sustainPedal", std::string(down ? "1" : "0"));
 }
 
 } // namespace tv8::app

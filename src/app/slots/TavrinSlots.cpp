@@ -1,15 +1,12 @@
 // The four slots: their set-up, their mix (volume, mute, solo, OFF) with the persisted slot
-// mix, the selected slot, HUSH and PANIC, and the sleep of idle synth chains.
+// mix, HUSH and PANIC, and the sleep of idle synth chains. Applying the mutes, selecting a
+// slot and whether a slot has notes reach features above the slots: app/core defines them.
 // Every function here runs with the hub's lock held.
 #include "app/base/Tavrin.h"
 
 #include <cmath>
 
-#include "app/drums/Drums.h"
-#include "app/gen/Gen.h"
-#include "app/input/Input.h"
 #include "app/slots/Panel.h"
-#include "app/slots/Preview.h"
 #include "app/slots/SlotSounds.h"
 #include "app/transport/Transport.h"
 #include "model/ScriptNumber.h"
@@ -59,14 +56,6 @@ SlotMessage message(std::int32_t kind, double value = 0)
     m.kind = kind;
     m.value = value;
     return m;
-}
-
-bool rowHasNotes(const model::PatternRow& row)
-{
-    for (const auto& p : row)
-        if (p && p->part.usesNotes && !p->part.notes.empty())
-            return true;
-    return false;
 }
 
 } // namespace
@@ -179,21 +168,6 @@ void Tavrin::setSlotOff(int slot, bool off)
 
 // ------ Mute and solo
 
-void Tavrin::applyMutes()
-{
-    bool anySolo = false;
-    for (const TavrinSlot& s : slots)
-        anySolo = anySolo || s.soloed;
-    for (int i = 0; i < 4; ++i) {
-        TavrinSlot& s = slots[static_cast<std::size_t>(i)];
-        const bool silence = s.off || s.muted || (anySolo && !s.soloed) || (!anySolo && drums().drumSolo());
-        if (silence && !s.silenced)
-            input().tv8SilenceSlotEngines(i);
-        s.silenced = silence;
-    }
-    drums().efmApplyDrumMute();
-}
-
 void Tavrin::setSlotMute(int slot, bool muted)
 {
     if (!validSlot(slot))
@@ -224,39 +198,6 @@ void Tavrin::toggleSolo()
         setSlotSolo(activeSlot, !slots[static_cast<std::size_t>(activeSlot)].soloed);
 }
 
-// ------ The selected slot
-
-void Tavrin::selectSlot(int slot)
-{
-    if (!validSlot(slot) || slot == activeSlot || slotSounds().applyingSounds())
-        return;
-    preview().stopPreview();
-    if (!panel().highlightedKeys().empty()) {
-        input().releaseVoice(std::nullopt, std::nullopt);
-        panel().clearHighlightedKeys();
-        hooks.clearPressedKeys();
-    }
-    // The pedal would otherwise stay down on the slot that no longer hears its release.
-    if (panel().sustain() && audioStarted && validSlot(activeSlot))
-        port.synthPost(activeSlot, message(SlotMessage::Sustain, 0));
-    activeSlot = slot;
-
-    const std::size_t i = static_cast<std::size_t>(slot);
-    if (slots[i].ready && audioStarted && asleep[i]) {
-        port.chainAwake(slot, true);
-        asleep[i] = false;
-    }
-    viewSong = &tv8ViewSong(slots[i]);
-    input().setSustain(panel().sustain(), true);
-    input().sendModWheel(panel().modWheelPercent() / 100, true);
-    selectedStep = 1;
-    transport().setPatternSelection(editingSeq, editingSeq);
-    renderAll();
-    slotSounds().syncPadKnobs();
-    hooks.soundChanged(slot);
-    hooks.paintSlots();
-}
-
 // ------ Chain sleep
 
 void Tavrin::tv8ChainAwake(int slot, bool awake)
@@ -268,19 +209,6 @@ void Tavrin::tv8ChainAwake(int slot, bool awake)
         return;
     port.chainAwake(slot, awake);
     asleep[i] = !awake;
-}
-
-bool Tavrin::tv8SlotHasNotes(int slot)
-{
-    if (!validSlot(slot))
-        return false;
-    const TavrinSlot& s = slots[static_cast<std::size_t>(slot)];
-    if (rowHasNotes(s.song))
-        return true;
-    if (s.sets && (rowHasNotes(s.sets->captured) || rowHasNotes(s.sets->build)))
-        return true;
-    const auto& overlay = gen().overlay();
-    return overlay && rowHasNotes(overlay->songs[static_cast<std::size_t>(slot)]);
 }
 
 void Tavrin::tv8SleepTick()
@@ -341,7 +269,7 @@ void Tavrin::tv8Panic()
         }
         slot.sounding.clear();
     }
-    input().setSustain(false, false);
+    panel().setSustain(false, false);
     panel().clearHighlightedKeys();
     hooks.clearPressedKeys();
 }

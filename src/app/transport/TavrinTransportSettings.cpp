@@ -1,17 +1,14 @@
 // Transport settings: the transport made with its tempo knob, tempo, clock division, the LOOP
-// range and chain flag that make playback cycle through patterns, the bank click, and the
+// range and chain flag that make playback cycle through patterns, and the
 // pattern selection that copy and paste work on.
 // Every function here runs with the hub's lock held.
-#include "app/slots/Panel.h"
 #include "app/transport/Transport.h"
 
 #include <cmath>
 
 #include "app/base/Tavrin.h"
-#include "app/sets/Sets.h"
-#include "app/slots/Knob.h"
-#include "app/slots/Knobs.h"
-#include "app/slots/SlotSounds.h"
+#include "app/base/Knob.h"
+#include "app/base/Knobs.h"
 #include "model/Json.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
@@ -42,18 +39,10 @@ Transport::Transport(Tavrin& hub_) : hub(hub_) {}
 
 void Transport::initTempo()
 {
+    // What follows a tempo change reaches the slots' sounds, above the transport; applyTempo
+    // is defined with the owner (app/core/TavrinTransport.cpp).
     Knob& tempo = hub.knobs().makeKnob("knobTempo", 40, 220, hub.saved("seqTempo", 120), 0, bpmText,
-                                       [this](double v) {
-                                           st.bpm = v;
-                                           // Before startAudio nothing is sent; startAudio sends the tempo.
-                                           if (hub.audioStarted)
-                                               hub.port.tempo(v);
-                                           else
-                                               hub.port.holdTempo(v);
-                                           hub.panel().applyEchoTimes();
-                                           hub.slotSounds().delaySyncFollow();
-                                           hub.persist("seqTempo", v);
-                                       });
+                                       [this](double v) { applyTempo(v); });
     st.bpm = tempo.value;
     hub.port.holdTempo(st.bpm);
 
@@ -61,6 +50,7 @@ void Transport::initTempo()
     if (isClockDiv(div))
         st.clockDiv = div;
 }
+
 
 void Transport::setTempo(double value)
 {
@@ -126,27 +116,5 @@ std::vector<double> Transport::patternSelection()
     return out;
 }
 
-void Transport::bankClick(int n, bool queue)
-{
-    if (n < 1 || n > 16)
-        return;
-    if (!st.keepSetOnBankClick) {
-        hub.sets().tv8Sets(hub.slots[static_cast<std::size_t>(hub.activeSlot)]).src = "orig";
-        hub.sets().setView("orig");
-    }
-    hub.editingSeq = n;
-    hub.selectedStep = 1;
-    st.selLo = st.selHi = n;
-
-    if (st.engineState) {
-        seq::Playback& pb = st.engineState->playback;
-        seq::Song& song = hub.tv8PlaySong(hub.slots[0]);
-        if (queue && seqRunning())
-            pb = seq::queueNextSequence(pb, n);
-        else if (isPatternNumber(song, n))
-            pb = seq::seqEnterAtStart(song, n);
-    }
-    hub.renderAll();
-}
 
 } // namespace tv8::app

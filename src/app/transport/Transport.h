@@ -60,8 +60,8 @@ public:
     double tickCount() const { return scheduler.tickCount; }
     bool drumTransport() const { return scheduler.drumTransport; }
 
-    // ------ Transport settings: tempo, clock division, LOOP range, chain, bank click,
-    // pattern selection (src/app/transport/TavrinTransportSettings.cpp)
+    // ------ Transport settings: tempo, clock division, LOOP range, chain, pattern selection
+    // (src/app/transport/TavrinTransportSettings.cpp)
     // Registers the tempo knob (its apply sends the tempo, re-times the echoes and stores
     // it) and reads the stored clock division; in the hub's constructor.
     void initTempo();
@@ -71,8 +71,6 @@ public:
     // Rounded and clamped to 1..16; a value that is not a number keeps the range.
     void setLoopRange(double a, double b);
     void toggleChain();
-    // n outside 1..16 does nothing.
-    void bankClick(int n, bool queue);
     void setPatternSelection(double a, double b);
     std::vector<double> patternSelection();
 
@@ -110,7 +108,14 @@ public:
     void putDrumTransport(bool on) { scheduler.drumTransport = on; }
     void putKeepSetOnBankClick(bool keep) { st.keepSetOnBankClick = keep; }
 
-    // ------ Transport and scheduler (src/app/transport/TavrinTransport.cpp)
+    // ------ Transport and scheduler, the bank click and what follows a tempo change
+    // (src/app/core/TavrinTransport.cpp). These play or refresh every feature (automation, the
+    // drums, live input, the generator's preview, the sets, the slots' sounds), all above the
+    // transport, so they are defined with the owner, which sees them all.
+    // The tempo knob's apply: sends the tempo, re-times the echoes and synced delays, stores it.
+    void applyTempo(double bpm);
+    // n outside 1..16 does nothing.
+    void bankClick(int n, bool queue);
     void startSequencer();
     void stopSequencer();
     void resetSequencer();

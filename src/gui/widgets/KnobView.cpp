@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "app/automation/Automation.h"
-#include "app/slots/Knob.h"
-#include "app/slots/Knobs.h"
+#include "app/base/Knob.h"
+#include "app/base/Knobs.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
 #include "gui/look/Styling.h"

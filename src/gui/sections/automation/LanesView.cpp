@@ -7,7 +7,7 @@
 
 #include "app/automation/Automation.h"
 #include "app/base/Tavrin.h"
-#include "app/slots/Knob.h"
+#include "app/base/Knob.h"
 #include "app/transport/Transport.h"
 #include "gui/base/FullDelay.h"
 #include "gui/look/TavrinLight.h"

@@ -8,8 +8,8 @@
 
 #include "app/automation/Automation.h"
 #include "app/base/Tavrin.h"
-#include "app/slots/Knob.h"
-#include "app/slots/Knobs.h"
+#include "app/base/Knob.h"
+#include "app/base/Knobs.h"
 #include "app/slots/SlotSounds.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"

@@ -2,7 +2,7 @@
 #include "gui/sections/player/PlayerSection.h"
 
 #include "app/base/Tavrin.h"
-#include "app/slots/Preview.h"
+#include "app/preview/Preview.h"
 #include "app/slots/SlotSounds.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"

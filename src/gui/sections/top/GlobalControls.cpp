@@ -3,9 +3,9 @@
 #include "gui/sections/top/GlobalControls.h"
 
 #include "app/base/Tavrin.h"
-#include "app/input/Input.h"
-#include "app/slots/Knob.h"
-#include "app/slots/Knobs.h"
+#include "app/slots/Panel.h"
+#include "app/base/Knob.h"
+#include "app/base/Knobs.h"
 #include "gui/look/Palette.h"
 
 namespace tv8::gui {
@@ -53,7 +53,7 @@ GlobalControls::GlobalControls(Ctx& context)
     // The bend springs back: the slider shows the centre at once, the hub glides there.
     pitchBend.onDragEnd = [this] {
         pitchBend.setValue(0.0, juce::dontSendNotification);
-        ctx.act([](app::Tavrin& hub) { hub.input().releaseBend(); });
+        ctx.act([](app::Tavrin& hub) { hub.panel().releaseBend(); });
     };
     modWheel.onValueChange = [this] {
         if (syncing)

@@ -1,5 +1,5 @@
 // The knob record: clamping and setting one value.
-#include "app/slots/Knob.h"
+#include "app/base/Knob.h"
 
 #include <cmath>
 

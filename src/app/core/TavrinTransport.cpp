@@ -1,6 +1,8 @@
 // Transport and scheduler: start, stop and rewind, the 25 ms look-ahead scheduler that
 // gives every clock tick its own one-shot timer, and the tick that advances the step
-// engine, plays the four slots' notes and fires the drum lanes.
+// engine, plays the four slots' notes and fires the drum lanes; the bank click and what
+// follows a tempo change. They reach features above the transport, so the owner's folder
+// holds them.
 // Every function here runs with the hub's lock held.
 #include "app/transport/Transport.h"
 
@@ -14,6 +16,8 @@
 #include "app/gen/Gen.h"
 #include "app/input/Input.h"
 #include "app/sets/Sets.h"
+#include "app/slots/Panel.h"
+#include "app/slots/SlotSounds.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
 
@@ -42,6 +46,44 @@ bool isStep(double step)
 }
 
 } // namespace
+
+// ------ Tempo and the bank click
+
+void Transport::applyTempo(double v)
+{
+    st.bpm = v;
+    // Before startAudio nothing is sent; startAudio sends the tempo.
+    if (hub.audioStarted)
+        hub.port.tempo(v);
+    else
+        hub.port.holdTempo(v);
+    hub.panel().applyEchoTimes();
+    hub.slotSounds().delaySyncFollow();
+    hub.persist("seqTempo", v);
+}
+
+void Transport::bankClick(int n, bool queue)
+{
+    if (n < 1 || n > 16)
+        return;
+    if (!st.keepSetOnBankClick) {
+        hub.sets().tv8Sets(hub.slots[static_cast<std::size_t>(hub.activeSlot)]).src = "orig";
+        hub.sets().setView("orig");
+    }
+    hub.editingSeq = n;
+    hub.selectedStep = 1;
+    st.selLo = st.selHi = n;
+
+    if (st.engineState) {
+        seq::Playback& pb = st.engineState->playback;
+        seq::Song& song = hub.tv8PlaySong(hub.slots[0]);
+        if (queue && seqRunning())
+            pb = seq::queueNextSequence(pb, n);
+        else if (isPatternNumber(song, n))
+            pb = seq::seqEnterAtStart(song, n);
+    }
+    hub.renderAll();
+}
 
 // ------ Start, stop, rewind
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/slots/Knob.h"
+#include "app/base/Knob.h"
 
 namespace tv8::app {
 

@@ -1,7 +1,7 @@
 // Preview player: the player row's ARP, MELODY and CHORD phrases, SIMPLE and MUSICAL, played
 // on the selected slot through the live note path by one-shot timers on the event loop.
 // Every function here runs with the hub's lock held; so do the timer callbacks.
-#include "app/slots/Preview.h"
+#include "app/preview/Preview.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 // The knob registry: registering, finding and setting knobs by id.
 // Every function here runs with the hub's lock held.
-#include "app/slots/Knobs.h"
+#include "app/base/Knobs.h"
 
 #include <algorithm>
 #include <cmath>
