@@ -13,6 +13,7 @@
 #include "app/input/Input.h"
 #include "app/sets/Sets.h"
 #include "app/base/Knobs.h"
+#include "app/slots/Mix.h"
 #include "app/slots/Panel.h"
 #include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
@@ -344,7 +345,7 @@ void SelfTest::addAutomationSteps()
     });
 
     add("slot 2's SOLO (the drums silent too); again: off", 200, [this, lockedHub] {
-        auto solo = [this](bool on) { ctx.act([on](app::Tavrin& hub) { hub.setSlotSolo(1, on); }); };
+        auto solo = [this](bool on) { ctx.act([on](app::Tavrin& hub) { hub.mix().setSlotSolo(1, on); }); };
         solo(true);
         const bool on = lockedHub([](app::Tavrin& hub) {
             return hub.slots[1].soloed && !hub.slots[0].soloed && hub.drums().drumsSilenced();

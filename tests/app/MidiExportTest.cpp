@@ -5,6 +5,7 @@
 #include "app/drums/Drums.h"
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"
+#include "app/slots/Mix.h"
 #include "app/transport/Transport.h"
 #include "midi/MidiFile.h"
 #include "midi/MidiOracleCases.h" // tests/midi
@@ -149,9 +150,9 @@ TEST(MidiExport, MutedSoloedAwayAndOffSlotsAndMutedDrumsStillExport)
         hub.edit().putNote(s, 1, {0, 1, 40.0 + s, 1, 0, false, false});
     hub.drums().drumSetStep(1, 0, 0, true);
     hub.drums().drumSetStep(1, 1, 4, true);
-    hub.setSlotSolo(0, true);
-    hub.setSlotMute(1, true);
-    hub.setSlotOff(2, true);
+    hub.mix().setSlotSolo(0, true);
+    hub.mix().setSlotMute(1, true);
+    hub.mix().setSlotOff(2, true);
     hub.drums().drumToggleMute(0);
     hub.drums().efmToggleDrumMute();
     const Exported e = exportOf(hub);

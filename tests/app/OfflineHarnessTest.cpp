@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/core/OfflineHarness.h"
+#include "app/slots/Mix.h"
 #include "synths/SlotSynth.h"
 
 using tv8::app::OfflineHarness;
@@ -70,14 +71,14 @@ TEST(OfflineHarness, AnOffUnselectedSlotSleepsAfterTheFadeAndItsSoundEnds)
     runTo(h, 1.0, left);
     ASSERT_GT(firstSound(left, 0), -1);
 
-    h.hub->setSlotOff(2, true);
+    h.hub->mix().setSlotOff(2, true);
     const double offAt = h.timeMs();
     runTo(h, (offAt + 70) / 1000);
     EXPECT_FALSE(h.engine->chains[2].asleep);
-    EXPECT_FALSE(h.hub->asleep[2]);
+    EXPECT_FALSE(h.hub->mix().asleep()[2]);
     runTo(h, (offAt + 85) / 1000);
     EXPECT_TRUE(h.engine->chains[2].asleep);
-    EXPECT_TRUE(h.hub->asleep[2]);
+    EXPECT_TRUE(h.hub->mix().asleep()[2]);
 
     // Once the limiter's look-ahead has passed, the mix is silent.
     left.clear();
@@ -110,7 +111,7 @@ TEST(OfflineHarness, AnIdleSlotSleepsTenSecondsAfterItsLastPostAndAPostWakesItAt
     const double t = h.engine->now() + 0.0123;
     h.port.synthPost(1, note(SlotMessage::NoteOn, 64, t));
     EXPECT_FALSE(h.engine->chains[1].asleep);
-    EXPECT_FALSE(h.hub->asleep[1]);
+    EXPECT_FALSE(h.hub->mix().asleep()[1]);
     std::vector<float> left;
     runTo(h, t + 0.1, left);
     const long quantumStart = static_cast<long>(std::floor(t * kRate / kQ)) * kQ;
@@ -138,9 +139,9 @@ TEST(OfflineHarness, VolumeAndOffGlideTheBusGainWithA15MsTimeConstant)
         runTo(h, std::ceil(h.engine->now() / 0.3) * 0.3 + 0.003);
         const double t0 = h.engine->now();
         if (std::string(g.name) == "volume down")
-            h.hub->setSlotVol(1, 0.4);
+            h.hub->mix().setSlotVol(1, 0.4);
         else
-            h.hub->setSlotOff(1, std::string(g.name) == "off");
+            h.hub->mix().setSlotOff(1, std::string(g.name) == "off");
         float l[kQ], r[kQ];
         double worst = 0;
         // About five time constants: later the timeline snaps to its target once close
@@ -167,9 +168,9 @@ TEST(OfflineHarness, TheSameInputGivesTheSameSamples)
         h.render(0.2, out);
         for (int s = 0; s < 4; ++s)
             h.port.synthPost(s, note(SlotMessage::NoteOn, 48 + 7 * s, h.engine->now() + 0.01 * s));
-        h.hub->setSlotVol(2, 0.7);
+        h.hub->mix().setSlotVol(2, 0.7);
         h.render(0.5, out);
-        h.hub->tv8Panic();
+        h.hub->mix().tv8Panic();
         h.render(0.2, out);
         return out;
     };

@@ -20,6 +20,7 @@
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"
 #include "app/base/Knobs.h"
+#include "app/slots/Mix.h"
 #include "app/slots/SlotSounds.h"
 #include "app/transport/Transport.h"
 #include "audio/AudioEngine.h"
@@ -305,13 +306,13 @@ TEST(Runtime, RunAndWriterThreadsBesideAThirdThreadCallingTheHub)
         for (int i = 0; !done; ++i) {
             {
                 std::lock_guard lock(hub.mutex);
-                hub.setSlotVol(i % 4, 0.25 * (i % 5));
-                hub.setSlotOff((i + 1) % 4, i % 3 == 0);
+                hub.mix().setSlotVol(i % 4, 0.25 * (i % 5));
+                hub.mix().setSlotOff((i + 1) % 4, i % 3 == 0);
                 hub.selectSlot(i % 4);
-                hub.tv8Hush(i % 4);
+                hub.mix().tv8Hush(i % 4);
                 hub.files().sessionSave();
                 if (i % 50 == 0)
-                    hub.tv8Panic();
+                    hub.mix().tv8Panic();
             }
             std::this_thread::sleep_for(1ms);
         }

@@ -18,6 +18,7 @@
 #include "app/input/Input.h"
 #include "app/sets/Sets.h"
 #include "app/base/Knobs.h"
+#include "app/slots/Mix.h"
 #include "app/slots/Panel.h"
 #include "app/slots/SlotSounds.h"
 #include "app/transport/Transport.h"
@@ -546,7 +547,7 @@ TEST(TavrinAutomation, APadLaneMovesTheOtherSlotsPadsButNotTheKnobs)
     hub.automation().addAutomationLane("knobPadToneX");
     rig.points("knobPadToneX", 1, 2)[0] = 1.0; // slot 3: bright
     rig.points("knobPadToneX", 1, 3)[0] = 0.0; // slot 4 is OFF
-    hub.setSlotOff(3, true);
+    hub.mix().setSlotOff(3, true);
     tv8::synths::SynthEngine& engine = *rig.hosts[2]->engines[static_cast<std::size_t>(
         hub.slotSounds().engineIndexOf(hub.slots[2].sound))];
     std::vector<double> before;

@@ -19,6 +19,7 @@
 #include "app/lens/Lens.h"
 #include "app/base/Knob.h"
 #include "app/base/Knobs.h"
+#include "app/slots/Mix.h"
 #include "app/slots/Panel.h"
 #include "app/transport/Transport.h"
 #include "model/Json.h"
@@ -70,7 +71,7 @@ struct Dirty : tv8test::HubRig {
         h.drums().drumToggleMute(3);
         h.drums().putSelectedVoice(6);
         h.panel().setInstrumentMaster(40);
-        h.setSlotVol(1, 0.3);
+        h.mix().setSlotVol(1, 0.3);
         h.panel().sendModWheel(0.7, false);
         h.panel().setSustain(true, false);
         if (auto* k = h.knobs().knob("knobDrumEchoFb"))

@@ -6,6 +6,7 @@
 
 #include "DrumTestUtil.h"
 #include "app/drums/Drums.h"
+#include "app/slots/Mix.h"
 #include "app/transport/Transport.h"
 
 using tv8test::DrumRig;
@@ -184,7 +185,7 @@ TEST(TavrinDrums, TheKitIsSilencedByItsMuteOrBySlotSoloUnlessItIsSoloedToo)
     rig.loop.advanceTo(1000);
     rig.port.calls.clear();
 
-    hub.setSlotSolo(1, true);
+    hub.mix().setSlotSolo(1, true);
     EXPECT_TRUE(hub.drums().drumsSilenced());
     EXPECT_EQ(rig.port.texts("gain").back(), "gain(3,0,2,0,1,0.01)");
     hub.drums().efmToggleDrumSolo();

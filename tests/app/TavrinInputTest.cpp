@@ -18,6 +18,7 @@
 #include "app/LiveInputTestUtil.h"
 #include "app/input/Input.h"
 #include "app/base/Knobs.h"
+#include "app/slots/Mix.h"
 #include "app/slots/Panel.h"
 #include "model/Json.h"
 #include "model/ScriptNumber.h"
@@ -183,7 +184,7 @@ TEST(TavrinInput, ASilencedSlotLightsTheKeyButPlaysNothingAndStillReleases)
     LiveRig rig;
     auto& hub = rig.make();
     hub.startAudio();
-    hub.setSlotMute(0, true);
+    hub.mix().setSlotMute(0, true);
     rig.port.calls.clear();
     rig.midi({0x90, 60, 100});
     EXPECT_EQ(hub.panel().highlightedKeys(), std::set<int>{60});

@@ -12,6 +12,7 @@
 #include "app/lens/Lens.h"
 #include "app/base/Knob.h"
 #include "app/base/Knobs.h"
+#include "app/slots/Mix.h"
 #include "app/slots/Panel.h"
 #include "app/slots/SlotSounds.h"
 #include "app/transport/Transport.h"
@@ -267,7 +268,7 @@ TEST(TavrinLife, OnEngineReplacedForgetsTheOldEngineAndSendsEverythingAgain)
         s.ready = true;
         s.routed = true;
     }
-    hub.asleep = {true, false, true, false};
+    hub.mix().putAsleep({true, false, true, false});
     rig.port.calls.clear();
 
     hub.onEngineReplaced();
@@ -279,7 +280,7 @@ TEST(TavrinLife, OnEngineReplacedForgetsTheOldEngineAndSendsEverythingAgain)
         EXPECT_TRUE(s.ready);
         EXPECT_FALSE(s.routed);
     }
-    EXPECT_EQ(hub.asleep, (std::array<bool, 4>{}));
+    EXPECT_EQ(hub.mix().asleep(), (std::array<bool, 4>{}));
 }
 
 TEST(TavrinLife, TheChainWakeCallMarksTheSlotActiveAtThePortsTime)
@@ -289,8 +290,8 @@ TEST(TavrinLife, TheChainWakeCallMarksTheSlotActiveAtThePortsTime)
     hub.startAudio();
     rig.port.time = 12.5;
     rig.port.chainWake(2);
-    EXPECT_EQ(hub.lastActive[2], 12.5);
+    EXPECT_EQ(hub.mix().lastActive()[2], 12.5);
     rig.port.chainWake(7); // no such slot: nothing
     rig.port.chainWake(-1);
-    EXPECT_EQ(hub.lastActive, (std::array<double, 4>{0, 0, 12.5, 0}));
+    EXPECT_EQ(hub.mix().lastActive(), (std::array<double, 4>{0, 0, 12.5, 0}));
 }

@@ -8,6 +8,7 @@
 #include "app/TransportTestUtil.h"
 #include "app/edit/Edit.h"
 #include "app/input/Input.h"
+#include "app/slots/Mix.h"
 #include "app/transport/Transport.h"
 #include "model/Json.h"
 #include "model/NotePitch.h"
@@ -162,7 +163,7 @@ TEST(TavrinNotes, ASilencedSlotStartsNothingButStillReleases)
     hub.edit().putNote(1, 1, note(2, 62, 1));
     hub.transport().startSequencer();
     rig.run(200);
-    hub.setSlotMute(1, true);
+    hub.mix().setSlotMute(1, true);
     rig.played.clear();
     rig.port.calls.clear();
     rig.run(1000 * 5 * kStep - 200);

@@ -12,6 +12,7 @@
 
 #include "app/TavrinTestUtil.h"
 #include "app/drums/Drums.h"
+#include "app/slots/Mix.h"
 #include "app/slots/Panel.h"
 #include "app/slots/SlotSounds.h"
 #include "app/transport/Transport.h"
@@ -134,8 +135,8 @@ TEST(TavrinSlots, TheSlotMixTextIsWhatTheScriptWrites)
             const std::uint64_t bits = std::stoull(hex[k], nullptr, 16);
             double v;
             std::memcpy(&v, &bits, sizeof v);
-            hub.setSlotVol(k, v);
-            hub.setSlotOff(k, (offBits >> k) & 1);
+            hub.mix().setSlotVol(k, v);
+            hub.mix().setSlotOff(k, (offBits >> k) & 1);
         }
         EXPECT_EQ(rig.store.getItem(kMixKey), text) << line;
         ++rows;
@@ -176,11 +177,11 @@ TEST(TavrinSlots, SoloMuteOffAndTheDrumSoloSilenceAsTheyShould)
         for (const Step& s : c.steps) {
             const std::string a = s.action;
             if (a == "solo")
-                hub.setSlotSolo(s.slot, s.flag);
+                hub.mix().setSlotSolo(s.slot, s.flag);
             else if (a == "mute")
-                hub.setSlotMute(s.slot, s.flag);
+                hub.mix().setSlotMute(s.slot, s.flag);
             else if (a == "off")
-                hub.setSlotOff(s.slot, s.flag);
+                hub.mix().setSlotOff(s.slot, s.flag);
             else {
                 hub.drums().putDrumSolo(s.flag);
                 hub.applyMutes();
@@ -197,12 +198,12 @@ TEST(TavrinSlots, ToggleMuteAndSoloActOnTheSelectedSlotWithoutPersisting)
     HubRig rig;
     auto& hub = rig.make();
     hub.activeSlot = 2;
-    hub.toggleMute();
-    hub.toggleSolo();
+    hub.mix().toggleMute();
+    hub.mix().toggleSolo();
     EXPECT_TRUE(hub.slots[2].muted);
     EXPECT_TRUE(hub.slots[2].soloed);
     EXPECT_EQ(silenced(hub), (std::vector<bool>{true, true, true, true}));
-    hub.toggleMute();
+    hub.mix().toggleMute();
     EXPECT_EQ(silenced(hub), (std::vector<bool>{true, true, false, true}));
     EXPECT_EQ(rig.hooks.count["paintSlots"], 3);
     EXPECT_FALSE(rig.store.getItem(kMixKey).has_value());
@@ -216,30 +217,30 @@ TEST(TavrinSlots, BusGainsAreRoutedOncePerEngineAndGlideAfterwards)
     rig.port.time = 2.5;
 
     // Before audio: the state changes, nothing is sent.
-    hub.tv8Route();
-    hub.setSlotVol(2, 0.8);
+    hub.mix().tv8Route();
+    hub.mix().setSlotVol(2, 0.8);
     EXPECT_TRUE(rig.port.calls.empty());
 
     hub.startAudio();
     rig.port.calls.clear();
-    hub.tv8Route();
+    hub.mix().tv8Route();
     EXPECT_EQ(rig.port.texts("gain"), (std::vector<std::string>{
                                           "gain(1,0,0,0.5,0,0)", "gain(1,1,0,0,0,0)",
                                           "gain(1,2,0,0.8,0,0)", "gain(1,3,0,1,0,0)"}));
     for (const auto& s : hub.slots)
         EXPECT_TRUE(s.routed);
     rig.port.calls.clear();
-    hub.tv8Route();
+    hub.mix().tv8Route();
     EXPECT_TRUE(rig.port.calls.empty());
 
-    hub.setSlotVol(3, 3);                  // clamped
-    hub.setSlotVol(0, std::nan(""));       // not finite: nothing
-    hub.setSlotVol(0, -INFINITY);          // not finite: nothing
-    hub.setSlotVol(4, 0.1);                // no such slot: nothing
-    hub.setSlotOff(0, true);
-    hub.setSlotOff(1, false);
-    hub.setSlotGain(2);
-    hub.setSlotGain(-1);
+    hub.mix().setSlotVol(3, 3);                  // clamped
+    hub.mix().setSlotVol(0, std::nan(""));       // not finite: nothing
+    hub.mix().setSlotVol(0, -INFINITY);          // not finite: nothing
+    hub.mix().setSlotVol(4, 0.1);                // no such slot: nothing
+    hub.mix().setSlotOff(0, true);
+    hub.mix().setSlotOff(1, false);
+    hub.mix().setSlotGain(2);
+    hub.mix().setSlotGain(-1);
     EXPECT_EQ(rig.port.texts("gain"), (std::vector<std::string>{
                                           "gain(1,3,2,1.25,2.5,0.015)", "gain(1,0,2,0,2.5,0.015)",
                                           "gain(3,0,2,0.7,2.5,0.01)", // the drum bus with the mutes
@@ -250,7 +251,7 @@ TEST(TavrinSlots, BusGainsAreRoutedOncePerEngineAndGlideAfterwards)
     // A new engine routes everything again at the next check.
     hub.onEngineReplaced();
     rig.port.calls.clear();
-    hub.tv8SleepTick();
+    hub.mix().tv8SleepTick();
     EXPECT_EQ(rig.port.of("gain").size(), 4u);
 }
 
@@ -283,7 +284,7 @@ TEST(TavrinSlots, SelectingASlotReleasesThePedalOnTheOldOneAndWakesTheNewChain)
     HubRig rig;
     auto& hub = rig.make();
     hub.startAudio();
-    hub.asleep[2] = true;
+    hub.mix().putAsleep(2, true);
     hub.panel().putSustain(true);
     hub.panel().putHighlightedKeys({60, 64});
     hub.editingSeq = 5;
@@ -298,7 +299,7 @@ TEST(TavrinSlots, SelectingASlotReleasesThePedalOnTheOldOneAndWakesTheNewChain)
               (std::vector<std::string>{"synthPost(0,2,0,0,0)", "synthPost(0,7,0,0,0)", "synthPost(2,7,0,1,0)",
                                         "synthPost(2,6,0,0,0)"}));
     EXPECT_EQ(rig.port.texts("chainAwake"), std::vector<std::string>{"chainAwake(2,1)"});
-    EXPECT_FALSE(hub.asleep[2]);
+    EXPECT_FALSE(hub.mix().asleep()[2]);
     EXPECT_TRUE(hub.panel().highlightedKeys().empty());
     EXPECT_EQ(hub.viewSong, &hub.slots[2].song);
     EXPECT_EQ(hub.selectedStep, 1);
@@ -324,8 +325,8 @@ TEST(TavrinSlots, HushAndPanicPostInOrderAndNothingBeforeAudio)
     hub.panel().putSustain(true);
     hub.panel().putHighlightedKeys({60});
 
-    hub.tv8Hush(1);
-    hub.tv8Panic();
+    hub.mix().tv8Hush(1);
+    hub.mix().tv8Panic();
     EXPECT_TRUE(rig.port.calls.empty());
     EXPECT_TRUE(hub.slots[1].sounding.empty());
     EXPECT_FALSE(hub.panel().sustain());
@@ -333,13 +334,13 @@ TEST(TavrinSlots, HushAndPanicPostInOrderAndNothingBeforeAudio)
 
     hub.startAudio();
     rig.port.calls.clear();
-    hub.tv8Hush(2);
-    hub.tv8Hush(4);
+    hub.mix().tv8Hush(2);
+    hub.mix().tv8Hush(4);
     EXPECT_EQ(rig.port.texts(), (std::vector<std::string>{"synthPost(2,3,0,0,0)", "synthPost(2,7,0,0,0)",
                                                           "synthPost(2,2,0,0,0)"}));
     rig.port.calls.clear();
     hub.slots[3].ready = false;
-    hub.tv8Panic();
+    hub.mix().tv8Panic();
     std::vector<std::string> want{"drumEcho(6,0)"};
     for (int s = 0; s < 3; ++s)
         for (int kind : {3, 7, 2, 4})
@@ -360,7 +361,7 @@ TEST(TavrinSlots, APortWithoutSleepKeepsAwakeWhatIsSelectedOrHasNotes)
     hub.startAudio();
     rig.port.calls.clear();
 
-    hub.tv8SleepTick();
+    hub.mix().tv8SleepTick();
     EXPECT_EQ(rig.port.texts("chainAwake"), (std::vector<std::string>{"chainAwake(1,0)", "chainAwake(2,0)"}));
     EXPECT_TRUE(rig.port.of("lastPost").empty()); // no times involved
 
@@ -370,9 +371,9 @@ TEST(TavrinSlots, APortWithoutSleepKeepsAwakeWhatIsSelectedOrHasNotes)
     b.part.notes.push_back(std::make_shared<tv8::model::Note>());
     hub.slots[3].off = true;
     rig.port.calls.clear();
-    hub.tv8SyncChains({false, false, false, false});
+    hub.mix().tv8SyncChains({false, false, false, false});
     EXPECT_EQ(rig.port.texts("chainAwake"), (std::vector<std::string>{"chainAwake(2,1)", "chainAwake(3,0)"}));
-    EXPECT_EQ(hub.asleep, (std::array<bool, 4>{false, true, false, true}));
+    EXPECT_EQ(hub.mix().asleep(), (std::array<bool, 4>{false, true, false, true}));
 }
 
 TEST(TavrinSlots, OnASleepingPortIdleSlotsSleepTenSecondsAfterTheirLastActivity)
@@ -393,7 +394,7 @@ TEST(TavrinSlots, OnASleepingPortIdleSlotsSleepTenSecondsAfterTheirLastActivity)
     rig.port.calls.clear();
     rig.loop.advanceTo(14100);
     EXPECT_EQ(rig.port.texts("chainAwake"), std::vector<std::string>{"chainAwake(2,0)"});
-    EXPECT_EQ(hub.asleep, (std::array<bool, 4>{false, true, true, true}));
+    EXPECT_EQ(hub.mix().asleep(), (std::array<bool, 4>{false, true, true, true}));
 
     // A post to a sleeping chain wakes it at once and keeps it awake ten more seconds.
     rig.port.calls.clear();
@@ -401,12 +402,12 @@ TEST(TavrinSlots, OnASleepingPortIdleSlotsSleepTenSecondsAfterTheirLastActivity)
     rig.loop.advanceTo(20000);
     rig.port.chainWake(1);
     EXPECT_EQ(rig.port.texts("chainAwake"), std::vector<std::string>{"chainAwake(1,1)"});
-    EXPECT_EQ(hub.lastActive[1], 20.0);
+    EXPECT_EQ(hub.mix().lastActive()[1], 20.0);
     rig.loop.advanceTo(29900);
-    EXPECT_FALSE(hub.asleep[1]);
+    EXPECT_FALSE(hub.mix().asleep()[1]);
     rig.loop.advanceTo(30300);
-    EXPECT_TRUE(hub.asleep[1]);
-    EXPECT_FALSE(hub.asleep[0]); // the selected slot never sleeps
+    EXPECT_TRUE(hub.mix().asleep()[1]);
+    EXPECT_FALSE(hub.mix().asleep()[0]); // the selected slot never sleeps
 
     // While the transport plays, a slot with notes stays awake.
     giveNote(hub.slots[3], 0);
@@ -430,14 +431,14 @@ TEST(TavrinSlots, SwitchingOffSleepsTheChainAfterTheFadeAndOnWakesItAtTheNextAdv
     rig.loop.advanceTo(1000);
     rig.port.calls.clear();
 
-    hub.setSlotOff(2, true);
+    hub.mix().setSlotOff(2, true);
     rig.loop.advanceTo(1079);
     EXPECT_TRUE(rig.port.of("chainAwake").empty());
     rig.loop.advanceTo(1080);
     EXPECT_EQ(rig.port.texts("chainAwake"), std::vector<std::string>{"chainAwake(2,0)"});
 
     rig.port.calls.clear();
-    hub.setSlotOff(2, false);
+    hub.mix().setSlotOff(2, false);
     EXPECT_TRUE(rig.port.of("chainAwake").empty());
     rig.loop.advanceTo(1080);
     EXPECT_EQ(rig.port.texts("chainAwake"), std::vector<std::string>{"chainAwake(2,1)"});
@@ -450,16 +451,16 @@ TEST(TavrinSlots, ChainAwakeActsOnlyOnAReadySlotWhoseStateDiffers)
 {
     HubRig rig;
     auto& hub = rig.make();
-    hub.tv8ChainAwake(1, false); // before audio: nothing
-    EXPECT_FALSE(hub.asleep[1]);
+    hub.mix().tv8ChainAwake(1, false); // before audio: nothing
+    EXPECT_FALSE(hub.mix().asleep()[1]);
     hub.startAudio();
     rig.port.calls.clear();
-    hub.tv8ChainAwake(1, true);  // already awake
-    hub.tv8ChainAwake(1, false);
-    hub.tv8ChainAwake(1, false); // already asleep
-    hub.tv8ChainAwake(5, false);
+    hub.mix().tv8ChainAwake(1, true);  // already awake
+    hub.mix().tv8ChainAwake(1, false);
+    hub.mix().tv8ChainAwake(1, false); // already asleep
+    hub.mix().tv8ChainAwake(5, false);
     hub.slots[3].ready = false;
-    hub.tv8ChainAwake(3, false);
+    hub.mix().tv8ChainAwake(3, false);
     EXPECT_EQ(rig.port.texts(), std::vector<std::string>{"chainAwake(1,0)"});
-    EXPECT_TRUE(hub.asleep[1]);
+    EXPECT_TRUE(hub.mix().asleep()[1]);
 }

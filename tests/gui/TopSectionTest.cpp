@@ -9,6 +9,7 @@
 #include "GuiRig.h"
 #include "app/base/Tavrin.h"
 #include "app/drums/Drums.h"
+#include "app/slots/Mix.h"
 #include "app/slots/Panel.h"
 #include "app/slots/SlotSounds.h"
 #include "gui/look/Palette.h"
@@ -175,14 +176,14 @@ TEST(TopSection, TheFirstRefreshUnmutesARestoredSessionOnlyOnce)
 {
     TopRig r;
     r.locked([](auto& hub) {
-        hub.setSlotMute(0, true);
-        hub.setSlotMute(2, true);
+        hub.mix().setSlotMute(0, true);
+        hub.mix().setSlotMute(2, true);
     });
     r.refresh();
     r.locked([](auto& hub) {
         for (const auto& s : hub.slots)
             EXPECT_FALSE(s.muted);
-        hub.setSlotMute(2, true);
+        hub.mix().setSlotMute(2, true);
     });
     r.refresh();
     r.locked([](auto& hub) { EXPECT_TRUE(hub.slots[2].muted); });
@@ -194,13 +195,13 @@ TEST(TopSection, VolumesShowTheHubRoundedAndDoubleClicksGoHome)
     TopRig r;
     const std::pair<double, double> cases[] = {{0.125, 13}, {0.0, 0}, {1.25, 125}, {0.994, 99}, {0.995, 100}, {1.0, 100}};
     for (const auto& [hubVolume, shown] : cases) {
-        r.locked([v = hubVolume](auto& hub) { hub.setSlotVol(1, v); });
+        r.locked([v = hubVolume](auto& hub) { hub.mix().setSlotVol(1, v); });
         r.refresh();
         EXPECT_EQ(r.top.volumes[1].volume.getValue(), shown) << hubVolume;
     }
 
     r.locked([](auto& hub) {
-        hub.setSlotVol(1, 0.3);
+        hub.mix().setSlotVol(1, 0.3);
         hub.drums().setDrumVolume(30);
         hub.panel().setInstrumentMaster(20);
     });

@@ -7,8 +7,9 @@
 //
 // Declarations come in feature blocks; each names the file that holds its operations.
 // Features that are objects of their own (the cauldron, automation, drums, the editors,
-// the files, the lens tools, the sets, TWIST IT, the preview player, the slots' sounds, the
-// knob registry, the sound panel, the transport, the live input, the idea generator) own
+// the files, the lens tools, the sets, TWIST IT, the preview player, the slot mix, the
+// slots' sounds, the knob registry, the sound panel, the transport, the live input, the idea
+// generator) own
 // their state and operations; the hub owns them, hands them out through accessors and never
 // includes their headers here, so that a change to one rebuilds only its own readers. This
 // header sits below the features, which all include it; what makes and wires them (the
@@ -54,6 +55,7 @@ class Gen;
 class Input;
 class Knobs;
 class Lens;
+class Mix;
 class Panel;
 class Preview;
 class Sets;
@@ -99,41 +101,20 @@ public:
     // the one UNDO takes back the newest of them; tv8StampCatchUp raises it after loading.
     tv8::seq::XfStamp xfStamp;
 
-    // ------ Slots, mix and chain sleep (src/app/slots/TavrinSlots.cpp; applyMutes and
-    // selectSlot, which reach the drums, the input and the preview, in
-    // src/app/core/TavrinSlotPlay.cpp, and tv8SlotHasNotes in src/app/core/TavrinPatternLists.cpp)
+    // ------ The slots, which every feature reads and the mix sets up (src/app/slots/Mix.h)
     // Slot indexes are 0..3; every operation ignores any other.
     std::array<TavrinSlot, 4> slots;
     int activeSlot = 0;
     tv8::model::PatternRow* viewSong = nullptr; // the active slot's shown list
-    // Role names, default sounds and settings, then the persisted slot mix.
-    void initSlots();
-    // Slot outputs at full gain and each slot's sound into its host.
-    void tv8OnSynthReady();
-    // Sends each slot's bus gain once per engine.
-    void tv8Route();
-    // Bus gain glides (15 ms time constant) to the slot's volume, or to 0 when OFF.
-    void setSlotGain(int slot);
-    // A volume that is not finite changes nothing.
-    void setSlotVol(int slot, double volume);
-    void setSlotOff(int slot, bool off);
+    Mix& mix() { return *mixPart; }
+    const Mix& mix() const { return *mixPart; }
+    // What crosses the slots and the features above them (src/app/core/TavrinSlotPlay.cpp):
+    // the mutes as applied to the slots and the drums, and the selected slot.
     void applyMutes();
-    void setSlotMute(int slot, bool muted);
-    void setSlotSolo(int slot, bool soloed);
-    void toggleMute();
-    void toggleSolo();
-    void saveSlotMix();
     void selectSlot(int slot);
-    // Routes unrouted slots, then puts idle chains to sleep and wakes active ones.
-    void tv8SleepTick();
-    // The argument is not used: every slot is checked.
-    void tv8SyncChains(std::array<bool, 4> marked);
-    void tv8ChainAwake(int slot, bool awake);
+    // Whether a slot has notes in its own list, its sets or the generator's preview: chain
+    // sleep asks (src/app/core/TavrinPatternLists.cpp).
     bool tv8SlotHasNotes(int slot);
-    // HUSH: drops what is queued and ends what sounds on one slot.
-    void tv8Hush(int slot);
-    // PANIC: every slot, the drum echo, the sustain and the pressed keys.
-    void tv8Panic();
 
     // ------ Transport: tempo, clock division, LOOP range, chain, pattern selection, the step
     // engine and its scheduler, the pattern lists a slot plays and shows, the bank refreshes
@@ -206,10 +187,6 @@ public:
     Preview& preview() { return *previewPart; }
     const Preview& preview() const { return *previewPart; }
 
-    // ------ Chain sleep (src/app/slots/TavrinSlots.cpp)
-    std::array<bool, 4> asleep{};
-    std::array<double, 4> lastActive{};
-
     // ------ Sets, the shown pattern, the song FORM, its render and the set clicks
     // (src/app/sets/Sets.h)
     Sets& sets() { return *setsPart; }
@@ -267,6 +244,7 @@ private:
     // The features that are objects of their own, reached through the accessors above;
     // made last, since they are built with the hub, and destroyed first.
     std::unique_ptr<Knobs> knobsPart;
+    std::unique_ptr<Mix> mixPart;
     std::unique_ptr<Panel> panelPart;
     std::unique_ptr<Automation> automationPart;
     std::unique_ptr<Cauldron> cauldronPart;

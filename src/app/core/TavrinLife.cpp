@@ -18,6 +18,7 @@
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
 #include "app/base/Knobs.h"
+#include "app/slots/Mix.h"
 #include "app/slots/Panel.h"
 #include "app/preview/Preview.h"
 #include "app/slots/SlotSounds.h"
@@ -48,7 +49,8 @@ Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks*
                std::function<double()> random_)
     : port(port_), loop(loop_), store(store_), hooks(hooks_ ? *hooks_ : ownHooks),
       random(random_ ? std::move(random_) : defaultRandomSource()),
-      knobsPart(std::make_unique<Knobs>(*this)), panelPart(std::make_unique<Panel>(*this)),
+      knobsPart(std::make_unique<Knobs>(*this)), mixPart(std::make_unique<Mix>(*this)),
+      panelPart(std::make_unique<Panel>(*this)),
       automationPart(std::make_unique<Automation>(*this)), cauldronPart(std::make_unique<Cauldron>(*this)),
       previewPart(std::make_unique<Preview>(*this)), slotSoundsPart(std::make_unique<SlotSounds>(*this)),
       drumsPart(std::make_unique<Drums>(*this)),
@@ -71,14 +73,14 @@ Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks*
     automationPart->initAutomationParams();
 
     transportPart->initTempo();
-                               slotSounds().delaySyncFollow();
+    slotSounds().delaySyncFollow();
 
     edit().tv8ConvertAllSteps();
-    initSlots();
+    mix().initSlots();
     filesPart->sessionRestore();
 
     loop.add([this] { filesPart->sessionSave(); }, 5000, true);
-    loop.add([this] { tv8SleepTick(); }, 300, true);
+    loop.add([this] { mix().tv8SleepTick(); }, 300, true);
 
     applyMutes();
     renderAll();
@@ -95,8 +97,8 @@ void Tavrin::startAudio()
     port.chainWake = [this](int s) {
         if (s < 0 || s > 3)
             return;
-        lastActive[static_cast<std::size_t>(s)] = port.currentTime();
-        tv8ChainAwake(s, true);
+        mix().putLastActive(s, port.currentTime());
+        mix().tv8ChainAwake(s, true);
     };
 
     port.tempo(transport().bpm());
@@ -121,7 +123,7 @@ void Tavrin::startAudio()
         port.drumEcho(e.op, value);
     }
 
-    tv8OnSynthReady();
+    mix().tv8OnSynthReady();
 
     panel().sendModWheel(panel().modWheelPercent() / 100, true);
     panel().setSustain(panel().sustain(), true);
@@ -146,7 +148,7 @@ void Tavrin::onEngineReplaced()
         s.ready = false;
         s.routed = false;
     }
-    asleep.fill(false);
+    mix().putAsleep({});
     drums().setVoicesPushed(false);
 
     startAudio();

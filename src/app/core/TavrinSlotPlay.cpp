@@ -7,6 +7,7 @@
 #include "app/drums/Drums.h"
 #include "app/input/Input.h"
 #include "app/preview/Preview.h"
+#include "app/slots/Mix.h"
 #include "app/slots/Panel.h"
 #include "app/slots/SlotSounds.h"
 #include "app/transport/Transport.h"
@@ -56,12 +57,8 @@ void Tavrin::selectSlot(int slot)
         port.synthPost(activeSlot, SlotMessage{.kind = SlotMessage::Sustain});
     activeSlot = slot;
 
-    const std::size_t i = static_cast<std::size_t>(slot);
-    if (slots[i].ready && audioStarted && asleep[i]) {
-        port.chainAwake(slot, true);
-        asleep[i] = false;
-    }
-    viewSong = &tv8ViewSong(slots[i]);
+    mix().tv8ChainAwake(slot, true);
+    viewSong = &tv8ViewSong(slots[static_cast<std::size_t>(slot)]);
     panel().setSustain(panel().sustain(), true);
     panel().sendModWheel(panel().modWheelPercent() / 100, true);
     selectedStep = 1;

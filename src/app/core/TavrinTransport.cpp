@@ -16,6 +16,7 @@
 #include "app/gen/Gen.h"
 #include "app/input/Input.h"
 #include "app/sets/Sets.h"
+#include "app/slots/Mix.h"
 #include "app/slots/Panel.h"
 #include "app/slots/SlotSounds.h"
 #include "model/NotePitch.h"
@@ -103,7 +104,7 @@ void Transport::startSequencer()
 
     st.engineState = enteredState(song, start, true);
     st.playing.store(true);
-    hub.tv8SleepTick();
+    hub.mix().tv8SleepTick();
     seqSlotsSilence();
 
     scheduler.drumTransport = true;
@@ -208,7 +209,7 @@ void Transport::seqSlotsSilence()
     hub.input().tv8ReleaseAllSounding();
     for (int i = 0; i < 4; ++i)
         if (i != hub.activeSlot && hub.slots[static_cast<std::size_t>(i)].ready)
-            hub.tv8Hush(i);
+            hub.mix().tv8Hush(i);
     for (int i = 1; i < 4; ++i)
         hub.slots[static_cast<std::size_t>(i)].gate = seq::Gate{false, 0};
 }

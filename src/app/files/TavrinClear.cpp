@@ -18,6 +18,7 @@
 #include "app/lens/Lens.h"
 #include "app/base/Knob.h"
 #include "app/base/Knobs.h"
+#include "app/slots/Mix.h"
 #include "app/slots/Panel.h"
 #include "app/preview/Preview.h"
 #include "app/transport/Transport.h"
@@ -58,7 +59,7 @@ void Files::projectForget()
     hub.input().forgetHeld();
     hub.automation().clearTouched();
 
-    hub.tv8Panic();
+    hub.mix().tv8Panic();
 
     if (hub.activeSlot != 0)
         hub.selectSlot(0);
@@ -91,10 +92,10 @@ void Files::clearAll()
     PrivateHub fresh(hub.random);
     sessionFromJson(fresh.hub.files().sessionToJson());
 
-    hub.tv8SyncChains({true, true, true, true});
+    hub.mix().tv8SyncChains({true, true, true, true});
     for (int i = 0; i < 4; ++i)
-        hub.setSlotGain(i);
-    hub.saveSlotMix();
+        hub.mix().setSlotGain(i);
+    hub.mix().saveSlotMix();
     hub.applyMutes();
 
     hub.panel().setInstrumentMaster(fresh.hub.panel().instrumentMaster());
@@ -129,7 +130,7 @@ void Files::clearSome(const ClearWhat& what)
     if (patterns) {
         hub.input().forgetHeld();
     }
-    hub.tv8Panic();
+    hub.mix().tv8Panic();
 
     std::unique_ptr<PrivateHub> fresh;
     json::Value freshSlots;

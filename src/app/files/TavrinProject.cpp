@@ -20,6 +20,7 @@
 #include "app/input/Input.h"
 #include "app/base/Knob.h"
 #include "app/base/Knobs.h"
+#include "app/slots/Mix.h"
 #include "app/slots/Panel.h"
 #include "app/transport/Transport.h"
 #include "model/Segment.h"
@@ -277,7 +278,7 @@ project::Report Files::projectApply(const project::Project& record)
         report.ok = false;
         return report;
     }
-    hub.tv8SyncChains({true, true, true, true});
+    hub.mix().tv8SyncChains({true, true, true, true});
     for (const std::string& line : hub.edit().bakeReport())
         report.warn(line + ": DIV turned into its notes (it plays the same)");
     for (std::size_t n = 0; n < 4; ++n) {
@@ -289,8 +290,8 @@ project::Report Files::projectApply(const project::Project& record)
     }
 
     for (int i = 0; i < 4; ++i)
-        hub.setSlotGain(i);
-    hub.saveSlotMix();
+        hub.mix().setSlotGain(i);
+    hub.mix().saveSlotMix();
     hub.panel().setInstrumentMaster(m.master);
     hub.panel().releaseBend();
     hub.panel().sendModWheel(0, false);

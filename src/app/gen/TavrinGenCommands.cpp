@@ -9,6 +9,7 @@
 #include "app/gen/GenIdea.h"
 #include "app/gen/GenStatus.h"
 #include "app/input/Input.h"
+#include "app/slots/Mix.h"
 
 namespace tv8::app {
 
@@ -145,7 +146,7 @@ void Gen::genSelect(int index)
     if (st.playing >= 0) {
         genSwapPreview(*st.vars[static_cast<std::size_t>(index)].variation);
         st.playing = index;
-        hub.tv8SleepTick();
+        hub.mix().tv8SleepTick();
     }
     genPaint(false);
 }

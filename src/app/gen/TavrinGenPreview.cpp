@@ -9,6 +9,7 @@
 
 #include "app/base/Tavrin.h"
 #include "app/gen/GenIdea.h"
+#include "app/slots/Mix.h"
 #include "app/transport/Transport.h"
 #include "model/SeqCore.h"
 
@@ -23,7 +24,7 @@ void Gen::genPlayPreview(std::shared_ptr<GenVariation> variation, int index)
         hub.transport().stopSequencer();
     genPreview = GenPreview{variation->songs, variation->drums, std::max(1, variation->bars)};
     genState->playing = index;
-    hub.tv8SleepTick();
+    hub.mix().tv8SleepTick();
     if (hub.transport().engineState()) {
         seq::EngineState s = *hub.transport().engineState();
         s.playback.currentSequenceNumber = 1;

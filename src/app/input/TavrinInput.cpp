@@ -7,6 +7,7 @@
 
 #include "app/base/Tavrin.h"
 #include "app/base/Knobs.h"
+#include "app/slots/Mix.h"
 #include "app/slots/Panel.h"
 #include "app/transport/Transport.h"
 #include "model/ScriptNumber.h"
@@ -87,7 +88,7 @@ void Input::handleMIDIMessage(const unsigned char* bytes, int length)
             midiAllNotesOff();
             return;
         case 120:
-            hub.tv8Panic();
+            hub.mix().tv8Panic();
             return;
         case 1:
             hub.knobs().setKnobById("knobModWheel", data2 / 127.0);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/base/Tavrin.h"
+#include "app/slots/Mix.h"
 #include "app/transport/Transport.h"
 #include "model/NotePitch.h"
 #include "model/LensPlay.h"
@@ -130,7 +131,7 @@ void Input::tv8ReleaseAllSounding()
 void Input::tv8SilenceSlotEngines(int slot)
 {
     if (validSlot(slot) && hub.slots[static_cast<std::size_t>(slot)].ready)
-        hub.tv8Hush(slot);
+        hub.mix().tv8Hush(slot);
 }
 
 // ------ Timed notes and ratchets

@@ -2,10 +2,11 @@
 // mix, HUSH and PANIC, and the sleep of idle synth chains. Applying the mutes, selecting a
 // slot and whether a slot has notes reach features above the slots: app/core defines them.
 // Every function here runs with the hub's lock held.
-#include "app/base/Tavrin.h"
+#include "app/slots/Mix.h"
 
 #include <cmath>
 
+#include "app/base/Tavrin.h"
 #include "app/slots/Panel.h"
 #include "app/slots/SlotSounds.h"
 #include "app/transport/Transport.h"
@@ -60,12 +61,14 @@ SlotMessage message(std::int32_t kind, double value = 0)
 
 } // namespace
 
+Mix::Mix(Tavrin& hub_) : hub(hub_) {}
+
 // ------ Set-up and the persisted slot mix
 
-void Tavrin::initSlots()
+void Mix::initSlots()
 {
     for (std::size_t i = 0; i < 4; ++i) {
-        TavrinSlot& s = slots[i];
+        TavrinSlot& s = hub.slots[i];
         s.name = kRoles[i];
         s.sound = defaultSoundFor(s.name);
         s.voice = synths::voiceOf(s.sound);
@@ -75,7 +78,7 @@ void Tavrin::initSlots()
         s.volume = 1.0;
     }
 
-    const auto text = store.getItem(std::string("v3-bench:") + kSlotMixKey);
+    const auto text = hub.store.getItem(std::string("v3-bench:") + kSlotMixKey);
     json::Value mix;
     if (!text || !json::parse(*text, mix, nullptr) || mix.kind != json::Kind::Array)
         return;
@@ -83,7 +86,7 @@ void Tavrin::initSlots()
         const json::Value& e = mix.arr[i];
         if (e.kind != json::Kind::Object)
             continue;
-        TavrinSlot& s = slots[i];
+        TavrinSlot& s = hub.slots[i];
         if (const json::Value* vol = e.get("vol"); vol && vol->kind == json::Kind::Number)
             s.volume = clampVolume(vol->num);
         const json::Value* off = e.get("off");
@@ -91,187 +94,187 @@ void Tavrin::initSlots()
     }
 }
 
-void Tavrin::saveSlotMix()
+void Mix::saveSlotMix()
 {
     json::Value mix;
     mix.kind = json::Kind::Array;
-    for (const TavrinSlot& s : slots) {
+    for (const TavrinSlot& s : hub.slots) {
         json::Value e;
         // A volume that is no number would print as NaN, which no JSON reader takes.
         e.set("vol", std::isfinite(s.volume) ? json::numberValue(s.volume) : json::Value{});
         e.set("off", json::boolValue(s.off));
         mix.arr.push_back(std::move(e));
     }
-    persistRaw(kSlotMixKey, json::stringify(mix, 0));
+    hub.persistRaw(kSlotMixKey, json::stringify(mix, 0));
 }
 
 // ------ Audio start and the bus gains
 
-void Tavrin::tv8OnSynthReady()
+void Mix::tv8OnSynthReady()
 {
-    slotSounds().setApplyingSounds(true);
+    hub.slotSounds().setApplyingSounds(true);
     for (int i = 0; i < 4; ++i) {
-        slots[static_cast<std::size_t>(i)].ready = true;
-        port.gain(GainNode::SlotOut, i, ParamOp::SetValue, 1.0, 0, 0);
-        slotSounds().slotSoundApply(i);
+        hub.slots[static_cast<std::size_t>(i)].ready = true;
+        hub.port.gain(GainNode::SlotOut, i, ParamOp::SetValue, 1.0, 0, 0);
+        hub.slotSounds().slotSoundApply(i);
     }
-    slotSounds().setApplyingSounds(false);
-    hooks.paintSlots();
+    hub.slotSounds().setApplyingSounds(false);
+    hub.hooks.paintSlots();
 }
 
-void Tavrin::tv8Route()
+void Mix::tv8Route()
 {
-    if (!audioStarted)
+    if (!hub.audioStarted)
         return;
     for (int i = 0; i < 4; ++i) {
-        TavrinSlot& s = slots[static_cast<std::size_t>(i)];
+        TavrinSlot& s = hub.slots[static_cast<std::size_t>(i)];
         if (s.routed)
             continue;
         s.routed = true;
-        port.gain(GainNode::SlotBus, i, ParamOp::SetValue, s.off ? 0 : s.volume, 0, 0);
+        hub.port.gain(GainNode::SlotBus, i, ParamOp::SetValue, s.off ? 0 : s.volume, 0, 0);
     }
 }
 
-void Tavrin::setSlotGain(int slot)
+void Mix::setSlotGain(int slot)
 {
     if (!validSlot(slot))
         return;
-    const TavrinSlot& s = slots[static_cast<std::size_t>(slot)];
-    if (!s.routed || !audioStarted)
+    const TavrinSlot& s = hub.slots[static_cast<std::size_t>(slot)];
+    if (!s.routed || !hub.audioStarted)
         return;
-    port.gain(GainNode::SlotBus, slot, ParamOp::SetTargetAtTime, s.off ? 0 : s.volume,
-              port.currentTime(), kGlideSeconds);
+    hub.port.gain(GainNode::SlotBus, slot, ParamOp::SetTargetAtTime, s.off ? 0 : s.volume,
+              hub.port.currentTime(), kGlideSeconds);
 }
 
-void Tavrin::setSlotVol(int slot, double volume)
+void Mix::setSlotVol(int slot, double volume)
 {
     // A NaN or an infinity would reach the bus gain and be persisted as null.
     if (!validSlot(slot) || !std::isfinite(volume))
         return;
-    slots[static_cast<std::size_t>(slot)].volume = clampVolume(volume);
+    hub.slots[static_cast<std::size_t>(slot)].volume = clampVolume(volume);
     setSlotGain(slot);
     saveSlotMix();
 }
 
-void Tavrin::setSlotOff(int slot, bool off)
+void Mix::setSlotOff(int slot, bool off)
 {
     if (!validSlot(slot))
         return;
-    slots[static_cast<std::size_t>(slot)].off = off;
+    hub.slots[static_cast<std::size_t>(slot)].off = off;
     setSlotGain(slot);
-    applyMutes();
+    hub.applyMutes();
     // Off: the chain sleeps once the fade is over. On: it wakes at the next advance.
-    loop.add([this] { tv8SleepTick(); }, off ? kOffSleepDelayMs : 0, false);
+    hub.loop.add([this] { tv8SleepTick(); }, off ? kOffSleepDelayMs : 0, false);
     saveSlotMix();
-    hooks.paintSlots();
+    hub.hooks.paintSlots();
 }
 
 // ------ Mute and solo
 
-void Tavrin::setSlotMute(int slot, bool muted)
+void Mix::setSlotMute(int slot, bool muted)
 {
     if (!validSlot(slot))
         return;
-    slots[static_cast<std::size_t>(slot)].muted = muted;
-    applyMutes();
-    hooks.paintSlots();
+    hub.slots[static_cast<std::size_t>(slot)].muted = muted;
+    hub.applyMutes();
+    hub.hooks.paintSlots();
 }
 
-void Tavrin::setSlotSolo(int slot, bool soloed)
+void Mix::setSlotSolo(int slot, bool soloed)
 {
     if (!validSlot(slot))
         return;
-    slots[static_cast<std::size_t>(slot)].soloed = soloed;
-    applyMutes();
-    hooks.paintSlots();
+    hub.slots[static_cast<std::size_t>(slot)].soloed = soloed;
+    hub.applyMutes();
+    hub.hooks.paintSlots();
 }
 
-void Tavrin::toggleMute()
+void Mix::toggleMute()
 {
-    if (validSlot(activeSlot))
-        setSlotMute(activeSlot, !slots[static_cast<std::size_t>(activeSlot)].muted);
+    if (validSlot(hub.activeSlot))
+        setSlotMute(hub.activeSlot, !hub.slots[static_cast<std::size_t>(hub.activeSlot)].muted);
 }
 
-void Tavrin::toggleSolo()
+void Mix::toggleSolo()
 {
-    if (validSlot(activeSlot))
-        setSlotSolo(activeSlot, !slots[static_cast<std::size_t>(activeSlot)].soloed);
+    if (validSlot(hub.activeSlot))
+        setSlotSolo(hub.activeSlot, !hub.slots[static_cast<std::size_t>(hub.activeSlot)].soloed);
 }
 
 // ------ Chain sleep
 
-void Tavrin::tv8ChainAwake(int slot, bool awake)
+void Mix::tv8ChainAwake(int slot, bool awake)
 {
     if (!validSlot(slot))
         return;
     const std::size_t i = static_cast<std::size_t>(slot);
-    if (!slots[i].ready || !audioStarted || asleep[i] != awake)
+    if (!hub.slots[i].ready || !hub.audioStarted || sleeping[i] != awake)
         return;
-    port.chainAwake(slot, awake);
-    asleep[i] = !awake;
+    hub.port.chainAwake(slot, awake);
+    sleeping[i] = !awake;
 }
 
-void Tavrin::tv8SleepTick()
+void Mix::tv8SleepTick()
 {
     tv8Route();
-    const bool sleeps = port.sleepsWhenStopped();
-    const bool stopped = !(transport().engineState() && transport().engineState()->running);
-    const double t = audioStarted ? port.currentTime() : 0;
+    const bool sleeps = hub.port.sleepsWhenStopped();
+    const bool stopped = !(hub.transport().engineState() && hub.transport().engineState()->running);
+    const double t = hub.audioStarted ? hub.port.currentTime() : 0;
 
     for (int s = 0; s < 4; ++s) {
         const std::size_t i = static_cast<std::size_t>(s);
-        const TavrinSlot& slot = slots[i];
+        const TavrinSlot& slot = hub.slots[i];
         bool wantAwake;
         if (sleeps) {
-            const bool active = s == activeSlot || (!stopped && tv8SlotHasNotes(s));
+            const bool active = s == hub.activeSlot || (!stopped && hub.tv8SlotHasNotes(s));
             if (active)
-                lastActive[i] = t;
-            lastActive[i] = model::jsMax(port.lastPost(s), lastActive[i]);
-            wantAwake = t - lastActive[i] < kIdleSeconds && !slot.off;
+                activeAt[i] = t;
+            activeAt[i] = model::jsMax(hub.port.lastPost(s), activeAt[i]);
+            wantAwake = t - activeAt[i] < kIdleSeconds && !slot.off;
         } else {
-            wantAwake = !slot.off && (s == activeSlot || tv8SlotHasNotes(s));
+            wantAwake = !slot.off && (s == hub.activeSlot || hub.tv8SlotHasNotes(s));
         }
-        if (slot.ready && audioStarted && asleep[i] == wantAwake) {
-            port.chainAwake(s, wantAwake);
-            asleep[i] = !wantAwake;
+        if (slot.ready && hub.audioStarted && sleeping[i] == wantAwake) {
+            hub.port.chainAwake(s, wantAwake);
+            sleeping[i] = !wantAwake;
         }
     }
 }
 
-void Tavrin::tv8SyncChains(std::array<bool, 4> /*marked*/)
+void Mix::tv8SyncChains(std::array<bool, 4> /*marked*/)
 {
-    if (audioStarted)
+    if (hub.audioStarted)
         tv8SleepTick();
 }
 
 // ------ HUSH and PANIC
 
-void Tavrin::tv8Hush(int slot)
+void Mix::tv8Hush(int slot)
 {
-    if (!validSlot(slot) || !audioStarted)
+    if (!validSlot(slot) || !hub.audioStarted)
         return;
-    port.synthPost(slot, message(SlotMessage::DropPending));
-    port.synthPost(slot, message(SlotMessage::Sustain, 0));
-    port.synthPost(slot, message(SlotMessage::AllNotesOff));
+    hub.port.synthPost(slot, message(SlotMessage::DropPending));
+    hub.port.synthPost(slot, message(SlotMessage::Sustain, 0));
+    hub.port.synthPost(slot, message(SlotMessage::AllNotesOff));
 }
 
-void Tavrin::tv8Panic()
+void Mix::tv8Panic()
 {
-    if (audioStarted)
-        port.drumEcho(EchoOp::PanicReset, 0);
+    if (hub.audioStarted)
+        hub.port.drumEcho(EchoOp::PanicReset, 0);
     for (int s = 0; s < 4; ++s) {
-        TavrinSlot& slot = slots[static_cast<std::size_t>(s)];
-        if (slot.ready && audioStarted) {
-            port.synthPost(s, message(SlotMessage::DropPending));
-            port.synthPost(s, message(SlotMessage::Sustain, 0));
-            port.synthPost(s, message(SlotMessage::AllNotesOff));
-            port.synthPost(s, message(SlotMessage::Reset));
+        TavrinSlot& slot = hub.slots[static_cast<std::size_t>(s)];
+        if (slot.ready && hub.audioStarted) {
+            hub.port.synthPost(s, message(SlotMessage::DropPending));
+            hub.port.synthPost(s, message(SlotMessage::Sustain, 0));
+            hub.port.synthPost(s, message(SlotMessage::AllNotesOff));
+            hub.port.synthPost(s, message(SlotMessage::Reset));
         }
         slot.sounding.clear();
     }
-    panel().setSustain(false, false);
-    panel().clearHighlightedKeys();
-    hooks.clearPressedKeys();
+    hub.panel().setSustain(false, false);
+    hub.panel().clearHighlightedKeys();
+    hub.hooks.clearPressedKeys();
 }
 
 } // namespace tv8::app

@@ -6,6 +6,7 @@
 
 #include "app/base/Tavrin.h"
 #include "app/drums/Drums.h"
+#include "app/slots/Mix.h"
 #include "app/slots/Panel.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
@@ -107,9 +108,9 @@ TopSection::TopSection(Ctx& context)
         SlotPill& p = pills[static_cast<size_t>(i)];
         p.setTooltip(juce::CharPointer_UTF8(kPillTip));
         p.onSelect = [this, i] { ctx.act([i](app::Tavrin& hub) { hub.selectSlot(i); }); };
-        p.onOff = [this, i] { ctx.act([i](app::Tavrin& hub) { hub.setSlotOff(i, !hub.slots[static_cast<size_t>(i)].off); }); };
+        p.onOff = [this, i] { ctx.act([i](app::Tavrin& hub) { hub.mix().setSlotOff(i, !hub.slots[static_cast<size_t>(i)].off); }); };
         p.onMute = [this, i] {
-            ctx.act([i](app::Tavrin& hub) { hub.setSlotMute(i, !hub.slots[static_cast<size_t>(i)].muted); });
+            ctx.act([i](app::Tavrin& hub) { hub.mix().setSlotMute(i, !hub.slots[static_cast<size_t>(i)].muted); });
         };
         p.onDrag = [this, i] {
             if (onDragMidi)
@@ -121,7 +122,7 @@ TopSection::TopSection(Ctx& context)
         volumeSlider(s, 125, 100, "Slot volume");
         s.onValueChange = [this, i, &s] {
             const double v = s.getValue() / 100;
-            ctx.act([i, v](app::Tavrin& hub) { hub.setSlotVol(i, v); });
+            ctx.act([i, v](app::Tavrin& hub) { hub.mix().setSlotVol(i, v); });
         };
         addAndMakeVisible(s);
     }
@@ -160,7 +161,7 @@ TopSection::TopSection(Ctx& context)
     addAndMakeVisible(master);
 
     setPicture(panic, Pic::Panic);
-    panic.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.tv8Panic(); }); };
+    panic.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.mix().tv8Panic(); }); };
     addAndMakeVisible(panic);
     setPicture(about, Pic::About);
     about.setTooltip("About Tavrin 8: the version, where to send a bug or feedback");
@@ -220,7 +221,7 @@ void TopSection::refresh(app::Tavrin& hub, bool)
         mutesCleared = true;
         for (int i = 0; i < 4; ++i)
             if (hub.slots[static_cast<size_t>(i)].muted)
-                hub.setSlotMute(i, false);
+                hub.mix().setSlotMute(i, false);
     }
 
     for (size_t i = 0; i < 4; ++i) {
