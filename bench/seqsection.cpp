@@ -12,6 +12,7 @@
 #include "GuiInit.h"
 #include "TickHolds.h"
 #include "app/core/Runtime.h"
+#include "app/base/PatternNotes.h"
 #include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
@@ -32,7 +33,7 @@ void busyTwist(tv8::app::Tavrin& hub)
 {
     std::lock_guard lock(hub.mutex);
     for (int i = 0; i < 16; ++i)
-        hub.edit().tv8PutNote(*hub.rollSeqPtr(),
+        tv8::app::tv8PutNote(*hub.rollSeqPtr(),
                        std::make_shared<tv8::model::Note>(tv8::model::Note{double(i), 1, double(48 + (i * 5) % 17), 0.8,
                                                                             double(1 + i % 3), false, false}));
     hub.edit().setKey(0, 1);

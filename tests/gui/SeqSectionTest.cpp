@@ -10,6 +10,7 @@
 
 #include "GuiRig.h"
 #include "app/cauldron/Cauldron.h"
+#include "app/base/PatternNotes.h"
 #include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"
@@ -75,7 +76,7 @@ struct SeqRig {
     void addNote(tv8::model::Pattern& p, double s, double pitch)
     {
         act([&](tv8::app::Tavrin& h) {
-            h.edit().tv8PutNote(p, std::make_shared<Note>(Note{s, 1, pitch, 1, 0, false, false}));
+            tv8::app::tv8PutNote(p, std::make_shared<Note>(Note{s, 1, pitch, 1, 0, false, false}));
         });
     }
     // CAPTURED made and shown, the pattern filled so that TWIST IT can act.

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "GuiRig.h"
+#include "app/base/PatternNotes.h"
 #include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
@@ -66,7 +67,7 @@ struct ToolRig {
     void addNote(double s, double pitch, double r = 0)
     {
         act([&](tv8::app::Tavrin& h) {
-            h.edit().tv8PutNote(*h.rollSeqPtr(), std::make_shared<Note>(Note{s, 1, pitch, 1, r, false, false}));
+            tv8::app::tv8PutNote(*h.rollSeqPtr(), std::make_shared<Note>(Note{s, 1, pitch, 1, r, false, false}));
         });
     }
     // CAPTURED shown and filled, so that TWIST IT and the lens can act.

@@ -103,14 +103,10 @@ public:
     // The roll's selected note and its and the VEL strip's gestures.
     void forgetGestures();
 
-    // ------ Steps and notes of a pattern (src/app/edit/TavrinSteps.cpp)
-    std::vector<std::shared_ptr<tv8::model::Note>>& patNotes(tv8::model::Pattern& pattern);
+    // ------ Steps and notes of a pattern (src/app/edit/TavrinSteps.cpp; the note primitives
+    // patNotes, tv8PutNote and tv8ReplaceStep are free functions in app/base/PatternNotes.h)
     void tv8NotesFromSteps(tv8::model::Pattern& pattern);
     void tv8ConvertAllSteps();
-    void tv8ReplaceStep(tv8::model::Pattern& pattern, double step,
-                        const std::vector<std::shared_ptr<tv8::model::Note>>& keep);
-    std::shared_ptr<tv8::model::Note> tv8PutNote(tv8::model::Pattern& pattern,
-                                                 std::shared_ptr<tv8::model::Note> note);
     void putNote(int slot, int patternNumber, const tv8::model::Note& note);
 
     // ------ Pattern field editing and the KEY (src/app/edit/TavrinFields.cpp)
