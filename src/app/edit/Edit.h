@@ -181,9 +181,6 @@ public:
     void seqPaste();
     // False when there is no edited pattern.
     bool copyPatternToAll();
-    // Within the selected slot; rows "orig", "cap", "build" (any other name is ORIGINAL).
-    void copyPatternBetween(const std::string& fromSet, int from, const std::string& toSet, int to);
-    void copyPatternInSet(const std::string& set, int from, int to);
     void tfInvert();
     void tfRetro();
     void tfRandomize();

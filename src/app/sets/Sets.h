@@ -1,10 +1,9 @@
 #pragma once
-// The sets of the slots: which set plays and which is shown, copies into BUILD, the REC gate,
-// sets undo steps and the shown pattern that the pattern tools act on; the song FORM with its
-// commands, its render into CAPTURED and the recipe signatures; the set clicks and ACCEPT
-// BUILD. The sets themselves live with each slot, reached through the hub, as does the
-// counter that stamps undo steps. Owned by the hub (Tavrin::sets()); every call runs with
-// the hub's lock held.
+// The sets of the slots: which set plays and which is shown, copies into BUILD and between
+// the set rows, the REC gate and sets undo steps; the song FORM with its commands, its render
+// into CAPTURED and the recipe signatures; the set clicks and ACCEPT BUILD. The sets
+// themselves live with each slot, reached through the hub, as does the counter that stamps
+// undo steps. Owned by the hub (Tavrin::sets()); every call runs with the hub's lock held.
 #include <array>
 #include <cstddef>
 #include <memory>
@@ -59,6 +58,10 @@ public:
     // Pattern numbers that are not whole in 1..16 do nothing.
     void swapPatterns(double a, double b);
     void dropToBuild(const std::string& name, double from, double to);
+    // Within the selected slot; rows "orig", "cap", "build" (any other name is ORIGINAL).
+    // Into ORIGINAL or CAPTURED as a pasted clip (one lens undo step), into BUILD as a copy.
+    void copyPatternBetween(const std::string& fromSet, int from, const std::string& toSet, int to);
+    void copyPatternInSet(const std::string& set, int from, int to);
     bool recLocked();
     void paintRecGate();
     void seqRecClick();
