@@ -157,7 +157,7 @@ void undoSetsStep(benchmark::State& state)
         state.PauseTiming();
         tv8::seq::pushSetsStep(*slot.sets, h.hub.sets().tv8SetsSnap(slot, true));
         state.ResumeTiming();
-        worst = std::max(worst, timed([&] { h.hub.lens().twistUndoClick(); }));
+        worst = std::max(worst, timed([&] { h.hub.twistUndoClick(); }));
     }
     state.counters["worst_us"] = worst * 1000;
     state.counters["problem_ms"] = kProblemMs;

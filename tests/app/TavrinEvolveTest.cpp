@@ -455,13 +455,13 @@ TEST(TavrinEvolve, OneUndoTakesBackFormCapturedDrumsAndSignature)
     ASSERT_NE(rig.formText(), form);
     ASSERT_FALSE(sameKits(kits, rig.kits()));
 
-    hub.lens().twistUndoClick();
+    hub.twistUndoClick();
     EXPECT_EQ(rig.formText(), form);
     EXPECT_EQ(rig.captured(3), cap3);
     EXPECT_TRUE(sameKits(kits, rig.kits()));
     EXPECT_EQ(hub.sets().drumSig(), sig);
     EXPECT_EQ(rig.slot().sets->captured[1]->xf->undo.size(), 1u) << "the DIV is still there";
-    hub.lens().twistUndoClick();
+    hub.twistUndoClick();
     EXPECT_TRUE(rig.slot().sets->captured[1]->xf->undo.empty()) << "the next UNDO takes back the DIV";
 }
 

@@ -648,7 +648,7 @@ TEST(RollView, OnCapturedOneUndoTakesBackAWholeDrawAndDrag)
     EXPECT_EQ(r.shown().part.notes[0]->l, 6);
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().lens().twistUndoClick();
+        r.hub().twistUndoClick();
     }
     EXPECT_TRUE(r.shown().part.notes.empty());
 }

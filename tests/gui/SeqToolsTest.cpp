@@ -172,7 +172,7 @@ TEST(SeqTools, TwistControlsFollowTheShownPatternsState)
             EXPECT_EQ(comp->isEnabled(), w.active) << comp->getName();
         EXPECT_TRUE(r.seq.presets.isEnabled());
         EXPECT_TRUE(r.seq.twistBanner.isEnabled());
-        EXPECT_EQ(r.seq.undo.isEnabled(), r.hub().lens().twistCanUndo());
+        EXPECT_EQ(r.seq.undo.isEnabled(), r.hub().twistCanUndo());
         EXPECT_EQ(r.seq.slots.getToggleState(), w.slots);
         for (std::size_t g = 0; g < 3; ++g) {
             EXPECT_EQ(r.seq.groups[g].getToggleState(), w.groups[g]) << "group " << g;
@@ -198,7 +198,7 @@ TEST(SeqTools, TwistControlsFollowTheShownPatternsState)
         h.sets().setLabelClick("orig");
     });
     r.refresh();
-    ASSERT_TRUE(r.hub().lens().twistCanUndo());
+    ASSERT_TRUE(r.hub().twistCanUndo());
     EXPECT_FALSE(r.hub().lens().chaosActive());
     EXPECT_TRUE(r.seq.undo.isEnabled());
     EXPECT_FALSE(r.seq.surprise.isEnabled());

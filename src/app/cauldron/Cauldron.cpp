@@ -361,7 +361,7 @@ void Cauldron::cauldronUndo()
 {
     cauldron.clear();
     cauldronMsg.clear();
-    hub.lens().twistUndoClick();
+    hub.twistUndoClick();
 }
 
 } // namespace tv8::app

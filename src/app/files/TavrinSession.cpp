@@ -517,7 +517,7 @@ bool Files::sessionFromJson(const Value& doc)
 
     hub.edit().tv8BakeDivAll();
     // Loaded lens steps keep their stamps; new steps must come after them.
-    hub.lens().tv8StampCatchUp();
+    hub.tv8StampCatchUp();
 
     hub.activeSlot = r.activeSlot;
     hub.viewSong = &hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);

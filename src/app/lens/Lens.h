@@ -1,10 +1,11 @@
 #pragma once
-// The lens tools: the EVOLVE and CAPTURE settings with the armed SURE? confirmation, the
-// TRANSFORM commands with the DENSITY slider gesture, the MEM memories with their hold, and
-// the one UNDO. What they change lives in the slots' patterns and sets, reached through the
-// hub, as does the counter that stamps undo steps (the sets, the roll and TWIST IT stamp
-// theirs with it too). Owned by the hub (Tavrin::lens()); every call runs with the hub's lock
-// held, and the timers call back under it from the run thread.
+// The lens tools: the EVOLVE and CAPTURE commands with the armed SURE? confirmation, the
+// TRANSFORM commands with the DENSITY slider gesture and the MEM memories with their hold.
+// What they change lives in the slots' patterns and sets, reached through the hub, as do the
+// EVOLVE settings (the sets', shared with the FORM), the one UNDO and the counter that stamps
+// undo steps (the sets, the roll and TWIST IT stamp theirs with it too). Owned by the hub
+// (Tavrin::lens()); every call runs with the hub's lock held, and the timers call back under
+// it from the run thread.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -127,15 +128,6 @@ public:
     // A gesture or a hold put in place as it is, for a caller that sets a case up.
     void putXfGesture(XfGesture g) { gesture = std::move(g); }
     void putXfHold(XfHold h) { hold = std::move(h); }
-
-    // ------ The one UNDO and the stamp catch-up (src/app/lens/TavrinUndo.cpp)
-    // True exactly when a press of UNDO takes something back.
-    bool twistCanUndo();
-    void twistUndoClick();
-    void xfUndoClick();
-    // Raises the hub's xfStamp to the largest finite stamp (at most 2^53) of any loaded lens
-    // step.
-    void tv8StampCatchUp();
 
 private:
     Tavrin& hub;

@@ -8,7 +8,6 @@
 
 #include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
-#include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
 #include "chaos/TwistRun.h"
 #include "chaos/ChRand.h"
@@ -213,7 +212,7 @@ void Twist::chaosResetClick()
 
 void Twist::chaosUndoClick()
 {
-    hub.lens().twistUndoClick();
+    hub.twistUndoClick();
 }
 
 // ------ Stored variations

@@ -112,7 +112,7 @@ void CauldronView::refresh(app::Tavrin& hub)
         pending = shown && shown->chaos && shown->chaos->live;
     }
     keep.setEnabled(pending || hub.twist().chaosCanKeep());
-    undo.setEnabled(hub.lens().twistCanUndo());
+    undo.setEnabled(hub.twistCanUndo());
     if (changed)
         repaint();
     updateTimer();
