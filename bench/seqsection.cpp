@@ -16,6 +16,7 @@
 #include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
 #include "gui/GuiRig.h"
@@ -45,7 +46,7 @@ void busyTwist(tv8::app::Tavrin& hub)
     hub.lens().xfDumpPress(0, false);
     hub.lens().xfDumpRelease(false);
     hub.transport().setLoopRange(3, 12);
-    hub.lens().developEnergyShape("rise");
+    hub.sets().developEnergyShape("rise");
 }
 
 struct Section {

@@ -15,7 +15,6 @@
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"
 #include "app/input/Input.h"
-#include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
 #include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
@@ -732,7 +731,7 @@ TEST(SeqSection, OpeningTheCurveEditorTwiceKeepsTheNewestAndRefreshFeedsIt)
     EXPECT_EQ(second->getWidth(), 470);
     EXPECT_EQ(second->getHeight(), 196);
     r.act([](tv8::app::Tavrin& h) {
-        h.lens().putDevelopEnergy(4, 80);
+        h.sets().putDevelopEnergy(4, 80);
         h.transport().setLoopRange(3, 9);
     });
     r.refresh();

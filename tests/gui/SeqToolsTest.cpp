@@ -560,9 +560,9 @@ TEST(SeqTools, EvolveButtonSeedAndAmount)
 
     click(r.seq.reseed);
     r.refresh();
-    EXPECT_GE(r.hub().lens().developSeed(), 1);
-    EXPECT_EQ(r.seq.evolveSeedLabel.getText(), juce::String(static_cast<juce::int64>(r.hub().lens().developSeed())));
-    r.act([](tv8::app::Tavrin& h) { h.lens().putDevelopSeed(0.5); });
+    EXPECT_GE(r.hub().sets().developSeed(), 1);
+    EXPECT_EQ(r.seq.evolveSeedLabel.getText(), juce::String(static_cast<juce::int64>(r.hub().sets().developSeed())));
+    r.act([](tv8::app::Tavrin& h) { h.sets().putDevelopSeed(0.5); });
     r.refresh();
     EXPECT_EQ(r.seq.evolveSeedLabel.getText(), "-") << "a seed below 1";
 
@@ -571,9 +571,9 @@ TEST(SeqTools, EvolveButtonSeedAndAmount)
     EXPECT_EQ(r.seq.evolveAmount.getMaximum(), 100);
     r.seq.evolveAmount.setValue(62, juce::sendNotificationSync);
     EXPECT_EQ(r.seq.evolveAmount.getValue(), 60) << "steps of 5";
-    EXPECT_EQ(r.hub().lens().developAmount(), 60);
+    EXPECT_EQ(r.hub().sets().developAmount(), 60);
     EXPECT_EQ(r.seq.evolveAmountLabel.getText(), "60 %");
-    r.act([](tv8::app::Tavrin& h) { h.lens().putDevelopAmount(5); });
+    r.act([](tv8::app::Tavrin& h) { h.sets().putDevelopAmount(5); });
     r.refresh();
     EXPECT_EQ(r.seq.evolveAmount.getValue(), 5);
     EXPECT_EQ(r.seq.evolveAmountLabel.getText(), "5 %");
@@ -625,15 +625,15 @@ TEST(SeqTools, EvolveMenuItemsResultsAndCurvesShaped)
 
     ToolRig r;
     r.seq.evolveMenuResult(1);
-    EXPECT_FALSE(r.hub().lens().developPattern());
+    EXPECT_FALSE(r.hub().sets().developPattern());
     r.seq.evolveMenuResult(1);
-    EXPECT_TRUE(r.hub().lens().developPattern()) << "the flag is read again at the result";
+    EXPECT_TRUE(r.hub().sets().developPattern()) << "the flag is read again at the result";
     r.seq.evolveMenuResult(2);
-    EXPECT_FALSE(r.hub().lens().developDrums());
+    EXPECT_FALSE(r.hub().sets().developDrums());
     r.seq.evolveMenuResult(0);
     r.seq.evolveMenuResult(7);
-    EXPECT_TRUE(r.hub().lens().developPattern());
-    EXPECT_FALSE(r.hub().lens().developDrums());
+    EXPECT_TRUE(r.hub().sets().developPattern());
+    EXPECT_FALSE(r.hub().sets().developDrums());
 
     // Copy selected pattern to all.
     r.addNote(0, 60);
@@ -674,13 +674,13 @@ TEST(SeqTools, EvolveMenuItemsResultsAndCurvesShaped)
     };
     for (const auto& s : shapes) {
         r.act([&](tv8::app::Tavrin& h) {
-            h.lens().putDevelopEnergy(tv8::app::Lens::flatCurve());
-            h.lens().putDevelopGroove(tv8::app::Lens::flatCurve());
+            h.sets().putDevelopEnergy(tv8::app::Sets::flatCurve());
+            h.sets().putDevelopGroove(tv8::app::Sets::flatCurve());
             h.transport().setLoopRange(s.lo, s.hi);
             if (s.index >= 0 && s.energy)
-                h.lens().putDevelopEnergy(static_cast<std::size_t>(s.index), 70);
+                h.sets().putDevelopEnergy(static_cast<std::size_t>(s.index), 70);
             else if (s.index >= 0)
-                h.lens().putDevelopGroove(static_cast<std::size_t>(s.index), 70);
+                h.sets().putDevelopGroove(static_cast<std::size_t>(s.index), 70);
         });
         r.refresh();
         EXPECT_EQ(r.seq.curvesShaped, s.shaped) << s.name;

@@ -42,21 +42,7 @@ public:
     Lens(const Lens&) = delete;
     Lens& operator=(const Lens&) = delete;
 
-    // Every point at 50, the motif's level.
-    static std::array<double, 16> flatCurve()
-    {
-        std::array<double, 16> c;
-        c.fill(50);
-        return c;
-    }
-
-    // ------ What the views, the session and the FORM recipe read
-    double developAmount() const { return devAmount; }
-    double developSeed() const { return devSeed; }
-    const std::array<double, 16>& developEnergy() const { return devEnergy; }
-    const std::array<double, 16>& developGroove() const { return devGroove; }
-    bool developDrums() const { return devDrums; }
-    bool developPattern() const { return devPattern; }
+    // ------ What the views read
     // The armed confirmation's timer (0 when none) and which one it arms.
     std::int32_t sureTimer() const { return sureTimerId; }
     bool sureEvolve() const { return sureForEvolve; }
@@ -65,20 +51,8 @@ public:
 
     // ------ EVOLVE and CAPTURE (src/app/lens/TavrinEvolve.cpp; tv8FormRange with the FORM
     // commands). The range is the LOOP range; the drum pattern list is slot 1's ORIGINAL,
-    // also while a generator preview plays. drumSig is declared with the sets.
-    // Values go to the step of 5 and into range; a NaN value changes nothing.
-    void setDevelopAmount(double x);
-    void developReseed();
-    // A new seed 1..9999 other than x; stores nothing.
-    double chNewSeed(double x);
-    // A point outside 1..16 does nothing.
-    void setDevelopEnergy(int point, double x);
-    void setDevelopGroove(int point, double x);
-    // "rise", "fall", "arch"; any other name is flat. Only the range's points change.
-    void developEnergyShape(const std::string& name);
-    void developGrooveShape(const std::string& name);
-    void setDevelopDrums(bool on);
-    void setDevelopPattern(bool on);
+    // also while a generator preview plays. The settings EVOLVE develops with and drumSig
+    // are the sets'.
     // The two-press confirmation: true when this press only asked.
     bool armSure(bool evolve);
     void developRangeClick();
@@ -87,25 +61,6 @@ public:
     std::string drumSigOf(int from, int to);
     // Develops patterns from + 1..to of the drum list from pattern from's kit.
     void tv8EvolveDrums(int from, int to);
-
-    // The settings put in place as they are, without rounding or a redraw: for a session
-    // read and for a caller that sets a case up. A point index outside 0..15 does nothing.
-    void putDevelopAmount(double amount) { devAmount = amount; }
-    void putDevelopSeed(double seed) { devSeed = seed; }
-    void putDevelopDrums(bool on) { devDrums = on; }
-    void putDevelopPattern(bool on) { devPattern = on; }
-    void putDevelopEnergy(const std::array<double, 16>& curve) { devEnergy = curve; }
-    void putDevelopGroove(const std::array<double, 16>& curve) { devGroove = curve; }
-    void putDevelopEnergy(std::size_t index, double value)
-    {
-        if (index < devEnergy.size())
-            devEnergy[index] = value;
-    }
-    void putDevelopGroove(std::size_t index, double value)
-    {
-        if (index < devGroove.size())
-            devGroove[index] = value;
-    }
 
     // ------ TRANSFORM commands and MEM memories (src/app/lens/TavrinTransform.cpp)
     // The TRANSFORM guard: CAPTURED shown and its shown pattern filled.
@@ -133,12 +88,6 @@ private:
     Tavrin& hub;
 
     // EVOLVE and CAPTURE
-    double devAmount = 25;                          // percent, 5..100 in steps of 5
-    double devSeed = 0;                             // below 1: none chosen yet
-    std::array<double, 16> devEnergy = flatCurve(); // 0..100 in steps of 5; 50 as the motif
-    std::array<double, 16> devGroove = flatCurve();
-    bool devDrums = true;
-    bool devPattern = true;
     std::int32_t sureTimerId = 0; // the armed confirmation's 2500 ms timer; 0 when none
     bool sureForEvolve = false;   // the armed one: EVOLVE (true) or CAPTURE
 

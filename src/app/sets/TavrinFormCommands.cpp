@@ -11,7 +11,6 @@
 
 #include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
-#include "app/lens/Lens.h"
 #include "app/twist/Twist.h"
 #include "chaos/TwistRun.h"
 #include "chaos/Live.h"
@@ -151,16 +150,16 @@ std::vector<seq::Segment> Sets::tv8FormRange(TavrinSlot& slot, int from, int to)
         if (motif.chaos)
             v.set.keep = motif.chaos->set.keep;
         v.set.listen = true;
-        v.seed = hub.lens().developSeed();
+        v.seed = developSeed();
         hub.twist().chSurprisePick(v.set, notesVal(motif.part.notes), motif, v.seed);
-        v.set.amount = hub.lens().developAmount();
+        v.set.amount = developAmount();
         v.walk = true;
         // Entry i belongs to pattern from + 1 + i; a curve left at 50 throughout stays empty.
         bool energyFlat = true, grooveFlat = true;
         for (int i = 0; i < to - from; ++i) {
             const auto k = static_cast<std::size_t>(from + i);
-            v.energy.push_back((hub.lens().developEnergy()[k] - 50) / 50);
-            v.groove.push_back((hub.lens().developGroove()[k] - 50) / 50);
+            v.energy.push_back((developEnergy()[k] - 50) / 50);
+            v.groove.push_back((developGroove()[k] - 50) / 50);
             energyFlat = energyFlat && v.energy.back() == 0;
             grooveFlat = grooveFlat && v.groove.back() == 0;
         }
