@@ -141,7 +141,7 @@ std::vector<model::Note> Cauldron::cauldronCook(const std::vector<model::Note>& 
         chCorpusOf(hub.slots[static_cast<std::size_t>(hub.activeSlot)].song);
     const double v = std::trunc(hub.rollViewNum());
     const int index = std::isfinite(v) && v >= 1 && v <= 16 ? static_cast<int>(v) - 1 : -1;
-    const chaos::Context ctx = hub.twist().chContextOf(hub.activeSlot, index, pattern);
+    const chaos::Context ctx = hub.edit().chContextOf(hub.activeSlot, index, pattern);
     const CauldronKitchen kitchen{&pattern, playWindowOf(pattern), &corpus, &ctx};
 
     std::vector<model::Note> result = notes;

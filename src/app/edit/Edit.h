@@ -1,6 +1,7 @@
 #pragma once
-// The editors: steps and notes of a pattern, the pattern fields and the KEY, the piano roll
-// and VEL strip with SCALE TO GRID, baking what a pattern plays, and the clipboards. Owns the
+// The editors: steps and notes of a pattern, the pattern fields and the KEY, the harmonic
+// context of a pattern, the piano roll and VEL strip with SCALE TO GRID, baking what a
+// pattern plays, and the clipboards. Owns the
 // KEY, the clipboards, the roll's selected note, gestures and UNDO SCALE record, and the last
 // bake report; the patterns themselves, the shown list and the selection are reached through
 // the hub. Owned by the hub (Tavrin::edit()); every call runs with the hub's lock held.
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "chaos/Context.h"
 #include "model/Json.h"
 #include "model/LensPlay.h"
 #include "model/Pattern.h"
@@ -123,6 +125,11 @@ public:
     void setKey(double root, double scale);
     void setScale(double scale);
     void setSelectedStepValue(double value);
+
+    // ------ The harmonic context a pattern is varied against, for TWIST IT, the FORM render
+    // and the cauldron (src/app/edit/TavrinContext.cpp)
+    // Empty for a slot outside 0..3 or a pattern index outside 0..15.
+    tv8::chaos::Context chContextOf(int slot, int index, const tv8::model::Pattern& pattern);
 
     // ------ Piano roll and VEL strip (src/app/edit/TavrinRoll.cpp); roll view and SCALE TO GRID
     // (src/app/edit/TavrinRollFit.cpp). All act on the shown pattern (rollSeqPtr).

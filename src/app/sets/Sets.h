@@ -131,6 +131,10 @@ public:
     bool formRemoveSegment(int at);
     bool formUndoAvailable();
     bool formUndo();
+    // SURPRISE ME's pick for a seed: one or two groups on, every recipe "auto". TWIST IT
+    // picks with it too.
+    void chSurprisePick(tv8::model::ChaosSet& set, const std::vector<tv8::model::Note>& notes,
+                        const tv8::model::Pattern& pattern, double seed);
     // The FORM that EVOLVE writes over LOOP range from..to of the slot, from its settings.
     std::vector<tv8::seq::Segment> tv8FormRange(TavrinSlot& slot, int from, int to);
 
