@@ -74,7 +74,7 @@ struct SeqRig {
     tv8::model::Pattern& edited() { return *hub().tv8ViewSong(slot())[static_cast<std::size_t>(hub().editingSeq) - 1]; }
     void addNote(tv8::model::Pattern& p, double s, double pitch)
     {
-        act([&](tv8::app::Tavrin& h) {
+        act([&](tv8::app::Tavrin&) {
             tv8::app::tv8PutNote(p, std::make_shared<Note>(Note{s, 1, pitch, 1, 0, false, false}));
         });
     }
