@@ -8,7 +8,7 @@
 
 #include "GuiInit.h"
 #include "app/base/Tavrin.h"
-#include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "app/transport/Transport.h"
 #include "gui/GuiRig.h"
 #include "gui/sections/seq/EnergyEditor.h"
@@ -25,7 +25,7 @@ struct Rig {
         {
             std::lock_guard lock(rig.hub().mutex);
             rig.hub().transport().setLoopRange(3, 14);
-            rig.hub().lens().developEnergyShape("arch");
+            rig.hub().sets().developEnergyShape("arch");
         }
         editor = std::make_unique<tv8::gui::EnergyEditor>(rig.ctx);
         editor->setSize(470, 196);
@@ -38,7 +38,7 @@ void EnergyShowUnchanged(benchmark::State& state)
     auto& hub = r.rig.hub();
     std::lock_guard lock(hub.mutex);
     for (auto _ : state)
-        r.editor->show(hub.lens().developEnergy(), hub.lens().developGroove(), 3, 14);
+        r.editor->show(hub.sets().developEnergy(), hub.sets().developGroove(), 3, 14);
 }
 BENCHMARK(EnergyShowUnchanged)->Unit(benchmark::kNanosecond);
 

@@ -157,7 +157,7 @@ void undoSetsStep(benchmark::State& state)
         state.PauseTiming();
         tv8::seq::pushSetsStep(*slot.sets, h.hub.sets().tv8SetsSnap(slot, true));
         state.ResumeTiming();
-        worst = std::max(worst, timed([&] { h.hub.lens().twistUndoClick(); }));
+        worst = std::max(worst, timed([&] { h.hub.twistUndoClick(); }));
     }
     state.counters["worst_us"] = worst * 1000;
     state.counters["problem_ms"] = kProblemMs;
@@ -203,13 +203,13 @@ void evolve(benchmark::State& state)
         for (int s = 0; s < 16; s += pat % 3 + 1)
             hub.drums().drumSetStep(pat, (pat + s) % 11, s, true);
     hub.transport().putLoop(1, 16);
-    hub.lens().putDevelopAmount(60);
-    hub.lens().developEnergyShape("arch");
-    hub.lens().developGrooveShape("rise");
+    hub.sets().putDevelopAmount(60);
+    hub.sets().developEnergyShape("arch");
+    hub.sets().developGrooveShape("rise");
     double worst = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        hub.lens().putDevelopSeed(hub.lens().chNewSeed(hub.lens().developSeed()));
+        hub.sets().putDevelopSeed(hub.sets().chNewSeed(hub.sets().developSeed()));
         hub.sets().setDrumSig(hub.lens().drumSigOf(2, 16)); // the drums count as written: no SURE? press
         hub.lens().dropGestures();
         state.ResumeTiming();

@@ -9,8 +9,8 @@
 
 #include "GuiInit.h"
 #include "app/automation/Automation.h"
-#include "app/base/Tavrin.h"
 #include "app/base/Knobs.h"
+#include "app/base/Tavrin.h"
 #include "app/transport/Transport.h"
 #include "gui/GuiRig.h"
 #include "gui/sections/automation/AutoSection.h"

@@ -11,10 +11,12 @@
 
 #include "GuiInit.h"
 #include "TickHolds.h"
-#include "app/core/Runtime.h"
+#include "app/base/PatternNotes.h"
 #include "app/base/Tavrin.h"
+#include "app/core/Runtime.h"
 #include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
 #include "gui/GuiRig.h"
@@ -32,7 +34,7 @@ void busyTwist(tv8::app::Tavrin& hub)
 {
     std::lock_guard lock(hub.mutex);
     for (int i = 0; i < 16; ++i)
-        hub.edit().tv8PutNote(*hub.rollSeqPtr(),
+        tv8::app::tv8PutNote(*hub.rollSeqPtr(),
                        std::make_shared<tv8::model::Note>(tv8::model::Note{double(i), 1, double(48 + (i * 5) % 17), 0.8,
                                                                             double(1 + i % 3), false, false}));
     hub.edit().setKey(0, 1);
@@ -44,7 +46,7 @@ void busyTwist(tv8::app::Tavrin& hub)
     hub.lens().xfDumpPress(0, false);
     hub.lens().xfDumpRelease(false);
     hub.transport().setLoopRange(3, 12);
-    hub.lens().developEnergyShape("rise");
+    hub.sets().developEnergyShape("rise");
 }
 
 struct Section {

@@ -9,9 +9,6 @@ Files in tests/<folder> are held to the rule of src/<folder> (and may use tests/
 folder's test program needs only its own library. A folder missing from the table fails too.
 Inside a layer listed in RANKS, the sub-folders are in order too: a file under
 src/<layer>/<folder>/ includes of its own layer only its folder and the folders ranked below it.
-UPWARD lists the includes against that order that are known and still to be broken: each is
-let through, a new one fails, and one that is gone fails until its line here goes too, so the
-list only shrinks.
 Usage: check_layers.py REPOSITORY"""
 import os
 import re
@@ -51,16 +48,6 @@ RANKS = {
     "app": ["base", "transport", "slots", "input", "preview", "drums", "automation", "edit", "sets",
             "twist", "lens", "cauldron", "gen", "files", "core"],
 }
-# Includes against RANKS still to be broken, as "file -> layer/folder".
-UPWARD = {
-    "src/app/edit/TavrinClipboard.cpp -> app/sets",
-    "src/app/edit/TavrinFields.cpp -> app/files",
-    "src/app/input/TavrinRecord.cpp -> app/edit",
-    "src/app/sets/TavrinFormCommands.cpp -> app/lens",
-    "src/app/sets/TavrinFormCommands.cpp -> app/twist",
-    "src/app/sets/TavrinRender.cpp -> app/twist",
-    "src/app/twist/TavrinTwistCommands.cpp -> app/lens",
-}
 SOURCE = (".h", ".hpp", ".cpp", ".inc")
 INCLUDE = re.compile(r'\s*#\s*include\s+"([A-Za-z_]+)/')
 
@@ -99,8 +86,8 @@ def check(root, tree, table, extra):
     return bad
 
 
-def check_ranks(root, layer, ranks, upward):
-    bad, seen = [], set()
+def check_ranks(root, layer, ranks):
+    bad = []
     base = os.path.join(root, "src", layer)
     inside = re.compile(r'\s*#\s*include\s+"' + layer + r'/([A-Za-z_]+)/')
     for folder in sorted(os.listdir(base)):
@@ -118,14 +105,8 @@ def check_ranks(root, layer, ranks, upward):
                     m = inside.match(line)
                     if not m or m.group(1) in allowed:
                         continue
-                    known = f"{os.path.relpath(p, root)} -> {layer}/{m.group(1)}"
-                    if known in upward:
-                        seen.add(known)
-                        continue
                     bad.append(f"{os.path.relpath(p, root)}:{n}: includes {layer}/{m.group(1)}/, above "
                                f"{layer}/{folder} (it may include {', '.join(layer + '/' + a for a in allowed)})")
-    for gone in sorted(u for u in upward - seen if u.startswith(f"src/{layer}/")):
-        bad.append(f"{gone}: no longer included; remove it from UPWARD in {os.path.basename(__file__)}")
     return bad
 
 
@@ -133,15 +114,14 @@ def main():
     root = sys.argv[1]
     bad = check(root, "src", BELOW, set())
     for layer, ranks in RANKS.items():
-        bad += check_ranks(root, layer, ranks, UPWARD)
+        bad += check_ranks(root, layer, ranks)
     bad += check(root, "tests", {**BELOW, **TEST_BELOW}, {"support"})
     for b in bad:
         print(b)
     if bad:
         print(f"{len(bad)} line(s) out of the layer order")
         return 1
-    print("no file includes a layer above its own, nor a folder ranked above its own"
-          + (f" beyond the {len(UPWARD)} listed in UPWARD" if UPWARD else ""))
+    print("no file includes a layer above its own, nor a folder ranked above its own")
     return 0
 
 

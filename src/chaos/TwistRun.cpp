@@ -224,4 +224,16 @@ std::string cutWord(double n)
     return json::jsNumber(n);
 }
 
+// A whole number 1..9999 that differs from `current`; drawn until it does, within a bound so
+// that a source stuck on one value cannot hang the hub.
+double twistNewSeed(const std::function<double()>& random, double current)
+{
+    double seed = current;
+    for (int i = 0; i < 10000 && seed == current; ++i)
+        seed = std::floor(random() * 9999) + 1;
+    if (seed == current)
+        seed = current == 1 ? 2 : 1;
+    return seed;
+}
+
 } // namespace tv8::app

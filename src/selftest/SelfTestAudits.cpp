@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
+#include "app/base/Knobs.h"
 #include "app/base/Tavrin.h"
 #include "app/drums/Drums.h"
-#include "app/base/Knobs.h"
 #include "app/slots/SlotSounds.h"
 #include "app/transport/Transport.h"
 #include "gui/page/TavrinView.h"

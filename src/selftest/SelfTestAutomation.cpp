@@ -6,13 +6,13 @@
 #include <utility>
 
 #include "app/automation/Automation.h"
+#include "app/base/Knobs.h"
 #include "app/base/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/edit/Edit.h"
 #include "app/gen/Gen.h"
 #include "app/input/Input.h"
 #include "app/sets/Sets.h"
-#include "app/base/Knobs.h"
 #include "app/slots/Mix.h"
 #include "app/slots/Panel.h"
 #include "app/transport/Transport.h"

@@ -8,6 +8,7 @@
 #include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "app/slots/Panel.h"
 #include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
@@ -178,7 +179,7 @@ void SelfTest::addDevelopSteps()
         TavrinView& v = *vp;
         SeqSection& s = *v.seq;
         s.evolveAmount.setValue(40, juce::sendNotificationSync);
-        const double amount = lockedHub([](app::Tavrin& hub) { return hub.lens().developAmount(); });
+        const double amount = lockedHub([](app::Tavrin& hub) { return hub.sets().developAmount(); });
         snapSection("random_params.png", v, {0, 130, 842, 165});
         s.evolveAmount.setValue(25, juce::sendNotificationSync);
         const bool controls = s.evolve.isVisible() && s.evolve.getButtonText().startsWith("EVOLVE P")
@@ -201,7 +202,7 @@ void SelfTest::addDevelopSteps()
     });
 
     add("ENERGY: RISE over the range P1-6, the motif held at 50, ENERGY lit", 400, [this, vp, lockedHub] {
-        const auto energy = lockedHub([](app::Tavrin& hub) { return hub.lens().developEnergy(); });
+        const auto energy = lockedHub([](app::Tavrin& hub) { return hub.sets().developEnergy(); });
         const bool curve = energy[0] == 50 && energy[1] > 50 && energy[5] == 100 && energy[6] == 50;
         SeqSection& s = *vp->seq;
         bool lit = false;
@@ -229,7 +230,7 @@ void SelfTest::addDevelopSteps()
 
     add("GROOVE: RISE over the range P1-6, ENERGY left flat", 400, [this, vp, lockedHub] {
         const bool curve = lockedHub([](app::Tavrin& hub) {
-            return hub.lens().developGroove()[5] == 100 && hub.lens().developGroove()[0] == 50 && hub.lens().developEnergy()[5] == 50;
+            return hub.sets().developGroove()[5] == 100 && hub.sets().developGroove()[0] == 50 && hub.sets().developEnergy()[5] == 50;
         });
         if (EnergyEditor* e = vp->seq->curves.getComponent()) {
             snap("develop_groove.png", *e, {});
@@ -241,7 +242,7 @@ void SelfTest::addDevelopSteps()
     add("ENERGY closed; the curve flat, the range 1-16 again", 300, [this, vp, lockedHub] {
         const bool flat = lockedHub([](app::Tavrin& hub) {
             for (std::size_t i = 0; i < 16; ++i)
-                if (hub.lens().developEnergy()[i] != 50 || hub.lens().developGroove()[i] != 50)
+                if (hub.sets().developEnergy()[i] != 50 || hub.sets().developGroove()[i] != 50)
                     return false;
             return true;
         });

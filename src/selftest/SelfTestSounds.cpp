@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "app/automation/Automation.h"
-#include "app/cauldron/Cauldron.h"
-#include "app/base/Tavrin.h"
-#include "app/lens/Lens.h"
-#include "app/sets/Sets.h"
 #include "app/base/Knob.h"
 #include "app/base/Knobs.h"
+#include "app/base/Tavrin.h"
+#include "app/cauldron/Cauldron.h"
+#include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "app/slots/SlotSounds.h"
 #include "app/transport/Transport.h"
 #include "app/twist/Twist.h"

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <sstream>
 
+#include "app/base/Knob.h"
+#include "app/base/Knobs.h"
 #include "app/base/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/input/Input.h"
-#include "app/base/Knob.h"
-#include "app/base/Knobs.h"
 #include "app/slots/Panel.h"
 #include "app/transport/Transport.h"
 #include "gui/page/TavrinView.h"

@@ -7,12 +7,12 @@
 #include <cmath>
 #include <exception>
 
+#include "app/base/Knob.h"
+#include "app/base/Knobs.h"
 #include "app/base/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
-#include "app/base/Knob.h"
-#include "app/base/Knobs.h"
 #include "app/slots/SlotSounds.h"
 #include "app/twist/Twist.h"
 #include "chaos/Live.h"

@@ -13,7 +13,6 @@
 #include "app/edit/Edit.h"
 #include "app/gen/Gen.h"
 #include "app/input/Input.h"
-#include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
 #include "app/slots/SlotSounds.h"
 #include "app/transport/Transport.h"
@@ -139,12 +138,12 @@ inline void makeBusy(tv8::app::Tavrin& hub)
     hub.input().putRecQuantize(false);
     hub.input().putVelocityMode(false);
     hub.transport().putChain(true);
-    hub.lens().putDevelopAmount(40);
-    hub.lens().putDevelopSeed(77);
-    hub.lens().putDevelopDrums(false);
+    hub.sets().putDevelopAmount(40);
+    hub.sets().putDevelopSeed(77);
+    hub.sets().putDevelopDrums(false);
     for (std::size_t k = 0; k < 16; ++k) {
-        hub.lens().putDevelopEnergy(k, static_cast<double>(k * 5));
-        hub.lens().putDevelopGroove(k, static_cast<double>(100 - k * 5));
+        hub.sets().putDevelopEnergy(k, static_cast<double>(k * 5));
+        hub.sets().putDevelopGroove(k, static_cast<double>(100 - k * 5));
     }
     hub.transport().putDrumSync(false);
     tv8::json::Value gen;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/base/Tavrin.h"
 #include "app/base/Knob.h"
+#include "app/base/Tavrin.h"
 #include "support/RecordingIo.h"
 
 namespace tv8test {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/base/Knob.h"
 #include "app/base/Tavrin.h"
 #include "app/input/Input.h"
-#include "app/base/Knob.h"
 #include "support/RecordingIo.h"
 
 namespace tv8test {

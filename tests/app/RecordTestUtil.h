@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/base/Tavrin.h"
 #include "app/base/Knob.h"
+#include "app/base/Tavrin.h"
 #include "app/transport/Transport.h"
 #include "support/RecordingIo.h"
 

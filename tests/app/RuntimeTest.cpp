@@ -15,11 +15,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/base/Knobs.h"
 #include "app/core/EngineBridge.h"
 #include "app/core/Runtime.h"
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"
-#include "app/base/Knobs.h"
 #include "app/slots/Mix.h"
 #include "app/slots/SlotSounds.h"
 #include "app/transport/Transport.h"

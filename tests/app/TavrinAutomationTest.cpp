@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "app/automation/Automation.h"
-#include "app/core/OfflineHarness.h"
+#include "app/base/Knobs.h"
 #include "app/base/Tavrin.h"
+#include "app/core/OfflineHarness.h"
 #include "app/input/Input.h"
 #include "app/sets/Sets.h"
-#include "app/base/Knobs.h"
 #include "app/slots/Mix.h"
 #include "app/slots/Panel.h"
 #include "app/slots/SlotSounds.h"

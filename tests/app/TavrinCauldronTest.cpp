@@ -190,7 +190,7 @@ TEST(TavrinCauldron, ChiliCutsThenPushesAndReportsWithLetterCodes)
     EXPECT_EQ(cut.notes[0], note(0, 60, 0.425));
     EXPECT_EQ(cut.notes[1], note(0.5, 60, 0.5));
     const auto corpus = tv8::app::chCorpusOf(hub.slots[0].song);
-    const auto ctx = hub.twist().chContextOf(0, 0, p);
+    const auto ctx = hub.edit().chContextOf(0, 0, p);
     const CauldronKitchen kitchen{&p, tv8::app::playWindowOf(p), &corpus, &ctx};
     auto want = tv8::app::cauldronStep("r:push", 60, 60, tv8::chaos::chSeedOf(1, 2, 27197), 0, {}, cut.notes, kitchen).notes;
     hub.edit().tv8NoOverlap(want);

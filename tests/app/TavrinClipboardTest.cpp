@@ -298,7 +298,7 @@ TEST(TavrinClipboard, CopiesBetweenRows)
         tv8test::HubRig rig;
         Tavrin& hub = rig.make();
         addNote(pat(hub, 2), 0, 60);
-        hub.edit().copyPatternBetween(c.fromSet, c.from, c.toSet, c.to);
+        hub.sets().copyPatternBetween(c.fromSet, c.from, c.toSet, c.to);
         auto& slot = hub.slots[0];
         EXPECT_EQ(slot.sets.has_value(), *c.wantSrc != 0);
         if (slot.sets) {

@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "DrumTestUtil.h"
-#include "app/drums/Drums.h"
 #include "app/base/Knob.h"
+#include "app/drums/Drums.h"
 #include "sounds/DrumSettings.h"
 
 using tv8test::DrumRig;

@@ -108,34 +108,34 @@ TEST(TavrinEvolve, SettersRoundToTheStepAndIgnoreWhatTheyCannotTake)
     for (const auto& c : cases) {
         Rig rig;
         rig.hooks.count.clear();
-        rig.hub.lens().setDevelopAmount(c.in);
-        rig.hub.lens().setDevelopEnergy(16, c.in);
-        rig.hub.lens().setDevelopGroove(1, c.in);
-        EXPECT_EQ(rig.hub.lens().developAmount(), c.amount) << c.in;
-        EXPECT_EQ(rig.hub.lens().developEnergy()[15], c.point) << c.in;
-        EXPECT_EQ(rig.hub.lens().developGroove()[0], c.point) << c.in;
+        rig.hub.sets().setDevelopAmount(c.in);
+        rig.hub.sets().setDevelopEnergy(16, c.in);
+        rig.hub.sets().setDevelopGroove(1, c.in);
+        EXPECT_EQ(rig.hub.sets().developAmount(), c.amount) << c.in;
+        EXPECT_EQ(rig.hub.sets().developEnergy()[15], c.point) << c.in;
+        EXPECT_EQ(rig.hub.sets().developGroove()[0], c.point) << c.in;
         EXPECT_EQ(rig.hooks.count["renderAll"], 3);
     }
     Rig rig;
     rig.hooks.count.clear();
-    rig.hub.lens().setDevelopAmount(kNaN);
-    rig.hub.lens().setDevelopEnergy(3, kNaN);
-    rig.hub.lens().setDevelopEnergy(0, 80);
-    rig.hub.lens().setDevelopGroove(17, 80);
-    EXPECT_EQ(rig.hub.lens().developAmount(), 25);
+    rig.hub.sets().setDevelopAmount(kNaN);
+    rig.hub.sets().setDevelopEnergy(3, kNaN);
+    rig.hub.sets().setDevelopEnergy(0, 80);
+    rig.hub.sets().setDevelopGroove(17, 80);
+    EXPECT_EQ(rig.hub.sets().developAmount(), 25);
     for (int k = 0; k < 16; ++k)
-        EXPECT_TRUE(rig.hub.lens().developEnergy()[k] == 50 && rig.hub.lens().developGroove()[k] == 50) << k;
+        EXPECT_TRUE(rig.hub.sets().developEnergy()[k] == 50 && rig.hub.sets().developGroove()[k] == 50) << k;
     EXPECT_EQ(rig.hooks.count["renderAll"], 0) << "nothing changed, nothing redrawn";
 
     // RESEED draws until the seed differs: the rig's source always gives 2500.
-    rig.hub.lens().developReseed();
-    EXPECT_EQ(rig.hub.lens().developSeed(), 2500);
-    rig.hub.lens().developReseed();
-    EXPECT_NE(rig.hub.lens().developSeed(), 2500);
-    EXPECT_EQ(rig.hub.lens().chNewSeed(7), 2500);
-    rig.hub.lens().setDevelopDrums(false);
-    rig.hub.lens().setDevelopPattern(false);
-    EXPECT_FALSE(rig.hub.lens().developDrums() || rig.hub.lens().developPattern());
+    rig.hub.sets().developReseed();
+    EXPECT_EQ(rig.hub.sets().developSeed(), 2500);
+    rig.hub.sets().developReseed();
+    EXPECT_NE(rig.hub.sets().developSeed(), 2500);
+    EXPECT_EQ(rig.hub.sets().chNewSeed(7), 2500);
+    rig.hub.sets().setDevelopDrums(false);
+    rig.hub.sets().setDevelopPattern(false);
+    EXPECT_FALSE(rig.hub.sets().developDrums() || rig.hub.sets().developPattern());
 }
 
 // Every range of 1..16 and every shape against node's Math.round(v / 5) * 5.
@@ -152,15 +152,15 @@ TEST(TavrinEvolve, CurveShapesMatchNodeOverEveryRange)
         Rig rig;
         std::array<double, 16> curve;
         curve.fill(35);
-        rig.hub.lens().putDevelopEnergy(curve);
-        rig.hub.lens().putDevelopGroove(curve);
+        rig.hub.sets().putDevelopEnergy(curve);
+        rig.hub.sets().putDevelopGroove(curve);
         rig.hub.transport().putLoop(from, to);
-        rig.hub.lens().developEnergyShape(shape);
-        rig.hub.lens().developGrooveShape(shape);
+        rig.hub.sets().developEnergyShape(shape);
+        rig.hub.sets().developGrooveShape(shape);
         std::string got;
         for (int i = 1; i <= 16; ++i) {
-            const double e = rig.hub.lens().developEnergy()[static_cast<std::size_t>(i) - 1];
-            const double g = rig.hub.lens().developGroove()[static_cast<std::size_t>(i) - 1];
+            const double e = rig.hub.sets().developEnergy()[static_cast<std::size_t>(i) - 1];
+            const double g = rig.hub.sets().developGroove()[static_cast<std::size_t>(i) - 1];
             ASSERT_EQ(e, g);
             if (i < from || i > to)
                 ASSERT_EQ(e, 35) << "outside the range " << shape << " " << from << ".." << to;
@@ -174,10 +174,10 @@ TEST(TavrinEvolve, CurveShapesMatchNodeOverEveryRange)
     // The range is read from LOOP as whole numbers; 6..2 acts as 6..6.
     Rig rig;
     rig.hub.transport().putLoop(6.9, 2);
-    rig.hub.lens().putDevelopEnergy(std::array<double, 16>{});
-    rig.hub.lens().developEnergyShape("rise");
+    rig.hub.sets().putDevelopEnergy(std::array<double, 16>{});
+    rig.hub.sets().developEnergyShape("rise");
     for (int k = 0; k < 16; ++k)
-        EXPECT_EQ(rig.hub.lens().developEnergy()[k], k == 5 ? 50 : 0) << k;
+        EXPECT_EQ(rig.hub.sets().developEnergy()[k], k == 5 ? 50 : 0) << k;
 }
 
 // ------ The drum signature
@@ -217,7 +217,7 @@ TEST(TavrinEvolve, FirstPressWithDefaultSettings)
     rig.hooks.count.clear();
     hub.lens().developRangeClick();
     EXPECT_EQ(rig.draws, 1);
-    EXPECT_EQ(hub.lens().developSeed(), 2500);
+    EXPECT_EQ(hub.sets().developSeed(), 2500);
     const auto& form = hub.sets().formSegments();
     ASSERT_EQ(form.size(), 3u);
     EXPECT_EQ(form[0].at, 1);
@@ -287,8 +287,8 @@ TEST(TavrinEvolve, WhatAPressDevelopsDependsOnSlotRangeAndFlags)
         auto& hub = rig.hub;
         hub.selectSlot(c.slot);
         hub.transport().putLoop(c.lo, c.hi);
-        hub.lens().putDevelopDrums(c.drums);
-        hub.lens().putDevelopPattern(c.pattern);
+        hub.sets().putDevelopDrums(c.drums);
+        hub.sets().putDevelopPattern(c.pattern);
         const auto before = rig.kits();
         hub.lens().developRangeClick();
         std::string form = "-";
@@ -320,7 +320,7 @@ TEST(TavrinEvolve, CurvesReachTheRandomSegmentFromThePatternAfterTheMotif)
     for (const auto& c : cases) {
         Rig rig;
         if (c.point)
-            rig.hub.lens().setDevelopEnergy(c.point, 55);
+            rig.hub.sets().setDevelopEnergy(c.point, 55);
         rig.hub.lens().developRangeClick();
         const auto& vary = rig.hub.sets().formSegments()[1].vary;
         ASSERT_TRUE(vary.has_value()) << c.name;
@@ -344,7 +344,7 @@ TEST(TavrinEvolve, TheFormCarriesOnAfterTheRange)
     playback.kind = "playback";
     playback.src = 2;
     ASSERT_TRUE(hub.sets().tv8FormCommit(rig.slot(), {random, playback}));
-    hub.lens().putDevelopSeed(40);
+    hub.sets().putDevelopSeed(40);
     // The RANDOM segment at 3 spanned 5..8: it restarts at 9 with its source made explicit.
     const auto form = hub.sets().tv8FormRange(rig.slot(), 5, 8);
     ASSERT_EQ(form.size(), 5u);
@@ -370,7 +370,7 @@ TEST(TavrinEvolve, WorkInTheRangeAsksFirstAndTheAskEndsAfter2500Ms)
     hub.twist().chState(*rig.slot().sets->captured[1]).live = true;
     const std::string form = rig.formText();
     const std::size_t steps = rig.slot().sets->undo.size();
-    hub.lens().putDevelopAmount(60);
+    hub.sets().putDevelopAmount(60);
     const int redraws = rig.hooks.count["renderAll"];
 
     hub.lens().developRangeClick();
@@ -388,7 +388,7 @@ TEST(TavrinEvolve, WorkInTheRangeAsksFirstAndTheAskEndsAfter2500Ms)
 
     // After 2500 ms a press only asks again.
     hub.twist().chState(*rig.slot().sets->captured[1]).live = true;
-    hub.lens().putDevelopAmount(80);
+    hub.sets().putDevelopAmount(80);
     const std::string second = rig.formText();
     hub.lens().developRangeClick();
     EXPECT_NE(hub.lens().sureTimer(), 0);
@@ -415,7 +415,7 @@ TEST(TavrinEvolve, DrumsEditedSinceTheLastDevelopmentAsk)
 {
     Rig rig;
     auto& hub = rig.hub;
-    hub.lens().putDevelopPattern(false);
+    hub.sets().putDevelopPattern(false);
     hub.drums().drumSetStep(3, 2, 5, true);
     hub.lens().developRangeClick();
     EXPECT_NE(hub.lens().sureTimer(), 0) << "hits in 2..4 that no development wrote";
@@ -455,13 +455,13 @@ TEST(TavrinEvolve, OneUndoTakesBackFormCapturedDrumsAndSignature)
     ASSERT_NE(rig.formText(), form);
     ASSERT_FALSE(sameKits(kits, rig.kits()));
 
-    hub.lens().twistUndoClick();
+    hub.twistUndoClick();
     EXPECT_EQ(rig.formText(), form);
     EXPECT_EQ(rig.captured(3), cap3);
     EXPECT_TRUE(sameKits(kits, rig.kits()));
     EXPECT_EQ(hub.sets().drumSig(), sig);
     EXPECT_EQ(rig.slot().sets->captured[1]->xf->undo.size(), 1u) << "the DIV is still there";
-    hub.lens().twistUndoClick();
+    hub.twistUndoClick();
     EXPECT_TRUE(rig.slot().sets->captured[1]->xf->undo.empty()) << "the next UNDO takes back the DIV";
 }
 
@@ -567,15 +567,15 @@ std::string evolveGolden(double lo, double hi)
     auto& hub = *rig.hub;
     fixedSong(hub);
     hub.transport().setLoopRange(lo, hi);
-    hub.lens().setDevelopAmount(60);
-    hub.lens().developEnergyShape("arch");
-    hub.lens().developGrooveShape("fall");
+    hub.sets().setDevelopAmount(60);
+    hub.sets().developEnergyShape("arch");
+    hub.sets().developGrooveShape("fall");
     hub.lens().developRangeClick();
     if (hub.lens().sureTimer() != 0)
         hub.lens().developRangeClick(); // the other motif's drums lie in the range
     std::ostringstream out;
     const std::string range = tv8::json::jsNumber(lo) + ".." + tv8::json::jsNumber(hi);
-    out << range << " seed " << tv8::json::jsNumber(hub.lens().developSeed()) << "\n";
+    out << range << " seed " << tv8::json::jsNumber(hub.sets().developSeed()) << "\n";
     tv8::json::Value form;
     form.kind = tv8::json::Kind::Array;
     for (const auto& s : hub.sets().formSegments())

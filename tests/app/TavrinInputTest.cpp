@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "app/LiveInputTestUtil.h"
-#include "app/input/Input.h"
 #include "app/base/Knobs.h"
+#include "app/input/Input.h"
 #include "app/slots/Mix.h"
 #include "app/slots/Panel.h"
 #include "model/Json.h"

@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "DrumTestUtil.h"
-#include "app/drums/Drums.h"
 #include "app/base/Knob.h"
 #include "app/base/Knobs.h"
+#include "app/drums/Drums.h"
 #include "app/transport/Transport.h"
 #include "sounds/DrumSettings.h"
 #include "sounds/DrumTables.h"

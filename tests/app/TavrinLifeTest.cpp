@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "app/TavrinTestUtil.h"
+#include "app/base/Knob.h"
+#include "app/base/Knobs.h"
 #include "app/base/Random.h"
 #include "app/drums/Drums.h"
 #include "app/files/Files.h"
 #include "app/input/Input.h"
-#include "app/lens/Lens.h"
-#include "app/base/Knob.h"
-#include "app/base/Knobs.h"
+#include "app/sets/Sets.h"
 #include "app/slots/Mix.h"
 #include "app/slots/Panel.h"
 #include "app/slots/SlotSounds.h"
@@ -55,8 +55,8 @@ TEST(TavrinLife, ConstructionBuildsFourSlotsOfFreshPatternsAndTheDefaults)
     EXPECT_EQ(hub.panel().instrumentMaster(), 100);
     EXPECT_EQ(hub.drums().drumVolume(), 70);
     EXPECT_EQ(hub.files().meta().name, "Untitled");
-    EXPECT_EQ(hub.lens().developAmount(), 25);
-    EXPECT_EQ(hub.lens().developEnergy()[15], 50);
+    EXPECT_EQ(hub.sets().developAmount(), 25);
+    EXPECT_EQ(hub.sets().developEnergy()[15], 50);
     EXPECT_EQ(hub.drums().fm()[10].fmAmt, tv8::mix::drumFmDefaults(10).fmAmt);
     EXPECT_EQ(hub.drums().fm()[10].engine, tv8::mix::kDrumFm);
     EXPECT_FALSE(hub.transport().hasPlayhead());

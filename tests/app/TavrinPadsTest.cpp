@@ -10,9 +10,9 @@
 #include <string>
 
 #include "app/SoundHubTestUtil.h"
-#include "app/files/Files.h"
 #include "app/base/Knob.h"
 #include "app/base/Knobs.h"
+#include "app/files/Files.h"
 #include "app/slots/SlotSounds.h"
 #include "model/Json.h"
 #include "project/ProjectReader.h"

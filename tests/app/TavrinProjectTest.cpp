@@ -16,7 +16,7 @@
 #include "app/drums/Drums.h"
 #include "app/files/Files.h"
 #include "app/input/Input.h"
-#include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "app/slots/Panel.h"
 #include "app/transport/Transport.h"
 #include "model/Json.h"
@@ -100,11 +100,11 @@ TEST(Project, AnApplyResetsEvolveKeepsTheRecordSwitchesAndGivesEverySlotSets)
     const Project p = h.files().projectFactory();
     h.slots[0].sets.reset();
     h.files().projectApply(p);
-    EXPECT_EQ(h.lens().developAmount(), 25);
-    EXPECT_EQ(h.lens().developSeed(), 0);
-    EXPECT_TRUE(h.lens().developDrums() && h.lens().developPattern());
+    EXPECT_EQ(h.sets().developAmount(), 25);
+    EXPECT_EQ(h.sets().developSeed(), 0);
+    EXPECT_TRUE(h.sets().developDrums() && h.sets().developPattern());
     for (int k = 0; k < 16; ++k)
-        EXPECT_TRUE(h.lens().developEnergy()[k] == 50 && h.lens().developGroove()[k] == 50);
+        EXPECT_TRUE(h.sets().developEnergy()[k] == 50 && h.sets().developGroove()[k] == 50);
     EXPECT_EQ(h.input().recMode(), "replace");
     EXPECT_FALSE(h.input().recQuantize());
     EXPECT_FALSE(h.input().velocityMode());

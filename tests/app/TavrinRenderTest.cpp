@@ -187,7 +187,7 @@ TEST(TavrinRender, RandomPassesUseTheirSeedsAndAWalkStartsFromThePassBeforeItsSh
         const int p = 1 + k;
         auto baked = rig.hub.edit().tv8Bake(*rig.slot.song[static_cast<std::size_t>(p)], p);
         const std::vector<Note> input = k > 0 ? walked : valuesOf(*baked);
-        auto ctx = rig.hub.twist().chContextOf(0, p, *baked);
+        auto ctx = rig.hub.edit().chContextOf(0, p, *baked);
         ASSERT_EQ(ctx.role, "BASS");
         auto run = tv8::app::chRunWindowed(
             input, *baked, tv8::app::chOptionsOf(s.vary->set, tv8::chaos::chSeedOf(77, k + 1, 31325), corpus, ctx));

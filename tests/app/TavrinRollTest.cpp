@@ -548,7 +548,7 @@ TEST(TavrinRoll, UndoAfterApplySoundsAsBeforeTheDivClick)
     ASSERT_GT(rig.shown().part.notes.size(), 3u);
     hub.edit().applyNoteOffset();
     EXPECT_EQ(rig.shown().part.noteOffset, 0);
-    hub.lens().twistUndoClick();
+    hub.twistUndoClick();
     EXPECT_EQ(heard(), before);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "TavrinTestUtil.h"
+#include "app/base/PatternNotes.h"
 #include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/sets/Sets.h"
@@ -50,7 +51,7 @@ struct RollRig {
     std::shared_ptr<tv8::model::Note> add(double s, double l, double p, double v = 1)
     {
         auto n = std::make_shared<tv8::model::Note>(tv8::model::Note{s, l, p, v, 0, false, false});
-        hub->edit().tv8PutNote(shown(), n);
+        tv8::app::tv8PutNote(shown(), n);
         return n;
     }
 

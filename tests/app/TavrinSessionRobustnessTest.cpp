@@ -13,7 +13,7 @@
 #include "app/automation/Automation.h"
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"
-#include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "app/transport/Transport.h"
 #include "model/Json.h"
 #include "model/StepPitch.h"
@@ -66,10 +66,10 @@ void expectSane(Tavrin& h)
     EXPECT_TRUE(inRange(h.transport().bpm(), 40, 220));
     EXPECT_TRUE(h.transport().clockDiv() == 24 || h.transport().clockDiv() == 12 || h.transport().clockDiv() == 8 || h.transport().clockDiv() == 6 ||
                 h.transport().clockDiv() == 4 || h.transport().clockDiv() == 3);
-    EXPECT_TRUE(inRange(h.lens().developAmount(), 5, 100));
-    EXPECT_TRUE(h.lens().developSeed() >= 0 && std::isfinite(h.lens().developSeed()));
+    EXPECT_TRUE(inRange(h.sets().developAmount(), 5, 100));
+    EXPECT_TRUE(h.sets().developSeed() >= 0 && std::isfinite(h.sets().developSeed()));
     for (std::size_t k = 0; k < 16; ++k)
-        EXPECT_TRUE(inRange(h.lens().developEnergy()[k], 0, 100) && inRange(h.lens().developGroove()[k], 0, 100));
+        EXPECT_TRUE(inRange(h.sets().developEnergy()[k], 0, 100) && inRange(h.sets().developGroove()[k], 0, 100));
     std::set<std::string> laneIds;
     for (const auto& l : h.automation().lanes()) {
         EXPECT_TRUE(h.automation().params().count(l.param));

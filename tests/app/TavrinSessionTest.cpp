@@ -12,14 +12,13 @@
 #include "app/BusyHubTestUtil.h"
 #include "app/TavrinTestUtil.h"
 #include "app/automation/Automation.h"
+#include "app/base/Knob.h"
+#include "app/base/Knobs.h"
 #include "app/drums/Drums.h"
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"
 #include "app/input/Input.h"
-#include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
-#include "app/base/Knob.h"
-#include "app/base/Knobs.h"
 #include "app/slots/SlotSounds.h"
 #include "app/transport/Transport.h"
 #include "model/Json.h"
@@ -198,13 +197,13 @@ TEST(Session, MembersReadAsTheirRulesSay)
         {"any record mode text is taken", "\"recMode\":\"sideways\"",
          [](Tavrin& h) { EXPECT_EQ(h.input().recMode(), "sideways"); }},
         {"missing EVOLVE members take their defaults; the others keep", "", [](Tavrin& h) {
-             EXPECT_EQ(h.lens().developAmount(), 25);
-             EXPECT_EQ(h.lens().developSeed(), 0);
-             EXPECT_TRUE(h.lens().developDrums());
-             EXPECT_TRUE(h.lens().developPattern());
+             EXPECT_EQ(h.sets().developAmount(), 25);
+             EXPECT_EQ(h.sets().developSeed(), 0);
+             EXPECT_TRUE(h.sets().developDrums());
+             EXPECT_TRUE(h.sets().developPattern());
              for (int k = 0; k < 16; ++k) {
-                 EXPECT_EQ(h.lens().developEnergy()[k], 50);
-                 EXPECT_EQ(h.lens().developGroove()[k], 50);
+                 EXPECT_EQ(h.sets().developEnergy()[k], 50);
+                 EXPECT_EQ(h.sets().developGroove()[k], 50);
              }
              EXPECT_EQ(h.sets().drumSig(), "");
              EXPECT_EQ(h.input().recMode(), "replace");
@@ -213,19 +212,19 @@ TEST(Session, MembersReadAsTheirRulesSay)
         {"curve elements: numbers clamped, others and missing ones 50",
          "\"devEnergy\":[10,\"x\",120],\"devGroove\":[-5,null,7,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15]",
          [](Tavrin& h) {
-             EXPECT_EQ(h.lens().developEnergy()[0], 10);
-             EXPECT_EQ(h.lens().developEnergy()[1], 50);
-             EXPECT_EQ(h.lens().developEnergy()[2], 100);
+             EXPECT_EQ(h.sets().developEnergy()[0], 10);
+             EXPECT_EQ(h.sets().developEnergy()[1], 50);
+             EXPECT_EQ(h.sets().developEnergy()[2], 100);
              for (int k = 3; k < 16; ++k)
-                 EXPECT_EQ(h.lens().developEnergy()[k], 50) << k;
-             EXPECT_EQ(h.lens().developGroove()[0], 0);
-             EXPECT_EQ(h.lens().developGroove()[1], 50);
-             EXPECT_EQ(h.lens().developGroove()[2], 7);
-             EXPECT_EQ(h.lens().developGroove()[15], 13);
+                 EXPECT_EQ(h.sets().developEnergy()[k], 50) << k;
+             EXPECT_EQ(h.sets().developGroove()[0], 0);
+             EXPECT_EQ(h.sets().developGroove()[1], 50);
+             EXPECT_EQ(h.sets().developGroove()[2], 7);
+             EXPECT_EQ(h.sets().developGroove()[15], 13);
          }},
         {"EVOLVE amount and seed are bounded", "\"devAmount\":1,\"devSeed\":-4", [](Tavrin& h) {
-             EXPECT_EQ(h.lens().developAmount(), 5);
-             EXPECT_EQ(h.lens().developSeed(), 0);
+             EXPECT_EQ(h.sets().developAmount(), 5);
+             EXPECT_EQ(h.sets().developSeed(), 0);
          }},
     };
     for (const Case& c : cases) {

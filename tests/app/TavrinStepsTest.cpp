@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/TransportTestUtil.h"
+#include "app/base/PatternNotes.h"
 #include "app/edit/Edit.h"
 #include "app/transport/Transport.h"
 #include "model/StepPitch.h"
@@ -69,37 +70,33 @@ TEST(TavrinSteps, TheGridTurnsIntoNotesAndRests)
 
 TEST(TavrinSteps, PuttingReplacesTheSameStartAndPitchAndKeepsChords)
 {
-    TransportRig rig;
-    auto& hub = rig.make();
     tv8::model::Pattern p;
     p.part.notes.push_back(std::make_shared<tv8::model::Note>(note(9, 9))); // grid-only: dropped
-    auto a = hub.edit().tv8PutNote(p, std::make_shared<tv8::model::Note>(note(0, 60, 1)));
-    hub.edit().tv8PutNote(p, std::make_shared<tv8::model::Note>(note(0, 64)));
-    hub.edit().tv8PutNote(p, std::make_shared<tv8::model::Note>(note(0, 60, 3)));
-    hub.edit().tv8PutNote(p, a); // a again: replaces the length-3 note, and is itself not added twice
-    hub.edit().tv8PutNote(p, a);
+    auto a = tv8::app::tv8PutNote(p, std::make_shared<tv8::model::Note>(note(0, 60, 1)));
+    tv8::app::tv8PutNote(p, std::make_shared<tv8::model::Note>(note(0, 64)));
+    tv8::app::tv8PutNote(p, std::make_shared<tv8::model::Note>(note(0, 60, 3)));
+    tv8::app::tv8PutNote(p, a); // a again: replaces the length-3 note, and is itself not added twice
+    tv8::app::tv8PutNote(p, a);
     EXPECT_EQ(slp(p), (std::vector<NoteSLP>{{0, 1, 64}, {0, 1, 60}}));
     EXPECT_EQ(p.part.notes.back(), a);
-    EXPECT_EQ(hub.edit().tv8PutNote(p, nullptr), nullptr);
+    EXPECT_EQ(tv8::app::tv8PutNote(p, nullptr), nullptr);
 }
 
 TEST(TavrinSteps, ReplacingAStepClearsItsCellAndItsWholeStepNotes)
 {
-    TransportRig rig;
-    auto& hub = rig.make();
     tv8::model::Pattern p;
     auto keep = std::make_shared<tv8::model::Note>(note(3, 67));
     for (const auto& n : {note(3, 60), note(3.5, 62), note(4, 64)})
-        hub.edit().tv8PutNote(p, std::make_shared<tv8::model::Note>(n));
-    hub.edit().tv8PutNote(p, keep);
+        tv8::app::tv8PutNote(p, std::make_shared<tv8::model::Note>(n));
+    tv8::app::tv8PutNote(p, keep);
     p.part.steps[3] = 60;
     p.part.accents[3] = p.part.slides[3] = true;
 
     for (double outside : {16.0, -1.0})
-        hub.edit().tv8ReplaceStep(p, outside, {});
+        tv8::app::tv8ReplaceStep(p, outside, {});
     EXPECT_EQ(p.part.notes.size(), 4u);
 
-    hub.edit().tv8ReplaceStep(p, 3, {keep});
+    tv8::app::tv8ReplaceStep(p, 3, {keep});
     EXPECT_EQ(slp(p), (std::vector<NoteSLP>{{3.5, 1, 62}, {4, 1, 64}, {3, 1, 67}}));
     EXPECT_EQ(p.part.steps[3], 255);
     EXPECT_FALSE(p.part.accents[3] || p.part.slides[3]);

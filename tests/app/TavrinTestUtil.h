@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "app/base/Tavrin.h"
 #include "app/base/Knob.h"
+#include "app/base/Tavrin.h"
 #include "support/RecordingIo.h"
 
 namespace tv8test {

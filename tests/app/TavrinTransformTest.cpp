@@ -175,7 +175,7 @@ TEST(TavrinTransform, TheDensitySliderRoundsAndIsOneGesture)
     rig.hub.lens().xfSliderChange("density");
     EXPECT_EQ(rig.steps(), 1u);
     EXPECT_EQ(rig.src(), "cap");
-    rig.hub.lens().twistUndoClick();
+    rig.hub.twistUndoClick();
     EXPECT_EQ(p.xf->density, 100);
 }
 
@@ -195,7 +195,7 @@ TEST(TavrinTransform, OriginalBringsBackTheFirstStateAsOneStep)
     EXPECT_EQ(rig.steps(), 3u);
     EXPECT_FALSE(p.chaos->live) << "resynced";
     EXPECT_EQ(p.chaos->committed, tv8::app::notesVal(p.part.notes));
-    rig.hub.lens().twistUndoClick();
+    rig.hub.twistUndoClick();
     EXPECT_EQ(rig.onsets().size(), 4u);
     EXPECT_EQ(*p.xf->orig->t, origStamp);
 }

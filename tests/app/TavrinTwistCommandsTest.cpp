@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TwistTestUtil.h"
+#include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
 #include "app/twist/Twist.h"
@@ -129,7 +130,7 @@ TEST(TavrinTwistCommands, SurpriseMePicksTheTopGroupsAndSetsAmountOnlyFromZero)
         auto& hub = rig.make();
         Pattern& p = rig.show(melody8());
         tv8::model::ChaosSet set;
-        hub.twist().chSurprisePick(set, melody8(), p, seed);
+        hub.sets().chSurprisePick(set, melody8(), p, seed);
         const int on = set.groups[0] + set.groups[1] + set.groups[2];
         EXPECT_EQ(on == 2, tv8::chaos::chRand(tv8::chaos::chSeedOf(seed, 94, 2))() < 0.3) << seed;
         both += on == 2;
@@ -276,7 +277,7 @@ TEST(TavrinTwistCommands, StoredVariations)
     tv8::model::ChaosSet set = stateOf(rig).set;
     const auto expected = tv8::app::chRunWindowed(
         edited, p, tv8::app::chOptionsOf(set, 2, tv8::app::chCorpusOf(hub.slots[0].song),
-                                         hub.twist().chContextOf(0, 0, p)));
+                                         hub.edit().chContextOf(0, 0, p)));
     ASSERT_TRUE(stateOf(rig).live);
     EXPECT_EQ(stateOf(rig).res->identity, expected.result.identity);
 }

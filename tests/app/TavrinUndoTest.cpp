@@ -39,9 +39,9 @@ struct Rig : tv8test::TransportRig {
 TEST(TavrinUndo, NothingAnywhereMeansNothingToTakeBack)
 {
     Rig rig;
-    EXPECT_FALSE(rig.hub.lens().twistCanUndo());
+    EXPECT_FALSE(rig.hub.twistCanUndo());
     const auto before = tv8::json::stringify(tv8::model::toJson(rig.shown(), false), 0);
-    rig.hub.lens().twistUndoClick();
+    rig.hub.twistUndoClick();
     EXPECT_EQ(tv8::json::stringify(tv8::model::toJson(rig.shown(), false), 0), before);
     EXPECT_FALSE(rig.slot.sets.has_value());
 }
@@ -57,11 +57,11 @@ TEST(TavrinUndo, TheNewerStepGoesFirst)
     EXPECT_EQ(rig.shown().part.notes[0]->p, 50);
     hub.lens().xfDivClick(2);
     EXPECT_EQ(rig.onsets(), 8u);
-    EXPECT_TRUE(hub.lens().twistCanUndo());
-    hub.lens().twistUndoClick(); // the DIV
+    EXPECT_TRUE(hub.twistCanUndo());
+    hub.twistUndoClick(); // the DIV
     EXPECT_EQ(rig.onsets(), 4u);
     EXPECT_EQ(rig.shown().part.notes[0]->p, 50);
-    hub.lens().twistUndoClick(); // the render
+    hub.twistUndoClick(); // the render
     EXPECT_EQ(rig.shown().part.notes[0]->p, 60);
     EXPECT_TRUE(rig.slot.sets->undo.empty());
 }
@@ -79,11 +79,11 @@ TEST(TavrinUndo, APendingResultIsDroppedBeforeANewerSetsStep)
     });
     ASSERT_TRUE(hub.rollSeqPtr()->chaos->live);
     tv8::seq::pushSetsStep(*rig.slot.sets, hub.sets().tv8SetsSnap(rig.slot, false));
-    hub.lens().twistUndoClick();
+    hub.twistUndoClick();
     EXPECT_FALSE(hub.rollSeqPtr()->chaos->live);
     EXPECT_EQ(tv8::app::notesVal(rig.shown().part.notes), hub.rollSeqPtr()->chaos->committed);
     EXPECT_EQ(rig.slot.sets->undo.size(), 1u);
-    hub.lens().twistUndoClick();
+    hub.twistUndoClick();
     EXPECT_TRUE(rig.slot.sets->undo.empty());
     (void)s;
 }
@@ -96,8 +96,8 @@ TEST(TavrinUndo, AcceptBuildIsTakenBackWithOriginalShown)
     sets.build[2] = hub.sets().tv8CopyForBuild(*rig.slot.song[5], 2);
     hub.sets().acceptClick();
     EXPECT_EQ(rig.slot.song[2]->part.notes[0]->p, 65);
-    EXPECT_TRUE(hub.lens().twistCanUndo());
-    hub.lens().twistUndoClick();
+    EXPECT_TRUE(hub.twistCanUndo());
+    hub.twistUndoClick();
     EXPECT_EQ(rig.slot.song[2]->part.notes[0]->p, 62);
 }
 
@@ -109,14 +109,14 @@ TEST(TavrinUndo, TheButtonIsOffWhereAPressWouldDoNothing)
     tv8::seq::pushSetsStep(hub.sets().tv8Sets(rig.slot), hub.sets().tv8SetsSnap(rig.slot, false));
     Pattern& p = rig.shown();
     tv8::seq::xfOp(p, [&] { p.part.notes[0]->p = 40; }, false, hub.xfStamp);
-    EXPECT_FALSE(hub.lens().twistCanUndo());
-    hub.lens().twistUndoClick();
+    EXPECT_FALSE(hub.twistCanUndo());
+    hub.twistUndoClick();
     EXPECT_EQ(p.part.notes[0]->p, 40);
     EXPECT_EQ(rig.slot.sets->undo.size(), 1u);
     // An older lens step: the sets step goes.
     tv8::seq::pushSetsStep(*rig.slot.sets, hub.sets().tv8SetsSnap(rig.slot, false));
-    EXPECT_TRUE(hub.lens().twistCanUndo());
-    hub.lens().twistUndoClick();
+    EXPECT_TRUE(hub.twistCanUndo());
+    hub.twistUndoClick();
     EXPECT_EQ(rig.slot.sets->undo.size(), 1u);
 }
 
@@ -140,7 +140,7 @@ TEST(TavrinUndo, LoadedStampsRaiseTheCounter)
     }
     odd.t = 12;
     tv8::seq::xfOf(*sets.build[9]).orig = odd;
-    hub.lens().tv8StampCatchUp();
+    hub.tv8StampCatchUp();
     EXPECT_EQ(hub.xfStamp.count, 37);
 
     // ORIGINAL shown with an older loaded lens step: ACCEPT BUILD (stamp 38) goes back first.
@@ -150,6 +150,6 @@ TEST(TavrinUndo, LoadedStampsRaiseTheCounter)
     sets.build[2] = hub.sets().tv8CopyForBuild(*rig.slot.song[7], 2);
     hub.sets().acceptClick();
     EXPECT_EQ(sets.undo.back().stamp, 38);
-    hub.lens().twistUndoClick();
+    hub.twistUndoClick();
     EXPECT_TRUE(sets.undo.empty());
 }

@@ -57,7 +57,7 @@ TEST(TransformThreads, CommandsAndTimersShareTheHubUnderItsLock)
             // Work in CAPTURED makes these ask first; a second press in time goes ahead.
             case 7: hub.lens().developRangeClick(); break;
             case 8: hub.lens().captureClick(); break;
-            default: hub.lens().twistUndoClick(); break;
+            default: hub.twistUndoClick(); break;
             }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(round % 7 == 0 ? 340 : 60));

@@ -8,8 +8,8 @@
 
 #include "GuiRig.h"
 #include "app/automation/Automation.h"
-#include "app/base/Tavrin.h"
 #include "app/base/Knobs.h"
+#include "app/base/Tavrin.h"
 #include "gui/look/Palette.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/automation/ArmLayer.h"

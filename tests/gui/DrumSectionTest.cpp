@@ -7,12 +7,12 @@
 #include <sstream>
 
 #include "GuiRig.h"
+#include "app/base/Knobs.h"
 #include "app/base/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/edit/Edit.h"
 #include "app/input/Input.h"
 #include "app/sets/Sets.h"
-#include "app/base/Knobs.h"
 #include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
 #include "gui/look/Fonts.h"

@@ -9,7 +9,7 @@
 
 #include "GuiRig.h"
 #include "app/base/Tavrin.h"
-#include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "app/transport/Transport.h"
 #include "gui/sections/seq/EnergyEditor.h"
 
@@ -59,17 +59,17 @@ struct EditorRig {
     void feed()
     {
         std::lock_guard lock(hub().mutex);
-        editor->show(hub().lens().developEnergy(), hub().lens().developGroove(), static_cast<int>(hub().transport().loopLo()), static_cast<int>(hub().transport().loopHi()));
+        editor->show(hub().sets().developEnergy(), hub().sets().developGroove(), static_cast<int>(hub().transport().loopLo()), static_cast<int>(hub().transport().loopHi()));
     }
     std::array<double, 16> energy()
     {
         std::lock_guard lock(hub().mutex);
-        return hub().lens().developEnergy();
+        return hub().sets().developEnergy();
     }
     std::array<double, 16> groove()
     {
         std::lock_guard lock(hub().mutex);
-        return hub().lens().developGroove();
+        return hub().sets().developGroove();
     }
     // The centre of column i (0..15) at y.
     static juce::Point<float> at(int i, float y) { return {14 + (i + 0.5f) * 27.625f, y}; }
@@ -95,7 +95,7 @@ TEST(EnergyEditor, LayoutButtonsAndTheFirstRead)
     {
         std::lock_guard lock(rig.hub().mutex);
         rig.hub().transport().setLoopRange(3, 9);
-        rig.hub().lens().putDevelopEnergy(5, 70);
+        rig.hub().sets().putDevelopEnergy(5, 70);
     }
     EnergyEditor e(rig.ctx);
     e.setSize(470, 196);
@@ -210,8 +210,8 @@ TEST(EnergyEditor, ShapesReshapeTheShownCurveOverTheRange)
         EditorRig r(1, 5);
         {
             std::lock_guard lock(r.hub().mutex);
-            r.hub().lens().putDevelopEnergy(8, 20); // outside the range: left alone
-            r.hub().lens().putDevelopGroove(8, 20);
+            r.hub().sets().putDevelopEnergy(8, 20); // outside the range: left alone
+            r.hub().sets().putDevelopGroove(8, 20);
         }
         if (c.grooveTab)
             r.editor->grooveTab.triggerClick();
@@ -238,8 +238,8 @@ TEST(EnergyEditor, TheGrooveTabShowsTheGrooveCurveAndTouchesNeither)
     EditorRig r;
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().lens().putDevelopEnergy(2, 100);
-        r.hub().lens().putDevelopGroove(2, 0);
+        r.hub().sets().putDevelopEnergy(2, 100);
+        r.hub().sets().putDevelopGroove(2, 0);
     }
     r.feed();
     const auto energyShot = tv8test::snapshot(*r.editor);
@@ -274,11 +274,11 @@ TEST(EnergyEditor, BarsGrowFromTheMiddleLineAndOutOfRangeOnesAreFaint)
     EditorRig r(5, 8);
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().lens().putDevelopEnergy(0, 100); // out of range
-        r.hub().lens().putDevelopEnergy(4, 100); // the motif: shown at 50 whatever it holds
-        r.hub().lens().putDevelopEnergy(5, 100);
-        r.hub().lens().putDevelopEnergy(6, 0);
-        r.hub().lens().putDevelopEnergy(12, 0);  // out of range
+        r.hub().sets().putDevelopEnergy(0, 100); // out of range
+        r.hub().sets().putDevelopEnergy(4, 100); // the motif: shown at 50 whatever it holds
+        r.hub().sets().putDevelopEnergy(5, 100);
+        r.hub().sets().putDevelopEnergy(6, 0);
+        r.hub().sets().putDevelopEnergy(12, 0);  // out of range
     }
     r.feed();
     const auto img = tv8test::snapshot(*r.editor);
@@ -329,7 +329,7 @@ TEST(EnergyEditor, ShowRepaintsOnlyOnAChangeAndLimitsRestoredValues)
     EXPECT_EQ(r.editor->hi, 6);
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().lens().putDevelopGroove(3, 80);
+        r.hub().sets().putDevelopGroove(3, 80);
     }
     r.feed();
     EXPECT_EQ(repaints, 2) << "a curve changed elsewhere, even the hidden one";
@@ -340,10 +340,10 @@ TEST(EnergyEditor, ShowRepaintsOnlyOnAChangeAndLimitsRestoredValues)
     const double inf = std::numeric_limits<double>::infinity();
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().lens().putDevelopEnergy(2, 140);
-        r.hub().lens().putDevelopEnergy(3, -20);
-        r.hub().lens().putDevelopEnergy(4, nan);
-        r.hub().lens().putDevelopEnergy(5, -inf);
+        r.hub().sets().putDevelopEnergy(2, 140);
+        r.hub().sets().putDevelopEnergy(3, -20);
+        r.hub().sets().putDevelopEnergy(4, nan);
+        r.hub().sets().putDevelopEnergy(5, -inf);
     }
     r.feed();
     r.feed();

@@ -7,9 +7,9 @@
 #include <mutex>
 
 #include "GuiRig.h"
-#include "app/base/Tavrin.h"
 #include "app/base/Knob.h"
 #include "app/base/Knobs.h"
+#include "app/base/Tavrin.h"
 #include "gui/sections/top/GlobalControls.h"
 #include "gui/shell/EngineHost.h"
 #include "gui/shell/Tavrin8App.h"

@@ -7,10 +7,10 @@
 
 #include "GuiRig.h"
 #include "app/automation/Automation.h"
-#include "app/base/Tavrin.h"
-#include "app/input/Input.h"
 #include "app/base/Knob.h"
 #include "app/base/Knobs.h"
+#include "app/base/Tavrin.h"
+#include "app/input/Input.h"
 #include "app/transport/Transport.h"
 #include "gui/sections/player/PadCard.h"
 #include "sounds/SlotSound.h"

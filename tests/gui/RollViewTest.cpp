@@ -10,6 +10,7 @@
 
 #include "GuiRig.h"
 #include "LookTestUtil.h"
+#include "app/base/PatternNotes.h"
 #include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/input/Input.h"
@@ -55,7 +56,7 @@ struct RollRig {
     {
         std::lock_guard lock(hub().mutex);
         auto n = std::make_shared<Note>(Note{s, l, p, v, 0, false, false});
-        hub().edit().tv8PutNote(shown(), n);
+        tv8::app::tv8PutNote(shown(), n);
         return n;
     }
     // The centre of step position t on pitch row p.
@@ -647,7 +648,7 @@ TEST(RollView, OnCapturedOneUndoTakesBackAWholeDrawAndDrag)
     EXPECT_EQ(r.shown().part.notes[0]->l, 6);
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().lens().twistUndoClick();
+        r.hub().twistUndoClick();
     }
     EXPECT_TRUE(r.shown().part.notes.empty());
 }

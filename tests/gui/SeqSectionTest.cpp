@@ -9,12 +9,12 @@
 #include <mutex>
 
 #include "GuiRig.h"
-#include "app/cauldron/Cauldron.h"
+#include "app/base/PatternNotes.h"
 #include "app/base/Tavrin.h"
+#include "app/cauldron/Cauldron.h"
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"
 #include "app/input/Input.h"
-#include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
 #include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
@@ -74,8 +74,8 @@ struct SeqRig {
     tv8::model::Pattern& edited() { return *hub().tv8ViewSong(slot())[static_cast<std::size_t>(hub().editingSeq) - 1]; }
     void addNote(tv8::model::Pattern& p, double s, double pitch)
     {
-        act([&](tv8::app::Tavrin& h) {
-            h.edit().tv8PutNote(p, std::make_shared<Note>(Note{s, 1, pitch, 1, 0, false, false}));
+        act([&](tv8::app::Tavrin&) {
+            tv8::app::tv8PutNote(p, std::make_shared<Note>(Note{s, 1, pitch, 1, 0, false, false}));
         });
     }
     // CAPTURED made and shown, the pattern filled so that TWIST IT can act.
@@ -731,7 +731,7 @@ TEST(SeqSection, OpeningTheCurveEditorTwiceKeepsTheNewestAndRefreshFeedsIt)
     EXPECT_EQ(second->getWidth(), 470);
     EXPECT_EQ(second->getHeight(), 196);
     r.act([](tv8::app::Tavrin& h) {
-        h.lens().putDevelopEnergy(4, 80);
+        h.sets().putDevelopEnergy(4, 80);
         h.transport().setLoopRange(3, 9);
     });
     r.refresh();

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "GuiRig.h"
+#include "app/base/PatternNotes.h"
 #include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
@@ -66,7 +67,7 @@ struct ToolRig {
     void addNote(double s, double pitch, double r = 0)
     {
         act([&](tv8::app::Tavrin& h) {
-            h.edit().tv8PutNote(*h.rollSeqPtr(), std::make_shared<Note>(Note{s, 1, pitch, 1, r, false, false}));
+            tv8::app::tv8PutNote(*h.rollSeqPtr(), std::make_shared<Note>(Note{s, 1, pitch, 1, r, false, false}));
         });
     }
     // CAPTURED shown and filled, so that TWIST IT and the lens can act.
@@ -171,7 +172,7 @@ TEST(SeqTools, TwistControlsFollowTheShownPatternsState)
             EXPECT_EQ(comp->isEnabled(), w.active) << comp->getName();
         EXPECT_TRUE(r.seq.presets.isEnabled());
         EXPECT_TRUE(r.seq.twistBanner.isEnabled());
-        EXPECT_EQ(r.seq.undo.isEnabled(), r.hub().lens().twistCanUndo());
+        EXPECT_EQ(r.seq.undo.isEnabled(), r.hub().twistCanUndo());
         EXPECT_EQ(r.seq.slots.getToggleState(), w.slots);
         for (std::size_t g = 0; g < 3; ++g) {
             EXPECT_EQ(r.seq.groups[g].getToggleState(), w.groups[g]) << "group " << g;
@@ -197,7 +198,7 @@ TEST(SeqTools, TwistControlsFollowTheShownPatternsState)
         h.sets().setLabelClick("orig");
     });
     r.refresh();
-    ASSERT_TRUE(r.hub().lens().twistCanUndo());
+    ASSERT_TRUE(r.hub().twistCanUndo());
     EXPECT_FALSE(r.hub().lens().chaosActive());
     EXPECT_TRUE(r.seq.undo.isEnabled());
     EXPECT_FALSE(r.seq.surprise.isEnabled());
@@ -559,9 +560,9 @@ TEST(SeqTools, EvolveButtonSeedAndAmount)
 
     click(r.seq.reseed);
     r.refresh();
-    EXPECT_GE(r.hub().lens().developSeed(), 1);
-    EXPECT_EQ(r.seq.evolveSeedLabel.getText(), juce::String(static_cast<juce::int64>(r.hub().lens().developSeed())));
-    r.act([](tv8::app::Tavrin& h) { h.lens().putDevelopSeed(0.5); });
+    EXPECT_GE(r.hub().sets().developSeed(), 1);
+    EXPECT_EQ(r.seq.evolveSeedLabel.getText(), juce::String(static_cast<juce::int64>(r.hub().sets().developSeed())));
+    r.act([](tv8::app::Tavrin& h) { h.sets().putDevelopSeed(0.5); });
     r.refresh();
     EXPECT_EQ(r.seq.evolveSeedLabel.getText(), "-") << "a seed below 1";
 
@@ -570,9 +571,9 @@ TEST(SeqTools, EvolveButtonSeedAndAmount)
     EXPECT_EQ(r.seq.evolveAmount.getMaximum(), 100);
     r.seq.evolveAmount.setValue(62, juce::sendNotificationSync);
     EXPECT_EQ(r.seq.evolveAmount.getValue(), 60) << "steps of 5";
-    EXPECT_EQ(r.hub().lens().developAmount(), 60);
+    EXPECT_EQ(r.hub().sets().developAmount(), 60);
     EXPECT_EQ(r.seq.evolveAmountLabel.getText(), "60 %");
-    r.act([](tv8::app::Tavrin& h) { h.lens().putDevelopAmount(5); });
+    r.act([](tv8::app::Tavrin& h) { h.sets().putDevelopAmount(5); });
     r.refresh();
     EXPECT_EQ(r.seq.evolveAmount.getValue(), 5);
     EXPECT_EQ(r.seq.evolveAmountLabel.getText(), "5 %");
@@ -624,15 +625,15 @@ TEST(SeqTools, EvolveMenuItemsResultsAndCurvesShaped)
 
     ToolRig r;
     r.seq.evolveMenuResult(1);
-    EXPECT_FALSE(r.hub().lens().developPattern());
+    EXPECT_FALSE(r.hub().sets().developPattern());
     r.seq.evolveMenuResult(1);
-    EXPECT_TRUE(r.hub().lens().developPattern()) << "the flag is read again at the result";
+    EXPECT_TRUE(r.hub().sets().developPattern()) << "the flag is read again at the result";
     r.seq.evolveMenuResult(2);
-    EXPECT_FALSE(r.hub().lens().developDrums());
+    EXPECT_FALSE(r.hub().sets().developDrums());
     r.seq.evolveMenuResult(0);
     r.seq.evolveMenuResult(7);
-    EXPECT_TRUE(r.hub().lens().developPattern());
-    EXPECT_FALSE(r.hub().lens().developDrums());
+    EXPECT_TRUE(r.hub().sets().developPattern());
+    EXPECT_FALSE(r.hub().sets().developDrums());
 
     // Copy selected pattern to all.
     r.addNote(0, 60);
@@ -673,13 +674,13 @@ TEST(SeqTools, EvolveMenuItemsResultsAndCurvesShaped)
     };
     for (const auto& s : shapes) {
         r.act([&](tv8::app::Tavrin& h) {
-            h.lens().putDevelopEnergy(tv8::app::Lens::flatCurve());
-            h.lens().putDevelopGroove(tv8::app::Lens::flatCurve());
+            h.sets().putDevelopEnergy(tv8::app::Sets::flatCurve());
+            h.sets().putDevelopGroove(tv8::app::Sets::flatCurve());
             h.transport().setLoopRange(s.lo, s.hi);
             if (s.index >= 0 && s.energy)
-                h.lens().putDevelopEnergy(static_cast<std::size_t>(s.index), 70);
+                h.sets().putDevelopEnergy(static_cast<std::size_t>(s.index), 70);
             else if (s.index >= 0)
-                h.lens().putDevelopGroove(static_cast<std::size_t>(s.index), 70);
+                h.sets().putDevelopGroove(static_cast<std::size_t>(s.index), 70);
         });
         r.refresh();
         EXPECT_EQ(r.seq.curvesShaped, s.shaped) << s.name;

@@ -8,8 +8,8 @@
 #include <thread>
 #include <stdexcept>
 
-#include "app/core/Runtime.h"
 #include "app/base/Knob.h"
+#include "app/core/Runtime.h"
 #include "app/transport/Transport.h"
 #include "gui/base/Ctx.h"
 #include "gui/base/DirtyHooks.h"

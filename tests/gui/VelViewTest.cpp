@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "GuiRig.h"
+#include "app/base/PatternNotes.h"
 #include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "gui/sections/roll/RollView.h"
@@ -41,7 +42,7 @@ struct VelRig {
     {
         std::lock_guard lock(hub().mutex);
         auto n = std::make_shared<Note>(Note{s, l, p, v, 0, false, false});
-        hub().edit().tv8PutNote(shown(), n);
+        tv8::app::tv8PutNote(shown(), n);
         return n;
     }
     float xOf(double step) const { return static_cast<float>(34 + step * roll.stepWidth()); }

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <utility>
 
+#include "app/base/Knobs.h"
 #include "app/base/Tavrin.h"
 #include "app/input/Input.h"
-#include "app/base/Knobs.h"
 #include "app/slots/SlotSounds.h"
 #include "app/transport/Transport.h"
 #include "model/NotePitch.h"

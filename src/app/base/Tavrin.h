@@ -32,8 +32,8 @@
 
 #include "app/base/EngineIo.h"
 #include "app/base/EventLoop.h"
-#include "app/base/UiHooks.h"
 #include "app/base/TavrinSlot.h"
+#include "app/base/UiHooks.h"
 #include "chaos/Context.h"
 #include "midi/ExportRecords.h"
 #include "model/Json.h"
@@ -94,12 +94,21 @@ public:
     const Files& files() const { return *filesPart; }
 
 
-    // ------ EVOLVE, CAPTURE, TRANSFORM, MEM and the one UNDO (src/app/lens/Lens.h)
+    // ------ EVOLVE, CAPTURE, TRANSFORM and MEM (src/app/lens/Lens.h)
     Lens& lens() { return *lensPart; }
     const Lens& lens() const { return *lensPart; }
+
+    // ------ The one UNDO and the stamp catch-up: the hub's, because the one UNDO weighs the
+    // lens tools', the sets' and TWIST IT's steps against each other (src/app/core/TavrinUndo.cpp)
     // The counter that stamps undo steps: the lens tools', the sets' and TWIST IT's, so that
     // the one UNDO takes back the newest of them; tv8StampCatchUp raises it after loading.
     tv8::seq::XfStamp xfStamp;
+    // True exactly when a press of UNDO takes something back.
+    bool twistCanUndo();
+    void twistUndoClick();
+    void xfUndoClick();
+    // Raises xfStamp to the largest finite stamp (at most 2^53) of any loaded lens step.
+    void tv8StampCatchUp();
 
     // ------ The slots, which every feature reads and the mix sets up (src/app/slots/Mix.h)
     // Slot indexes are 0..3; every operation ignores any other.
@@ -152,6 +161,9 @@ public:
     // While set, persist writes nothing: automation playing a value back onto a knob leaves
     // the stored value as the user set it. persistRaw writes all the same.
     bool applyingAutomation = false;
+    // The session saved now, as files().sessionSave() does: for the features below the files
+    // that change what it holds (the KEY).
+    void sessionSave();
 
     // ------ The sound panel: the bend, wheel and drum-echo knobs, the master level, the pedal
     // and the pressed keys (src/app/slots/Panel.h)
@@ -187,8 +199,8 @@ public:
     Preview& preview() { return *previewPart; }
     const Preview& preview() const { return *previewPart; }
 
-    // ------ Sets, the shown pattern, the song FORM, its render and the set clicks
-    // (src/app/sets/Sets.h)
+    // ------ Sets, copies between their rows, the EVOLVE settings that EVOLVE and the FORM
+    // share, the song FORM, its render and the set clicks (src/app/sets/Sets.h)
     Sets& sets() { return *setsPart; }
     const Sets& sets() const { return *setsPart; }
 

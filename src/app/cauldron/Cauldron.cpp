@@ -12,12 +12,12 @@
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
 #include "app/twist/Twist.h"
-#include "chaos/CauldronSteps.h"
-#include "chaos/TwistRun.h"
 #include "chaos/Analysis.h"
+#include "chaos/CauldronSteps.h"
 #include "chaos/ChRand.h"
 #include "chaos/Identity.h"
 #include "chaos/Live.h"
+#include "chaos/TwistRun.h"
 
 namespace tv8::app {
 
@@ -141,7 +141,7 @@ std::vector<model::Note> Cauldron::cauldronCook(const std::vector<model::Note>& 
         chCorpusOf(hub.slots[static_cast<std::size_t>(hub.activeSlot)].song);
     const double v = std::trunc(hub.rollViewNum());
     const int index = std::isfinite(v) && v >= 1 && v <= 16 ? static_cast<int>(v) - 1 : -1;
-    const chaos::Context ctx = hub.twist().chContextOf(hub.activeSlot, index, pattern);
+    const chaos::Context ctx = hub.edit().chContextOf(hub.activeSlot, index, pattern);
     const CauldronKitchen kitchen{&pattern, playWindowOf(pattern), &corpus, &ctx};
 
     std::vector<model::Note> result = notes;
@@ -361,7 +361,7 @@ void Cauldron::cauldronUndo()
 {
     cauldron.clear();
     cauldronMsg.clear();
-    hub.lens().twistUndoClick();
+    hub.twistUndoClick();
 }
 
 } // namespace tv8::app

@@ -1,10 +1,12 @@
 // The hub's settings store: every setting of every feature reaches the store through these
-// helpers, under keys that begin with "v3-bench:".
+// helpers, under keys that begin with "v3-bench:"; and the session save that features below
+// the files reach through the hub.
 // Every function here runs with the hub's lock held.
 #include "app/base/Tavrin.h"
 
 #include <cmath>
 
+#include "app/files/Files.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
@@ -41,6 +43,13 @@ void Tavrin::persist(const std::string& key, const std::string& text)
 void Tavrin::persistRaw(const std::string& key, const std::string& text)
 {
     store.setItem(kPrefix + key, text);
+}
+
+// ------ The session
+
+void Tavrin::sessionSave()
+{
+    files().sessionSave();
 }
 
 } // namespace tv8::app

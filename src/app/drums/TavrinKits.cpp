@@ -5,13 +5,13 @@
 
 #include <cmath>
 
-#include "app/base/Tavrin.h"
 #include "app/base/Knob.h"
 #include "app/base/Knobs.h"
+#include "app/base/Tavrin.h"
 #include "app/transport/Transport.h"
+#include "model/ScriptNumber.h"
 #include "sounds/DrumSettings.h"
 #include "sounds/DrumTables.h"
-#include "model/ScriptNumber.h"
 
 namespace tv8::app {
 

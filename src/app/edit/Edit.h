@@ -1,6 +1,7 @@
 #pragma once
-// The editors: steps and notes of a pattern, the pattern fields and the KEY, the piano roll
-// and VEL strip with SCALE TO GRID, baking what a pattern plays, and the clipboards. Owns the
+// The editors: steps and notes of a pattern, the pattern fields and the KEY, the harmonic
+// context of a pattern, the piano roll and VEL strip with SCALE TO GRID, baking what a
+// pattern plays, and the clipboards. Owns the
 // KEY, the clipboards, the roll's selected note, gestures and UNDO SCALE record, and the last
 // bake report; the patterns themselves, the shown list and the selection are reached through
 // the hub. Owned by the hub (Tavrin::edit()); every call runs with the hub's lock held.
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "chaos/Context.h"
 #include "model/Json.h"
 #include "model/LensPlay.h"
 #include "model/Pattern.h"
@@ -103,14 +105,10 @@ public:
     // The roll's selected note and its and the VEL strip's gestures.
     void forgetGestures();
 
-    // ------ Steps and notes of a pattern (src/app/edit/TavrinSteps.cpp)
-    std::vector<std::shared_ptr<tv8::model::Note>>& patNotes(tv8::model::Pattern& pattern);
+    // ------ Steps and notes of a pattern (src/app/edit/TavrinSteps.cpp; the note primitives
+    // patNotes, tv8PutNote and tv8ReplaceStep are free functions in app/base/PatternNotes.h)
     void tv8NotesFromSteps(tv8::model::Pattern& pattern);
     void tv8ConvertAllSteps();
-    void tv8ReplaceStep(tv8::model::Pattern& pattern, double step,
-                        const std::vector<std::shared_ptr<tv8::model::Note>>& keep);
-    std::shared_ptr<tv8::model::Note> tv8PutNote(tv8::model::Pattern& pattern,
-                                                 std::shared_ptr<tv8::model::Note> note);
     void putNote(int slot, int patternNumber, const tv8::model::Note& note);
 
     // ------ Pattern field editing and the KEY (src/app/edit/TavrinFields.cpp)
@@ -127,6 +125,11 @@ public:
     void setKey(double root, double scale);
     void setScale(double scale);
     void setSelectedStepValue(double value);
+
+    // ------ The harmonic context a pattern is varied against, for TWIST IT, the FORM render
+    // and the cauldron (src/app/edit/TavrinContext.cpp)
+    // Empty for a slot outside 0..3 or a pattern index outside 0..15.
+    tv8::chaos::Context chContextOf(int slot, int index, const tv8::model::Pattern& pattern);
 
     // ------ Piano roll and VEL strip (src/app/edit/TavrinRoll.cpp); roll view and SCALE TO GRID
     // (src/app/edit/TavrinRollFit.cpp). All act on the shown pattern (rollSeqPtr).
@@ -185,9 +188,6 @@ public:
     void seqPaste();
     // False when there is no edited pattern.
     bool copyPatternToAll();
-    // Within the selected slot; rows "orig", "cap", "build" (any other name is ORIGINAL).
-    void copyPatternBetween(const std::string& fromSet, int from, const std::string& toSet, int to);
-    void copyPatternInSet(const std::string& set, int from, int to);
     void tfInvert();
     void tfRetro();
     void tfRandomize();

@@ -1,6 +1,6 @@
 // Pattern transforms and the sequencer clipboard: the clip of a pattern, COPY and PASTE over
-// the pattern selection, copy to all, copies between the ORIGINAL, CAPTURED and BUILD rows,
-// and the grid and drum transforms of the edited pattern. Every write of a clip into a
+// the pattern selection, copy to all, and the grid and drum transforms of the edited pattern
+// (the sets copy between their rows with the clips made here). Every write of a clip into a
 // pattern is one lens undo step, so UNDO gives that pattern's notes and lens back.
 // Every function here runs with the hub's lock held.
 #include "app/edit/Edit.h"
@@ -8,7 +8,6 @@
 #include <cmath>
 
 #include "app/base/Tavrin.h"
-#include "app/sets/Sets.h"
 #include "app/transport/Transport.h"
 #include "model/NotePitch.h"
 #include "model/StepPitch.h"
@@ -37,12 +36,6 @@ model::Pattern* patternOf(model::PatternRow* row, double n)
     if (!row || n > 16 || !isPatternNumber(*row, n))
         return nullptr;
     return (*row)[static_cast<std::size_t>(n) - 1].get();
-}
-
-// ORIGINAL unless the name is one of the two other rows.
-std::string rowName(const std::string& set)
-{
-    return set == "cap" || set == "build" ? set : "orig";
 }
 
 } // namespace
@@ -167,43 +160,6 @@ bool Edit::copyPatternToAll()
 void Edit::forgetClipboards()
 {
     patternClip.reset();
-}
-
-// ------ Copies between the set rows of the selected slot
-
-void Edit::copyPatternBetween(const std::string& fromSet, int from, const std::string& toSet, int to)
-{
-    const std::string fromRow = rowName(fromSet);
-    const std::string toRow = rowName(toSet);
-    if (from < 1 || from > 16 || to < 1 || to > 16 || (fromRow == toRow && from == to))
-        return;
-    TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
-    if (fromRow != "orig" || toRow != "orig")
-        hub.sets().tv8Sets(slot);
-    model::Pattern* source = patternOf(&hub.tv8SetArr(slot, fromRow), from);
-    if (!hub.sets().tv8Filled(source))
-        return;
-
-    model::PatternRow& dest = hub.tv8SetArr(slot, toRow);
-    if (dest.size() < 16)
-        return;
-    auto& entry = dest[static_cast<std::size_t>(to) - 1];
-    if (toRow == "build") {
-        entry = hub.sets().tv8CopyForBuild(*source, to - 1);
-        hub.renderAll();
-        return;
-    }
-    if (!entry)
-        entry = model::makeDefaultSequence(to - 1);
-    pasteClipInto(clipOf(*source), *entry);
-    if (toRow == "cap")
-        hub.doItHeard();
-    hub.renderAll();
-}
-
-void Edit::copyPatternInSet(const std::string& set, int from, int to)
-{
-    copyPatternBetween(set, from, set, to);
 }
 
 // ------ Transforms of the edited pattern

@@ -8,7 +8,6 @@
 #include <cmath>
 
 #include "app/base/Tavrin.h"
-#include "app/files/Files.h"
 #include "app/input/Input.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
@@ -155,7 +154,7 @@ void Edit::setKey(double root, double scale)
         keyRootPc = r;
     keyScaleIndex = scaleOf(scale) ? scale : 0;
     hub.renderAll();
-    hub.files().sessionSave();
+    hub.sessionSave();
 }
 
 void Edit::putKey(double root, double scale)

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/base/PatternNotes.h"
 #include "app/base/Tavrin.h"
 #include "app/input/Input.h"
 #include "app/transport/Transport.h"

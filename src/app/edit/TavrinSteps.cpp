@@ -1,12 +1,10 @@
-// Steps and notes of a pattern: the grid turned into notes, and the primitives that put,
-// replace and remove notes. The note list keeps insertion order, which decides the order
-// notes of one step are sent in.
+// Steps and notes of a pattern: the grid turned into notes, and a note put into a slot's
+// pattern. The primitives that put, replace and remove notes are in app/base/PatternNotes.h,
+// shared with the live input.
 // Every function here runs with the hub's lock held.
 #include "app/edit/Edit.h"
 
-#include <algorithm>
-#include <cmath>
-
+#include "app/base/PatternNotes.h"
 #include "app/base/Tavrin.h"
 #include "model/NotePitch.h"
 #include "model/StepPitch.h"
@@ -20,15 +18,6 @@ constexpr double kHold = 254;
 constexpr double kRest = 255;
 
 } // namespace
-
-std::vector<std::shared_ptr<model::Note>>& Edit::patNotes(model::Pattern& pattern)
-{
-    if (!pattern.part.usesNotes) {
-        pattern.part.usesNotes = true;
-        pattern.part.notes.clear();
-    }
-    return pattern.part.notes;
-}
 
 void Edit::tv8NotesFromSteps(model::Pattern& pattern)
 {
@@ -58,39 +47,6 @@ void Edit::tv8ConvertAllSteps()
         for (const auto& p : s.song)
             if (p)
                 tv8NotesFromSteps(*p);
-}
-
-void Edit::tv8ReplaceStep(model::Pattern& pattern, double step,
-                          const std::vector<std::shared_ptr<model::Note>>& keep)
-{
-    if (!(step >= 0 && step < 16))
-        return;
-    // A fractional step names no grid cell; its notes are still cleared.
-    if (std::floor(step) == step) {
-        const auto i = static_cast<std::size_t>(step);
-        pattern.part.steps[i] = kRest;
-        pattern.part.accents[i] = false;
-        pattern.part.slides[i] = false;
-    }
-    auto& notes = patNotes(pattern);
-    std::erase_if(notes, [&](const std::shared_ptr<model::Note>& n) {
-        return n && n->s == step && std::find(keep.begin(), keep.end(), n) == keep.end();
-    });
-}
-
-std::shared_ptr<model::Note> Edit::tv8PutNote(model::Pattern& pattern, std::shared_ptr<model::Note> note)
-{
-    if (!note)
-        return note;
-    auto& notes = patNotes(pattern);
-    for (std::size_t i = notes.size(); i-- > 0;) {
-        const auto& n = notes[i];
-        if (n && n != note && n->s == note->s && n->p == note->p)
-            notes.erase(notes.begin() + static_cast<std::ptrdiff_t>(i));
-    }
-    if (std::find(notes.begin(), notes.end(), note) == notes.end())
-        notes.push_back(note);
-    return note;
 }
 
 void Edit::putNote(int slot, int patternNumber, const model::Note& note)

@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "app/automation/Automation.h"
+#include "app/base/Knob.h"
+#include "app/base/Knobs.h"
 #include "app/base/PrivateHub.h"
 #include "app/base/Tavrin.h"
 #include "app/drums/Drums.h"
@@ -16,11 +18,9 @@
 #include "app/gen/Gen.h"
 #include "app/input/Input.h"
 #include "app/lens/Lens.h"
-#include "app/base/Knob.h"
-#include "app/base/Knobs.h"
+#include "app/preview/Preview.h"
 #include "app/slots/Mix.h"
 #include "app/slots/Panel.h"
-#include "app/preview/Preview.h"
 #include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
 #include "model/Json.h"

@@ -11,6 +11,8 @@
 #include <memory>
 
 #include "app/automation/Automation.h"
+#include "app/base/Knob.h"
+#include "app/base/Knobs.h"
 #include "app/base/PrivateHub.h"
 #include "app/base/Tavrin.h"
 #include "app/drums/Drums.h"
@@ -18,8 +20,6 @@
 #include "app/files/Files.h"
 #include "app/gen/Gen.h"
 #include "app/input/Input.h"
-#include "app/base/Knob.h"
-#include "app/base/Knobs.h"
 #include "app/slots/Mix.h"
 #include "app/slots/Panel.h"
 #include "app/transport/Transport.h"

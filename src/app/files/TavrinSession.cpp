@@ -10,16 +10,15 @@
 #include <cmath>
 
 #include "app/automation/Automation.h"
+#include "app/base/Knob.h"
+#include "app/base/Knobs.h"
 #include "app/base/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"
 #include "app/gen/Gen.h"
 #include "app/input/Input.h"
-#include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
-#include "app/base/Knob.h"
-#include "app/base/Knobs.h"
 #include "app/slots/SlotSounds.h"
 #include "app/transport/Transport.h"
 #include "model/ScriptNumber.h"
@@ -106,12 +105,12 @@ Value Files::sessionToJson()
     flag("nextChain", hub.transport().nextChain());
     num("loopLo", hub.transport().loopLo());
     num("loopHi", hub.transport().loopHi());
-    num("devAmount", hub.lens().developAmount());
-    num("devSeed", hub.lens().developSeed());
-    flag("devDrums", hub.lens().developDrums());
-    flag("devPattern", hub.lens().developPattern());
-    doc.set("devEnergy", arrayOf(hub.lens().developEnergy()));
-    doc.set("devGroove", arrayOf(hub.lens().developGroove()));
+    num("devAmount", hub.sets().developAmount());
+    num("devSeed", hub.sets().developSeed());
+    flag("devDrums", hub.sets().developDrums());
+    flag("devPattern", hub.sets().developPattern());
+    doc.set("devEnergy", arrayOf(hub.sets().developEnergy()));
+    doc.set("devGroove", arrayOf(hub.sets().developGroove()));
     flag("drumSync", hub.transport().drumSync());
     doc.set("gen", hub.gen().genSettingsJson());
 
@@ -383,8 +382,8 @@ bool Files::sessionRead(const Value& doc, project::session::Record& out)
     out.devSeed = std::max(getNum(doc, "devSeed", 0), 0.0);
     out.devDrums = getBool(doc, "devDrums", true);
     out.devPattern = getBool(doc, "devPattern", true);
-    out.devEnergy = Lens::flatCurve();
-    out.devGroove = Lens::flatCurve();
+    out.devEnergy = Sets::flatCurve();
+    out.devGroove = Sets::flatCurve();
     readCurve(doc.get("devGroove"), out.devGroove);
     readCurve(doc.get("devEnergy"), out.devEnergy);
 
@@ -490,13 +489,13 @@ bool Files::sessionFromJson(const Value& doc)
     // The tick code indexes patterns with the LOOP ends, so they follow the range's own rule.
     hub.transport().setLoopRange(r.loopLo, r.loopHi);
 
-    hub.lens().putDevelopAmount(r.devAmount);
-    hub.lens().putDevelopSeed(r.devSeed);
-    hub.lens().putDevelopDrums(r.devDrums);
-    hub.lens().putDevelopPattern(r.devPattern);
+    hub.sets().putDevelopAmount(r.devAmount);
+    hub.sets().putDevelopSeed(r.devSeed);
+    hub.sets().putDevelopDrums(r.devDrums);
+    hub.sets().putDevelopPattern(r.devPattern);
     hub.sets().setDrumSig({});
-    hub.lens().putDevelopEnergy(r.devEnergy);
-    hub.lens().putDevelopGroove(r.devGroove);
+    hub.sets().putDevelopEnergy(r.devEnergy);
+    hub.sets().putDevelopGroove(r.devGroove);
 
     hub.transport().putDrumSync(r.drumSync);
     if (r.gen)
@@ -517,7 +516,7 @@ bool Files::sessionFromJson(const Value& doc)
 
     hub.edit().tv8BakeDivAll();
     // Loaded lens steps keep their stamps; new steps must come after them.
-    hub.lens().tv8StampCatchUp();
+    hub.tv8StampCatchUp();
 
     hub.activeSlot = r.activeSlot;
     hub.viewSong = &hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "app/base/PatternNotes.h"
 #include "app/base/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/edit/Edit.h"
@@ -119,7 +120,7 @@ json::Value Files::snapshot(const std::string& area)
     if (area == "roll") {
         json::Value notes = arrayValue();
         if (const auto pattern = hub.rollSeqPtr())
-            for (const auto& n : hub.edit().patNotes(*pattern))
+            for (const auto& n : patNotes(*pattern))
                 if (n)
                     notes.arr.push_back(model::toJson(*n));
         json::Value o;

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "app/base/Tavrin.h"
 #include "app/base/Knobs.h"
+#include "app/base/Tavrin.h"
 #include "app/slots/Mix.h"
 #include "app/slots/Panel.h"
 #include "app/transport/Transport.h"

@@ -9,8 +9,8 @@
 #include "app/base/Tavrin.h"
 #include "app/slots/Mix.h"
 #include "app/transport/Transport.h"
-#include "model/NotePitch.h"
 #include "model/LensPlay.h"
+#include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {

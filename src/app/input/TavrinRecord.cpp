@@ -7,8 +7,8 @@
 
 #include <cmath>
 
+#include "app/base/PatternNotes.h"
 #include "app/base/Tavrin.h"
-#include "app/edit/Edit.h"
 #include "app/transport/Transport.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
@@ -123,11 +123,11 @@ void Input::tv8RecStart(int note, double velocity)
                 keep.push_back(e.note);
         if (keep.empty())
             st.recReplaceGroup.clear();
-        hub.edit().tv8ReplaceStep(*pattern, fresh->s, keep);
-        hub.edit().tv8PutNote(*pattern, fresh);
+        tv8ReplaceStep(*pattern, fresh->s, keep);
+        tv8PutNote(*pattern, fresh);
         st.recReplaceGroup.push_back(RecHeld{fresh, hub.transport().tickCount()});
     } else {
-        hub.edit().tv8PutNote(*pattern, fresh);
+        tv8PutNote(*pattern, fresh);
     }
     st.recHeld[note] = RecHeld{fresh, hub.transport().tickCount()};
     hub.hooks.roll();
@@ -156,8 +156,8 @@ void Input::enterNoteAtSelectedStep(int note, bool audition, double velocity)
     auto fresh = newNote(*pattern, hub.selectedStep, note, velocity, false);
     // The first key of a chord clears the step; the others join it.
     if (st.recMode == "replace" && st.stepEntryKeys.empty())
-        hub.edit().tv8ReplaceStep(*pattern, fresh->s, {});
-    hub.edit().tv8PutNote(*pattern, fresh);
+        tv8ReplaceStep(*pattern, fresh->s, {});
+    tv8PutNote(*pattern, fresh);
     st.stepEntryKeys.insert(note);
     hub.hooks.renderSteps();
     if (audition) {

@@ -1,10 +1,11 @@
 #pragma once
-// The lens tools: the EVOLVE and CAPTURE settings with the armed SURE? confirmation, the
-// TRANSFORM commands with the DENSITY slider gesture, the MEM memories with their hold, and
-// the one UNDO. What they change lives in the slots' patterns and sets, reached through the
-// hub, as does the counter that stamps undo steps (the sets, the roll and TWIST IT stamp
-// theirs with it too). Owned by the hub (Tavrin::lens()); every call runs with the hub's lock
-// held, and the timers call back under it from the run thread.
+// The lens tools: the EVOLVE and CAPTURE commands with the armed SURE? confirmation, the
+// TRANSFORM commands with the DENSITY slider gesture and the MEM memories with their hold.
+// What they change lives in the slots' patterns and sets, reached through the hub, as do the
+// EVOLVE settings (the sets', shared with the FORM), the one UNDO and the counter that stamps
+// undo steps (the sets, the roll and TWIST IT stamp theirs with it too). Owned by the hub
+// (Tavrin::lens()); every call runs with the hub's lock held, and the timers call back under
+// it from the run thread.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -41,21 +42,7 @@ public:
     Lens(const Lens&) = delete;
     Lens& operator=(const Lens&) = delete;
 
-    // Every point at 50, the motif's level.
-    static std::array<double, 16> flatCurve()
-    {
-        std::array<double, 16> c;
-        c.fill(50);
-        return c;
-    }
-
-    // ------ What the views, the session and the FORM recipe read
-    double developAmount() const { return devAmount; }
-    double developSeed() const { return devSeed; }
-    const std::array<double, 16>& developEnergy() const { return devEnergy; }
-    const std::array<double, 16>& developGroove() const { return devGroove; }
-    bool developDrums() const { return devDrums; }
-    bool developPattern() const { return devPattern; }
+    // ------ What the views read
     // The armed confirmation's timer (0 when none) and which one it arms.
     std::int32_t sureTimer() const { return sureTimerId; }
     bool sureEvolve() const { return sureForEvolve; }
@@ -64,20 +51,8 @@ public:
 
     // ------ EVOLVE and CAPTURE (src/app/lens/TavrinEvolve.cpp; tv8FormRange with the FORM
     // commands). The range is the LOOP range; the drum pattern list is slot 1's ORIGINAL,
-    // also while a generator preview plays. drumSig is declared with the sets.
-    // Values go to the step of 5 and into range; a NaN value changes nothing.
-    void setDevelopAmount(double x);
-    void developReseed();
-    // A new seed 1..9999 other than x; stores nothing.
-    double chNewSeed(double x);
-    // A point outside 1..16 does nothing.
-    void setDevelopEnergy(int point, double x);
-    void setDevelopGroove(int point, double x);
-    // "rise", "fall", "arch"; any other name is flat. Only the range's points change.
-    void developEnergyShape(const std::string& name);
-    void developGrooveShape(const std::string& name);
-    void setDevelopDrums(bool on);
-    void setDevelopPattern(bool on);
+    // also while a generator preview plays. The settings EVOLVE develops with and drumSig
+    // are the sets'.
     // The two-press confirmation: true when this press only asked.
     bool armSure(bool evolve);
     void developRangeClick();
@@ -86,25 +61,6 @@ public:
     std::string drumSigOf(int from, int to);
     // Develops patterns from + 1..to of the drum list from pattern from's kit.
     void tv8EvolveDrums(int from, int to);
-
-    // The settings put in place as they are, without rounding or a redraw: for a session
-    // read and for a caller that sets a case up. A point index outside 0..15 does nothing.
-    void putDevelopAmount(double amount) { devAmount = amount; }
-    void putDevelopSeed(double seed) { devSeed = seed; }
-    void putDevelopDrums(bool on) { devDrums = on; }
-    void putDevelopPattern(bool on) { devPattern = on; }
-    void putDevelopEnergy(const std::array<double, 16>& curve) { devEnergy = curve; }
-    void putDevelopGroove(const std::array<double, 16>& curve) { devGroove = curve; }
-    void putDevelopEnergy(std::size_t index, double value)
-    {
-        if (index < devEnergy.size())
-            devEnergy[index] = value;
-    }
-    void putDevelopGroove(std::size_t index, double value)
-    {
-        if (index < devGroove.size())
-            devGroove[index] = value;
-    }
 
     // ------ TRANSFORM commands and MEM memories (src/app/lens/TavrinTransform.cpp)
     // The TRANSFORM guard: CAPTURED shown and its shown pattern filled.
@@ -128,25 +84,10 @@ public:
     void putXfGesture(XfGesture g) { gesture = std::move(g); }
     void putXfHold(XfHold h) { hold = std::move(h); }
 
-    // ------ The one UNDO and the stamp catch-up (src/app/lens/TavrinUndo.cpp)
-    // True exactly when a press of UNDO takes something back.
-    bool twistCanUndo();
-    void twistUndoClick();
-    void xfUndoClick();
-    // Raises the hub's xfStamp to the largest finite stamp (at most 2^53) of any loaded lens
-    // step.
-    void tv8StampCatchUp();
-
 private:
     Tavrin& hub;
 
     // EVOLVE and CAPTURE
-    double devAmount = 25;                          // percent, 5..100 in steps of 5
-    double devSeed = 0;                             // below 1: none chosen yet
-    std::array<double, 16> devEnergy = flatCurve(); // 0..100 in steps of 5; 50 as the motif
-    std::array<double, 16> devGroove = flatCurve();
-    bool devDrums = true;
-    bool devPattern = true;
     std::int32_t sureTimerId = 0; // the armed confirmation's 2500 ms timer; 0 when none
     bool sureForEvolve = false;   // the armed one: EVOLVE (true) or CAPTURE
 

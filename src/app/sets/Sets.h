@@ -1,10 +1,10 @@
 #pragma once
-// The sets of the slots: which set plays and which is shown, copies into BUILD, the REC gate,
-// sets undo steps and the shown pattern that the pattern tools act on; the song FORM with its
-// commands, its render into CAPTURED and the recipe signatures; the set clicks and ACCEPT
-// BUILD. The sets themselves live with each slot, reached through the hub, as does the
-// counter that stamps undo steps. Owned by the hub (Tavrin::sets()); every call runs with
-// the hub's lock held.
+// The sets of the slots: which set plays and which is shown, copies into BUILD and between
+// the set rows, the REC gate and sets undo steps; the EVOLVE settings, which EVOLVE and the
+// FORM share; the song FORM with its commands, its render into CAPTURED and the recipe
+// signatures; the set clicks and ACCEPT BUILD. The sets themselves live with each slot,
+// reached through the hub, as does the counter that stamps undo steps. Owned by the hub
+// (Tavrin::sets()); every call runs with the hub's lock held.
 #include <array>
 #include <cstddef>
 #include <memory>
@@ -26,6 +26,14 @@ public:
     Sets(const Sets&) = delete;
     Sets& operator=(const Sets&) = delete;
 
+    // Every point at 50, the motif's level.
+    static std::array<double, 16> flatCurve()
+    {
+        std::array<double, 16> c;
+        c.fill(50);
+        return c;
+    }
+
     // ------ What the views and other features read
     // The roll and the tools follow the playhead.
     bool followPlay() const { return follow; }
@@ -39,6 +47,47 @@ public:
     // One cached recipe signature replaced, its key kept, for a caller that checks whether
     // the recipe runs again; slot indexes 0..3 and positions 0..15, anything else is ignored.
     void putCachedRecipeSig(std::size_t slot, std::size_t position, std::string sig);
+
+    // ------ The EVOLVE settings, which EVOLVE develops with and the FORM's RANDOM segment
+    // of an EVOLVE range is made from (src/app/sets/TavrinDevelop.cpp)
+    double developAmount() const { return devAmount; }
+    double developSeed() const { return devSeed; }
+    const std::array<double, 16>& developEnergy() const { return devEnergy; }
+    const std::array<double, 16>& developGroove() const { return devGroove; }
+    bool developDrums() const { return devDrums; }
+    bool developPattern() const { return devPattern; }
+    // Values go to the step of 5 and into range; a NaN value changes nothing.
+    void setDevelopAmount(double x);
+    void developReseed();
+    // A new seed 1..9999 other than x; stores nothing.
+    double chNewSeed(double x);
+    // A point outside 1..16 does nothing.
+    void setDevelopEnergy(int point, double x);
+    void setDevelopGroove(int point, double x);
+    // "rise", "fall", "arch"; any other name is flat. Only the LOOP range's points change.
+    void developEnergyShape(const std::string& name);
+    void developGrooveShape(const std::string& name);
+    void setDevelopDrums(bool on);
+    void setDevelopPattern(bool on);
+    // The settings put in place as they are, without rounding or a redraw: for a session
+    // read, for EVOLVE's first seed and for a caller that sets a case up. A point index
+    // outside 0..15 does nothing.
+    void putDevelopAmount(double amount) { devAmount = amount; }
+    void putDevelopSeed(double seed) { devSeed = seed; }
+    void putDevelopDrums(bool on) { devDrums = on; }
+    void putDevelopPattern(bool on) { devPattern = on; }
+    void putDevelopEnergy(const std::array<double, 16>& curve) { devEnergy = curve; }
+    void putDevelopGroove(const std::array<double, 16>& curve) { devGroove = curve; }
+    void putDevelopEnergy(std::size_t index, double value)
+    {
+        if (index < devEnergy.size())
+            devEnergy[index] = value;
+    }
+    void putDevelopGroove(std::size_t index, double value)
+    {
+        if (index < devGroove.size())
+            devGroove[index] = value;
+    }
 
     // ------ Sets (src/app/sets/TavrinSets.cpp)
     // Makes the sets on first use.
@@ -59,6 +108,10 @@ public:
     // Pattern numbers that are not whole in 1..16 do nothing.
     void swapPatterns(double a, double b);
     void dropToBuild(const std::string& name, double from, double to);
+    // Within the selected slot; rows "orig", "cap", "build" (any other name is ORIGINAL).
+    // Into ORIGINAL or CAPTURED as a pasted clip (one lens undo step), into BUILD as a copy.
+    void copyPatternBetween(const std::string& fromSet, int from, const std::string& toSet, int to);
+    void copyPatternInSet(const std::string& set, int from, int to);
     bool recLocked();
     void paintRecGate();
     void seqRecClick();
@@ -78,6 +131,10 @@ public:
     bool formRemoveSegment(int at);
     bool formUndoAvailable();
     bool formUndo();
+    // SURPRISE ME's pick for a seed: one or two groups on, every recipe "auto". TWIST IT
+    // picks with it too.
+    void chSurprisePick(tv8::model::ChaosSet& set, const std::vector<tv8::model::Note>& notes,
+                        const tv8::model::Pattern& pattern, double seed);
     // The FORM that EVOLVE writes over LOOP range from..to of the slot, from its settings.
     std::vector<tv8::seq::Segment> tv8FormRange(TavrinSlot& slot, int from, int to);
 
@@ -114,6 +171,18 @@ private:
     bool follow = true;                      // the roll and the tools follow the playhead
     std::string evolveDrumSig;               // EVOLVE's drum develop signature
     std::array<RecipeSigs, 4> recipeSigCache; // by slot id - 1
+
+    // The EVOLVE settings
+    double devAmount = 25;                          // percent, 5..100 in steps of 5
+    double devSeed = 0;                             // below 1: none chosen yet
+    std::array<double, 16> devEnergy = flatCurve(); // 0..100 in steps of 5; 50 as the motif
+    std::array<double, 16> devGroove = flatCurve();
+    bool devDrums = true;
+    bool devPattern = true;
 };
+
+// The LOOP range (lo, hi) as whole pattern numbers, 1 <= from <= to <= 16: the range EVOLVE
+// develops and the curve shapes act on.
+std::pair<int, int> loopRange(double lo, double hi);
 
 } // namespace tv8::app

@@ -1,6 +1,7 @@
 // FORM commands on the active slot: setting and removing PLAYBACK, PLAIN and RANDOM segments
 // as undoable commits that render, the FORM status of every CAPTURED position, and the FORM
-// undo; and the FORM that EVOLVE writes over a range. Segment lists are kept in one normal
+// undo; and the FORM that EVOLVE writes over a range, with SURPRISE ME's pick of groups that
+// TWIST IT shares. Segment lists are kept in one normal
 // form: sorted by position, one segment per position, no PLAIN at the start or after a PLAIN.
 // Every function here runs with the hub's lock held.
 #include "app/sets/Sets.h"
@@ -11,10 +12,10 @@
 
 #include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
-#include "app/lens/Lens.h"
-#include "app/twist/Twist.h"
-#include "chaos/TwistRun.h"
+#include "chaos/ChRand.h"
 #include "chaos/Live.h"
+#include "chaos/Surprise.h"
+#include "chaos/TwistRun.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
@@ -49,6 +50,11 @@ bool sameSegments(const std::vector<seq::Segment>& a, const std::vector<seq::Seg
         if (!(a[i] == b[i]))
             return false;
     return true;
+}
+
+int groupOf(const std::string& name)
+{
+    return name == "rhythm" ? 0 : name == "melody" ? 1 : 2;
 }
 
 bool knownAlgo(const std::string& group, const std::string& id)
@@ -120,6 +126,26 @@ bool Sets::formRemoveSegment(int at)
     return tv8FormCommit(slot, std::move(list));
 }
 
+// ------ SURPRISE ME's pick, shared by TWIST IT and the RANDOM segment of an EVOLVE range
+
+void Sets::chSurprisePick(model::ChaosSet& set, const std::vector<model::Note>& notes, const model::Pattern& p,
+                          double seed)
+{
+    chaos::Keep keep;
+    keep.pitch = set.keep[0];
+    keep.contour = set.keep[1];
+    keep.range = set.keep[2];
+    keep.ends = set.keep[3];
+    const std::vector<std::string> order =
+        chaos::chaosSurpriseOrder(chWindowNotes(notes, p), playWindowOf(p).n, keep, seed, 0);
+    set.groups = {false, false, false};
+    if (!order.empty())
+        set.groups[static_cast<std::size_t>(groupOf(order[0]))] = true;
+    if (order.size() >= 2 && chaos::chRand(chaos::chSeedOf(seed, 94, 2))() < 0.3)
+        set.groups[static_cast<std::size_t>(groupOf(order[1]))] = true;
+    set.algo = {"auto", "auto", "auto"};
+}
+
 // ------ The FORM of an EVOLVE range
 
 std::vector<seq::Segment> Sets::tv8FormRange(TavrinSlot& slot, int from, int to)
@@ -151,16 +177,16 @@ std::vector<seq::Segment> Sets::tv8FormRange(TavrinSlot& slot, int from, int to)
         if (motif.chaos)
             v.set.keep = motif.chaos->set.keep;
         v.set.listen = true;
-        v.seed = hub.lens().developSeed();
-        hub.twist().chSurprisePick(v.set, notesVal(motif.part.notes), motif, v.seed);
-        v.set.amount = hub.lens().developAmount();
+        v.seed = developSeed();
+        chSurprisePick(v.set, notesVal(motif.part.notes), motif, v.seed);
+        v.set.amount = developAmount();
         v.walk = true;
         // Entry i belongs to pattern from + 1 + i; a curve left at 50 throughout stays empty.
         bool energyFlat = true, grooveFlat = true;
         for (int i = 0; i < to - from; ++i) {
             const auto k = static_cast<std::size_t>(from + i);
-            v.energy.push_back((hub.lens().developEnergy()[k] - 50) / 50);
-            v.groove.push_back((hub.lens().developGroove()[k] - 50) / 50);
+            v.energy.push_back((developEnergy()[k] - 50) / 50);
+            v.groove.push_back((developGroove()[k] - 50) / 50);
             energyFlat = energyFlat && v.energy.back() == 0;
             grooveFlat = grooveFlat && v.groove.back() == 0;
         }

@@ -13,10 +13,8 @@
 #include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/sets/RenderSig.h"
-#include "app/sets/Sets.h"
-#include "app/twist/Twist.h"
-#include "chaos/TwistRun.h"
 #include "chaos/ChRand.h"
+#include "chaos/TwistRun.h"
 #include "model/Energy.h"
 #include "model/Groove.h"
 #include "model/LensPlay.h"
@@ -183,7 +181,7 @@ model::PatternRow Sets::tv8RenderRecipe(TavrinSlot& slot)
                     if (n)
                         input.push_back(model::Note{n->s, n->l, n->p, n->v, n->r, false, false});
             }
-            chaos::Context ctx = hub.twist().chContextOf(slot.id - 1, p, P);
+            chaos::Context ctx = hub.edit().chContextOf(slot.id - 1, p, P);
             // chOptionsOf empties the role when SLOTS is off; the shaping still needs it.
             const std::string role = ctx.role;
             const double kk = k + 1;

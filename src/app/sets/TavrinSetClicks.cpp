@@ -2,13 +2,12 @@
 // the set that plays and shows, bringing CAPTURED up to date first; ACCEPT BUILD writes the
 // filled BUILD patterns into ORIGINAL as one sets step.
 // Every function here runs with the hub's lock held.
-#include "app/base/Tavrin.h"
-#include "app/edit/Edit.h"
+#include "app/sets/Sets.h"
 
 #include <cmath>
 
 #include "app/base/Tavrin.h"
-#include "app/sets/Sets.h"
+#include "app/edit/Edit.h"
 #include "app/transport/Transport.h"
 
 namespace tv8::app {

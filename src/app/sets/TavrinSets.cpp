@@ -1,5 +1,5 @@
-// Sets of a slot: which set plays and which is shown, copies into BUILD, swaps, the REC
-// gate and sets undo steps.
+// Sets of a slot: which set plays and which is shown, copies into BUILD and between the set
+// rows, swaps, the REC gate and sets undo steps.
 // Every function here runs with the hub's lock held.
 #include "app/sets/Sets.h"
 
@@ -7,7 +7,9 @@
 #include <utility>
 
 #include "app/base/Tavrin.h"
+#include "app/edit/Edit.h"
 #include "app/input/Input.h"
+#include "model/NotePitch.h"
 #include "model/SeqCore.h"
 
 namespace tv8::app {
@@ -23,6 +25,12 @@ bool isSetNumber(double n)
 std::size_t indexOf(double n)
 {
     return static_cast<std::size_t>(n) - 1;
+}
+
+// ORIGINAL unless the name is one of the two other rows.
+std::string rowName(const std::string& set)
+{
+    return set == "cap" || set == "build" ? set : "orig";
 }
 
 model::PatternRow cloneRow(const model::PatternRow& row,
@@ -207,6 +215,45 @@ void Sets::dropToBuild(const std::string& name, double from, double to)
         return;
     sets.build[indexOf(to)] = tv8CopyForBuild(*row[indexOf(from)], static_cast<int>(to) - 1);
     hub.renderAll();
+}
+
+// ------ Copies between the set rows of the selected slot
+
+void Sets::copyPatternBetween(const std::string& fromSet, int from, const std::string& toSet, int to)
+{
+    const std::string fromRow = rowName(fromSet);
+    const std::string toRow = rowName(toSet);
+    if (from < 1 || from > 16 || to < 1 || to > 16 || (fromRow == toRow && from == to))
+        return;
+    TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
+    if (fromRow != "orig" || toRow != "orig")
+        tv8Sets(slot);
+    const model::PatternRow& sourceRow = hub.tv8SetArr(slot, fromRow);
+    model::Pattern* source = isPatternNumber(sourceRow, from) ? sourceRow[indexOf(from)].get() : nullptr;
+    if (!tv8Filled(source))
+        return;
+
+    model::PatternRow& dest = hub.tv8SetArr(slot, toRow);
+    if (dest.size() < 16)
+        return;
+    auto& entry = dest[indexOf(to)];
+    if (toRow == "build") {
+        entry = tv8CopyForBuild(*source, to - 1);
+        hub.renderAll();
+        return;
+    }
+    if (!entry)
+        entry = model::makeDefaultSequence(to - 1);
+    // Through a clip, so that the copy is one lens undo step of the pattern it lands on.
+    hub.edit().pasteClipInto(hub.edit().clipOf(*source), *entry);
+    if (toRow == "cap")
+        hub.doItHeard();
+    hub.renderAll();
+}
+
+void Sets::copyPatternInSet(const std::string& set, int from, int to)
+{
+    copyPatternBetween(set, from, set, to);
 }
 
 // ------ REC gate

@@ -8,10 +8,10 @@
 #include <cmath>
 #include <map>
 
-#include "app/base/NumberText.h"
-#include "app/base/Tavrin.h"
 #include "app/base/Knob.h"
 #include "app/base/Knobs.h"
+#include "app/base/NumberText.h"
+#include "app/base/Tavrin.h"
 #include "sounds/SlotSound.h"
 #include "sounds/VoiceMapping.h"
 

@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "app/base/NumberText.h"
-#include "app/base/Tavrin.h"
 #include "app/base/Knob.h"
 #include "app/base/Knobs.h"
+#include "app/base/NumberText.h"
+#include "app/base/Tavrin.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {

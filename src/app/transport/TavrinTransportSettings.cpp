@@ -6,9 +6,9 @@
 
 #include <cmath>
 
-#include "app/base/Tavrin.h"
 #include "app/base/Knob.h"
 #include "app/base/Knobs.h"
+#include "app/base/Tavrin.h"
 #include "model/Json.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"

@@ -1,6 +1,7 @@
-// TWIST IT on a pattern: the pattern's variation state, the harmonic context of the other
-// slots, the run that writes a pending result into the pattern, settling and resyncing, the
-// undo step of KEEP and RESET, and the fresh marks that light up what a step changed.
+// TWIST IT on a pattern: the pattern's variation state, the song corpus, the run that writes
+// a pending result into the pattern, settling and resyncing, the undo step of KEEP and RESET,
+// and the fresh marks that light up what a step changed. The harmonic context of the other
+// slots is the editors' (Edit::chContextOf).
 // Every function here runs with the hub's lock held.
 #include "app/twist/Twist.h"
 
@@ -12,11 +13,11 @@
 #include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/sets/Sets.h"
-#include "model/NotePitch.h"
-#include "chaos/TwistRun.h"
 #include "chaos/Key.h"
+#include "chaos/TwistRun.h"
 #include "model/Json.h"
 #include "model/LensUndo.h"
+#include "model/NotePitch.h"
 
 namespace tv8::app {
 
@@ -27,20 +28,6 @@ constexpr double kFreshMs = 700;
 std::string freshKey(const model::Note& n)
 {
     return json::jsNumber(n.s) + ":" + json::jsNumber(n.p);
-}
-
-double slotWeight(const std::string& role)
-{
-    if (role == "PAD" || role == "CHORDS")
-        return 1.5;
-    if (role == "BASS")
-        return 1.2;
-    return 1.0;
-}
-
-const model::Pattern* patternAt(const model::PatternRow& row, int k)
-{
-    return k >= 0 && static_cast<std::size_t>(k) < row.size() ? row[static_cast<std::size_t>(k)].get() : nullptr;
 }
 
 } // namespace
@@ -121,51 +108,7 @@ void Twist::chPushUndo(model::Pattern& pattern, model::ChaosState& state)
         lens.orig = lens.undo.back();
 }
 
-// ------ Context and corpus
-
-chaos::Context Twist::chContextOf(int i, int k, const model::Pattern& pattern)
-{
-    chaos::Context ctx;
-    if (i < 0 || i > 3 || k < 0 || k > 15)
-        return ctx;
-    ctx.keyPcs = hub.edit().keyPcsOf(pattern);
-    const TavrinSlot& own = hub.slots[static_cast<std::size_t>(i)];
-    ctx.role = own.name;
-    const double offset = pattern.part.noteOffset;
-    for (int j = 0; j < 4; ++j) {
-        const TavrinSlot& other = hub.slots[static_cast<std::size_t>(j)];
-        if (j == i || other.off)
-            continue;
-        const model::Pattern* q = patternAt(other.song, k);
-        if (!q)
-            continue;
-        const double w = slotWeight(other.name);
-        const bool bass = other.name == "BASS";
-        for (const auto& n : q->part.notes)
-            if (n)
-                ctx.tones.push_back(chaos::Context::Tone{n->s, n->l, soundPitch(*q, n->p) - offset, w, bass});
-    }
-    // The drum lanes live in slot 1's ORIGINAL list, also while a generator preview plays.
-    if (const model::Pattern* d = patternAt(hub.slots[0].song, k); d && d->drums[0])
-        for (int s = 0; s < 16; ++s)
-            if (d->drums[0]->pattern[static_cast<std::size_t>(s)])
-                ctx.kicks.push_back(s);
-    if (ctx.keyPcs.empty()) {
-        const model::Pattern* mine = patternAt(own.song, k);
-        std::vector<chaos::ChNote> notes = mine ? chNotesOf(mine->part.notes) : std::vector<chaos::ChNote>{};
-        if (notes.empty())
-            notes = chNotesOf(pattern.part.notes);
-        const chaos::Key a = chaos::chKeyCtx(notes, ctx);
-        const chaos::Key b = chaos::chKeyCtx(notes, chaos::Context{});
-        if (a.score > 0) {
-            ctx.keyPcs = a.pcs;
-            ctx.keyGuessed = true;
-        }
-        if (b.score > 0)
-            ctx.ownPcs = b.pcs;
-    }
-    return ctx;
-}
+// ------ Corpus
 
 std::vector<std::vector<double>> Twist::chCorpus()
 {
@@ -180,7 +123,7 @@ void Twist::chApply(model::Pattern& pattern)
     const std::vector<std::shared_ptr<model::Note>> before = pattern.part.notes;
     const double v = std::trunc(hub.rollViewNum());
     const int index = std::isfinite(v) && v >= 1 && v <= 16 ? static_cast<int>(v) - 1 : -1;
-    chaos::Options options = chOptionsOf(s.set, s.seed, chCorpus(), chContextOf(hub.activeSlot, index, pattern));
+    chaos::Options options = chOptionsOf(s.set, s.seed, chCorpus(), hub.edit().chContextOf(hub.activeSlot, index, pattern));
     ChRun run = chRunWindowed(s.committed, pattern, std::move(options));
     const chaos::Result& r = run.result;
 

@@ -8,11 +8,8 @@
 
 #include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
-#include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
 #include "chaos/TwistRun.h"
-#include "chaos/ChRand.h"
-#include "chaos/Surprise.h"
 #include "model/LensUndo.h"
 #include "model/PatternJson.h"
 #include "model/ScriptNumber.h"
@@ -31,24 +28,7 @@ std::shared_ptr<model::Pattern> twistTarget(Tavrin& hub)
     return hub.sets().tv8Filled(p.get()) ? p : nullptr;
 }
 
-int groupOf(const std::string& name)
-{
-    return name == "rhythm" ? 0 : name == "melody" ? 1 : 2;
-}
-
 } // namespace
-
-// A whole number 1..9999 that differs from `current`; drawn until it does, within a bound so
-// that a source stuck on one value cannot hang the hub.
-double twistNewSeed(const std::function<double()>& random, double current)
-{
-    double seed = current;
-    for (int i = 0; i < 10000 && seed == current; ++i)
-        seed = std::floor(random() * 9999) + 1;
-    if (seed == current)
-        seed = current == 1 ? 2 : 1;
-    return seed;
-}
 
 // ------ The panel and CAPTURED
 
@@ -79,30 +59,12 @@ void Twist::doItToggle()
 
 // ------ The controls
 
-void Twist::chSurprisePick(model::ChaosSet& set, const std::vector<model::Note>& notes, const model::Pattern& p,
-                           double seed)
-{
-    chaos::Keep keep;
-    keep.pitch = set.keep[0];
-    keep.contour = set.keep[1];
-    keep.range = set.keep[2];
-    keep.ends = set.keep[3];
-    const std::vector<std::string> order =
-        chaos::chaosSurpriseOrder(chWindowNotes(notes, p), playWindowOf(p).n, keep, seed, 0);
-    set.groups = {false, false, false};
-    if (!order.empty())
-        set.groups[static_cast<std::size_t>(groupOf(order[0]))] = true;
-    if (order.size() >= 2 && chaos::chRand(chaos::chSeedOf(seed, 94, 2))() < 0.3)
-        set.groups[static_cast<std::size_t>(groupOf(order[1]))] = true;
-    set.algo = {"auto", "auto", "auto"};
-}
-
 void Twist::chaosSurprise()
 {
     const std::shared_ptr<model::Pattern> p = twistTarget(hub);
     chChange([this, p](model::ChaosState& s) {
         s.seed = twistNewSeed(hub.random, s.seed);
-        chSurprisePick(s.set, s.committed, *p, s.seed);
+        hub.sets().chSurprisePick(s.set, s.committed, *p, s.seed);
         if (s.set.amount == 0 || std::isnan(s.set.amount))
             s.set.amount = 50;
     });
@@ -213,7 +175,7 @@ void Twist::chaosResetClick()
 
 void Twist::chaosUndoClick()
 {
-    hub.lens().twistUndoClick();
+    hub.twistUndoClick();
 }
 
 // ------ Stored variations

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "chaos/Context.h"
 #include "model/Pattern.h"
 
 namespace tv8::app {
@@ -69,8 +68,6 @@ public:
     void chPushUndo(tv8::model::Pattern& pattern, tv8::model::ChaosState& state);
     void chMarkFresh(const std::vector<std::shared_ptr<tv8::model::Note>>& before,
                      const std::vector<std::shared_ptr<tv8::model::Note>>& after);
-    // Empty for a slot outside 0..3 or a pattern index outside 0..15.
-    tv8::chaos::Context chContextOf(int slot, int index, const tv8::model::Pattern& pattern);
     std::vector<std::vector<double>> chCorpus();
     void chaosToggleListen();
 
@@ -80,8 +77,6 @@ public:
     void doItToggle();
     void chaosOpen();
     void chaosSurprise();
-    void chSurprisePick(tv8::model::ChaosSet& set, const std::vector<tv8::model::Note>& notes,
-                        const tv8::model::Pattern& pattern, double seed);
     void chaosAgain();
     void chaosReseed();
     void chaosSetSeed(double x);

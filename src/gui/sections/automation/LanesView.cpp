@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "app/automation/Automation.h"
-#include "app/base/Tavrin.h"
 #include "app/base/Knob.h"
+#include "app/base/Tavrin.h"
 #include "app/transport/Transport.h"
 #include "gui/base/FullDelay.h"
 #include "gui/look/TavrinLight.h"

@@ -6,8 +6,8 @@
 #include <array>
 
 #include "Tv8Panels.h"
-#include "app/cauldron/Cauldron.h"
 #include "app/base/Tavrin.h"
+#include "app/cauldron/Cauldron.h"
 #include "app/lens/Lens.h"
 #include "app/twist/Twist.h"
 #include "gui/look/Palette.h"
@@ -112,7 +112,7 @@ void CauldronView::refresh(app::Tavrin& hub)
         pending = shown && shown->chaos && shown->chaos->live;
     }
     keep.setEnabled(pending || hub.twist().chaosCanKeep());
-    undo.setEnabled(hub.lens().twistCanUndo());
+    undo.setEnabled(hub.twistCanUndo());
     if (changed)
         repaint();
     updateTimer();

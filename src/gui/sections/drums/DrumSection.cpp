@@ -4,13 +4,13 @@
 
 #include <cmath>
 
+#include "app/base/Knob.h"
+#include "app/base/Knobs.h"
 #include "app/base/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/edit/Edit.h"
 #include "app/input/Input.h"
 #include "app/sets/Sets.h"
-#include "app/base/Knob.h"
-#include "app/base/Knobs.h"
 #include "app/transport/Transport.h"
 #include "audio/DrumKit.h"
 #include "gui/base/AudioOutput.h"

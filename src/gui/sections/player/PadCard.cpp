@@ -7,9 +7,9 @@
 #include <mutex>
 
 #include "app/automation/Automation.h"
-#include "app/base/Tavrin.h"
 #include "app/base/Knob.h"
 #include "app/base/Knobs.h"
+#include "app/base/Tavrin.h"
 #include "app/slots/SlotSounds.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"

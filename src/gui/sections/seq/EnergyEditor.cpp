@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "app/base/Tavrin.h"
-#include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "app/transport/Transport.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
@@ -81,8 +81,8 @@ void EnergyEditor::reload()
     std::array<double, 16> e{}, g{};
     double first = 1, last = 16;
     ctx->act([&](app::Tavrin& hub) {
-        e = hub.lens().developEnergy();
-        g = hub.lens().developGroove();
+        e = hub.sets().developEnergy();
+        g = hub.sets().developGroove();
         first = hub.transport().loopLo();
         last = hub.transport().loopHi();
     });
@@ -102,9 +102,9 @@ void EnergyEditor::applyShape(const char* shape)
     const bool groove = showGroove;
     ctx->act([&](app::Tavrin& hub) {
         if (groove)
-            hub.lens().developGrooveShape(shape);
+            hub.sets().developGrooveShape(shape);
         else
-            hub.lens().developEnergyShape(shape);
+            hub.sets().developEnergyShape(shape);
     });
     reload();
 }
@@ -126,9 +126,9 @@ void EnergyEditor::paintAt(juce::Point<int> p)
     const bool groove = showGroove;
     ctx->act([&](app::Tavrin& hub) {
         if (groove)
-            hub.lens().setDevelopGroove(column + 1, value);
+            hub.sets().setDevelopGroove(column + 1, value);
         else
-            hub.lens().setDevelopEnergy(column + 1, value);
+            hub.sets().setDevelopEnergy(column + 1, value);
     });
     reload();
 }

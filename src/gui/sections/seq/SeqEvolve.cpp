@@ -7,6 +7,7 @@
 #include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
+#include "app/sets/Sets.h"
 #include "app/transport/Transport.h"
 #include "gui/look/TavrinLight.h"
 #include "gui/sections/seq/EnergyEditor.h"
@@ -62,8 +63,8 @@ juce::PopupMenu SeqSection::evolveMenuFor(bool pattern, bool drums, bool shaped)
 void SeqSection::evolveMenuResult(int result)
 {
     switch (result) {
-    case 1: ctx.act([](app::Tavrin& hub) { hub.lens().setDevelopPattern(!hub.lens().developPattern()); }); break;
-    case 2: ctx.act([](app::Tavrin& hub) { hub.lens().setDevelopDrums(!hub.lens().developDrums()); }); break;
+    case 1: ctx.act([](app::Tavrin& hub) { hub.sets().setDevelopPattern(!hub.sets().developPattern()); }); break;
+    case 2: ctx.act([](app::Tavrin& hub) { hub.sets().setDevelopDrums(!hub.sets().developDrums()); }); break;
     case 3: openEnergyCurves(); break;
     case 4: ctx.act([](app::Tavrin& hub) { hub.edit().copyPatternToAll(); }); break;
     default: break;
@@ -74,8 +75,8 @@ void SeqSection::showEvolveMenu()
 {
     bool pattern = true, drums = true;
     ctx.act([&](app::Tavrin& hub) {
-        pattern = hub.lens().developPattern();
-        drums = hub.lens().developDrums();
+        pattern = hub.sets().developPattern();
+        drums = hub.sets().developDrums();
     });
     juce::PopupMenu m = evolveMenuFor(pattern, drums, curvesShaped);
     m.setLookAndFeel(lightLook());
@@ -94,12 +95,12 @@ void SeqSection::wireEvolve()
     evolve.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.lens().developRangeClick(); }); };
     reseed.setTooltip("Another development: a new seed for the next EVOLVE press (the same seed + AMOUNT give the "
                       "same steps)");
-    reseed.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.lens().developReseed(); }); };
+    reseed.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.sets().developReseed(); }); };
     evolveAmount.setTooltip("AMOUNT: how much each step of EVOLVE changes the one before (at the next press)");
     evolveAmount.onValueChange = [this] {
         const double v = evolveAmount.getValue();
         setText(evolveAmountLabel, percentText(v));
-        ctx.act([v](app::Tavrin& hub) { hub.lens().setDevelopAmount(v); });
+        ctx.act([v](app::Tavrin& hub) { hub.sets().setDevelopAmount(v); });
     };
     evolveMenu.setTooltip("EVOLVE: what it develops (PATTERN, DRUMS) and the ENERGY / GROOVE curves");
     evolveMenu.onClick = [this] { showEvolveMenu(); };
@@ -117,10 +118,10 @@ void SeqSection::refreshEvolve(app::Tavrin& hub)
 {
     // The label is written on every refresh, not only when the value moves, so that an
     // amount equal to the slider's first value (5) still shows.
-    if (!sliderHeld(evolveAmount) && std::isfinite(hub.lens().developAmount())) {
-        if (evolveAmount.getValue() != hub.lens().developAmount())
-            evolveAmount.setValue(hub.lens().developAmount(), juce::dontSendNotification);
-        setText(evolveAmountLabel, percentText(std::clamp(hub.lens().developAmount(), 0.0, 100.0)));
+    if (!sliderHeld(evolveAmount) && std::isfinite(hub.sets().developAmount())) {
+        if (evolveAmount.getValue() != hub.sets().developAmount())
+            evolveAmount.setValue(hub.sets().developAmount(), juce::dontSendNotification);
+        setText(evolveAmountLabel, percentText(std::clamp(hub.sets().developAmount(), 0.0, 100.0)));
     }
     setText(tempoLabel, tempo->text);
 
@@ -128,11 +129,11 @@ void SeqSection::refreshEvolve(app::Tavrin& hub)
     const int last = std::min(patternOf(hub.transport().loopHi(), 16), 16);
     bool shaped = false;
     for (int i = first; i < last; ++i)
-        shaped = shaped || hub.lens().developEnergy()[static_cast<std::size_t>(i)] != 50 || hub.lens().developGroove()[static_cast<std::size_t>(i)] != 50;
+        shaped = shaped || hub.sets().developEnergy()[static_cast<std::size_t>(i)] != 50 || hub.sets().developGroove()[static_cast<std::size_t>(i)] != 50;
     curvesShaped = shaped;
     if (curves != nullptr)
-        curves->show(hub.lens().developEnergy(), hub.lens().developGroove(), first, std::max(last, first));
-    setText(evolveSeedLabel, hub.lens().developSeed() >= 1 ? wholeText(hub.lens().developSeed()) : juce::String("-"));
+        curves->show(hub.sets().developEnergy(), hub.sets().developGroove(), first, std::max(last, first));
+    setText(evolveSeedLabel, hub.sets().developSeed() >= 1 ? wholeText(hub.sets().developSeed()) : juce::String("-"));
 }
 
 } // namespace tv8::gui

@@ -106,7 +106,7 @@ void SeqSection::wireTwist()
     reset.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.twist().chaosResetClick(); }); };
     undo.setTooltip("UNDO: the last TWIST IT step back -- whichever tool made it (CHAOS, a preset, the cauldron, "
                     "TRANSFORM, a note drawn, VEL)");
-    undo.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.lens().twistUndoClick(); }); };
+    undo.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.twistUndoClick(); }); };
     density.setTooltip("DENSITY: how many of the notes play");
     density.onValueChange = [this] {
         const double v = density.getValue();
@@ -167,7 +167,7 @@ void SeqSection::refreshTwist(app::Tavrin& hub, bool active)
     }
     for (Btn* b : {&again, &keep, &reset})
         b->setEnabled(active);
-    undo.setEnabled(hub.lens().twistCanUndo());
+    undo.setEnabled(hub.twistCanUndo());
     if (!sliderHeld(density)) {
         const double v = p && p->xf ? p->xf->density : 100;
         if (std::isfinite(v) && density.getValue() != v)

@@ -326,7 +326,7 @@ void SetsGrid::drop(int toRow, int toCol)
         } else if (toRow == 2 && fromRow != 2) {
             hub.sets().dropToBuild(kSetNames[static_cast<std::size_t>(fromRow)], from, to);
         } else {
-            hub.edit().copyPatternBetween(kSetNames[static_cast<std::size_t>(fromRow)], from,
+            hub.sets().copyPatternBetween(kSetNames[static_cast<std::size_t>(fromRow)], from,
                                    kSetNames[static_cast<std::size_t>(toRow)], to);
         }
     });

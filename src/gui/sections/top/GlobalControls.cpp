@@ -2,10 +2,10 @@
 // hub's performance knobs, and the Audio / MIDI dialog they open.
 #include "gui/sections/top/GlobalControls.h"
 
-#include "app/base/Tavrin.h"
-#include "app/slots/Panel.h"
 #include "app/base/Knob.h"
 #include "app/base/Knobs.h"
+#include "app/base/Tavrin.h"
+#include "app/slots/Panel.h"
 #include "gui/look/Palette.h"
 
 namespace tv8::gui {

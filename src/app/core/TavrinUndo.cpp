@@ -1,12 +1,12 @@
 // The one UNDO: drops a pending TWIST IT result, or takes back the newer of the active slot's
 // newest sets step and the shown pattern's newest lens step; and the stamp catch-up after
-// loading, so that loaded lens steps never look newer than the steps made after them.
-// Every function here runs with the hub's lock held.
-#include "app/lens/Lens.h"
+// loading, so that loaded lens steps never look newer than the steps made after them. It is
+// the hub's, above the lens tools, the sets and TWIST IT, since it weighs their steps against
+// each other. Every function here runs with the hub's lock held.
+#include "app/base/Tavrin.h"
 
 #include <cmath>
 
-#include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
@@ -30,9 +30,9 @@ void raiseTo(seq::XfStamp& stamp, const std::optional<double>& t)
 // Which stack a press takes back from: 0 nothing, 1 the pending result, 2 the sets step,
 // 3 the lens step. twistCanUndo asks the same question, so the button is on exactly when a
 // press would take something back.
-int undoChoice(Tavrin& hub, Lens& lens)
+int undoChoice(Tavrin& hub)
 {
-    const bool guard = lens.chaosActive();
+    const bool guard = hub.lens().chaosActive();
     const std::shared_ptr<model::Pattern> p = hub.rollSeqPtr();
     if (guard && p->chaos && p->chaos->live)
         return 1;
@@ -47,58 +47,58 @@ int undoChoice(Tavrin& hub, Lens& lens)
 
 } // namespace
 
-bool Lens::twistCanUndo()
+bool Tavrin::twistCanUndo()
 {
-    return undoChoice(hub, *this) != 0;
+    return undoChoice(*this) != 0;
 }
 
-void Lens::twistUndoClick()
+void Tavrin::twistUndoClick()
 {
-    TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
-    const std::shared_ptr<model::Pattern> p = hub.rollSeqPtr();
-    switch (undoChoice(hub, *this)) {
+    TavrinSlot& slot = slots[static_cast<std::size_t>(activeSlot)];
+    const std::shared_ptr<model::Pattern> p = rollSeqPtr();
+    switch (undoChoice(*this)) {
     case 1:
-        hub.twist().chSettle(*p, *p->chaos, p->chaos->committed);
-        hub.hooks.roll();
+        twist().chSettle(*p, *p->chaos, p->chaos->committed);
+        hooks.roll();
         return;
     case 2:
-        if (!hub.sets().tv8SetsUndo(slot))
+        if (!sets().tv8SetsUndo(slot))
             return;
-        hub.viewSong = &hub.tv8ViewSong(slot);
-        hub.edit().setRollNote(nullptr);
-        hub.renderAll();
+        viewSong = &tv8ViewSong(slot);
+        edit().setRollNote(nullptr);
+        renderAll();
         return;
     case 3:
         if (!seq::xfUndo(*p))
             return;
-        hub.twist().chResync(*p);
-        hub.doItHeard();
-        hub.edit().setRollNote(nullptr);
-        hub.hooks.roll();
+        twist().chResync(*p);
+        doItHeard();
+        edit().setRollNote(nullptr);
+        hooks.roll();
         return;
     default:
         return;
     }
 }
 
-void Lens::xfUndoClick()
+void Tavrin::xfUndoClick()
 {
     twistUndoClick();
 }
 
-void Lens::tv8StampCatchUp()
+void Tavrin::tv8StampCatchUp()
 {
     const auto row = [this](const model::PatternRow& patterns) {
         for (const auto& p : patterns) {
             if (!p || !p->xf)
                 continue;
             for (const auto& step : p->xf->undo)
-                raiseTo(hub.xfStamp, step.t);
+                raiseTo(xfStamp, step.t);
             if (p->xf->orig)
-                raiseTo(hub.xfStamp, p->xf->orig->t);
+                raiseTo(xfStamp, p->xf->orig->t);
         }
     };
-    for (const TavrinSlot& slot : hub.slots) {
+    for (const TavrinSlot& slot : slots) {
         row(slot.song);
         if (slot.sets) {
             row(slot.sets->captured);
