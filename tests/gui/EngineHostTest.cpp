@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include <dlfcn.h>
 #include <pthread.h>
 #include <sched.h>
 
@@ -20,6 +21,21 @@
 #include "gui/ShellTestUtil.h"
 #include "gui/shell/EngineHost.h"
 #include "synths/SlotSynth.h"
+
+// Mutex locks the calling thread takes while it counts (-1: not counting). Interposed here,
+// so that the standard library's locks (its atomic shared_ptr access takes one) count too.
+namespace {
+thread_local int mutexLocks = -1;
+}
+
+extern "C" int pthread_mutex_lock(pthread_mutex_t* m)
+{
+    using Lock = int (*)(pthread_mutex_t*);
+    static const Lock real = reinterpret_cast<Lock>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
+    if (mutexLocks >= 0)
+        ++mutexLocks;
+    return real(m);
+}
 
 using tv8::gui::EngineHost;
 using tv8::mix::AudioEngine;
@@ -213,6 +229,30 @@ TEST(EngineHost, ANewRateMakesAnEngineThatReachesTheRuntimeOnTheMessageThread)
         EXPECT_EQ(runtime.bridge()->synths[static_cast<size_t>(s)]->sampleRate, 44100.0) << s;
     }
     host.audioDeviceStopped();
+}
+
+// The device thread never waits on a lock: its callbacks, before and after a restart that makes
+// a new engine, take no mutex.
+TEST(EngineHost, CallbacksTakeNoMutex)
+{
+    EngineHost host;
+    FakeDevice device(48000.0, 64);
+    std::vector<float> left(64), right(64);
+    float* outputs[2] = {left.data(), right.data()};
+    const juce::AudioIODeviceCallbackContext context{};
+    for (const double rate : {48000.0, 44100.0}) {
+        FakeDevice started(rate, 64);
+        host.audioDeviceAboutToStart(&started);
+        script(*host.currentEngine());
+        mutexLocks = 0;
+        for (int i = 0; i < 50; ++i)
+            host.audioDeviceIOCallbackWithContext(nullptr, 0, outputs, 2, 64, context);
+        const int locks = mutexLocks;
+        mutexLocks = -1;
+        EXPECT_EQ(locks, 0) << rate;
+        EXPECT_GT(absMax(left), 0.0f) << rate;
+        host.audioDeviceStopped();
+    }
 }
 
 TEST(EngineHost, TheMidiFilterDropsClockSensingAndLongMessages)

@@ -56,6 +56,7 @@ bool EngineHost::enterChainThread(mix::ChainThreads& owner)
 EngineHost::EngineHost()
     : engine(std::make_shared<mix::AudioEngine>(48000.0, 120.0)), scratch(4096, 0.0f)
 {
+    live.store(engine.get(), std::memory_order_release);
     processorCount = [] { return juce::SystemStats::getNumCpus(); };
     // A cap for measuring the program with fewer chain threads (tools/measure_cpu.sh).
     if (const char* cap = std::getenv("TV8_CHAIN_THREADS"); cap != nullptr && *cap != '\0')
@@ -87,8 +88,7 @@ void EngineHost::audioDeviceIOCallbackWithContext(const float* const*, int, floa
                                                   const juce::AudioIODeviceCallbackContext&)
 {
     const auto start = std::chrono::steady_clock::now();
-    // The local copy keeps a swapped-out engine alive until this callback ends.
-    const std::shared_ptr<mix::AudioEngine> e = std::atomic_load(&engine);
+    mix::AudioEngine* const e = live.load(std::memory_order_acquire);
     if (n <= 0)
         return;
     if (probeDeviceThread.load(std::memory_order_relaxed)) {
@@ -156,6 +156,9 @@ void EngineHost::audioDeviceAboutToStart(juce::AudioIODevice* device)
     // Written as "not equal" so that a rate that is not a number also makes a new engine.
     if (!current || !(current->graph.sampleRate() == rate)) {
         auto fresh = std::make_shared<mix::AudioEngine>(rate, 120.0);
+        // No callback of this device runs before this returns, so none still renders the old
+        // engine: it goes here, or after the hand-over below if the runtime holds it.
+        live.store(fresh.get(), std::memory_order_release);
         std::atomic_store(&engine, fresh);
         std::weak_ptr<int> life = alive;
         juce::MessageManager::callAsync([this, life, fresh] {

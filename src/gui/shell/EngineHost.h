@@ -2,8 +2,7 @@
 // The audio and MIDI device host: renders the current engine in quanta of 128 frames
 // whatever buffer size the device asks for, keeps the load statistics the meters and the
 // timing monitor read, runs the chain threads, and filters incoming MIDI before handing it
-// on. It takes no lock of the model: everything it shares with other threads is an atomic
-// or the atomically swapped engine pointer.
+// on. Its callback takes no lock: everything it shares with other threads is an atomic.
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <array>
@@ -84,8 +83,12 @@ private:
     // middle of a job would make the device thread wait for it.
     bool enterChainThread(mix::ChainThreads& owner);
 
-    // Loaded and replaced only with std::atomic_load and std::atomic_store.
+    // The engine, replaced only by a device start, before that device's first callback, and
+    // read by the message and monitor threads with std::atomic_load and std::atomic_store
+    // (which take a lock). The callback reads `live`, a plain atomic pointer: it takes no lock
+    // and never holds the last reference, so an engine is never freed on the audio thread.
     std::shared_ptr<mix::AudioEngine> engine;
+    std::atomic<mix::AudioEngine*> live{nullptr};
     std::array<float, kQuantum> quantumLeft{};
     std::array<float, kQuantum> quantumRight{};
     int quantumPos = kQuantum; // audio thread; kQuantum means the quantum is used up
