@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 #include "app/automation/Automation.h"
 #include "app/base/Knob.h"

@@ -3,7 +3,6 @@
 #include "gui/sections/top/ClearMenu.h"
 #include "app/files/Files.h"
 
-#include <mutex>
 
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"

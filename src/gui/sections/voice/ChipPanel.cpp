@@ -3,7 +3,6 @@
 #include "gui/sections/voice/ChipPanel.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "app/base/Tavrin.h"
 #include "app/drums/Drums.h"

@@ -3,7 +3,6 @@
 #include "gui/sections/voice/VoicePanel.h"
 
 #include <cmath>
-#include <mutex>
 
 #include "app/base/Tavrin.h"
 #include "app/slots/SlotSounds.h"
