@@ -15,8 +15,8 @@
 #include <mutex>
 #include <new>
 
+#include "app/base/Bake.h"
 #include "app/core/OfflineHarness.h"
-#include "app/edit/Edit.h"
 #include "app/sets/Sets.h"
 #include "model/LensUndo.h"
 
@@ -139,10 +139,10 @@ void bake(benchmark::State& state)
         p.direction = 2;
     else
         p.xf.reset();
-    tv8::app::Edit::BakeRun run;
+    tv8::app::BakeRun run;
     std::size_t notes = 0;
     for (auto _ : state) {
-        auto out = h.hub->edit().tv8Bake(p, 0, &run);
+        auto out = tv8::app::tv8Bake(p, 0, &run);
         notes = out->part.notes.size();
         benchmark::DoNotOptimize(out);
     }

@@ -9,17 +9,18 @@
 #include <mutex>
 #include <vector>
 
+#include "app/base/Bake.h"
 #include "app/core/OfflineHarness.h"
-#include "app/edit/Edit.h"
 #include "app/transport/Transport.h"
 #include "model/LensUndo.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
 #include "model/SeqCore.h"
 
+using tv8::app::BakeRun;
 using tv8::app::OfflineHarness;
-using tv8::app::Edit;
 using tv8::app::Tavrin;
+using tv8::app::tv8Bake;
 using tv8::model::Note;
 
 namespace {
@@ -84,10 +85,10 @@ TEST(BakePlayed, FourPassesPlayedAreFourBakesInOneRun)
     std::erase_if(played, [&](const Heard& x) { return x.time >= passStart[kPasses] - 1e-9; });
 
     const tv8::model::Pattern& p = *hub.slots[1].song[0];
-    Edit::BakeRun run;
+    BakeRun run;
     std::vector<Heard> baked;
     for (int pass = 0; pass < kPasses; ++pass) {
-        const auto bake = hub.edit().tv8Bake(p, 0, &run);
+        const auto bake = tv8Bake(p, 0, &run);
         for (const auto& n : bake->part.notes)
             baked.push_back({static_cast<int>(tv8::app::soundPitch(p, n->p)), tv8::model::jsRound(n->v * 127),
                              passStart[static_cast<std::size_t>(pass)] + n->s * step});

@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "TavrinTestUtil.h"
-#include "app/edit/Edit.h"
+#include "app/base/Bake.h"
 
 namespace {
 
+using tv8::app::tv8Bake;
+using tv8::app::tv8NoOverlap;
 using tv8::model::Note;
 
 std::vector<std::string> lines(const std::string& name)
@@ -63,8 +64,6 @@ std::string text(const std::vector<Note>& notes)
 
 TEST(BakeReference, PieceStartsAndLengthsRoundAsMathRoundDoes)
 {
-    tv8test::HubRig rig;
-    auto& hub = rig.make();
     int lineNo = 0;
     for (const std::string& line : lines("pieces.txt")) {
         ++lineNo;
@@ -75,7 +74,7 @@ TEST(BakeReference, PieceStartsAndLengthsRoundAsMathRoundDoes)
         tv8::model::Pattern src;
         src.part.usesNotes = true;
         src.part.notes.push_back(std::make_shared<Note>(Note{in[0], in[1], 60, 0.8, in[2], false, false}));
-        const auto out = hub.edit().tv8Bake(src, 0);
+        const auto out = tv8Bake(src, 0);
         std::vector<double> got;
         for (const auto& n : out->part.notes) {
             got.push_back(n->s);
@@ -87,15 +86,13 @@ TEST(BakeReference, PieceStartsAndLengthsRoundAsMathRoundDoes)
 
 TEST(BakeReference, TheOverlapCleanerKeepsNodesStableOrder)
 {
-    tv8test::HubRig rig;
-    auto& hub = rig.make();
     int lineNo = 0;
     for (const std::string& line : lines("nooverlap.txt")) {
         ++lineNo;
         const auto tab = line.find('\t');
         std::vector<Note> notes = notesOf(numbers(line.substr(0, tab)));
         const std::vector<Note> want = notesOf(numbers(line.substr(tab + 1)));
-        hub.edit().tv8NoOverlap(notes);
+        tv8NoOverlap(notes);
         EXPECT_EQ(text(notes), text(want)) << "line " << lineNo;
     }
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "TavrinTestUtil.h"
+#include "app/base/Bake.h"
 #include "app/edit/Edit.h"
 #include "app/sets/Sets.h"
 #include "model/LensUndo.h"
@@ -13,6 +14,10 @@
 
 namespace {
 
+using tv8::app::tv8Bake;
+using tv8::app::tv8BakeDiv;
+using tv8::app::tv8BakeXf;
+using tv8::app::tv8NoOverlap;
 using tv8::model::Note;
 using tv8::model::Pattern;
 
@@ -31,14 +36,12 @@ std::vector<double> starts(const Pattern& p)
 
 TEST(TavrinBake, ForwardPassInStepOrder)
 {
-    tv8test::HubRig rig;
-    auto& hub = rig.make();
     Pattern src;
     src.length = 8;
     src.part.usesNotes = true;
     for (double s : {7.5, 0.0, 3.25, 9.0})
         src.part.notes.push_back(note(s, 1, 60 + s));
-    const auto out = hub.edit().tv8Bake(src, 4);
+    const auto out = tv8Bake(src, 4);
     EXPECT_EQ(out->length, 8);
     EXPECT_EQ(out->start, 1);
     EXPECT_EQ(out->direction, 3);
@@ -49,12 +52,10 @@ TEST(TavrinBake, ForwardPassInStepOrder)
 
 TEST(TavrinBake, RatchetPieces)
 {
-    tv8test::HubRig rig;
-    auto& hub = rig.make();
     Pattern src;
     src.part.usesNotes = true;
     src.part.notes.push_back(note(2, 1, 60, 3));
-    const auto out = hub.edit().tv8Bake(src, 0);
+    const auto out = tv8Bake(src, 0);
     ASSERT_EQ(out->part.notes.size(), 3u);
     const double s[] = {2, 2.333, 2.667};
     const double l[] = {0.283, 0.283, 0.333};
@@ -66,14 +67,12 @@ TEST(TavrinBake, RatchetPieces)
     // A ratchet count from a damaged file is bounded as the player bounds it.
     for (double r : {1e300, double(INFINITY), double(NAN)}) {
         src.part.notes[0]->r = r;
-        EXPECT_LE(hub.edit().tv8Bake(src, 0)->part.notes.size(), 64u) << r;
+        EXPECT_LE(tv8Bake(src, 0)->part.notes.size(), 64u) << r;
     }
 }
 
 TEST(TavrinBake, ProbJudgesWithTheRunsCounts)
 {
-    tv8test::HubRig rig;
-    auto& hub = rig.make();
     Pattern src;
     src.part.usesNotes = true;
     src.part.notes.push_back(note(0, 1, 60));
@@ -83,18 +82,16 @@ TEST(TavrinBake, ProbJudgesWithTheRunsCounts)
     for (double h = 1000; h < 1004; ++h)
         expect.push_back(50 > 100 * tv8::seq::xfHash(9, 0, 60, h));
     for (int twice = 0; twice < 2; ++twice) {
-        tv8::app::Edit::BakeRun run;
+        tv8::app::BakeRun run;
         std::vector<bool> got;
         for (int pass = 0; pass < 4; ++pass)
-            got.push_back(!hub.edit().tv8Bake(src, 0, &run)->part.notes.empty());
+            got.push_back(!tv8Bake(src, 0, &run)->part.notes.empty());
         EXPECT_EQ(got, expect);
     }
 }
 
 TEST(TavrinBake, RandomDirectionGoesOnWithinARun)
 {
-    tv8test::HubRig rig;
-    auto& hub = rig.make();
     Pattern src;
     src.direction = 2; // random
     src.part.usesNotes = true;
@@ -106,34 +103,32 @@ TEST(TavrinBake, RandomDirectionGoesOnWithinARun)
             out.push_back(n->p);
         return out;
     };
-    tv8::app::Edit::BakeRun run;
-    const auto first = pitches(*hub.edit().tv8Bake(src, 0, &run));
-    const auto second = pitches(*hub.edit().tv8Bake(src, 0, &run));
+    tv8::app::BakeRun run;
+    const auto first = pitches(*tv8Bake(src, 0, &run));
+    const auto second = pitches(*tv8Bake(src, 0, &run));
     EXPECT_NE(first, second);
-    EXPECT_EQ(pitches(*hub.edit().tv8Bake(src, 0)), first);
+    EXPECT_EQ(pitches(*tv8Bake(src, 0)), first);
 
     src.direction = 3;
     src.length = 0; // never completes a pass
-    EXPECT_EQ(hub.edit().tv8Bake(src, 0)->length, 64);
+    EXPECT_EQ(tv8Bake(src, 0)->length, 64);
 }
 
 TEST(TavrinBake, NoOverlap)
 {
-    tv8test::HubRig rig;
-    auto& hub = rig.make();
     std::vector<Note> merge{{0, 2, 60, 0.5, 0}, {0, 1, 60, 0.9, 0}};
-    hub.edit().tv8NoOverlap(merge);
+    tv8NoOverlap(merge);
     ASSERT_EQ(merge.size(), 1u);
     EXPECT_EQ(merge[0].l, 2);
     EXPECT_EQ(merge[0].v, 0.9);
 
     std::vector<Note> cut{{2, 1, 60, 0.5, 0}, {0, 4, 60, 0.5, 0}};
-    hub.edit().tv8NoOverlap(cut);
+    tv8NoOverlap(cut);
     ASSERT_EQ(cut.size(), 2u);
     EXPECT_EQ(cut[1].l, 2);
 
     std::vector<Note> held{{0, 4, 60, 0.5, 0, true}, {0, 1, 60, 0.9, 0}, {2, 1, 60, 0.9, 0}};
-    hub.edit().tv8NoOverlap(held);
+    tv8NoOverlap(held);
     EXPECT_EQ(held.size(), 3u);
     EXPECT_EQ(held[0].l, 4);
 
@@ -142,7 +137,7 @@ TEST(TavrinBake, NoOverlap)
     auto rec = note(0, 1, 60);
     rec->rec = true;
     src.part.notes.push_back(rec);
-    EXPECT_TRUE(hub.edit().tv8Bake(src, 0)->part.notes.empty());
+    EXPECT_TRUE(tv8Bake(src, 0)->part.notes.empty());
 }
 
 TEST(TavrinBake, DivAllReportsEachChangedPattern)
@@ -159,11 +154,11 @@ TEST(TavrinBake, DivAllReportsEachChangedPattern)
     EXPECT_EQ(p.part.notes.size(), 2u);
     EXPECT_EQ(p.xf->div, 0);
     EXPECT_EQ(p.xf->density, 50) << "DIV only";
-    EXPECT_FALSE(hub.edit().tv8BakeDiv(p));
+    EXPECT_FALSE(tv8BakeDiv(p));
 
-    EXPECT_TRUE(hub.edit().tv8BakeXf(p));
+    EXPECT_TRUE(tv8BakeXf(p));
     EXPECT_EQ(p.xf->density, 100);
-    EXPECT_FALSE(hub.edit().tv8BakeXf(p));
+    EXPECT_FALSE(tv8BakeXf(p));
 }
 
 } // namespace

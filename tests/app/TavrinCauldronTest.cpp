@@ -9,8 +9,8 @@
 
 #include "TwistTestUtil.h"
 #include "app/GoldenFile.h"
+#include "app/base/Bake.h"
 #include "app/cauldron/Cauldron.h"
-#include "app/edit/Edit.h"
 #include "app/twist/Twist.h"
 #include "chaos/CauldronSteps.h"
 #include "chaos/ChRand.h"
@@ -22,6 +22,7 @@ using tv8::app::Cauldron;
 using tv8::app::CauldronKitchen;
 using tv8::app::CauldronOut;
 using tv8::app::PlayWindow;
+using tv8::app::tv8NoOverlap;
 using tv8::model::Note;
 using tv8::model::Pattern;
 using tv8test::TwistRig;
@@ -190,10 +191,10 @@ TEST(TavrinCauldron, ChiliCutsThenPushesAndReportsWithLetterCodes)
     EXPECT_EQ(cut.notes[0], note(0, 60, 0.425));
     EXPECT_EQ(cut.notes[1], note(0.5, 60, 0.5));
     const auto corpus = tv8::app::chCorpusOf(hub.slots[0].song);
-    const auto ctx = hub.edit().chContextOf(0, 0, p);
+    const auto ctx = hub.chContextOf(0, 0, p);
     const CauldronKitchen kitchen{&p, tv8::app::playWindowOf(p), &corpus, &ctx};
     auto want = tv8::app::cauldronStep("r:push", 60, 60, tv8::chaos::chSeedOf(1, 2, 27197), 0, {}, cut.notes, kitchen).notes;
-    hub.edit().tv8NoOverlap(want);
+    tv8NoOverlap(want);
     ASSERT_FALSE(tv8::app::chSame(want, cut.notes)) << "the fixture must let push act";
     EXPECT_EQ(rig.shownNotes(), tv8::app::cleanNotes(want));
 }

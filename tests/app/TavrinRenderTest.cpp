@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/base/Bake.h"
 #include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
 #include "app/sets/RenderSig.h"
@@ -22,6 +23,7 @@
 #include "model/LensUndo.h"
 #include "model/PatternJson.h"
 
+using tv8::app::tv8Bake;
 using tv8::model::Note;
 using tv8::model::Pattern;
 using tv8::seq::Segment;
@@ -82,7 +84,7 @@ struct Rig : tv8test::HubRig {
     tv8::app::Tavrin& hub;
     tv8::app::TavrinSlot& slot;
     Rig() : hub(make()), slot(hub.slots[0]) { fillOriginal(slot); }
-    std::string plain(int p) { return jsonOf(*hub.edit().tv8Bake(*slot.song[static_cast<std::size_t>(p)], p)); }
+    std::string plain(int p) { return jsonOf(*tv8Bake(*slot.song[static_cast<std::size_t>(p)], p)); }
 };
 
 } // namespace
@@ -154,11 +156,11 @@ TEST(TavrinRender, SegmentLayoutsGiveEachPositionItsBake)
         if (c.sets)
             rig.hub.sets().tv8Sets(rig.slot).segments = c.segments;
         const auto got = jsonsOf(rig.hub.sets().tv8RenderRecipe(rig.slot));
-        tv8::app::Edit::BakeRun run;
+        tv8::app::BakeRun run;
         for (int p = 0; p < 16; ++p) {
             std::string want = rig.plain(p);
             if (c.passes[static_cast<std::size_t>(p)] > 0)
-                want = jsonOf(*rig.hub.edit().tv8Bake(*rig.slot.song[static_cast<std::size_t>(c.src - 1)], p, &run));
+                want = jsonOf(*tv8Bake(*rig.slot.song[static_cast<std::size_t>(c.src - 1)], p, &run));
             EXPECT_EQ(got[static_cast<std::size_t>(p)], want) << "position " << p + 1;
         }
     }
@@ -185,9 +187,9 @@ TEST(TavrinRender, RandomPassesUseTheirSeedsAndAWalkStartsFromThePassBeforeItsSh
     std::vector<Note> walked;
     for (int k = 0; k < 3; ++k) {
         const int p = 1 + k;
-        auto baked = rig.hub.edit().tv8Bake(*rig.slot.song[static_cast<std::size_t>(p)], p);
+        auto baked = tv8Bake(*rig.slot.song[static_cast<std::size_t>(p)], p);
         const std::vector<Note> input = k > 0 ? walked : valuesOf(*baked);
-        auto ctx = rig.hub.edit().chContextOf(0, p, *baked);
+        auto ctx = rig.hub.chContextOf(0, p, *baked);
         ASSERT_EQ(ctx.role, "BASS");
         auto run = tv8::app::chRunWindowed(
             input, *baked, tv8::app::chOptionsOf(s.vary->set, tv8::chaos::chSeedOf(77, k + 1, 31325), corpus, ctx));
@@ -219,13 +221,13 @@ TEST(TavrinRender, AShortEnergyListShapesOnlyTheFirstPositions)
     s.vary->energy = {0.9, 0};
     rig.hub.sets().tv8Sets(rig.slot).segments = {s};
     const auto recipe = rig.hub.sets().tv8RenderRecipe(rig.slot);
-    const auto first = rig.hub.edit().tv8Bake(*rig.slot.song[0], 0);
+    const auto first = tv8Bake(*rig.slot.song[0], 0);
     EXPECT_EQ(valuesOf(*recipe[0]),
               tv8::seq::energy::apply(valuesOf(*first), 0.9, "BASS", 16, tv8::chaos::chSeedOf(5, 1, 59366)));
     EXPECT_NE(valuesOf(*recipe[0]), valuesOf(*first));
     for (int p = 1; p < 16; ++p)
         EXPECT_EQ(valuesOf(*recipe[static_cast<std::size_t>(p)]),
-                  valuesOf(*rig.hub.edit().tv8Bake(*rig.slot.song[static_cast<std::size_t>(p)], p)))
+                  valuesOf(*tv8Bake(*rig.slot.song[static_cast<std::size_t>(p)], p)))
             << p;
 }
 
@@ -270,7 +272,7 @@ TEST(TavrinRender, ReplacesOnlyOutOfDatePositionsWithoutWorkAndCarriesTheLens)
     EXPECT_EQ(p2.xf->density, 60);
     ASSERT_TRUE(p2.xf->orig.has_value());
     EXPECT_EQ(p2.xf->orig->notes, tv8::seq::xfCloneNotes(p2.part.notes));
-    EXPECT_EQ(sets.renderSig[1], hub.sets().tv8RenderSig(*hub.edit().tv8Bake(*rig.slot.song[1], 1)))
+    EXPECT_EQ(sets.renderSig[1], hub.sets().tv8RenderSig(*tv8Bake(*rig.slot.song[1], 1)))
         << "the signature is the candidate's before the carry";
     EXPECT_EQ(sets.captured[2], kept3) << "TWIST IT work stays";
     for (int i : {4, 5}) {
@@ -337,7 +339,7 @@ TEST(TavrinRender, RecipeSignaturesRunTheRecipeOnlyWhenWhatItReadsChanged)
     s.vary.emplace();
     sets.segments = {s};
     const auto fresh = hub.sets().tv8RecipeSigs(rig.slot);
-    EXPECT_EQ(fresh[0], hub.sets().tv8RenderSig(*hub.edit().tv8Bake(*rig.slot.song[0], 0)));
+    EXPECT_EQ(fresh[0], hub.sets().tv8RenderSig(*tv8Bake(*rig.slot.song[0], 0)));
 
     // A poisoned cache entry shows whether the recipe ran.
     const auto ran = [&](const std::function<void()>& change) {

@@ -8,7 +8,6 @@
 #include "TavrinTestUtil.h"
 #include "app/base/PatternNotes.h"
 #include "app/base/Tavrin.h"
-#include "app/edit/Edit.h"
 #include "app/sets/Sets.h"
 #include "support/RecordingIo.h"
 

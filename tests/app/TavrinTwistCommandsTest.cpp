@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "TwistTestUtil.h"
-#include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
 #include "app/twist/Twist.h"
@@ -277,7 +276,7 @@ TEST(TavrinTwistCommands, StoredVariations)
     tv8::model::ChaosSet set = stateOf(rig).set;
     const auto expected = tv8::app::chRunWindowed(
         edited, p, tv8::app::chOptionsOf(set, 2, tv8::app::chCorpusOf(hub.slots[0].song),
-                                         hub.edit().chContextOf(0, 0, p)));
+                                         hub.chContextOf(0, 0, p)));
     ASSERT_TRUE(stateOf(rig).live);
     EXPECT_EQ(stateOf(rig).res->identity, expected.result.identity);
 }

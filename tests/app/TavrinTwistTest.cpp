@@ -192,7 +192,7 @@ TEST(TavrinTwist, OtherSlotsAddTonesByTheirExactRoleAndSwitchedOffSlotsAddNone)
         hub.slots[2].off = c.off;
         hub.slots[2].song[4]->part.notes = tv8::app::toPtrs({note(3, 50, 2)});
         hub.slots[1].song[5]->part.notes = tv8::app::toPtrs({note(1, 40)}); // another index: not heard
-        const auto ctx = hub.edit().chContextOf(0, 4, *hub.slots[0].song[4]);
+        const auto ctx = hub.chContextOf(0, 4, *hub.slots[0].song[4]);
         ASSERT_EQ(ctx.tones.size(), c.tones);
         if (c.tones) {
             EXPECT_EQ(ctx.tones[0].w, c.weight);
@@ -229,7 +229,7 @@ TEST(TavrinTwist, ContextPitchesAreWhatTheOtherSlotSoundsLessTheVariedPatternsOf
         other.part.notes = tv8::app::toPtrs({note(0, c.p)});
         Pattern mine;
         mine.part.noteOffset = c.ownOffset;
-        const auto ctx = hub.edit().chContextOf(1, 0, mine);
+        const auto ctx = hub.chContextOf(1, 0, mine);
         ASSERT_EQ(ctx.tones.size(), 1u);
         EXPECT_EQ(ctx.tones[0].p, c.expect) << "scale " << c.scale << " p " << c.p;
     }
@@ -243,13 +243,13 @@ TEST(TavrinTwist, KicksComeFromSlotOnesOriginalDrumsAndBadIndexesGiveAnEmptyCont
     auto& bd = hub.slots[0].song[2]->drums[0].emplace();
     bd.pattern[0] = bd.pattern[6] = bd.pattern[15] = true;
     hub.slots[2].song[2]->part.notes = tv8::app::toPtrs({note(0, 60)});
-    const auto ctx = hub.edit().chContextOf(1, 2, *hub.slots[1].song[2]);
+    const auto ctx = hub.chContextOf(1, 2, *hub.slots[1].song[2]);
     EXPECT_EQ(ctx.kicks, (std::vector<double>{0, 6, 15}));
     EXPECT_EQ(ctx.keyPcs, (std::vector<double>{0, 2, 4, 5, 7, 9, 11}));
     EXPECT_FALSE(ctx.keyGuessed);
 
     for (const auto& [i, k] : std::vector<std::pair<int, int>>{{-1, 2}, {4, 2}, {1, -1}, {1, 16}}) {
-        const auto empty = hub.edit().chContextOf(i, k, *hub.slots[1].song[2]);
+        const auto empty = hub.chContextOf(i, k, *hub.slots[1].song[2]);
         EXPECT_TRUE(empty.tones.empty() && empty.kicks.empty() && empty.keyPcs.empty() && empty.role.empty())
             << i << "," << k;
     }
@@ -270,7 +270,7 @@ TEST(TavrinTwist, SlotsOffKeepsTheKeysPitchClassesOrFallsBackOnThePatternsOwnKey
     off.listen = false;
 
     // No KEY: a key is guessed with the other slots; SLOTS off takes the pattern's own.
-    auto guessed = hub.edit().chContextOf(0, 0, own);
+    auto guessed = hub.chContextOf(0, 0, own);
     ASSERT_TRUE(guessed.keyGuessed);
     ASSERT_FALSE(guessed.ownPcs.empty());
     auto o = tv8::app::chOptionsOf(off, 1, {}, guessed);
@@ -283,7 +283,7 @@ TEST(TavrinTwist, SlotsOffKeepsTheKeysPitchClassesOrFallsBackOnThePatternsOwnKey
 
     // A KEY: its pitch classes stay with SLOTS off.
     hub.edit().setKey(2, 2);
-    auto keyed = hub.edit().chContextOf(0, 0, own);
+    auto keyed = hub.chContextOf(0, 0, own);
     EXPECT_FALSE(keyed.keyGuessed);
     const auto keyPcs = keyed.keyPcs;
     o = tv8::app::chOptionsOf(off, 1, {}, keyed);

@@ -136,7 +136,8 @@ public:
     double selectedStep = 1;
 
     // ------ The editors: steps and notes of a pattern, the pattern fields and the KEY, the
-    // piano roll and VEL strip, baking and the clipboards (src/app/edit/Edit.h)
+    // piano roll and VEL strip, baking DIV into every slot and the clipboards
+    // (src/app/edit/Edit.h; the bakes of one pattern are free functions in app/base/Bake.h)
     Edit& edit() { return *editPart; }
     const Edit& edit() const { return *editPart; }
 
@@ -238,6 +239,11 @@ public:
     bool readOnlyView();
     // The active slot plays its CAPTURED set, so that what a tool just changed there is heard.
     void doItHeard();
+
+    // ------ The harmonic context a pattern is varied against: it reads the slots and the KEY,
+    // and TWIST IT, the FORM render and the cauldron ask it (src/app/core/TavrinContext.cpp)
+    // Empty for a slot outside 0..3 or a pattern index outside 0..15.
+    tv8::chaos::Context chContextOf(int slot, int index, const tv8::model::Pattern& pattern);
 
     // ------ Bank refreshes after a change: the pattern selection kept around the selected
     // pattern, REC closed where the shown pattern cannot be recorded, the views told

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <utility>
 
+#include "app/base/Bake.h"
 #include "app/base/Tavrin.h"
-#include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
 #include "app/twist/Twist.h"
@@ -141,7 +141,7 @@ std::vector<model::Note> Cauldron::cauldronCook(const std::vector<model::Note>& 
         chCorpusOf(hub.slots[static_cast<std::size_t>(hub.activeSlot)].song);
     const double v = std::trunc(hub.rollViewNum());
     const int index = std::isfinite(v) && v >= 1 && v <= 16 ? static_cast<int>(v) - 1 : -1;
-    const chaos::Context ctx = hub.edit().chContextOf(hub.activeSlot, index, pattern);
+    const chaos::Context ctx = hub.chContextOf(hub.activeSlot, index, pattern);
     const CauldronKitchen kitchen{&pattern, playWindowOf(pattern), &corpus, &ctx};
 
     std::vector<model::Note> result = notes;
@@ -217,7 +217,7 @@ void Cauldron::cauldronBrew()
     if (!cauldron.empty()) {
         std::string desc;
         out = cauldronCook(base, *p, desc, &skips, &lines);
-        hub.edit().tv8NoOverlap(out);
+        tv8NoOverlap(out);
         res.desc = std::move(desc);
         const PlayWindow w = playWindowOf(*p);
         const std::vector<chaos::ChNote> a = windowed(base, w);

@@ -1,10 +1,12 @@
 #pragma once
-// The editors: steps and notes of a pattern, the pattern fields and the KEY, the harmonic
-// context of a pattern, the piano roll and VEL strip with SCALE TO GRID, baking what a
-// pattern plays, and the clipboards. Owns the
+// The editors: steps and notes of a pattern, the pattern fields and the KEY, the piano roll
+// and VEL strip with SCALE TO GRID, baking DIV into every slot, and the clipboards. Owns the
 // KEY, the clipboards, the roll's selected note, gestures and UNDO SCALE record, and the last
 // bake report; the patterns themselves, the shown list and the selection are reached through
 // the hub. Owned by the hub (Tavrin::edit()); every call runs with the hub's lock held.
+// What other features share with the editors sits below them: the note primitives in
+// app/base/PatternNotes.h, the bakes and the overlap cleaner in app/base/Bake.h, and the
+// harmonic context a pattern is varied against on the hub (Tavrin::chContextOf).
 #include <array>
 #include <map>
 #include <memory>
@@ -13,9 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "chaos/Context.h"
 #include "model/Json.h"
-#include "model/LensPlay.h"
 #include "model/Pattern.h"
 
 namespace tv8::app {
@@ -60,19 +60,6 @@ public:
     struct VelGesture {
         std::shared_ptr<tv8::model::Pattern> pattern;
         bool active = false;
-    };
-    // Overrides of one bake (a FORM segment's own settings).
-    struct BakeOpts {
-        std::optional<double> seed;
-        std::optional<double> prob;
-        std::optional<double> dir;
-    };
-    // What successive bakes of one source carry from pass to pass.
-    struct BakeRun {
-        double step = 0;
-        std::optional<double> prev;
-        double draws = 0;
-        tv8::seq::ProbCount probCount;
     };
 
     explicit Edit(Tavrin& hub);
@@ -126,11 +113,6 @@ public:
     void setScale(double scale);
     void setSelectedStepValue(double value);
 
-    // ------ The harmonic context a pattern is varied against, for TWIST IT, the FORM render
-    // and the cauldron (src/app/edit/TavrinContext.cpp)
-    // Empty for a slot outside 0..3 or a pattern index outside 0..15.
-    tv8::chaos::Context chContextOf(int slot, int index, const tv8::model::Pattern& pattern);
-
     // ------ Piano roll and VEL strip (src/app/edit/TavrinRoll.cpp); roll view and SCALE TO GRID
     // (src/app/edit/TavrinRollFit.cpp). All act on the shown pattern (rollSeqPtr).
     void setNewNoteLen(double steps);
@@ -166,14 +148,9 @@ public:
     bool rollFitUndoable();
     void rollFitUndo();
 
-    // ------ Baking what a pattern plays (src/app/edit/TavrinBake.cpp)
-    // One pass as plain notes, for position n (0..15); without a run, a fresh one.
-    std::shared_ptr<tv8::model::Pattern> tv8Bake(const tv8::model::Pattern& source, int n,
-                                                 BakeRun* run = nullptr, const BakeOpts& opts = {});
-    void tv8NoOverlap(std::vector<tv8::model::Note>& notes);
-    bool tv8BakeDiv(tv8::model::Pattern& pattern);
+    // ------ Baking DIV into every pattern of every slot (src/app/edit/TavrinBake.cpp; the
+    // bakes of one pattern are free functions in app/base/Bake.h)
     void tv8BakeDivAll();
-    bool tv8BakeXf(tv8::model::Pattern& pattern);
 
     // ------ Clipboards (src/app/edit/TavrinClipboard.cpp)
     // The edited pattern is pattern editingSeq of the shown list; when that names none, the

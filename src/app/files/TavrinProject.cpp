@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/automation/Automation.h"
+#include "app/base/Bake.h"
 #include "app/base/Knob.h"
 #include "app/base/Knobs.h"
 #include "app/base/PrivateHub.h"
@@ -284,7 +285,7 @@ project::Report Files::projectApply(const project::Project& record)
     for (std::size_t n = 0; n < 4; ++n) {
         model::PatternRow& song = hub.slots[n].song;
         for (std::size_t j = 0; j < song.size(); ++j)
-            if (song[j] && hub.edit().tv8BakeXf(*song[j]))
+            if (song[j] && tv8BakeXf(*song[j]))
                 report.warn("music.slots[" + std::to_string(n + 1) + "] P" + std::to_string(j + 1) +
                             ": ORIGINAL's DIV / DENSITY turned into its notes (it plays the same)");
     }

@@ -6,8 +6,8 @@
 
 #include <utility>
 
+#include "app/base/Bake.h"
 #include "app/base/Tavrin.h"
-#include "app/edit/Edit.h"
 #include "app/gen/GenIdea.h"
 #include "model/NotePitch.h"
 
@@ -31,7 +31,7 @@ std::unique_ptr<gen::Proj> Gen::genReadImpl()
         for (std::size_t p = 0; p < 16 && p < song.size(); ++p) {
             if (!song[p])
                 continue;
-            const auto baked = hub.edit().tv8Bake(*song[p], static_cast<int>(p));
+            const auto baked = tv8Bake(*song[p], static_cast<int>(p));
             for (const auto& n : baked->part.notes)
                 g.notes[p].push_back({n->s, n->l, soundPitch(*song[p], n->p), n->v});
         }

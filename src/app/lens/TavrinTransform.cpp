@@ -10,6 +10,7 @@
 #include <set>
 #include <utility>
 
+#include "app/base/Bake.h"
 #include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
@@ -70,7 +71,7 @@ void Lens::xfDo(const std::function<void(model::Pattern&)>& change)
 void Lens::xfDivClick(double n)
 {
     xfDo([this, n](model::Pattern& p) {
-        hub.edit().tv8BakeDiv(p);
+        tv8BakeDiv(p);
         std::vector<std::shared_ptr<model::Note>> held;
         std::vector<std::shared_ptr<model::Note>> given;
         for (const auto& note : p.part.notes) {

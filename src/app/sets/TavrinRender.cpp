@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "app/base/Bake.h"
 #include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/sets/RenderSig.h"
@@ -141,7 +142,7 @@ model::PatternRow Sets::tv8RenderRecipe(TavrinSlot& slot)
     const std::vector<seq::Segment>& segs = slot.sets ? slot.sets->segments : kNone;
     const int firstAt = segs.empty() ? 17 : segs[0].at;
     for (int p = 0; p < 16 && p < firstAt - 1; ++p)
-        out[static_cast<std::size_t>(p)] = hub.edit().tv8Bake(*originalAt(slot, p), p);
+        out[static_cast<std::size_t>(p)] = tv8Bake(*originalAt(slot, p), p);
 
     for (std::size_t si = 0; si < segs.size(); ++si) {
         const seq::Segment& seg = segs[si];
@@ -153,16 +154,16 @@ model::PatternRow Sets::tv8RenderRecipe(TavrinSlot& slot)
         if (seg.kind == "playback") {
             const int src = seg.src < 1 || seg.src > 16 ? seg.at : seg.src;
             const std::shared_ptr<model::Pattern> source = originalAt(slot, src - 1);
-            Edit::BakeRun run;
-            Edit::BakeOpts opts;
+            BakeRun run;
+            BakeOpts opts;
             opts.seed = seg.seed;
             opts.prob = seg.prob;
             opts.dir = seg.dir;
             for (int p = from - 1; p <= to - 1; ++p)
-                out[static_cast<std::size_t>(p)] = hub.edit().tv8Bake(*source, p, &run, opts);
+                out[static_cast<std::size_t>(p)] = tv8Bake(*source, p, &run, opts);
         } else {
             for (int p = from - 1; p <= to - 1; ++p)
-                out[static_cast<std::size_t>(p)] = hub.edit().tv8Bake(*originalAt(slot, p), p);
+                out[static_cast<std::size_t>(p)] = tv8Bake(*originalAt(slot, p), p);
         }
         if (!seg.vary)
             continue;
@@ -181,7 +182,7 @@ model::PatternRow Sets::tv8RenderRecipe(TavrinSlot& slot)
                     if (n)
                         input.push_back(model::Note{n->s, n->l, n->p, n->v, n->r, false, false});
             }
-            chaos::Context ctx = hub.edit().chContextOf(slot.id - 1, p, P);
+            chaos::Context ctx = hub.chContextOf(slot.id - 1, p, P);
             // chOptionsOf empties the role when SLOTS is off; the shaping still needs it.
             const std::string role = ctx.role;
             const double kk = k + 1;
@@ -213,7 +214,7 @@ model::PatternRow Sets::tv8RenderRecipe(TavrinSlot& slot)
     }
     for (int p = 0; p < 16; ++p)
         if (!out[static_cast<std::size_t>(p)])
-            out[static_cast<std::size_t>(p)] = hub.edit().tv8Bake(*originalAt(slot, p), p);
+            out[static_cast<std::size_t>(p)] = tv8Bake(*originalAt(slot, p), p);
     return out;
 }
 

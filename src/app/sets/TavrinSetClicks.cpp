@@ -6,8 +6,8 @@
 
 #include <cmath>
 
+#include "app/base/Bake.h"
 #include "app/base/Tavrin.h"
-#include "app/edit/Edit.h"
 #include "app/transport/Transport.h"
 
 namespace tv8::app {
@@ -59,7 +59,7 @@ bool Sets::tv8AcceptBuild(TavrinSlot& slot)
         if (!tv8Filled(sets.build[i].get()) || !slot.song[i])
             continue;
         const std::shared_ptr<model::Pattern> clone = model::melodicClone(*sets.build[i]);
-        hub.edit().tv8BakeXf(*clone);
+        tv8BakeXf(*clone);
         model::assignMelodic(*slot.song[i], *clone);
         slot.song[i]->tv8Filled = false;
     }

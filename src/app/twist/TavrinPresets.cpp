@@ -7,8 +7,8 @@
 #include <cmath>
 #include <utility>
 
+#include "app/base/Bake.h"
 #include "app/base/Tavrin.h"
-#include "app/edit/Edit.h"
 #include "app/sets/Sets.h"
 #include "chaos/TwistRun.h"
 #include "model/ScriptNumber.h"
@@ -183,7 +183,7 @@ void Twist::chaosPreset(int n)
             model::ChaosState& s = chState(*p);
             std::vector<model::Note> notes =
                 cutNotes(notesVal(p->part.notes), *p, k, preset.keep[3] || savedKeep[3]);
-            hub.edit().tv8NoOverlap(notes);
+            tv8NoOverlap(notes);
             p->part.notes = toPtrs(notes);
             p->part.usesNotes = true;
             s.out = notesVal(p->part.notes);

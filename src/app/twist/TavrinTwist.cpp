@@ -1,7 +1,7 @@
 // TWIST IT on a pattern: the pattern's variation state, the song corpus, the run that writes
 // a pending result into the pattern, settling and resyncing, the undo step of KEEP and RESET,
 // and the fresh marks that light up what a step changed. The harmonic context of the other
-// slots is the editors' (Edit::chContextOf).
+// slots is the hub's (Tavrin::chContextOf).
 // Every function here runs with the hub's lock held.
 #include "app/twist/Twist.h"
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <utility>
 
+#include "app/base/Bake.h"
 #include "app/base/Tavrin.h"
-#include "app/edit/Edit.h"
 #include "app/sets/Sets.h"
 #include "chaos/Key.h"
 #include "chaos/TwistRun.h"
@@ -123,7 +123,7 @@ void Twist::chApply(model::Pattern& pattern)
     const std::vector<std::shared_ptr<model::Note>> before = pattern.part.notes;
     const double v = std::trunc(hub.rollViewNum());
     const int index = std::isfinite(v) && v >= 1 && v <= 16 ? static_cast<int>(v) - 1 : -1;
-    chaos::Options options = chOptionsOf(s.set, s.seed, chCorpus(), hub.edit().chContextOf(hub.activeSlot, index, pattern));
+    chaos::Options options = chOptionsOf(s.set, s.seed, chCorpus(), hub.chContextOf(hub.activeSlot, index, pattern));
     ChRun run = chRunWindowed(s.committed, pattern, std::move(options));
     const chaos::Result& r = run.result;
 
@@ -140,7 +140,7 @@ void Twist::chApply(model::Pattern& pattern)
         res.hasNotes = true;
         res.notes = std::move(run.notes);
         chRideRatchets(res.notes, s.committed);
-        hub.edit().tv8NoOverlap(res.notes);
+        tv8NoOverlap(res.notes);
     }
     sentence = r.failed ? r.error : std::string();
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <utility>
 
+#include "app/base/Bake.h"
 #include "app/base/Tavrin.h"
-#include "app/edit/Edit.h"
 #include "app/sets/Sets.h"
 #include "chaos/TwistRun.h"
 #include "model/LensUndo.h"
@@ -148,7 +148,7 @@ void Twist::chaosKeepClick()
     chPushUndo(*p, s);
     if (wasPending)
         chSettle(*p, s, notesVal(p->part.notes));
-    if (hub.edit().tv8BakeXf(*p))
+    if (tv8BakeXf(*p))
         chResync(*p);
     if (hub.readOnlyView())
         hub.doItHeard();

@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "app/base/Tavrin.h"
-#include "app/edit/Edit.h"
 #include "app/sets/Sets.h"
 #include "app/transport/Transport.h"
 #include "gui/look/Fonts.h"

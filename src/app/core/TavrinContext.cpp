@@ -1,14 +1,14 @@
 // The harmonic context of a pattern: its KEY (or the key guessed from its notes and the other
 // slots), the other slots' notes at the same position weighted by role, and the kicks. TWIST
-// IT, the FORM render and the cauldron all vary against it; it reads only the slots and the
-// KEY, so it sits with the editors, below all three.
+// IT, the FORM render and the cauldron all vary against it; it reads the slots and the
+// editors' KEY, so it is the hub's, which all three reach.
 // Every function here runs with the hub's lock held.
-#include "app/edit/Edit.h"
+#include "app/base/Tavrin.h"
 
 #include <string>
 #include <vector>
 
-#include "app/base/Tavrin.h"
+#include "app/edit/Edit.h"
 #include "chaos/Key.h"
 #include "chaos/TwistRun.h"
 #include "model/NotePitch.h"
@@ -33,17 +33,17 @@ const model::Pattern* patternAt(const model::PatternRow& row, int k)
 
 } // namespace
 
-chaos::Context Edit::chContextOf(int i, int k, const model::Pattern& pattern)
+chaos::Context Tavrin::chContextOf(int i, int k, const model::Pattern& pattern)
 {
     chaos::Context ctx;
     if (i < 0 || i > 3 || k < 0 || k > 15)
         return ctx;
-    ctx.keyPcs = keyPcsOf(pattern);
-    const TavrinSlot& own = hub.slots[static_cast<std::size_t>(i)];
+    ctx.keyPcs = edit().keyPcsOf(pattern);
+    const TavrinSlot& own = slots[static_cast<std::size_t>(i)];
     ctx.role = own.name;
     const double offset = pattern.part.noteOffset;
     for (int j = 0; j < 4; ++j) {
-        const TavrinSlot& other = hub.slots[static_cast<std::size_t>(j)];
+        const TavrinSlot& other = slots[static_cast<std::size_t>(j)];
         if (j == i || other.off)
             continue;
         const model::Pattern* q = patternAt(other.song, k);
@@ -56,7 +56,7 @@ chaos::Context Edit::chContextOf(int i, int k, const model::Pattern& pattern)
                 ctx.tones.push_back(chaos::Context::Tone{n->s, n->l, soundPitch(*q, n->p) - offset, w, bass});
     }
     // The drum lanes live in slot 1's ORIGINAL list, also while a generator preview plays.
-    if (const model::Pattern* d = patternAt(hub.slots[0].song, k); d && d->drums[0])
+    if (const model::Pattern* d = patternAt(slots[0].song, k); d && d->drums[0])
         for (int s = 0; s < 16; ++s)
             if (d->drums[0]->pattern[static_cast<std::size_t>(s)])
                 ctx.kicks.push_back(s);
