@@ -6,12 +6,6 @@
 
 namespace tv8::app {
 
-namespace {
-
-constexpr double kRest = 255; // the step grid's rest
-
-} // namespace
-
 std::vector<std::shared_ptr<model::Note>>& patNotes(model::Pattern& pattern)
 {
     if (!pattern.part.usesNotes) {

@@ -10,6 +10,9 @@
 
 namespace tv8::app {
 
+// The step grid's rest.
+constexpr double kRest = 255;
+
 // The pattern's note list; a pattern still on its step grid is switched to notes first,
 // with an empty list (the grid itself is left as it is).
 std::vector<std::shared_ptr<tv8::model::Note>>& patNotes(tv8::model::Pattern& pattern);

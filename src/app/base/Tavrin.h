@@ -9,25 +9,18 @@
 // Features that are objects of their own (the cauldron, automation, drums, the editors,
 // the files, the lens tools, the sets, TWIST IT, the preview player, the slot mix, the
 // slots' sounds, the knob registry, the sound panel, the transport, the live input, the idea
-// generator) own
-// their state and operations; the hub owns them, hands them out through accessors and never
-// includes their headers here, so that a change to one rebuilds only its own readers. This
-// header sits below the features, which all include it; what makes and wires them (the
-// constructor, startAudio) is defined above them, in app/core/TavrinLife.cpp.
+// generator) own their state and operations; the hub owns them, hands them out through
+// accessors and never includes their headers here, so that a change to one rebuilds only its
+// own readers. This header sits below the features, which all include it; what makes and
+// wires them (the constructor, startAudio) is defined above them, in app/core/TavrinLife.cpp.
 // Members are declared in construction order: the slots before the transport state and the
 // lock after the state (only the feature objects, private, come after it, the knob registry
 // first: the constructor's knobs are made after all of them).
 #include <array>
-#include <atomic>
-#include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
-#include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "app/base/EngineIo.h"
@@ -36,12 +29,8 @@
 #include "app/base/UiHooks.h"
 #include "chaos/Context.h"
 #include "midi/ExportRecords.h"
-#include "model/Json.h"
-#include "model/LensPlay.h"
 #include "model/LensUndo.h"
 #include "model/Pattern.h"
-#include "model/SeqCore.h"
-#include "model/Sets.h"
 #include "model/Store.h"
 
 namespace tv8::app {
@@ -93,7 +82,6 @@ public:
     Files& files() { return *filesPart; }
     const Files& files() const { return *filesPart; }
 
-
     // ------ EVOLVE, CAPTURE, TRANSFORM and MEM (src/app/lens/Lens.h)
     Lens& lens() { return *lensPart; }
     const Lens& lens() const { return *lensPart; }
@@ -140,7 +128,6 @@ public:
     // (src/app/edit/Edit.h; the bakes of one pattern are free functions in app/base/Bake.h)
     Edit& edit() { return *editPart; }
     const Edit& edit() const { return *editPart; }
-
 
     // ------ Live input, note playing, live and step recording (src/app/input/Input.h)
     Input& input() { return *inputPart; }
@@ -204,7 +191,6 @@ public:
     // share, the song FORM, its render and the set clicks (src/app/sets/Sets.h)
     Sets& sets() { return *setsPart; }
     const Sets& sets() const { return *setsPart; }
-
 
     // ------ TWIST IT on a pattern: the run, the pending result, the fresh marks and the
     // panel's commands, presets and stored variations (src/app/twist/Twist.h)

@@ -15,7 +15,6 @@ namespace {
 
 constexpr double kRandomStep = 253;
 constexpr double kHold = 254;
-constexpr double kRest = 255;
 
 } // namespace
 
