@@ -47,18 +47,23 @@ constexpr EchoKnob kEchoKnobs[] = {
 
 Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks* hooks_,
                std::function<double()> random_)
-    : port(port_), loop(loop_), store(store_), hooks(hooks_ ? *hooks_ : ownHooks),
-      random(random_ ? std::move(random_) : defaultRandomSource()),
-      knobsPart(std::make_unique<Knobs>(*this)), mixPart(std::make_unique<Mix>(*this)),
+    : Hub(port_, loop_, store_, hooks_, random_ ? std::move(random_) : defaultRandomSource()),
+      knobsPart(std::make_unique<Knobs>(*this)),
+      transportPart(std::make_unique<Transport>(*this)),
       panelPart(std::make_unique<Panel>(*this)),
-      automationPart(std::make_unique<Automation>(*this)), cauldronPart(std::make_unique<Cauldron>(*this)),
-      previewPart(std::make_unique<Preview>(*this)), slotSoundsPart(std::make_unique<SlotSounds>(*this)),
+      slotSoundsPart(std::make_unique<SlotSounds>(*this)),
+      mixPart(std::make_unique<Mix>(*this)),
+      inputPart(std::make_unique<Input>(*this)),
+      previewPart(std::make_unique<Preview>(*this)),
       drumsPart(std::make_unique<Drums>(*this)),
-      filesPart(std::make_unique<Files>(*this)),
-      lensPart(std::make_unique<Lens>(*this)), setsPart(std::make_unique<Sets>(*this)),
-      editPart(std::make_unique<Edit>(*this)), twistPart(std::make_unique<Twist>(*this)),
-      transportPart(std::make_unique<Transport>(*this)), inputPart(std::make_unique<Input>(*this)),
-      genPart(std::make_unique<Gen>(*this))
+      automationPart(std::make_unique<Automation>(*this)),
+      editPart(std::make_unique<Edit>(*this)),
+      setsPart(std::make_unique<Sets>(*this)),
+      twistPart(std::make_unique<Twist>(*this)),
+      lensPart(std::make_unique<Lens>(*this)),
+      cauldronPart(std::make_unique<Cauldron>(*this)),
+      genPart(std::make_unique<Gen>(*this)),
+      filesPart(std::make_unique<Files>(*this))
 {
     panelPart->initPanel();
 

@@ -15,7 +15,7 @@ namespace {
 const std::string kPrefix = "v3-bench:";
 }
 
-double Tavrin::saved(const std::string& key, double fallback)
+double Hub::saved(const std::string& key, double fallback)
 {
     const auto item = store.getItem(kPrefix + key);
     if (!item)
@@ -26,21 +26,21 @@ double Tavrin::saved(const std::string& key, double fallback)
     return std::isfinite(v) ? v : fallback;
 }
 
-void Tavrin::persist(const std::string& key, double v)
+void Hub::persist(const std::string& key, double v)
 {
     if (applyingAutomation)
         return;
     store.setItem(kPrefix + key, json::jsNumber(v));
 }
 
-void Tavrin::persist(const std::string& key, const std::string& text)
+void Hub::persist(const std::string& key, const std::string& text)
 {
     if (applyingAutomation)
         return;
     store.setItem(kPrefix + key, text);
 }
 
-void Tavrin::persistRaw(const std::string& key, const std::string& text)
+void Hub::persistRaw(const std::string& key, const std::string& text)
 {
     store.setItem(kPrefix + key, text);
 }
