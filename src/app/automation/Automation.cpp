@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "app/base/Knobs.h"
-#include "app/base/Tavrin.h"
+#include "app/base/Hub.h"
 #include "app/input/Input.h"
 #include "app/slots/SlotSounds.h"
 #include "app/transport/Transport.h"
@@ -95,7 +95,8 @@ std::optional<double> automationValueAtStep(const std::array<std::optional<doubl
     return from;
 }
 
-Automation::Automation(Tavrin& hub_) : hub(hub_) {}
+Automation::Automation(Hub& hub_, Knobs& knobs_, Transport& transport_, SlotSounds& slotSounds_, Input& input_)
+    : hub(hub_), knobs(knobs_), transport(transport_), slotSounds(slotSounds_), input(input_) {}
 
 // ------ Parameters
 
@@ -103,7 +104,7 @@ void Automation::initAutomationParams()
 {
     auto add = [this](const std::string& id, const std::string& label, const std::string& group,
                       const std::string& shortName) {
-        Knob* k = hub.knobs().knob(id);
+        Knob* k = knobs.knob(id);
         if (!k)
             return;
         addParam(AutoParam{id, label, group, group + " " + label, shortName, k});
@@ -256,7 +257,7 @@ void Automation::clearAutomationLane(const std::string& id)
 
 double Automation::autoViewNum()
 {
-    return hub.transport().engineState() ? hub.transport().engineState()->playback.currentSequenceNumber : hub.editingSeq;
+    return transport.engineState() ? transport.engineState()->playback.currentSequenceNumber : hub.editingSeq;
 }
 
 // ------ Recording
@@ -290,18 +291,18 @@ void Automation::captureAutomation(const std::string& id, Knob& k, double v)
     if (!lane) {
         // Moving a pad while recording is how its lane comes to exist; other controls
         // need a lane shown first.
-        if (!(hub.input().recArmed() && hub.transport().seqRunning() && hub.slotSounds().isPadKnob(id)) || !addAutomationLane(id))
+        if (!(input.recArmed() && transport.seqRunning() && slotSounds.isPadKnob(id)) || !addAutomationLane(id))
             return;
         lane = findLane(id);
     }
     lane->lastWrite = hub.loop.wallBase + std::floor(hub.loop.time());
-    if (!hub.transport().seqRunning())
+    if (!transport.seqRunning())
         return;
     // With REC armed every change is recorded, MIDI included; without it only a held
     // control writes.
-    if (!hub.input().recArmed() && !touchedIds.count(id))
+    if (!input.recArmed() && !touchedIds.count(id))
         return;
-    const seq::Playback& pb = hub.transport().engineState()->playback;
+    const seq::Playback& pb = transport.engineState()->playback;
     if (!isLaneStep(pb.currentStepIndex) || !(k.max - k.min > 0))
         return;
     const double n = pb.currentSequenceNumber;
@@ -333,7 +334,7 @@ void Automation::applyAutomationForStep(double n, double step)
         const model::AutoLaneData* data = p->autoLane(lane.param);
         if (!data)
             continue;
-        if (hub.input().recArmed() && lane.lastWrite != 0 && nowMs - lane.lastWrite < kRecordHoldMs)
+        if (input.recArmed() && lane.lastWrite != 0 && nowMs - lane.lastWrite < kRecordHoldMs)
             continue;
         if (touchedIds.count(lane.param))
             continue;
@@ -342,10 +343,10 @@ void Automation::applyAutomationForStep(double n, double step)
             continue;
         Knob& k = *it->second.knob;
         if (hub.playedHook) {
-            Tavrin::PlayedEvent e;
+            Hub::PlayedEvent e;
             e.kind = 5;
             e.slot = hub.activeSlot;
-            e.time = hub.transport().lastTickTime();
+            e.time = transport.lastTickTime();
             e.value = *v;
             e.text = lane.param;
             hub.playedHook(e);
@@ -365,7 +366,7 @@ void Automation::tv8BackgroundAutomation(double n)
         TavrinSlot& slot = hub.slots[static_cast<std::size_t>(k)];
         if (k == hub.activeSlot || slot.off)
             continue;
-        const double step = hub.transport().tv8SlotStepAt(k);
+        const double step = transport.tv8SlotStepAt(k);
         if (!isLaneStep(step))
             continue;
         model::Pattern* p = patternAt(&hub.tv8PlaySong(slot), n);
@@ -374,13 +375,13 @@ void Automation::tv8BackgroundAutomation(double n)
         for (const AutoLane& lane : laneList) {
             int pad = 0;
             bool yAxis = false;
-            if (!hub.slotSounds().padOfKnob(lane.param, pad, yAxis))
+            if (!slotSounds.padOfKnob(lane.param, pad, yAxis))
                 continue;
             const model::AutoLaneData* data = p->autoLane(lane.param);
             if (!data)
                 continue;
             if (const auto v = automationValueAtStep(data->points, lane.mode, static_cast<int>(step) - 1))
-                hub.slotSounds().padMovedIn(k, pad, yAxis, 2 * *v - 1);
+                slotSounds.padMovedIn(k, pad, yAxis, 2 * *v - 1);
         }
     }
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Automation: the automatable parameters, the shown lanes with their colours and modes, and
 // the knobs a view holds; painting and recording lane values and playing them back onto the
-// knobs. A lane's values live in the patterns, and the knobs in the hub's registry, both
-// reached through the hub. Owned by the hub (Tavrin::automation()); every call runs with the
+// knobs. A lane's values live in the patterns, and the knobs in the knob registry it is
+// given. Owned by the hub (Tavrin::automation()); every call runs with the
 // hub's lock held (initAutomationParams inside the hub's constructor).
 #include <map>
 #include <set>
@@ -17,11 +17,15 @@ struct AutoLaneData;
 
 namespace tv8::app {
 
-class Tavrin;
+class Hub;
+class Input;
+class Knobs;
+class SlotSounds;
+class Transport;
 
 class Automation {
 public:
-    explicit Automation(Tavrin& hub);
+    Automation(Hub& hub, Knobs& knobs, Transport& transport, SlotSounds& slotSounds, Input& input);
     Automation(const Automation&) = delete;
     Automation& operator=(const Automation&) = delete;
 
@@ -82,7 +86,11 @@ public:
     void tv8BackgroundAutomation(double n);
 
 private:
-    Tavrin& hub;
+    Hub& hub;
+    Knobs& knobs;
+    Transport& transport;
+    SlotSounds& slotSounds;
+    Input& input;
     std::map<std::string, AutoParam> autoParams;
     std::vector<std::string> autoParamOrder;
     std::vector<AutoLane> laneList;

@@ -12,11 +12,11 @@
 
 namespace tv8::app {
 
-class Tavrin;
+class Hub;
 
 class Knobs {
 public:
-    explicit Knobs(Tavrin& hub);
+    explicit Knobs(Hub& hub);
     Knobs(const Knobs&) = delete;
     Knobs& operator=(const Knobs&) = delete;
 
@@ -38,7 +38,7 @@ public:
     void dropKnob(const std::string& id);
 
 private:
-    Tavrin& hub;
+    Hub& hub;
     std::map<std::string, std::unique_ptr<Knob>> registry;
     std::vector<std::string> order; // ids in registration order
 };

@@ -6,11 +6,12 @@
 #include <cmath>
 #include <utility>
 
-#include "app/base/Tavrin.h"
+#include "app/base/Hub.h"
 
 namespace tv8::app {
 
-Knobs::Knobs(Tavrin& hub_) : hub(hub_) {}
+Knobs::Knobs(Hub& hub_)
+    : hub(hub_) {}
 
 Knob& Knobs::makeKnob(const std::string& id, double min, double max, double def, double step,
                       std::function<std::string(double)> format,

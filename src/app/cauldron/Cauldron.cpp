@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "app/base/Bake.h"
-#include "app/base/Tavrin.h"
+#include "app/base/Hub.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
 #include "app/twist/Twist.h"
@@ -65,7 +65,8 @@ std::vector<chaos::ChNote> windowed(const std::vector<model::Note>& notes, const
 
 } // namespace
 
-Cauldron::Cauldron(Tavrin& hub_) : hub(hub_) {}
+Cauldron::Cauldron(Hub& hub_, Sets& sets_, Twist& twist_)
+    : hub(hub_), sets(sets_), twist(twist_) {}
 
 // ------ The ingredients
 
@@ -201,10 +202,10 @@ void Cauldron::cauldronBrew()
     if (!hub.readOnlyView())
         return;
     const std::shared_ptr<model::Pattern> p = hub.rollSeqPtr();
-    if (!p || !hub.sets().tv8Filled(p.get()))
+    if (!p || !sets.tv8Filled(p.get()))
         return;
-    model::ChaosState& st = hub.twist().chState(*p);
-    hub.twist().chAdopt(*p, st);
+    model::ChaosState& st = twist.chState(*p);
+    twist.chAdopt(*p, st);
     const std::vector<std::shared_ptr<model::Note>> old = p->part.notes;
     const std::vector<model::Note> base = st.committed;
 
@@ -239,7 +240,7 @@ void Cauldron::cauldronBrew()
         st.res = std::move(res);
     else
         st.res.reset();
-    hub.twist().clearMessage();
+    twist.clearMessage();
     cauldronMsg.clear();
 
     if (!cauldron.empty()) {
@@ -261,7 +262,7 @@ void Cauldron::cauldronBrew()
             cauldronMsg += "  (" + m + ".)";
     }
 
-    hub.twist().chMarkFresh(old, p->part.notes);
+    twist.chMarkFresh(old, p->part.notes);
     if (!same)
         hub.doItHeard();
     hub.hooks.roll();
@@ -273,7 +274,7 @@ void Cauldron::cauldronToggle()
 {
     cauldronOpen = !cauldronOpen;
     if (cauldronOpen) {
-        hub.twist().chaosOpen();
+        twist.chaosOpen();
         hub.doItHeard();
     }
     cauldronMsg.clear();
@@ -284,11 +285,11 @@ void Cauldron::cauldronAdd(int index)
 {
     if (index < 0 || index >= static_cast<int>(cauldronIngredients().size()))
         return;
-    if (!hub.readOnlyView() || !hub.sets().tv8Filled(hub.rollSeqPtr().get())) {
-        hub.twist().chaosOpen();
+    if (!hub.readOnlyView() || !sets.tv8Filled(hub.rollSeqPtr().get())) {
+        twist.chaosOpen();
         hub.doItHeard();
     }
-    if (!hub.readOnlyView() || !hub.sets().tv8Filled(hub.rollSeqPtr().get()))
+    if (!hub.readOnlyView() || !sets.tv8Filled(hub.rollSeqPtr().get()))
         return;
     cauldronSync();
     if (cauldron.size() < kPotSize) {
@@ -306,7 +307,7 @@ void Cauldron::cauldronSync()
         return;
     const std::shared_ptr<model::Pattern> shown = hub.readOnlyView() ? hub.rollSeqPtr() : nullptr;
     const std::shared_ptr<model::Pattern> brewed = cauldronPattern.lock();
-    if (shown && hub.sets().tv8Filled(shown.get()) && brewed == shown && shown->chaos && shown->chaos->live)
+    if (shown && sets.tv8Filled(shown.get()) && brewed == shown && shown->chaos && shown->chaos->live)
         return;
     cauldron.clear();
 }
@@ -341,9 +342,9 @@ void Cauldron::cauldronStir()
 
 void Cauldron::cauldronKeep()
 {
-    if (!hub.twist().chaosCanKeep())
+    if (!twist.chaosCanKeep())
         return;
-    hub.twist().chaosKeepClick();
+    twist.chaosKeepClick();
     cauldron.clear();
     cauldronMsg = "Kept -- the cauldron is empty, the next mix works on this.";
     hub.renderAll();

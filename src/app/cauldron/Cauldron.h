@@ -1,7 +1,7 @@
 #pragma once
 // MAGIC CAULDRON: the pot, its seed, the panel and the last brew, with the panel's commands.
 // The dish is a pending TWIST IT result, so KEEP, UNDO and the fresh marks are TWIST IT's,
-// reached through the hub, as are the shown pattern and the slots. Nothing here is saved.
+// which the cauldron is given with the sets; the shown pattern and the slots are the hub's. Nothing here is saved.
 // Owned by the hub (Tavrin::cauldron()); every call runs with the hub's lock held.
 #include <array>
 #include <memory>
@@ -13,7 +13,9 @@
 
 namespace tv8::app {
 
-class Tavrin;
+class Hub;
+class Sets;
+class Twist;
 
 class Cauldron {
 public:
@@ -28,7 +30,7 @@ public:
         std::array<bool, 4> keep{}; // KEEP pitch, contour, range, ends
     };
 
-    explicit Cauldron(Tavrin& hub);
+    Cauldron(Hub& hub, Sets& sets, Twist& twist);
     Cauldron(const Cauldron&) = delete;
     Cauldron& operator=(const Cauldron&) = delete;
 
@@ -69,7 +71,9 @@ public:
     void setSeed(double seed) { cauldronSeed = seed; }
 
 private:
-    Tavrin& hub;
+    Hub& hub;
+    Sets& sets;
+    Twist& twist;
     std::vector<int> cauldron;   // the pot
     double cauldronSeed = 1;     // changes only by STIR
     bool cauldronOpen = false;   // the panel is unfolded

@@ -58,8 +58,8 @@ void Transport::applyTempo(double v)
         hub.port.tempo(v);
     else
         hub.port.holdTempo(v);
-    hub.panel().applyEchoTimes();
-    hub.slotSounds().delaySyncFollow();
+    owner.panel().applyEchoTimes();
+    owner.slotSounds().delaySyncFollow();
     hub.persist("seqTempo", v);
 }
 
@@ -68,8 +68,8 @@ void Transport::bankClick(int n, bool queue)
     if (n < 1 || n > 16)
         return;
     if (!st.keepSetOnBankClick) {
-        hub.sets().tv8Sets(hub.slots[static_cast<std::size_t>(hub.activeSlot)]).src = "orig";
-        hub.sets().setView("orig");
+        owner.sets().tv8Sets(hub.slots[static_cast<std::size_t>(hub.activeSlot)]).src = "orig";
+        owner.sets().setView("orig");
     }
     hub.editingSeq = n;
     hub.selectedStep = 1;
@@ -104,7 +104,7 @@ void Transport::startSequencer()
 
     st.engineState = enteredState(song, start, true);
     st.playing.store(true);
-    hub.mix().tv8SleepTick();
+    owner.mix().tv8SleepTick();
     seqSlotsSilence();
 
     scheduler.drumTransport = true;
@@ -112,7 +112,7 @@ void Transport::startSequencer()
 
     if (hub.editingSeq < st.selLo || hub.editingSeq > st.selHi)
         st.selLo = st.selHi = hub.editingSeq;
-    hub.sets().paintRecGate();
+    owner.sets().paintRecGate();
     hub.hooks.updateBankState();
     hub.hooks.renderBank();
     hub.hooks.renderSteps();
@@ -148,10 +148,10 @@ void Transport::stopSequencer()
             hub.port.synthPost(i, m);
         }
     }
-    hub.input().releaseVoice(std::nullopt, std::nullopt);
+    owner.input().releaseVoice(std::nullopt, std::nullopt);
 
-    if (hub.input().recArmed()) {
-        hub.input().putRecArmed(false);
+    if (owner.input().recArmed()) {
+        owner.input().putRecArmed(false);
         if (st.nextChain && st.engineState)
             st.engineState->playback.queuedSequence.reset();
         hub.hooks.renderRecUi();
@@ -180,7 +180,7 @@ void Transport::resetSequencer()
 
     seqSlotsSilence();
     scheduler.drumTransport = seqRunning();
-    hub.input().releaseVoice(std::nullopt, std::nullopt);
+    owner.input().releaseVoice(std::nullopt, std::nullopt);
 
     hub.renderAll();
     hub.hooks.renderDrumPlayingColumn(-1);
@@ -197,19 +197,19 @@ void Transport::seqPlayClick()
 
 void Transport::syncClick()
 {
-    hub.sets().setFollowPlay(!hub.sets().followPlay());
+    owner.sets().setFollowPlay(!owner.sets().followPlay());
     hub.hooks.roll();
-    st.drumSync = hub.sets().followPlay();
+    st.drumSync = owner.sets().followPlay();
     st.drumSyncView = drumViewNum();
     hub.hooks.renderAll();
 }
 
 void Transport::seqSlotsSilence()
 {
-    hub.input().tv8ReleaseAllSounding();
+    owner.input().tv8ReleaseAllSounding();
     for (int i = 0; i < 4; ++i)
         if (i != hub.activeSlot && hub.slots[static_cast<std::size_t>(i)].ready)
-            hub.mix().tv8Hush(i);
+            owner.mix().tv8Hush(i);
     for (int i = 1; i < 4; ++i)
         hub.slots[static_cast<std::size_t>(i)].gate = seq::Gate{false, 0};
 }
@@ -276,14 +276,14 @@ void Transport::runEngineTick(double tickTime)
     const bool moved = patternChanged || pb.currentStepIndex != before.currentStepIndex;
 
     if (moved) {
-        hub.automation().applyAutomationForStep(cur, tv8SlotStepAt(hub.activeSlot));
-        hub.automation().automationWriteTouched();
-        hub.automation().tv8BackgroundAutomation(cur);
+        owner.automation().applyAutomationForStep(cur, tv8SlotStepAt(hub.activeSlot));
+        owner.automation().automationWriteTouched();
+        owner.automation().tv8BackgroundAutomation(cur);
     }
 
     if (!pb.queuedSequence && (!pb.pendingEnter || *pb.pendingEnter == 0)) {
         double next;
-        if (const auto& overlay = hub.gen().overlay())
+        if (const auto& overlay = owner.gen().overlay())
             next = cur < overlay->bars ? cur + 1 : 1;
         else if (st.nextChain)
             next = cur < st.loopLo || cur >= st.loopHi ? st.loopLo : cur + 1;
@@ -305,7 +305,7 @@ void Transport::runEngineTick(double tickTime)
     }
 
     scheduler.tickCount += 1;
-    hub.input().tv8NoteTick(0, stepStart, pb.currentStepIndex, cur, time);
+    owner.input().tv8NoteTick(0, stepStart, pb.currentStepIndex, cur, time);
     tickExtraSlots(time, before.currentSequenceNumber, stepStart);
 
     if (scheduler.drumTransport) {
@@ -318,13 +318,13 @@ void Transport::runEngineTick(double tickTime)
             if (stepStart && isStep(drumStep)) {
                 const auto i = static_cast<std::size_t>(drumStep) - 1;
                 bool anySolo = false;
-                for (const bool s : hub.drums().solos())
+                for (const bool s : owner.drums().solos())
                     anySolo = anySolo || s;
                 for (int lane = 0; lane < model::kDrumLaneCount; ++lane) {
                     const auto l = static_cast<std::size_t>(lane);
                     const auto& d = p.drums[l];
-                    if (d && d->pattern[i] && !hub.drums().mutes()[l] && (!anySolo || hub.drums().solos()[l]))
-                        hub.drums().drumDispatch(lane, time, d->velocity[i]);
+                    if (d && d->pattern[i] && !owner.drums().mutes()[l] && (!anySolo || owner.drums().solos()[l]))
+                        owner.drums().drumDispatch(lane, time, d->velocity[i]);
                 }
                 hub.hooks.renderDrumPlayingColumn(static_cast<int>(drumStep) - 1);
             }
@@ -350,7 +350,7 @@ void Transport::tickExtraSlots(double time, double previousPattern, bool stepSta
     for (int i = 1; i < 4; ++i) {
         TavrinSlot& s = hub.slots[static_cast<std::size_t>(i)];
         seqSlotTick(s, previousPattern, stepStart, pb);
-        hub.input().tv8NoteTick(i, stepStart, s.step, pb.currentSequenceNumber, time);
+        owner.input().tv8NoteTick(i, stepStart, s.step, pb.currentSequenceNumber, time);
     }
 }
 

@@ -16,7 +16,9 @@
 
 namespace tv8::app {
 
-class Tavrin;
+class Hub;
+class Knobs;
+class Transport;
 
 class Drums {
 public:
@@ -25,7 +27,7 @@ public:
     // The eleven lanes of one drum pattern, as the clipboard holds them.
     using Lanes = std::array<tv8::model::DrumLane, tv8::model::kDrumLaneCount>;
 
-    explicit Drums(Tavrin& hub);
+    Drums(Hub& hub, Knobs& knobs, Transport& transport);
     Drums(const Drums&) = delete;
     Drums& operator=(const Drums&) = delete;
 
@@ -140,7 +142,9 @@ private:
         double primedSampleRate = 0;      // the rate at which an analog BD, SD, RS or HC last drew
     };
 
-    Tavrin& hub;
+    Hub& hub;
+    Knobs& knobs;
+    Transport& transport;
     State state;
 };
 

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "app/base/Tavrin.h"
+#include "app/base/Hub.h"
 #include "audio/GlibcTrig.h"
 
 namespace tv8::app {
@@ -32,7 +32,7 @@ void Drums::drumDispatch(int voice, double time, double velocity)
     if (voice < 0 || voice >= mix::kDrumCount)
         return;
     if (hub.playedHook) {
-        Tavrin::PlayedEvent e;
+        Hub::PlayedEvent e;
         e.kind = 3;
         e.slot = voice;
         e.time = time;

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/base/Tavrin.h"
+#include "app/base/Hub.h"
 #include "sounds/DrumSettings.h"
 
 namespace tv8::app {

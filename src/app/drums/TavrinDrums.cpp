@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "app/base/Tavrin.h"
+#include "app/base/Hub.h"
 #include "sounds/DrumSettings.h"
 #include "model/ScriptNumber.h"
 
@@ -27,7 +27,8 @@ std::string paramKey(int voice, const std::string& name)
 
 } // namespace
 
-Drums::Drums(Tavrin& hub_) : hub(hub_)
+Drums::Drums(Hub& hub_, Knobs& knobs_, Transport& transport_)
+    : hub(hub_), knobs(knobs_), transport(transport_)
 {
     // Before a restore every voice starts from the same FM settings, with FM amount 0.3.
     for (mix::DrumFmState& f : state.fm)

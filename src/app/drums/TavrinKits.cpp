@@ -7,7 +7,7 @@
 
 #include "app/base/Knob.h"
 #include "app/base/Knobs.h"
-#include "app/base/Tavrin.h"
+#include "app/base/Hub.h"
 #include "app/transport/Transport.h"
 #include "model/ScriptNumber.h"
 #include "sounds/DrumSettings.h"
@@ -108,7 +108,7 @@ void Drums::drumLoadKit(int n)
 
     const json::Value* echo = member(kit, "echo");
     for (const char* id : kEchoKnobIds) {
-        Knob* k = hub.knobs().knob(id);
+        Knob* k = knobs.knob(id);
         if (!k)
             continue;
         const json::Value* m = numberMember(echo, id);
@@ -137,7 +137,7 @@ void Drums::drumLoadBeat(int n)
         written[v] = laneFromText(lanes->get(model::kDrumKeys[v]));
 
     model::PatternRow& list = hub.slots[0].song;
-    for (const double p : hub.transport().patternSelection()) {
+    for (const double p : transport.patternSelection()) {
         // The selection is stored as given: only drum patterns 1..16 exist to be written.
         if (!(p >= 1 && p <= 16))
             continue;

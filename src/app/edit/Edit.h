@@ -6,7 +6,7 @@
 // the hub. Owned by the hub (Tavrin::edit()); every call runs with the hub's lock held.
 // What other features share with the editors sits below them: the note primitives in
 // app/base/PatternNotes.h, the bakes and the overlap cleaner in app/base/Bake.h, and the
-// harmonic context a pattern is varied against on the hub (Tavrin::chContextOf).
+// harmonic context a pattern is varied against on the hub (Hub::chContextOf).
 #include <array>
 #include <map>
 #include <memory>
@@ -20,7 +20,9 @@
 
 namespace tv8::app {
 
-class Tavrin;
+class Hub;
+class Input;
+class Transport;
 
 class Edit {
 public:
@@ -62,7 +64,7 @@ public:
         bool active = false;
     };
 
-    explicit Edit(Tavrin& hub);
+    Edit(Hub& hub, Transport& transport, Input& input);
     Edit(const Edit&) = delete;
     Edit& operator=(const Edit&) = delete;
 
@@ -172,7 +174,9 @@ public:
     void tfClearDrums();
 
 private:
-    Tavrin& hub;
+    Hub& hub;
+    Transport& transport;
+    Input& input;
     double keyRootPc = 0;     // the KEY's root, a pitch class 0..11
     double keyScaleIndex = 0; // the KEY's scale; 0 or any other number off the table: no KEY
     std::optional<PatternClip> patternClip;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/base/Bake.h"
-#include "app/base/Tavrin.h"
+#include "app/base/Hub.h"
 
 namespace tv8::app {
 

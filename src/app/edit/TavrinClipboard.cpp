@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "app/base/Tavrin.h"
+#include "app/base/Hub.h"
 #include "app/transport/Transport.h"
 #include "model/NotePitch.h"
 #include "model/StepPitch.h"
@@ -137,7 +137,7 @@ void Edit::seqPaste()
     if (!patternClip || hub.readOnlyView())
         return;
     // The selection may come from a damaged session: only its patterns 1..16 are written.
-    for (const double n : hub.transport().patternSelection())
+    for (const double n : transport.patternSelection())
         pasteClipInto(*patternClip, n);
     hub.renderAll();
 }
@@ -183,7 +183,7 @@ void Edit::tfRetro()
 void Edit::tfRandomize()
 {
     if (model::Pattern* p = patternOf(hub.viewSong, hub.editingSeq)) {
-        p->part.steps = seq::randomizeSteps(p->part.steps, hub.transport().rngFn());
+        p->part.steps = seq::randomizeSteps(p->part.steps, transport.rngFn());
         hub.hooks.renderSteps();
     }
 }

@@ -7,7 +7,7 @@
 #include <climits>
 #include <cmath>
 
-#include "app/base/Tavrin.h"
+#include "app/base/Hub.h"
 #include "app/input/Input.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
@@ -27,7 +27,7 @@ const std::vector<int>* scaleOf(double scale)
 }
 
 // The pattern field edits write to, or null when the selected pattern names none.
-model::Pattern* editedPattern(Tavrin& hub)
+model::Pattern* editedPattern(Hub& hub)
 {
     model::PatternRow& row = hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
     return isPatternNumber(row, hub.editingSeq) ? row[static_cast<std::size_t>(hub.editingSeq) - 1].get()
@@ -57,7 +57,8 @@ double* fieldOf(model::Pattern& p, const std::string& name)
 
 } // namespace
 
-Edit::Edit(Tavrin& hub_) : hub(hub_) {}
+Edit::Edit(Hub& hub_, Transport& transport_, Input& input_)
+    : hub(hub_), transport(transport_), input(input_) {}
 
 // ------ Fields
 
@@ -119,7 +120,7 @@ void Edit::setSelectedStepValue(double value)
         return;
     p->part.steps[static_cast<std::size_t>(hub.selectedStep) - 1] = value;
     hub.hooks.renderSteps();
-    hub.input().advanceSelectedStep();
+    input.advanceSelectedStep();
 }
 
 // ------ KEY

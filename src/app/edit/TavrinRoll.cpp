@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "app/base/PatternNotes.h"
-#include "app/base/Tavrin.h"
+#include "app/base/Hub.h"
 #include "app/input/Input.h"
 #include "app/transport/Transport.h"
 #include "model/NotePitch.h"
@@ -99,7 +99,7 @@ int Edit::rollMouseMay()
 {
     const TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
     const bool otherSet = slot.sets && (slot.sets->view == "cap" || slot.sets->view == "build");
-    return otherSet || hub.input().recArmed() ? 2 : 1;
+    return otherSet || input.recArmed() ? 2 : 1;
 }
 
 bool Edit::rollDivOn()
@@ -190,9 +190,9 @@ void Edit::rollPress(double time, double pitch, std::shared_ptr<model::Note> not
     if (n == hub.editingSeq) {
         hub.selectedStep = e;
         hub.hooks.updateKbSelectedStepLabel();
-    } else if (!hub.transport().playing()) {
+    } else if (!transport.playing()) {
         hub.editingSeq = n;
-        hub.transport().setPatternSelection(n, n);
+        transport.setPatternSelection(n, n);
         hub.selectedStep = e;
         hub.renderAll();
     }
@@ -308,9 +308,9 @@ void Edit::rollAudition(double pitch)
     if (!(x >= 0 && x <= 127))
         return;
     const int note = static_cast<int>(x);
-    hub.input().noteOn(note, 100);
+    input.noteOn(note, 100);
     // Each preview ends on its own timer, so overlapping previews all end.
-    hub.loop.add([this, note] { hub.input().noteOff(note); }, kPreviewMs, false);
+    hub.loop.add([this, note] { input.noteOff(note); }, kPreviewMs, false);
 }
 
 void Edit::setEntryStep(double step)
@@ -324,10 +324,10 @@ void Edit::setEntryStep(double step)
         hub.hooks.updateKbSelectedStepLabel();
         return;
     }
-    if (hub.transport().playing())
+    if (transport.playing())
         return;
     hub.editingSeq = n;
-    hub.transport().setPatternSelection(n, n);
+    transport.setPatternSelection(n, n);
     hub.selectedStep = e;
     hub.renderAll();
 }

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/base/Tavrin.h"
+#include "app/base/Hub.h"
 #include "app/edit/RollFit.h"
 #include "model/ScriptNumber.h"
 

@@ -5,7 +5,7 @@
 #include "app/edit/Edit.h"
 
 #include "app/base/PatternNotes.h"
-#include "app/base/Tavrin.h"
+#include "app/base/Hub.h"
 #include "model/NotePitch.h"
 #include "model/StepPitch.h"
 

@@ -17,7 +17,10 @@
 
 namespace tv8::app {
 
-class Tavrin;
+class Hub;
+class Input;
+class Mix;
+class Transport;
 
 class Gen {
 public:
@@ -63,7 +66,7 @@ public:
         std::vector<Var> vars;
     };
 
-    explicit Gen(Tavrin& hub);
+    Gen(Hub& hub, Transport& transport, Mix& mix, Input& input);
     Gen(const Gen&) = delete;
     Gen& operator=(const Gen&) = delete;
     ~Gen();
@@ -210,7 +213,10 @@ private:
     // The state, or a fresh one's values while there is none.
     const GenState& cur() const;
 
-    Tavrin& hub;
+    Hub& hub;
+    Transport& transport;
+    Mix& mix;
+    Input& input;
     // The generator's preview overlay (src/app/gen/TavrinGenPreview.cpp).
     std::optional<GenPreview> genPreview;
     std::unique_ptr<GenState> genState; // empty until genEnsure

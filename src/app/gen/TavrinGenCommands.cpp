@@ -5,7 +5,7 @@
 // Every function here runs with the hub's lock held.
 #include "app/gen/Gen.h"
 
-#include "app/base/Tavrin.h"
+#include "app/base/Hub.h"
 #include "app/gen/GenIdea.h"
 #include "app/gen/GenStatus.h"
 #include "app/input/Input.h"
@@ -31,8 +31,8 @@ void Gen::genOpen()
 {
     genEnsure();
     genStopPreview();
-    if (hub.input().recArmed())
-        hub.input().setRecArmed(false);
+    if (input.recArmed())
+        input.setRecArmed(false);
     genSetProj();
     GenState& st = *genState;
     const gen::Proj& proj = *genProj;
@@ -146,7 +146,7 @@ void Gen::genSelect(int index)
     if (st.playing >= 0) {
         genSwapPreview(*st.vars[static_cast<std::size_t>(index)].variation);
         st.playing = index;
-        hub.mix().tv8SleepTick();
+        mix.tv8SleepTick();
     }
     genPaint(false);
 }

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/base/Tavrin.h"
+#include "app/base/Hub.h"
 #include "app/gen/GenIdea.h"
 #include "app/slots/Mix.h"
 #include "app/transport/Transport.h"
@@ -20,30 +20,30 @@ void Gen::genPlayPreview(std::shared_ptr<GenVariation> variation, int index)
     if (!variation)
         return;
     genEnsure();
-    if (hub.transport().seqRunning())
-        hub.transport().stopSequencer();
+    if (transport.seqRunning())
+        transport.stopSequencer();
     genPreview = GenPreview{variation->songs, variation->drums, std::max(1, variation->bars)};
     genState->playing = index;
-    hub.mix().tv8SleepTick();
-    if (hub.transport().engineState()) {
-        seq::EngineState s = *hub.transport().engineState();
+    mix.tv8SleepTick();
+    if (transport.engineState()) {
+        seq::EngineState s = *transport.engineState();
         s.playback.currentSequenceNumber = 1;
         s.playback.queuedSequence.reset();
         s.playback.pendingEnter.reset();
         s.running = false;
-        hub.transport().putEngineState(s);
+        transport.putEngineState(s);
     } else {
-        hub.transport().putEngineState(
+        transport.putEngineState(
             seq::seqInitialState(hub.tv8PlaySong(hub.slots[0]), 1, false));
     }
     genState->previewPlaying = false;
-    hub.transport().startSequencer();
+    transport.startSequencer();
 }
 
 void Gen::genStopPreview()
 {
-    if (hub.transport().seqRunning())
-        hub.transport().stopSequencer();
+    if (transport.seqRunning())
+        transport.stopSequencer();
     genPreview.reset();
     if (genState)
         genState->playing = -1;
@@ -60,7 +60,7 @@ void Gen::genSwapPreview(const GenVariation& variation)
 
 bool Gen::genPaint(bool stopped)
 {
-    const bool on = !stopped && hub.transport().seqRunning() && genPreview.has_value();
+    const bool on = !stopped && transport.seqRunning() && genPreview.has_value();
     if (genState)
         genState->previewPlaying = on;
     return on;

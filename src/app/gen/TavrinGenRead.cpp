@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "app/base/Bake.h"
-#include "app/base/Tavrin.h"
+#include "app/base/Hub.h"
 #include "app/gen/GenIdea.h"
 #include "model/NotePitch.h"
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "app/base/Tavrin.h"
+#include "app/base/Hub.h"
 #include "app/gen/GenFrame.h"
 #include "app/gen/GenSearch.h"
 

@@ -30,7 +30,8 @@ void readMood(const json::Value& settings, const char* key, double& field)
 
 } // namespace
 
-Gen::Gen(Tavrin& hub_) : hub(hub_) {}
+Gen::Gen(Hub& hub_, Transport& transport_, Mix& mix_, Input& input_)
+    : hub(hub_), transport(transport_), mix(mix_), input(input_) {}
 
 Gen::~Gen() = default;
 

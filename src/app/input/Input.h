@@ -1,7 +1,7 @@
 #pragma once
 // Input: live MIDI and the keyboards, the note primitives every player uses (a slot's
 // per-tick note run, note on, release, all notes off), and live and step recording with REC
-// and its modes. The pressed keys and the pedal are the panel's (Tavrin::panel()), the slots
+// and its modes. The pressed keys and the pedal are the panel's (the Panel it is given), the slots
 // the hub's. Owned by the hub (Tavrin::input()); every call runs with the hub's lock held (the
 // MIDI callback takes it too).
 #include <cstdint>
@@ -21,7 +21,11 @@ struct Note;
 
 namespace tv8::app {
 
-class Tavrin;
+class Hub;
+class Knobs;
+class Mix;
+class Panel;
+class Transport;
 
 // A note being recorded while its key is held.
 struct RecHeld {
@@ -31,7 +35,7 @@ struct RecHeld {
 
 class Input {
 public:
-    explicit Input(Tavrin& hub);
+    Input(Hub& hub, Knobs& knobs, Transport& transport, Panel& panel, Mix& mix);
     Input(const Input&) = delete;
     Input& operator=(const Input&) = delete;
 
@@ -122,7 +126,11 @@ private:
         std::int32_t noteDisplayTimer = 0;
     };
 
-    Tavrin& hub;
+    Hub& hub;
+    Knobs& knobs;
+    Transport& transport;
+    Panel& panel;
+    Mix& mix;
     State st;
 };
 

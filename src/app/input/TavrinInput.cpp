@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/base/Knobs.h"
-#include "app/base/Tavrin.h"
+#include "app/base/Hub.h"
 #include "app/slots/Mix.h"
 #include "app/slots/Panel.h"
 #include "app/transport/Transport.h"
@@ -41,7 +41,8 @@ double clampTo(double v, double lo, double hi)
 
 } // namespace
 
-Input::Input(Tavrin& hub_) : hub(hub_) {}
+Input::Input(Hub& hub_, Knobs& knobs_, Transport& transport_, Panel& panel_, Mix& mix_)
+    : hub(hub_), knobs(knobs_), transport(transport_), panel(panel_), mix(mix_) {}
 
 // ------ MIDI
 
@@ -60,7 +61,7 @@ void Input::handleMIDIMessage(const unsigned char* bytes, int length)
         noteOn(data1, data2);
         if (st.recArmed) {
             const double v = st.velocityMode ? data2 / 127.0 : 1.0;
-            if (hub.transport().seqRunning())
+            if (transport.seqRunning())
                 recordNoteLive(data1, false, v);
             else
                 enterNoteAtSelectedStep(data1, false, v);
@@ -75,23 +76,23 @@ void Input::handleMIDIMessage(const unsigned char* bytes, int length)
         tv8StepEntryUp(data1);
         return;
     case 0xE0:
-        hub.knobs().setKnobById("knobPitchBend", (((data2 << 7) | data1) - 8192) * (1.0 / 8192));
+        knobs.setKnobById("knobPitchBend", (((data2 << 7) | data1) - 8192) * (1.0 / 8192));
         return;
     case 0xB0:
         switch (data1) {
         case 64:
-            hub.panel().putSustain(data2 >= 64);
+            panel.putSustain(data2 >= 64);
             if (hub.audioStarted)
-                hub.port.synthPost(hub.activeSlot, message(SlotMessage::Sustain, 0, hub.panel().sustain() ? 1 : 0));
+                hub.port.synthPost(hub.activeSlot, message(SlotMessage::Sustain, 0, panel.sustain() ? 1 : 0));
             return;
         case 123:
             midiAllNotesOff();
             return;
         case 120:
-            hub.mix().tv8Panic();
+            mix.tv8Panic();
             return;
         case 1:
-            hub.knobs().setKnobById("knobModWheel", data2 / 127.0);
+            knobs.setKnobById("knobModWheel", data2 / 127.0);
             return;
         default:
             return;
@@ -111,14 +112,14 @@ void Input::handleMIDIMessage(const unsigned char* bytes, int length)
 
 void Input::midiAllNotesOff()
 {
-    const std::vector<int> held(hub.panel().highlightedKeys().begin(), hub.panel().highlightedKeys().end());
+    const std::vector<int> held(panel.highlightedKeys().begin(), panel.highlightedKeys().end());
     for (int note : held) {
         noteOff(note);
         tv8RecRelease(note);
         tv8StepEntryUp(note);
     }
-    if (hub.panel().sustain()) {
-        hub.panel().putSustain(false);
+    if (panel.sustain()) {
+        panel.putSustain(false);
         if (hub.audioStarted)
             hub.port.synthPost(hub.activeSlot, message(SlotMessage::Sustain, 0, 0));
     }
@@ -126,7 +127,7 @@ void Input::midiAllNotesOff()
         for (int s = 0; s < 4; ++s)
             if (hub.slots[static_cast<std::size_t>(s)].ready)
                 hub.port.synthPost(s, message(SlotMessage::AllNotesOff, 0, 0));
-    hub.panel().clearHighlightedKeys();
+    panel.clearHighlightedKeys();
     hub.hooks.clearPressedKeys();
 }
 
@@ -135,7 +136,7 @@ void Input::midiAllNotesOff()
 void Input::noteOn(int note, double velocity)
 {
     if (isKey(note)) {
-        hub.panel().putHighlighted(note, true);
+        panel.putHighlighted(note, true);
         hub.hooks.highlightKey(note, true);
     }
     const bool silenced =
@@ -147,7 +148,7 @@ void Input::noteOn(int note, double velocity)
 void Input::noteOff(int note)
 {
     if (isKey(note)) {
-        hub.panel().putHighlighted(note, false);
+        panel.putHighlighted(note, false);
         hub.hooks.highlightKey(note, false);
     }
     // A silenced slot is released too: the note may have started before the mute.
@@ -158,7 +159,7 @@ void Input::highlightKey(int note, bool on)
 {
     if (!isKey(note))
         return;
-    hub.panel().putHighlighted(note, on);
+    panel.putHighlighted(note, on);
     hub.hooks.highlightKey(note, on);
 }
 

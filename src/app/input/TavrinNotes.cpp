@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/base/Tavrin.h"
+#include "app/base/Hub.h"
 #include "app/slots/Mix.h"
 #include "app/transport/Transport.h"
 #include "model/LensPlay.h"
@@ -47,7 +47,7 @@ void Input::tv8SlotNoteOnTo(int slot, int note, double velocity, std::optional<d
     if (!validSlot(slot))
         return;
     if (hub.playedHook) {
-        Tavrin::PlayedEvent e;
+        Hub::PlayedEvent e;
         e.kind = 0;
         e.slot = slot;
         e.time = time ? *time : hub.port.currentTime();
@@ -78,7 +78,7 @@ void Input::tv8SlotNoteRelease(int slot, const Sounding& s, std::optional<double
         return;
     const int note = static_cast<int>(s.pitch);
     if (hub.playedHook) {
-        Tavrin::PlayedEvent e;
+        Hub::PlayedEvent e;
         e.kind = 1;
         e.slot = slot;
         e.time = time ? *time : hub.port.currentTime();
@@ -100,7 +100,7 @@ void Input::tv8SlotNoteOff(int slot, std::optional<double> time)
     if (!validSlot(slot))
         return;
     if (hub.playedHook) {
-        Tavrin::PlayedEvent e;
+        Hub::PlayedEvent e;
         e.kind = 2;
         e.slot = slot;
         e.time = time ? *time : hub.port.currentTime();
@@ -131,7 +131,7 @@ void Input::tv8ReleaseAllSounding()
 void Input::tv8SilenceSlotEngines(int slot)
 {
     if (validSlot(slot) && hub.slots[static_cast<std::size_t>(slot)].ready)
-        hub.mix().tv8Hush(slot);
+        mix.tv8Hush(slot);
 }
 
 // ------ Timed notes and ratchets
@@ -141,7 +141,7 @@ void Input::tv8TimedNote(int slot, double pitch, double velocity, std::optional<
 {
     if (!sendablePitch(pitch))
         return;
-    const double stepSeconds = hub.transport().clockDiv() * seq::tickIntervalSeconds(hub.transport().bpm());
+    const double stepSeconds = transport.clockDiv() * seq::tickIntervalSeconds(transport.bpm());
     const double base = time ? *time : hub.port.currentTime();
     const double on = base + stepSeconds * (note.s - std::floor(note.s));
     tv8SlotNoteOnTo(slot, static_cast<int>(pitch), velocity, on);
@@ -156,7 +156,7 @@ void Input::tv8Ratchet(int slot, const Sounding& s, const model::Note& note, dou
         return;
     const double r = std::min(note.r, kMaxRatchet);
     const double len = model::jsMax(1, playLength(note.l));
-    const double sub = seq::tickIntervalSeconds(hub.transport().bpm()) * len * hub.transport().clockDiv() / r;
+    const double sub = seq::tickIntervalSeconds(transport.bpm()) * len * transport.clockDiv() / r;
     const double gap = model::jsMin(0.012, 0.25 * sub);
     for (double k = 1; k < r; ++k) {
         tv8SlotNoteRelease(slot, s, time + k * sub - gap, list);
@@ -184,7 +184,7 @@ void Input::tv8NoteTick(int slot, bool stepStart, double step, double patternNum
     if (!stepStart)
         return;
 
-    if (hub.transport().engineState() && hub.transport().engineState()->playback.n == 0 && sl.prob)
+    if (transport.engineState() && transport.engineState()->playback.n == 0 && sl.prob)
         sl.prob->counts.clear();
 
     model::PatternRow& song = hub.tv8PlaySong(sl);
@@ -229,7 +229,7 @@ void Input::tv8NoteTick(int slot, bool stepStart, double step, double patternNum
         const double l = playLength(note.l);
         if (std::floor(note.s) == note.s && std::floor(l) == l) {
             tv8SlotNoteOnTo(slot, static_cast<int>(pitch), velocity, time);
-            const Sounding s{pitch, model::jsMax(1, l) * hub.transport().clockDiv()};
+            const Sounding s{pitch, model::jsMax(1, l) * transport.clockDiv()};
             sl.sounding.push_back(s);
             if (note.r > 1 && time)
                 tv8Ratchet(slot, s, note, velocity, *time, sl.sounding);

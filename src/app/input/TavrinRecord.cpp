@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "app/base/PatternNotes.h"
-#include "app/base/Tavrin.h"
+#include "app/base/Hub.h"
 #include "app/transport/Transport.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
@@ -26,7 +26,7 @@ bool isStep(double step)
 }
 
 // The shown pattern `number` of the selected slot, or null when the number names none.
-model::Pattern* shownPattern(Tavrin& hub, double number)
+model::Pattern* shownPattern(Hub& hub, double number)
 {
     model::PatternRow& row = hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
     return isPatternNumber(row, number) ? row[static_cast<std::size_t>(number) - 1].get() : nullptr;
@@ -54,7 +54,7 @@ void Input::noteInputDown(int note)
 {
     if (!st.recArmed) {
         noteOn(note, 100);
-    } else if (!hub.transport().seqRunning()) {
+    } else if (!transport.seqRunning()) {
         enterNoteAtSelectedStep(note, true, 1);
     } else {
         noteOn(note, 100);
@@ -88,26 +88,26 @@ void Input::recordNoteLive(int note, bool audition, double velocity)
 
 double Input::recTargetStepIndex(model::Pattern& pattern)
 {
-    const double step = hub.transport().activeStepAtPlayhead(pattern);
+    const double step = transport.activeStepAtPlayhead(pattern);
     if (!st.recQuantize || !isStep(step))
         return step;
     const double own = pattern.stepLength[static_cast<std::size_t>(step) - 1];
-    const double length = own != 0 ? own : hub.transport().clockDiv();
-    const double d = hub.transport().engineState() ? hub.transport().engineState()->clockDivider.divCount : 0;
+    const double length = own != 0 ? own : transport.clockDiv();
+    const double d = transport.engineState() ? transport.engineState()->clockDivider.divCount : 0;
     if (d == 0 || d / length >= 0.5) {
         // The next step of a random walk is not known until it is drawn.
         if (seq::dirIsStateful(pattern.direction))
             return step;
-        const double n = hub.transport().engineState() ? hub.transport().engineState()->playback.n : -1;
+        const double n = transport.engineState() ? transport.engineState()->playback.n : -1;
         return seq::computeStepIndex(pattern.direction, seq::Window{pattern.start, pattern.length}, n + 1,
-                                     hub.transport().rngFn(), std::nullopt);
+                                     transport.rngFn(), std::nullopt);
     }
     return step;
 }
 
 void Input::tv8RecStart(int note, double velocity)
 {
-    const double playing = hub.transport().engineState() ? hub.transport().engineState()->playback.currentSequenceNumber : 1;
+    const double playing = transport.engineState() ? transport.engineState()->playback.currentSequenceNumber : 1;
     model::Pattern* pattern = shownPattern(hub, playing);
     if (!pattern)
         return;
@@ -119,17 +119,17 @@ void Input::tv8RecStart(int note, double velocity)
     if (st.recMode == "replace") {
         std::vector<std::shared_ptr<model::Note>> keep;
         for (const RecHeld& e : st.recReplaceGroup)
-            if (e.note && e.note->s == fresh->s && hub.transport().tickCount() - e.tick < hub.transport().clockDiv())
+            if (e.note && e.note->s == fresh->s && transport.tickCount() - e.tick < transport.clockDiv())
                 keep.push_back(e.note);
         if (keep.empty())
             st.recReplaceGroup.clear();
         tv8ReplaceStep(*pattern, fresh->s, keep);
         tv8PutNote(*pattern, fresh);
-        st.recReplaceGroup.push_back(RecHeld{fresh, hub.transport().tickCount()});
+        st.recReplaceGroup.push_back(RecHeld{fresh, transport.tickCount()});
     } else {
         tv8PutNote(*pattern, fresh);
     }
-    st.recHeld[note] = RecHeld{fresh, hub.transport().tickCount()};
+    st.recHeld[note] = RecHeld{fresh, transport.tickCount()};
     hub.hooks.roll();
 }
 
@@ -140,7 +140,7 @@ void Input::tv8RecRelease(int note)
         return;
     const RecHeld entry = it->second;
     st.recHeld.erase(it);
-    const double held = model::jsRound((hub.transport().tickCount() - entry.tick) / hub.transport().clockDiv());
+    const double held = model::jsRound((transport.tickCount() - entry.tick) / transport.clockDiv());
     entry.note->l = model::jsMax(1, model::jsMin(model::jsMax(1, held), 16 - entry.note->s));
     entry.note->rec = false;
     hub.hooks.roll();
@@ -193,13 +193,13 @@ void Input::advanceSelectedStep()
         hub.selectedStep = hub.selectedStep >= 16 || !(hub.selectedStep >= 1) ? 1 : hub.selectedStep + 1;
     } else if (found + 1 < length) {
         hub.selectedStep = seq::toGlobalStep(start, found + 1);
-    } else if (hub.transport().nextChain() && hub.editingSeq < 16) {
+    } else if (transport.nextChain() && hub.editingSeq < 16) {
         hub.editingSeq += 1;
         const model::Pattern* next = shownPattern(hub, hub.editingSeq);
         hub.selectedStep = next ? seq::toGlobalStep(next->start, 0) : 1;
         seq::Song& song = hub.tv8PlaySong(hub.slots[0]);
-        if (hub.transport().engineState() && !hub.transport().seqRunning() && isPatternNumber(song, hub.editingSeq))
-            hub.transport().putPlayback(seq::seqEnterAtStart(song, hub.editingSeq));
+        if (transport.engineState() && !transport.seqRunning() && isPatternNumber(song, hub.editingSeq))
+            transport.putPlayback(seq::seqEnterAtStart(song, hub.editingSeq));
         hub.renderAll();
         return;
     } else {
@@ -213,18 +213,18 @@ void Input::advanceSelectedStep()
 void Input::setRecArmed(bool armed)
 {
     st.recArmed = armed;
-    if (armed && !hub.transport().seqRunning()) {
+    if (armed && !transport.seqRunning()) {
         const double shown = hub.rollViewNum();
         const model::Pattern* pattern = shownPattern(hub, shown);
         if (pattern && shown != hub.editingSeq) {
             hub.editingSeq = shown;
             hub.selectedStep = seq::toGlobalStep(pattern->start, 0);
-            hub.transport().putSelection(shown, shown);
+            transport.putSelection(shown, shown);
             hub.renderAll();
         }
     }
-    if (!armed && hub.transport().nextChain() && hub.transport().engineState() && hub.transport().engineState()->playback.queuedSequence)
-        hub.transport().dropQueued();
+    if (!armed && transport.nextChain() && transport.engineState() && transport.engineState()->playback.queuedSequence)
+        transport.dropQueued();
     hub.hooks.renderRecUi();
     hub.hooks.updateKbSelectedStepLabel();
 }

@@ -1,11 +1,11 @@
 #pragma once
 // The lens tools: the EVOLVE and CAPTURE commands with the armed SURE? confirmation, the
 // TRANSFORM commands with the DENSITY slider gesture and the MEM memories with their hold.
-// What they change lives in the slots' patterns and sets, reached through the hub, as do the
-// EVOLVE settings (the sets', shared with the FORM), the one UNDO and the counter that stamps
-// undo steps (the sets, the roll and TWIST IT stamp theirs with it too). Owned by the hub
-// (Tavrin::lens()); every call runs with the hub's lock held, and the timers call back under
-// it from the run thread.
+// What they change lives in the slots' patterns and sets; the EVOLVE settings are the sets'
+// (shared with the FORM), and the lens tools are given the sets, TWIST IT, the editors and the
+// transport. The one UNDO and the counter that stamps undo steps are the hub's (the sets, the
+// roll and TWIST IT stamp theirs with it too). Owned by the hub (Tavrin::lens()); every call
+// runs with the hub's lock held, and the timers call back under it from the run thread.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -19,7 +19,11 @@
 
 namespace tv8::app {
 
-class Tavrin;
+class Edit;
+class Hub;
+class Sets;
+class Transport;
+class Twist;
 
 class Lens {
 public:
@@ -38,7 +42,7 @@ public:
         tv8::model::XfSnap saved;                     // what played before listening
     };
 
-    explicit Lens(Tavrin& hub);
+    Lens(Hub& hub, Transport& transport, Edit& edit, Sets& sets, Twist& twist);
     Lens(const Lens&) = delete;
     Lens& operator=(const Lens&) = delete;
 
@@ -85,7 +89,11 @@ public:
     void putXfHold(XfHold h) { hold = std::move(h); }
 
 private:
-    Tavrin& hub;
+    Hub& hub;
+    Transport& transport;
+    Edit& edit;
+    Sets& sets;
+    Twist& twist;
 
     // EVOLVE and CAPTURE
     std::int32_t sureTimerId = 0; // the armed confirmation's 2500 ms timer; 0 when none

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/base/Tavrin.h"
+#include "app/base/Hub.h"
 #include "app/sets/Sets.h"
 #include "app/transport/Transport.h"
 #include "model/DrumEvolve.h"
@@ -31,7 +31,8 @@ model::DrumKit* kitOf(model::PatternRow& row, int n)
 
 } // namespace
 
-Lens::Lens(Tavrin& hub_) : hub(hub_) {}
+Lens::Lens(Hub& hub_, Transport& transport_, Edit& edit_, Sets& sets_, Twist& twist_)
+    : hub(hub_), transport(transport_), edit(edit_), sets(sets_), twist(twist_) {}
 
 // ------ The SURE? confirmation
 
@@ -84,7 +85,7 @@ void Lens::tv8EvolveDrums(int from, int to)
     model::PatternRow& row = hub.slots[0].song;
     const model::DrumKit* motif = kitOf(row, from);
     if (motif && from < to && to <= 16) {
-        const Sets& settings = hub.sets();
+        const Sets& settings = sets;
         const model::DrumKit a = *motif;
         model::DrumKit b = a;
         const int n = to - from;
@@ -102,22 +103,22 @@ void Lens::tv8EvolveDrums(int from, int to)
                 (*target)[lane] = played[lane] ? played[lane] : std::optional<model::DrumLane>(model::DrumLane{});
         }
     }
-    hub.sets().setDrumSig(drumSigOf(from + 1, to));
+    sets.setDrumSig(drumSigOf(from + 1, to));
 }
 
 // ------ EVOLVE and CAPTURE
 
 void Lens::developRangeClick()
 {
-    const auto [from, to] = loopRange(hub.transport().loopLo(), hub.transport().loopHi());
+    const auto [from, to] = loopRange(transport.loopLo(), transport.loopHi());
     TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
-    const Sets& settings = hub.sets();
+    const Sets& settings = sets;
 
     bool lost = false;
     if (settings.developPattern() && slot.sets)
         for (int i = from; i <= to; ++i) {
             const auto iu = static_cast<std::size_t>(i) - 1;
-            if (iu < slot.sets->captured.size() && hub.sets().tv8Touched(slot.sets->captured[iu].get()))
+            if (iu < slot.sets->captured.size() && sets.tv8Touched(slot.sets->captured[iu].get()))
                 lost = true;
         }
     const bool drumsPossible = hub.activeSlot == 0 && from < to;
@@ -128,7 +129,7 @@ void Lens::developRangeClick()
         if (drumsPossible) {
             // Drums that are not the ones the last development wrote are someone's work.
             const std::string s = drumSigOf(from + 1, to);
-            if (!s.empty() && s != hub.sets().drumSig())
+            if (!s.empty() && s != sets.drumSig())
                 lost = true;
             withDrums = true;
         }
@@ -140,32 +141,32 @@ void Lens::developRangeClick()
     hub.loop.cancel(sureTimerId);
     sureTimerId = 0;
 
-    seq::Sets& sets = hub.sets().tv8Sets(slot);
-    if (!(hub.sets().developSeed() >= 1))
-        hub.sets().putDevelopSeed(std::floor(hub.random() * 9999) + 1);
+    seq::Sets& slotSets = sets.tv8Sets(slot);
+    if (!(sets.developSeed() >= 1))
+        sets.putDevelopSeed(std::floor(hub.random() * 9999) + 1);
     std::vector<seq::Segment> segments;
     if (settings.developPattern())
-        segments = hub.sets().tv8FormRange(slot, from, to);
+        segments = sets.tv8FormRange(slot, from, to);
 
-    seq::SetsSnap snap = hub.sets().tv8SetsSnap(slot, false);
+    seq::SetsSnap snap = sets.tv8SetsSnap(slot, false);
     if (withDrums) {
         for (const auto& p : hub.slots[0].song)
             snap.drums.push_back(p ? p->drums : model::DrumKit{});
-        snap.drumSig = hub.sets().drumSig();
+        snap.drumSig = sets.drumSig();
     }
-    seq::pushSetsStep(sets, std::move(snap));
+    seq::pushSetsStep(slotSets, std::move(snap));
 
     if (settings.developPattern()) {
-        sets.segments = std::move(segments);
-        sets.from16 = false;
+        slotSets.segments = std::move(segments);
+        slotSets.from16 = false;
     }
     if (withDrums)
         tv8EvolveDrums(from, to);
     if (settings.developPattern()) {
-        hub.sets().tv8Render(slot, false, false, from - 1, to - 1);
-        if (sets.view == "orig") {
-            sets.src = "cap";
-            hub.sets().setView("cap");
+        sets.tv8Render(slot, false, false, from - 1, to - 1);
+        if (slotSets.view == "orig") {
+            slotSets.src = "cap";
+            sets.setView("cap");
         }
     }
     hub.renderAll();
@@ -177,26 +178,26 @@ void Lens::captureClick()
     if (slot.sets) {
         bool touched = false;
         for (const auto& p : slot.sets->captured)
-            touched = touched || hub.sets().tv8Touched(p.get());
+            touched = touched || sets.tv8Touched(p.get());
         if (touched && armSure(false))
             return;
     }
     hub.loop.cancel(sureTimerId);
     sureTimerId = 0;
 
-    seq::Sets& sets = hub.sets().tv8Sets(slot);
-    const bool filled = std::any_of(sets.captured.begin(), sets.captured.end(),
-                                    [this](const auto& p) { return hub.sets().tv8Filled(p.get()); });
-    if (filled || !sets.segments.empty())
-        seq::pushSetsStep(sets, hub.sets().tv8SetsSnap(slot, false));
-    if (sets.from16) {
-        sets.segments.clear();
-        sets.from16 = false;
+    seq::Sets& slotSets = sets.tv8Sets(slot);
+    const bool filled = std::any_of(slotSets.captured.begin(), slotSets.captured.end(),
+                                    [this](const auto& p) { return sets.tv8Filled(p.get()); });
+    if (filled || !slotSets.segments.empty())
+        seq::pushSetsStep(slotSets, sets.tv8SetsSnap(slot, false));
+    if (slotSets.from16) {
+        slotSets.segments.clear();
+        slotSets.from16 = false;
     }
-    hub.sets().tv8Render(slot, true, false, 0, -1);
-    if (sets.view == "orig") {
-        sets.src = "cap";
-        hub.sets().setView("cap");
+    sets.tv8Render(slot, true, false, 0, -1);
+    if (slotSets.view == "orig") {
+        slotSets.src = "cap";
+        sets.setView("cap");
     }
     hub.renderAll();
 }

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "app/base/Bake.h"
-#include "app/base/Tavrin.h"
+#include "app/base/Hub.h"
 #include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
@@ -35,7 +35,7 @@ constexpr int kMemories = 6;
 
 bool Lens::chaosActive()
 {
-    return hub.readOnlyView() && hub.sets().tv8Filled(hub.rollSeqPtr().get());
+    return hub.readOnlyView() && sets.tv8Filled(hub.rollSeqPtr().get());
 }
 
 std::shared_ptr<model::Pattern> Lens::origEditSeq()
@@ -53,10 +53,10 @@ void Lens::xfDo(const std::function<void(model::Pattern&)>& change)
     const std::shared_ptr<model::Pattern> p = hub.rollSeqPtr();
     if (seq::xfOp(*p, [&] { change(*p); }, true, hub.xfStamp))
         hub.doItHeard();
-    hub.edit().setRollNote(nullptr);
+    edit.setRollNote(nullptr);
     hub.hooks.roll();
-    hub.loop.cancel(hub.twist().freshTimer());
-    hub.twist().setFreshTimer(hub.loop.add(
+    hub.loop.cancel(twist.freshTimer());
+    twist.setFreshTimer(hub.loop.add(
         [this, p] {
             for (const auto& n : p->part.notes)
                 if (n)
@@ -158,9 +158,9 @@ void Lens::xfOrigClick()
     if (!seq::xfPeek(*p).orig)
         return;
     seq::xfOriginal(*p, hub.xfStamp);
-    hub.twist().chResync(*p);
+    twist.chResync(*p);
     hub.doItHeard();
-    hub.edit().setRollNote(nullptr);
+    edit.setRollNote(nullptr);
     hub.hooks.roll();
 }
 
@@ -213,8 +213,8 @@ void Lens::xfDumpRelease(bool cancelled)
                 hub.doItHeard();
             if (copy.hasDir)
                 p.direction = copy.dir;
-            hub.twist().chResync(p);
-            hub.edit().setRollNote(nullptr);
+            twist.chResync(p);
+            edit.setRollNote(nullptr);
         }
     }
     hub.hooks.roll();

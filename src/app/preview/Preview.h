@@ -9,11 +9,13 @@
 
 namespace tv8::app {
 
-class Tavrin;
+class Hub;
+class Input;
+class Transport;
 
 class Preview {
 public:
-    explicit Preview(Tavrin& hub);
+    Preview(Hub& hub, Transport& transport, Input& input);
     Preview(const Preview&) = delete;
     Preview& operator=(const Preview&) = delete;
 
@@ -38,7 +40,9 @@ public:
     void stopPreview();
 
 private:
-    Tavrin& hub;
+    Hub& hub;
+    Transport& transport;
+    Input& input;
     bool previewMusical = false;
     int previewOctave = 1;
     std::string previewName;                 // empty when idle

@@ -8,7 +8,7 @@
 #include <cctype>
 #include <vector>
 
-#include "app/base/Tavrin.h"
+#include "app/base/Hub.h"
 #include "app/input/Input.h"
 #include "app/transport/Transport.h"
 #include "model/ScriptNumber.h"
@@ -81,7 +81,8 @@ constexpr double kEndPadMs = 30;
 
 } // namespace
 
-Preview::Preview(Tavrin& hub_) : hub(hub_) {}
+Preview::Preview(Hub& hub_, Transport& transport_, Input& input_)
+    : hub(hub_), transport(transport_), input(input_) {}
 
 void Preview::previewClick(const std::string& name)
 {
@@ -108,7 +109,7 @@ void Preview::playPreview(const std::string& name, bool musical)
     base += 12 * previewOctave;
     previewName = name;
 
-    const double stepMs = (60 / hub.transport().bpm()) * 0.25 * 1000;
+    const double stepMs = (60 / transport.bpm()) * 0.25 * 1000;
     double endMs = 0;
     for (const Ev& e : events) {
         const double onMs = e.at * stepMs;
@@ -118,13 +119,13 @@ void Preview::playPreview(const std::string& name, bool musical)
             const int pitch = base + n;
             previewTimers.push_back(hub.loop.add(
                 [this, pitch] {
-                    hub.input().noteOn(pitch, 100);
+                    input.noteOn(pitch, 100);
                     previewHeld.push_back(pitch);
                 },
                 onMs, false));
             previewTimers.push_back(hub.loop.add(
                 [this, pitch] {
-                    hub.input().noteOff(pitch);
+                    input.noteOff(pitch);
                     const auto it = std::find(previewHeld.begin(), previewHeld.end(), pitch);
                     if (it != previewHeld.end())
                         previewHeld.erase(it);
@@ -166,7 +167,7 @@ void Preview::stopPreview()
     std::vector<int> held;
     held.swap(previewHeld);
     for (int pitch : held)
-        hub.input().noteOff(pitch);
+        input.noteOff(pitch);
     previewName.clear();
 }
 

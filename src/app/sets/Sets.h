@@ -17,12 +17,15 @@
 
 namespace tv8::app {
 
-class Tavrin;
+class Edit;
+class Hub;
+class Input;
+class Transport;
 struct TavrinSlot;
 
 class Sets {
 public:
-    explicit Sets(Tavrin& hub);
+    Sets(Hub& hub, Transport& transport, Input& input, Edit& edit);
     Sets(const Sets&) = delete;
     Sets& operator=(const Sets&) = delete;
 
@@ -167,7 +170,10 @@ private:
         std::array<std::string, 16> sigs;
     };
 
-    Tavrin& hub;
+    Hub& hub;
+    Transport& transport;
+    Input& input;
+    Edit& edit;
     bool follow = true;                      // the roll and the tools follow the playhead
     std::string evolveDrumSig;               // EVOLVE's drum develop signature
     std::array<RecipeSigs, 4> recipeSigCache; // by slot id - 1

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/base/Tavrin.h"
+#include "app/base/Hub.h"
 #include "app/transport/Transport.h"
 #include "chaos/TwistRun.h"
 #include "model/ScriptNumber.h"
@@ -100,14 +100,14 @@ void Sets::setDevelopGroove(int point, double x)
 
 void Sets::developEnergyShape(const std::string& name)
 {
-    const auto [from, to] = loopRange(hub.transport().loopLo(), hub.transport().loopHi());
+    const auto [from, to] = loopRange(transport.loopLo(), transport.loopHi());
     shapeCurve(devEnergy, name, from, to);
     hub.hooks.renderAll();
 }
 
 void Sets::developGrooveShape(const std::string& name)
 {
-    const auto [from, to] = loopRange(hub.transport().loopLo(), hub.transport().loopHi());
+    const auto [from, to] = loopRange(transport.loopLo(), transport.loopHi());
     shapeCurve(devGroove, name, from, to);
     hub.hooks.renderAll();
 }

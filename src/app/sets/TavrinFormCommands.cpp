@@ -10,7 +10,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/base/Tavrin.h"
+#include "app/base/Hub.h"
 #include "app/edit/Edit.h"
 #include "chaos/ChRand.h"
 #include "chaos/Live.h"
@@ -260,7 +260,7 @@ bool Sets::formUndo()
     if (!tv8SetsUndo(slot))
         return false;
     hub.viewSong = &hub.tv8ViewSong(slot);
-    hub.edit().setRollNote(nullptr);
+    edit.setRollNote(nullptr);
     hub.renderAll();
     return true;
 }

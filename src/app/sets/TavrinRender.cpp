@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "app/base/Bake.h"
-#include "app/base/Tavrin.h"
+#include "app/base/Hub.h"
 #include "app/edit/Edit.h"
 #include "app/sets/RenderSig.h"
 #include "chaos/ChRand.h"
@@ -250,8 +250,8 @@ std::array<std::string, 16> Sets::tv8RecipeSigs(TavrinSlot& slot)
             key.arr.push_back(std::move(o));
         }
     // A RANDOM segment also reads the KEY and the slot's own name (its role).
-    key.arr.push_back(json::numberValue(hub.edit().keyRoot()));
-    key.arr.push_back(json::numberValue(hub.edit().keyScale()));
+    key.arr.push_back(json::numberValue(edit.keyRoot()));
+    key.arr.push_back(json::numberValue(edit.keyScale()));
     key.arr.push_back(json::stringValue(slot.name));
     std::string text = json::stringify(key, 0);
 
@@ -312,7 +312,7 @@ bool Sets::tv8Render(TavrinSlot& slot, bool force, bool push, int lo, int hi)
         sets.renderSig[iu] = sigs[iu];
     }
     sets.recLock = true;
-    hub.edit().setRollNote(nullptr);
+    edit.setRollNote(nullptr);
     return true;
 }
 

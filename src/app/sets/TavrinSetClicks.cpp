@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "app/base/Bake.h"
-#include "app/base/Tavrin.h"
+#include "app/base/Hub.h"
 #include "app/transport/Transport.h"
 
 namespace tv8::app {
@@ -41,9 +41,9 @@ void Sets::setRowClick(const std::string& name, double n, bool queue)
         tv8CapUpToDate(slot);
     tv8Sets(slot).src = name;
     setView(name);
-    hub.transport().putKeepSetOnBankClick(true);
-    hub.transport().bankClick(static_cast<int>(n), queue);
-    hub.transport().putKeepSetOnBankClick(false);
+    transport.putKeepSetOnBankClick(true);
+    transport.bankClick(static_cast<int>(n), queue);
+    transport.putKeepSetOnBankClick(false);
 }
 
 bool Sets::tv8AcceptBuild(TavrinSlot& slot)

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/base/Tavrin.h"
+#include "app/base/Hub.h"
 #include "app/edit/Edit.h"
 #include "app/input/Input.h"
 #include "model/NotePitch.h"
@@ -45,7 +45,8 @@ model::PatternRow cloneRow(const model::PatternRow& row,
 
 } // namespace
 
-Sets::Sets(Tavrin& hub_) : hub(hub_) {}
+Sets::Sets(Hub& hub_, Transport& transport_, Input& input_, Edit& edit_)
+    : hub(hub_), transport(transport_), input(input_), edit(edit_) {}
 
 // ------ The sets record
 
@@ -245,7 +246,7 @@ void Sets::copyPatternBetween(const std::string& fromSet, int from, const std::s
     if (!entry)
         entry = model::makeDefaultSequence(to - 1);
     // Through a clip, so that the copy is one lens undo step of the pattern it lands on.
-    hub.edit().pasteClipInto(hub.edit().clipOf(*source), *entry);
+    edit.pasteClipInto(edit.clipOf(*source), *entry);
     if (toRow == "cap")
         hub.doItHeard();
     hub.renderAll();
@@ -266,16 +267,16 @@ bool Sets::recLocked()
 
 void Sets::paintRecGate()
 {
-    if (recLocked() && hub.input().recArmed())
-        hub.input().setRecArmed(false);
+    if (recLocked() && input.recArmed())
+        input.setRecArmed(false);
 }
 
 void Sets::seqRecClick()
 {
     if (recLocked())
         return;
-    if (hub.input().recArmed()) {
-        hub.input().setRecArmed(false);
+    if (input.recArmed()) {
+        input.setRecArmed(false);
         return;
     }
     // Recording always plays and writes ORIGINAL.
@@ -284,7 +285,7 @@ void Sets::seqRecClick()
         slot.sets->src = "orig";
         hub.updateBankState();
     }
-    hub.input().setRecArmed(true);
+    input.setRecArmed(true);
 }
 
 // ------ The shown pattern

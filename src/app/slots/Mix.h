@@ -3,7 +3,7 @@
 // bus gains, HUSH and PANIC, and the sleep of idle synth chains. The mix settings themselves
 // live on the slots, which every feature reads; the mix owns what only it keeps: which chains
 // sleep and when each slot was last active. Applying the mutes, selecting a slot and whether a
-// slot has notes reach features above the slots and stay the hub's (Tavrin::applyMutes,
+// slot has notes reach features above the slots and stay the hub's (Hub::applyMutes,
 // selectSlot, tv8SlotHasNotes).
 // Owned by the hub (Tavrin::mix()); every call runs with the hub's lock held.
 #include <array>
@@ -11,11 +11,14 @@
 
 namespace tv8::app {
 
-class Tavrin;
+class Hub;
+class Panel;
+class SlotSounds;
+class Transport;
 
 class Mix {
 public:
-    explicit Mix(Tavrin& hub);
+    Mix(Hub& hub, Transport& transport, Panel& panel, SlotSounds& slotSounds);
     Mix(const Mix&) = delete;
     Mix& operator=(const Mix&) = delete;
 
@@ -63,7 +66,10 @@ public:
     void tv8Panic();
 
 private:
-    Tavrin& hub;
+    Hub& hub;
+    Transport& transport;
+    Panel& panel;
+    SlotSounds& slotSounds;
     std::array<bool, 4> sleeping{};
     std::array<double, 4> activeAt{};
 };

@@ -8,11 +8,12 @@
 
 namespace tv8::app {
 
-class Tavrin;
+class Hub;
+class Knobs;
 
 class Panel {
 public:
-    explicit Panel(Tavrin& hub);
+    Panel(Hub& hub, Knobs& knobs);
     Panel(const Panel&) = delete;
     Panel& operator=(const Panel&) = delete;
 
@@ -51,7 +52,8 @@ public:
     void setInstrumentMaster(double v);
 
 private:
-    Tavrin& hub;
+    Hub& hub;
+    Knobs& knobs;
     bool pedalDown = false;
     double wheelPercent = 0;
     double masterPercent = 100;

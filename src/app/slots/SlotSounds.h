@@ -11,7 +11,9 @@
 
 namespace tv8::app {
 
-class Tavrin;
+class Hub;
+class Knobs;
+class Transport;
 
 class SlotSounds {
 public:
@@ -22,7 +24,7 @@ public:
         std::string message;
     };
 
-    explicit SlotSounds(Tavrin& hub);
+    SlotSounds(Hub& hub, Knobs& knobs, Transport& transport);
     SlotSounds(const SlotSounds&) = delete;
     SlotSounds& operator=(const SlotSounds&) = delete;
 
@@ -89,7 +91,9 @@ public:
     bool forgetUserSound(int index);
 
 private:
-    Tavrin& hub;
+    Hub& hub;
+    Knobs& knobs;
+    Transport& transport;
     bool applying = false;
     std::string soundDir;
 };

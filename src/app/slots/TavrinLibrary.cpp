@@ -8,7 +8,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "app/base/Tavrin.h"
+#include "app/base/Hub.h"
 #include "sounds/Roles.h"
 #include "sounds/SoundLibrary.h"
 #include "sounds/UserSoundFolder.h"

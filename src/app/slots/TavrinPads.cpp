@@ -11,7 +11,7 @@
 #include "app/base/Knob.h"
 #include "app/base/Knobs.h"
 #include "app/base/NumberText.h"
-#include "app/base/Tavrin.h"
+#include "app/base/Hub.h"
 #include "sounds/SlotSound.h"
 #include "sounds/VoiceMapping.h"
 
@@ -37,7 +37,7 @@ void SlotSounds::initSoundKnobs()
 {
     for (int pad = 0; pad < 4; ++pad)
         for (const bool yAxis : {false, true})
-            hub.knobs().makeKnob(padKnobId(pad, yAxis), -1, 1, 0, 0, fmtPct,
+            knobs.makeKnob(padKnobId(pad, yAxis), -1, 1, 0, 0, fmtPct,
                                  [this, pad, yAxis](double v) { padMovedIn(hub.activeSlot, pad, yAxis, v); });
 }
 
@@ -48,7 +48,7 @@ void SlotSounds::syncPadKnobs()
     synths::SoundPreset& sound = hub.slots[static_cast<std::size_t>(hub.activeSlot)].sound;
     for (int pad = 0; pad < 4; ++pad)
         for (const bool yAxis : {false, true}) {
-            Knob* k = hub.knobs().knob(padKnobId(pad, yAxis));
+            Knob* k = knobs.knob(padKnobId(pad, yAxis));
             if (!k)
                 continue;
             k->set(coordinate(sound, pad, yAxis), true);

@@ -8,7 +8,7 @@
 #include "app/base/Knob.h"
 #include "app/base/Knobs.h"
 #include "app/base/NumberText.h"
-#include "app/base/Tavrin.h"
+#include "app/base/Hub.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
@@ -58,7 +58,8 @@ bool knobOn(const Knob* k)
 
 } // namespace
 
-Panel::Panel(Tavrin& hub_) : hub(hub_) {}
+Panel::Panel(Hub& hub_, Knobs& knobs_)
+    : hub(hub_), knobs(knobs_) {}
 
 void Panel::initPanel()
 {
@@ -70,8 +71,8 @@ void Panel::initPanel()
     if (const auto pedal = hub.store.getItem("v3-bench:sustainPedal"); pedal && *pedal == "1")
         pedalDown = true;
 
-    hub.knobs().makeKnob("knobPitchBend", -1, 1, 0, 0, bendText, [this](double v) { sendBendNorm(v); });
-    Knob& wheel = hub.knobs().makeKnob("knobModWheel", 0, 1, 0, 0, fmtPct, [this](double v) {
+    knobs.makeKnob("knobPitchBend", -1, 1, 0, 0, bendText, [this](double v) { sendBendNorm(v); });
+    Knob& wheel = knobs.makeKnob("knobModWheel", 0, 1, 0, 0, fmtPct, [this](double v) {
         wheelPercent = model::jsRound(100 * v);
         sendModWheel(v, false);
     });
@@ -80,19 +81,19 @@ void Panel::initPanel()
     for (const EchoKnob& e : kEchoKnobs) {
         const std::string name = e.name;
         const EchoOp op = e.op;
-        hub.knobs().makeKnob("knobDrumEcho" + name, 0, e.max, hub.saved("drumEcho" + name, e.def), 0,
+        knobs.makeKnob("knobDrumEcho" + name, 0, e.max, hub.saved("drumEcho" + name, e.def), 0,
                  op == EchoOp::DivisionIndex ? divisionText : fmtPct, [this, op, name](double v) {
                      double sent = v;
-                     if (op == EchoOp::Wet && !knobOn(hub.knobs().knob("knobDrumEchoOn")))
+                     if (op == EchoOp::Wet && !knobOn(knobs.knob("knobDrumEchoOn")))
                          sent = 0;
                      if (hub.audioStarted)
                          hub.port.drumEcho(op, sent);
                      hub.persist("drumEcho" + name, v);
                  });
     }
-    hub.knobs().makeKnob("knobDrumEchoOn", 0, 1, hub.saved("drumEchoOn", 0), 1, onText, [this](double v) {
+    knobs.makeKnob("knobDrumEchoOn", 0, 1, hub.saved("drumEchoOn", 0), 1, onText, [this](double v) {
         if (hub.audioStarted) {
-            const Knob* wet = hub.knobs().knob("knobDrumEchoWet");
+            const Knob* wet = knobs.knob("knobDrumEchoWet");
             hub.port.drumEcho(EchoOp::Wet, v > 0.5 && wet ? wet->value : 0);
         }
         hub.persist("drumEchoOn", v);
@@ -132,7 +133,7 @@ void Panel::sendBendNorm(double x)
 
 void Panel::releaseBend()
 {
-    hub.knobs().setKnobById("knobPitchBend", 0);
+    knobs.setKnobById("knobPitchBend", 0);
 }
 
 void Panel::sendModWheel(double x, bool noPersist)

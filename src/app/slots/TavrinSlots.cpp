@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "app/base/Tavrin.h"
+#include "app/base/Hub.h"
 #include "app/slots/Panel.h"
 #include "app/slots/SlotSounds.h"
 #include "app/transport/Transport.h"
@@ -61,7 +61,8 @@ SlotMessage message(std::int32_t kind, double value = 0)
 
 } // namespace
 
-Mix::Mix(Tavrin& hub_) : hub(hub_) {}
+Mix::Mix(Hub& hub_, Transport& transport_, Panel& panel_, SlotSounds& slotSounds_)
+    : hub(hub_), transport(transport_), panel(panel_), slotSounds(slotSounds_) {}
 
 // ------ Set-up and the persisted slot mix
 
@@ -112,13 +113,13 @@ void Mix::saveSlotMix()
 
 void Mix::tv8OnSynthReady()
 {
-    hub.slotSounds().setApplyingSounds(true);
+    slotSounds.setApplyingSounds(true);
     for (int i = 0; i < 4; ++i) {
         hub.slots[static_cast<std::size_t>(i)].ready = true;
         hub.port.gain(GainNode::SlotOut, i, ParamOp::SetValue, 1.0, 0, 0);
-        hub.slotSounds().slotSoundApply(i);
+        slotSounds.slotSoundApply(i);
     }
-    hub.slotSounds().setApplyingSounds(false);
+    slotSounds.setApplyingSounds(false);
     hub.hooks.paintSlots();
 }
 
@@ -218,7 +219,7 @@ void Mix::tv8SleepTick()
 {
     tv8Route();
     const bool sleeps = hub.port.sleepsWhenStopped();
-    const bool stopped = !(hub.transport().engineState() && hub.transport().engineState()->running);
+    const bool stopped = !(transport.engineState() && transport.engineState()->running);
     const double t = hub.audioStarted ? hub.port.currentTime() : 0;
 
     for (int s = 0; s < 4; ++s) {
@@ -272,8 +273,8 @@ void Mix::tv8Panic()
         }
         slot.sounding.clear();
     }
-    hub.panel().setSustain(false, false);
-    hub.panel().clearHighlightedKeys();
+    panel.setSustain(false, false);
+    panel.clearHighlightedKeys();
     hub.hooks.clearPressedKeys();
 }
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "app/base/Tavrin.h"
+#include "app/base/Hub.h"
 #include "model/NotePitch.h"
 
 namespace tv8::app {

@@ -8,7 +8,7 @@
 
 #include "app/base/Knob.h"
 #include "app/base/Knobs.h"
-#include "app/base/Tavrin.h"
+#include "app/base/Hub.h"
 #include "model/Json.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
@@ -35,13 +35,14 @@ std::string bpmText(double v)
 
 } // namespace
 
-Transport::Transport(Tavrin& hub_) : hub(hub_) {}
+Transport::Transport(Hub& hub_, Knobs& knobs_, Tavrin& owner_)
+    : hub(hub_), knobs(knobs_), owner(owner_) {}
 
 void Transport::initTempo()
 {
     // What follows a tempo change reaches the slots' sounds, above the transport; applyTempo
     // is defined with the owner (app/core/TavrinTransport.cpp).
-    Knob& tempo = hub.knobs().makeKnob("knobTempo", 40, 220, hub.saved("seqTempo", 120), 0, bpmText,
+    Knob& tempo = knobs.makeKnob("knobTempo", 40, 220, hub.saved("seqTempo", 120), 0, bpmText,
                                        [this](double v) { applyTempo(v); });
     st.bpm = tempo.value;
     hub.port.holdTempo(st.bpm);
@@ -54,7 +55,7 @@ void Transport::initTempo()
 
 void Transport::setTempo(double value)
 {
-    Knob* k = hub.knobs().knob("knobTempo");
+    Knob* k = knobs.knob("knobTempo");
     if (!k)
         return;
     k->set(value, false);

@@ -17,12 +17,14 @@
 
 namespace tv8::app {
 
+class Hub;
+class Knobs;
 class Tavrin;
 struct TavrinSlot;
 
 class Transport {
 public:
-    explicit Transport(Tavrin& hub);
+    Transport(Hub& hub, Knobs& knobs, Tavrin& owner);
     Transport(const Transport&) = delete;
     Transport& operator=(const Transport&) = delete;
 
@@ -164,7 +166,11 @@ private:
         bool drumTransport = false;
     };
 
-    Tavrin& hub;
+    Hub& hub;
+    Knobs& knobs;
+    // The hub that owns every feature: only the step pass, defined in app/core, plays
+    // them all through it.
+    Tavrin& owner;
     State st;
     Scheduler scheduler;
 };

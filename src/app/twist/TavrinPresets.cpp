@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "app/base/Bake.h"
-#include "app/base/Tavrin.h"
+#include "app/base/Hub.h"
 #include "app/sets/Sets.h"
 #include "chaos/TwistRun.h"
 #include "model/ScriptNumber.h"
@@ -133,7 +133,7 @@ void Twist::chaosPreset(int n)
     if (!hub.readOnlyView())
         return;
     const std::shared_ptr<model::Pattern> p = hub.rollSeqPtr();
-    if (!hub.sets().tv8Filled(p.get()))
+    if (!sets.tv8Filled(p.get()))
         return;
     if (p->chaos && p->chaos->live)
         chaosKeepClick();

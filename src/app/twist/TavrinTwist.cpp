@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "app/base/Bake.h"
-#include "app/base/Tavrin.h"
+#include "app/base/Hub.h"
 #include "app/sets/Sets.h"
 #include "chaos/Key.h"
 #include "chaos/TwistRun.h"
@@ -32,7 +32,8 @@ std::string freshKey(const model::Note& n)
 
 } // namespace
 
-Twist::Twist(Tavrin& hub_) : hub(hub_) {}
+Twist::Twist(Hub& hub_, Sets& sets_)
+    : hub(hub_), sets(sets_) {}
 
 // ------ The state
 
@@ -64,7 +65,7 @@ void Twist::chChange(const std::function<void(model::ChaosState&)>& change)
     if (!hub.readOnlyView())
         return;
     const std::shared_ptr<model::Pattern> p = hub.rollSeqPtr();
-    if (!p || !hub.sets().tv8Filled(p.get()))
+    if (!p || !sets.tv8Filled(p.get()))
         return;
     model::ChaosState& s = chState(*p);
     chAdopt(*p, s);

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "app/base/Bake.h"
-#include "app/base/Tavrin.h"
+#include "app/base/Hub.h"
 #include "app/sets/Sets.h"
 #include "chaos/TwistRun.h"
 #include "model/LensUndo.h"
@@ -20,12 +20,12 @@ namespace tv8::app {
 namespace {
 
 // The shown CAPTURED pattern when it holds something; every control acts only on it.
-std::shared_ptr<model::Pattern> twistTarget(Tavrin& hub)
+std::shared_ptr<model::Pattern> twistTarget(Hub& hub, Sets& sets)
 {
     if (!hub.readOnlyView())
         return nullptr;
     std::shared_ptr<model::Pattern> p = hub.rollSeqPtr();
-    return hub.sets().tv8Filled(p.get()) ? p : nullptr;
+    return sets.tv8Filled(p.get()) ? p : nullptr;
 }
 
 } // namespace
@@ -35,10 +35,10 @@ std::shared_ptr<model::Pattern> twistTarget(Tavrin& hub)
 void Twist::chaosOpen()
 {
     TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
-    hub.sets().tv8CapUpToDate(slot);
-    seq::Sets& sets = hub.sets().tv8Sets(slot);
-    if (sets.view != "cap") {
-        sets.view = "cap";
+    sets.tv8CapUpToDate(slot);
+    seq::Sets& slotSets = sets.tv8Sets(slot);
+    if (slotSets.view != "cap") {
+        slotSets.view = "cap";
         hub.viewSong = &hub.tv8ViewSong(slot);
     }
     hub.renderAll();
@@ -50,7 +50,7 @@ void Twist::doItToggle()
     panelOpen = !panelOpen;
     if (unfolding) {
         chaosOpen();
-        if (const std::shared_ptr<model::Pattern> p = twistTarget(hub); p && p->chaos && !p->chaos->live)
+        if (const std::shared_ptr<model::Pattern> p = twistTarget(hub, sets); p && p->chaos && !p->chaos->live)
             chRest(p->chaos->set);
         hub.doItHeard();
     }
@@ -61,10 +61,10 @@ void Twist::doItToggle()
 
 void Twist::chaosSurprise()
 {
-    const std::shared_ptr<model::Pattern> p = twistTarget(hub);
+    const std::shared_ptr<model::Pattern> p = twistTarget(hub, sets);
     chChange([this, p](model::ChaosState& s) {
         s.seed = twistNewSeed(hub.random, s.seed);
-        hub.sets().chSurprisePick(s.set, s.committed, *p, s.seed);
+        sets.chSurprisePick(s.set, s.committed, *p, s.seed);
         if (s.set.amount == 0 || std::isnan(s.set.amount))
             s.set.amount = 50;
     });
@@ -126,7 +126,7 @@ void Twist::chaosToggleKeep(int k)
 
 bool Twist::chaosCanKeep()
 {
-    const std::shared_ptr<model::Pattern> p = twistTarget(hub);
+    const std::shared_ptr<model::Pattern> p = twistTarget(hub, sets);
     if (!p)
         return false;
     if (p->chaos && p->chaos->live)
@@ -138,7 +138,7 @@ void Twist::chaosKeepClick()
 {
     if (!chaosCanKeep())
         return;
-    const std::shared_ptr<model::Pattern> p = twistTarget(hub);
+    const std::shared_ptr<model::Pattern> p = twistTarget(hub, sets);
     const bool wasPending = p->chaos && p->chaos->live;
     model::ChaosState& s = chState(*p);
     // A KEEP of the lens alone first takes over edits made outside TWIST IT, so that its
@@ -157,7 +157,7 @@ void Twist::chaosKeepClick()
 
 void Twist::chaosResetClick()
 {
-    const std::shared_ptr<model::Pattern> p = twistTarget(hub);
+    const std::shared_ptr<model::Pattern> p = twistTarget(hub, sets);
     if (!p || !p->chaos)
         return;
     model::ChaosState& s = *p->chaos;
@@ -184,7 +184,7 @@ void Twist::chaosVarClick(int i, bool overwrite)
 {
     if (i < 0 || i > 3)
         return;
-    const std::shared_ptr<model::Pattern> p = twistTarget(hub);
+    const std::shared_ptr<model::Pattern> p = twistTarget(hub, sets);
     if (!p)
         return;
     model::ChaosState& s = chState(*p);

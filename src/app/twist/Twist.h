@@ -17,7 +17,8 @@
 
 namespace tv8::app {
 
-class Tavrin;
+class Hub;
+class Sets;
 
 class Twist {
 public:
@@ -31,7 +32,7 @@ public:
         double ratchet = 0;
     };
 
-    explicit Twist(Tavrin& hub);
+    Twist(Hub& hub, Sets& sets);
     Twist(const Twist&) = delete;
     Twist& operator=(const Twist&) = delete;
 
@@ -94,7 +95,8 @@ public:
     void chaosPreset(int n);
 
 private:
-    Tavrin& hub;
+    Hub& hub;
+    Sets& sets;
     std::string sentence;
     std::int32_t freshTimerId = 0; // clears the fresh marks; shared with the lens clicks
     bool panelOpen = false;
