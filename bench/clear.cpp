@@ -8,7 +8,7 @@
 #include "app/base/SilentIo.h"
 #include "app/base/Tavrin.h"
 #include "app/files/Files.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Tempo.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ void BM_ThrowAwayHubConstruction(benchmark::State& state)
         tv8::app::EventLoop loop;
         tv8::model::Store store("");
         tv8::app::Tavrin hub(port, loop, store, nullptr, [] { return 0.5; });
-        benchmark::DoNotOptimize(hub.transport().bpm());
+        benchmark::DoNotOptimize(hub.tempo().bpm());
     }
 }
 BENCHMARK(BM_ThrowAwayHubConstruction)->Unit(benchmark::kMillisecond);

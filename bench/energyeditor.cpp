@@ -9,12 +9,11 @@
 #include "GuiInit.h"
 #include "app/base/Tavrin.h"
 #include "app/sets/Sets.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Selection.h"
 #include "gui/GuiRig.h"
 #include "gui/sections/seq/EnergyEditor.h"
 
 namespace {
-
 
 struct Rig {
     tv8test::GuiRig rig;
@@ -24,7 +23,7 @@ struct Rig {
     {
         {
             std::lock_guard lock(rig.hub().mutex);
-            rig.hub().transport().setLoopRange(3, 14);
+            rig.hub().selection().setLoopRange(3, 14);
             rig.hub().sets().developEnergyShape("arch");
         }
         editor = std::make_unique<tv8::gui::EnergyEditor>(rig.ctx);

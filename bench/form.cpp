@@ -25,7 +25,7 @@
 #include "app/drums/Drums.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Selection.h"
 #include "chaos/TwistRun.h"
 #include "model/LensUndo.h"
 #include "model/Store.h"
@@ -202,7 +202,7 @@ void evolve(benchmark::State& state)
     for (int pat = 1; pat <= 16; ++pat)
         for (int s = 0; s < 16; s += pat % 3 + 1)
             hub.drums().drumSetStep(pat, (pat + s) % 11, s, true);
-    hub.transport().putLoop(1, 16);
+    hub.selection().putLoop(1, 16);
     hub.sets().putDevelopAmount(60);
     hub.sets().developEnergyShape("arch");
     hub.sets().developGrooveShape("rise");

@@ -15,7 +15,7 @@
 #include "app/drums/Drums.h"
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Selection.h"
 #include "model/Store.h"
 #include "project/Project.h"
 
@@ -46,8 +46,8 @@ struct World {
             }
         }
         if (chain) {
-            h.transport().toggleChain();
-            h.transport().setLoopRange(1, 16);
+            h.selection().toggleChain();
+            h.selection().setLoopRange(1, 16);
         }
     }
 };

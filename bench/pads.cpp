@@ -11,6 +11,7 @@
 #include "app/automation/Automation.h"
 #include "app/base/Knobs.h"
 #include "app/base/Tavrin.h"
+#include "app/transport/Selection.h"
 #include "app/transport/Transport.h"
 #include "gui/GuiRig.h"
 #include "gui/sections/automation/AutoSection.h"
@@ -25,7 +26,7 @@ namespace {
 // half of them in smooth mode; the transport runs.
 void fillLanes(tv8::app::Tavrin& hub)
 {
-    hub.transport().setLoopRange(1, 16);
+    hub.selection().setLoopRange(1, 16);
     const auto ids = hub.automation().paramOrder();
     for (std::size_t i = 0; i < ids.size(); ++i) {
         hub.automation().addAutomationLane(ids[i]);

@@ -13,7 +13,7 @@
 #include "GuiInit.h"
 #include "app/files/Files.h"
 #include "app/sets/Sets.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Selection.h"
 #include "gui/GuiRig.h"
 #include "gui/files/ProjectFiles.h"
 #include "project/ProjectWriter.h"
@@ -110,9 +110,9 @@ void FilesPartFileOfASixteenPatternSong(benchmark::State& state)
     tv8::app::Tavrin& hub = busy().rig.hub();
     {
         std::lock_guard lock(hub.mutex);
-        if (!hub.transport().nextChain())
-            hub.transport().toggleChain(); // the whole song of 16 patterns plays once
-        hub.transport().setLoopRange(1, 16);
+        if (!hub.selection().nextChain())
+            hub.selection().toggleChain(); // the whole song of 16 patterns plays once
+        hub.selection().setLoopRange(1, 16);
     }
     tv8::gui::ProjectFiles files(busy().rig.ctx, {});
     files.stopTimer();

@@ -17,7 +17,7 @@
 #include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Selection.h"
 #include "app/twist/Twist.h"
 #include "gui/GuiRig.h"
 #include "gui/base/DirtyHooks.h"
@@ -45,7 +45,7 @@ void busyTwist(tv8::app::Tavrin& hub)
     hub.lens().xfSliderChange("density");
     hub.lens().xfDumpPress(0, false);
     hub.lens().xfDumpRelease(false);
-    hub.transport().setLoopRange(3, 12);
+    hub.selection().setLoopRange(3, 12);
     hub.sets().developEnergyShape("rise");
 }
 

@@ -11,7 +11,7 @@
 #include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/sets/Sets.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Selection.h"
 #include "gui/GuiRig.h"
 #include "gui/sections/sets/LoopBar.h"
 #include "gui/sections/sets/SetsGrid.h"
@@ -42,7 +42,7 @@ struct Rig {
                 s.vary = tv8::gui::SetsGrid::freshRecipe();
             hub.sets().formSetSegment(s);
         }
-        hub.transport().setLoopRange(3, 12);
+        hub.selection().setLoopRange(3, 12);
         grid.refresh(hub, true);
         bar.refresh(hub);
     }

@@ -13,6 +13,7 @@
 #include "app/core/OfflineHarness.h"
 #include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
+#include "app/transport/Selection.h"
 #include "app/transport/Transport.h"
 
 #include <benchmark/benchmark.h>
@@ -63,8 +64,8 @@ void fillSong(Tavrin& hub)
                 l.pattern[static_cast<std::size_t>(s)] = true;
         }
     }
-    hub.transport().putChain(true);
-    hub.transport().putLoop(1, 16);
+    hub.selection().putChain(true);
+    hub.selection().putLoop(1, 16);
 }
 
 // range(0) = 1 times only the ticks that begin a step.

@@ -15,6 +15,7 @@
 // not change a sample.
 #include "app/core/OfflineHarness.h"
 #include "app/edit/Edit.h"
+#include "app/transport/Selection.h"
 #include "app/transport/Transport.h"
 #include "audio/AudioEngine.h"
 #include "audio/ChainThreads.h"
@@ -357,8 +358,8 @@ void writeSong(tv8::app::Tavrin& hub)
                 tv8::model::ensureDrumLane(p.drums, 7).pattern[i] = true;
         }
     }
-    hub.transport().putChain(true);
-    hub.transport().putLoop(1, 4);
+    hub.selection().putChain(true);
+    hub.selection().putLoop(1, 4);
 }
 
 // The hub started from a store file (or an empty store), played through the offline

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "app/base/Tavrin.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Tempo.h"
 #include "gui/base/FullDelay.h"
 #include "gui/files/PrivateFolder.h"
 #include "gui/page/TavrinView.h"
@@ -63,7 +63,7 @@ void SelfTest::start()
                 if (pattern)
                     notes += pattern->part.notes.size();
         std::ostringstream bpm;
-        bpm << hub.transport().bpm();
+        bpm << hub.tempo().bpm();
         return "INFO  session at start: slot " + juce::String(hub.activeSlot + 1) + ", " + juce::String(bpm.str()) + " BPM, "
                + juce::String(static_cast<juce::int64>(notes)) + " notes";
     });

@@ -12,7 +12,8 @@
 #include "app/base/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/slots/SlotSounds.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Selection.h"
+#include "app/transport/Tempo.h"
 #include "gui/page/TavrinView.h"
 #include "midi/MidiFile.h"
 #include "selftest/Audits.h"
@@ -180,7 +181,7 @@ void SelfTest::addAuditSteps()
             lockedHub([&](app::Tavrin& hub) {
                 was = styles::capture(hub, "was");
                 std::vector<int> numbers;
-                for (const double p : hub.transport().patternSelection())
+                for (const double p : hub.selection().patternSelection())
                     numbers.push_back(static_cast<int>(p));
                 kept = keepDrums(hub, numbers);
                 // The first use of the factory list reads the sound library.
@@ -226,7 +227,7 @@ void SelfTest::addAuditSteps()
 
             styles::Style mine;
             const bool slots = lockedHub([&](app::Tavrin& hub) {
-                bool same = std::abs(hub.transport().bpm() - f1.bpm) < 0.01 && juce::String(hub.drums().kitName()) == f1.kit;
+                bool same = std::abs(hub.tempo().bpm() - f1.bpm) < 0.01 && juce::String(hub.drums().kitName()) == f1.kit;
                 for (int s = 0; s < 4; ++s)
                     same = same && hub.slotSounds().soundPlayed(s).name == f1.sounds[static_cast<size_t>(s)].name;
                 mine = styles::capture(hub, "Mine");
@@ -243,7 +244,7 @@ void SelfTest::addAuditSteps()
                 roundtrip = synths::toJson(back.sounds[s]) == synths::toJson(mine.sounds[s]);
 
             lockedHub([](app::Tavrin& hub) {
-                const auto selection = hub.transport().patternSelection();
+                const auto selection = hub.selection().patternSelection();
                 if (!selection.empty())
                     writeDrums(hub, static_cast<int>(selection.front()), 0, {0});
                 return 0;
@@ -358,8 +359,8 @@ void SelfTest::addAuditSteps()
             lockedHub([&](app::Tavrin& hub) {
                 kept = keepDrums(hub, all);
                 editing = hub.editingSeq;
-                lo = hub.transport().loopLo();
-                hi = hub.transport().loopHi();
+                lo = hub.selection().loopLo();
+                hi = hub.selection().loopHi();
                 for (int n = 1; n <= 16; ++n)
                     if (model::Pattern* p = originalPattern(hub, n))
                         for (auto& lane : p->drums)
@@ -372,7 +373,7 @@ void SelfTest::addAuditSteps()
                 lockedHub([&](app::Tavrin& hub) {
                     putDrumsBack(hub, kept);
                     hub.editingSeq = editing;
-                    hub.transport().putLoop(lo, hi);
+                    hub.selection().putLoop(lo, hi);
                     hub.hooks.renderDrumGrid();
                     return 0;
                 });
@@ -385,7 +386,7 @@ void SelfTest::addAuditSteps()
 
             lockedHub([&](app::Tavrin& hub) {
                 hub.editingSeq = 3;
-                hub.transport().putLoop(9, 11);
+                hub.selection().putLoop(9, 11);
                 drums.refresh(hub, true);
                 return 0;
             });

@@ -15,6 +15,7 @@
 #include "app/sets/Sets.h"
 #include "app/slots/Mix.h"
 #include "app/slots/Panel.h"
+#include "app/transport/Selection.h"
 #include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
 #include "gui/page/TavrinView.h"
@@ -177,7 +178,7 @@ void SelfTest::addAutomationSteps()
         AutoSection& panel = *vp->autoPanel;
         juce::Component& lanes = panel.lanesComponent();
         const auto [lane, row] = lockedHub([](app::Tavrin& hub) {
-            return std::make_pair(laneIndex(hub, "knobPitchBend"), static_cast<int>(std::trunc(hub.editingSeq - hub.transport().loopLo())));
+            return std::make_pair(laneIndex(hub, "knobPitchBend"), static_cast<int>(std::trunc(hub.editingSeq - hub.selection().loopLo())));
         });
         if (lane < 0)
             return juce::String("no lane");
@@ -225,7 +226,7 @@ void SelfTest::addAutomationSteps()
             AutoSection& panel = *vp->autoPanel;
             juce::Component& lanes = panel.lanesComponent();
             const int count = lockedHub([](app::Tavrin& hub) {
-                hub.transport().setLoopRange(2, 4);
+                hub.selection().setLoopRange(2, 4);
                 return static_cast<int>(hub.automation().lanes().size());
             });
             // The range stays 2-4 when the step stops here: nothing more is changed.
@@ -244,7 +245,7 @@ void SelfTest::addAutomationSteps()
                 return point.has_value() && *point > 0.9;
             });
             lockedHub([&panel](app::Tavrin& hub) {
-                hub.transport().setLoopRange(1, 16);
+                hub.selection().setLoopRange(1, 16);
                 panel.refresh(hub, true);
             });
             return written ? juce::String() : juce::String("P3's step 5 not written");

@@ -10,7 +10,7 @@
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
 #include "app/slots/Panel.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Selection.h"
 #include "app/twist/Twist.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/roll/RollView.h"
@@ -188,7 +188,7 @@ void SelfTest::addDevelopSteps()
     });
 
     add("DEVELOP: ENERGY opens its curve", 300, [this, vp] {
-        ctx.act([](app::Tavrin& hub) { hub.transport().setLoopRange(1, 6); });
+        ctx.act([](app::Tavrin& hub) { hub.selection().setLoopRange(1, 6); });
         vp->seq->openEnergyCurves();
         return vp->seq->curves != nullptr ? juce::String() : juce::String("the curves");
     });
@@ -249,7 +249,7 @@ void SelfTest::addDevelopSteps()
         if (EnergyEditor* e = vp->seq->curves.getComponent())
             if (auto* box = e->findParentComponentOfClass<juce::CallOutBox>())
                 box->dismiss();
-        ctx.act([](app::Tavrin& hub) { hub.transport().setLoopRange(1, 16); });
+        ctx.act([](app::Tavrin& hub) { hub.selection().setLoopRange(1, 16); });
         return flat ? juce::String() : juce::String("flat");
     });
 

@@ -11,6 +11,7 @@
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"
 #include "app/sets/Sets.h"
+#include "app/transport/Tempo.h"
 #include "app/transport/Transport.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/roll/RollView.h"
@@ -81,7 +82,7 @@ bool buildNineFilled(app::Tavrin& hub)
 // A tempo set as a view would: the next refresh shows it.
 void setTempo(Ctx& ctx, double bpm)
 {
-    ctx.read([bpm](app::Tavrin& hub) { hub.transport().setTempo(bpm); });
+    ctx.read([bpm](app::Tavrin& hub) { hub.tempo().setTempo(bpm); });
     ctx.hooks.dirty.exchange(true);
 }
 
@@ -243,7 +244,7 @@ void SelfTest::addFileSteps()
         setTempo(ctx, 99);
         const bool dirty = files.isDirty();
         const bool opened = files.openFile(f, false);
-        const double bpm = lockedHub([](app::Tavrin& hub) { return hub.transport().bpm(); });
+        const double bpm = lockedHub([](app::Tavrin& hub) { return hub.tempo().bpm(); });
         const bool listed = f != juce::File() && files.recent().contains(f.getFullPathName(), false);
         if (dirty && opened && bpm == 133 && !files.isDirty() && listed)
             return juce::String();
@@ -255,7 +256,7 @@ void SelfTest::addFileSteps()
         const juce::File b = runFile(kBrokenName);
         b.replaceWithText(kBrokenText, false, false, "\r\n");
         const bool opened = files.openFile(b, false);
-        const double bpm = lockedHub([](app::Tavrin& hub) { return hub.transport().bpm(); });
+        const double bpm = lockedHub([](app::Tavrin& hub) { return hub.tempo().bpm(); });
         if (!opened && bpm == 133 && files.currentFile.getFileName() == kProjectName
             && files.status.contains("four slots"))
             return juce::String();

@@ -16,7 +16,7 @@
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
 #include "app/slots/SlotSounds.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Selection.h"
 #include "app/twist/Twist.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/cauldron/CauldronView.h"
@@ -456,10 +456,10 @@ void SelfTest::addSoundSteps()
     add("LOOP: a click on a column moves the nearest end there, NEXT stays as it was", 300, [vp, lockedHub] {
         LoopBar& loop = vp->seq->loopComponent();
         const float w = static_cast<float>(loop.getWidth());
-        const bool chain = lockedHub([](app::Tavrin& hub) { return hub.transport().nextChain(); });
+        const bool chain = lockedHub([](app::Tavrin& hub) { return hub.selection().nextChain(); });
         mouse(loop, {16.5f + 4.0f * (w - 33.0f) / 15.0f, 15.0f}, false, false);
         const auto [lo, hi, chainNow] =
-            lockedHub([](app::Tavrin& hub) { return std::make_tuple(hub.transport().loopLo(), hub.transport().loopHi(), hub.transport().nextChain()); });
+            lockedHub([](app::Tavrin& hub) { return std::make_tuple(hub.selection().loopLo(), hub.selection().loopHi(), hub.selection().nextChain()); });
         if (lo == 5 && hi == 16 && chainNow == chain)
             return juce::String();
         return "loop " + juce::String(lo);
@@ -475,10 +475,10 @@ void SelfTest::addSoundSteps()
         const auto bar = v.pageComponent.getLocalArea(&loop, loop.getLocalBounds());
         snap("loop.png", v.pageComponent, {section.getX(), bar.getBottom() + 4 - 110, 842, 110});
         mouse(s.loopComponent(), {300.0f, 6.0f}, false, true);
-        const auto [lo, hi] = lockedHub([](app::Tavrin& hub) { return std::make_pair(hub.transport().loopLo(), hub.transport().loopHi()); });
+        const auto [lo, hi] = lockedHub([](app::Tavrin& hub) { return std::make_pair(hub.selection().loopLo(), hub.selection().loopHi()); });
         lockedHub([](app::Tavrin& hub) {
-            if (hub.transport().nextChain())
-                hub.transport().toggleChain();
+            if (hub.selection().nextChain())
+                hub.selection().toggleChain();
         });
         return lo == 1 && hi == 16 ? juce::String() : juce::String("not reset");
     });

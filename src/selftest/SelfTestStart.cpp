@@ -12,6 +12,7 @@
 #include "app/drums/Drums.h"
 #include "app/input/Input.h"
 #include "app/slots/Panel.h"
+#include "app/transport/Tempo.h"
 #include "app/transport/Transport.h"
 #include "gui/page/TavrinView.h"
 #include "gui/widgets/Knobs.h"
@@ -125,7 +126,7 @@ void SelfTest::addStartSteps()
             return juce::String("no tempo knob");
         // Synchronous, so that the model holds the new tempo when the call returns.
         knob->slider.setValue(140, juce::sendNotificationSync);
-        const double bpm = lockedHub([](app::Tavrin& hub) { return hub.transport().bpm(); });
+        const double bpm = lockedHub([](app::Tavrin& hub) { return hub.tempo().bpm(); });
         return std::abs(bpm - 140) < 0.01 ? juce::String() : "bpm " + juce::String(bpm);
     });
 

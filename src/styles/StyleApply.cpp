@@ -6,7 +6,8 @@
 #include "app/base/Tavrin.h"
 #include "app/drums/Drums.h"
 #include "app/slots/SlotSounds.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Selection.h"
+#include "app/transport/Tempo.h"
 #include "sounds/DrumTables.h"
 
 namespace tv8::gui::styles {
@@ -33,7 +34,7 @@ int findEntry(const json::Value* table, const char* key1, const std::string& v1,
 bool selectionHasNoDrumHits(app::Tavrin& hub)
 {
     const model::PatternRow& list = hub.slots[0].song;
-    for (const double p : hub.transport().patternSelection()) {
+    for (const double p : hub.selection().patternSelection()) {
         if (!(p >= 1 && p <= 16))
             continue;
         const auto i = static_cast<std::size_t>(p) - 1;
@@ -91,7 +92,7 @@ StyleResult apply(app::Tavrin& hub, const Style& style)
     }
 
     if (style.bpm > 0)
-        hub.transport().setTempo(style.bpm);
+        hub.tempo().setTempo(style.bpm);
 
     if (style.beatStyle.isNotEmpty()) {
         const int n = findEntry(app::drumBeats(), "style", style.beatStyle.toStdString(), "name",
@@ -112,7 +113,7 @@ Style capture(const app::Tavrin& hub, const juce::String& name)
 {
     Style s;
     s.name = name.trim();
-    s.bpm = hub.transport().bpm();
+    s.bpm = hub.tempo().bpm();
     s.kit = juce::String::fromUTF8(hub.drums().kitName().data(), static_cast<int>(hub.drums().kitName().size()));
     for (int k = 0; k < 4; ++k) {
         const auto sk = static_cast<std::size_t>(k);

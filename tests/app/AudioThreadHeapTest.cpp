@@ -10,6 +10,7 @@
 
 #include "app/core/OfflineHarness.h"
 #include "app/drums/Drums.h"
+#include "app/transport/Tempo.h"
 #include "app/transport/Transport.h"
 #include "audio/HelperThreads.h"
 #include "model/Pattern.h"
@@ -35,7 +36,7 @@ TEST(AudioThreadHeap, ABusyMinuteOfDrumHitsNeitherAllocatesNorFrees)
     h.start();
     {
         std::lock_guard lock(h.hub->mutex);
-        h.hub->transport().setTempo(180);
+        h.hub->tempo().setTempo(180);
         auto& drums = h.hub->slots[0].song[0]->drums;
         for (int voice = 0; voice < tv8::mix::kDrumCount; ++voice) {
             // As an analog kit loads: the drum section itself offers FM only.

@@ -11,6 +11,7 @@
 
 #include "app/base/Bake.h"
 #include "app/core/OfflineHarness.h"
+#include "app/transport/Tempo.h"
 #include "app/transport/Transport.h"
 #include "model/LensUndo.h"
 #include "model/NotePitch.h"
@@ -75,7 +76,7 @@ TEST(BakePlayed, FourPassesPlayedAreFourBakesInOneRun)
         };
         hub.transport().startSequencer();
     }
-    const double step = hub.transport().clockDiv() * tv8::seq::tickIntervalSeconds(hub.transport().bpm());
+    const double step = hub.tempo().clockDiv() * tv8::seq::tickIntervalSeconds(hub.tempo().bpm());
     std::vector<float> ignored;
     h.render(kPasses * 16 * step + 0.2, ignored);
 

@@ -15,6 +15,8 @@
 #include "app/input/Input.h"
 #include "app/sets/Sets.h"
 #include "app/slots/SlotSounds.h"
+#include "app/transport/Selection.h"
+#include "app/transport/Tempo.h"
 #include "app/transport/Transport.h"
 #include "model/Pattern.h"
 
@@ -130,14 +132,14 @@ inline void makeBusy(tv8::app::Tavrin& hub)
         hub.automation().putLane(l);
     }
 
-    hub.transport().setTempo(133);
-    hub.transport().setClockDiv(8);
+    hub.tempo().setTempo(133);
+    hub.tempo().setClockDiv(8);
     hub.edit().putKey(2, 1);
-    hub.transport().setLoopRange(3, 9);
+    hub.selection().setLoopRange(3, 9);
     hub.input().putRecMode("replace");
     hub.input().putRecQuantize(false);
     hub.input().putVelocityMode(false);
-    hub.transport().putChain(true);
+    hub.selection().putChain(true);
     hub.sets().putDevelopAmount(40);
     hub.sets().putDevelopSeed(77);
     hub.sets().putDevelopDrums(false);
@@ -155,7 +157,7 @@ inline void makeBusy(tv8::app::Tavrin& hub)
     hub.viewSong = &hub.tv8ViewSong(hub.slots[2]);
     hub.editingSeq = 4;
     hub.selectedStep = 7;
-    hub.transport().setPatternSelection(3, 6);
+    hub.selection().setPatternSelection(3, 6);
 }
 
 } // namespace tv8test

@@ -6,6 +6,7 @@
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"
 #include "app/slots/Mix.h"
+#include "app/transport/Selection.h"
 #include "app/transport/Transport.h"
 #include "midi/MidiFile.h"
 #include "midi/MidiOracleCases.h" // tests/midi
@@ -119,8 +120,8 @@ TEST(MidiExport, AChainPlaysItsRangeOnceFromItsFirstPattern)
         Tavrin& hub = emptyHub(rig);
         for (int k = 1; k <= 16; ++k)
             hub.edit().putNote(0, k, {0, 1, 60.0 + k, 0.8, 0, false, false});
-        hub.transport().toggleChain();
-        hub.transport().setLoopRange(c.lo, c.hi);
+        hub.selection().toggleChain();
+        hub.selection().setLoopRange(c.lo, c.hi);
         hub.editingSeq = 7;
         const Exported e = exportOf(hub);
         ASSERT_TRUE(e.info.error.empty()) << e.info.error;

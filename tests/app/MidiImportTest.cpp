@@ -8,6 +8,8 @@
 #include "app/files/Files.h"
 #include "app/input/Input.h"
 #include "app/sets/Sets.h"
+#include "app/transport/Selection.h"
+#include "app/transport/Tempo.h"
 #include "app/transport/Transport.h"
 #include "midi/MidiFile.h"
 #include "midi/MidiTestUtil.h" // tests/midi
@@ -75,8 +77,8 @@ std::string workDigest(Tavrin& hub)
             d += slot.sets->src + slot.sets->view;
         }
     }
-    d += " " + jsNumber(hub.transport().bpm()) + " " + jsNumber(hub.transport().loopLo()) + " " + jsNumber(hub.transport().loopHi()) + " "
-        + jsNumber(hub.editingSeq) + " " + jsNumber(hub.transport().selLo()) + (hub.transport().nextChain() ? " chain" : "")
+    d += " " + jsNumber(hub.tempo().bpm()) + " " + jsNumber(hub.selection().loopLo()) + " " + jsNumber(hub.selection().loopHi()) + " "
+        + jsNumber(hub.editingSeq) + " " + jsNumber(hub.selection().selLo()) + (hub.selection().nextChain() ? " chain" : "")
         + (hub.transport().seqRunning() ? " running" : "") + (hub.input().recArmed() ? " armed" : "");
     return d;
 }
@@ -87,8 +89,8 @@ void dirty(Tavrin& hub)
     for (int s = 0; s < 4; ++s)
         hub.edit().putNote(s, 3, {2, 1, 50.0 + s, 0.5, 0, false, false});
     hub.drums().drumSetStep(5, 0, 4, true);
-    hub.transport().setTempo(133);
-    hub.transport().setLoopRange(3, 7);
+    hub.tempo().setTempo(133);
+    hub.selection().setLoopRange(3, 7);
     hub.editingSeq = 4;
 }
 
@@ -234,18 +236,18 @@ TEST(MidiImport, ThePatternsFilledSetTheLoopAndChainingOnlyPastOnePattern)
         Tavrin& hub = rig.make();
         dirty(hub);
         if (c.chainBefore)
-            hub.transport().toggleChain();
+            hub.selection().toggleChain();
         tv8::midi::File f;
         f.tracks.push_back({"Bass", {{0, 120, 0, 40, 90}, {c.lastTick, 120, c.name[0] == 'a' ? 9 : 0, 36, 90}}, {}, {}});
         const auto info = hub.files().midiImport(tv8::midi::write(f));
         ASSERT_TRUE(info.ok);
         EXPECT_EQ(info.patterns, c.patterns);
-        EXPECT_EQ(hub.transport().loopLo(), 1);
-        EXPECT_EQ(hub.transport().loopHi(), c.patterns);
-        EXPECT_EQ(hub.transport().nextChain(), c.chainAfter);
+        EXPECT_EQ(hub.selection().loopLo(), 1);
+        EXPECT_EQ(hub.selection().loopHi(), c.patterns);
+        EXPECT_EQ(hub.selection().nextChain(), c.chainAfter);
         EXPECT_EQ(hub.editingSeq, 1);
-        EXPECT_EQ(hub.transport().selLo(), 1);
-        EXPECT_EQ(hub.transport().selHi(), 1);
+        EXPECT_EQ(hub.selection().selLo(), 1);
+        EXPECT_EQ(hub.selection().selHi(), 1);
     }
 }
 
@@ -318,7 +320,7 @@ TEST(MidiImport, HugeTicksAndLengthsAreLimitedOnTheDouble)
         + maxDelta + maxDelta + "80 3C 40 00 80 3E 40 00 89 24 40 00 FF 2F 00";
     tv8test::HubRig rig;
     Tavrin& hub = rig.make();
-    hub.transport().setTempo(133);
+    hub.tempo().setTempo(133);
     const auto info = hub.files().midiImport(tv8test::smf({body.c_str()}, 0));
     ASSERT_TRUE(info.ok);
     const std::vector<std::string> lines = {"SLOT 1: \"channel 1\", 2 notes", "DRUMS: 0 hits",

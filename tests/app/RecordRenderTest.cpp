@@ -11,6 +11,7 @@
 
 #include "app/core/OfflineHarness.h"
 #include "app/input/Input.h"
+#include "app/transport/Tempo.h"
 #include "app/transport/Transport.h"
 #include "model/Json.h"
 
@@ -78,7 +79,7 @@ Recorded play(const tv8::json::Value& fx, bool velocityMode)
         for (auto& p : hub.slots[0].song)
             for (auto& lane : p->drums)
                 lane = {};
-        hub.transport().setClockDiv(div);
+        hub.tempo().setClockDiv(div);
         hub.input().putVelocityMode(velocityMode);
         hub.input().setRecArmed(true);
         hub.transport().startSequencer();

@@ -22,7 +22,7 @@
 #include "app/files/Files.h"
 #include "app/slots/Mix.h"
 #include "app/slots/SlotSounds.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Tempo.h"
 #include "audio/AudioEngine.h"
 #include "model/Json.h"
 
@@ -338,7 +338,7 @@ TEST(Runtime, TheLiveRuntimeDrivesTheBridgeAtTheHubsTempoAndTakesANewEngine)
     ASSERT_NE(rt.bridge(), nullptr);
     {
         std::lock_guard lock(first->graph.mutex());
-        EXPECT_EQ(first->bpm, rt.hub().transport().bpm());
+        EXPECT_EQ(first->bpm, rt.hub().tempo().bpm());
     }
     rt.start();
     EXPECT_TRUE(rt.hub().audioStarted);

@@ -21,6 +21,7 @@
 #include "app/lens/Lens.h"
 #include "app/slots/Mix.h"
 #include "app/slots/Panel.h"
+#include "app/transport/Selection.h"
 #include "app/transport/Transport.h"
 #include "model/Json.h"
 #include "model/PatternJson.h"
@@ -106,8 +107,8 @@ TEST(Clear, ClearAllGivesWhatAFreshHubHolds)
     EXPECT_EQ(h.activeSlot, 0);
     EXPECT_EQ(h.editingSeq, 1);
     EXPECT_EQ(h.selectedStep, 1);
-    EXPECT_EQ(h.transport().selLo(), 1);
-    EXPECT_EQ(h.transport().selHi(), 1);
+    EXPECT_EQ(h.selection().selLo(), 1);
+    EXPECT_EQ(h.selection().selHi(), 1);
     EXPECT_EQ(h.drums().drumVolume(), f.drums().drumVolume());
     EXPECT_EQ(h.drums().drumMuted(), f.drums().drumMuted());
     EXPECT_EQ(h.drums().drumSolo(), f.drums().drumSolo());

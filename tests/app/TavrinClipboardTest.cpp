@@ -11,7 +11,7 @@
 #include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Selection.h"
 #include "model/LensUndo.h"
 #include "model/PatternJson.h"
 #include "model/SeqCore.h"
@@ -89,7 +89,7 @@ TEST(TavrinClipboard, APastePlaysForwardWithFullProbAndCarriesTheRest)
     target.stepLength[5] = 3;
     tv8::model::ensureDrumLane(target.drums, 4).pattern[7] = true;
     const std::string drumsBefore = tv8::json::stringify(*tv8::model::toJson(target, false).get("drums"), 0);
-    hub.transport().setPatternSelection(2, 2);
+    hub.selection().setPatternSelection(2, 2);
     hub.edit().seqPaste();
 
     EXPECT_EQ(target.direction, 3);
@@ -204,7 +204,7 @@ TEST(TavrinClipboard, PasteOverASelectionIsOneUndoStepPerPattern)
         addNote(pat(hub, n), 1, 40 + n);
     tv8::seq::xfOf(pat(hub, 4)).seed = 5;
     hub.edit().seqCopy();
-    hub.transport().setPatternSelection(3, 6);
+    hub.selection().setPatternSelection(3, 6);
     const double stampBefore = hub.xfStamp.count;
     hub.edit().seqPaste();
 
@@ -232,13 +232,13 @@ TEST(TavrinClipboard, ADamagedSelectionPastesOnlyIntoPatterns1To16)
     Tavrin& hub = rig.make();
     addNote(pat(hub, 1), 0, 72);
     hub.edit().seqCopy();
-    hub.transport().putSelection(0, 20); // as a damaged session may hold it
+    hub.selection().putSelection(0, 20); // as a damaged session may hold it
     hub.edit().seqPaste();
     for (int n = 1; n <= 16; ++n)
         EXPECT_EQ(pitches(pat(hub, n)), std::vector<double>{72}) << n;
-    hub.transport().putSelection(-1e300, NAN);
+    hub.selection().putSelection(-1e300, NAN);
     hub.edit().seqPaste(); // nothing, and no end-less loop
-    hub.transport().putSelection(2.5, 3.5);
+    hub.selection().putSelection(2.5, 3.5);
     addNote(pat(hub, 3), 5, 50);
     hub.edit().seqPaste(); // 2.5 and 3.5 name no pattern
     EXPECT_EQ(pat(hub, 3).part.notes.size(), 2u);

@@ -7,7 +7,7 @@
 #include "DrumTestUtil.h"
 #include "app/drums/Drums.h"
 #include "app/slots/Mix.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Selection.h"
 
 using tv8test::DrumRig;
 
@@ -243,7 +243,7 @@ TEST(TavrinDrums, PatternCopiesWriteAllElevenLanesAndNotifyOnlyWhenTheyWrite)
 
     hub.editingSeq = 1;
     EXPECT_EQ(hub.drums().drumCopy(), 1);
-    hub.transport().setPatternSelection(11, 12);
+    hub.selection().setPatternSelection(11, 12);
     hub.drums().drumPaste();
     EXPECT_EQ(hits(rig.lanes(11), 1), (std::vector<int>{4, 12}));
     EXPECT_EQ(hits(rig.lanes(12), 1), (std::vector<int>{4, 12}));
@@ -255,7 +255,7 @@ TEST(TavrinDrums, PatternCopiesWriteAllElevenLanesAndNotifyOnlyWhenTheyWrite)
         auto& h = r.make();
         h.drums().drumSetStep(4, 2, 7, true);
         h.editingSeq = 4;
-        h.transport().putLoop(range.first, range.second);
+        h.selection().putLoop(range.first, range.second);
         EXPECT_EQ(h.drums().drumCopyToRange(), 3);
         for (int p = 1; p <= 16; ++p)
             EXPECT_EQ(hits(r.lanes(p), 2).size(), p >= 3 && p <= 6 ? 1u : 0u) << p;

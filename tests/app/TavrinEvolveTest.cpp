@@ -17,7 +17,7 @@
 #include "app/gen/Gen.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Selection.h"
 #include "app/twist/Twist.h"
 #include "chaos/ChRand.h"
 #include "chaos/TwistRun.h"
@@ -58,7 +58,7 @@ struct Rig : tv8test::HubRig {
             hub.drums().drumSetStep(1, 1, s, true);
         for (int s = 0; s < 16; s += 2)
             hub.drums().drumSetStep(1, 7, s, true);
-        hub.transport().putLoop(1, 4);
+        hub.selection().putLoop(1, 4);
     }
     tv8::app::TavrinSlot& slot(int i = 0) { return hub.slots[static_cast<std::size_t>(i)]; }
     tv8::model::DrumKit& kit(int n) { return hub.slots[0].song[static_cast<std::size_t>(n) - 1]->drums; }
@@ -154,7 +154,7 @@ TEST(TavrinEvolve, CurveShapesMatchNodeOverEveryRange)
         curve.fill(35);
         rig.hub.sets().putDevelopEnergy(curve);
         rig.hub.sets().putDevelopGroove(curve);
-        rig.hub.transport().putLoop(from, to);
+        rig.hub.selection().putLoop(from, to);
         rig.hub.sets().developEnergyShape(shape);
         rig.hub.sets().developGrooveShape(shape);
         std::string got;
@@ -173,7 +173,7 @@ TEST(TavrinEvolve, CurveShapesMatchNodeOverEveryRange)
 
     // The range is read from LOOP as whole numbers; 6..2 acts as 6..6.
     Rig rig;
-    rig.hub.transport().putLoop(6.9, 2);
+    rig.hub.selection().putLoop(6.9, 2);
     rig.hub.sets().putDevelopEnergy(std::array<double, 16>{});
     rig.hub.sets().developEnergyShape("rise");
     for (int k = 0; k < 16; ++k)
@@ -286,7 +286,7 @@ TEST(TavrinEvolve, WhatAPressDevelopsDependsOnSlotRangeAndFlags)
         Rig rig;
         auto& hub = rig.hub;
         hub.selectSlot(c.slot);
-        hub.transport().putLoop(c.lo, c.hi);
+        hub.selection().putLoop(c.lo, c.hi);
         hub.sets().putDevelopDrums(c.drums);
         hub.sets().putDevelopPattern(c.pattern);
         const auto before = rig.kits();
@@ -439,7 +439,7 @@ TEST(TavrinEvolve, OneUndoTakesBackFormCapturedDrumsAndSignature)
 {
     Rig rig;
     auto& hub = rig.hub;
-    hub.transport().putLoop(hub.transport().loopLo(), 6);
+    hub.selection().putLoop(hub.selection().loopLo(), 6);
     hub.sets().setLabelClick("cap");
     hub.editingSeq = 2;
     // A DIV on CAPTURED 2 first; EVOLVE's sets step is newer, so UNDO takes it first.
@@ -566,7 +566,7 @@ std::string evolveGolden(double lo, double hi)
     rig.hub = std::make_unique<tv8::app::Tavrin>(rig.port, rig.loop, rig.store, &rig.hooks, draw);
     auto& hub = *rig.hub;
     fixedSong(hub);
-    hub.transport().setLoopRange(lo, hi);
+    hub.selection().setLoopRange(lo, hi);
     hub.sets().setDevelopAmount(60);
     hub.sets().developEnergyShape("arch");
     hub.sets().developGrooveShape("fall");

@@ -10,7 +10,8 @@
 #include "app/base/Knob.h"
 #include "app/base/Knobs.h"
 #include "app/drums/Drums.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Selection.h"
+#include "app/transport/Tempo.h"
 #include "sounds/DrumSettings.h"
 #include "sounds/DrumTables.h"
 
@@ -186,8 +187,8 @@ TEST(TavrinKits, ABeatFillsEverySelectedPatternWholeAndOnlyThose)
     for (int p = 1; p <= 5; ++p)
         scribble(rig.lanes(p));
     const std::string untouched = laneText(rig.lanes(1), 0);
-    hub.transport().setPatternSelection(4, 2);
-    const double tempo = hub.transport().bpm();
+    hub.selection().setPatternSelection(4, 2);
+    const double tempo = hub.tempo().bpm();
     const auto params = hub.drums().params()[0];
 
     hub.drums().drumLoadBeat(0);
@@ -207,11 +208,11 @@ TEST(TavrinKits, ABeatFillsEverySelectedPatternWholeAndOnlyThose)
     EXPECT_EQ(rig.hooks.grid, 1);
 
     // "o" is a soft hit; the beat leaves the tempo and the kit as they were.
-    hub.transport().setPatternSelection(1, 1);
+    hub.selection().setPatternSelection(1, 1);
     hub.drums().drumLoadBeat(20);
     EXPECT_EQ(laneText(rig.lanes(1), 5), "..o.......o..x..");
     EXPECT_EQ(rig.lanes(1)[5]->velocity[2], 0.45);
-    EXPECT_EQ(hub.transport().bpm(), tempo);
+    EXPECT_EQ(hub.tempo().bpm(), tempo);
     EXPECT_EQ(hub.drums().kitName(), "Tavrin");
     EXPECT_EQ(hub.drums().params()[0].level, params.level);
     EXPECT_EQ(hub.drums().params()[0].tune, params.tune);
@@ -247,7 +248,7 @@ TEST(TavrinKits, ABeatOutsideTheTableOrASelectionPastTheDrumPatternsWritesNothin
         SCOPED_TRACE(c.name);
         for (int p = 1; p <= 16; ++p)
             scribble(rig.lanes(p));
-        hub.transport().setPatternSelection(c.a, c.b);
+        hub.selection().setPatternSelection(c.a, c.b);
         hub.drums().drumLoadBeat(8);
         for (int p = 1; p <= 16; ++p)
             EXPECT_EQ(laneText(rig.lanes(p), 0), c.written.count(p) ? "X......X..X....." : laneText(before, 0))

@@ -10,7 +10,7 @@
 #include "app/TavrinTestUtil.h"
 #include "app/base/Knob.h"
 #include "app/base/Knobs.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Tempo.h"
 
 using tv8test::HubRig;
 
@@ -132,7 +132,7 @@ TEST(TavrinKnobs, ANaNValueChangesNothingAndCallsNothing)
     EXPECT_EQ(k.value, 0.5);
     EXPECT_EQ(applied, 0);
     EXPECT_EQ(rig.hooks.count["knobChanged"], 0);
-    EXPECT_EQ(hub.transport().bpm(), 120);
+    EXPECT_EQ(hub.tempo().bpm(), 120);
     EXPECT_FALSE(rig.store.getItem("v3-bench:seqTempo").has_value());
 
     // Infinities clamp like any other number.
@@ -194,6 +194,6 @@ TEST(TavrinKnobs, PersistWritesNumberTextsUnlessAutomationIsApplying)
 
     // A knob applied by automation stores nothing either.
     hub.knobs().setKnobById("knobTempo", 150);
-    EXPECT_EQ(hub.transport().bpm(), 150);
+    EXPECT_EQ(hub.tempo().bpm(), 150);
     EXPECT_FALSE(rig.store.getItem("v3-bench:seqTempo").has_value());
 }

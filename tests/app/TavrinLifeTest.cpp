@@ -15,6 +15,8 @@
 #include "app/slots/Mix.h"
 #include "app/slots/Panel.h"
 #include "app/slots/SlotSounds.h"
+#include "app/transport/Selection.h"
+#include "app/transport/Tempo.h"
 #include "app/transport/Transport.h"
 
 using tv8test::HubRig;
@@ -45,10 +47,10 @@ TEST(TavrinLife, ConstructionBuildsFourSlotsOfFreshPatternsAndTheDefaults)
     EXPECT_NE(hub.slots[0].song[0], hub.slots[1].song[0]);
     EXPECT_EQ(hub.viewSong, &hub.slots[0].song);
     EXPECT_EQ(hub.activeSlot, 0);
-    EXPECT_EQ(hub.transport().bpm(), 120);
-    EXPECT_EQ(hub.transport().clockDiv(), 6);
-    EXPECT_EQ(hub.transport().loopLo(), 1);
-    EXPECT_EQ(hub.transport().loopHi(), 16);
+    EXPECT_EQ(hub.tempo().bpm(), 120);
+    EXPECT_EQ(hub.tempo().clockDiv(), 6);
+    EXPECT_EQ(hub.selection().loopLo(), 1);
+    EXPECT_EQ(hub.selection().loopHi(), 16);
     EXPECT_EQ(hub.input().recMode(), "overdub");
     EXPECT_TRUE(hub.input().recQuantize());
     EXPECT_EQ(hub.drums().kitName(), "Tavrin");
@@ -90,8 +92,8 @@ TEST(TavrinLife, TempoAndClockDivisionStartFromTheStore)
         if (c.division)
             rig.store.setItem("v3-bench:seqClockDiv", c.division);
         auto& hub = rig.make();
-        EXPECT_EQ(hub.transport().bpm(), c.bpm);
-        EXPECT_EQ(hub.transport().clockDiv(), c.clockDiv);
+        EXPECT_EQ(hub.tempo().bpm(), c.bpm);
+        EXPECT_EQ(hub.tempo().clockDiv(), c.clockDiv);
         ASSERT_NE(hub.knobs().knob("knobTempo"), nullptr);
         EXPECT_EQ(hub.knobs().knob("knobTempo")->value, c.bpm);
     }
@@ -109,10 +111,10 @@ TEST(TavrinLife, TheTempoKnobSetsPersistsAndShowsTheTempo)
     EXPECT_EQ(k->format(119.5), "120 BPM");
     EXPECT_EQ(k->format(119.49), "119 BPM");
     hub.knobs().setKnobById("knobTempo", 133.25);
-    EXPECT_EQ(hub.transport().bpm(), 133.25);
+    EXPECT_EQ(hub.tempo().bpm(), 133.25);
     EXPECT_EQ(rig.store.getItem("v3-bench:seqTempo"), "133.25");
     k->set(500, false);
-    EXPECT_EQ(hub.transport().bpm(), 220);
+    EXPECT_EQ(hub.tempo().bpm(), 220);
     EXPECT_EQ(rig.store.getItem("v3-bench:seqTempo"), "220");
 }
 
@@ -174,7 +176,7 @@ TEST(TavrinLife, ANullHooksPointerGivesHooksThatDoNothing)
     hub.knobs().setKnobById("knobTempo", 100);
     hub.renderAll();
     hub.startAudio();
-    EXPECT_EQ(hub.transport().bpm(), 100);
+    EXPECT_EQ(hub.tempo().bpm(), 100);
 }
 
 namespace {

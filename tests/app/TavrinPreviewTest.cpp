@@ -9,7 +9,7 @@
 #include "app/LiveInputTestUtil.h"
 #include "app/base/Knobs.h"
 #include "app/preview/Preview.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Tempo.h"
 #include "model/Json.h"
 
 using tv8test::LiveRig;
@@ -84,7 +84,7 @@ TEST(TavrinPreview, TheFortyMsFloorHoldsShortNotes)
     LiveRig rig;
     auto& hub = rig.make();
     hub.startAudio();
-    hub.transport().putTempo(400); // a step of 37.5 ms: 0.9 of it is 33.75, below the floor
+    hub.tempo().putTempo(400); // a step of 37.5 ms: 0.9 of it is 33.75, below the floor
     hub.preview().playPreview("arp", true);
     rig.loop.advanceTo(100000);
     const auto keys = rig.hooks.of("key");

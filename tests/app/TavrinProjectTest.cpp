@@ -18,6 +18,8 @@
 #include "app/input/Input.h"
 #include "app/sets/Sets.h"
 #include "app/slots/Panel.h"
+#include "app/transport/Selection.h"
+#include "app/transport/Tempo.h"
 #include "app/transport/Transport.h"
 #include "model/Json.h"
 #include "model/PatternJson.h"
@@ -379,8 +381,8 @@ TEST(Project, NonFiniteAndHugeNumbersInEveryFieldAreIgnoredOrClamped)
             edit(p, x);
             const Report r = h.files().projectApply(p);
             EXPECT_TRUE(r.ok);
-            EXPECT_TRUE(h.transport().bpm() >= 40 && h.transport().bpm() <= 220);
-            EXPECT_TRUE(h.transport().loopLo() >= 1 && h.transport().loopHi() <= 16 && h.transport().loopLo() <= h.transport().loopHi());
+            EXPECT_TRUE(h.tempo().bpm() >= 40 && h.tempo().bpm() <= 220);
+            EXPECT_TRUE(h.selection().loopLo() >= 1 && h.selection().loopHi() <= 16 && h.selection().loopLo() <= h.selection().loopHi());
             EXPECT_TRUE(std::isfinite(h.panel().instrumentMaster()));
             EXPECT_TRUE(std::isfinite(h.drums().drumVolume()));
             for (const auto& s : h.slots)

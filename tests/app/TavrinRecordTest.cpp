@@ -10,6 +10,7 @@
 #include "app/edit/Edit.h"
 #include "app/input/Input.h"
 #include "app/slots/Panel.h"
+#include "app/transport/Selection.h"
 #include "app/transport/Transport.h"
 
 using tv8test::RecRig;
@@ -205,7 +206,7 @@ TEST(TavrinRecord, AdvancingTheSelectedStepFollowsTheWindowAndTheChain)
         rig.pattern(2).start = 5;
         hub.editingSeq = c.pattern;
         hub.selectedStep = c.step;
-        hub.transport().putChain(c.chain);
+        hub.selection().putChain(c.chain);
         hub.input().advanceSelectedStep();
         EXPECT_EQ(hub.editingSeq, c.toPattern) << c.name;
         EXPECT_EQ(hub.selectedStep, c.toStep) << c.name;
@@ -220,7 +221,7 @@ TEST(TavrinRecord, ChainedStepEntryMovesAStoppedPlayheadToTheNextPattern)
     hub.transport().startSequencer();
     rig.ticks(3);
     hub.transport().stopSequencer();
-    hub.transport().toggleChain();
+    hub.selection().toggleChain();
     hub.input().setRecArmed(true);
     hub.selectedStep = 16;
     hub.input().noteInputDown(60);
@@ -272,7 +273,7 @@ TEST(TavrinRecord, ArmingAndTheToggles)
     // Disarming with the chain set drops a queued pattern.
     hub.transport().startSequencer();
     hub.input().setRecArmed(true);
-    hub.transport().toggleChain();
+    hub.selection().toggleChain();
     rig.ticks(1);
     ASSERT_TRUE(hub.transport().engineState()->playback.queuedSequence.has_value());
     hub.input().setRecArmed(false);

@@ -14,6 +14,7 @@
 #include "app/input/Input.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
+#include "app/transport/Selection.h"
 #include "app/transport/Transport.h"
 #include "model/LensUndo.h"
 #include "model/NotePitch.h"
@@ -376,8 +377,8 @@ TEST(TavrinRoll, TheEntryStepFollowsTheRoll)
     stopped->hub->edit().setEntryStep(20);
     EXPECT_EQ(stopped->hub->editingSeq, 3);
     EXPECT_EQ(stopped->hub->selectedStep, 16);
-    EXPECT_EQ(stopped->hub->transport().selLo(), 3);
-    EXPECT_EQ(stopped->hub->transport().selHi(), 3);
+    EXPECT_EQ(stopped->hub->selection().selLo(), 3);
+    EXPECT_EQ(stopped->hub->selection().selHi(), 3);
     stopped->hub->edit().setEntryStep(kNaN);
     EXPECT_EQ(stopped->hub->selectedStep, 16);
 

@@ -14,7 +14,8 @@
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"
 #include "app/sets/Sets.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Selection.h"
+#include "app/transport/Tempo.h"
 #include "model/Json.h"
 #include "model/StepPitch.h"
 
@@ -58,14 +59,14 @@ void expectSane(Tavrin& h)
     EXPECT_TRUE(inRange(h.edit().keyRoot(), 0, 11) && whole(h.edit().keyRoot())) << h.edit().keyRoot();
     EXPECT_TRUE(h.edit().keyScale() == 0 ||
                 (tv8::seq::kScaleIntervals.count(static_cast<int>(h.edit().keyScale())) && whole(h.edit().keyScale())));
-    for (double v : {h.editingSeq, h.selectedStep, h.transport().selLo(), h.transport().selHi(), h.transport().loopLo(), h.transport().loopHi()})
+    for (double v : {h.editingSeq, h.selectedStep, h.selection().selLo(), h.selection().selHi(), h.selection().loopLo(), h.selection().loopHi()})
         EXPECT_TRUE(inRange(v, 1, 16) && whole(v)) << v;
-    EXPECT_LE(h.transport().selLo(), h.editingSeq);
-    EXPECT_GE(h.transport().selHi(), h.editingSeq);
-    EXPECT_LE(h.transport().loopLo(), h.transport().loopHi());
-    EXPECT_TRUE(inRange(h.transport().bpm(), 40, 220));
-    EXPECT_TRUE(h.transport().clockDiv() == 24 || h.transport().clockDiv() == 12 || h.transport().clockDiv() == 8 || h.transport().clockDiv() == 6 ||
-                h.transport().clockDiv() == 4 || h.transport().clockDiv() == 3);
+    EXPECT_LE(h.selection().selLo(), h.editingSeq);
+    EXPECT_GE(h.selection().selHi(), h.editingSeq);
+    EXPECT_LE(h.selection().loopLo(), h.selection().loopHi());
+    EXPECT_TRUE(inRange(h.tempo().bpm(), 40, 220));
+    EXPECT_TRUE(h.tempo().clockDiv() == 24 || h.tempo().clockDiv() == 12 || h.tempo().clockDiv() == 8 || h.tempo().clockDiv() == 6 ||
+                h.tempo().clockDiv() == 4 || h.tempo().clockDiv() == 3);
     EXPECT_TRUE(inRange(h.sets().developAmount(), 5, 100));
     EXPECT_TRUE(h.sets().developSeed() >= 0 && std::isfinite(h.sets().developSeed()));
     for (std::size_t k = 0; k < 16; ++k)

@@ -20,6 +20,8 @@
 #include "app/input/Input.h"
 #include "app/sets/Sets.h"
 #include "app/slots/SlotSounds.h"
+#include "app/transport/Selection.h"
+#include "app/transport/Tempo.h"
 #include "app/transport/Transport.h"
 #include "model/Json.h"
 #include "model/NotePitch.h"
@@ -144,8 +146,8 @@ TEST(Session, MembersReadAsTheirRulesSay)
         {"keyScale 99 gives 0", "\"keyScale\":99", [](Tavrin& h) { EXPECT_EQ(h.edit().keyScale(), 0); }},
         {"keyScale 2.5 is truncated", "\"keyScale\":2.5", [](Tavrin& h) { EXPECT_EQ(h.edit().keyScale(), 2); }},
         {"keyScale -0.5 truncates to 0", "\"keyScale\":-0.5", [](Tavrin& h) { EXPECT_EQ(h.edit().keyScale(), 0); }},
-        {"clockDiv 5 keeps the division", "\"clockDiv\":5", [](Tavrin& h) { EXPECT_EQ(h.transport().clockDiv(), 8); }},
-        {"clockDiv 4 is taken", "\"clockDiv\":4", [](Tavrin& h) { EXPECT_EQ(h.transport().clockDiv(), 4); }},
+        {"clockDiv 5 keeps the division", "\"clockDiv\":5", [](Tavrin& h) { EXPECT_EQ(h.tempo().clockDiv(), 8); }},
+        {"clockDiv 4 is taken", "\"clockDiv\":4", [](Tavrin& h) { EXPECT_EQ(h.tempo().clockDiv(), 4); }},
         {"activeSlot 7 gives 0", "\"activeSlot\":7", [](Tavrin& h) { EXPECT_EQ(h.activeSlot, 0); }},
         {"activeSlot 3.9 truncates to 3", "\"activeSlot\":3.9", [](Tavrin& h) {
              EXPECT_EQ(h.activeSlot, 3);
@@ -155,32 +157,32 @@ TEST(Session, MembersReadAsTheirRulesSay)
         {"a selection that leaves out the edited pattern becomes that pattern",
          "\"selLo\":3,\"selHi\":5,\"editingSeq\":9", [](Tavrin& h) {
              EXPECT_EQ(h.editingSeq, 9);
-             EXPECT_EQ(h.transport().selLo(), 9);
-             EXPECT_EQ(h.transport().selHi(), 9);
+             EXPECT_EQ(h.selection().selLo(), 9);
+             EXPECT_EQ(h.selection().selHi(), 9);
          }},
         {"a reversed selection is put in order", "\"selLo\":7,\"selHi\":2.5,\"editingSeq\":4",
          [](Tavrin& h) {
-             EXPECT_EQ(h.transport().selLo(), 3);
-             EXPECT_EQ(h.transport().selHi(), 7);
+             EXPECT_EQ(h.selection().selLo(), 3);
+             EXPECT_EQ(h.selection().selHi(), 7);
          }},
         {"a missing selection is the new editing pattern", "\"editingSeq\":40,\"selectedStep\":-3",
          [](Tavrin& h) {
              EXPECT_EQ(h.editingSeq, 16);
              EXPECT_EQ(h.selectedStep, 1);
-             EXPECT_EQ(h.transport().selLo(), 16);
-             EXPECT_EQ(h.transport().selHi(), 16);
+             EXPECT_EQ(h.selection().selLo(), 16);
+             EXPECT_EQ(h.selection().selHi(), 16);
          }},
         {"LOOP ends are rounded, clamped and put in order", "\"loopLo\":12,\"loopHi\":-4",
          [](Tavrin& h) {
-             EXPECT_EQ(h.transport().loopLo(), 1);
-             EXPECT_EQ(h.transport().loopHi(), 12);
+             EXPECT_EQ(h.selection().loopLo(), 1);
+             EXPECT_EQ(h.selection().loopHi(), 12);
          }},
         {"a missing LOOP end comes from the hub", "\"loopHi\":2.4", [](Tavrin& h) {
-             EXPECT_EQ(h.transport().loopLo(), 2);
-             EXPECT_EQ(h.transport().loopHi(), 3);
+             EXPECT_EQ(h.selection().loopLo(), 2);
+             EXPECT_EQ(h.selection().loopHi(), 3);
          }},
         {"bpm is clamped by the tempo knob", "\"bpm\":500", [](Tavrin& h) {
-             EXPECT_EQ(h.transport().bpm(), 220);
+             EXPECT_EQ(h.tempo().bpm(), 220);
              EXPECT_EQ(h.knobs().knob("knobTempo")->value, 220);
          }},
         {"playing true does not start the transport", "\"playing\":true",
@@ -191,7 +193,7 @@ TEST(Session, MembersReadAsTheirRulesSay)
              EXPECT_EQ(h.input().recMode(), "replace");
              EXPECT_FALSE(h.input().recQuantize());
              EXPECT_FALSE(h.input().velocityMode());
-             EXPECT_TRUE(h.transport().nextChain());
+             EXPECT_TRUE(h.selection().nextChain());
              EXPECT_FALSE(h.transport().drumSync());
          }},
         {"any record mode text is taken", "\"recMode\":\"sideways\"",
@@ -207,7 +209,7 @@ TEST(Session, MembersReadAsTheirRulesSay)
              }
              EXPECT_EQ(h.sets().drumSig(), "");
              EXPECT_EQ(h.input().recMode(), "replace");
-             EXPECT_EQ(h.transport().bpm(), 133);
+             EXPECT_EQ(h.tempo().bpm(), 133);
          }},
         {"curve elements: numbers clamped, others and missing ones 50",
          "\"devEnergy\":[10,\"x\",120],\"devGroove\":[-5,null,7,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15]",
@@ -627,7 +629,7 @@ TEST(Session, AHubBuiltOnAStoredSessionStartsInThatState)
     tv8test::HubRig rig;
     rig.store.setItem(Files::sessionStoreKey(), t);
     rig.make();
-    EXPECT_EQ(rig.hub->transport().bpm(), 133);
+    EXPECT_EQ(rig.hub->tempo().bpm(), 133);
     EXPECT_EQ(rig.hub->activeSlot, 2);
     EXPECT_EQ(tv8::json::stringify(rig.hub->files().sessionToJson().get("slots")->arr[0], 0),
               tv8::json::stringify(parsed(t).get("slots")->arr[0], 0));

@@ -15,6 +15,7 @@
 #include "app/slots/Mix.h"
 #include "app/slots/Panel.h"
 #include "app/slots/SlotSounds.h"
+#include "app/transport/Selection.h"
 #include "app/transport/Transport.h"
 #include "sounds/SoundLibrary.h"
 #include "sounds/VoiceMapping.h"
@@ -303,8 +304,8 @@ TEST(TavrinSlots, SelectingASlotReleasesThePedalOnTheOldOneAndWakesTheNewChain)
     EXPECT_TRUE(hub.panel().highlightedKeys().empty());
     EXPECT_EQ(hub.viewSong, &hub.slots[2].song);
     EXPECT_EQ(hub.selectedStep, 1);
-    EXPECT_EQ(hub.transport().selLo(), 5);
-    EXPECT_EQ(hub.transport().selHi(), 5);
+    EXPECT_EQ(hub.selection().selLo(), 5);
+    EXPECT_EQ(hub.selection().selHi(), 5);
     EXPECT_EQ(rig.hooks.count["paintSlots"], 1);
     EXPECT_EQ(rig.hooks.count["renderAll"], 1);
 

@@ -14,6 +14,7 @@
 #include "app/drums/Drums.h"
 #include "app/files/Files.h"
 #include "app/gen/Gen.h"
+#include "app/transport/Tempo.h"
 #include "app/transport/Transport.h"
 #include "model/PatternJson.h"
 
@@ -155,7 +156,7 @@ TEST(StateSnapshot, NumbersThatAreNotFiniteComeOutAsNull)
     p.part.usesNotes = true;
     p.part.notes.push_back(std::make_shared<tv8::model::Note>(
         tv8::model::Note{std::nan(""), -std::numeric_limits<double>::infinity(), 60, 0.5}));
-    hub.transport().putTempo(std::nan(""));
+    hub.tempo().putTempo(std::nan(""));
     const std::string song = text(hub.files().snapshot("song0"));
     EXPECT_EQ(song.find("\"length\":null"), song.find("\"length\""));
     EXPECT_NE(song.find("{\"s\":null,\"l\":null,\"p\":60"), std::string::npos);

@@ -7,6 +7,7 @@
 #include "app/TransportTestUtil.h"
 #include "app/gen/Gen.h"
 #include "app/sets/Sets.h"
+#include "app/transport/Selection.h"
 #include "app/transport/Transport.h"
 
 using tv8test::TransportRig;
@@ -80,10 +81,10 @@ TEST(TavrinSongs, BankRefreshesKeepTheSelectionAroundTheSelectedPattern)
         TransportRig rig;
         auto& hub = rig.make();
         hub.editingSeq = c.selected;
-        hub.transport().putSelection(c.lo, c.hi);
+        hub.selection().putSelection(c.lo, c.hi);
         hub.renderBank();
-        EXPECT_EQ(hub.transport().selLo(), c.expectLo) << c.selected;
-        EXPECT_EQ(hub.transport().selHi(), c.expectHi) << c.selected;
+        EXPECT_EQ(hub.selection().selLo(), c.expectLo) << c.selected;
+        EXPECT_EQ(hub.selection().selHi(), c.expectHi) << c.selected;
     }
 
     TransportRig rig;
@@ -107,8 +108,8 @@ TEST(TavrinSongs, DrumViewFollowsEveryPatternOfAChainWithoutARedraw)
     // refresh would, with nothing but the scheduler's own ticks in between.
     TransportRig rig;
     auto& hub = rig.make();
-    hub.transport().setLoopRange(1, 3);
-    hub.transport().toggleChain();
+    hub.selection().setLoopRange(1, 3);
+    hub.selection().toggleChain();
     hub.transport().putDrumSync(true);
     hub.transport().bankClick(1, false);
     hub.transport().startSequencer();
@@ -166,8 +167,8 @@ TEST(TavrinSongs, SyncSwitchesBothFollowFlagsAndStoresTheDrumView)
         SyncHooks hooks;
         tv8::app::Tavrin hub(port, loop, store, &hooks, [] { return 0.25; });
         if (c.play) {
-            hub.transport().setLoopRange(1, 3);
-            hub.transport().toggleChain();
+            hub.selection().setLoopRange(1, 3);
+            hub.selection().toggleChain();
             hub.transport().bankClick(1, false);
             hub.transport().startSequencer();
             loop.advanceTo(loop.now + 2100);

@@ -11,7 +11,7 @@
 #include "app/base/Knob.h"
 #include "app/base/Knobs.h"
 #include "app/slots/SlotSounds.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Tempo.h"
 
 using namespace tv8;
 using tv8test::expectedParams;
@@ -36,7 +36,7 @@ void expectHostMatchesSlot(SoundHubRig& r, int slot)
     synths::SlotSynth& host = *r.hosts[static_cast<std::size_t>(slot)];
     const int index = r.hub->slotSounds().engineIndexOf(s.sound);
     EXPECT_EQ(host.requested.load(), index);
-    EXPECT_EQ(host.tempo.load(), r.hub->transport().bpm());
+    EXPECT_EQ(host.tempo.load(), r.hub->tempo().bpm());
     for (const auto& [id, want] : expectedParams(s))
         EXPECT_EQ(r.engine(slot, index).get(id), want) << id;
     EXPECT_EQ(host.chipOn.load(), s.chip.on);
@@ -116,7 +116,7 @@ TEST(TavrinSound, SetSlotSoundSanitizesAndResetsTheVoiceButKeepsSyncAndDivision)
     EXPECT_EQ(slot.voice.feedback, 0.7);
     EXPECT_TRUE(slot.voice.sync);
     EXPECT_EQ(slot.voice.div, 3);
-    EXPECT_EQ(slot.voice.time, synths::delayTimeSynced(r.hub->transport().bpm(), 3));
+    EXPECT_EQ(slot.voice.time, synths::delayTimeSynced(r.hub->tempo().bpm(), 3));
     EXPECT_EQ(slot.sound.params.count("vcf_res"), 0u);
     EXPECT_EQ(slot.sound.params.count("vcf_cutoff"), 0u);
     EXPECT_EQ(slot.sound.pads[1], (synths::PadPos{0, 1}));
@@ -164,7 +164,7 @@ TEST(TavrinSound, SyncedVoiceTakesItsTimeFromTheTempoAndARepeatDoesNothing)
     v.time = 0.9;
     v.delay = true;
     r.hub->slotSounds().setSlotVoice(0, v);
-    const double synced = synths::delayTimeSynced(r.hub->transport().bpm(), 5);
+    const double synced = synths::delayTimeSynced(r.hub->tempo().bpm(), 5);
     EXPECT_EQ(r.hub->slots[0].voice.time, synced);
     EXPECT_EQ(r.playing(0).get("dly_time"), synced);
     expectHostMatchesSlot(r, 0);

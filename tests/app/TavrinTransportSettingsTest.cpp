@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "app/RecordTestUtil.h"
+#include "app/transport/Selection.h"
+#include "app/transport/Tempo.h"
 #include "app/transport/Transport.h"
 
 using tv8test::RecRig;
@@ -31,9 +33,9 @@ TEST(TavrinTransportSettings, LoopRangeRoundsClampsOrdersAndRedrawsOnlyAChange)
     auto& hub = rig.make();
     for (const Case& c : cases) {
         rig.hooks.log.clear();
-        hub.transport().setLoopRange(c.a, c.b);
-        EXPECT_EQ(hub.transport().loopLo(), c.lo) << c.name;
-        EXPECT_EQ(hub.transport().loopHi(), c.hi) << c.name;
+        hub.selection().setLoopRange(c.a, c.b);
+        EXPECT_EQ(hub.selection().loopLo(), c.lo) << c.name;
+        EXPECT_EQ(hub.selection().loopHi(), c.hi) << c.name;
         EXPECT_EQ(rig.hooks.saw("renderRecUi"), c.redraw) << c.name;
     }
 }
@@ -42,20 +44,20 @@ TEST(TavrinTransportSettings, ClockDivisionTakesTheSixValuesAndRefusesTheRest)
 {
     RecRig rig;
     auto& hub = rig.make();
-    hub.transport().setClockDiv(3);
-    hub.transport().setClockDiv(6);
-    EXPECT_EQ(hub.transport().clockDiv(), 6);
+    hub.tempo().setClockDiv(3);
+    hub.tempo().setClockDiv(6);
+    EXPECT_EQ(hub.tempo().clockDiv(), 6);
     EXPECT_EQ(rig.store.getItem("v3-bench:seqClockDiv"), "6");
 
     for (const double bad : {5.0, 0.0, -6.0, 6.5, double(NAN), double(INFINITY)}) {
-        hub.transport().setClockDiv(bad);
-        EXPECT_EQ(hub.transport().clockDiv(), 6) << bad;
+        hub.tempo().setClockDiv(bad);
+        EXPECT_EQ(hub.tempo().clockDiv(), 6) << bad;
         EXPECT_EQ(rig.store.getItem("v3-bench:seqClockDiv"), "6") << bad;
     }
 
     // A refused value leaves a running transport completing its steps.
     hub.transport().startSequencer();
-    hub.transport().setClockDiv(7);
+    hub.tempo().setClockDiv(7);
     rig.ticks(13);
     EXPECT_EQ(hub.transport().engineState()->playback.currentStepIndex, 3);
 }
@@ -64,24 +66,24 @@ TEST(TavrinTransportSettings, TempoGoesThroughTheKnobAndIsClamped)
 {
     RecRig rig;
     auto& hub = rig.make();
-    hub.transport().setTempo(300);
-    EXPECT_EQ(hub.transport().bpm(), 220);
+    hub.tempo().setTempo(300);
+    EXPECT_EQ(hub.tempo().bpm(), 220);
     EXPECT_TRUE(rig.hooks.saw("knob knobTempo"));
-    hub.transport().setTempo(NAN);
-    EXPECT_EQ(hub.transport().bpm(), 220);
+    hub.tempo().setTempo(NAN);
+    EXPECT_EQ(hub.tempo().bpm(), 220);
 }
 
 TEST(TavrinTransportSettings, PatternSelectionIsOrderedAndListsItsPatterns)
 {
     RecRig rig;
     auto& hub = rig.make();
-    hub.transport().setPatternSelection(9, 3);
-    EXPECT_EQ(hub.transport().patternSelection(), (std::vector<double>{3, 4, 5, 6, 7, 8, 9}));
-    hub.transport().setPatternSelection(NAN, 3);
-    EXPECT_TRUE(std::isnan(hub.transport().selLo()) && std::isnan(hub.transport().selHi()));
-    EXPECT_TRUE(hub.transport().patternSelection().empty());
-    hub.transport().setPatternSelection(1, INFINITY);
-    EXPECT_EQ(hub.transport().patternSelection().size(), 65536u); // bounded, not endless
+    hub.selection().setPatternSelection(9, 3);
+    EXPECT_EQ(hub.selection().patternSelection(), (std::vector<double>{3, 4, 5, 6, 7, 8, 9}));
+    hub.selection().setPatternSelection(NAN, 3);
+    EXPECT_TRUE(std::isnan(hub.selection().selLo()) && std::isnan(hub.selection().selHi()));
+    EXPECT_TRUE(hub.selection().patternSelection().empty());
+    hub.selection().setPatternSelection(1, INFINITY);
+    EXPECT_EQ(hub.selection().patternSelection().size(), 65536u); // bounded, not endless
 }
 
 TEST(TavrinTransportSettings, BankClickWhileStoppedWithoutAnEngineStateOnlySelects)
@@ -92,7 +94,7 @@ TEST(TavrinTransportSettings, BankClickWhileStoppedWithoutAnEngineStateOnlySelec
     hub.transport().bankClick(4, true);
     EXPECT_EQ(hub.editingSeq, 4);
     EXPECT_EQ(hub.selectedStep, 1);
-    EXPECT_EQ(hub.transport().patternSelection(), std::vector<double>{4});
+    EXPECT_EQ(hub.selection().patternSelection(), std::vector<double>{4});
     EXPECT_FALSE(hub.transport().engineState().has_value());
     EXPECT_TRUE(rig.hooks.saw("renderAll"));
 
@@ -143,21 +145,21 @@ TEST(TavrinTransportSettings, ToggleChainDropsTheQueueAndTheNextTickQueuesUnderT
 {
     RecRig rig;
     auto& hub = rig.make();
-    hub.transport().setLoopRange(1, 3);
+    hub.selection().setLoopRange(1, 3);
     hub.transport().startSequencer();
     rig.ticks(1);
     hub.transport().bankClick(5, true);
     ASSERT_EQ(hub.transport().engineState()->playback.queuedSequence, 5.0);
     rig.hooks.log.clear();
-    hub.transport().toggleChain();
-    EXPECT_TRUE(hub.transport().nextChain());
+    hub.selection().toggleChain();
+    EXPECT_TRUE(hub.selection().nextChain());
     EXPECT_FALSE(hub.transport().engineState()->playback.queuedSequence.has_value());
     EXPECT_TRUE(rig.hooks.saw("renderRecUi") && rig.hooks.saw("kbLabel"));
     rig.ticks(1);
     EXPECT_EQ(hub.transport().engineState()->playback.queuedSequence, 2.0);
 
     // A changed LOOP range drops the queue too.
-    hub.transport().setLoopRange(8, 9);
+    hub.selection().setLoopRange(8, 9);
     EXPECT_FALSE(hub.transport().engineState()->playback.queuedSequence.has_value());
     rig.ticks(1);
     EXPECT_EQ(hub.transport().engineState()->playback.queuedSequence, 8.0);

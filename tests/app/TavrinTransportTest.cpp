@@ -11,6 +11,7 @@
 #include "app/gen/Gen.h"
 #include "app/input/Input.h"
 #include "app/sets/Sets.h"
+#include "app/transport/Selection.h"
 #include "app/transport/Transport.h"
 #include "model/Pattern.h"
 
@@ -199,8 +200,8 @@ TEST(TavrinTransport, TheNextPatternFollowsTheChainTheSelectionOrThePreview)
             pv.bars = 8;
             hub.gen().putOverlay(pv);
         }
-        hub.transport().putChain(c.chain);
-        hub.transport().putLoop(c.lo, c.hi);
+        hub.selection().putChain(c.chain);
+        hub.selection().putLoop(c.lo, c.hi);
         hub.editingSeq = c.start;
         hub.transport().startSequencer();
         if (!std::isnan(c.selectAfter))

@@ -10,6 +10,7 @@
 #include "GuiRig.h"
 #include "app/automation/Automation.h"
 #include "app/base/Tavrin.h"
+#include "app/transport/Selection.h"
 #include "app/transport/Transport.h"
 #include "gui/sections/automation/AutoSection.h"
 
@@ -62,7 +63,7 @@ struct AutoRig {
     }
     void loop(int a, int b)
     {
-        locked([&](auto& h) { h.transport().setLoopRange(a, b); });
+        locked([&](auto& h) { h.selection().setLoopRange(a, b); });
         refresh();
     }
     // The point of pattern n, step s of a lane, if set.

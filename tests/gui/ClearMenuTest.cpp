@@ -9,7 +9,7 @@
 #include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Tempo.h"
 #include "gui/look/TavrinLight.h"
 #include "gui/sections/top/ClearMenu.h"
 
@@ -77,7 +77,7 @@ struct MenuRig {
     double bpm()
     {
         std::lock_guard lock(hub().mutex);
-        return hub().transport().bpm();
+        return hub().tempo().bpm();
     }
 };
 
@@ -148,7 +148,7 @@ TEST(ClearMenu, ScriptedStatesFollowTheTicksAndTheTwoPresses)
         MenuRig r;
         {
             std::lock_guard lock(r.hub().mutex);
-            r.hub().transport().setTempo(140);
+            r.hub().tempo().setTempo(140);
         }
         EXPECT_EQ(r.summary(), "hidden slot [] CLEAR(off)");
         for (const auto& step : script.steps) {

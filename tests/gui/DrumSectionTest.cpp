@@ -13,6 +13,7 @@
 #include "app/edit/Edit.h"
 #include "app/input/Input.h"
 #include "app/sets/Sets.h"
+#include "app/transport/Selection.h"
 #include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
 #include "gui/look/Fonts.h"
@@ -287,7 +288,7 @@ TEST(DrumSection, EveryControlCallsItsHubOperationAndRaisesTheFlag)
     const Case cases[] = {
         {"Copy to Range fills the LOOP range",
          [](auto& hub) {
-             hub.transport().setLoopRange(1, 3);
+             hub.selection().setLoopRange(1, 3);
              hub.transport().bankClick(1, false);
              hub.drums().drumSetStep(1, 0, 4, true);
          },
@@ -326,7 +327,7 @@ TEST(DrumSection, EveryControlCallsItsHubOperationAndRaisesTheFlag)
         {"PLAY starts", none, [](DrumSection& s) { s.playButton.onClick(); },
          [](auto& hub) { return hub.transport().hasPlayhead() && hub.transport().playing(); }},
         {"REC arms", none, [](DrumSection& s) { s.recButton.onClick(); }, [](auto& hub) { return hub.input().recArmed(); }},
-        {"NEXT chains", none, [](DrumSection& s) { s.nextButton.onClick(); }, [](auto& hub) { return hub.transport().nextChain(); }},
+        {"NEXT chains", none, [](DrumSection& s) { s.nextButton.onClick(); }, [](auto& hub) { return hub.selection().nextChain(); }},
         {"BACK goes to the first pattern", [](auto& hub) { hub.transport().bankClick(7, false); },
          [](DrumSection& s) { s.backButton.onClick(); }, [](auto& hub) { return hub.editingSeq == 1; }},
     };
@@ -452,7 +453,7 @@ TEST(DrumSection, TooltipsPillAndLampFollowTheHub)
 {
     SectionRig r;
     r.locked([](auto& hub) {
-        hub.transport().putLoop(9, 4);
+        hub.selection().putLoop(9, 4);
         hub.transport().bankClick(3, false);
     });
     r.refresh();

@@ -10,7 +10,7 @@
 #include "GuiRig.h"
 #include "app/base/Tavrin.h"
 #include "app/sets/Sets.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Selection.h"
 #include "gui/sections/seq/EnergyEditor.h"
 
 using namespace tv8::gui;
@@ -53,13 +53,13 @@ struct EditorRig {
     void range(int lo, int hi)
     {
         std::lock_guard lock(hub().mutex);
-        hub().transport().setLoopRange(lo, hi);
+        hub().selection().setLoopRange(lo, hi);
     }
     // As the section's refresh hands them over.
     void feed()
     {
         std::lock_guard lock(hub().mutex);
-        editor->show(hub().sets().developEnergy(), hub().sets().developGroove(), static_cast<int>(hub().transport().loopLo()), static_cast<int>(hub().transport().loopHi()));
+        editor->show(hub().sets().developEnergy(), hub().sets().developGroove(), static_cast<int>(hub().selection().loopLo()), static_cast<int>(hub().selection().loopHi()));
     }
     std::array<double, 16> energy()
     {
@@ -94,7 +94,7 @@ TEST(EnergyEditor, LayoutButtonsAndTheFirstRead)
     tv8test::GuiRig rig;
     {
         std::lock_guard lock(rig.hub().mutex);
-        rig.hub().transport().setLoopRange(3, 9);
+        rig.hub().selection().setLoopRange(3, 9);
         rig.hub().sets().putDevelopEnergy(5, 70);
     }
     EnergyEditor e(rig.ctx);

@@ -12,7 +12,7 @@
 #include <fstream>
 
 #include "FilesTestUtil.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Tempo.h"
 
 using tv8test::output;
 
@@ -60,7 +60,7 @@ TEST(FilesOracles, NodeReadsThePairAndTheRecentListBackToTheSameText)
     FilesRig r;
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().transport().setTempo(123.456);
+        r.hub().tempo().setTempo(123.456);
         r.hub().slots[0].name = "Bäss \"lo\" \\ \t end";
     }
     ASSERT_TRUE(r.files->writeTo(r.dir.getChildFile(juce::CharPointer_UTF8("s\xc3\xbc\xc3\x9f \"q\".tavrin"))));

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "GuiRig.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Tempo.h"
 #include "gui/files/ProjectFiles.h"
 
 namespace tv8test {
@@ -91,12 +91,12 @@ struct FilesRig {
     void setTempo(double bpm)
     {
         std::lock_guard lock(hub().mutex);
-        hub().transport().setTempo(bpm);
+        hub().tempo().setTempo(bpm);
     }
     double tempo()
     {
         std::lock_guard lock(hub().mutex);
-        return hub().transport().bpm();
+        return hub().tempo().bpm();
     }
     // Answers the oldest open question.
     void answer(bool yes)

@@ -8,7 +8,7 @@
 
 #include "GuiRig.h"
 #include "app/base/Tavrin.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Selection.h"
 #include "gui/look/Palette.h"
 #include "gui/sections/sets/LoopBar.h"
 
@@ -27,8 +27,8 @@ struct BarRig {
     void setRange(double lo, double hi, bool chain = false)
     {
         std::lock_guard lock(hub().mutex);
-        hub().transport().putLoop(lo, hi);
-        hub().transport().putChain(chain);
+        hub().selection().putLoop(lo, hi);
+        hub().selection().putChain(chain);
         bar.refresh(hub());
     }
     void press(float x)
@@ -41,7 +41,7 @@ struct BarRig {
     std::pair<double, double> hubRange()
     {
         std::lock_guard lock(hub().mutex);
-        return {hub().transport().loopLo(), hub().transport().loopHi()};
+        return {hub().selection().loopLo(), hub().selection().loopHi()};
     }
     juce::Image picture()
     {

@@ -16,6 +16,8 @@
 #include "app/files/Files.h"
 #include "app/input/Input.h"
 #include "app/sets/Sets.h"
+#include "app/transport/Selection.h"
+#include "app/transport/Tempo.h"
 #include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
 #include "gui/page/TavrinView.h"
@@ -315,7 +317,7 @@ TEST(SeqSection, TransportButtonsMirrorTheHub)
              h.input().putRecMode("replace");
              h.input().putRecQuantize(false);
              h.input().putVelocityMode(false);
-             h.transport().putChain(true);
+             h.selection().putChain(true);
              h.sets().setFollowPlay(false);
          },
          [](SeqRig& r) {
@@ -336,7 +338,7 @@ TEST(SeqSection, TransportButtonsMirrorTheHub)
          }},
         {"division, KEY and offset",
          [](tv8::app::Tavrin& h) {
-             h.transport().setClockDiv(8);
+             h.tempo().setClockDiv(8);
              h.edit().setKey(3, 2);
              h.edit().bumpField("noteOffset", 3);
          },
@@ -349,7 +351,7 @@ TEST(SeqSection, TransportButtonsMirrorTheHub)
          }},
         {"bad hub values show no item",
          [](tv8::app::Tavrin& h) {
-             h.transport().putClockDiv(7);
+             h.tempo().putClockDiv(7);
              h.edit().putKey(kNaN, 12);
          },
          [](SeqRig& r) {
@@ -480,7 +482,7 @@ TEST(SeqSection, HandlersCallTheHub)
              EXPECT_FALSE(r.hub().transport().seqRunning());
          }},
         {"division 1/8 T", [](SeqRig& r) { r.seq.division.onPick(8); },
-         [](SeqRig& r) { EXPECT_EQ(r.hub().transport().clockDiv(), 8); }},
+         [](SeqRig& r) { EXPECT_EQ(r.hub().tempo().clockDiv(), 8); }},
         {"KEY root Eb keeps the scale",
          [](SeqRig& r) {
              r.act([](tv8::app::Tavrin& h) { h.edit().setKey(0, 4); });
@@ -518,7 +520,7 @@ TEST(SeqSection, HandlersCallTheHub)
                  click(r.b(i));
          },
          [](SeqRig& r) {
-             EXPECT_TRUE(r.hub().transport().nextChain());
+             EXPECT_TRUE(r.hub().selection().nextChain());
              EXPECT_EQ(r.hub().input().recMode(), "replace");
              EXPECT_FALSE(r.hub().input().recQuantize());
              EXPECT_FALSE(r.hub().input().velocityMode());
@@ -558,7 +560,7 @@ TEST(SeqSection, TempoKnobSetsTheTempoKnobAndItsLabel)
 {
     SeqRig r;
     r.seq.tempo->slider.setValue(133, juce::sendNotificationSync);
-    EXPECT_EQ(r.hub().transport().bpm(), 133);
+    EXPECT_EQ(r.hub().tempo().bpm(), 133);
     r.refresh();
     EXPECT_EQ(r.seq.tempoLabel.getText(), "133");
 }
@@ -732,7 +734,7 @@ TEST(SeqSection, OpeningTheCurveEditorTwiceKeepsTheNewestAndRefreshFeedsIt)
     EXPECT_EQ(second->getHeight(), 196);
     r.act([](tv8::app::Tavrin& h) {
         h.sets().putDevelopEnergy(4, 80);
-        h.transport().setLoopRange(3, 9);
+        h.selection().setLoopRange(3, 9);
     });
     r.refresh();
     EXPECT_EQ(second->energy[4], 80);

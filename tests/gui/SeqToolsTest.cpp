@@ -15,7 +15,7 @@
 #include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Selection.h"
 #include "app/twist/Twist.h"
 #include "chaos/Live.h"
 #include "gui/sections/roll/RollView.h"
@@ -191,7 +191,7 @@ TEST(SeqTools, TwistControlsFollowTheShownPatternsState)
     ToolRig r;
     r.showCaptured();
     r.act([](tv8::app::Tavrin& h) {
-        h.transport().setLoopRange(1, 4);
+        h.selection().setLoopRange(1, 4);
         h.lens().developRangeClick();
         if (h.lens().sureTimer() != 0)
             h.lens().developRangeClick();
@@ -554,7 +554,7 @@ TEST(SeqTools, EvolveButtonSeedAndAmount)
     EXPECT_TRUE(r.seq.evolve.getToggleState());
     EXPECT_EQ(r.seq.evolveSeedLabel.getText(), "-");
     EXPECT_EQ(r.seq.evolveAmountLabel.getText(), "25 %");
-    r.act([](tv8::app::Tavrin& h) { h.transport().setLoopRange(3, 9); });
+    r.act([](tv8::app::Tavrin& h) { h.selection().setLoopRange(3, 9); });
     r.refresh();
     EXPECT_EQ(r.seq.evolve.getButtonText(), "EVOLVE P3-9");
 
@@ -583,7 +583,7 @@ TEST(SeqTools, EvolveArmsItsConfirmationAndASecondPressDevelops)
 {
     ToolRig r;
     r.showCaptured();
-    r.act([](tv8::app::Tavrin& h) { h.transport().setLoopRange(1, 4); });
+    r.act([](tv8::app::Tavrin& h) { h.selection().setLoopRange(1, 4); });
     click(r.seq.surprise); // TWIST IT work that a develop would lose
     r.refresh();
     click(r.seq.evolve);
@@ -676,7 +676,7 @@ TEST(SeqTools, EvolveMenuItemsResultsAndCurvesShaped)
         r.act([&](tv8::app::Tavrin& h) {
             h.sets().putDevelopEnergy(tv8::app::Sets::flatCurve());
             h.sets().putDevelopGroove(tv8::app::Sets::flatCurve());
-            h.transport().setLoopRange(s.lo, s.hi);
+            h.selection().setLoopRange(s.lo, s.hi);
             if (s.index >= 0 && s.energy)
                 h.sets().putDevelopEnergy(static_cast<std::size_t>(s.index), 70);
             else if (s.index >= 0)

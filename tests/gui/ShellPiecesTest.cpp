@@ -10,7 +10,7 @@
 
 #include "app/base/Knob.h"
 #include "app/core/Runtime.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Tempo.h"
 #include "gui/base/Ctx.h"
 #include "gui/base/DirtyHooks.h"
 #include "gui/files/PrivateFolder.h"
@@ -275,9 +275,9 @@ TEST(Ctx, ReadAndActHandBackWhatTheWorkReturnsWithTheLockHeld)
     };
     for (const auto& c : cases) {
         hooks.dirty = false;
-        const auto [held, bpm] = c.run([&](tv8::app::Tavrin& hub) { return std::make_pair(lockedElsewhere(), hub.transport().bpm()); });
+        const auto [held, bpm] = c.run([&](tv8::app::Tavrin& hub) { return std::make_pair(lockedElsewhere(), hub.tempo().bpm()); });
         EXPECT_TRUE(held) << c.name;
-        EXPECT_EQ(bpm, runtime.hub().transport().bpm()) << c.name;
+        EXPECT_EQ(bpm, runtime.hub().tempo().bpm()) << c.name;
         EXPECT_EQ(hooks.dirty.load(), c.raises) << c.name;
         EXPECT_FALSE(lockedElsewhere()) << c.name;
     }

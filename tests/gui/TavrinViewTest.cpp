@@ -14,6 +14,8 @@
 #include "app/base/Knobs.h"
 #include "app/input/Input.h"
 #include "app/slots/Panel.h"
+#include "app/transport/Selection.h"
+#include "app/transport/Tempo.h"
 #include "app/transport/Transport.h"
 #include "gui/base/AudioOutput.h"
 #include "gui/look/Fonts.h"
@@ -374,7 +376,7 @@ TEST(TavrinView, TheRecLineSaysWhatTheKeyboardDoes)
     for (const auto& c : cases) {
         hub.input().putRecMode(c.mode);
         hub.input().putRecQuantize(c.quantize);
-        hub.transport().putChain(c.chain);
+        hub.selection().putChain(c.chain);
         const juce::String want = juce::String(juce::CharPointer_UTF8("\xe2\x97\x8f REC "))
                                   + juce::String(juce::CharPointer_UTF8(c.words))
                                   + juce::String(juce::CharPointer_UTF8(
@@ -605,7 +607,7 @@ TEST(TavrinView, ShortcutsGoToTheProjectFilesAndControlNeverPlays)
         SCOPED_TRACE(std::string(1, c.code) + " mods " + std::to_string(c.mods));
         {
             std::lock_guard lock(r.hub().mutex);
-            r.hub().transport().setTempo(133);
+            r.hub().tempo().setTempo(133);
         }
         log.clear();
         EXPECT_EQ(v.keyPressed(juce::KeyPress(c.code, juce::ModifierKeys(c.mods), 0)), c.used);

@@ -2,7 +2,7 @@
 // order and visibility rules, the snapshot file and the locked hub access.
 #include <gtest/gtest.h>
 
-#include "app/transport/Transport.h"
+#include "app/transport/Tempo.h"
 #include "gui/GuiRig.h"
 #include "gui/widgets/Knobs.h"
 #include "gui/widgets/Widgets.h"
@@ -141,7 +141,7 @@ TEST(Harness, SnapWritesThePngAndLockedHoldsTheHub)
 
     GuiRig rig;
     rig.takeDirty();
-    const double bpm = rig.ctx.read([](tv8::app::Tavrin& hub) { return hub.transport().bpm(); });
+    const double bpm = rig.ctx.read([](tv8::app::Tavrin& hub) { return hub.tempo().bpm(); });
     EXPECT_EQ(bpm, 120);
     EXPECT_FALSE(rig.hooks.dirty.load());
     EXPECT_THROW(rig.ctx.read([](tv8::app::Tavrin&) -> int { throw std::runtime_error("x"); }), std::runtime_error);

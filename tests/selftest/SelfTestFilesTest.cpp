@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/sets/Sets.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Tempo.h"
 #include "gui/GuiRig.h"
 #include "gui/page/TavrinView.h"
 #include "selftest/SelfTest.h"
@@ -50,7 +50,7 @@ struct ViewRig {
     double bpm()
     {
         std::lock_guard lock(rig.hub().mutex);
-        return rig.hub().transport().bpm();
+        return rig.hub().tempo().bpm();
     }
 };
 

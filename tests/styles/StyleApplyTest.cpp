@@ -6,7 +6,8 @@
 #include "app/DrumTestUtil.h"
 #include "app/drums/Drums.h"
 #include "app/slots/SlotSounds.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Selection.h"
+#include "app/transport/Tempo.h"
 #include "sounds/SlotSound.h"
 #include "sounds/SoundLibrary.h"
 
@@ -45,7 +46,7 @@ TEST(StyleApply, AFactoryStyleSetsEverythingAndSwitchesChipModeOffWhereItSetsASo
     auto& hub = rig.make();
     hub.slotSounds().setSlotChip(2, chipOn());
     hub.drums().setDrumChip({true, 0.5, 0.33, 0.3});
-    hub.transport().setPatternSelection(2, 2);
+    hub.selection().setPatternSelection(2, 2);
     const std::string firstBd = lane(rig.lanes(1), 0);
 
     const styles::StyleResult r = styles::apply(hub, *styles::factoryNamed("Tavrin8 Style 1"));
@@ -62,7 +63,7 @@ TEST(StyleApply, AFactoryStyleSetsEverythingAndSwitchesChipModeOffWhereItSetsASo
     EXPECT_EQ(hub.slots[2].chip.wave, 2); // only "on" changes
     EXPECT_FALSE(hub.drums().chip().on);
     EXPECT_EQ(hub.drums().kitName(), "Club");
-    EXPECT_EQ(hub.transport().bpm(), 124);
+    EXPECT_EQ(hub.tempo().bpm(), 124);
     EXPECT_EQ(lane(rig.lanes(2), 0), "x...x...x...x...");
     EXPECT_EQ(lane(rig.lanes(1), 0), firstBd);
 }
@@ -72,17 +73,17 @@ TEST(StyleApply, StyleSixLoadsNoBeatAndAHitInTheSelectionSkipsTheBeat)
     {
         DrumRig rig;
         auto& hub = rig.make();
-        hub.transport().setPatternSelection(2, 2);
+        hub.selection().setPatternSelection(2, 2);
         const styles::StyleResult r = styles::apply(hub, *styles::factoryNamed("Tavrin8 Style 6"));
         EXPECT_FALSE(r.beatLoaded);
         EXPECT_FALSE(r.beatSkipped);
         EXPECT_EQ(lane(rig.lanes(2), 0), "................");
         EXPECT_EQ(hub.drums().kitName(), "Boom");
-        EXPECT_EQ(hub.transport().bpm(), 90);
+        EXPECT_EQ(hub.tempo().bpm(), 90);
     }
     DrumRig rig;
     auto& hub = rig.make();
-    hub.transport().setPatternSelection(2, 3);
+    hub.selection().setPatternSelection(2, 3);
     hub.drums().drumSetStep(3, 9, 15, true);
     rig.hooks.grid = 0;
     const styles::StyleResult r = styles::apply(hub, *styles::factoryNamed("Tavrin8 Style 3"));
@@ -144,8 +145,8 @@ TEST(StyleApply, KitTempoAndBeatChangeOnlyWhenTheStyleNamesOnesThatExist)
         DrumRig rig;
         auto& hub = rig.make();
         hub.drums().drumLoadKit(0);
-        hub.transport().setTempo(100);
-        hub.transport().setPatternSelection(5, 5);
+        hub.tempo().setTempo(100);
+        hub.selection().setPatternSelection(5, 5);
         styles::Style s;
         s.kit = c.kit;
         s.bpm = c.bpm;
@@ -153,7 +154,7 @@ TEST(StyleApply, KitTempoAndBeatChangeOnlyWhenTheStyleNamesOnesThatExist)
         s.beatName = c.beatName;
         const styles::StyleResult r = styles::apply(hub, s);
         EXPECT_EQ(hub.drums().kitName(), c.kitAfter);
-        EXPECT_EQ(hub.transport().bpm(), c.bpmAfter);
+        EXPECT_EQ(hub.tempo().bpm(), c.bpmAfter);
         EXPECT_EQ(r.beatLoaded, c.loaded);
         EXPECT_FALSE(r.beatSkipped);
         EXPECT_EQ(r.sounds, 0);
@@ -169,7 +170,7 @@ TEST(StyleApply, ACapturedStyleWrittenAndReadRestoresTheGrooveButNotTheDrumPatte
     const auto& library = tv8::app::soundLibrary();
     DrumRig from;
     auto& a = from.make();
-    a.transport().setTempo(97.5);
+    a.tempo().setTempo(97.5);
     a.drums().drumLoadKit(1);
     for (int k = 0; k < 4; ++k) {
         a.slotSounds().setSlotSound(k, library[static_cast<std::size_t>(40 * k + 3)], true);
@@ -200,7 +201,7 @@ TEST(StyleApply, ACapturedStyleWrittenAndReadRestoresTheGrooveButNotTheDrumPatte
     EXPECT_EQ(r.sounds, 4);
     EXPECT_EQ(r.chipsOn, 2);
     EXPECT_FALSE(r.beatLoaded || r.beatSkipped);
-    EXPECT_EQ(b.transport().bpm(), 97.5);
+    EXPECT_EQ(b.tempo().bpm(), 97.5);
     EXPECT_EQ(b.drums().kitName(), "Club");
     EXPECT_EQ(b.drums().params()[1].tune, 7.7);
     for (int k = 0; k < 4; ++k) {

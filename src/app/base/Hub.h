@@ -15,6 +15,7 @@
 // feature, defines them in app/core. Members are declared in construction order: the slots
 // before the shown selection and the lock after the state.
 #include <array>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,7 @@
 #include "midi/ExportRecords.h"
 #include "model/LensUndo.h"
 #include "model/Pattern.h"
+#include "model/StepRules.h"
 #include "model/Store.h"
 
 namespace tv8::app {
@@ -97,6 +99,11 @@ public:
 
     // ------ Random source: values in [0, 1)
     std::function<double()> random;
+    // floor(random() x n), for the step rules: draws from the same source.
+    tv8::seq::Rng rngFn()
+    {
+        return [this](double n) { return std::floor(random() * n); };
+    }
 
     // ------ Which pattern list a slot plays or shows: the one its sets name, or the
     // generator's preview while one plays (src/app/core/TavrinPatternLists.cpp)

@@ -29,8 +29,10 @@ class Lens;
 class Mix;
 class Panel;
 class Preview;
+class Selection;
 class Sets;
 class SlotSounds;
+class Tempo;
 class Transport;
 class Twist;
 
@@ -54,10 +56,16 @@ public:
     // The knob registry (src/app/base/Knobs.h)
     Knobs& knobs() { return *knobsPart; }
     const Knobs& knobs() const { return *knobsPart; }
-    // Transport: tempo, clock division, LOOP range, chain, pattern selection, the step
-    // engine and its scheduler (src/app/transport/Transport.h)
+    // The tempo and the clock division (src/app/transport/Tempo.h)
+    Tempo& tempo() { return *tempoPart; }
+    const Tempo& tempo() const { return *tempoPart; }
+    // Transport: the step engine, its scheduler, start, stop, the bank click and SYNC
+    // (src/app/transport/Transport.h)
     Transport& transport() { return *transportPart; }
     const Transport& transport() const { return *transportPart; }
+    // The LOOP range, the chain flag and the pattern selection (src/app/transport/Selection.h)
+    Selection& selection() { return *selectionPart; }
+    const Selection& selection() const { return *selectionPart; }
     // The sound panel: the bend, wheel and drum-echo knobs, the master level, the pedal
     // and the pressed keys (src/app/slots/Panel.h)
     Panel& panel() { return *panelPart; }
@@ -139,7 +147,9 @@ private:
     // The features, made in the order above (each after those it calls), so destroyed in
     // the reverse order.
     std::unique_ptr<Knobs> knobsPart;
+    std::unique_ptr<Tempo> tempoPart;
     std::unique_ptr<Transport> transportPart;
+    std::unique_ptr<Selection> selectionPart;
     std::unique_ptr<Panel> panelPart;
     std::unique_ptr<SlotSounds> slotSoundsPart;
     std::unique_ptr<Mix> mixPart;

@@ -22,6 +22,8 @@
 #include "app/slots/Mix.h"
 #include "app/slots/Panel.h"
 #include "app/slots/SlotSounds.h"
+#include "app/transport/Selection.h"
+#include "app/transport/Tempo.h"
 #include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
 #include "model/ScriptNumber.h"
@@ -49,18 +51,21 @@ Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks*
                std::function<double()> random_)
     : Hub(port_, loop_, store_, hooks_, random_ ? std::move(random_) : defaultRandomSource()),
       knobsPart(std::make_unique<Knobs>(*this)),
-      transportPart(std::make_unique<Transport>(*this, *knobsPart, *this)),
+      tempoPart(std::make_unique<Tempo>(*this, *knobsPart, *this)),
+      transportPart(std::make_unique<Transport>(*this, *this)),
+      selectionPart(std::make_unique<Selection>(*this, *transportPart)),
       panelPart(std::make_unique<Panel>(*this, *knobsPart)),
-      slotSoundsPart(std::make_unique<SlotSounds>(*this, *knobsPart, *transportPart)),
+      slotSoundsPart(std::make_unique<SlotSounds>(*this, *knobsPart, *tempoPart)),
       mixPart(std::make_unique<Mix>(*this, *transportPart, *panelPart, *slotSoundsPart)),
-      inputPart(std::make_unique<Input>(*this, *knobsPart, *transportPart, *panelPart, *mixPart)),
-      previewPart(std::make_unique<Preview>(*this, *transportPart, *inputPart)),
-      drumsPart(std::make_unique<Drums>(*this, *knobsPart, *transportPart)),
+      inputPart(std::make_unique<Input>(*this, *knobsPart, *tempoPart, *transportPart, *selectionPart, *panelPart,
+                                        *mixPart)),
+      previewPart(std::make_unique<Preview>(*this, *tempoPart, *inputPart)),
+      drumsPart(std::make_unique<Drums>(*this, *knobsPart, *selectionPart)),
       automationPart(std::make_unique<Automation>(*this, *knobsPart, *transportPart, *slotSoundsPart, *inputPart)),
-      editPart(std::make_unique<Edit>(*this, *transportPart, *inputPart)),
-      setsPart(std::make_unique<Sets>(*this, *transportPart, *inputPart, *editPart)),
+      editPart(std::make_unique<Edit>(*this, *transportPart, *selectionPart, *inputPart)),
+      setsPart(std::make_unique<Sets>(*this, *transportPart, *selectionPart, *inputPart, *editPart)),
       twistPart(std::make_unique<Twist>(*this, *setsPart)),
-      lensPart(std::make_unique<Lens>(*this, *transportPart, *editPart, *setsPart, *twistPart)),
+      lensPart(std::make_unique<Lens>(*this, *selectionPart, *editPart, *setsPart, *twistPart)),
       cauldronPart(std::make_unique<Cauldron>(*this, *setsPart, *twistPart)),
       genPart(std::make_unique<Gen>(*this, *transportPart, *mixPart, *inputPart)),
       filesPart(std::make_unique<Files>(*this))
@@ -77,7 +82,7 @@ Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks*
     slotSoundsPart->initSoundKnobs();
     automationPart->initAutomationParams();
 
-    transportPart->initTempo();
+    tempoPart->initTempo();
     slotSounds().delaySyncFollow();
 
     edit().tv8ConvertAllSteps();
@@ -106,7 +111,7 @@ void Tavrin::startAudio()
         mix().tv8ChainAwake(s, true);
     };
 
-    port.tempo(transport().bpm());
+    port.tempo(tempo().bpm());
     port.gain(GainNode::InstrumentMaster, 0, ParamOp::SetValue, panel().instrumentMaster() / 100, 0, 0);
     port.gain(GainNode::DrumBus, 0, ParamOp::SetValue, drums().drumVolume() / 100, 0, 0);
     for (int v = 0; v < 11; ++v)

@@ -1,15 +1,15 @@
-// The bank refreshes every feature calls after a change. They cross the transport (the
-// selection), the sets and the input (REC closes on a pattern that cannot be recorded) and
+// The bank refreshes every feature calls after a change. They cross the pattern
+// selection, the sets and the input (REC closes on a pattern that cannot be recorded) and
 // the views, so they live with the hub's owner, which sees all of them.
 #include "app/base/Tavrin.h"
 #include "app/sets/Sets.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Selection.h"
 
 namespace tv8::app {
 
 void Tavrin::updateBankState()
 {
-    transport().keepSelection();
+    selection().keepSelection();
     sets().paintRecGate();
     hooks.updateBankState();
 }

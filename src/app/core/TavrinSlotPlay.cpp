@@ -10,7 +10,7 @@
 #include "app/slots/Mix.h"
 #include "app/slots/Panel.h"
 #include "app/slots/SlotSounds.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Selection.h"
 
 namespace tv8::app {
 
@@ -62,7 +62,7 @@ void Tavrin::selectSlot(int slot)
     panel().setSustain(panel().sustain(), true);
     panel().sendModWheel(panel().modWheelPercent() / 100, true);
     selectedStep = 1;
-    transport().setPatternSelection(editingSeq, editingSeq);
+    selection().setPatternSelection(editingSeq, editingSeq);
     renderAll();
     slotSounds().syncPadKnobs();
     hooks.soundChanged(slot);

@@ -19,6 +19,8 @@
 #include "app/slots/Mix.h"
 #include "app/slots/Panel.h"
 #include "app/slots/SlotSounds.h"
+#include "app/transport/Selection.h"
+#include "app/transport/Tempo.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
 
@@ -50,7 +52,7 @@ bool isStep(double step)
 
 // ------ Tempo and the bank click
 
-void Transport::applyTempo(double v)
+void Tempo::applyTempo(double v)
 {
     st.bpm = v;
     // Before startAudio nothing is sent; startAudio sends the tempo.
@@ -73,7 +75,7 @@ void Transport::bankClick(int n, bool queue)
     }
     hub.editingSeq = n;
     hub.selectedStep = 1;
-    st.selLo = st.selHi = n;
+    owner.selection().putSelection(n, n);
 
     if (st.engineState) {
         seq::Playback& pb = st.engineState->playback;
@@ -110,8 +112,7 @@ void Transport::startSequencer()
     scheduler.drumTransport = true;
     scheduler.nextTickTime = hub.port.currentTime();
 
-    if (hub.editingSeq < st.selLo || hub.editingSeq > st.selHi)
-        st.selLo = st.selHi = hub.editingSeq;
+    owner.selection().keepSelection();
     owner.sets().paintRecGate();
     hub.hooks.updateBankState();
     hub.hooks.renderBank();
@@ -152,7 +153,7 @@ void Transport::stopSequencer()
 
     if (owner.input().recArmed()) {
         owner.input().putRecArmed(false);
-        if (st.nextChain && st.engineState)
+        if (owner.selection().nextChain() && st.engineState)
             st.engineState->playback.queuedSequence.reset();
         hub.hooks.renderRecUi();
         hub.hooks.updateKbSelectedStepLabel();
@@ -169,7 +170,7 @@ void Transport::resetSequencer()
     const bool wasRunning = seqRunning();
     hub.editingSeq = 1;
     hub.selectedStep = 1;
-    st.selLo = st.selHi = 1;
+    owner.selection().putSelection(1, 1);
 
     seq::Song& song = hub.tv8PlaySong(hub.slots[0]);
     if (isPatternNumber(song, 1))
@@ -221,7 +222,7 @@ void Transport::schedulerTick()
     if (!seqRunning())
         return;
     const double now = hub.port.currentTime();
-    const double interval = seq::tickIntervalSeconds(st.bpm);
+    const double interval = seq::tickIntervalSeconds(owner.tempo().bpm());
     // planTicks needs a positive interval; a tempo that gives none plans nothing.
     if (!(interval > 0) || !std::isfinite(interval))
         return;
@@ -269,7 +270,7 @@ void Transport::runEngineTick(double tickTime)
         (!stepStart && !isStep(before.currentStepIndex)))
         return;
 
-    st.engineState = seq::processTick(song, st.clockDiv, *st.engineState, rngFn()).state;
+    st.engineState = seq::processTick(song, owner.tempo().clockDiv(), *st.engineState, hub.rngFn()).state;
     seq::Playback& pb = st.engineState->playback;
     const double cur = pb.currentSequenceNumber;
     const bool patternChanged = cur != before.currentSequenceNumber;
@@ -285,8 +286,8 @@ void Transport::runEngineTick(double tickTime)
         double next;
         if (const auto& overlay = owner.gen().overlay())
             next = cur < overlay->bars ? cur + 1 : 1;
-        else if (st.nextChain)
-            next = cur < st.loopLo || cur >= st.loopHi ? st.loopLo : cur + 1;
+        else if (const Selection& sel = owner.selection(); sel.nextChain())
+            next = cur < sel.loopLo() || cur >= sel.loopHi() ? sel.loopLo() : cur + 1;
         else
             next = hub.editingSeq;
         // A LOOP end or selection that names no pattern queues nothing.
@@ -332,7 +333,7 @@ void Transport::runEngineTick(double tickTime)
     }
 
     if (moved) {
-        if (patternChanged && st.nextChain)
+        if (patternChanged && owner.selection().nextChain())
             hub.hooks.renderSteps();
         else
             hub.hooks.updateStepsState();
@@ -375,7 +376,7 @@ std::vector<seq::SeqEvent> Transport::seqSlotTick(TavrinSlot& slot, double previ
                                                   seq::phRng(p, pb.n), slot.step);
         if (isStep(step)) {
             const auto i = static_cast<std::size_t>(step) - 1;
-            const seq::StepResolution r = seq::resolveStep(p.part.steps[i], p.part, rngFn(), p.part.accents[i],
+            const seq::StepResolution r = seq::resolveStep(p.part.steps[i], p.part, hub.rngFn(), p.part.accents[i],
                                                            p.part.slides[i], p.part.velocities[i]);
             if (r.action == seq::GateAction::Note)
                 events.push_back(seq::SeqEvent{true, r.pitch, r.accent, r.slide, r.velocity});

@@ -18,7 +18,7 @@ namespace tv8::app {
 
 class Hub;
 class Knobs;
-class Transport;
+class Selection;
 
 class Drums {
 public:
@@ -27,7 +27,7 @@ public:
     // The eleven lanes of one drum pattern, as the clipboard holds them.
     using Lanes = std::array<tv8::model::DrumLane, tv8::model::kDrumLaneCount>;
 
-    Drums(Hub& hub, Knobs& knobs, Transport& transport);
+    Drums(Hub& hub, Knobs& knobs, Selection& selection);
     Drums(const Drums&) = delete;
     Drums& operator=(const Drums&) = delete;
 
@@ -144,7 +144,7 @@ private:
 
     Hub& hub;
     Knobs& knobs;
-    Transport& transport;
+    Selection& selection;
     State state;
 };
 

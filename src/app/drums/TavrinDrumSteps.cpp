@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "app/base/Hub.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Selection.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
@@ -127,7 +127,7 @@ void Drums::drumPaste()
 {
     if (!state.drumClipboard)
         return;
-    for (const double p : transport.patternSelection())
+    for (const double p : selection.patternSelection())
         if (model::DrumKit* kit = drumLanes(hub.slots[0], std::trunc(p)))
             writeLanes(*kit, *state.drumClipboard);
     hub.hooks.renderDrumGrid();
@@ -161,8 +161,8 @@ void Drums::drumCopyPattern(int from, int to)
 
 int Drums::drumCopyToRange()
 {
-    const double lo = model::jsMax(1, std::trunc(model::jsMin(transport.loopLo(), transport.loopHi())));
-    const double hi = model::jsMin(16, std::trunc(model::jsMax(transport.loopLo(), transport.loopHi())));
+    const double lo = model::jsMax(1, std::trunc(model::jsMin(selection.loopLo(), selection.loopHi())));
+    const double hi = model::jsMin(16, std::trunc(model::jsMax(selection.loopLo(), selection.loopHi())));
     const double selected = std::trunc(hub.editingSeq);
     int count = 0;
     // NaN bounds give an empty span; the numbers are 1..16 inside the loop.

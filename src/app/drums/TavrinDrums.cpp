@@ -27,8 +27,8 @@ std::string paramKey(int voice, const std::string& name)
 
 } // namespace
 
-Drums::Drums(Hub& hub_, Knobs& knobs_, Transport& transport_)
-    : hub(hub_), knobs(knobs_), transport(transport_)
+Drums::Drums(Hub& hub_, Knobs& knobs_, Selection& selection_)
+    : hub(hub_), knobs(knobs_), selection(selection_)
 {
     // Before a restore every voice starts from the same FM settings, with FM amount 0.3.
     for (mix::DrumFmState& f : state.fm)

@@ -8,7 +8,7 @@
 #include "app/base/Knob.h"
 #include "app/base/Knobs.h"
 #include "app/base/Hub.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Selection.h"
 #include "model/ScriptNumber.h"
 #include "sounds/DrumSettings.h"
 #include "sounds/DrumTables.h"
@@ -137,7 +137,7 @@ void Drums::drumLoadBeat(int n)
         written[v] = laneFromText(lanes->get(model::kDrumKeys[v]));
 
     model::PatternRow& list = hub.slots[0].song;
-    for (const double p : transport.patternSelection()) {
+    for (const double p : selection.patternSelection()) {
         // The selection is stored as given: only drum patterns 1..16 exist to be written.
         if (!(p >= 1 && p <= 16))
             continue;

@@ -22,6 +22,7 @@ namespace tv8::app {
 
 class Hub;
 class Input;
+class Selection;
 class Transport;
 
 class Edit {
@@ -64,7 +65,7 @@ public:
         bool active = false;
     };
 
-    Edit(Hub& hub, Transport& transport, Input& input);
+    Edit(Hub& hub, Transport& transport, Selection& selection, Input& input);
     Edit(const Edit&) = delete;
     Edit& operator=(const Edit&) = delete;
 
@@ -176,6 +177,7 @@ public:
 private:
     Hub& hub;
     Transport& transport;
+    Selection& selection;
     Input& input;
     double keyRootPc = 0;     // the KEY's root, a pitch class 0..11
     double keyScaleIndex = 0; // the KEY's scale; 0 or any other number off the table: no KEY

@@ -8,8 +8,9 @@
 #include <cmath>
 
 #include "app/base/Hub.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Selection.h"
 #include "model/NotePitch.h"
+#include "model/SeqCore.h"
 #include "model/StepPitch.h"
 
 namespace tv8::app {
@@ -137,7 +138,7 @@ void Edit::seqPaste()
     if (!patternClip || hub.readOnlyView())
         return;
     // The selection may come from a damaged session: only its patterns 1..16 are written.
-    for (const double n : transport.patternSelection())
+    for (const double n : selection.patternSelection())
         pasteClipInto(*patternClip, n);
     hub.renderAll();
 }
@@ -183,7 +184,7 @@ void Edit::tfRetro()
 void Edit::tfRandomize()
 {
     if (model::Pattern* p = patternOf(hub.viewSong, hub.editingSeq)) {
-        p->part.steps = seq::randomizeSteps(p->part.steps, transport.rngFn());
+        p->part.steps = seq::randomizeSteps(p->part.steps, hub.rngFn());
         hub.hooks.renderSteps();
     }
 }

@@ -57,8 +57,8 @@ double* fieldOf(model::Pattern& p, const std::string& name)
 
 } // namespace
 
-Edit::Edit(Hub& hub_, Transport& transport_, Input& input_)
-    : hub(hub_), transport(transport_), input(input_) {}
+Edit::Edit(Hub& hub_, Transport& transport_, Selection& selection_, Input& input_)
+    : hub(hub_), transport(transport_), selection(selection_), input(input_) {}
 
 // ------ Fields
 

@@ -11,6 +11,7 @@
 #include "app/base/PatternNotes.h"
 #include "app/base/Hub.h"
 #include "app/input/Input.h"
+#include "app/transport/Selection.h"
 #include "app/transport/Transport.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
@@ -192,7 +193,7 @@ void Edit::rollPress(double time, double pitch, std::shared_ptr<model::Note> not
         hub.hooks.updateKbSelectedStepLabel();
     } else if (!transport.playing()) {
         hub.editingSeq = n;
-        transport.setPatternSelection(n, n);
+        selection.setPatternSelection(n, n);
         hub.selectedStep = e;
         hub.renderAll();
     }
@@ -327,7 +328,7 @@ void Edit::setEntryStep(double step)
     if (transport.playing())
         return;
     hub.editingSeq = n;
-    transport.setPatternSelection(n, n);
+    selection.setPatternSelection(n, n);
     hub.selectedStep = e;
     hub.renderAll();
 }

@@ -21,6 +21,8 @@
 #include "app/preview/Preview.h"
 #include "app/slots/Mix.h"
 #include "app/slots/Panel.h"
+#include "app/transport/Selection.h"
+#include "app/transport/Tempo.h"
 #include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
 #include "model/Json.h"
@@ -103,13 +105,13 @@ void Files::clearAll()
     hub.panel().sendModWheel(0, false);
     hub.panel().setSustain(false, false);
 
-    hub.transport().setTempo(fresh.hub.transport().bpm());
-    hub.transport().setClockDiv(fresh.hub.transport().clockDiv());
+    hub.tempo().setTempo(fresh.hub.tempo().bpm());
+    hub.tempo().setClockDiv(fresh.hub.tempo().clockDiv());
     clearDrumSoundFrom(fresh.hub);
 
     hub.editingSeq = 1;
     hub.selectedStep = 1;
-    hub.transport().setPatternSelection(1, 1);
+    hub.selection().setPatternSelection(1, 1);
     hub.transport().resetSequencer();
 
     hub.hooks.renderAutoLanes();

@@ -13,6 +13,8 @@
 #include "app/base/EngineIo.h"
 #include "app/base/Tavrin.h"
 #include "app/drums/Drums.h"
+#include "app/transport/Selection.h"
+#include "app/transport/Tempo.h"
 #include "app/transport/Transport.h"
 #include "midi/ExportRecording.h"
 #include "midi/MidiFile.h"
@@ -111,9 +113,9 @@ std::string Files::midiRender(const project::Project& project, MidiExportInfo* i
     hub.transport().putEngineState(std::nullopt);
 
     Recorder rec;
-    rec.chained = hub.transport().nextChain() && hub.transport().loopLo() < hub.transport().loopHi();
-    if (hub.transport().nextChain())
-        hub.editingSeq = hub.transport().loopLo();
+    rec.chained = hub.selection().nextChain() && hub.selection().loopLo() < hub.selection().loopHi();
+    if (hub.selection().nextChain())
+        hub.editingSeq = hub.selection().loopLo();
     rec.startPattern = hub.editingSeq;
 
     hub.playedHook = [&rec](const Tavrin::PlayedEvent& e) { rec.add(e); };
@@ -126,8 +128,8 @@ std::string Files::midiRender(const project::Project& project, MidiExportInfo* i
     hub.transport().stopSequencer();
 
     rec.out.stopTime = loop.now / 1000;
-    rec.out.bpm = hub.transport().bpm();
-    rec.out.clockDiv = hub.transport().clockDiv();
+    rec.out.bpm = hub.tempo().bpm();
+    rec.out.clockDiv = hub.tempo().clockDiv();
     for (std::size_t s = 0; s < 4; ++s)
         rec.out.roles[s] = hub.slots[s].name;
     midi::File file;

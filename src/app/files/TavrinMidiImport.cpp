@@ -15,6 +15,8 @@
 
 #include "app/base/Tavrin.h"
 #include "app/input/Input.h"
+#include "app/transport/Selection.h"
+#include "app/transport/Tempo.h"
 #include "app/transport/Transport.h"
 #include "midi/GmDrum.h"
 #include "midi/MidiFile.h"
@@ -142,7 +144,7 @@ Files::MidiImportInfo Files::midiImport(const std::string& bytes)
     }
 
     giveSlots(parts, info.lines);
-    const double tps = file.division * hub.transport().clockDiv() / 24;
+    const double tps = file.division * hub.tempo().clockDiv() / 24;
 
     if (hub.transport().seqRunning())
         hub.transport().stopSequencer();
@@ -239,20 +241,20 @@ Files::MidiImportInfo Files::midiImport(const std::string& bytes)
         info.lines.push_back(std::to_string(ccs) + " control changes and " + std::to_string(bends)
                              + " pitch bends left out (automation is not imported)");
     if (!file.tempos.empty()) {
-        hub.transport().setTempo(model::jsMax(20, model::jsMin(300, model::jsRound(file.tempos.front().bpm))));
+        hub.tempo().setTempo(model::jsMax(20, model::jsMin(300, model::jsRound(file.tempos.front().bpm))));
         if (file.tempos.size() > 1)
-            info.lines.push_back("tempo changes left out: " + json::jsNumber(hub.transport().bpm()) + " BPM throughout");
+            info.lines.push_back("tempo changes left out: " + json::jsNumber(hub.tempo().bpm()) + " BPM throughout");
     }
 
-    info.tempo = hub.transport().bpm();
+    info.tempo = hub.tempo().bpm();
     info.patterns = std::max(highest, 1);
     hub.editingSeq = 1;
-    hub.transport().setPatternSelection(1, 1);
+    hub.selection().setPatternSelection(1, 1);
     if (hub.transport().engineState())
         hub.transport().putPlayback(hub.input().enterSequenceAtStart(1));
-    hub.transport().setLoopRange(1, info.patterns);
-    if (info.patterns > 1 && !hub.transport().nextChain())
-        hub.transport().toggleChain();
+    hub.selection().setLoopRange(1, info.patterns);
+    if (info.patterns > 1 && !hub.selection().nextChain())
+        hub.selection().toggleChain();
     hub.viewSong = &hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
     hub.renderAll();
     info.ok = true;

@@ -23,6 +23,8 @@
 #include "app/input/Input.h"
 #include "app/slots/Mix.h"
 #include "app/slots/Panel.h"
+#include "app/transport/Selection.h"
+#include "app/transport/Tempo.h"
 #include "app/transport/Transport.h"
 #include "model/Segment.h"
 #include "project/Project.h"
@@ -175,11 +177,11 @@ project::Project Files::projectCapture()
 
     project::Music& m = r.music;
     m.random = objectOrEmpty(carriedRandom);
-    m.tempo = hub.transport().bpm();
-    m.clockDiv = hub.transport().clockDiv();
-    m.chain = hub.transport().nextChain();
-    m.loopFrom = hub.transport().loopLo();
-    m.loopTo = hub.transport().loopHi();
+    m.tempo = hub.tempo().bpm();
+    m.clockDiv = hub.tempo().clockDiv();
+    m.chain = hub.selection().nextChain();
+    m.loopFrom = hub.selection().loopLo();
+    m.loopTo = hub.selection().loopHi();
     m.keyRoot = whole(hub.edit().keyRoot());
     m.keyScale = whole(hub.edit().keyScale());
     m.master = hub.panel().instrumentMaster();
@@ -241,8 +243,8 @@ project::Project Files::projectCapture()
     e.activeSlot = hub.activeSlot;
     e.editingSeq = hub.editingSeq;
     e.selectedStep = hub.selectedStep;
-    e.selectionLo = hub.transport().selLo();
-    e.selectionHi = hub.transport().selHi();
+    e.selectionLo = hub.selection().selLo();
+    e.selectionHi = hub.selection().selHi();
     e.drumSync = hub.transport().drumSync();
     const Value gen = hub.gen().genSettingsJson();
     e.generatorVal = genMember(gen, "val");
@@ -298,13 +300,13 @@ project::Report Files::projectApply(const project::Project& record)
     hub.panel().sendModWheel(0, false);
     hub.panel().setSustain(false, false);
 
-    hub.transport().setTempo(m.tempo);
-    hub.transport().setClockDiv(m.clockDiv);
-    if (hub.transport().nextChain() != m.chain)
-        hub.transport().toggleChain();
+    hub.tempo().setTempo(m.tempo);
+    hub.tempo().setClockDiv(m.clockDiv);
+    if (hub.selection().nextChain() != m.chain)
+        hub.selection().toggleChain();
     // The tick code indexes patterns with the LOOP ends: a record built in code gets the
     // range's own rule, which changes nothing for one the reader or a capture made.
-    hub.transport().setLoopRange(m.loopFrom, m.loopTo);
+    hub.selection().setLoopRange(m.loopFrom, m.loopTo);
 
     const project::Drums& d = m.drums;
     hub.drums().putDrumMuted(d.mute);
@@ -336,11 +338,11 @@ project::Report Files::projectApply(const project::Project& record)
     hub.applyMutes();
     // The rewind also selects pattern 1; the record's editor state is kept, so that a
     // project opens on the pattern and selection it was saved with.
-    const double editing = hub.editingSeq, step = hub.selectedStep, lo = hub.transport().selLo(), hi = hub.transport().selHi();
+    const double editing = hub.editingSeq, step = hub.selectedStep, lo = hub.selection().selLo(), hi = hub.selection().selHi();
     hub.transport().resetSequencer();
     hub.editingSeq = editing;
     hub.selectedStep = step;
-    hub.transport().setPatternSelection(lo, hi);
+    hub.selection().setPatternSelection(lo, hi);
 
     projectMeta = record.meta;
     carriedExtensions = objectOrEmpty(record.extensions);

@@ -20,6 +20,8 @@
 #include "app/input/Input.h"
 #include "app/sets/Sets.h"
 #include "app/slots/SlotSounds.h"
+#include "app/transport/Selection.h"
+#include "app/transport/Tempo.h"
 #include "app/transport/Transport.h"
 #include "model/ScriptNumber.h"
 #include "model/StepPitch.h"
@@ -90,21 +92,21 @@ Value Files::sessionToJson()
     auto flag = [&doc](const char* key, bool v) { doc.set(key, json::boolValue(v)); };
     num("v", 1);
     num("activeSlot", hub.activeSlot);
-    num("bpm", hub.transport().bpm());
-    num("clockDiv", hub.transport().clockDiv());
+    num("bpm", hub.tempo().bpm());
+    num("clockDiv", hub.tempo().clockDiv());
     num("keyRoot", hub.edit().keyRoot());
     num("keyScale", hub.edit().keyScale());
     num("editingSeq", hub.editingSeq);
     num("selectedStep", hub.selectedStep);
-    num("selLo", hub.transport().selLo());
-    num("selHi", hub.transport().selHi());
+    num("selLo", hub.selection().selLo());
+    num("selHi", hub.selection().selHi());
     flag("playing", hub.transport().seqRunning());
     doc.set("recMode", json::stringValue(hub.input().recMode()));
     flag("recQuantize", hub.input().recQuantize());
     flag("velocityMode", hub.input().velocityMode());
-    flag("nextChain", hub.transport().nextChain());
-    num("loopLo", hub.transport().loopLo());
-    num("loopHi", hub.transport().loopHi());
+    flag("nextChain", hub.selection().nextChain());
+    num("loopLo", hub.selection().loopLo());
+    num("loopHi", hub.selection().loopHi());
     num("devAmount", hub.sets().developAmount());
     num("devSeed", hub.sets().developSeed());
     flag("devDrums", hub.sets().developDrums());
@@ -374,9 +376,9 @@ bool Files::sessionRead(const Value& doc, project::session::Record& out)
     out.recMode = getStr(doc, "recMode", hub.input().recMode());
     out.recQuantize = getBool(doc, "recQuantize", hub.input().recQuantize());
     out.velocityMode = getBool(doc, "velocityMode", hub.input().velocityMode());
-    out.nextChain = getBool(doc, "nextChain", hub.transport().nextChain());
-    out.loopLo = getNum(doc, "loopLo", hub.transport().loopLo());
-    out.loopHi = getNum(doc, "loopHi", hub.transport().loopHi());
+    out.nextChain = getBool(doc, "nextChain", hub.selection().nextChain());
+    out.loopLo = getNum(doc, "loopLo", hub.selection().loopLo());
+    out.loopHi = getNum(doc, "loopHi", hub.selection().loopHi());
 
     out.devAmount = std::clamp(getNum(doc, "devAmount", 25), 5.0, 100.0);
     out.devSeed = std::max(getNum(doc, "devSeed", 0), 0.0);
@@ -471,23 +473,23 @@ bool Files::sessionFromJson(const Value& doc)
 
     if (Knob* k = hub.knobs().knob("knobTempo"); k && !std::isnan(r.bpm)) {
         k->set(r.bpm, false);
-        hub.transport().putTempo(k->value);
+        hub.tempo().putTempo(k->value);
         // At construction nothing reaches the port yet: startAudio sends the tempo.
         if (hub.audioStarted)
-            hub.port.tempo(hub.transport().bpm());
+            hub.port.tempo(hub.tempo().bpm());
         else
-            hub.port.holdTempo(hub.transport().bpm());
+            hub.port.holdTempo(hub.tempo().bpm());
     }
 
     if (!std::isnan(r.clockDiv))
-        hub.transport().setClockDiv(r.clockDiv);
+        hub.tempo().setClockDiv(r.clockDiv);
     hub.edit().putKey(r.keyRoot, r.keyScale);
     hub.input().putRecMode(std::move(r.recMode));
     hub.input().putRecQuantize(r.recQuantize);
     hub.input().putVelocityMode(r.velocityMode);
-    hub.transport().putChain(r.nextChain);
+    hub.selection().putChain(r.nextChain);
     // The tick code indexes patterns with the LOOP ends, so they follow the range's own rule.
-    hub.transport().setLoopRange(r.loopLo, r.loopHi);
+    hub.selection().setLoopRange(r.loopLo, r.loopHi);
 
     hub.sets().putDevelopAmount(r.devAmount);
     hub.sets().putDevelopSeed(r.devSeed);
@@ -527,9 +529,9 @@ bool Files::sessionFromJson(const Value& doc)
 
     hub.editingSeq = r.editingSeq;
     hub.selectedStep = r.selectedStep;
-    hub.transport().setPatternSelection(r.selLo, r.selHi);
-    if (hub.editingSeq < hub.transport().selLo() || hub.editingSeq > hub.transport().selHi())
-        hub.transport().setPatternSelection(hub.editingSeq, hub.editingSeq);
+    hub.selection().setPatternSelection(r.selLo, r.selHi);
+    if (hub.editingSeq < hub.selection().selLo() || hub.editingSeq > hub.selection().selHi())
+        hub.selection().setPatternSelection(hub.editingSeq, hub.editingSeq);
     return true;
 }
 

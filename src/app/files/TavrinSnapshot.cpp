@@ -13,6 +13,7 @@
 #include "app/edit/Edit.h"
 #include "app/gen/Gen.h"
 #include "app/input/Input.h"
+#include "app/transport/Tempo.h"
 #include "app/transport/Transport.h"
 #include "model/PatternJson.h"
 #include "model/SeqCore.h"
@@ -136,8 +137,8 @@ json::Value Files::snapshot(const std::string& area)
         json::Value o;
         o.set("editingSeq", json::numberValue(hub.editingSeq));
         o.set("selectedStep", json::numberValue(hub.selectedStep));
-        o.set("bpm", json::numberValue(hub.transport().bpm()));
-        o.set("clockDiv", json::numberValue(hub.transport().clockDiv()));
+        o.set("bpm", json::numberValue(hub.tempo().bpm()));
+        o.set("clockDiv", json::numberValue(hub.tempo().clockDiv()));
         o.set("recArmed", json::boolValue(hub.input().recArmed()));
         o.set("recMode", json::stringValue(hub.input().recMode()));
         o.set("active", json::numberValue(hub.activeSlot));

@@ -25,6 +25,8 @@ class Hub;
 class Knobs;
 class Mix;
 class Panel;
+class Selection;
+class Tempo;
 class Transport;
 
 // A note being recorded while its key is held.
@@ -35,7 +37,7 @@ struct RecHeld {
 
 class Input {
 public:
-    Input(Hub& hub, Knobs& knobs, Transport& transport, Panel& panel, Mix& mix);
+    Input(Hub& hub, Knobs& knobs, Tempo& tempo, Transport& transport, Selection& selection, Panel& panel, Mix& mix);
     Input(const Input&) = delete;
     Input& operator=(const Input&) = delete;
 
@@ -128,7 +130,9 @@ private:
 
     Hub& hub;
     Knobs& knobs;
+    Tempo& tempo;
     Transport& transport;
+    Selection& selection;
     Panel& panel;
     Mix& mix;
     State st;

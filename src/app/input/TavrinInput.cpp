@@ -41,8 +41,9 @@ double clampTo(double v, double lo, double hi)
 
 } // namespace
 
-Input::Input(Hub& hub_, Knobs& knobs_, Transport& transport_, Panel& panel_, Mix& mix_)
-    : hub(hub_), knobs(knobs_), transport(transport_), panel(panel_), mix(mix_) {}
+Input::Input(Hub& hub_, Knobs& knobs_, Tempo& tempo_, Transport& transport_, Selection& selection_, Panel& panel_,
+             Mix& mix_)
+    : hub(hub_), knobs(knobs_), tempo(tempo_), transport(transport_), selection(selection_), panel(panel_), mix(mix_) {}
 
 // ------ MIDI
 

@@ -8,6 +8,7 @@
 
 #include "app/base/Hub.h"
 #include "app/slots/Mix.h"
+#include "app/transport/Tempo.h"
 #include "app/transport/Transport.h"
 #include "model/LensPlay.h"
 #include "model/NotePitch.h"
@@ -141,7 +142,7 @@ void Input::tv8TimedNote(int slot, double pitch, double velocity, std::optional<
 {
     if (!sendablePitch(pitch))
         return;
-    const double stepSeconds = transport.clockDiv() * seq::tickIntervalSeconds(transport.bpm());
+    const double stepSeconds = tempo.clockDiv() * seq::tickIntervalSeconds(tempo.bpm());
     const double base = time ? *time : hub.port.currentTime();
     const double on = base + stepSeconds * (note.s - std::floor(note.s));
     tv8SlotNoteOnTo(slot, static_cast<int>(pitch), velocity, on);
@@ -156,7 +157,7 @@ void Input::tv8Ratchet(int slot, const Sounding& s, const model::Note& note, dou
         return;
     const double r = std::min(note.r, kMaxRatchet);
     const double len = model::jsMax(1, playLength(note.l));
-    const double sub = seq::tickIntervalSeconds(transport.bpm()) * len * transport.clockDiv() / r;
+    const double sub = seq::tickIntervalSeconds(tempo.bpm()) * len * tempo.clockDiv() / r;
     const double gap = model::jsMin(0.012, 0.25 * sub);
     for (double k = 1; k < r; ++k) {
         tv8SlotNoteRelease(slot, s, time + k * sub - gap, list);
@@ -229,7 +230,7 @@ void Input::tv8NoteTick(int slot, bool stepStart, double step, double patternNum
         const double l = playLength(note.l);
         if (std::floor(note.s) == note.s && std::floor(l) == l) {
             tv8SlotNoteOnTo(slot, static_cast<int>(pitch), velocity, time);
-            const Sounding s{pitch, model::jsMax(1, l) * transport.clockDiv()};
+            const Sounding s{pitch, model::jsMax(1, l) * tempo.clockDiv()};
             sl.sounding.push_back(s);
             if (note.r > 1 && time)
                 tv8Ratchet(slot, s, note, velocity, *time, sl.sounding);

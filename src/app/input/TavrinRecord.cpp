@@ -9,6 +9,8 @@
 
 #include "app/base/PatternNotes.h"
 #include "app/base/Hub.h"
+#include "app/transport/Selection.h"
+#include "app/transport/Tempo.h"
 #include "app/transport/Transport.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
@@ -92,7 +94,7 @@ double Input::recTargetStepIndex(model::Pattern& pattern)
     if (!st.recQuantize || !isStep(step))
         return step;
     const double own = pattern.stepLength[static_cast<std::size_t>(step) - 1];
-    const double length = own != 0 ? own : transport.clockDiv();
+    const double length = own != 0 ? own : tempo.clockDiv();
     const double d = transport.engineState() ? transport.engineState()->clockDivider.divCount : 0;
     if (d == 0 || d / length >= 0.5) {
         // The next step of a random walk is not known until it is drawn.
@@ -100,7 +102,7 @@ double Input::recTargetStepIndex(model::Pattern& pattern)
             return step;
         const double n = transport.engineState() ? transport.engineState()->playback.n : -1;
         return seq::computeStepIndex(pattern.direction, seq::Window{pattern.start, pattern.length}, n + 1,
-                                     transport.rngFn(), std::nullopt);
+                                     hub.rngFn(), std::nullopt);
     }
     return step;
 }
@@ -119,7 +121,7 @@ void Input::tv8RecStart(int note, double velocity)
     if (st.recMode == "replace") {
         std::vector<std::shared_ptr<model::Note>> keep;
         for (const RecHeld& e : st.recReplaceGroup)
-            if (e.note && e.note->s == fresh->s && transport.tickCount() - e.tick < transport.clockDiv())
+            if (e.note && e.note->s == fresh->s && transport.tickCount() - e.tick < tempo.clockDiv())
                 keep.push_back(e.note);
         if (keep.empty())
             st.recReplaceGroup.clear();
@@ -140,7 +142,7 @@ void Input::tv8RecRelease(int note)
         return;
     const RecHeld entry = it->second;
     st.recHeld.erase(it);
-    const double held = model::jsRound((transport.tickCount() - entry.tick) / transport.clockDiv());
+    const double held = model::jsRound((transport.tickCount() - entry.tick) / tempo.clockDiv());
     entry.note->l = model::jsMax(1, model::jsMin(model::jsMax(1, held), 16 - entry.note->s));
     entry.note->rec = false;
     hub.hooks.roll();
@@ -193,7 +195,7 @@ void Input::advanceSelectedStep()
         hub.selectedStep = hub.selectedStep >= 16 || !(hub.selectedStep >= 1) ? 1 : hub.selectedStep + 1;
     } else if (found + 1 < length) {
         hub.selectedStep = seq::toGlobalStep(start, found + 1);
-    } else if (transport.nextChain() && hub.editingSeq < 16) {
+    } else if (selection.nextChain() && hub.editingSeq < 16) {
         hub.editingSeq += 1;
         const model::Pattern* next = shownPattern(hub, hub.editingSeq);
         hub.selectedStep = next ? seq::toGlobalStep(next->start, 0) : 1;
@@ -219,11 +221,11 @@ void Input::setRecArmed(bool armed)
         if (pattern && shown != hub.editingSeq) {
             hub.editingSeq = shown;
             hub.selectedStep = seq::toGlobalStep(pattern->start, 0);
-            transport.putSelection(shown, shown);
+            selection.putSelection(shown, shown);
             hub.renderAll();
         }
     }
-    if (!armed && transport.nextChain() && transport.engineState() && transport.engineState()->playback.queuedSequence)
+    if (!armed && selection.nextChain() && transport.engineState() && transport.engineState()->playback.queuedSequence)
         transport.dropQueued();
     hub.hooks.renderRecUi();
     hub.hooks.updateKbSelectedStepLabel();

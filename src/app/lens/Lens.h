@@ -21,8 +21,8 @@ namespace tv8::app {
 
 class Edit;
 class Hub;
+class Selection;
 class Sets;
-class Transport;
 class Twist;
 
 class Lens {
@@ -42,7 +42,7 @@ public:
         tv8::model::XfSnap saved;                     // what played before listening
     };
 
-    Lens(Hub& hub, Transport& transport, Edit& edit, Sets& sets, Twist& twist);
+    Lens(Hub& hub, Selection& selection, Edit& edit, Sets& sets, Twist& twist);
     Lens(const Lens&) = delete;
     Lens& operator=(const Lens&) = delete;
 
@@ -90,7 +90,7 @@ public:
 
 private:
     Hub& hub;
-    Transport& transport;
+    Selection& selection;
     Edit& edit;
     Sets& sets;
     Twist& twist;

@@ -12,7 +12,7 @@
 
 #include "app/base/Hub.h"
 #include "app/sets/Sets.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Selection.h"
 #include "model/DrumEvolve.h"
 #include "model/Energy.h"
 
@@ -31,8 +31,8 @@ model::DrumKit* kitOf(model::PatternRow& row, int n)
 
 } // namespace
 
-Lens::Lens(Hub& hub_, Transport& transport_, Edit& edit_, Sets& sets_, Twist& twist_)
-    : hub(hub_), transport(transport_), edit(edit_), sets(sets_), twist(twist_) {}
+Lens::Lens(Hub& hub_, Selection& selection_, Edit& edit_, Sets& sets_, Twist& twist_)
+    : hub(hub_), selection(selection_), edit(edit_), sets(sets_), twist(twist_) {}
 
 // ------ The SURE? confirmation
 
@@ -110,7 +110,7 @@ void Lens::tv8EvolveDrums(int from, int to)
 
 void Lens::developRangeClick()
 {
-    const auto [from, to] = loopRange(transport.loopLo(), transport.loopHi());
+    const auto [from, to] = loopRange(selection.loopLo(), selection.loopHi());
     TavrinSlot& slot = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
     const Sets& settings = sets;
 

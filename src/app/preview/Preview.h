@@ -11,11 +11,11 @@ namespace tv8::app {
 
 class Hub;
 class Input;
-class Transport;
+class Tempo;
 
 class Preview {
 public:
-    Preview(Hub& hub, Transport& transport, Input& input);
+    Preview(Hub& hub, Tempo& tempo, Input& input);
     Preview(const Preview&) = delete;
     Preview& operator=(const Preview&) = delete;
 
@@ -41,7 +41,7 @@ public:
 
 private:
     Hub& hub;
-    Transport& transport;
+    Tempo& tempo;
     Input& input;
     bool previewMusical = false;
     int previewOctave = 1;

@@ -10,7 +10,7 @@
 
 #include "app/base/Hub.h"
 #include "app/input/Input.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Tempo.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
@@ -81,8 +81,8 @@ constexpr double kEndPadMs = 30;
 
 } // namespace
 
-Preview::Preview(Hub& hub_, Transport& transport_, Input& input_)
-    : hub(hub_), transport(transport_), input(input_) {}
+Preview::Preview(Hub& hub_, Tempo& tempo_, Input& input_)
+    : hub(hub_), tempo(tempo_), input(input_) {}
 
 void Preview::previewClick(const std::string& name)
 {
@@ -109,7 +109,7 @@ void Preview::playPreview(const std::string& name, bool musical)
     base += 12 * previewOctave;
     previewName = name;
 
-    const double stepMs = (60 / transport.bpm()) * 0.25 * 1000;
+    const double stepMs = (60 / tempo.bpm()) * 0.25 * 1000;
     double endMs = 0;
     for (const Ev& e : events) {
         const double onMs = e.at * stepMs;

@@ -20,12 +20,13 @@ namespace tv8::app {
 class Edit;
 class Hub;
 class Input;
+class Selection;
 class Transport;
 struct TavrinSlot;
 
 class Sets {
 public:
-    Sets(Hub& hub, Transport& transport, Input& input, Edit& edit);
+    Sets(Hub& hub, Transport& transport, Selection& selection, Input& input, Edit& edit);
     Sets(const Sets&) = delete;
     Sets& operator=(const Sets&) = delete;
 
@@ -172,6 +173,7 @@ private:
 
     Hub& hub;
     Transport& transport;
+    Selection& selection;
     Input& input;
     Edit& edit;
     bool follow = true;                      // the roll and the tools follow the playhead

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "app/base/Hub.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Selection.h"
 #include "chaos/TwistRun.h"
 #include "model/ScriptNumber.h"
 
@@ -100,14 +100,14 @@ void Sets::setDevelopGroove(int point, double x)
 
 void Sets::developEnergyShape(const std::string& name)
 {
-    const auto [from, to] = loopRange(transport.loopLo(), transport.loopHi());
+    const auto [from, to] = loopRange(selection.loopLo(), selection.loopHi());
     shapeCurve(devEnergy, name, from, to);
     hub.hooks.renderAll();
 }
 
 void Sets::developGrooveShape(const std::string& name)
 {
-    const auto [from, to] = loopRange(transport.loopLo(), transport.loopHi());
+    const auto [from, to] = loopRange(selection.loopLo(), selection.loopHi());
     shapeCurve(devGroove, name, from, to);
     hub.hooks.renderAll();
 }

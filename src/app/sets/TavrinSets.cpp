@@ -45,8 +45,8 @@ model::PatternRow cloneRow(const model::PatternRow& row,
 
 } // namespace
 
-Sets::Sets(Hub& hub_, Transport& transport_, Input& input_, Edit& edit_)
-    : hub(hub_), transport(transport_), input(input_), edit(edit_) {}
+Sets::Sets(Hub& hub_, Transport& transport_, Selection& selection_, Input& input_, Edit& edit_)
+    : hub(hub_), transport(transport_), selection(selection_), input(input_), edit(edit_) {}
 
 // ------ The sets record
 

@@ -13,7 +13,7 @@ namespace tv8::app {
 
 class Hub;
 class Knobs;
-class Transport;
+class Tempo;
 
 class SlotSounds {
 public:
@@ -24,7 +24,7 @@ public:
         std::string message;
     };
 
-    SlotSounds(Hub& hub, Knobs& knobs, Transport& transport);
+    SlotSounds(Hub& hub, Knobs& knobs, Tempo& tempo);
     SlotSounds(const SlotSounds&) = delete;
     SlotSounds& operator=(const SlotSounds&) = delete;
 
@@ -93,7 +93,7 @@ public:
 private:
     Hub& hub;
     Knobs& knobs;
-    Transport& transport;
+    Tempo& tempo;
     bool applying = false;
     std::string soundDir;
 };

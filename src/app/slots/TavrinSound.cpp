@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "app/base/Hub.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Tempo.h"
 #include "sounds/SlotSound.h"
 #include "sounds/VoiceMapping.h"
 
@@ -58,8 +58,8 @@ bool sameReverb(const synths::SlotReverb& a, const synths::SlotReverb& b)
 
 } // namespace
 
-SlotSounds::SlotSounds(Hub& hub_, Knobs& knobs_, Transport& transport_)
-    : hub(hub_), knobs(knobs_), transport(transport_) {}
+SlotSounds::SlotSounds(Hub& hub_, Knobs& knobs_, Tempo& tempo_)
+    : hub(hub_), knobs(knobs_), tempo(tempo_) {}
 
 int SlotSounds::engineIndexOf(const synths::SoundPreset& sound)
 {
@@ -83,7 +83,7 @@ void SlotSounds::setSlotSound(int slot, const synths::SoundPreset& sound, bool r
         s.voice.sync = sync;
         s.voice.div = div;
         if (sync)
-            s.voice.time = synths::delayTimeSynced(transport.bpm(), div);
+            s.voice.time = synths::delayTimeSynced(tempo.bpm(), div);
     }
     slotSoundApply(slot);
     if (slot == hub.activeSlot)
@@ -110,7 +110,7 @@ void SlotSounds::setSlotVoice(int slot, const synths::SlotVoice& voice)
         return;
     TavrinSlot& s = hub.slots[static_cast<std::size_t>(slot)];
     synths::SlotVoice v = voice;
-    v.time = v.sync ? synths::delayTimeSynced(transport.bpm(), v.div) : finiteOr(v.time, s.voice.time);
+    v.time = v.sync ? synths::delayTimeSynced(tempo.bpm(), v.div) : finiteOr(v.time, s.voice.time);
     v.feedback = finiteOr(v.feedback, s.voice.feedback);
     v.stereo = finiteOr(v.stereo, s.voice.stereo);
     v.mix = finiteOr(v.mix, s.voice.mix);
@@ -160,7 +160,7 @@ void SlotSounds::delaySyncFollow()
         TavrinSlot& s = hub.slots[static_cast<std::size_t>(i)];
         if (!s.voice.sync)
             continue;
-        const double t = synths::delayTimeSynced(transport.bpm(), s.voice.div);
+        const double t = synths::delayTimeSynced(tempo.bpm(), s.voice.div);
         if (t == s.voice.time)
             continue;
         s.voice.time = t;

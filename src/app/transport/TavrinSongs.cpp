@@ -1,5 +1,4 @@
-// Where a slot's playhead stands, the random
-// source adapter of the step rules, and the selection the bank refreshes keep.
+// Where a slot's playhead stands, and the drum pattern shown.
 // Every function here runs with the hub's lock held.
 #include "app/transport/Transport.h"
 
@@ -23,12 +22,9 @@ double stepOf(const model::Pattern& p, double slotStep, double n, const seq::Rng
 
 } // namespace
 
-// ------ Playheads
+Transport::Transport(Hub& hub_, Tavrin& owner_) : hub(hub_), owner(owner_) {}
 
-seq::Rng Transport::rngFn()
-{
-    return [this](double n) { return std::floor(hub.random() * n); };
-}
+// ------ Playheads
 
 double Transport::activeStepAtPlayhead(model::Pattern& pattern)
 {
@@ -36,7 +32,7 @@ double Transport::activeStepAtPlayhead(model::Pattern& pattern)
     if (hub.activeSlot == 0)
         return pb.currentStepIndex;
     const TavrinSlot& s = hub.slots[static_cast<std::size_t>(hub.activeSlot)];
-    return stepOf(pattern, s.step, pb.n, rngFn());
+    return stepOf(pattern, s.step, pb.n, hub.rngFn());
 }
 
 double Transport::tv8SlotStepAt(int slot)
@@ -48,16 +44,7 @@ double Transport::tv8SlotStepAt(int slot)
     const model::PatternRow& song = hub.tv8PlaySong(s);
     if (!isPatternNumber(song, pb.currentSequenceNumber))
         return s.step;
-    return stepOf(*song[static_cast<std::size_t>(pb.currentSequenceNumber) - 1], s.step, pb.n, rngFn());
-}
-
-// ------ Bank refreshes
-
-void Transport::keepSelection()
-{
-    // The pattern selection always contains the selected pattern.
-    if (hub.editingSeq < st.selLo || hub.editingSeq > st.selHi)
-        st.selLo = st.selHi = hub.editingSeq;
+    return stepOf(*song[static_cast<std::size_t>(pb.currentSequenceNumber) - 1], s.step, pb.n, hub.rngFn());
 }
 
 double Transport::drumViewNum() const

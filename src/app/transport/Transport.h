@@ -1,8 +1,9 @@
 #pragma once
-// The transport: tempo, clock division, the LOOP range and chain flag, the pattern selection,
-// the drum view's SYNC, the step engine's state and the 25 ms look-ahead scheduler that plays
-// the slots and fires the drum lanes; with it, which pattern list a slot plays or shows and
-// the bank refreshes. The slots, the selected slot, pattern and step are the hub's.
+// The transport: the step engine's state, the 25 ms look-ahead scheduler that plays the slots
+// and fires the drum lanes, start, stop and the bank click, the drum view's SYNC and where a
+// slot's playhead stands. The tempo and the clock division are the Tempo's, the LOOP range,
+// chain flag and pattern selection the Selection's (both beside this in app/transport), the
+// slots, the selected slot, pattern and step the hub's.
 // Owned by the hub (Tavrin::transport()); every call runs with the hub's lock held, except
 // playing(), which the timing monitor reads from its own thread.
 #include <atomic>
@@ -18,13 +19,12 @@
 namespace tv8::app {
 
 class Hub;
-class Knobs;
 class Tavrin;
 struct TavrinSlot;
 
 class Transport {
 public:
-    Transport(Hub& hub, Knobs& knobs, Tavrin& owner);
+    Transport(Hub& hub, Tavrin& owner);
     Transport(const Transport&) = delete;
     Transport& operator=(const Transport&) = delete;
 
@@ -32,13 +32,6 @@ public:
     // Mirror of "engine state present and running" for the timing monitor; the transport
     // writes it on every change. Any thread.
     bool playing() const { return st.playing.load(); }
-    double bpm() const { return st.bpm; }
-    double clockDiv() const { return st.clockDiv; }
-    double loopLo() const { return st.loopLo; }
-    double loopHi() const { return st.loopHi; }
-    bool nextChain() const { return st.nextChain; }
-    double selLo() const { return st.selLo; }
-    double selHi() const { return st.selHi; }
     // The step engine's state: none before the first start or after a reset by a file.
     const std::optional<tv8::seq::EngineState>& engineState() const { return st.engineState; }
     bool hasPlayhead() const { return st.engineState.has_value(); }
@@ -62,36 +55,9 @@ public:
     double tickCount() const { return scheduler.tickCount; }
     bool drumTransport() const { return scheduler.drumTransport; }
 
-    // ------ Transport settings: tempo, clock division, LOOP range, chain, pattern selection
-    // (src/app/transport/TavrinTransportSettings.cpp)
-    // Registers the tempo knob (its apply sends the tempo, re-times the echoes and stores
-    // it) and reads the stored clock division; in the hub's constructor.
-    void initTempo();
-    void setTempo(double bpm);
-    // Only 24, 12, 6, 3, 8 and 4 are taken; any other value keeps the division.
-    void setClockDiv(double d);
-    // Rounded and clamped to 1..16; a value that is not a number keeps the range.
-    void setLoopRange(double a, double b);
-    void toggleChain();
-    void setPatternSelection(double a, double b);
-    std::vector<double> patternSelection();
-
     // ------ Putting state in place as it stands, without the checks and refreshes of the
     // operations: for a session or project being read back, a private hub's render, and the
     // tests and benches that set up a hub.
-    void putTempo(double bpm) { st.bpm = bpm; }
-    void putClockDiv(double d) { st.clockDiv = d; }
-    void putLoop(double lo, double hi)
-    {
-        st.loopLo = lo;
-        st.loopHi = hi;
-    }
-    void putSelection(double lo, double hi)
-    {
-        st.selLo = lo;
-        st.selHi = hi;
-    }
-    void putChain(bool on) { st.nextChain = on; }
     void putDrumSync(bool on) { st.drumSync = on; }
     void putPlaying(bool on) { st.playing.store(on); }
     void putEngineState(std::optional<tv8::seq::EngineState> state) { st.engineState = std::move(state); }
@@ -110,12 +76,10 @@ public:
     void putDrumTransport(bool on) { scheduler.drumTransport = on; }
     void putKeepSetOnBankClick(bool keep) { st.keepSetOnBankClick = keep; }
 
-    // ------ Transport and scheduler, the bank click and what follows a tempo change
-    // (src/app/core/TavrinTransport.cpp). These play or refresh every feature (automation, the
-    // drums, live input, the generator's preview, the sets, the slots' sounds), all above the
-    // transport, so they are defined with the owner, which sees them all.
-    // The tempo knob's apply: sends the tempo, re-times the echoes and synced delays, stores it.
-    void applyTempo(double bpm);
+    // ------ Transport and scheduler and the bank click (src/app/core/TavrinTransport.cpp).
+    // These play or refresh every feature (automation, the drums, live input, the generator's
+    // preview, the sets), all above the transport, so they are defined with the owner, which
+    // sees them all.
     // n outside 1..16 does nothing.
     void bankClick(int n, bool queue);
     void startSequencer();
@@ -133,29 +97,17 @@ public:
                                                 bool stepStart, const tv8::seq::Playback& pb);
     void seqSlotsSilence();
 
-    // ------ Playheads and the selection the bank refreshes keep (src/app/transport/TavrinSongs.cpp)
+    // ------ Playheads (src/app/transport/TavrinSongs.cpp)
     double activeStepAtPlayhead(tv8::model::Pattern& pattern);
     double tv8SlotStepAt(int slot);
-    // floor(random() x n): draws from the hub's random source.
-    tv8::seq::Rng rngFn();
-    // Collapses the pattern selection onto the selected pattern when that lies outside it
-    // (the first part of the hub's bank refreshes).
-    void keepSelection();
 
 private:
     struct State {
         std::atomic<bool> playing{false};
-        double bpm = 120;
-        double clockDiv = 6;
         std::optional<tv8::seq::EngineState> engineState;
         bool drumSync = true;
         double drumSyncView = 1;
         bool keepSetOnBankClick = false;
-        bool nextChain = false;
-        double loopLo = 1;
-        double loopHi = 16;
-        double selLo = 1;
-        double selHi = 1;
     };
     struct Scheduler {
         std::int32_t schedulerTimer = 0;
@@ -167,7 +119,6 @@ private:
     };
 
     Hub& hub;
-    Knobs& knobs;
     // The hub that owns every feature: only the step pass, defined in app/core, plays
     // them all through it.
     Tavrin& owner;

@@ -3,6 +3,7 @@
 // hub. Message thread; the hold is reported to the timing monitor.
 #include "app/input/Input.h"
 #include "app/slots/Panel.h"
+#include "app/transport/Selection.h"
 #include "app/transport/Transport.h"
 #include "gui/base/AudioOutput.h"
 #include "gui/page/TavrinView.h"
@@ -31,7 +32,7 @@ juce::String recStatusText(const app::Tavrin& hub)
         if (hub.input().recMode() == "replace")
             t << "REPLACE";
         else
-            t << "OVERDUB" << dot << (hub.input().recQuantize() ? "quantized" : "unquantized") << (hub.transport().nextChain() ? dot + "chain" : juce::String());
+            t << "OVERDUB" << dot << (hub.input().recQuantize() ? "quantized" : "unquantized") << (hub.selection().nextChain() ? dot + "chain" : juce::String());
         return t + dash + "notes land on the step the transport is on, in seq "
                + whole(hub.transport().engineState()->playback.currentSequenceNumber);
     }

@@ -8,6 +8,7 @@
 #include "app/automation/Automation.h"
 #include "app/base/Knob.h"
 #include "app/base/Tavrin.h"
+#include "app/transport/Selection.h"
 #include "app/transport/Transport.h"
 #include "gui/base/FullDelay.h"
 #include "gui/look/TavrinLight.h"
@@ -62,7 +63,7 @@ void LanesView::refresh(app::Tavrin& hub, bool dirty)
     playStep = ps;
     playPattern = pp;
 
-    const std::array<int, 2> loop{static_cast<int>(hub.transport().loopLo()), static_cast<int>(hub.transport().loopHi())};
+    const std::array<int, 2> loop{static_cast<int>(hub.selection().loopLo()), static_cast<int>(hub.selection().loopHi())};
     if (!dirty && n == viewNum && built && loop == range) {
         // Only the columns the playhead left and entered change.
         if (playheadMoved)

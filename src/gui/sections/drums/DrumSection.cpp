@@ -11,6 +11,7 @@
 #include "app/edit/Edit.h"
 #include "app/input/Input.h"
 #include "app/sets/Sets.h"
+#include "app/transport/Selection.h"
 #include "app/transport/Transport.h"
 #include "audio/DrumKit.h"
 #include "gui/base/AudioOutput.h"
@@ -205,7 +206,7 @@ DrumSection::DrumSection(Ctx& context)
     hitButton.onClick = [this] { ctx.act([this](app::Tavrin& hub) { hub.drums().drumTrigger(voice); }); };
     playButton.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.transport().seqPlayClick(); }); };
     recButton.onClick = [this] { recClicked(); };
-    nextButton.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.transport().toggleChain(); }); };
+    nextButton.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.selection().toggleChain(); }); };
     backButton.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.transport().resetSequencer(); }); };
     setPill.onClick = [this] {
         static const char* const keys[3] = {"orig", "cap", "build"};
@@ -445,7 +446,7 @@ void DrumSection::refresh(app::Tavrin& hub, bool dirty)
     const auto whole = [](double x) {
         return std::isfinite(x) ? juce::String(static_cast<long long>(std::trunc(x))) : juce::String(x);
     };
-    const double lo = std::min(hub.transport().loopLo(), hub.transport().loopHi()), hi = std::max(hub.transport().loopLo(), hub.transport().loopHi());
+    const double lo = std::min(hub.selection().loopLo(), hub.selection().loopHi()), hi = std::max(hub.selection().loopLo(), hub.selection().loopHi());
     const juce::String tip = "Copy to Range: the drums of pattern " + whole(hub.editingSeq)
                              + " into every other pattern of the LOOP range (" + whole(lo) + "-" + whole(hi)
                              + "), whatever they held. To copy one pattern: drag it onto another in the pattern row";
@@ -465,7 +466,7 @@ void DrumSection::refresh(app::Tavrin& hub, bool dirty)
     setPill.setToggleState(true, juce::dontSendNotification);
 
     recButton.setToggleState(hub.input().recArmed(), juce::dontSendNotification);
-    nextButton.setToggleState(hub.transport().nextChain(), juce::dontSendNotification);
+    nextButton.setToggleState(hub.selection().nextChain(), juce::dontSendNotification);
 }
 
 // ------ Self-test accessors

@@ -6,7 +6,7 @@
 
 #include "app/base/Tavrin.h"
 #include "app/sets/Sets.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Selection.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
 
@@ -83,8 +83,8 @@ void EnergyEditor::reload()
     ctx->act([&](app::Tavrin& hub) {
         e = hub.sets().developEnergy();
         g = hub.sets().developGroove();
-        first = hub.transport().loopLo();
-        last = hub.transport().loopHi();
+        first = hub.selection().loopLo();
+        last = hub.selection().loopHi();
     });
     show(e, g, wholePattern(first, 1), wholePattern(last, 16));
 }

@@ -8,7 +8,7 @@
 #include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Selection.h"
 #include "gui/look/TavrinLight.h"
 #include "gui/sections/seq/EnergyEditor.h"
 #include "gui/sections/seq/SeqSection.h"
@@ -108,7 +108,7 @@ void SeqSection::wireEvolve()
 
 void SeqSection::refreshEvolveButton(app::Tavrin& hub)
 {
-    const juce::String t = evolveText(hub.transport().loopLo(), hub.transport().loopHi(), hub.lens().sureTimer() != 0 && hub.lens().sureEvolve());
+    const juce::String t = evolveText(hub.selection().loopLo(), hub.selection().loopHi(), hub.lens().sureTimer() != 0 && hub.lens().sureEvolve());
     if (evolve.getButtonText() != t)
         evolve.setButtonText(t);
     evolve.setToggleState(true, juce::dontSendNotification);
@@ -125,8 +125,8 @@ void SeqSection::refreshEvolve(app::Tavrin& hub)
     }
     setText(tempoLabel, tempo->text);
 
-    const int first = std::min(std::max(1, patternOf(hub.transport().loopLo(), 1)), 16);
-    const int last = std::min(patternOf(hub.transport().loopHi(), 16), 16);
+    const int first = std::min(std::max(1, patternOf(hub.selection().loopLo(), 1)), 16);
+    const int last = std::min(patternOf(hub.selection().loopHi(), 16), 16);
     bool shaped = false;
     for (int i = first; i < last; ++i)
         shaped = shaped || hub.sets().developEnergy()[static_cast<std::size_t>(i)] != 50 || hub.sets().developGroove()[static_cast<std::size_t>(i)] != 50;

@@ -8,6 +8,8 @@
 #include "app/edit/Edit.h"
 #include "app/input/Input.h"
 #include "app/sets/Sets.h"
+#include "app/transport/Selection.h"
+#include "app/transport/Tempo.h"
 #include "app/transport/Transport.h"
 #include "gui/base/AudioOutput.h"
 #include "gui/sections/seq/SeqSection.h"
@@ -77,7 +79,7 @@ void SeqSection::wireTransport()
     btn[Play].onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.transport().seqPlayClick(); }); };
     btn[Back].onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.transport().resetSequencer(); }); };
     btn[Next].setTooltip("Chain: go on to the next pattern");
-    btn[Next].onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.transport().toggleChain(); }); };
+    btn[Next].onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.selection().toggleChain(); }); };
     btn[Rec].onClick = [this] {
         bool locked = false;
         ctx.act([&locked](app::Tavrin& hub) {
@@ -95,7 +97,7 @@ void SeqSection::wireTransport()
 
     for (const auto& [text, id] : {std::pair{"1/4", 24}, {"1/8", 12}, {"1/16", 6}, {"1/32", 3}, {"1/8 T", 8}, {"1/16 T", 4}})
         division.addItem(text, id);
-    division.onPick = [this](int id) { ctx.act([id](app::Tavrin& hub) { hub.transport().setClockDiv(id); }); };
+    division.onPick = [this](int id) { ctx.act([id](app::Tavrin& hub) { hub.tempo().setClockDiv(id); }); };
     keyRoot.setItems({"C", "C#", "D", "Eb", "E", "F", "F#", "G", "Ab", "A", "Bb", "B"}, 1);
     keyScale.setItems({"Chromatic", "Major", "Nat. Minor", "Harm. Minor", "Whole Tone", "Pentatonic", "Diminished"}, 1);
     keyRoot.setTooltip("KEY: the root of the project's scale");
@@ -134,13 +136,13 @@ void SeqSection::refreshTransport(app::Tavrin& hub)
         btn[Overdub].setButtonText(mode);
     btn[Quant].setToggleState(hub.input().recQuantize(), juce::dontSendNotification);
     btn[Vel].setToggleState(hub.input().velocityMode(), juce::dontSendNotification);
-    btn[Next].setToggleState(hub.transport().nextChain(), juce::dontSendNotification);
+    btn[Next].setToggleState(hub.selection().nextChain(), juce::dontSendNotification);
 }
 
 void SeqSection::refreshTempo(app::Tavrin& hub)
 {
     tempo->refresh(hub);
-    showItem(division, itemFor(division, hub.transport().clockDiv(), 0));
+    showItem(division, itemFor(division, hub.tempo().clockDiv(), 0));
 }
 
 void SeqSection::refreshKey(app::Tavrin& hub)

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "app/base/Tavrin.h"
-#include "app/transport/Transport.h"
+#include "app/transport/Selection.h"
 #include "gui/look/Palette.h"
 
 namespace tv8::gui {
@@ -55,13 +55,13 @@ void LoopBar::refresh(app::Tavrin& hub)
 {
     if (grab != 0)
         return;
-    const int newLo = patternOf(hub.transport().loopLo(), 1);
-    const int newHi = patternOf(hub.transport().loopHi(), 16);
-    if (newLo == lo && newHi == hi && hub.transport().nextChain() == chain)
+    const int newLo = patternOf(hub.selection().loopLo(), 1);
+    const int newHi = patternOf(hub.selection().loopHi(), 16);
+    if (newLo == lo && newHi == hi && hub.selection().nextChain() == chain)
         return;
     lo = newLo;
     hi = newHi;
-    chain = hub.transport().nextChain();
+    chain = hub.selection().nextChain();
     setTooltip("LOOP " + juce::String(lo) + "-" + juce::String(hi) + kHelp);
     repaint();
 }
@@ -110,7 +110,7 @@ void LoopBar::mouseDrag(const juce::MouseEvent& e)
         hi = std::max(lo, n);
     repaint();
     const int a = lo, b = hi;
-    ctx.act([a, b](app::Tavrin& hub) { hub.transport().setLoopRange(a, b); });
+    ctx.act([a, b](app::Tavrin& hub) { hub.selection().setLoopRange(a, b); });
 }
 
 void LoopBar::mouseUp(const juce::MouseEvent&)
@@ -125,7 +125,7 @@ void LoopBar::mouseDoubleClick(const juce::MouseEvent&)
     hi = 16;
     grab = 0;
     repaint();
-    ctx.act([](app::Tavrin& hub) { hub.transport().setLoopRange(1, 16); });
+    ctx.act([](app::Tavrin& hub) { hub.selection().setLoopRange(1, 16); });
 }
 
 } // namespace tv8::gui
