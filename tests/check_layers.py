@@ -9,6 +9,7 @@ Files in tests/<folder> are held to the rule of src/<folder> (and may use tests/
 folder's test program needs only its own library. A folder missing from the table fails too.
 Inside a layer listed in RANKS, the sub-folders are in order too: a file under
 src/<layer>/<folder>/ includes of its own layer only its folder and the folders ranked below it.
+In src/app only the files and the owner's folder include the owner's header, app/base/Tavrin.h.
 Usage: check_layers.py REPOSITORY"""
 import os
 import re
@@ -48,6 +49,11 @@ RANKS = {
     "app": ["base", "transport", "slots", "input", "preview", "drums", "automation", "edit", "sets",
             "twist", "lens", "cauldron", "gen", "files", "core"],
 }
+# The hub's owner, which sees every feature: inside src/app only the folders here include its
+# header. The features below reach the hub through app/base/Hub.h and are given the features
+# they call, so that a change to the owner rebuilds only these and the views.
+OWNER = "app/base/Tavrin.h"
+OWNER_MAY = {"files", "core"}
 SOURCE = (".h", ".hpp", ".cpp", ".inc")
 INCLUDE = re.compile(r'\s*#\s*include\s+"([A-Za-z_]+)/')
 
@@ -110,11 +116,30 @@ def check_ranks(root, layer, ranks):
     return bad
 
 
+def check_owner(root):
+    bad = []
+    base = os.path.join(root, "src", "app")
+    for folder in sorted(os.listdir(base)):
+        path = os.path.join(base, folder)
+        if not os.path.isdir(path) or folder in OWNER_MAY:
+            continue
+        files = [os.path.join(d, f) for d, _, fs in os.walk(path) for f in fs if f.endswith(SOURCE)]
+        for p in sorted(files):
+            with open(p, errors="replace") as f:
+                for n, line in enumerate(f, 1):
+                    if re.match(r'\s*#\s*include\s+"' + re.escape(OWNER) + '"', line):
+                        bad.append(f"{os.path.relpath(p, root)}:{n}: includes {OWNER}, which only app/"
+                                   f"{' and app/'.join(sorted(OWNER_MAY))} may (use app/base/Hub.h and the "
+                                   f"features this one is given)")
+    return bad
+
+
 def main():
     root = sys.argv[1]
     bad = check(root, "src", BELOW, set())
     for layer, ranks in RANKS.items():
         bad += check_ranks(root, layer, ranks)
+    bad += check_owner(root)
     bad += check(root, "tests", {**BELOW, **TEST_BELOW}, {"support"})
     for b in bad:
         print(b)
