@@ -60,7 +60,7 @@ TEST(ChooserDress, SaveAndExportTakeTypingInTheNameFieldAndEveryChooserIsLight)
     };
     tv8test::GuiRig rig;
     const juce::File scratch =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("tv8-chooser", "", false);
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("tv8-chooser-" + juce::Uuid().toString());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ProjectFiles files(rig.ctx, scratch);

@@ -46,9 +46,11 @@ struct FilesRig {
     // A scratch folder of its own, or the given one (a restart over the same files).
     explicit FilesRig(juce::File folder = {}, bool quiet = false)
     {
+        // A name no other test process can pick at the same moment: the next free name
+        // ("tv8-files", "tv8-files2"...) let two processes share one folder under ctest -j.
         dir = folder != juce::File() ? folder
                                      : juce::File::getSpecialLocation(juce::File::tempDirectory)
-                                           .getNonexistentChildFile("tv8-files", "", false);
+                                           .getChildFile("tv8-files-" + juce::Uuid().toString());
         dir.createDirectory();
         owner = folder == juce::File();
         make(quiet);

@@ -12,8 +12,9 @@ namespace tv8test {
 
 // A fresh folder under the temporary folder, deleted with everything in it.
 struct ScratchFolder {
+    // Named so that no other test process can pick it at the same moment under ctest -j.
     juce::File dir = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                         .getNonexistentChildFile("tv8-styles", "", false);
+                         .getChildFile("tv8-styles-" + juce::Uuid().toString());
     ScratchFolder() { dir.createDirectory(); }
     ~ScratchFolder() { dir.deleteRecursively(); }
     ScratchFolder(const ScratchFolder&) = delete;
