@@ -3,8 +3,9 @@
 // settings, the kit's chip mode, name and volume, voice and kit mute and solo, the drum
 // clipboard, and the operations on them and on the drum patterns. The drum patterns
 // themselves are the drum lanes of slot 1's ORIGINAL list, reached through the hub, as are
-// the port, the store and the pattern selection. Owned by the hub (Tavrin::drums()); every
-// call runs with the hub's lock held (initDrums inside the hub's constructor).
+// the port and the store; the drums are given the knobs and the pattern selection. Owned by
+// the hub (Tavrin::drums()); every call runs with the hub's lock held (initDrums inside the
+// hub's constructor).
 #include <array>
 #include <cstdint>
 #include <optional>
