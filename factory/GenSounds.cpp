@@ -376,17 +376,78 @@ double trimDb(const Description& d, const tv8test::Profile& p)
     return std::floor(gainDb * 10.0) / 10.0;
 }
 
+// A rule of its folder that a sound breaks: the rule, the sound's figures against the limit,
+// and how far it misses in dB, so that draws can be compared across rules.
+struct Miss {
+    std::string rule, figures;
+    double shortDb = 0.0;
+};
+
+std::string printed(const char* format, double a, double b = 0.0, double c = 0.0, double e = 0.0)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, format, a, b, c, e);
+    return text;
+}
+
 // What a sound must meet on its own, with a margin below the limits the
 // factory sound test holds: a level the peak limit leaves within reach, DC
 // under 0.01, a lead mostly above 200 Hz, a bass mostly below 500 Hz.
+// The rules it breaks; none when it fits.
+std::vector<Miss> misses(const Description& d, const Folder& folder, const tv8test::Profile& p)
+{
+    std::vector<Miss> out;
+    const double gainDb = trimDb(d, p);
+    const double level = p.rmsDb + gainDb;
+    if (level < d.floorDb) {
+        const double peakDb = tv8test::toDb(std::max(p.peak, p.chordPeak)) + gainDb;
+        out.push_back({"the level floor",
+                       printed("held level %.2f dBFS under the floor %.2f dBFS with its peak (note or chord) "
+                               "at %.2f dBFS against the limit %.2f dBFS",
+                               level, d.floorDb, peakDb, d.peakDb),
+                       d.floorDb - level});
+    }
+    const double dc = p.dc * std::pow(10.0, gainDb / 20.0);
+    if (dc > 0.009)
+        out.push_back({"the DC limit", printed("DC %.4f at its level, over 0.009", dc), tv8test::toDb(dc / 0.009)});
+    if (folder.role == "lead" && p.below200 > 0.3)
+        out.push_back({"the lead's low end",
+                       printed("%.1f %% of its power below 200 Hz, over 30 %%", 100.0 * p.below200),
+                       10.0 * std::log10(p.below200 / 0.3)});
+    if (folder.role == "bass" && p.below500 < 0.55)
+        out.push_back({"the bass's low end",
+                       printed("%.1f %% of its power below 500 Hz, under 55 %%", 100.0 * p.below500),
+                       10.0 * std::log10(0.55 / std::max(p.below500, 1e-9))});
+    return out;
+}
+
 bool fits(const Description& d, const Folder& folder, const tv8test::Profile& p)
 {
-    const double gainDb = trimDb(d, p);
-    if (p.rmsDb + gainDb < d.floorDb || p.dc * std::pow(10.0, gainDb / 20.0) > 0.009)
-        return false;
-    if (folder.role == "lead" && p.below200 > 0.3)
-        return false;
-    return !(folder.role == "bass" && p.below500 < 0.55);
+    return misses(d, folder, p).empty();
+}
+
+// The draw that comes closest to its folder's rules, when none meets them: the fewest rules
+// broken, then the least missed in all, in dB; the message names its rules and figures.
+std::string closestMiss(const Description& d, const Folder& folder, const std::vector<tv8test::Profile>& draws)
+{
+    std::size_t best = 0;
+    std::vector<Miss> bestMisses;
+    double bestShort = 0.0;
+    for (std::size_t t = 0; t < draws.size(); ++t) {
+        const std::vector<Miss> m = misses(d, folder, draws[t]);
+        double sum = 0.0;
+        for (const Miss& x : m)
+            sum += x.shortDb;
+        if (t == 0 || m.size() < bestMisses.size() || (m.size() == bestMisses.size() && sum < bestShort)) {
+            best = t;
+            bestMisses = m;
+            bestShort = sum;
+        }
+    }
+    std::string text = "the closest, draw " + std::to_string(best + 1) + ", breaks ";
+    for (std::size_t k = 0; k < bestMisses.size(); ++k)
+        text += (k > 0 ? "; and " : "") + bestMisses[k].rule + ": " + bestMisses[k].figures;
+    return text;
 }
 
 // Keeps the sounds of each folder apart and each fit for its folder: in
@@ -403,7 +464,8 @@ bool apartSounds(const Description& d, std::vector<Made>& made,
     // so that rounding in a later measurement cannot cross it.
     constexpr double kStrict = 0.1;
     constexpr std::size_t kMaxTries = 48;
-    int crowded = 0;
+    int crowded = 0; // sounds with no draw apart from the earlier ones
+    int unfit = 0;   // sounds with no draw that meets the folder's rules
     struct Try {
         SoundPreset sound;
         tv8test::Profile profile;
@@ -489,11 +551,22 @@ bool apartSounds(const Description& d, std::vector<Made>& made,
                             if (nearest > best)
                                 best = nearest, chosen[i] = static_cast<int>(t), near = who;
                         }
-                        if (chosen[i] < 0)
+                        if (chosen[i] < 0) {
+                            // Not one draw fits: no room is not the reason, the folder's rules are.
+                            std::vector<tv8test::Profile> draws;
+                            for (const Try& t : tries[i])
+                                draws.push_back(t.profile);
+                            std::fprintf(stderr, "sounds.txt: no draw of %s for %s met the %s folder's rules in %zu draws; %s\n",
+                                         made[i].arch->name.c_str(), made[i].key.c_str(),
+                                         made[i].folder->name.c_str(), draws.size(),
+                                         closestMiss(d, *made[i].folder, draws).c_str());
                             chosen[i] = 0;
-                        std::fprintf(stderr, "sounds.txt: no room for another %s in %s (%.2f dB from %s)\n",
-                                     made[i].arch->name.c_str(), made[i].key.c_str(), best, near.c_str());
-                        ++crowded;
+                            ++unfit;
+                        } else {
+                            std::fprintf(stderr, "sounds.txt: no room for another %s in %s (%.2f dB from %s)\n",
+                                         made[i].arch->name.c_str(), made[i].key.c_str(), best, near.c_str());
+                            ++crowded;
+                        }
                     }
                     if (chosen[i] >= 0) {
                         before.push_back(i);
@@ -520,8 +593,9 @@ bool apartSounds(const Description& d, std::vector<Made>& made,
                          work.size());
         }
     }
-    if (crowded > 0) {
-        error = "sounds.txt: " + std::to_string(crowded) + " sounds without room (listed above)";
+    if (crowded > 0 || unfit > 0) {
+        error = "sounds.txt: sounds with no draw that fits their folder: " + std::to_string(unfit) +
+                ", without room: " + std::to_string(crowded) + " (listed above)";
         return false;
     }
     for (std::size_t i = 0; i < made.size(); ++i) {
