@@ -101,7 +101,7 @@ void BM_ProjectOpen(benchmark::State& state)
     std::string text;
     {
         std::lock_guard lock(source.hub.mutex);
-        text = source.hub.files().projectText();
+        text = tv8::project::serialize(source.hub.files().projectCapture());
     }
     BusyHub target;
     std::lock_guard lock(target.hub.mutex);

@@ -32,6 +32,7 @@
 #include "model/Store.h"
 #include "project/Project.h"
 #include "project/ProjectReader.h"
+#include "project/ProjectWriter.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ int main(int argc, char** argv)
 
     tv8::app::Files::MidiExportInfo info;
     const std::string mid = tv8::app::Files::midiRender(hub.files().projectCapture(), &info, seeded(a.seed));
-    const std::string tavrin = hub.files().projectText();
+    const std::string tavrin = tv8::project::serialize(hub.files().projectCapture());
     if (mid.empty()) {
         std::fprintf(stderr, "MIDI export: %s\n", info.error.c_str());
         return 1;

@@ -16,6 +16,7 @@
 #include "app/slots/SlotSounds.h"
 #include "model/Json.h"
 #include "project/ProjectReader.h"
+#include "project/ProjectWriter.h"
 
 using namespace tv8;
 using tv8test::expectedParams;
@@ -158,7 +159,7 @@ TEST(TavrinPads, KnobsShowTheSelectedSlotOfADocumentPutInPlace)
         source.hub->knobs().setKnobById("knobPadToneX", 0.9);
         source.hub->knobs().setKnobById("knobPadToneY", 0.83);
         source.hub->knobs().setKnobById("knobPadShapeY", -0.5);
-        project = source.hub->files().projectText();
+        project = project::serialize(source.hub->files().projectCapture());
         session = json::stringify(source.hub->files().sessionToJson(), 0);
     }
     struct Case {

@@ -235,7 +235,7 @@ TEST(Project, ProjectTextOpensOnASecondHubAsTheSameBytes)
 {
     Rig a;
     tv8test::makeBusy(a.h());
-    const std::string t = a.h().files().projectText();
+    const std::string t = tv8::project::serialize(a.h().files().projectCapture());
     Rig b;
     tv8test::busyLaneIds(b.h());
     // The record switches are the hub's own, not the project's.
@@ -245,7 +245,7 @@ TEST(Project, ProjectTextOpensOnASecondHubAsTheSameBytes)
     const Report r = b.h().files().projectOpen(t);
     EXPECT_TRUE(r.ok);
     EXPECT_TRUE(r.warnings.empty()) << (r.warnings.empty() ? "" : r.warnings[0]);
-    EXPECT_EQ(b.h().files().projectText(), t);
+    EXPECT_EQ(tv8::project::serialize(b.h().files().projectCapture()), t);
     // The sessions differ only in what a project does not carry: EVOLVE.
     Value sa = a.h().files().sessionToJson(), sb = b.h().files().sessionToJson();
     for (const char* k : {"devAmount", "devSeed", "devDrums", "devPattern", "devEnergy", "devGroove"}) {
@@ -260,14 +260,14 @@ TEST(Project, TextTheReaderRefusesChangesNothing)
     Rig rig;
     Tavrin& h = rig.h();
     tv8test::makeBusy(h);
-    const std::string before = h.files().projectText();
+    const std::string before = tv8::project::serialize(h.files().projectCapture());
     const std::string storeBefore = rig.store.toJson();
     for (const char* text : {"", "{", "[]", "{\"format\":\"other\"}"}) {
         SCOPED_TRACE(text);
         const Report r = h.files().projectOpen(text);
         EXPECT_FALSE(r.ok);
         EXPECT_FALSE(r.failures.empty());
-        EXPECT_EQ(h.files().projectText(), before);
+        EXPECT_EQ(tv8::project::serialize(h.files().projectCapture()), before);
         EXPECT_EQ(rig.store.toJson(), storeBefore);
     }
 }
@@ -276,7 +276,7 @@ TEST(Project, ReaderWarningsComeBeforeTheApplys)
 {
     Rig rig;
     Tavrin& h = rig.h();
-    Value doc = parsed(h.files().projectText());
+    Value doc = parsed(tv8::project::serialize(h.files().projectCapture()));
     Value* music = doc.get("music");
     music->set("tempo", tv8::json::stringValue("fast"));
     Value* lanes = music->get("automation")->get("lanes");
@@ -304,9 +304,9 @@ TEST(Project, TheFactoryIsWhatAFreshHubWritesAndLeavesTheLiveHubAlone)
     EXPECT_EQ(rig.store.toJson(), storeBefore);
 
     Rig fresh;
-    EXPECT_EQ(fresh.h().files().projectText(), tv8::project::serialize(f));
+    EXPECT_EQ(tv8::project::serialize(fresh.h().files().projectCapture()), tv8::project::serialize(f));
     h.files().projectApply(f);
-    EXPECT_EQ(h.files().projectText(), tv8::project::serialize(f));
+    EXPECT_EQ(tv8::project::serialize(h.files().projectCapture()), tv8::project::serialize(f));
 }
 
 TEST(Project, AnApplyStoresTheDrumsTheMixAndTheSessionAndRewinds)
@@ -390,7 +390,8 @@ TEST(Project, NonFiniteAndHugeNumbersInEveryFieldAreIgnoredOrClamped)
             EXPECT_TRUE(h.files().projectExtensions().kind == Kind::Object && h.files().projectRandom().kind == Kind::Object);
             // What the hub then writes reads back.
             Project back;
-            EXPECT_TRUE(tv8::project::load(h.files().projectText(), h.files().projectFactory(), back).ok);
+            EXPECT_TRUE(tv8::project::load(tv8::project::serialize(h.files().projectCapture()),
+                                           h.files().projectFactory(), back).ok);
         }
     }
 }

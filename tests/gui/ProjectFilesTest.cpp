@@ -294,6 +294,31 @@ TEST(ProjectFiles, SaveWritesTheMetaAndTheFileAsText)
     EXPECT_NE(r.hub().files().meta().modified, modified);
 }
 
+// A Save makes the project text once: the file, the saved text, the recovery pair and the title
+// share it, which holds because the live text after the save is the text written. An Open makes
+// the live text once for the same three.
+TEST(ProjectFiles, SaveAndOpenMakeTheProjectTextOnce)
+{
+    FilesRig r;
+    r.setTempo(133);
+    const juce::File song = r.dir.getChildFile("song.tavrin");
+    const juce::File pair = r.recovery().getChildFile("current.tavrin");
+    r.files->texts = 0;
+    ASSERT_TRUE(r.files->writeTo(song));
+    EXPECT_EQ(r.files->texts, 1);
+    EXPECT_EQ(readAll(pair), readAll(song));
+    EXPECT_EQ(r.title(), "Tavrin 8 - song");
+    EXPECT_EQ(r.files->textNow(), r.files->savedText);
+
+    r.setTempo(90);
+    r.files->texts = 0;
+    ASSERT_TRUE(r.files->openFile(song, false));
+    EXPECT_EQ(r.files->texts, 1);
+    EXPECT_EQ(readAll(pair), readAll(song));
+    EXPECT_EQ(r.title(), "Tavrin 8 - song");
+    EXPECT_EQ(r.tempo(), 133);
+}
+
 TEST(ProjectFiles, AFailedSaveKeepsTheOldFileAndSaysWhere)
 {
     if (geteuid() == 0)

@@ -106,13 +106,12 @@ public:
     // Reads the text over the factory record and applies it; the reader's failures apply
     // nothing, and its warnings come before the apply's.
     tv8::project::Report projectOpen(const std::string& text);
-    std::string projectText();
-    // Saving as the project `name` at time `now` (ISO text) by program `app`: the project text
-    // with the meta stamped (created only once, the engine model versions current, no
-    // migration source), and that meta in `stamped`. The hub's own meta stays as it is until
-    // projectSaved hands it the stamped one after the write: a save that fails changes nothing.
-    std::string projectTextForSave(const std::string& name, const std::string& now, const std::string& app,
-                                   tv8::project::Meta& stamped);
+    // Saving as the project `name` at time `now` (ISO text) by program `app`: the capture with
+    // its meta stamped (created only once, the engine model versions current, no migration
+    // source). The hub's own meta stays as it is until projectSaved hands it the stamped one
+    // after the write: a save that fails changes nothing. The text of a record is
+    // project::serialize's, made by the caller outside the hub lock.
+    tv8::project::Project projectForSave(const std::string& name, const std::string& now, const std::string& app);
     void projectSaved(const tv8::project::Meta& stamped);
 
     // ------ MIDI export (src/app/files/TavrinMidiExport.cpp)

@@ -1,6 +1,6 @@
 // The bridge between the live hub and the project file: capturing the work into a record,
 // putting a record in place with a report, the factory record from a private hub, opening
-// project text over it, and the work as project text. A record is put in place through the
+// project text over it, and the stamped record a save writes. A record is put in place through the
 // session reader; only what the session does not carry (mix, tempo, drums, echo, meta) is
 // applied here.
 // Every function here runs with the hub's lock held.
@@ -384,13 +384,7 @@ project::Report Files::projectOpen(const std::string& text)
     return report;
 }
 
-std::string Files::projectText()
-{
-    return project::serialize(projectCapture());
-}
-
-std::string Files::projectTextForSave(const std::string& name, const std::string& now, const std::string& app,
-                                      project::Meta& stamped)
+project::Project Files::projectForSave(const std::string& name, const std::string& now, const std::string& app)
 {
     project::Project r = projectCapture();
     project::Meta& m = r.meta;
@@ -402,8 +396,7 @@ std::string Files::projectTextForSave(const std::string& name, const std::string
     m.engineDrums = 1;
     m.engineSeq = 1;
     m.migratedFrom.clear();
-    stamped = m;
-    return project::serialize(r);
+    return r;
 }
 
 void Files::projectSaved(const project::Meta& stamped)

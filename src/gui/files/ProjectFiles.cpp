@@ -112,20 +112,24 @@ ProjectFiles::~ProjectFiles()
 
 // ------ Texts, the dirty rule and the title
 
+std::string ProjectFiles::textOf(const project::Project& record)
+{
+    ++texts;
+    return project::serialize(record);
+}
+
 std::string ProjectFiles::factoryText()
 {
-    const project::Project record = ctx.read([](app::Tavrin& hub) {
+    return textOf(ctx.read([](app::Tavrin& hub) {
         project::Project factory = hub.files().projectFactory();
         factory.meta = hub.files().meta();
         return factory;
-    });
-    return project::serialize(record);
+    }));
 }
 
 std::string ProjectFiles::textNow()
 {
-    const project::Project record = ctx.read([](app::Tavrin& hub) { return hub.files().projectCapture(); });
-    return project::serialize(record);
+    return textOf(ctx.read([](app::Tavrin& hub) { return hub.files().projectCapture(); }));
 }
 
 juce::File ProjectFiles::startFolder() const
@@ -152,7 +156,12 @@ bool ProjectFiles::isDirty()
 
 void ProjectFiles::updateTitle()
 {
-    titleDirty = dirtyAgainst(textNow());
+    updateTitle(textNow());
+}
+
+void ProjectFiles::updateTitle(const std::string& text)
+{
+    titleDirty = dirtyAgainst(text);
     if (onTitle)
         onTitle("Tavrin 8 - " + name() + (titleDirty ? " *" : ""));
     ctx.hooks.dirty.exchange(true);
@@ -227,10 +236,12 @@ bool ProjectFiles::openFile(const juce::File& file, bool askFirst)
     }
 
     currentFile = file;
+    // The opened work is the live work: the saved text, the recovery pair and the title share
+    // one text.
     savedText = textNow();
     addRecent(file);
-    flush();
-    updateTitle();
+    writeRecoveryText(savedText, true);
+    updateTitle(savedText);
     if (result.warnings.empty())
         status = "opened " + file.getFileName();
     else
@@ -268,11 +279,11 @@ void ProjectFiles::saveAs()
 
 bool ProjectFiles::writeTo(const juce::File& file)
 {
-    project::Meta stamped;
-    const std::string text = ctx.read([&](app::Tavrin& hub) {
-        return hub.files().projectTextForSave(file.getFileNameWithoutExtension().toStdString(), isoNow().toStdString(),
-                                      appText().toStdString(), stamped);
+    const project::Project record = ctx.read([&](app::Tavrin& hub) {
+        return hub.files().projectForSave(file.getFileNameWithoutExtension().toStdString(), isoNow().toStdString(),
+                                          appText().toStdString());
     });
+    const std::string text = textOf(record);
 
     const juce::File folder = file.getParentDirectory();
     const bool written = (folder.isDirectory() || folder.createDirectory().wasOk()) && writeTextSafely(file, text);
@@ -286,12 +297,14 @@ bool ProjectFiles::writeTo(const juce::File& file)
 
     // Only a written file gives the work its name: a failed save leaves the title, the recovery
     // pair and a later Save with the name the user last got.
-    ctx.act([&](app::Tavrin& hub) { hub.files().projectSaved(stamped); });
+    ctx.act([&](app::Tavrin& hub) { hub.files().projectSaved(record.meta); });
     currentFile = file;
+    // With the stamped meta in the hub the live text is the text written: the recovery pair and
+    // the title take it as it is.
     savedText = text;
     addRecent(file);
-    flush();
-    updateTitle();
+    writeRecoveryText(text, true);
+    updateTitle(text);
     status = "saved " + file.getFileName();
     return true;
 }

@@ -29,13 +29,16 @@ public:
     ~ProjectFiles() override;
 
     // ------ Project file commands (src/gui/files/ProjectFiles.cpp)
-    // Both take and release the hub lock themselves.
+    // Both take and release the hub lock themselves. Every project text here is made one way
+    // (textOf): from a record taken under the lock, serialized after it is released.
     std::string factoryText();
     std::string textNow();
     juce::String name() const;
     bool dirtyAgainst(const std::string& text);
     bool isDirty();
     void updateTitle();
+    // The same with the live text already made.
+    void updateTitle(const std::string& text);
     // Runs the action at once on unchanged work, else after "Continue" in "Start over?".
     void askToSaveThen(std::function<void()> action);
     void newProject();
@@ -116,12 +119,15 @@ public:
     std::string recoveryText;
     std::unique_ptr<juce::FileChooser> chooser;
     bool titleDirty = false;
+    int texts = 0; // project texts made so far, for tests
     bool busy = false;
     // The style names of the list the menu was last built from, by index: Overwrite and
     // Restore act on the style the user saw, not on whatever took its place meanwhile.
     juce::StringArray menuStyles;
 
 private:
+    // A record's project text, counted in texts.
+    std::string textOf(const project::Project& record);
     // Gone with the object: callbacks of boxes and menus that may outlive it test it first.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     // The song captured under the hub lock and rendered after it is released.

@@ -6,7 +6,6 @@
 #include "gui/files/ProjectFiles.h"
 
 #include "model/Json.h"
-#include "project/ProjectWriter.h"
 
 namespace tv8::gui {
 
@@ -92,7 +91,7 @@ void ProjectFiles::startUp()
                 const project::Report read = ctx.read(
                     [&](app::Tavrin& hub) { return project::load(fileText, hub.files().projectFactory(), record); });
                 if (read.ok)
-                    savedText = project::serialize(record);
+                    savedText = textOf(record);
             }
         }
     }
