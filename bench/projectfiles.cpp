@@ -1,8 +1,8 @@
 // The file commands on a busy project (four slots of 48 patterns with notes): the live text
 // (every 5 s tick and every command) and the factory text (start, New and the dirty guard),
 // with the hub-lock hold of the record and the time of serializing and comparing after the
-// lock is released, in µs; a drag-out part file of the 16-pattern song with the capture's
-// hold; and the File menu built over 300 user styles.
+// lock is released, in µs; a Save with its recovery pair; a drag-out part file of the
+// 16-pattern song with the capture's hold; and the File menu built over 300 user styles.
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
@@ -102,6 +102,26 @@ void FilesTextWhole(benchmark::State& state)
         benchmark::DoNotOptimize(state.range(0) != 0 ? files.factoryText() : files.textNow());
 }
 BENCHMARK(FilesTextWhole)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A Save of the busy project over its file, with the recovery pair and the title, in a folder in
+// memory where available, so that the disk's sync does not hide the text work.
+void FilesSave(benchmark::State& state)
+{
+    const juce::File shm("/dev/shm");
+    const juce::File dir = (shm.isDirectory() ? shm : juce::File::getSpecialLocation(juce::File::tempDirectory))
+                               .getNonexistentChildFile("tv8-bench-save", "", false);
+    dir.createDirectory();
+    {
+        tv8::gui::ProjectFiles files(busy().rig.ctx, dir.getChildFile("x.recovery"));
+        files.stopTimer();
+        files.quiet = true;
+        const juce::File song = dir.getChildFile("song.tavrin");
+        for (auto _ : state)
+            benchmark::DoNotOptimize(files.writeTo(song));
+    }
+    dir.deleteRecursively();
+}
+BENCHMARK(FilesSave)->Unit(benchmark::kMicrosecond);
 
 // A drag-out part file of a 16-pattern song: the whole export runs for every drag. The
 // counter is the live lock's hold, which covers only the capture.
