@@ -24,18 +24,20 @@ enter_lock_space() { # enter_lock_space <script> <arguments...>
     export lock_space_failure="/var/tmp is missing, so the lock lies in /tmp, which the tests share"
     return 1
   fi
-  local mount='mount -t tmpfs -o size=1m,mode=1777 tv8-locks /var/tmp' how error=
-  # As root a mount namespace alone; otherwise one inside a user namespace that keeps the ids,
-  # where the system allows those.
-  for how in "" "--user --map-current-user"; do
-    # A trial first: exec leaves no way back to try the next.
-    # shellcheck disable=SC2086
-    if error=$(unshare --mount $how sh -c "$mount" 2>&1); then
-      export TV8_LOCK_SPACE=1
-      # shellcheck disable=SC2086
-      exec unshare --mount $how sh -c "$mount"' && exec "$@"' sh "$@"
-    fi
-  done
+  local mount='mount -t tmpfs -o size=1m,mode=1777 tv8-locks /var/tmp' error
+  # As root a mount namespace alone; each way is tried first, since exec leaves no way back.
+  if error=$(unshare --mount sh -c "$mount" 2>&1); then
+    export TV8_LOCK_SPACE=1
+    exec unshare --mount sh -c "$mount"' && exec "$@"' sh "$@"
+  fi
+  # Otherwise, where the system allows user namespaces, as root of one to mount (mount(8) wants
+  # root), then back to the user's own ids in one inside it, for the JACK server's names and
+  # files.
+  local back="unshare --map-user=$(id -u) --map-group=$(id -g)"
+  if error=$(unshare --map-root-user --mount sh -c "$mount && $back true" 2>&1); then
+    export TV8_LOCK_SPACE=1
+    exec unshare --map-root-user --mount sh -c "$mount && exec $back"' "$@"' sh "$@"
+  fi
   export lock_space_failure="unshare: ${error:-failed}"
   return 1
 }
