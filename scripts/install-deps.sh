@@ -11,7 +11,7 @@ PACKAGES=(
   libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev
   fonts-dejavu-core locales
-  xvfb xauth jackd2 xdotool x11-utils sox imagemagick
+  xvfb xauth jackd2 xdotool x11-utils openbox sox imagemagick
   python3-mido midicsv nodejs strace
   qemu-user
 )

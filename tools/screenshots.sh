@@ -10,7 +10,8 @@
 #                 program left in its recovery folder, and draws it over a picture of the window.
 # Every picture is the window's size. Prints one "wrote <file> <width>x<height>" line each.
 # Usage: tools/screenshots.sh [build folder] [output folder]; defaults: build, docs/images.
-# Run it alone: the program allows one instance per machine. Exit 77: a tool is missing.
+# Its program runs in a lock space of its own (program_lib.sh), beside any open copy.
+# Exit 77: a tool is missing.
 set -uo pipefail
 root=$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd)
 build=$(readlink -f "${1:-$root/build}")

@@ -165,6 +165,21 @@ TEST(ScaleHost, KeepsTheWindowCentredInsideTheUserArea)
     EXPECT_EQ(placeAround({700, 500}, 400, 300, {100, 50, 1280, 800}), juce::Rectangle<int>(500, 350, 400, 300));
 }
 
+// The content's bounds, placed so that the frame around them stays in the user area too: an
+// openbox frame (title bar 20, sides 1) on a 1600 x 1000 screen, content fitted to the rest.
+TEST(ScaleHost, KeepsTheFrameInsideTheUserArea)
+{
+    const juce::Rectangle<int> user(0, 0, 1600, 1000);
+    const juce::BorderSize<int> frame(20, 1, 1, 1);
+    // Centred: the title bar starts at the screen's top, the content below it.
+    EXPECT_EQ(placeFramedAround({800, 500}, 917, 979, frame, user), juce::Rectangle<int>(342, 20, 917, 979));
+    // A centre near the top or the left edge still keeps the whole frame on the screen.
+    EXPECT_EQ(placeFramedAround({100, 11}, 917, 979, frame, user), juce::Rectangle<int>(1, 20, 917, 979));
+    EXPECT_EQ(placeFramedAround({1600, 1000}, 917, 600, frame, user), juce::Rectangle<int>(682, 399, 917, 600));
+    // Content as tall as the whole area is cut to what the frame leaves.
+    EXPECT_EQ(placeFramedAround({800, 500}, 917, 1000, frame, user), juce::Rectangle<int>(342, 20, 917, 979));
+}
+
 TEST(DirtyHooks, SeventeenNotificationsRaiseTheFlagAndSevenDoNot)
 {
     using Call = void (*)(tv8::app::UiHooks&);

@@ -4,14 +4,22 @@
 # Every helper prints nothing unless it says so; `check` counts failures in `failures`.
 # Usage: `. program_lib.sh` (no arguments) near the script's top.
 
-# Sourced without arguments, so "$@" is the script's own: it re-runs the script under its own X
-# server (1280 x 800 unless TV8_SCREEN is set, e.g. "1600x1000") once the tools are there, and
-# exits 77 when one is missing. The search for a free display starts at a number of its own,
-# so that scripts started together do not race for the same one.
+# Sourced without arguments, so "$@" is the script's own: it re-runs the script in a lock space
+# of its own (tests/support/lock_space.sh) under its own X server (1280 x 800 unless TV8_SCREEN is
+# set, e.g. "1600x1000") once the tools are there, and exits 77 when one is missing. The search
+# for a free display starts at a number of its own, so that scripts started together do not race
+# for the same one.
+. "$(dirname "${BASH_SOURCE[0]}")/../support/lock_space.sh"
 if [ -z "${TV8_PROGRAM_TEST_INNER:-}" ]; then
   for t in xvfb-run jackd jack_lsp jack_rec xdotool xwininfo python3 import convert; do
     command -v "$t" >/dev/null || { echo "skipped: $t is not installed (scripts/install-deps.sh)"; exit 77; }
   done
+  enter_lock_space "$0" "$@"
+  # Still here: no space of its own, so a copy of the program open elsewhere would end every start.
+  if holder=$(lock_holder); then
+    echo "skipped: another copy of the program runs ($holder) and this test cannot have a lock of its own (${lock_space_failure:-})"
+    exit 77
+  fi
   export TV8_PROGRAM_TEST_INNER=1
   exec xvfb-run -a -n $((100 + $$ % 800)) -s "-screen 0 ${TV8_SCREEN:-1280x800}x24" "$0" "$@"
 fi
@@ -78,21 +86,21 @@ find_window() {
   done
 }
 
-# Starts the program and waits for its window, like start_program and find_window. The program
-# allows one instance per machine (a lock in /var/tmp), and a second one ends at once: while
-# another program test holds it, this starts again every second for up to 150 s.
+# Starts the program and waits for its window, like start_program and find_window; a slow start
+# on a loaded machine gets a second wait. Without a lock space of its own, a copy of the program
+# open elsewhere (the user's, another test run's) ends this one at once: the test is skipped then,
+# naming that copy.
 open_program() { # open_program <log file>
-  local until=$(($(date +%s) + 150))
-  while [ "$(date +%s)" -lt "$until" ]; do
-    start_program "$1"
-    find_window
-    [ -n "$window" ] && return 0
-    # Still running without a window: a slow start on a loaded machine.
-    kill -0 "$app_pid" 2>/dev/null && { find_window; [ -n "$window" ]; return; }
-    wait "$app_pid" 2>/dev/null
-    app_pid=
-    sleep 1
-  done
+  start_program "$1"
+  find_window
+  [ -n "$window" ] && return 0
+  kill -0 "$app_pid" 2>/dev/null && { find_window; [ -n "$window" ]; return; }
+  wait "$app_pid" 2>/dev/null
+  app_pid=
+  if [ -z "${TV8_LOCK_SPACE:-}" ] && holder=$(lock_holder); then
+    echo "skipped: another copy of the program runs ($holder) and this test cannot have a lock of its own (${lock_space_failure:-})"
+    exit 77
+  fi
   return 1
 }
 

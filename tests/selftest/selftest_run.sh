@@ -17,6 +17,10 @@ if [ -z "${TV8_SELFTEST_INNER:-}" ]; then
     command -v "$t" >/dev/null || { echo "skipped: $t is not installed (scripts/install-deps.sh)"; exit 77; }
   done
   /usr/bin/python3 -c "import mido" 2>/dev/null || { echo "skipped: python3-mido is not installed"; exit 77; }
+  # "--selftest" allows a second copy, so a copy open elsewhere does not end this run; the run
+  # still takes a lock space of its own where it can, like the program tests, and needs none.
+  . "$(dirname "$(readlink -f "$0")")/../support/lock_space.sh"
+  enter_lock_space "$0" "$@"
   export TV8_SELFTEST_INNER=1
   exec xvfb-run -a -s "-screen 0 1920x1200x24" "$0" "$@"
 fi

@@ -21,7 +21,10 @@ void capFrameRates(int hz)
 MainWindow::MainWindow(std::unique_ptr<ScaleHost> content)
     : juce::DocumentWindow("Tavrin 8", col::bg,
                            juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton),
-      host(content.get())
+      host(content.get()), frameWatch(*this, [this] {
+          if (host->refitIfFrameChanged())
+              frameWatch.stop();
+      })
 {
     setUsingNativeTitleBar(true);
     setContentOwned(content.release(), true);
@@ -31,6 +34,7 @@ MainWindow::MainWindow(std::unique_ptr<ScaleHost> content)
     setWantsKeyboardFocus(false);
     centreWithSize(getWidth(), getHeight());
     setVisible(true);
+    frameWatch.startHz(10);
 }
 
 void MainWindow::paintOverChildren(juce::Graphics& g)

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "gui/shell/ScaleHost.h"
+#include "gui/widgets/FrameTimer.h"
 
 namespace tv8::gui {
 
@@ -41,6 +42,11 @@ public:
 
 private:
     ScaleHost* host; // owned as the content
+    // A window manager frames the window a little after it is shown, and JUCE tells nobody when
+    // the peer learns the frame: a look on the window's frames, 10 times a second, has the host
+    // fit the whole window to it, then stops. Without a window manager it looks on, which costs
+    // no wake-up while frames come.
+    FrameTimer frameWatch;
 };
 
 } // namespace tv8::gui

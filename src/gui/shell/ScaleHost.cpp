@@ -13,6 +13,12 @@ constexpr int kMinHeight = 600;
 constexpr int kMaxHeight = 1080;
 // A title bar's height, for the fit made before the window and its frame exist.
 constexpr int kAssumedTitleBar = 28;
+// The frame the peer knows, if any: JUCE's optional has no comparison.
+std::optional<juce::BorderSize<int>> frameOf(const juce::ComponentPeer& peer)
+{
+    const auto f = peer.getFrameSizeIfPresent();
+    return f ? std::optional<juce::BorderSize<int>>(*f) : std::nullopt;
+}
 } // namespace
 
 ViewFit fitView(int userWidth, int userHeight, const juce::BorderSize<int>& frame, int viewWidth)
@@ -38,6 +44,13 @@ juce::Rectangle<int> placeAround(juce::Point<int> centre, int w, int h, juce::Re
     return {x, y, w, h};
 }
 
+juce::Rectangle<int> placeFramedAround(juce::Point<int> centre, int w, int h, const juce::BorderSize<int>& frame,
+                                       juce::Rectangle<int> user)
+{
+    return frame.subtractedFrom(
+        placeAround(centre, w + frame.getLeftAndRight(), h + frame.getTopAndBottom(), user));
+}
+
 ScaleHost::ScaleHost(std::unique_ptr<juce::Component> view) : hostedView(std::move(view))
 {
     if (hostedView) {
@@ -56,6 +69,11 @@ void ScaleHost::childBoundsChanged(juce::Component* child)
 
 void ScaleHost::refit()
 {
+    fit(false);
+}
+
+void ScaleHost::fit(bool keepCentre)
+{
     if (refitting || !hostedView)
         return;
     const juce::ScopedValueSetter<bool> guard(refitting, true, false);
@@ -71,25 +89,48 @@ void ScaleHost::refit()
     juce::BorderSize<int> frame(kAssumedTitleBar, 0, 0, 0);
     if (inWindow)
         if (auto* peer = top->getPeer()) {
-            // Without a window manager the peer knows no frame: there is none.
-            const auto f = peer->getFrameSizeIfPresent();
-            frame = f ? *f : juce::BorderSize<int>();
+            // Without a window manager the peer knows no frame: there is none. With one, the
+            // frame comes a little after the window is shown (refitIfFrameChanged).
+            fittedFrame = frameOf(*peer);
+            frame = fittedFrame ? *fittedFrame : juce::BorderSize<int>();
         }
 
     const auto user = display->userArea;
-    const ViewFit fit = fitView(user.getWidth(), user.getHeight(), frame, hostedView->getWidth());
-    if (fit.viewHeight != hostedView->getHeight())
-        hostedView->setSize(hostedView->getWidth(), fit.viewHeight);
-    scale = fit.scale;
+    const ViewFit f = fitView(user.getWidth(), user.getHeight(), frame, hostedView->getWidth());
+    if (f.viewHeight != hostedView->getHeight())
+        hostedView->setSize(hostedView->getWidth(), f.viewHeight);
+    scale = f.scale;
     hostedView->setTransform(scale == 1.0 ? juce::AffineTransform()
                                           : juce::AffineTransform::scale(static_cast<float>(scale)));
     hostedView->setTopLeftPosition(0, 0);
 
-    const auto before = inWindow ? top->getBounds() : juce::Rectangle<int>();
-    const juce::Point<int> centre(before.getX() + before.getWidth() / 2, before.getY() + before.getHeight() / 2);
-    setSize(fit.width, fit.height);
-    if (inWindow && top->isOnDesktop())
-        top->setBounds(placeAround(centre, top->getWidth(), top->getHeight(), user));
+    // The window's bounds are its content's; the frame around them must stay on the screen too,
+    // or the title bar and its close button end up above it.
+    const auto before = inWindow ? frame.addedTo(top->getBounds()) : juce::Rectangle<int>();
+    juce::Point<int> centre(before.getX() + before.getWidth() / 2, before.getY() + before.getHeight() / 2);
+    if (keepCentre && placedAround)
+        centre = *placedAround;
+    setSize(f.width, f.height);
+    if (inWindow && top->isOnDesktop()) {
+        top->setBounds(placeFramedAround(centre, top->getWidth(), top->getHeight(), frame, user));
+        // Only where the user sees it: before, the window sits at the corner, not yet centred.
+        if (top->isVisible()) {
+            const auto now = frame.addedTo(top->getBounds());
+            placedAround = juce::Point<int>(now.getX() + now.getWidth() / 2, now.getY() + now.getHeight() / 2);
+        }
+    }
+}
+
+bool ScaleHost::refitIfFrameChanged()
+{
+    juce::Component* top = getTopLevelComponent();
+    auto* peer = top != nullptr && top != this ? top->getPeer() : nullptr;
+    if (peer == nullptr)
+        return false;
+    const auto frame = frameOf(*peer);
+    if (frame != fittedFrame)
+        fit(true);
+    return frame && fittedFrame == frame;
 }
 
 } // namespace tv8::gui

@@ -66,6 +66,14 @@ bool Tavrin8App::moreThanOneInstanceAllowed()
     return getCommandLineParameters().contains("--selftest");
 }
 
+void Tavrin8App::anotherInstanceStarted(const juce::String&)
+{
+    if (!window)
+        return;
+    window->setMinimised(false);
+    window->toFront(true);
+}
+
 void Tavrin8App::phase(const char* name)
 {
     phases.emplace_back(name, secondsSinceLaunch());
@@ -74,6 +82,7 @@ void Tavrin8App::phase(const char* name)
 void Tavrin8App::initialise(const juce::String& commandLine)
 {
     phase("initialise");
+    initialised = true;
     // First, while the process is small and runs no other thread: making the desktop starts a
     // child process (JUCE asks the desktop for its colour scheme), and the fork of a process
     // with the engine's memory and a dozen threads costs many times more.
@@ -177,6 +186,13 @@ void Tavrin8App::initialise(const juce::String& commandLine)
 
 void Tavrin8App::shutdown()
 {
+    if (!initialised) {
+        std::fputs("Tavrin 8 is already running on this machine, and only one copy runs at a time: "
+                   "this start ends here. Use the open copy, or close it and start again.\n",
+                   stderr);
+        std::fflush(stderr);
+        return;
+    }
     every.stopTimer();
     inputWake.stop();
     quitMonitor = true;

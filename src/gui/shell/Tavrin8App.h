@@ -47,7 +47,12 @@ public:
     const juce::String getApplicationName() override { return "Tavrin8"; }
     const juce::String getApplicationVersion() override { return kAppVersion; }
     bool moreThanOneInstanceAllowed() override;
+    // The running copy's side of a second start: its window comes to the front. JUCE 7.0.5
+    // tells a running copy only on macOS and Windows; on Linux the second start just ends.
+    void anotherInstanceStarted(const juce::String& commandLine) override;
     void initialise(const juce::String& commandLine) override;
+    // Also the only call a second start gets (JUCE skips initialise when another copy holds the
+    // lock): it then says so on its output, since a copy without a display shows nothing.
     void shutdown() override;
     void systemRequestedQuit() override { juce::JUCEApplicationBase::quit(); }
 
@@ -57,6 +62,7 @@ private:
     // Notes the time since launch at which start-up reached the named point.
     void phase(const char* name);
 
+    bool initialised = false; // initialise ran: this is the one running copy
     juce::AudioDeviceManager devices;
     std::set<juce::String> openedMidi;
     Every every;
