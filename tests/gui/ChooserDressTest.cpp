@@ -1,6 +1,6 @@
-// JUCE's own file chooser as the file commands open it: in the light look, and for a save
-// with the keyboard in the name field and the proposed name selected, so that typing names
-// the file instead of going nowhere.
+// JUCE's own file chooser as the file commands open it: in the light look, for a save with
+// the keyboard in the name field and the proposed name selected, so that typing names the
+// file instead of going nowhere, and closed by Escape wherever its keyboard is.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -94,6 +94,82 @@ TEST(ChooserDress, SaveAndExportTakeTypingInTheNameFieldAndEveryChooserIsLight)
         EXPECT_EQ(field->getHighlightedRegion(), juce::Range<int>(0, field->getTotalNumChars()));
         field->insertTextAtCaret("Song"); // typing replaces the proposed name
         EXPECT_EQ(field->getText(), "Song");
+    }
+    scratch.deleteRecursively();
+}
+
+TEST(ChooserDress, EscapeClosesTheChooserWhereverItsKeyboardIsAndChoosesNothing)
+{
+    if (!tv8test::haveDisplay())
+        GTEST_SKIP() << "the chooser is a window: it needs a display (Xvfb)";
+    struct Case {
+        const char* name;
+        void (ProjectFiles::*command)();
+        bool inPath; // the keyboard in the path box's editor, made only when the path is edited
+    };
+    const Case cases[] = {
+        {"Save As, the name field", &ProjectFiles::saveAs, false},
+        {"Export MIDI, the name field", &ProjectFiles::exportMidiDialog, false},
+        {"Save As, the path being edited", &ProjectFiles::saveAs, true},
+    };
+    tv8test::GuiRig rig;
+    const juce::File scratch =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("tv8-chooser-" + juce::Uuid().toString());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectFiles files(rig.ctx, scratch);
+        files.stopTimer();
+        // The real chooser, but a chosen file is only noted: nothing is written even if the
+        // key were taken for the Save button.
+        bool chose = false;
+        const auto realChoose = files.choose;
+        files.choose = [&](const juce::String& title, const juce::File& start, const juce::String& patterns, int flags,
+                           std::function<void(const juce::File&)>) {
+            realChoose(title, start, patterns, flags, [&chose](const juce::File&) { chose = true; });
+        };
+        (files.*c.command)();
+        auto* box = dynamic_cast<juce::FileChooserDialogBox*>(juce::Component::getCurrentlyModalComponent());
+        if (box == nullptr)
+            GTEST_SKIP() << "the platform's own chooser opened";
+        juce::TextEditor* field = chooserNameField(*box);
+        ASSERT_NE(field, nullptr);
+        const juce::String proposed = field->getText();
+        juce::TextEditor* target = field;
+        if (c.inPath) {
+            juce::Label* path = nullptr;
+            std::function<void(juce::Component&)> find = [&](juce::Component& parent) {
+                for (auto* child : parent.getChildren()) {
+                    if (auto* combo = dynamic_cast<juce::ComboBox*>(child))
+                        for (auto* part : combo->getChildren())
+                            if (auto* label = dynamic_cast<juce::Label*>(part))
+                                path = label;
+                    find(*child);
+                }
+            };
+            find(*box);
+            ASSERT_NE(path, nullptr);
+            path->showEditor();
+            target = path->getCurrentTextEditor();
+            ASSERT_NE(target, nullptr);
+        }
+        // A save gives its name field the keyboard once the window is active; the path's
+        // editor takes it when it opens, and the focus change is announced on the next message.
+        ASSERT_TRUE(pumpUntil([&] {
+            tv8test::pump(50);
+            return juce::Component::getCurrentlyFocusedComponent() == target;
+        })) << "the keyboard never reaches the field";
+
+        box->getPeer()->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+        EXPECT_TRUE(pumpUntil([&] { return juce::Component::getCurrentlyModalComponent() != box; }, 5))
+            << "the chooser is still open after one Escape";
+        EXPECT_FALSE(box->isVisible());
+        EXPECT_FALSE(chose) << "Escape chose a file";
+        EXPECT_EQ(field->getText(), proposed);
+        EXPECT_EQ(files.currentFile, juce::File());
+        // A chooser left open (the fault) goes before the next case opens its own.
+        if (juce::Component::getCurrentlyModalComponent() == box)
+            box->exitModalState(0);
+        tv8test::pump(50);
     }
     scratch.deleteRecursively();
 }

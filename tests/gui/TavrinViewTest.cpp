@@ -386,17 +386,30 @@ TEST(TavrinView, TheRecLineSaysWhatTheKeyboardDoes)
     hub.transport().stopSequencer();
 }
 
-TEST(TavrinView, PlayWithoutAnAudioOutputSaysWhyAtBothPlayButtonsAndInTheStatusLine)
+TEST(TavrinView, PlayWithoutAnAudioOutputSaysWhyAtBothPlayButtonsTheTopBarAndTheStatusLine)
 {
     ViewRig r;
     auto& v = r.v();
     auto& seqPlay = v.seq->btn[SeqSection::Play];
     auto& drumPlay = v.drums->playButton;
+    auto& top = *v.topBar;
     const juce::String none = kNoAudioOutput;
+    // Accent ink (the text) in the top bar's message area; the panel under it is drawn by the
+    // page, so the section's own snapshot is clear there without it.
+    const auto inkedPixels = [&top] {
+        const juce::Image shot = top.createComponentSnapshot(top.noOutputArea);
+        int n = 0;
+        for (int y = 0; y < shot.getHeight(); ++y)
+            for (int x = 0; x < shot.getWidth(); ++x)
+                n += shot.getPixelAt(x, y).getAlpha() > 128 ? 1 : 0;
+        return n;
+    };
     v.timerCallback();
     EXPECT_EQ(seqPlay.getTooltip(), none);
     EXPECT_EQ(drumPlay.getTooltip(), none);
     EXPECT_NE(v.recText, none) << "the transport is off: the line is REC's";
+    EXPECT_EQ(top.noOutputText, "") << "the transport is off";
+    EXPECT_EQ(inkedPixels(), 0);
 
     {
         std::lock_guard lock(r.hub().mutex);
@@ -405,6 +418,10 @@ TEST(TavrinView, PlayWithoutAnAudioOutputSaysWhyAtBothPlayButtonsAndInTheStatusL
     v.timerCallback();
     EXPECT_EQ(seqPlay.getButtonText(), "STOP");
     EXPECT_EQ(v.recText, none);
+    EXPECT_EQ(top.noOutputText, none);
+    EXPECT_GT(inkedPixels(), 300) << "the message is drawn in the top bar";
+    EXPECT_TRUE(top.noOutputArea.getBottom() <= TopSection::kHeight && top.noOutputArea.getRight() <= 140)
+        << "inside the top bar, left of the first pill";
 
     // With an output running the words go, and the transport is left as it was.
     r.rig.devices.addAudioDeviceType(std::make_unique<tv8test::FakeDeviceType>());
@@ -420,9 +437,12 @@ TEST(TavrinView, PlayWithoutAnAudioOutputSaysWhyAtBothPlayButtonsAndInTheStatusL
         std::lock_guard lock(r.hub().mutex);
         EXPECT_TRUE(r.hub().transport().seqRunning());
         EXPECT_EQ(v.recText, recStatusText(r.hub()));
+        EXPECT_EQ(top.noOutputText, "");
         r.hub().transport().stopSequencer();
     }
     r.rig.devices.closeAudioDevice();
+    v.timerCallback();
+    EXPECT_EQ(top.noOutputText, "") << "the output is gone but the transport is off";
 }
 
 // ------ Keys

@@ -1,10 +1,80 @@
-// The light look and the name field's keyboard focus for JUCE's own file chooser.
+// The light look, Escape and the name field's keyboard focus for JUCE's own file chooser.
 #include "gui/files/ChooserDress.h"
+
+#include <vector>
 
 #include "gui/look/TavrinLight.h"
 #include "gui/widgets/NameFocus.h"
 
 namespace tv8::gui {
+
+namespace {
+
+// Escape does what the chooser's Cancel button does, wherever the keyboard is in it. The
+// button's own Escape shortcut hears only keys that no component has used, and a text field
+// (the file name, the path while it is edited) uses Escape to drop its selection, so the
+// chooser stayed open and a name typed next was appended. A key listener on a component hears
+// its keys before the component does: one goes on every component there is now and on any
+// made later (the path's editor) once it has the keyboard. Deletes itself with the window.
+class EscapeCancels : private juce::KeyListener, private juce::FocusChangeListener, private juce::ComponentListener {
+public:
+    static void start(juce::FileChooserDialogBox& box) { new EscapeCancels(box); }
+
+private:
+    explicit EscapeCancels(juce::FileChooserDialogBox& b) : box(b)
+    {
+        box.addComponentListener(this);
+        juce::Desktop::getInstance().addFocusChangeListener(this);
+        hearAll(box);
+    }
+
+    ~EscapeCancels() override
+    {
+        juce::Desktop::getInstance().removeFocusChangeListener(this);
+        box.removeComponentListener(this);
+        for (auto& c : heard)
+            if (c != nullptr)
+                c->removeKeyListener(this);
+    }
+
+    void hearAll(juce::Component& c)
+    {
+        hear(c);
+        for (auto* child : c.getChildren())
+            hearAll(*child);
+    }
+
+    void hear(juce::Component& c)
+    {
+        for (auto& h : heard)
+            if (h == &c)
+                return;
+        c.addKeyListener(this);
+        heard.emplace_back(&c);
+    }
+
+    void globalFocusChanged(juce::Component* focused) override
+    {
+        if (focused != nullptr && box.isParentOf(focused))
+            hear(*focused);
+    }
+
+    bool keyPressed(const juce::KeyPress& key, juce::Component*) override
+    {
+        if (key != juce::KeyPress(juce::KeyPress::escapeKey))
+            return false;
+        // As Cancel: the hidden window ends its modal state with no file chosen.
+        box.setVisible(false);
+        return true;
+    }
+
+    void componentBeingDeleted(juce::Component&) override { delete this; }
+
+    juce::FileChooserDialogBox& box;
+    std::vector<juce::Component::SafePointer<juce::Component>> heard;
+};
+
+} // namespace
 
 juce::TextEditor* chooserNameField(juce::Component& dialog)
 {
@@ -38,6 +108,7 @@ juce::FileChooserDialogBox* dressOpenChooser(bool saving)
         box->setWantsKeyboardFocus(false);
         focusNameField(*field);
     }
+    EscapeCancels::start(*box);
     return box;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // JUCE's own file chooser, which opens where the platform offers none, shown the program's
-// way: in the light look like every other window over the main view, and, for a save, with
-// the keyboard in its file-name field and the proposed name selected, so that typing names
-// the file. Message thread.
+// way: in the light look like every other window over the main view, closed by Escape
+// wherever its keyboard is, as the program's other windows are, and, for a save, with the
+// keyboard in its file-name field and the proposed name selected, so that typing names the
+// file. Message thread.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace tv8::gui {

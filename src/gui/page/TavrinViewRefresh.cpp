@@ -64,8 +64,8 @@ void TavrinView::timerCallback()
             armLayer->update(hub);
 
         // A transport on without an output looks like a hang; the line says why instead.
-        const juce::String rec = hub.transport().seqRunning() && !audioOutputRunning(ctx.devices) ? juce::String(kNoAudioOutput)
-                                                                                      : recStatusText(hub);
+        const juce::String stuck = stuckTransportText(hub, ctx.devices);
+        const juce::String rec = stuck.isNotEmpty() ? stuck : recStatusText(hub);
         if (rec != recText) {
             recText = rec;
             pageComponent.repaint(stage.getX(), stage.getHeight() + 8, kBandWidth, 30);

@@ -8,6 +8,7 @@
 #include "app/drums/Drums.h"
 #include "app/slots/Mix.h"
 #include "app/slots/Panel.h"
+#include "gui/base/AudioOutput.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
 #include "gui/look/Styling.h"
@@ -266,6 +267,12 @@ void TopSection::refresh(app::Tavrin& hub, bool)
         settingMaster = false;
         repaint(masterTextArea);
     }
+
+    const juce::String stuck = stuckTransportText(hub, ctx.devices);
+    if (stuck != noOutputText) {
+        noOutputText = stuck;
+        repaint(noOutputArea);
+    }
 }
 
 // ------ Meters
@@ -310,6 +317,12 @@ void TopSection::paint(juce::Graphics& g)
     const float cpu = clampMeter(cpuLevel, 1.0f);
     const juce::Colour cpuColour = cpu > 0.85f ? col::red : cpu > 0.6f ? col::yellow : col::accent;
     paintMeter(g, cpuMeter, cpu, cpuColour, 0, false);
+
+    if (noOutputText.isNotEmpty()) {
+        g.setColour(pal().accent);
+        g.setFont(labelFont(11, true));
+        g.drawFittedText(noOutputText, noOutputArea, juce::Justification::centredLeft, 5, 1.0f);
+    }
 }
 
 } // namespace tv8::gui

@@ -1,5 +1,6 @@
 #pragma once
-// The top bar: 128 px at the top of the column with the output and CPU meters, the four slot
+// The top bar: 128 px at the top of the column with the output and CPU meters (and under
+// them, while the transport is on without an output, why it does not move), the four slot
 // pills and their volume sliders, the DRUMS pill and slider, the master knob, and the picture
 // buttons; it adopts the global CONNECT MIDI, CLEAR and FILE buttons and owns the About
 // window. refresh runs with the hub locked and shows the hub's state every tick; the meters
@@ -53,6 +54,11 @@ public:
     juce::Rectangle<float> peakMeter{10.5f, 2.5f, 80.0f, 20.0f}, cpuMeter{104.5f, 2.5f, 80.0f, 20.0f};
     float peakLevel = 0, peakHold = 0, cpuLevel = 0;
     int peakPx = -1, holdPx = -1, cpuPx = -1;
+    // Under the meters, left of the pills: why a transport that is on does not move, in the
+    // first screenful, where the musician looks after PLAY (the status line is far below).
+    // Empty while an output runs or the transport is off.
+    juce::String noOutputText;
+    juce::Rectangle<int> noOutputArea{8, 40, 128, 64};
     FrameTimer meterTicks{*this, [this] { timerCallback(); }}; // last: stops first
 
     static constexpr int kHeight = 128;
