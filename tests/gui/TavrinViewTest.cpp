@@ -13,6 +13,7 @@
 #include "Tv8Panels.h"
 #include "app/base/Knobs.h"
 #include "app/input/Input.h"
+#include "app/preview/Preview.h"
 #include "app/slots/Panel.h"
 #include "app/transport/Selection.h"
 #include "app/transport/Tempo.h"
@@ -23,6 +24,8 @@
 #include "gui/look/Pictures.h"
 #include "gui/page/TavrinView.h"
 #include "gui/shell/Tavrin8App.h"
+#include "gui/widgets/Select.h"
+#include "sounds/SlotSound.h"
 
 using namespace tv8::gui;
 using tv8test::GuiRig;
@@ -91,6 +94,48 @@ juce::KeyPress key(char c, juce::ModifierKeys mods = {})
 bool haveDisplay()
 {
     return std::getenv("DISPLAY") != nullptr;
+}
+
+// Counts its refreshes: placed among the view's sections, it sees every tick that reads the hub.
+struct CountingSection : Section {
+    explicit CountingSection(Ctx& context) : Section(context, "") {}
+    int reads = 0;
+    void refresh(tv8::app::Tavrin&, bool) override { ++reads; }
+    int heightFor(int) override { return 0; }
+};
+
+// Ticks until a tick reads nothing (the first ticks draw everything, and what they set may mark
+// changes of its own); false when ten ticks do not get there.
+bool settle(TavrinView& v, CountingSection& counter)
+{
+    for (int i = 0; i < 10; ++i) {
+        const int before = counter.reads;
+        v.timerCallback();
+        if (counter.reads == before)
+            return true;
+    }
+    return false;
+}
+
+// When the last one-shot timer is due: a preview phrase's end.
+double phraseEnd(const tv8::app::Tavrin& hub)
+{
+    double end = 0;
+    for (const auto& [id, timer] : hub.loop.timers)
+        if (timer.interval < 0)
+            end = std::max(end, timer.due);
+    return end;
+}
+
+// f(hub) on a thread of its own with the hub's lock held, as the MIDI input and the run
+// thread change the hub.
+void onOtherThread(tv8::app::Tavrin& hub, const std::function<void(tv8::app::Tavrin&)>& f)
+{
+    std::thread t([&] {
+        std::lock_guard lock(hub.mutex);
+        f(hub);
+    });
+    t.join();
 }
 
 } // namespace
@@ -298,6 +343,7 @@ TEST(TavrinView, TheTickHoldsTheHubLockAndReportsItsHold)
     while (!held)
         std::this_thread::yield();
     const auto start = std::chrono::steady_clock::now();
+    r.rig.hooks.touch(); // a tick with something to show
     r.v().timerCallback();
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(40));
     holder.join();
@@ -339,6 +385,180 @@ TEST(TavrinView, WheelValuesAndTheRecLineRepaintOnlyWhenTheyChange)
     EXPECT_EQ(count(wheels), 0);
     EXPECT_EQ(count(recRow), 1);
     v.pageComponent.setCachedComponentImage(nullptr);
+}
+
+TEST(TavrinView, AtRestATickReadsNothing)
+{
+    ViewRig r;
+    auto& v = r.v();
+    CountingSection counter(v.ctx);
+    v.sections.push_back(&counter);
+    v.timerCallback();
+    EXPECT_EQ(counter.reads, 1) << "the first tick draws everything";
+    ASSERT_TRUE(settle(v, counter));
+
+    // A second of ticks with nothing changing reads no section, knob or pad, and does not
+    // take the hub's lock (the hold is reported only when it does).
+    const int before = counter.reads;
+    r.rig.runtime.maxUiHoldMs = -1;
+    for (int i = 0; i < 30; ++i)
+        v.timerCallback();
+    EXPECT_EQ(counter.reads, before);
+    EXPECT_EQ(r.rig.runtime.maxUiHoldMs.load(), -1.0);
+}
+
+// Every way what the views show can change without a click in the view: each is shown by the
+// tick that follows it, and the view is at rest again afterwards (unless what changed moves on).
+TEST(TavrinView, EveryPathThatChangesWhatTheViewShowsReachesTheNextTick)
+{
+    using tv8::app::Tavrin;
+    auto midi = [](std::vector<unsigned char> bytes) {
+        return [bytes](ViewRig& r) {
+            onOtherThread(r.hub(), [&](Tavrin& hub) { hub.input().handleMIDIMessage(bytes.data(), static_cast<int>(bytes.size())); });
+        };
+    };
+    auto locked = [](auto f) {
+        return [f](ViewRig& r) {
+            std::lock_guard lock(r.hub().mutex);
+            return f(r, r.hub());
+        };
+    };
+    // Setups run as the view's own actions do (Ctx::act), so they raise the flag.
+    auto acting = [](auto f) { return [f](ViewRig& r) { r.v().ctx.act([&](Tavrin& hub) { f(r, hub); }); }; };
+    bool popupOpen = false;
+    juce::uint32 clock = 1000;
+    struct Case {
+        const char* path;
+        std::function<void(ViewRig&)> setup, change;
+        std::function<bool(ViewRig&)> shown;
+        bool restsAfter = true;
+    };
+    const Case cases[] = {
+        {"the mod wheel moved by MIDI (CC 1) on the input thread", nullptr, midi({0xB0, 1, 127}),
+         [](ViewRig& r) { return r.v().globals->modWheel.getValue() == 1.0; }},
+        {"pitch bend on the input thread", nullptr, midi({0xE0, 0x7F, 0x7F}),
+         [](ViewRig& r) { return r.v().globals->pitchBend.getValue() > 0.99; }},
+        {"a MIDI note lights its key", nullptr, midi({0x90, 48, 100}),
+         [](ViewRig& r) { return r.v().keyboardState.isNoteOn(1, 48); }},
+        {"MIDI all notes off (CC 123) puts the keys out", acting([](ViewRig&, Tavrin& hub) { hub.input().highlightKey(50, true); }),
+         midi({0xB0, 123, 0}), [](ViewRig& r) { return !r.v().keyboardState.isNoteOn(1, 50); }},
+        {"a MIDI note with REC armed writes the step and moves the selection at its release",
+         [&](ViewRig& r) {
+             r.v().ctx.act([](Tavrin& hub) { hub.input().setRecArmed(true); });
+             midi({0x90, 60, 100})(r);
+         },
+         midi({0x80, 60, 0}),
+         locked([](ViewRig& r, Tavrin& hub) { return hub.selectedStep == 2 && r.v().recText == recStatusText(hub); })},
+        {"a pad knob moved on the run thread (automation, MIDI)", nullptr,
+         [](ViewRig& r) { onOtherThread(r.hub(), [](Tavrin& hub) { hub.knobs().setKnobById(tv8::app::padKnobId(0, false), 0.5); }); },
+         [](ViewRig& r) { return r.v().pads->pads[0]->padX == 0.5; }},
+        {"the playing pattern moved on by the running transport, with no notification",
+         acting([](ViewRig&, Tavrin& hub) { hub.transport().startSequencer(); }),
+         [](ViewRig& r) {
+             onOtherThread(r.hub(), [](Tavrin& hub) {
+                 tv8::seq::Playback pb = hub.transport().engineState()->playback;
+                 pb.currentSequenceNumber = 5;
+                 hub.transport().putPlayback(pb);
+             });
+         },
+         [](ViewRig& r) { return r.v().drums->patternRow().cells[4].playing; }, false},
+        {"a preview phrase ended by its last timer on the run thread, which only clears its name",
+         [](ViewRig& r) {
+             r.v().ctx.act([](Tavrin& hub) { hub.preview().playPreview("arp", false); });
+             // Every note of the phrase played and released: only the end is left.
+             onOtherThread(r.hub(), [](Tavrin& hub) { hub.loop.advanceTo(phraseEnd(hub) - 1); });
+         },
+         [](ViewRig& r) { onOtherThread(r.hub(), [](Tavrin& hub) { hub.loop.advanceTo(phraseEnd(hub)); }); },
+         [](ViewRig& r) { return !r.v().player->arp.getToggleState(); }},
+        {"a choice box's pick guard running out after its popup closed",
+         [&](ViewRig& r) {
+             Select& box = r.v().seq->division;
+             box.openPopup = [] {};
+             box.popupShowing = [&] { return popupOpen; };
+             box.now = [&] { return clock; };
+             popupOpen = true;
+             box.showPopup();
+             r.v().ctx.act([](Tavrin& hub) { hub.tempo().setClockDiv(12); }); // while the popup is open
+             r.v().timerCallback();
+             popupOpen = false;
+         },
+         [&](ViewRig&) { clock += 500; }, [](ViewRig& r) { return r.v().seq->division.getSelectedId() == 12; }},
+        {"the audio output starting", nullptr,
+         [](ViewRig& r) {
+             r.rig.devices.addAudioDeviceType(std::make_unique<tv8test::FakeDeviceType>());
+             r.rig.devices.setCurrentAudioDeviceType("Fake", true);
+             juce::AudioDeviceManager::AudioDeviceSetup setup;
+             setup.outputDeviceName = "fake";
+             r.rig.devices.setAudioDeviceSetup(setup, true);
+         },
+         [](ViewRig& r) { return r.v().seq->btn[SeqSection::Play].getTooltip().isEmpty(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ViewRig r;
+        auto& v = r.v();
+        CountingSection counter(v.ctx);
+        v.sections.push_back(&counter);
+        v.timerCallback();
+        if (c.setup)
+            c.setup(r);
+        v.timerCallback();
+        v.timerCallback();
+        EXPECT_FALSE(c.shown(r)) << "shown before the change";
+        const int before = counter.reads;
+        c.change(r);
+        v.timerCallback();
+        EXPECT_EQ(counter.reads, before + 1);
+        EXPECT_TRUE(c.shown(r));
+        if (c.restsAfter) {
+            EXPECT_TRUE(settle(v, counter));
+        }
+        std::lock_guard lock(r.hub().mutex);
+        if (r.hub().transport().seqRunning())
+            r.hub().transport().stopSequencer();
+        r.rig.devices.closeAudioDevice();
+    }
+}
+
+TEST(TavrinView, ThePressesReleasesAndWheelInTheViewReachTheNextTick)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "mouse events need a window";
+    ViewRig r;
+    auto& v = r.v();
+    CountingSection counter(v.ctx);
+    v.sections.push_back(&counter);
+    v.setVisible(true);
+    v.addToDesktop(0);
+    auto* peer = v.getPeer();
+    ASSERT_NE(peer, nullptr);
+    ASSERT_TRUE(settle(v, counter));
+
+    // On the page left of the stage, where nothing takes a click.
+    const juce::Point<float> at(5, 300);
+    const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
+    auto time = juce::Time::currentTimeMillis();
+    const juce::MouseWheelDetails wheel{0.0f, -0.25f, false, false, false};
+    const std::pair<const char*, std::function<void()>> events[] = {
+        {"a press", [&] { peer->handleMouseEvent(mouse, at, juce::ModifierKeys::leftButtonModifier, 0, 0, ++time); }},
+        {"a drag", [&] { peer->handleMouseEvent(mouse, at + juce::Point<float>(0, 3), juce::ModifierKeys::leftButtonModifier, 0, 0, ++time); }},
+        {"a release", [&] { peer->handleMouseEvent(mouse, at, {}, 0, 0, ++time); }},
+        {"the wheel", [&] { peer->handleMouseWheel(mouse, at, ++time, wheel); }},
+    };
+    for (const auto& [what, send] : events) {
+        SCOPED_TRACE(what);
+        const int before = counter.reads;
+        send();
+        v.timerCallback();
+        EXPECT_EQ(counter.reads, before + 1);
+        EXPECT_TRUE(settle(v, counter));
+    }
+    // A move alone changes nothing the refresh reads.
+    const int before = counter.reads;
+    peer->handleMouseEvent(mouse, at + juce::Point<float>(2, 0), {}, 0, 0, ++time);
+    v.timerCallback();
+    EXPECT_EQ(counter.reads, before);
+    v.removeFromDesktop();
 }
 
 TEST(TavrinView, TheRecLineSaysWhatTheKeyboardDoes)

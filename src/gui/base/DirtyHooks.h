@@ -1,7 +1,10 @@
 #pragma once
-// The interface's side of the hub's redraw notifications: the 17 that change what a view
-// shows raise one atomic dirty flag, the other 7 do nothing. The hub calls them with its
-// lock held from whatever thread changed it; the main view's 30 Hz refresh takes the flag.
+// The interface's side of the hub's redraw notifications, as two atomic flags. The 17 that
+// change what a view draws raise dirty (the refresh rebuilds what it draws from the hub); the
+// other 7 raise changed (a value the refresh reads moved: a knob, a key, the step readout),
+// which the refresh shows on its light pass. The hub calls them with its lock held from
+// whatever thread changed it; the main view's 30 Hz refresh takes both flags, and with
+// neither raised and nothing moving on its own it reads nothing.
 #include <atomic>
 #include <string>
 
@@ -13,6 +16,10 @@ class DirtyHooks : public app::UiHooks {
 public:
     // Raised at first, so the first refresh draws everything.
     std::atomic<bool> dirty{true};
+    // Raised by the light notifications, by input that reaches the hub outside a view (MIDI)
+    // and by the view's own input events; a refresh with only this flag reads every value it
+    // shows and rebuilds nothing.
+    std::atomic<bool> changed{false};
 
     void renderAll() override { raise(); }
     void renderSteps() override { raise(); }
@@ -32,14 +39,17 @@ public:
     void drumFmPaintPanel() override { raise(); }
     void soundChanged(int) override { raise(); }
 
-    // Shown by the refresh without a redraw request of their own.
-    void renderStepMods() override {}
-    void updateStepReadout() override {}
-    void updateKbSelectedStepLabel() override {}
-    void knobChanged(const app::Knob&) override {}
-    void noteDisplay(int, bool) override {}
-    void highlightKey(int, bool) override {}
-    void clearPressedKeys() override {}
+    // Shown by the refresh's light pass, without a rebuild.
+    void renderStepMods() override { touch(); }
+    void updateStepReadout() override { touch(); }
+    void updateKbSelectedStepLabel() override { touch(); }
+    void knobChanged(const app::Knob&) override { touch(); }
+    void noteDisplay(int, bool) override { touch(); }
+    void highlightKey(int, bool) override { touch(); }
+    void clearPressedKeys() override { touch(); }
+
+    // Any thread.
+    void touch() { changed.exchange(true); }
 
 private:
     void raise() { dirty.exchange(true); }

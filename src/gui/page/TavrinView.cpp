@@ -158,6 +158,8 @@ TavrinView::TavrinView(app::Runtime& runtime, DirtyHooks& hooks, juce::AudioDevi
     addAndMakeVisible(viewport);
     middleDrag.viewport = &viewport;
     pageComponent.addMouseListener(&middleDrag, true);
+    inputTouch.hooks = &ctx.hooks;
+    addMouseListener(&inputTouch, true);
 
     clearMenu = std::make_unique<ClearMenu>(ctx);
     clearMenu->opener = &globals->clear;
@@ -200,6 +202,7 @@ TavrinView::~TavrinView()
     juce::MenuBarModel::setMacMainMenu(nullptr);
 #endif
     files.reset();
+    removeMouseListener(&inputTouch);
     keyboardState.removeListener(this);
     setLookAndFeel(nullptr);
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == &look)
@@ -216,6 +219,7 @@ int TavrinView::voiceHeight() const
 
 void TavrinView::resized()
 {
+    ctx.hooks.touch(); // the sets' highlight follows the buttons' places
     viewport.setBounds(getLocalBounds());
     armLayer->setBounds(getLocalBounds());
     layoutStage();

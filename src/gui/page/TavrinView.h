@@ -103,7 +103,11 @@ public:
     void handleNoteOff(juce::MidiKeyboardState*, int channel, int note, float velocity) override;
 
     // ------ The 30 Hz refresh (TavrinViewRefresh.cpp), on the window's frames; public so tests
-    // run a tick at will, after stopTicks.
+    // run a tick at will, after stopTicks. A tick reads the hub only when something it shows
+    // may have changed: a flag of the hooks (which the hub's operations, Ctx::act, MIDI input
+    // and the view's own mouse and key events raise), the audio output starting or stopping,
+    // or, seen by the tick before, something that moves by itself (a running transport, a
+    // playing preview, a choice box's pick guard). At rest it reads nothing.
     void timerCallback();
     void stopTicks() { refreshTicks.stop(); }
 
@@ -165,6 +169,20 @@ public:
     juce::Rectangle<int> modLabel, modValue, pitchLabel, pitchValue;
     double lastMod = -9, lastPitch = -9;
     MiddleDrag middleDrag;
+    // The view's own mouse events (presses, drags, releases, the wheel), from every component
+    // in it: a release ends a hold that kept a control from following the hub, the wheel
+    // scrolls lists whose position the refresh reads.
+    struct InputTouch : juce::MouseListener {
+        DirtyHooks* hooks = nullptr;
+        void mouseDown(const juce::MouseEvent&) override { hooks->touch(); }
+        void mouseDrag(const juce::MouseEvent&) override { hooks->touch(); }
+        void mouseUp(const juce::MouseEvent&) override { hooks->touch(); }
+        void mouseDoubleClick(const juce::MouseEvent&) override { hooks->touch(); }
+        void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override { hooks->touch(); }
+    };
+    InputTouch inputTouch;
+    bool moving = true;       // the last reading tick saw something that moves by itself
+    bool outputShown = false; // whether an audio output ran at the last tick
     std::map<int, int> heldKeys; // computer key code -> the note it started
     FrameTimer refreshTicks{*this, [this] { timerCallback(); }}; // last: stops first
 

@@ -51,6 +51,7 @@ juce::String TavrinView::kbRangeText() const
 
 bool TavrinView::keyPressed(const juce::KeyPress& key)
 {
+    ctx.hooks.touch(); // the next tick looks at what the key did
     const auto mods = key.getModifiers();
     if (key.getKeyCode() == juce::KeyPress::escapeKey && armed) {
         leaveArmMode();
@@ -99,6 +100,7 @@ bool TavrinView::keyPressed(const juce::KeyPress& key)
 
 bool TavrinView::keyStateChanged(bool)
 {
+    ctx.hooks.touch();
     bool released = false;
     for (auto it = heldKeys.begin(); it != heldKeys.end();) {
         if (juce::KeyPress::isKeyCurrentlyDown(it->first)) {

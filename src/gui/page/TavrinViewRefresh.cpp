@@ -1,12 +1,15 @@
-// The main view's 30 Hz refresh: one hold of the hub lock per tick for the top bar and every
-// section, the wheel values, the REC status line and the on-screen keys mirrored from the
-// hub. Message thread; the hold is reported to the timing monitor.
+// The main view's 30 Hz refresh: on a tick with something to show, one hold of the hub lock
+// for the top bar and every section, the wheel values, the REC status line and the on-screen
+// keys mirrored from the hub; on a tick at rest, nothing. Message thread; the hold is
+// reported to the timing monitor.
 #include "app/input/Input.h"
+#include "app/preview/Preview.h"
 #include "app/slots/Panel.h"
 #include "app/transport/Selection.h"
 #include "app/transport/Transport.h"
 #include "gui/base/AudioOutput.h"
 #include "gui/page/TavrinView.h"
+#include "gui/widgets/Select.h"
 
 namespace tv8::gui {
 
@@ -43,6 +46,13 @@ juce::String recStatusText(const app::Tavrin& hub)
 void TavrinView::timerCallback()
 {
     const bool dirty = ctx.hooks.dirty.exchange(false);
+    const bool changed = ctx.hooks.changed.exchange(false);
+    // The output is no part of the hub: the PLAY tooltips and the status line follow it.
+    const bool output = audioOutputRunning(ctx.devices);
+    const bool outputMoved = output != outputShown;
+    outputShown = output;
+    if (!dirty && !changed && !outputMoved && !moving && Select::picksOpen() == 0)
+        return;
     ctx.read([&](app::Tavrin& hub) {
         const double start = juce::Time::getMillisecondCounterHiRes();
 
@@ -83,6 +93,10 @@ void TavrinView::timerCallback()
             mirroring = false;
         }
         keyboardLook().timerCallback(); // repaints the keys that changed, if any did
+
+        // What changes with no notification: the playheads and the step readout while the
+        // transport runs, a preview phrase's end (its last timer only clears its name).
+        moving = hub.transport().seqRunning() || !hub.preview().playing().empty();
 
         app::raiseStat(ctx.runtime.maxUiHoldMs, juce::Time::getMillisecondCounterHiRes() - start);
     });

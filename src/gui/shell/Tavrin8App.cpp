@@ -145,6 +145,10 @@ void Tavrin8App::initialise(const juce::String& commandLine)
 
     host.onMidi = [this](const std::uint8_t* bytes, int size) {
         withHubLocked(runtime->hub(), [bytes, size](app::Tavrin& hub) { hub.input().handleMIDIMessage(bytes, size); });
+        // The hub's notifications mark what a message changed; the views look again anyway,
+        // as after a click. Clock and other system messages change nothing.
+        if (size > 0 && bytes[0] < 0xF0)
+            hooks.touch();
     };
     runtime->start();
     devices.addAudioCallback(&host);

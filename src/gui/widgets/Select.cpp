@@ -6,21 +6,44 @@
 
 namespace tv8::gui {
 
+namespace {
+
+int picks = 0; // boxes picking; message thread
+
+} // namespace
+
 Select::Select() : juce::ComboBox(juce::String())
 {
     setWantsKeyboardFocus(false);
     setMouseClickGrabsKeyboardFocus(false);
     onChange = [this] {
-        picking = false;
+        setPicking(false);
         const int id = getSelectedId();
         if (onPick && id != 0)
             onPick(id);
     };
 }
 
+Select::~Select()
+{
+    setPicking(false);
+}
+
+int Select::picksOpen()
+{
+    return picks;
+}
+
+void Select::setPicking(bool on)
+{
+    if (on != picking)
+        picks += on ? 1 : -1;
+    picking = on;
+}
+
 void Select::showPopup()
 {
-    picking = true;
+    setPicking(true);
     closedAt = 0;
     if (props::flag(*this, "baked") && &getLookAndFeel() != lightLook())
         setLookAndFeel(lightLook());
@@ -41,7 +64,7 @@ void Select::show(int id)
         }
         if (t - closedAt < 400)
             return;
-        picking = false;
+        setPicking(false);
     }
     if (id == getSelectedId())
         return;
