@@ -2,12 +2,16 @@
 // The hub of the hub-reader targets: built once per process (building one takes far longer
 // than reading an input), put back to the factory work before every input, and checked after
 // it. A check that fails names what went out of range and aborts, so the fuzzer keeps the input.
-#include "app/core/EngineIo.h"
-#include "app/core/EventLoop.h"
-#include "app/core/Tavrin.h"
-#include "app/edit/EditState.h"
-#include "app/files/FilesState.h"
+#include "app/base/EngineIo.h"
+#include "app/base/EventLoop.h"
+#include "app/base/Tavrin.h"
+#include "app/edit/Edit.h"
+#include "app/files/Files.h"
+#include "app/transport/Selection.h"
+#include "app/transport/Tempo.h"
+#include "app/transport/Transport.h"
 #include "model/Store.h"
+#include "project/Project.h"
 #include "project/ProjectReader.h"
 
 #include <cmath>
@@ -55,7 +59,7 @@ struct HubRig {
         restart(); // over an empty store
         {
             std::lock_guard lock(hub->mutex);
-            factory = hub->projectFactory();
+            factory = hub->files().projectFactory();
         }
         checkRanges();
     }
@@ -73,7 +77,7 @@ struct HubRig {
         });
         // As in the program, the session goes to a writer (the runtime's thread) instead of
         // being stored from the hub's own thread; here it goes nowhere.
-        hub->files->sessionWriter = [](tv8::json::Value) {};
+        hub->files().setSessionWriter([](tv8::json::Value) {});
     }
 
     // Back to the factory work, as New does, when the last input may have changed the work
@@ -84,7 +88,7 @@ struct HubRig {
         seed = 1;
         if (changed) {
             std::lock_guard lock(hub->mutex);
-            if (!hub->projectApply(factory).ok)
+            if (!hub->files().projectApply(factory).ok)
                 fault("the factory work does not apply");
             changed = false;
         }
@@ -97,17 +101,20 @@ struct HubRig {
         tv8::app::Tavrin& h = *hub;
         std::lock_guard lock(h.mutex);
         expect(h.activeSlot >= 0 && h.activeSlot <= 3, "active slot outside 0..3");
-        expect(whole(h.edit->keyRoot) && within(h.edit->keyRoot, 0, 11), "key root outside 0..11");
-        expect(within(h.edit->keyScale, 0, 6.999999), "key scale outside the scale table");
-        expect(within(h.bpm, 40, 220), "tempo outside 40..220");
-        const double d = h.clockDiv;
+        const double root = h.edit().keyRoot();
+        expect(whole(root) && within(root, 0, 11), "key root outside 0..11");
+        expect(within(h.edit().keyScale(), 0, 6.999999), "key scale outside the scale table");
+        expect(within(h.tempo().bpm(), 40, 220), "tempo outside 40..220");
+        const double d = h.tempo().clockDiv();
         expect(d == 24 || d == 12 || d == 8 || d == 6 || d == 4 || d == 3, "clock division not one of the six");
         expect(within(h.editingSeq, 1, 16), "edited pattern outside 1..16");
         expect(within(h.selectedStep, 1, 16), "selected step outside 1..16");
-        expect(within(h.selLo, 1, 16) && within(h.selHi, 1, 16), "selection outside 1..16");
-        expect(within(h.drumViewNum(), 1, 16), "shown drum pattern outside 1..16");
-        expect(whole(h.loopLo) && whole(h.loopHi) && h.loopLo >= 1 && h.loopLo <= h.loopHi && h.loopHi <= 16,
-               "LOOP range outside 1..16 or upside down");
+        const tv8::app::Selection& sel = h.selection();
+        expect(within(sel.selLo(), 1, 16) && within(sel.selHi(), 1, 16), "selection outside 1..16");
+        expect(within(h.transport().drumViewNum(), 1, 16), "shown drum pattern outside 1..16");
+        const double lo = sel.loopLo();
+        const double hi = sel.loopHi();
+        expect(whole(lo) && whole(hi) && lo >= 1 && lo <= hi && hi <= 16, "LOOP range outside 1..16 or upside down");
         for (const tv8::app::TavrinSlot& s : h.slots) {
             expect(s.song.size() == 16, "a slot's ORIGINAL list is not 16 patterns");
             for (const auto& p : s.song)

@@ -1,7 +1,8 @@
 // Any byte string as project text opened into the live hub, as Open and the recovery restore
-// at start do (both call projectOpen): no crash, a refusal says why, and whatever was taken
-// leaves the slot, KEY, tempo, patterns and LOOP in range.
-// Seeds: the files in tests/data/project and a project the writer wrote (see README).
+// at start do (both call Files::projectOpen): no crash, a refusal says why, and whatever was
+// taken leaves the slot, KEY, tempo, patterns and LOOP in range.
+// Seeds: the files in tests/data/project and a project the writer wrote (make_hub_seeds, see
+// docs/development.md).
 #include "HubFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tv8::project::Report report = tv8::project::load(text, r.factory, record);
     if (report.ok) {
         std::lock_guard lock(hub.mutex);
-        report = hub.projectOpen(text);
+        report = hub.files().projectOpen(text);
         r.changed = true;
     }
     if (!report.ok) {

@@ -2,7 +2,7 @@
 // must come up with the slot, KEY, tempo, patterns and LOOP in range, whatever the stored
 // session, tempo, clock division, mix, drum and panel values hold. (A store that is not a JSON
 // object reads as empty; a stored value that is refused keeps the default, with no message.)
-// Seeds: a store file the program wrote (see README).
+// Seeds: a store file the program wrote (make_hub_seeds, see docs/development.md).
 #include "HubFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -3,13 +3,15 @@
 // settings readers take the same text: every voice comes back on engine fm with its values
 // inside the knob ranges, and the chip state inside 0..1. The session reader takes the parsed
 // value: it never throws, and the numbers the transport indexes with stay in their ranges.
-#include "app/edit/EditState.h"
-#include "sounds/DrumSettings.h"
-#include "app/core/EngineIo.h"
-#include "app/core/EventLoop.h"
-#include "app/core/Tavrin.h"
+#include "app/base/EngineIo.h"
+#include "app/base/EventLoop.h"
+#include "app/base/Tavrin.h"
+#include "app/edit/Edit.h"
+#include "app/files/Files.h"
+#include "app/transport/Selection.h"
 #include "model/Json.h"
 #include "model/Store.h"
+#include "sounds/DrumSettings.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -83,15 +85,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (parsed) {
         tv8::app::Tavrin& hub = sessionHub();
         std::lock_guard lock(hub.mutex);
-        hub.sessionFromJson(v);
-        if (hub.activeSlot < 0 || hub.activeSlot > 3 || !(hub.edit->keyRoot >= 0 && hub.edit->keyRoot < 12))
+        hub.files().sessionFromJson(v);
+        const double root = hub.edit().keyRoot();
+        if (hub.activeSlot < 0 || hub.activeSlot > 3 || !(root >= 0 && root < 12))
             std::abort();
-        for (double x : {hub.editingSeq, hub.selectedStep, hub.selLo, hub.selHi, hub.loopLo, hub.loopHi})
+        const tv8::app::Selection& sel = hub.selection();
+        for (double x : {hub.editingSeq, hub.selectedStep, sel.selLo(), sel.selHi(), sel.loopLo(), sel.loopHi()})
             if (!inPatterns(x))
                 std::abort();
         tv8::json::Value back;
-        if (!tv8::json::parse(tv8::json::stringify(hub.sessionToJson(), 0), back, nullptr) ||
-            !hub.sessionFromJson(back))
+        if (!tv8::json::parse(tv8::json::stringify(hub.files().sessionToJson(), 0), back, nullptr) ||
+            !hub.files().sessionFromJson(back))
             std::abort();
     }
     return 0;

@@ -2,11 +2,19 @@
 // project writer, MIDI files from the MIDI writer and store files as the program leaves them,
 // each from a hub with some work on it (tempo, KEY, notes, drums, LOOP, mix).
 // Usage: make_hub_seeds OUT_DIR (makes OUT_DIR/project, OUT_DIR/midi and OUT_DIR/store).
-#include "app/core/EngineIo.h"
-#include "app/core/EventLoop.h"
-#include "app/core/Tavrin.h"
+#include "app/base/EngineIo.h"
+#include "app/base/EventLoop.h"
+#include "app/base/Tavrin.h"
+#include "app/drums/Drums.h"
+#include "app/edit/Edit.h"
+#include "app/files/Files.h"
+#include "app/slots/Mix.h"
+#include "app/transport/Selection.h"
+#include "app/transport/Tempo.h"
+#include "model/Note.h"
 #include "model/Store.h"
-#include "project/ProjectReader.h"
+#include "project/Project.h"
+#include "project/ProjectWriter.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -24,18 +32,18 @@ void put(const std::filesystem::path& file, const std::string& bytes)
 // Some work on the hub: the n-th seed differs from the others in every value the readers take.
 void work(tv8::app::Tavrin& hub, int n)
 {
-    hub.setTempo(90 + 20 * n);
-    hub.setKey(n * 5 % 12, n % 7);
-    hub.setLoopRange(1 + n, 3 + 2 * n);
-    hub.setSlotVol(n % 4, 0.5);
+    hub.tempo().setTempo(90 + 20 * n);
+    hub.edit().setKey(n * 5 % 12, n % 7);
+    hub.selection().setLoopRange(1 + n, 3 + 2 * n);
+    hub.mix().setSlotVol(n % 4, 0.5);
     for (int i = 0; i < 4 + n; ++i) {
         tv8::model::Note note;
         note.s = i * 2;
         note.l = 1 + i % 2;
         note.p = 48 + 3 * i + n;
         note.v = 0.8;
-        hub.putNote(i % 4, 1 + i % (1 + n), note);
-        hub.drumSetStep(1 + n, i % 11, 1 + 4 * (i % 4), true);
+        hub.edit().putNote(i % 4, 1 + i % (1 + n), note);
+        hub.drums().drumSetStep(1 + n, i % 11, 1 + 4 * (i % 4), true);
     }
     hub.selectSlot(n % 4);
 }
@@ -63,9 +71,9 @@ int main(int argc, char** argv)
         std::lock_guard lock(hub.mutex);
         work(hub, n);
         const std::string name = "seed" + std::to_string(n);
-        put(out / "project" / (name + ".tavrin"), hub.projectText());
-        tv8::app::Tavrin::MidiExportInfo info;
-        const std::string midi = tv8::app::Tavrin::midiRender(hub.projectCapture(), &info);
+        put(out / "project" / (name + ".tavrin"), tv8::project::serialize(hub.files().projectCapture()));
+        tv8::app::Files::MidiExportInfo info;
+        const std::string midi = tv8::app::Files::midiRender(hub.files().projectCapture(), &info);
         if (midi.empty())
             std::fprintf(stderr, "no MIDI for seed %d: %s\n", n, info.error.c_str());
         else
