@@ -52,6 +52,9 @@ TapeEcho::TapeEcho(wa::Graph& g, const double& tempo) : graph(g), bpm(tempo)
     input->name = "echo.in";
     output = graph.add<wa::GainNode>();
     output->name = "echo.out";
+    // Once the loop has rung out it runs on +0: passed on as quiet, the drum
+    // bus and its limiter after it need not compute.
+    output->zerosAsQuiet = true;
     delay = graph.add<wa::DelayNode>(2.0);
     delay->name = "echo.delay";
     feedbackGainNode = graph.add<wa::GainNode>();

@@ -28,6 +28,9 @@ float noise(int channel, std::uint64_t frame)
     return static_cast<float>(x) / 4294967296.0f * 2.0f - 1.0f;
 }
 
+// Counts the quanta the node renders: computing, or passing zeros on by
+// their flags (which a node does in place of computing where its inputs hold
+// only zeros).
 template <typename T>
 struct Counting : T {
     using T::T;
@@ -35,6 +38,14 @@ struct Counting : T {
     {
         ++count;
         T::process();
+    }
+    bool processQuiet() override
+    {
+        const int computed = count;
+        const bool passed = T::processQuiet();
+        if (passed && count == computed)
+            ++count;
+        return passed;
     }
     int count = 0;
 };
