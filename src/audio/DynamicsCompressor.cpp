@@ -18,15 +18,6 @@ namespace {
 constexpr float kHalfPi = 1.5707964f;
 constexpr float kLookAheadSeconds = 0.006f;
 
-// All samples +0, bit for bit.
-bool allPositiveZero(const float* x)
-{
-    std::uint32_t bits = 0;
-    for (int i = 0; i < kQuantum; ++i)
-        bits |= std::bit_cast<std::uint32_t>(x[i]);
-    return bits == 0;
-}
-
 float dbToLinear(float db)
 {
     return ::exp10f(db * 0.05f);

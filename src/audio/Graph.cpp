@@ -10,6 +10,14 @@
 
 namespace tv8::wa {
 
+bool allPositiveZero(const float* x, int n)
+{
+    std::uint32_t bits = 0;
+    for (int i = 0; i < n; ++i)
+        bits |= std::bit_cast<std::uint32_t>(x[i]);
+    return bits == 0;
+}
+
 // ---------------------------------------------------------------- Channel
 
 Channel::Channel()
@@ -35,10 +43,7 @@ bool Channel::quietIfZero()
 {
     if (state != State::Live)
         return state == State::Quiet;
-    std::uint32_t bits = 0;
-    for (float x : samples)
-        bits |= std::bit_cast<std::uint32_t>(x);
-    if (bits != 0)
+    if (!allPositiveZero(samples))
         return false;
     state = State::Quiet;
     return true;
@@ -292,6 +297,11 @@ bool Node::inputsAreSilent()
     return true;
 }
 
+void Node::noteComputed()
+{
+    lastComputedFrame = graph.clock().currentFrame();
+}
+
 bool Node::inputsAreQuiet()
 {
     bool quiet = false;
@@ -341,11 +351,11 @@ void Node::processIfNecessary()
         unsilenceOutputs();
         process();
         lastComputedFrame = frame;
-        if (zerosAsQuiet)
-            for (auto& out : outputs)
-                for (int i = 0; i < out->bus.numberOfChannels(); ++i)
-                    out->bus.channel(i).quietIfZero();
     }
+    if (zerosAsQuiet && lastComputedFrame == frame)
+        for (auto& out : outputs)
+            for (int i = 0; i < out->bus.numberOfChannels(); ++i)
+                out->bus.channel(i).quietIfZero();
     if (!silentInputs)
         lastNonSilentTime = static_cast<double>(frame + kQuantum) / graph.sampleRate();
 }

@@ -21,6 +21,9 @@ namespace tv8::wa {
 // Frames in one rendering quantum: the one place this number is written.
 constexpr int kQuantum = 128;
 
+// Whether all n samples are +0, bit for bit (a -0 is not).
+bool allPositiveZero(const float* x, int n = kQuantum);
+
 class Graph;
 class Node;
 class Input;
@@ -153,6 +156,9 @@ public:
 
     // Renders this node for the current quantum unless it already has.
     void processIfNecessary();
+    // For a processQuiet() that computes after all: marks the quantum as one
+    // in which the node computed.
+    void noteComputed();
     bool inputsAreSilent();
     // Every input holds zeros (silent or quiet) and at least one is quiet.
     bool inputsAreQuiet();

@@ -1,8 +1,6 @@
 #include "audio/AudioEngine.h"
 #include "audio/BiquadFilterNode.h"
-#include "audio/DelayNode.h"
 #include "audio/OscillatorNode.h"
-#include "audio/WaveShaperNode.h"
 #include "support/AllocCounter.h"
 #include "audio/FlushToZero.h"
 #include "audio/HelperThreads.h"
@@ -425,11 +423,14 @@ TEST(AudioEngine, AHeldMutexDelaysEditsWithoutBlocking)
     EXPECT_EQ(rig.probes[0]->calls.load(), 5);
 }
 
-// At rest the drums, the gains, both limiters and the analyser pass silence
-// and quiet zeros on without computing; only the echo's loop (which runs on
-// +0 once it has rung out) and the slot sources compute. Before quiet zeros
-// every node of the mixer computed each quantum, 74 of them here.
-TEST(AudioEngine, AtRestOnlyTheEchoLoopAndTheSourcesCompute)
+// At rest the drums, the gains, both limiters, the analyser and the echo's
+// delay, high-pass and shaper pass silence and quiet zeros on without
+// computing. What still computes: the slot sources, the wow that the echo's
+// delay time reads, and the echo's low-pass, whose tone glide (a target
+// approach, which the timeline keeps answering per frame) recomputes its
+// coefficients each quantum. Before quiet zeros every node of the mixer
+// computed each quantum, 74 of them here.
+TEST(AudioEngine, AtRestOnlyTheSourcesTheWowAndTheToneCompute)
 {
     Rig rig;
     AudioEngine& e = *rig.engine;
@@ -439,9 +440,7 @@ TEST(AudioEngine, AtRestOnlyTheEchoLoopAndTheSourcesCompute)
             e.setSlotSource(s, [](float* const*, int) {});
     }
     const tv8::mix::TapeEcho& echo = *e.echo;
-    std::vector<const Node*> expected = {echo.output,   echo.delay,     echo.feedbackGainNode, echo.wetGain,
-                                         echo.wowGain1, echo.wowGain2, echo.highpass,         echo.lowpass,
-                                         echo.saturator, echo.wowOsc1, echo.wowOsc2};
+    std::vector<const Node*> expected = {echo.wowGain1, echo.wowGain2, echo.wowOsc1, echo.wowOsc2, echo.lowpass};
     for (const auto& chain : e.chains)
         expected.push_back(chain.source);
     std::sort(expected.begin(), expected.end());
@@ -476,7 +475,8 @@ TEST(AudioEngine, AtRestOnlyTheEchoLoopAndTheSourcesCompute)
         }
         EXPECT_GT(peak(rig.render(200, &workers)), 0.01f);
         EXPECT_GT(e.graph.computedIn(e.graph.clock().currentFrame() - tv8::wa::kQuantum).size(), expected.size());
-        for (int q = 0; q < 40; ++q) {
+        // The echo rings out, then its two-second line fills with +0.
+        for (int q = 0; q < 60; ++q) {
             rig.render(100, &workers);
             std::lock_guard<std::mutex> lock(e.graph.mutex());
             e.tick(e.now());
