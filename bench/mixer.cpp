@@ -1,5 +1,5 @@
 // The whole mixer in three scenes, each with the calling thread alone and with
-// three helper threads (and once at rest, BM_MixerAtRest):
+// three helper threads (and at rest, BM_MixerAtRest, fresh and after playing):
 //   typical    a groove on the analog kit, four slots at their factory
 //              defaults playing bass, stabs, a melody and a pad;
 //   busy       all eleven drums every eighth note as hybrid voices (analog
@@ -272,15 +272,48 @@ void BM_Mixer(benchmark::State& state)
 // playing and the kit silent, on the calling thread, as the program renders
 // while it is stopped. Reports the time per quantum (median and the fastest
 // tenth, the machine's noise left out) and whether every sample was zero.
+// With rest:1 the rest comes after six notes on the brown slot (poly), a
+// chord on each other slot and a hit on every drum (hybrid), all released and
+// rung out for ten seconds: the program stopped after playing. With rest:2
+// the slots render nothing: the mixer's own cost at rest, after the same hits
+// on the drums.
 void BM_MixerAtRest(benchmark::State& state)
 {
+    const bool played = state.range(0) != 0;
+    const bool mixerAlone = state.range(0) == 2;
     std::vector<double> times(static_cast<std::size_t>(kQuanta));
     bool silent = true;
     for (auto _ : state) {
         AudioEngine engine(kRate, 120.0);
         Slots slots;
-        slots.setUp(engine, Typical);
+        slots.setUp(engine, played ? BusyPoly : Typical);
+        if (mixerAlone) {
+            std::lock_guard<std::mutex> lock(engine.graph.mutex());
+            for (int s = 0; s < AudioEngine::kSlots; ++s)
+                engine.setSlotSource(s, [](float* const*, int) {});
+        }
         float left[kQuantum], right[kQuantum];
+        if (played) {
+            {
+                std::lock_guard<std::mutex> lock(engine.graph.mutex());
+                const double t = engine.now() + 0.01;
+                for (int s = 0; s < AudioEngine::kSlots; ++s)
+                    for (int k = 0; k < (s == 0 ? 6 : 3); ++k) {
+                        slots.note(s, SynthEvent::NoteOn, 48 + 4 * k, 0.8, t + 0.05 * k);
+                        slots.note(s, SynthEvent::NoteOff, 48 + 4 * k, 0.0, t + 1.0 + 0.05 * k);
+                    }
+                for (int d = 0; d < 11; ++d)
+                    engine.kit->trigger(d, t + 0.02 * d, 0.8);
+            }
+            const long rest = std::lround(10.0 * kRate / kQuantum);
+            for (long q = 0; q < rest; ++q) {
+                engine.renderQuantum(left, right, nullptr);
+                if (q % 100 == 0) {
+                    std::lock_guard<std::mutex> lock(engine.graph.mutex());
+                    engine.tick(engine.now());
+                }
+            }
+        }
         for (long q = 0; q < kQuanta; ++q) {
             const auto t0 = std::chrono::steady_clock::now();
             engine.renderQuantum(left, right, nullptr);
@@ -299,7 +332,7 @@ void BM_MixerAtRest(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_MixerAtRest)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixerAtRest)->ArgName("rest")->DenseRange(0, 2)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_Mixer)
     ->ArgNames({"scene", "helpers", "paced"})

@@ -29,6 +29,24 @@ void AnalyserNode::process()
         out->bus.copyFrom(src, Interpretation::Speakers);
 }
 
+bool AnalyserNode::processQuiet()
+{
+    // The copy that process() makes, by flags alone where its input holds zeros.
+    Output* out = output(0);
+    if (out->renderingFanOut == 0)
+        return false;
+    Input* in = input(0);
+    if (in->renderingOutputs.empty()) {
+        out->bus.makeSilent();
+        return true;
+    }
+    Bus& src = in->bus();
+    if (&src == &out->bus)
+        return false;
+    out->bus.copyFrom(src, Interpretation::Speakers);
+    return true;
+}
+
 double AnalyserNode::tailTime() const
 {
     return 32768.0 / graph.sampleRate();

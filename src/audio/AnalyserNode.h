@@ -12,6 +12,7 @@ public:
 
     void checkNumberOfChannelsForInput(Input* input) override;
     void process() override;
+    bool processQuiet() override;
     double tailTime() const override;
 };
 

@@ -168,8 +168,13 @@ void AudioEngine::renderDrum(void* parts, int part)
 int AudioEngine::planDrums(double time)
 {
     // The draws come first, in the one order the graph's pull would make
-    // them, so the drums may then render in any order on any thread.
-    kit->planFmDraws(time);
+    // them, so the drums may then render in any order on any thread. With no
+    // FM voice or event anywhere there is nothing to draw: the processors
+    // only hold back what arrives from now on, as a plan would.
+    if (kit->fmWaiting())
+        kit->planFmDraws(time);
+    else
+        kit->holdFmEvents();
     DrumParts& p = drumParts;
     p.kit = kit.get();
     p.limiter = drumLimiter;

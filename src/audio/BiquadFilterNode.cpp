@@ -183,25 +183,61 @@ void BiquadFilterNode::kernelProcess(Kernel& kernel, const float* source, float*
     kernel.biquad.process(source, destination, kQuantum);
 }
 
-void BiquadFilterNode::process()
+bool BiquadFilterNode::prepare(Bus*& source)
 {
     Bus& out = output(0)->bus;
     applyTypeChange();
     if (out.numberOfChannels() != static_cast<int>(kernels.size())) {
         out.makeSilent();
-        return;
+        return false;
     }
     Input* in = input(0);
     Bus& src = in->bus();
     if (in->renderingOutputs.empty())
         src.makeSilent(); // the filter keeps running on zeros and rings out
     checkForDirtyCoefficients();
+    source = &src;
+    return true;
+}
+
+void BiquadFilterNode::filter(const Bus& src, Bus& out)
+{
     const int sourceChannels = src.numberOfChannels();
     for (std::size_t i = 0; i < kernels.size(); ++i) {
         const int c = static_cast<int>(i);
+        Kernel& k = *kernels[i];
+        const float* x = src.channel(std::min(c, sourceChannels - 1)).data();
+        const double before[4] = {k.biquad.x1, k.biquad.x2, k.biquad.y1, k.biquad.y2};
+        const bool zeroInput = allPositiveZero(x);
         out.channel(c).clearSilent();
-        kernelProcess(*kernels[i], src.channel(std::min(c, sourceChannels - 1)).data(), out.channel(c).data());
+        kernelProcess(k, x, out.channel(c).data());
+        const double after[4] = {k.biquad.x1, k.biquad.x2, k.biquad.y1, k.biquad.y2};
+        k.settled = zeroInput && std::memcmp(before, after, sizeof before) == 0 && allPositiveZero(out.channel(c).data());
     }
+}
+
+void BiquadFilterNode::process()
+{
+    Bus* src = nullptr;
+    if (prepare(src))
+        filter(*src, output(0)->bus);
+}
+
+bool BiquadFilterNode::processQuiet()
+{
+    Bus* src = nullptr;
+    if (!prepare(src))
+        return true;
+    Bus& out = output(0)->bus;
+    const bool settled =
+        std::all_of(kernels.begin(), kernels.end(), [](const auto& k) { return k->settled; });
+    if (!filterCoefficientsDirty && settled) {
+        out.makeQuiet();
+        return true;
+    }
+    filter(*src, out);
+    noteComputed();
+    return true;
 }
 
 } // namespace tv8::wa

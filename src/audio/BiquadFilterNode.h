@@ -21,6 +21,9 @@ public:
         Biquad biquad;
         // Seconds; unknown (infinite) until the first coefficients exist.
         double tailTime = std::numeric_limits<double>::infinity();
+        // The last quantum took +0, gave +0 and left the memory as it was:
+        // with the same coefficients, the next such quantum does the same.
+        bool settled = false;
     };
 
     explicit BiquadFilterNode(Graph& graph);
@@ -33,6 +36,9 @@ public:
 
     void checkNumberOfChannelsForInput(Input* input) override;
     void process() override;
+    // A settled filter whose coefficients stay passes quiet zeros on without
+    // filtering them.
+    bool processQuiet() override;
     void processOnlyAudioParams() override;
     void pullInputs() override;
     double tailTime() const override;
@@ -63,6 +69,11 @@ private:
     void applyTypeChange();
     // Fills the four value arrays for this quantum and sets setCount.
     void computeValues();
+    // The type change and coefficient check of a quantum; false when the
+    // output's channels do not match the kernels (it is then made silent).
+    bool prepare(Bus*& source);
+    // Filters every channel, noting which kernels settled.
+    void filter(const Bus& source, Bus& out);
 
     std::atomic<int> requestedType{0};
     std::atomic<unsigned> typeChanges{0};

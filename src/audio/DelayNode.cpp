@@ -13,6 +13,7 @@ DelayKernel::DelayKernel(double maxTime, float rate) : maxDelayTime(maxTime), sa
     // quantum is added so that writing a quantum never overwrites unread data.
     const double frames = std::ceil(std::round(static_cast<double>(rate) * maxTime * 1024.0) / 1024.0);
     buffer.assign(static_cast<std::size_t>(frames) + kQuantum, 0.0f);
+    zeroFrames = bufferLength();
 }
 
 void DelayKernel::processARate(const float* source, float* destination)
@@ -23,6 +24,7 @@ void DelayKernel::processARate(const float* source, float* destination)
         if (std::isnan(d))
             d = maxTime;
 
+    zeroFrames = allPositiveZero(source) ? std::min(zeroFrames + kQuantum, length) : 0;
     const int first = std::min(kQuantum, length - writeIndex);
     vec::vcopy(source, buffer.data() + writeIndex, first);
     vec::vcopy(source + first, buffer.data(), kQuantum - first);
@@ -43,9 +45,14 @@ void DelayKernel::processARate(const float* source, float* destination)
         const float fraction = position - static_cast<float>(i0);
         destination[i] = (buf[i1] - buf[i0]) * fraction + buf[i0];
     }
+    skipQuantum();
+}
+
+void DelayKernel::skipQuantum()
+{
     writeIndex += kQuantum;
-    if (writeIndex >= length)
-        writeIndex -= length;
+    if (writeIndex >= bufferLength())
+        writeIndex -= bufferLength();
 }
 
 DelayNode::DelayNode(Graph& g, double maxDelayTime)
@@ -99,6 +106,26 @@ void DelayNode::process()
         out.channel(c).clearSilent();
         k.processARate(src.channel(std::min(c, src.numberOfChannels() - 1)).data(), out.channel(c).data());
     }
+}
+
+bool DelayNode::processQuiet()
+{
+    Bus& out = output(0)->bus;
+    if (out.numberOfChannels() != static_cast<int>(kernels.size()))
+        return false;
+    for (const auto& k : kernels)
+        if (!k->holdsOnlyZeros())
+            return false;
+    // The delay time is read as process() reads it, once a quantum.
+    delayTime.calculateSampleAccurateValues(kernels[0]->delayTimes, kQuantum);
+    // The write position moves on as if the quantum of +0 had been written
+    // (the buffer already holds it): the read position is formed in single
+    // precision from it, so the same delay read from elsewhere in the line
+    // would interpolate otherwise.
+    for (const auto& k : kernels)
+        k->skipQuantum();
+    out.makeQuiet();
+    return true;
 }
 
 void DelayNode::processOnlyAudioParams()

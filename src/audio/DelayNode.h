@@ -17,12 +17,18 @@ public:
     void processARate(const float* source, float* destination);
 
     int bufferLength() const { return static_cast<int>(buffer.size()); }
+    // Whether the line holds only +0, which every delay reads back as +0.
+    bool holdsOnlyZeros() const { return zeroFrames >= bufferLength(); }
+    // Moves the write position on by a quantum, as writing one does.
+    void skipQuantum();
 
     double maxDelayTime;
     float sampleRate;
     std::vector<float> buffer;
     float delayTimes[kQuantum] = {};
     int writeIndex = 0;
+    // +0 frames written in a row, up to the buffer's length (a new line holds +0).
+    int zeroFrames = 0;
 };
 
 // A variable delay line with an automatable, audio-rate-modulatable time.
@@ -34,6 +40,9 @@ public:
     void checkNumberOfChannelsForInput(Input* input) override;
     void process() override;
     void processOnlyAudioParams() override;
+    // Lines that hold only +0, fed +0, give +0 whatever the delay: quiet
+    // zeros go on without computing; only the write position moves on.
+    bool processQuiet() override;
     void pullInputs() override;
     double tailTime() const override { return maxDelay; }
 

@@ -152,6 +152,11 @@ double Processor::sample(Voice& v)
     return static_cast<float>(w * v.volume * v.releaseLevel * v.gain);
 }
 
+bool Processor::quietQuantum() const
+{
+    return ring.empty() && pending == 0 && !voice.active && held.load(std::memory_order_relaxed) == 0.0;
+}
+
 void Processor::process(float* out, int frames, double t0)
 {
     takeIn();

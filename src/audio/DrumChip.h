@@ -60,6 +60,10 @@ public:
 
     // Rendering thread: adds this processor's sound into out.
     void process(float* out, int frames, double startTime);
+    // Rendering thread, in place of process(): true when process() would add
+    // nothing (no event waits, no voice, nothing held), which it then need
+    // not be called for.
+    bool quietQuantum() const;
 
     void start(const HitParams& p);
     void frame(Voice& v);

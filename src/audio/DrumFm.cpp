@@ -410,6 +410,17 @@ bool Processor::busy() const
     return false;
 }
 
+bool Processor::quietQuantum()
+{
+    // Without a plan, process() would take in what the ring holds; with one,
+    // what came after the plan waits for the next quantum.
+    if (busy() || (drawCount < 0 && !ring.empty()))
+        return false;
+    drawCount = -1;
+    drawNext = 0;
+    return true;
+}
+
 void Processor::process(float* out, int frames, double t0)
 {
     // With a plan in force the events were taken in with it: one posted since

@@ -111,10 +111,23 @@ public:
     // on any thread, with the values they would have drawn. Events posted
     // after the plan wait for the next quantum.
     void plan(int frames, double startTime);
+    // The plan of a quantum for which nothing waits (see waiting()): no
+    // draws, and events posted from now on wait for the next quantum.
+    void holdEvents()
+    {
+        drawCount = 0;
+        drawNext = 0;
+    }
     // Carries out one due hit or release.
     void apply(const Event& e);
     // Rendering thread: whether a voice sounds or an event waits.
     bool busy() const;
+    // Rendering thread: busy, or an event waits in the ring to be taken in.
+    bool waiting() const { return busy() || !ring.empty(); }
+    // Rendering thread, in place of process(): true when process() would add
+    // nothing this quantum, after ending the quantum's plan as process()
+    // would; process() then need not be called.
+    bool quietQuantum();
 
     const Voice& voice(int i) const { return voices[static_cast<std::size_t>(i)]; }
     int pendingCount() const { return pending; }

@@ -122,6 +122,20 @@ double DrumKit::nextRandom()
     return static_cast<double>((rng[1] + s0) >> 11) * 0x1.0p-53;
 }
 
+bool DrumKit::fmWaiting() const
+{
+    for (const auto& p : fmProcessors)
+        if (p->waiting())
+            return true;
+    return false;
+}
+
+void DrumKit::holdFmEvents()
+{
+    for (auto& p : fmProcessors)
+        p->holdEvents();
+}
+
 void DrumKit::planFmDraws(double time)
 {
     // In drum order, the order in which the graph's one pull renders the outs
@@ -179,6 +193,7 @@ DrumKit::DrumKit(wa::Graph& g, wa::Node* dryTarget, wa::Node* sendTarget) : grap
             proc->process(channels[0], wa::kQuantum, graph.clock().currentTime());
         });
         fmNodes[i]->name = std::string("drum.fm.") + kKeys[d];
+        fmNodes[i]->quiet = [proc] { return proc->quietQuantum(); };
         graph.connect(fmNodes[i], outs[i]);
     }
     for (int d = 0; d < kDrumCount; ++d) {
@@ -189,6 +204,7 @@ DrumKit::DrumKit(wa::Graph& g, wa::Node* dryTarget, wa::Node* sendTarget) : grap
             proc->process(channels[0], wa::kQuantum, graph.clock().currentTime());
         });
         node->name = std::string("drum.chip.") + kKeys[d];
+        node->quiet = [proc] { return proc->quietQuantum(); };
         graph.connect(node, outs[i]);
     }
     setChip(chip);

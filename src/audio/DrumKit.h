@@ -111,6 +111,12 @@ public:
     // draws the FM processors' values for the quantum (see
     // drumfm::Processor::plan), so that the drums may render in any order.
     void planFmDraws(double time);
+    // Audio side: whether any FM processor has a voice or an event, taken in
+    // or not. Without one, a quantum's plan would draw nothing.
+    bool fmWaiting() const;
+    // Audio side, in place of planFmDraws when nothing waits: a plan without
+    // draws for every FM processor.
+    void holdFmEvents();
     // Audio side: whether anything of drum d may sound this quantum (an FM or
     // chip voice or event, or an analog hit connected to its out). It decides
     // only which thread renders the drum, never what it renders.

@@ -5,7 +5,10 @@
 #include "audio/GlibcTrig.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <math.h>
 
 namespace tv8::wa {
@@ -111,6 +114,11 @@ void DynamicsCompressor::process(const Bus& in, Bus& out, float newDbThreshold, 
 {
     const float* left = in.channel(0).data();
     const float* right = in.numberOfChannels() > 1 ? in.channel(1).data() : left;
+    const bool zeroInput = allPositiveZero(left) && (right == left || allPositiveZero(right));
+    const bool ringsZero = zeroFrames >= kRingFrames;
+    const float averageBefore = detectorAverage;
+    const float gainBefore = compressorGain;
+    const float attackBefore = maxAttackCompressionDiffDb;
     out.channel(0).clearSilent();
     out.channel(1).clearSilent();
     float* outLeft = out.channel(0).data();
@@ -211,6 +219,17 @@ void DynamicsCompressor::process(const Bus& in, Bus& out, float newDbThreshold, 
         detectorAverage = average;
         compressorGain = gain;
     }
+
+    const auto same = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); };
+    settled = zeroInput && ringsZero && same(detectorAverage, averageBefore) && same(compressorGain, gainBefore) &&
+              same(maxAttackCompressionDiffDb, attackBefore) && allPositiveZero(outLeft) && allPositiveZero(outRight);
+    settledSettings = {newDbThreshold, newDbKnee, newRatio, attackTime, releaseTime};
+    zeroFrames = zeroInput ? std::min(zeroFrames + kQuantum, kRingFrames) : 0;
+}
+
+bool DynamicsCompressor::settledWith(const Settings& s) const
+{
+    return settled && std::memcmp(s.data(), settledSettings.data(), sizeof(Settings)) == 0;
 }
 
 DynamicsCompressorNode::DynamicsCompressorNode(Graph& g)
@@ -230,14 +249,35 @@ double DynamicsCompressorNode::latencyTime() const
     return static_cast<double>(compressor.lastPreDelayFrames) / graph.sampleRate();
 }
 
-void DynamicsCompressorNode::process()
+DynamicsCompressor::Settings DynamicsCompressorNode::readSettings()
 {
     const float t = threshold.finalValue();
     const float kn = knee.finalValue();
     const float r = ratio.finalValue();
     const float a = attack.finalValue();
     const float rel = release.finalValue();
-    compressor.process(input(0)->bus(), output(0)->bus, t, kn, r, a, rel);
+    return {t, kn, r, a, rel};
+}
+
+void DynamicsCompressorNode::process()
+{
+    if (!settingsRead)
+        settings = readSettings();
+    settingsRead = false;
+    compressor.process(input(0)->bus(), output(0)->bus, settings[0], settings[1], settings[2], settings[3],
+                       settings[4]);
+}
+
+bool DynamicsCompressorNode::processQuiet()
+{
+    // The settings are read as process() reads them, once a quantum.
+    settings = readSettings();
+    if (!compressor.settledWith(settings)) {
+        settingsRead = true;
+        return false;
+    }
+    output(0)->bus.makeQuiet();
+    return true;
 }
 
 void DynamicsCompressorNode::processOnlyAudioParams()

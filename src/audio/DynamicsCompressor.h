@@ -6,6 +6,8 @@
 #include "audio/Graph.h"
 #include "audio/Param.h"
 
+#include <array>
+
 namespace tv8::wa {
 
 class DynamicsCompressor {
@@ -32,6 +34,15 @@ public:
     void process(const Bus& in, Bus& out, float dbThreshold, float dbKnee, float ratio, float attackTime,
                  float releaseTime);
 
+    // The five settings of a quantum, in process()'s order.
+    using Settings = std::array<float, 5>;
+    // Whether a quantum of +0 input with these settings would give +0 output
+    // and leave the state as it is: the last quantum did exactly that, with
+    // the same settings, after the rings had been filled with +0. Such a
+    // quantum need not be computed; the ring indices it would move do not
+    // matter while the rings hold only +0.
+    bool settledWith(const Settings& s) const;
+
     float sampleRate;
     float ratio = -1.0f;
     float slope = -1.0f;
@@ -49,6 +60,12 @@ public:
     unsigned preDelayReadIndex = 0;
     unsigned preDelayWriteIndex = 256;
     unsigned lastPreDelayFrames = 256;
+
+private:
+    // Frames of +0 input in a row, up to kRingFrames (then the rings hold +0 only).
+    unsigned zeroFrames = 0;
+    bool settled = false;
+    Settings settledSettings{};
 };
 
 class DynamicsCompressorNode : public Node {
@@ -58,6 +75,9 @@ public:
 
     void process() override;
     void processOnlyAudioParams() override;
+    // A settled compressor passes quiet on (its output would be +0) without
+    // computing; its tail is not waited for, as the samples are the same.
+    bool processQuiet() override;
     double tailTime() const override { return 1.625; }
     double latencyTime() const override;
 
@@ -69,6 +89,11 @@ public:
     DynamicsCompressor compressor;
 
 private:
+    // The settings of the quantum, read once: by processQuiet() when it
+    // leaves the quantum to process().
+    DynamicsCompressor::Settings readSettings();
+    DynamicsCompressor::Settings settings{};
+    bool settingsRead = false;
     float scratch[kQuantum];
 };
 

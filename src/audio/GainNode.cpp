@@ -38,6 +38,13 @@ void GainNode::process()
         out.copyWithGainFrom(src, g);
 }
 
+bool GainNode::processQuiet()
+{
+    // process() sets every output flag itself, so it needs no unsilenced outputs.
+    process();
+    return true;
+}
+
 void GainNode::processOnlyAudioParams()
 {
     gain.calculateSampleAccurateValues(gainValues, kQuantum);

@@ -14,6 +14,9 @@ public:
     void checkNumberOfChannelsForInput(Input* input) override;
     void process() override;
     void processOnlyAudioParams() override;
+    // Scaling zeros needs no arithmetic: process() passes silence and quiet
+    // zeros on by their flags alone.
+    bool processQuiet() override;
 
     Param gain;
 

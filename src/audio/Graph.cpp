@@ -4,8 +4,19 @@
 #include "audio/VectorOps.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 
 namespace tv8::wa {
+
+bool allPositiveZero(const float* x, int n)
+{
+    std::uint32_t bits = 0;
+    for (int i = 0; i < n; ++i)
+        bits |= std::bit_cast<std::uint32_t>(x[i]);
+    return bits == 0;
+}
 
 // ---------------------------------------------------------------- Channel
 
@@ -16,20 +27,48 @@ Channel::Channel()
 
 void Channel::setSilent()
 {
-    if (!silent)
+    if (state == State::Live)
         vec::vclr(samples, kQuantum);
-    silent = true;
+    state = State::Silent;
+}
+
+void Channel::setQuiet()
+{
+    if (state == State::Live)
+        vec::vclr(samples, kQuantum);
+    state = State::Quiet;
+}
+
+bool Channel::quietIfZero()
+{
+    if (state != State::Live)
+        return state == State::Quiet;
+    if (!allPositiveZero(samples))
+        return false;
+    state = State::Quiet;
+    return true;
 }
 
 void Channel::sumFrom(const Channel& src)
 {
-    if (src.silent)
+    switch (src.state) {
+    case State::Silent:
         return;
-    if (silent) {
-        silent = false;
-        vec::vcopy(src.samples, samples, kQuantum);
-    } else {
-        vec::vadd(samples, src.samples, samples, kQuantum);
+    case State::Quiet:
+        // +0 added to sound turns a -0 into +0, so it is added; into zeros it
+        // leaves +0 zeros.
+        if (state == State::Live)
+            vec::vadd(samples, src.samples, samples, kQuantum);
+        else
+            state = State::Quiet;
+        return;
+    case State::Live:
+        if (state == State::Silent)
+            vec::vcopy(src.samples, samples, kQuantum);
+        else // a quiet destination counts as sound: its +0 is added to
+            vec::vadd(samples, src.samples, samples, kQuantum);
+        state = State::Live;
+        return;
     }
 }
 
@@ -50,6 +89,12 @@ void Bus::makeSilent()
         ch[i].setSilent();
 }
 
+void Bus::makeQuiet()
+{
+    for (int i = 0; i < count; ++i)
+        ch[i].setQuiet();
+}
+
 bool Bus::isSilent() const
 {
     for (int i = 0; i < count; ++i)
@@ -57,6 +102,25 @@ bool Bus::isSilent() const
             return false;
     return true;
 }
+
+bool Bus::isQuiet() const
+{
+    bool quiet = false;
+    for (int i = 0; i < count; ++i) {
+        if (!ch[i].holdsZeros())
+            return false;
+        quiet = quiet || ch[i].isQuiet();
+    }
+    return quiet;
+}
+
+namespace {
+// x times +0 is +0 only for a finite x without its sign bit.
+bool keepsZeroPositive(float g)
+{
+    return std::isfinite(g) && !std::signbit(g);
+}
+} // namespace
 
 void Bus::sumFrom(const Bus& src, Interpretation interpretation)
 {
@@ -105,6 +169,10 @@ void Bus::copyWithGainFrom(const Bus& src, float gain)
     }
     if (&src == this && gain == 1.0f)
         return;
+    if (src.count == count && src.isQuiet() && keepsZeroPositive(gain)) {
+        makeQuiet();
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         Channel& out = ch[i];
         const Channel& in = src.ch[i];
@@ -122,6 +190,10 @@ void Bus::copyWithSampleAccurateGainValuesFrom(const Bus& src, const float* gain
 {
     if (frames == kQuantum && src.isSilent()) {
         makeSilent();
+        return;
+    }
+    if (frames == kQuantum && src.isQuiet() && std::all_of(gains, gains + frames, keepsZeroPositive)) {
+        makeQuiet();
         return;
     }
     for (int i = 0; i < count; ++i) {
@@ -225,6 +297,25 @@ bool Node::inputsAreSilent()
     return true;
 }
 
+void Node::noteComputed()
+{
+    lastComputedFrame = graph.clock().currentFrame();
+}
+
+bool Node::inputsAreQuiet()
+{
+    bool quiet = false;
+    for (auto& in : inputs) {
+        const Bus& b = in->bus();
+        for (int i = 0; i < b.numberOfChannels(); ++i) {
+            if (!b.channel(i).holdsZeros())
+                return false;
+            quiet = quiet || b.channel(i).isQuiet();
+        }
+    }
+    return quiet;
+}
+
 void Node::silenceOutputs()
 {
     for (auto& out : outputs)
@@ -254,8 +345,17 @@ void Node::processIfNecessary()
         processOnlyAudioParams();
         return;
     }
-    unsilenceOutputs();
-    process();
+    // Inputs that hold only zeros may let the node pass quiet on. Quiet inputs
+    // count as sound for the node's tail, as the sound they stand for would.
+    if (!(silentInputs || inputsAreQuiet()) || !processQuiet()) {
+        unsilenceOutputs();
+        process();
+        lastComputedFrame = frame;
+    }
+    if (zerosAsQuiet && lastComputedFrame == frame)
+        for (auto& out : outputs)
+            for (int i = 0; i < out->bus.numberOfChannels(); ++i)
+                out->bus.channel(i).quietIfZero();
     if (!silentInputs)
         lastNonSilentTime = static_cast<double>(frame + kQuantum) / graph.sampleRate();
 }
@@ -397,6 +497,15 @@ void Graph::reap()
     while (end != removed.end() && end->refresh < refreshes)
         ++end;
     removed.erase(removed.begin(), end);
+}
+
+std::vector<const Node*> Graph::computedIn(std::uint64_t frame) const
+{
+    std::vector<const Node*> out;
+    for (const auto& n : nodes)
+        if (n->lastComputedFrame == frame)
+            out.push_back(n.get());
+    return out;
 }
 
 void Graph::updateChannelCounts()

@@ -21,6 +21,9 @@ namespace tv8::wa {
 // Frames in one rendering quantum: the one place this number is written.
 constexpr int kQuantum = 128;
 
+// Whether all n samples are +0, bit for bit (a -0 is not).
+bool allPositiveZero(const float* x, int n = kQuantum);
+
 class Graph;
 class Node;
 class Input;
@@ -32,22 +35,38 @@ enum class ChannelCountMode : int { Max = 0, ClampedMax = 1, Explicit = 2 };
 
 // 128 samples and a silent flag. A channel whose flag is set holds zeros;
 // whoever clears the flag promises to write all 128 samples.
+//
+// A quiet channel holds +0 zeros too, but stands for a channel that carries
+// them as sound: wherever it is computed with, it counts as such a channel, so
+// every sample comes out as it would; only the nodes that know what a
+// quantum of +0 gives them (a gain, a sum, a settled compressor) pass it on
+// without computing. Silence means "nothing here" and may take a node's
+// shortcuts; quiet zeros mean "this sound is zero".
 class Channel {
 public:
     Channel();
 
     float* data() { return samples; }
     const float* data() const { return samples; }
-    bool isSilent() const { return silent; }
-    // Zeroes the samples unless already silent, then sets the flag.
+    bool isSilent() const { return state == State::Silent; }
+    bool isQuiet() const { return state == State::Quiet; }
+    // Silent or quiet: the samples are zeros.
+    bool holdsZeros() const { return state != State::Live; }
+    // Zeroes the samples unless they are zeros already, then sets the flag.
     void setSilent();
+    // Zeroes the samples unless they are zeros already, then marks them quiet.
+    void setQuiet();
+    // Marks a channel quiet when all its samples are +0 (bit for bit).
+    // Returns whether it did.
+    bool quietIfZero();
     // Clears the flag only; the caller writes the samples.
-    void clearSilent() { silent = false; }
+    void clearSilent() { state = State::Live; }
     void sumFrom(const Channel& src);
 
 private:
+    enum class State : std::uint8_t { Live, Silent, Quiet };
     alignas(16) float samples[kQuantum];
-    bool silent = true;
+    State state = State::Silent;
 };
 
 // One or two channels; storage for the second exists even when mono.
@@ -61,8 +80,11 @@ public:
     // Sets the count and zeroes both channels, marking them silent.
     void reset(int channels);
     void makeSilent();
+    void makeQuiet();
     // True when every counted channel is silent (a bus without channels too).
     bool isSilent() const;
+    // True when every counted channel holds zeros and at least one is quiet.
+    bool isQuiet() const;
 
     void sumFrom(const Bus& src, Interpretation interpretation);
     void copyFrom(const Bus& src, Interpretation interpretation);
@@ -125,10 +147,21 @@ public:
     virtual double tailTime() const { return 0.0; }
     virtual double latencyTime() const { return 0.0; }
     virtual bool propagatesSilence() const;
+    // Called in place of process() when no input carries sound (each holds
+    // silence or quiet zeros) and the node does not propagate silence: a node
+    // that knows what process() would give for such inputs sets its outputs
+    // (quiet, silent) and advances what process() advances, without computing,
+    // and returns true. false: the node processes as usual.
+    virtual bool processQuiet() { return false; }
 
     // Renders this node for the current quantum unless it already has.
     void processIfNecessary();
+    // For a processQuiet() that computes after all: marks the quantum as one
+    // in which the node computed.
+    void noteComputed();
     bool inputsAreSilent();
+    // Every input holds zeros (silent or quiet) and at least one is quiet.
+    bool inputsAreQuiet();
     void silenceOutputs();
     void unsilenceOutputs();
 
@@ -145,6 +178,13 @@ public:
     // The frame at which the last processed quantum started; none at first.
     std::uint64_t lastProcessedFrame = ~std::uint64_t{0};
     double lastNonSilentTime = -1.0;
+    // The frame at which the last quantum that ran process() started; none at
+    // first. Written by the thread that renders the node, read after the
+    // quantum (tests and measurements count the nodes that computed).
+    std::uint64_t lastComputedFrame = ~std::uint64_t{0};
+    // When set, an output channel that process() left as +0 zeros is passed on
+    // as quiet, so that what follows need not compute on it.
+    bool zerosAsQuiet = false;
 };
 
 class Graph {
@@ -189,6 +229,10 @@ public:
     const RenderClock& clock() const { return renderClock; }
     std::mutex& mutex() { return graphMutex; }
     Node* destination() { return dest; }
+    // The nodes that ran process() in the quantum that started at `frame`
+    // (the last one: clock().currentFrame() - kQuantum), in creation order.
+    // Editing side, between quanta.
+    std::vector<const Node*> computedIn(std::uint64_t frame) const;
     bool isDirty() const { return dirty; }
     bool isDestroying() const { return destroying; }
 

@@ -9,9 +9,18 @@ namespace tv8::wa {
 ProcessorNode::ProcessorNode(Graph& g, int channels, RenderFunction render, RenderParts* renderParts)
     : Node(g, 0, 1, channels), parts(renderParts), callback(std::move(render))
 {
+    zerosAsQuiet = true;
 }
 
 ProcessorNode::~ProcessorNode() = default;
+
+bool ProcessorNode::processQuiet()
+{
+    if (!quiet || !quiet())
+        return false;
+    output(0)->bus.makeQuiet();
+    return true;
+}
 
 void ProcessorNode::process()
 {

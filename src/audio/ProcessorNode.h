@@ -35,9 +35,17 @@ public:
     ~ProcessorNode() override;
 
     RenderParts* const parts;
+    // Optional, set on the editing side before the node first renders. On the
+    // rendering thread, in place of the render: true when the render would
+    // write nothing this quantum, having done whatever else the render would
+    // have done (so the next quantum renders as it would have). The node then
+    // passes quiet zeros on without calling the render.
+    std::function<bool()> quiet;
 
     void process() override;
-    // Never propagates silence: processed whenever it is pulled.
+    bool processQuiet() override;
+    // Never propagates silence: processed whenever it is pulled. What it
+    // renders as +0 zeros, or would (see quiet), goes on as quiet zeros.
     double tailTime() const override { return std::numeric_limits<double>::infinity(); }
 
 private:

@@ -96,6 +96,13 @@ TapeEcho::TapeEcho(wa::Graph& g, const double& tempo) : graph(g), bpm(tempo)
     graph.connect(feedbackGainNode, delay);
 
     graph.connect(saturator, wetGain);
+
+    // Once the loop has rung out it runs on +0. Passed on as quiet, the loop
+    // stops computing (its delay, filters and shaper pass quiet zeros on once
+    // settled) and so do the drum bus and its limiter after it; the wow keeps
+    // turning, as the delay time reads it.
+    for (wa::Node* n : std::initializer_list<wa::Node*>{delay, highpass, lowpass, saturator, feedbackGainNode, wetGain, output})
+        n->zerosAsQuiet = true;
 }
 
 double TapeEcho::now() const { return graph.clock().currentTime(); }

@@ -44,6 +44,7 @@ WaveShaperNode::~WaveShaperNode() = default;
 
 void WaveShaperNode::initializeKernels(int channels)
 {
+    ++shapeEdits;
     kernels.clear();
     for (int i = 0; i < channels; ++i) {
         kernels.push_back(std::make_unique<Kernel>());
@@ -69,6 +70,7 @@ void WaveShaperNode::pullInputs()
 
 void WaveShaperNode::setCurve(const std::vector<float>& points)
 {
+    ++shapeEdits;
     curve = points;
     tail = 0.0;
     if (curve.empty())
@@ -90,6 +92,7 @@ void WaveShaperNode::setCurve(const std::vector<float>& points)
 
 void WaveShaperNode::setOversample(Oversample o)
 {
+    ++shapeEdits;
     oversample = o;
     switch (o) {
     case Oversample::FourX:
@@ -149,6 +152,9 @@ void WaveShaperNode::process()
     Bus& out = output(0)->bus;
     const int inChannels = src.numberOfChannels();
     const int count = std::min(static_cast<int>(kernels.size()), out.numberOfChannels());
+    bool zeroInput = true;
+    for (int i = 0; i < count; ++i)
+        zeroInput = zeroInput && allPositiveZero(src.channel(std::min(i, inChannels - 1)).data());
     for (int i = 0; i < count; ++i) {
         Kernel& k = *kernels[static_cast<std::size_t>(i)];
         const float* x = src.channel(std::min(i, inChannels - 1)).data();
@@ -178,6 +184,26 @@ void WaveShaperNode::process()
     }
     for (int i = count; i < out.numberOfChannels(); ++i)
         out.channel(i).setSilent();
+
+    zeroQuanta = zeroInput ? std::min(zeroQuanta + 1, kSettleQuanta) : 0;
+    bool zeroOutput = true;
+    for (int i = 0; i < count; ++i)
+        zeroOutput = zeroOutput && allPositiveZero(out.channel(i).data());
+    settled = zeroQuanta >= kSettleQuanta && zeroOutput;
+    settledEdits = shapeEdits;
+}
+
+bool WaveShaperNode::processQuiet()
+{
+    if (!settled || settledEdits != shapeEdits)
+        return false;
+    Bus& out = output(0)->bus;
+    const int count = std::min(static_cast<int>(kernels.size()), out.numberOfChannels());
+    for (int i = 0; i < count; ++i)
+        out.channel(i).setQuiet();
+    for (int i = count; i < out.numberOfChannels(); ++i)
+        out.channel(i).setSilent();
+    return true;
 }
 
 } // namespace tv8::wa

@@ -34,6 +34,10 @@ public:
 
     void checkNumberOfChannelsForInput(Input* input) override;
     void process() override;
+    // The shaper remembers only its last few quanta of input (the resamplers'
+    // blocks): after enough +0 quanta that gave +0, a +0 quantum gives +0
+    // again, so quiet zeros go on without computing.
+    bool processQuiet() override;
     void pullInputs() override;
     double tailTime() const override { return tail; }
     double latencyTime() const override { return latency; }
@@ -56,6 +60,15 @@ private:
     std::vector<std::unique_ptr<Kernel>> kernels;
     double tail = 0.0;
     double latency = 0.0;
+    // +0 quanta in a row, counted up to kSettleQuanta: more than the
+    // resamplers of four times oversampling remember.
+    static constexpr int kSettleQuanta = 8;
+    int zeroQuanta = 0;
+    bool settled = false;
+    // Bumped by every change of curve, oversampling or kernels; a settled
+    // shaper holds only under the changes it settled with.
+    unsigned shapeEdits = 0;
+    unsigned settledEdits = 0;
     float position[512];
     float whole[512];
     float lowerValues[512];

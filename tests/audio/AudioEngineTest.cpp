@@ -1,4 +1,6 @@
 #include "audio/AudioEngine.h"
+#include "audio/BiquadFilterNode.h"
+#include "audio/OscillatorNode.h"
 #include "support/AllocCounter.h"
 #include "audio/FlushToZero.h"
 #include "audio/HelperThreads.h"
@@ -419,4 +421,70 @@ TEST(AudioEngine, AHeldMutexDelaysEditsWithoutBlocking)
     rig.render(1, nullptr);
     EXPECT_EQ(jobCount(), 4);
     EXPECT_EQ(rig.probes[0]->calls.load(), 5);
+}
+
+// At rest the drums, the gains, both limiters, the analyser and the echo's
+// delay, high-pass and shaper pass silence and quiet zeros on without
+// computing. What still computes: the slot sources, the wow that the echo's
+// delay time reads, and the echo's low-pass, whose tone glide (a target
+// approach, which the timeline keeps answering per frame) recomputes its
+// coefficients each quantum. Before quiet zeros every node of the mixer
+// computed each quantum, 74 of them here.
+TEST(AudioEngine, AtRestOnlyTheSourcesTheWowAndTheToneCompute)
+{
+    Rig rig;
+    AudioEngine& e = *rig.engine;
+    {
+        std::lock_guard<std::mutex> lock(e.graph.mutex());
+        for (int s = 0; s < AudioEngine::kSlots; ++s)
+            e.setSlotSource(s, [](float* const*, int) {});
+    }
+    const tv8::mix::TapeEcho& echo = *e.echo;
+    std::vector<const Node*> expected = {echo.wowGain1, echo.wowGain2, echo.wowOsc1, echo.wowOsc2, echo.lowpass};
+    for (const auto& chain : e.chains)
+        expected.push_back(chain.source);
+    std::sort(expected.begin(), expected.end());
+    auto computed = [&e] {
+        std::vector<const Node*> v = e.graph.computedIn(e.graph.clock().currentFrame() - tv8::wa::kQuantum);
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+
+    EXPECT_EQ(peak(rig.render(400, nullptr)), 0.0f);
+    EXPECT_EQ(computed(), expected);
+
+    // Every drum as analog, FM and chip voice, with the echo: once all has
+    // rung out the mixer is back at rest, with or without helpers.
+    for (int helpers : {0, 3}) {
+        SCOPED_TRACE(testing::Message() << helpers << " helpers");
+        ChainWorkers workers(0);
+        HelperThreads threads(workers, helpers);
+        ASSERT_TRUE(threads.waitUntilIn());
+        {
+            std::lock_guard<std::mutex> lock(e.graph.mutex());
+            const double t = e.now() + 0.01;
+            for (int d = 0; d < 11; ++d) {
+                e.kit->fm[static_cast<std::size_t>(d)].engine = tv8::mix::kDrumHybrid;
+                e.kit->trigger(d, t + 0.01 * d, 0.8);
+            }
+            tv8::mix::DrumChipState chip = e.kit->chip;
+            chip.on = true;
+            e.kit->setChip(chip);
+            for (int d = 0; d < 11; ++d)
+                e.kit->trigger(d, t + 0.3 + 0.01 * d, 0.8);
+        }
+        EXPECT_GT(peak(rig.render(200, &workers)), 0.01f);
+        EXPECT_GT(e.graph.computedIn(e.graph.clock().currentFrame() - tv8::wa::kQuantum).size(), expected.size());
+        // The echo rings out, then its two-second line fills with +0.
+        for (int q = 0; q < 60; ++q) {
+            rig.render(100, &workers);
+            std::lock_guard<std::mutex> lock(e.graph.mutex());
+            e.tick(e.now());
+        }
+        EXPECT_EQ(computed(), expected);
+        std::lock_guard<std::mutex> lock(e.graph.mutex());
+        tv8::mix::DrumChipState chip = e.kit->chip;
+        chip.on = false;
+        e.kit->setChip(chip);
+    }
 }

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 using namespace tv8::wa;
@@ -217,4 +220,65 @@ TEST(DynamicsCompressorNode, RenderingDoesNotAllocate)
     for (int q = 0; q < 64; ++q)
         tv8test::renderQuantum(g.graph);
     EXPECT_EQ(tv8test::stopCountingAllocations(), 0u);
+}
+
+// After a loud burst the compressor settles on +0 input: from then on a
+// quantum of +0 changes nothing and gives +0, so the node skips it. A
+// compressor that skipped such quanta and one that computed them sound the
+// same when the input comes back, although their ring positions differ.
+TEST(DynamicsCompressor, SettledQuantaNeedNotBeComputed)
+{
+    for (const Settings& s : kSettings) {
+        SCOPED_TRACE(s.name);
+        const DynamicsCompressor::Settings settings = {s.threshold, s.knee, s.ratio, 0.001f, 0.1f};
+        Bus loud(2), zeros(2), out(2);
+        std::uint64_t frame = 0;
+        auto burst = [&] {
+            for (int c = 0; c < 2; ++c) {
+                loud.channel(c).clearSilent();
+                for (int i = 0; i < kQuantum; ++i)
+                    loud.channel(c).data()[i] =
+                        4.0f * static_cast<float>(std::sin(0.05 * static_cast<double>(frame + i) + c));
+            }
+            frame += kQuantum;
+        };
+        auto run = [&](DynamicsCompressor& k, const Bus& in) {
+            k.process(in, out, settings[0], settings[1], settings[2], settings[3], settings[4]);
+        };
+
+        DynamicsCompressor skipping(48000.0f);
+        for (int q = 0; q < 40; ++q) {
+            burst();
+            run(skipping, loud);
+        }
+        EXPECT_FALSE(skipping.settledWith(settings));
+        int quanta = 0;
+        while (!skipping.settledWith(settings) && quanta < 2000) {
+            run(skipping, zeros);
+            ++quanta;
+        }
+        // Settled within three seconds at 48000 Hz, well inside the program's rest.
+        EXPECT_LT(quanta, 1125);
+        DynamicsCompressor::Settings other = settings;
+        other[3] = 0.002f;
+        EXPECT_FALSE(skipping.settledWith(other));
+
+        DynamicsCompressor computing = skipping;
+        for (int q = 0; q < 37; ++q) {
+            run(computing, zeros);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < kQuantum; ++i)
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(out.channel(c).data()[i]), 0u);
+            ASSERT_TRUE(computing.settledWith(settings));
+        }
+        for (int q = 0; q < 40; ++q) {
+            burst();
+            run(skipping, loud);
+            const Bus expected = out;
+            run(computing, loud);
+            for (int c = 0; c < 2; ++c)
+                ASSERT_EQ(std::memcmp(out.channel(c).data(), expected.channel(c).data(), sizeof(float) * kQuantum), 0)
+                    << "quantum " << q;
+        }
+    }
 }

@@ -5,9 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <limits>
 #include <thread>
+#include <vector>
 
 using namespace tv8::wa;
 using tv8test::renderQuantum;
@@ -383,4 +389,106 @@ TEST(Graph, DestroyingANodeDetachesOutputsFeedingItsParameters)
         g.reap();
     }
     EXPECT_TRUE(mod->output(0)->params.empty());
+}
+
+namespace {
+
+// A channel in one of the three states, for the quiet-zeros table below: live
+// holding `data`, silent, or quiet.
+enum class Kind { Live, Silent, Quiet };
+
+void fill(Channel& ch, Kind kind, float value)
+{
+    ch.clearSilent();
+    std::fill(ch.data(), ch.data() + kQuantum, value);
+    ch.data()[3] = -0.0f; // a -0, which adding +0 would turn into +0
+    if (kind == Kind::Silent)
+        ch.setSilent();
+    else if (kind == Kind::Quiet)
+        ch.setQuiet();
+}
+
+bool sameBits(const Channel& a, const Channel& b)
+{
+    return std::memcmp(a.data(), b.data(), sizeof(float) * kQuantum) == 0;
+}
+
+bool allPositiveZero(const Channel& ch)
+{
+    return std::all_of(ch.data(), ch.data() + kQuantum,
+                       [](float x) { return x == 0.0f && !std::signbit(x); });
+}
+
+} // namespace
+
+// Quiet zeros stand for a channel that carries +0 as sound: whatever a bus
+// operation makes of them must be, bit for bit, what it makes of live +0
+// zeros, and a result it marks quiet must be what live +0 would have given as
+// live +0 (and silent only where that would have been silent too).
+TEST(Graph, QuietZerosGiveWhatLiveZerosGive)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        std::function<void(Bus& dst, const Bus& src)> op;
+    };
+    float positive[kQuantum], oneNegative[kQuantum], oneMinusZero[kQuantum];
+    std::fill(positive, positive + kQuantum, 0.7f);
+    std::fill(oneNegative, oneNegative + kQuantum, 0.7f);
+    oneNegative[9] = -0.2f;
+    std::fill(oneMinusZero, oneMinusZero + kQuantum, 0.7f);
+    oneMinusZero[40] = -0.0f;
+    std::vector<Case> cases = {
+        {"sum", [](Bus& d, const Bus& s) { d.sumFrom(s, Interpretation::Speakers); }},
+        {"copy", [](Bus& d, const Bus& s) { d.copyFrom(s, Interpretation::Speakers); }},
+        {"gain 1", [](Bus& d, const Bus& s) { d.copyWithGainFrom(s, 1.0f); }},
+        {"gain 0.5", [](Bus& d, const Bus& s) { d.copyWithGainFrom(s, 0.5f); }},
+        {"gain 0", [](Bus& d, const Bus& s) { d.copyWithGainFrom(s, 0.0f); }},
+        {"gain -0", [](Bus& d, const Bus& s) { d.copyWithGainFrom(s, -0.0f); }},
+        {"gain -0.5", [](Bus& d, const Bus& s) { d.copyWithGainFrom(s, -0.5f); }},
+        {"gain NaN", [nan](Bus& d, const Bus& s) { d.copyWithGainFrom(s, nan); }},
+        {"gain inf", [inf](Bus& d, const Bus& s) { d.copyWithGainFrom(s, inf); }},
+        {"gains positive", [&](Bus& d, const Bus& s) { d.copyWithSampleAccurateGainValuesFrom(s, positive, kQuantum); }},
+        {"gains one negative",
+         [&](Bus& d, const Bus& s) { d.copyWithSampleAccurateGainValuesFrom(s, oneNegative, kQuantum); }},
+        {"gains one -0", [&](Bus& d, const Bus& s) { d.copyWithSampleAccurateGainValuesFrom(s, oneMinusZero, kQuantum); }},
+    };
+    for (const Case& c : cases)
+        for (int srcCount : {1, 2})
+            for (int dstCount : {1, 2})
+                for (Kind other : {Kind::Silent, Kind::Quiet, Kind::Live}) // the source's second channel
+                    for (Kind dstKind : {Kind::Silent, Kind::Quiet, Kind::Live}) {
+                        SCOPED_TRACE(testing::Message() << c.name << ", " << srcCount << " into " << dstCount
+                                                        << ", other " << static_cast<int>(other) << ", destination "
+                                                        << static_cast<int>(dstKind));
+                        // The same operation on the source with quiet zeros and with live +0 zeros.
+                        Bus quietSrc(srcCount), liveSrc(srcCount), quietDst(dstCount), liveDst(dstCount);
+                        fill(quietSrc.channel(0), Kind::Quiet, 0.0f);
+                        fill(liveSrc.channel(0), Kind::Live, 0.0f);
+                        liveSrc.channel(0).data()[3] = 0.0f;
+                        if (srcCount == 2) {
+                            fill(quietSrc.channel(1), other, 0.25f);
+                            fill(liveSrc.channel(1), other == Kind::Quiet ? Kind::Live : other, 0.25f);
+                            if (other == Kind::Quiet)
+                                std::fill(liveSrc.channel(1).data(), liveSrc.channel(1).data() + kQuantum, 0.0f);
+                        }
+                        for (int i = 0; i < dstCount; ++i) {
+                            fill(quietDst.channel(i), dstKind, 0.5f);
+                            fill(liveDst.channel(i), dstKind == Kind::Quiet ? Kind::Live : dstKind, 0.5f);
+                            if (dstKind == Kind::Quiet)
+                                std::fill(liveDst.channel(i).data(), liveDst.channel(i).data() + kQuantum, 0.0f);
+                        }
+                        c.op(quietDst, quietSrc);
+                        c.op(liveDst, liveSrc);
+                        for (int i = 0; i < dstCount; ++i) {
+                            const Channel& q = quietDst.channel(i);
+                            const Channel& l = liveDst.channel(i);
+                            EXPECT_TRUE(sameBits(q, l)) << "channel " << i;
+                            if (q.isQuiet())
+                                EXPECT_TRUE(!l.holdsZeros() && allPositiveZero(l)) << "channel " << i;
+                            else
+                                EXPECT_EQ(q.isSilent(), l.isSilent()) << "channel " << i;
+                        }
+                    }
 }

@@ -1,6 +1,11 @@
 #include "audio/AnalyserNode.h"
+#include "audio/BiquadFilterNode.h"
 #include "audio/DelayNode.h"
+#include "audio/DynamicsCompressor.h"
 #include "audio/GainNode.h"
+#include "audio/OscillatorNode.h"
+#include "audio/TapeEcho.h"
+#include "audio/WaveShaperNode.h"
 #include "support/AllocCounter.h"
 #include "GraphTestUtil.h"
 
@@ -8,7 +13,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <vector>
 
 using namespace tv8::wa;
 using tv8test::renderFrames;
@@ -28,6 +35,9 @@ float noise(int channel, std::uint64_t frame)
     return static_cast<float>(x) / 4294967296.0f * 2.0f - 1.0f;
 }
 
+// Counts the quanta the node renders: computing, or passing zeros on by
+// their flags (which a node does in place of computing where its inputs hold
+// only zeros).
 template <typename T>
 struct Counting : T {
     using T::T;
@@ -35,6 +45,14 @@ struct Counting : T {
     {
         ++count;
         T::process();
+    }
+    bool processQuiet() override
+    {
+        const int computed = count;
+        const bool passed = T::processQuiet();
+        if (passed && count == computed)
+            ++count;
+        return passed;
     }
     int count = 0;
 };
@@ -270,5 +288,102 @@ TEST(DelayNode, StereoChannelsShareOneReadOfTheDelayTime)
     for (std::size_t i = 0; i < mono[0].size(); ++i) {
         ASSERT_EQ(stereo[0][i], mono[0][i]) << i;
         ASSERT_EQ(stereo[1][i], mono[0][i]) << i;
+    }
+}
+
+// Each node that passes quiet zeros on without computing, fed bursts with long
+// +0 stretches between them: once through a source whose +0 goes on as quiet
+// zeros and once through one whose +0 goes on as sound. Both must give the
+// same samples, bit for bit, through every settling and every new burst; the
+// quiet one computes fewer quanta.
+TEST(QuietZeros, NodesSoundTheSameAsComputingOnZeros)
+{
+    struct Case {
+        const char* name;
+        std::function<Node*(Graph&)> make;
+    };
+    const std::vector<Case> cases = {
+        {"gain", [](Graph& g) {
+             auto* n = g.add<GainNode>();
+             n->gain.timeline.setValue(0.5f);
+             return n;
+         }},
+        {"analyser", [](Graph& g) { return g.add<AnalyserNode>(); }},
+        // A long line with a wow on its delay time, as the echo's: the read
+        // position is formed in single precision from the write position.
+        {"delay", [](Graph& g) {
+             auto* n = g.add<DelayNode>(2.0);
+             n->delayTime.timeline.setValue(0.25f);
+             auto* wow = g.add<OscillatorNode>(PeriodicWave::Shape::Sine);
+             wow->frequency.timeline.setValue(0.7f);
+             auto* depth = g.add<GainNode>();
+             depth->gain.timeline.setValue(0.0035f);
+             g.connect(wow, depth);
+             g.connect(depth, n->delayTime);
+             wow->start(0);
+             return n;
+         }},
+        {"low-pass", [](Graph& g) {
+             auto* n = g.add<BiquadFilterNode>();
+             n->setType(BiquadType::Lowpass);
+             n->frequency.timeline.setValue(900.0f);
+             n->Q.timeline.setValue(4.0f);
+             return n;
+         }},
+        {"high-pass", [](Graph& g) {
+             auto* n = g.add<BiquadFilterNode>();
+             n->setType(BiquadType::Highpass);
+             n->frequency.timeline.setValue(160.0f);
+             return n;
+         }},
+        {"shaper 2x", [](Graph& g) {
+             auto* n = g.add<WaveShaperNode>();
+             n->setCurve(tv8::mix::tapeSatCurve());
+             n->setOversample(Oversample::TwoX);
+             return n;
+         }},
+        {"compressor", [](Graph& g) {
+             auto* n = g.add<DynamicsCompressorNode>();
+             n->threshold.timeline.setValue(-3.0f);
+             n->knee.timeline.setValue(6.0f);
+             n->ratio.timeline.setValue(12.0f);
+             n->attack.timeline.setValue(0.001f);
+             n->release.timeline.setValue(0.1f);
+             return n;
+         }},
+    };
+    // Twenty quanta of sound every 1200 (the delay's line needs 751 quanta of
+    // +0 to hold only +0), starting with a +0 stretch.
+    constexpr int kQuanta = 3600;
+    auto burst = [](int c, std::uint64_t f) {
+        if ((f / kQuantum) % 1200 < 1180)
+            return 0.0f;
+        return 1.5f * static_cast<float>(std::sin(0.031 * static_cast<double>(f) + c));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Graph quiet(kRate), live(kRate);
+        Node* nodes[2];
+        Graph* graphs[2] = {&quiet, &live};
+        for (int k = 0; k < 2; ++k) {
+            Graph& g = *graphs[k];
+            std::lock_guard<std::mutex> lock(g.mutex());
+            auto* src = g.add<ScriptedSource>(2, burst);
+            src->zerosAsQuiet = k == 0;
+            nodes[k] = c.make(g);
+            g.connect(src, nodes[k]);
+            g.connect(nodes[k], g.destination());
+        }
+        int computed[2] = {0, 0};
+        for (int q = 0; q < kQuanta; ++q) {
+            const auto a = renderQuantum(quiet);
+            const auto b = renderQuantum(live);
+            ASSERT_EQ(std::memcmp(a.left.data(), b.left.data(), sizeof a.left), 0) << "quantum " << q;
+            ASSERT_EQ(std::memcmp(a.right.data(), b.right.data(), sizeof a.right), 0) << "quantum " << q;
+            for (int k = 0; k < 2; ++k)
+                computed[k] += nodes[k]->lastComputedFrame == graphs[k]->clock().currentFrame() - kQuantum;
+        }
+        EXPECT_EQ(computed[1], kQuanta);
+        EXPECT_LT(computed[0], kQuanta * 2 / 3);
     }
 }
