@@ -664,6 +664,14 @@ __attribute__((target("avx2,fma"))) void pow4Avx2(const double* xs, double y, do
                 out[j] = hardware::powImpl(xs[j], y);
 }
 
+// Batches of four: the steps share nothing, so one's table reads overlap the
+// next one's arithmetic.
+__attribute__((target("avx2,fma"))) void powManyAvx2(const double* xs, double y, double* out, int n)
+{
+    for (int i = 0; i < n; i += 4)
+        pow4Avx2(xs + i, y, out + i, n - i < 4 ? n - i : 4);
+}
+
 using glibc_detail::avx2::mask;
 using glibc_detail::avx2::set;
 using glibc_detail::avx2::seti;
@@ -848,5 +856,18 @@ void glibc_pow_lanes(const double* x, double y, double* out, int n)
 }
 
 void glibc_pow4(const double* x, double y, double* out) { glibc_pow_lanes(x, y, out, 4); }
+
+void glibc_pow_many(const double* x, double y, double* out, int n)
+{
+#ifdef TV8_GLIBC_HARDWARE
+    const std::uint32_t topy = top12(y) & 0x7ff;
+    if (hasAvx2 && glibc_detail::hardware() && topy - 0x3be < 0x43e - 0x3be) {
+        powManyAvx2(x, y, out, n);
+        return;
+    }
+#endif
+    for (int j = 0; j < n; ++j)
+        out[j] = glibc_pow(x[j], y);
+}
 
 } // namespace tv8

@@ -1,5 +1,7 @@
 #include "synths/brown/BrownSynth.h"
 
+#include "audio/GlibcTrig.h"
+
 #include "synths/BrownTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -281,10 +283,12 @@ TEST(BrownRender, FirstBlockStartsSmoothedControlsAtTargets) {
     EXPECT_GT(compared, 30);
 }
 
-// Voices rendered two at a time in step give, voice by voice, the bits of
-// rendering them one at a time: filter states, gains and the summed output,
-// through chords of odd and even size, releases (a voice ending beside a
-// partner that plays on), steals, glides, FM, noise, resonance, both
+// Voices rendered side by side give, voice by voice, the bits of rendering
+// them one at a time: filter states, gains and the summed output, whether the
+// block goes whole, in parts of one to three voices (every width of lanes,
+// odd counts with a repeated lane) or through process, in the vector and the
+// plain maths; through chords of odd and even size, releases (a voice ending
+// beside others that play on), steals, glides, FM, noise, resonance, both
 // oversampling rates, and voices whose values fall below the ladder's
 // smallest (seed impulses alone).
 TEST(BrownRender, VoicesInStepGiveTheBitsOfOneAtATime) {
@@ -312,47 +316,61 @@ TEST(BrownRender, VoicesInStepGiveTheBitsOfOneAtATime) {
         {48, 52, 55}, {}, {60}, {-52}, {}, {64, 67}, {-48, -55}, {}, {71, 74, 76}, {-60}, {}, {-64, -67, -71},
         {}, {50}, {}, {-74, -76, -50}, {}, {},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Synth single, paired;
-        for (Synth* s : {&single, &paired}) {
-            s->setSampleRate(c.rate);
-            s->setParam(pPoly, 1);
-            for (const auto& [n, v] : c.params) s->setParam(n, v);
-        }
-        int order[Synth::kVoices];
-        float l1[Synth::kBlock], l2[Synth::kBlock];
-        int blocks = 0, pairedBlocks = 0;
-        for (int repeat = 0; repeat < 3; ++repeat) {
-            for (const std::vector<int>& notes : script) {
-                for (int n : notes)
-                    for (Synth* s : {&single, &paired}) {
-                        if (n > 0) s->noteOn(0, n, 90 + n % 30);
-                        else s->noteOff(0, -n);
-                    }
-                for (int b = 0; b < 4; ++b, ++blocks) {
-                    const int count = single.planBlock(Synth::kBlock, order);
-                    ASSERT_EQ(paired.planBlock(Synth::kBlock, order), count);
-                    for (int r = 0; r < count; ++r) single.renderBlockVoice(order[r]);
-                    paired.renderBlockVoices(order, count);
-                    pairedBlocks += count >= 2;
-                    single.finishBlock(l1, nullptr);
-                    paired.finishBlock(l2, nullptr);
-                    ASSERT_EQ(std::memcmp(l1, l2, sizeof l1), 0) << "block " << blocks;
-                    for (int i = 0; i < Synth::kVoices; ++i) {
-                        const Synth::Voice& a = single.voice(i);
-                        const Synth::Voice& p = paired.voice(i);
-                        ASSERT_EQ(std::memcmp(a.ladderState, p.ladderState, sizeof a.ladderState), 0) << i;
-                        ASSERT_EQ(std::memcmp(a.stageGain, p.stageGain, sizeof a.stageGain), 0) << i;
-                        ASSERT_EQ(std::memcmp(&a.inputGain, &p.inputGain, sizeof(double)), 0) << i;
-                        ASSERT_EQ(std::memcmp(&a.vcaGain, &p.vcaGain, sizeof(double)), 0) << i;
-                        ASSERT_EQ(a.active, p.active) << i;
+    for (bool plain : {false, true}) {
+        tv8::glibcTrigForcePlain(plain);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (plain ? ", plain maths" : ""));
+            // One at a time, the block whole, the block in parts, process.
+            Synth single, whole, parted, processed;
+            Synth* const all[] = {&single, &whole, &parted, &processed};
+            for (Synth* s : all) {
+                s->setSampleRate(c.rate);
+                s->setParam(pPoly, 1);
+                for (const auto& [n, v] : c.params) s->setParam(n, v);
+            }
+            int order[Synth::kVoices];
+            float out[4][Synth::kBlock];
+            int blocks = 0, manyBlocks = 0;
+            for (int repeat = 0; repeat < 2; ++repeat) {
+                for (const std::vector<int>& notes : script) {
+                    for (int n : notes)
+                        for (Synth* s : all) {
+                            if (n > 0) s->noteOn(0, n, 90 + n % 30);
+                            else s->noteOff(0, -n);
+                        }
+                    for (int b = 0; b < 4; ++b, ++blocks) {
+                        const int count = single.planBlock(Synth::kBlock, order);
+                        for (int r = 0; r < count; ++r) single.renderBlockVoice(order[r]);
+                        single.finishBlock(out[0], nullptr);
+                        ASSERT_EQ(whole.planBlock(Synth::kBlock, order), count);
+                        whole.renderBlockVoices(order, count);
+                        whole.finishBlock(out[1], nullptr);
+                        ASSERT_EQ(parted.planBlock(Synth::kBlock, order), count);
+                        const int width = 1 + blocks % 3;
+                        for (int first = 0; first < count; first += width)
+                            parted.renderBlockVoices(order + first, std::min(width, count - first));
+                        parted.finishBlock(out[2], nullptr);
+                        processed.process(out[3], nullptr, Synth::kBlock);
+                        manyBlocks += count >= 5;
+                        for (int w = 1; w < 4; ++w)
+                            ASSERT_EQ(std::memcmp(out[0], out[w], sizeof out[0]), 0) << "block " << blocks << ", way " << w;
+                        for (int w = 1; w < 4; ++w)
+                            for (int i = 0; i < Synth::kVoices; ++i) {
+                                const Synth::Voice& a = single.voice(i);
+                                const Synth::Voice& p = all[w]->voice(i);
+                                ASSERT_EQ(std::memcmp(a.ladderState, p.ladderState, sizeof a.ladderState), 0) << w << i;
+                                ASSERT_EQ(std::memcmp(a.stageGain, p.stageGain, sizeof a.stageGain), 0) << w << i;
+                                ASSERT_EQ(std::memcmp(&a.inputGain, &p.inputGain, sizeof(double)), 0) << w << i;
+                                ASSERT_EQ(std::memcmp(&a.vcaGain, &p.vcaGain, sizeof(double)), 0) << w << i;
+                                ASSERT_EQ(a.active, p.active) << w << i;
+                            }
                     }
                 }
             }
+            EXPECT_GT(manyBlocks, blocks / 8);
         }
-        EXPECT_GT(pairedBlocks, blocks / 2);
     }
+    tv8::glibcTrigForcePlain(false);
 }
 
 TEST(BrownVoice, FundamentalMatchesNoteRangeAndOctave) {
