@@ -2,11 +2,15 @@
 // one sounding voice (mono) and six sounding voices (poly), with the delay on;
 // and the six as planned blocks in parts.
 // The counter per_sample is the wall time per output frame (e.g. 1.2us = 1200 ns).
+// The blocks render with flush-to-zero on, as the program's audio thread and
+// chain helpers render them (a decaying envelope's tail would otherwise time
+// the processor's slow path for subnormal numbers).
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
+#include "audio/FlushToZero.h"
 #include "synths/BrownEngine.h"
 
 namespace {
@@ -26,6 +30,7 @@ std::unique_ptr<tv8::synths::SynthEngine> withVoices(int voices) {
 // Renders blocks past the attack, then times one block of 128 frames per iteration.
 template <typename Block>
 void timeBlocks(benchmark::State& state, const std::vector<float>& out, Block block) {
+    const tv8::mix::FlushToZeroScope flush;
     for (int i = 0; i < 100; ++i) block();
     for (auto _ : state) {
         block();

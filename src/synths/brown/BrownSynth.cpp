@@ -501,6 +501,18 @@ Synth::Frame Synth::frameStep(const Step& st) {
 
 void Synth::process(float* left, float* right, int frames) {
     if (frames <= 0) return;
+    if (rendersApart()) {
+        // No note can start within the call: planned blocks give the same
+        // samples, with each voice's controls and filter inputs worked out
+        // ahead of its ladder.
+        int order[kVoices];
+        for (int done = 0; done < frames; done += kBlock) {
+            const int count = planBlock(std::min(kBlock, frames - done), order);
+            renderBlockVoices(order, count);
+            finishBlock(left + done, right ? right + done : nullptr);
+        }
+        return;
+    }
     const Step st = beginStep();
     const double dt = st.dt;
     const int steps = sampleRate < 80000 ? 2 : 1;
@@ -645,19 +657,17 @@ void Synth::renderBlockVoices(const int* list, int count) {
     if (n > 1) {
         VoiceFrame vf[kVoices][kRun];
         double vca[kVoices][kRun];
+        double x[kRun][2][kVoices];
         for (int first = 0; first < blockFrames; first += kRun) {
             const int runLength = std::min(kRun, blockFrames - first);
             for (int i = 0; i < n; ++i) controlRun(*vs[i], first, runLength, vf[i], vca[i]);
+            inputRun(vs, n, rank, first, runLength, vf, x);
             for (int j = 0; j < runLength; ++j) {
-                const int frame = first + j;
-                uint32_t noise[kVoices];
                 const VoiceFrame* vfs[kVoices];
-                for (int i = 0; i < n; ++i) {
-                    noise[i] = blockNoise[frame][rank[i]];
-                    vfs[i] = &vf[i][j];
-                }
+                for (int i = 0; i < n; ++i) vfs[i] = &vf[i][j];
                 double y[kVoices];
-                filterFrames(vs, vfs, n, blockFrame[frame], noise, y);
+                ladderFrames(vs, vfs, n, x[j], y);
+                const int frame = first + j;
                 for (int i = 0; i < n; ++i) out[i][frame] = y[i] * vca[i][j] * vs[i]->velocityGain;
             }
         }

@@ -230,13 +230,23 @@ private:
     // renderVoice in three parts: the frame's values, one oversampled step's
     // filter input, and the amplifier after the last step.
     VoiceFrame prepareVoice(Voice& v, const Frame& f, double dt);
-    double filterInput(Voice& v, const VoiceFrame& vf, const Frame& f, int step, uint32_t& noiseGen);
+    // What filterInput reads of the parameters and rate constants, which hold
+    // through a call or block.
+    struct InputConsts {
+        double gd, ga, a1, a2, I, subMode;
+        bool whiteNoise, fmPulse, fmSaw, fmSub, fmNoise;
+    };
+    InputConsts inputConsts() const;
+    double filterInput(Voice& v, const VoiceFrame& vf, const Frame& f, int step, uint32_t& noiseGen,
+                       const InputConsts& ic);
     // A frame's oversampled steps through the ladder: its output before the
     // amplifier (the 12 dB tap where chosen). filterFrames runs two to six
-    // voices in step, each with its own noise, with the samples of filterFrame.
+    // voices in step, each with its own noise, with the samples of filterFrame;
+    // ladderFrames is its ladder part, given the steps' inputs [step][voice].
     double filterFrame(Voice& v, const VoiceFrame& vf, const Frame& f, uint32_t& noiseGen);
     void filterFrames(Voice* const* vs, const VoiceFrame* const* vf, int count, const Frame& f, uint32_t* noise,
                       double* y);
+    void ladderFrames(Voice* const* vs, const VoiceFrame* const* vf, int count, const double (*x)[kVoices], double* y);
     double amplify(Voice& v, double y, double dt);
     // amplify's gain for the frame, without the sample.
     void vcaStep(Voice& v, double dt);
@@ -247,6 +257,12 @@ private:
     // in the same order as frame by frame, so the samples are the same.
     static constexpr int kRun = 16;
     void controlRun(Voice& v, int first, int count, VoiceFrame* vf, double* vca);
+    // The filter inputs of a run's frames and steps, x[frame][step][voice],
+    // for count planned voices of the given ranks: they never wait for a
+    // ladder, so they are worked out ahead of the ladders, the voices' chains
+    // side by side.
+    void inputRun(Voice* const* vs, int count, const int* rank, int first, int runLength,
+                  const VoiceFrame (*vf)[kRun], double (*x)[2][kVoices]);
     double ladderStep(Voice& v, double x, double g, double k, double hfGain, double& y2out);
 
     void triggerEnv(Voice& v);

@@ -430,16 +430,35 @@ Synth::VoiceFrame Synth::prepareVoice(Voice& v, const Frame& f, double dt) {
     return VoiceFrame{g, k, hfGain, inGain, seedGain, duty, inc, os, v.fresh};
 }
 
-double Synth::filterInput(Voice& v, const VoiceFrame& vf, const Frame& f, int step, uint32_t& noiseGen) {
+Synth::InputConsts Synth::inputConsts() const {
     const double* P = params;
-    const double gd = rc.gd, ga = rc.ga, a1 = rc.a1, a2 = rc.a2;
+    InputConsts ic;
+    ic.gd = rc.gd;
+    ic.ga = rc.ga;
+    ic.a1 = rc.a1;
+    ic.a2 = rc.a2;
+    ic.I = P[pFmIntensity];
+    ic.subMode = P[pSubMode];
+    ic.whiteNoise = P[pNoiseWhite] > 0.5;
+    ic.fmPulse = P[pFmPulse] > 0.5;
+    ic.fmSaw = P[pFmSaw] > 0.5;
+    ic.fmSub = P[pFmSub] > 0.5;
+    ic.fmNoise = P[pFmNoise] > 0.5;
+    return ic;
+}
+
+// Inline where it is used, so that a run's loop keeps the constants in
+// registers.
+[[gnu::always_inline]] inline double Synth::filterInput(Voice& v, const VoiceFrame& vf, const Frame& f, int step,
+                                                       uint32_t& noiseGen, const InputConsts& ic) {
+    const double gd = ic.gd, ga = ic.ga, a1 = ic.a1, a2 = ic.a2;
     const double duty = vf.duty;
     const double inc = vf.inc;
-    const double I = P[pFmIntensity];
-    const double subMode = P[pSubMode];
-    const bool whiteNoise = P[pNoiseWhite] > 0.5;
-    const bool fmPulse = P[pFmPulse] > 0.5, fmSaw = P[pFmSaw] > 0.5;
-    const bool fmSub = P[pFmSub] > 0.5, fmNoise = P[pFmNoise] > 0.5;
+    const double I = ic.I;
+    const double subMode = ic.subMode;
+    const bool whiteNoise = ic.whiteNoise;
+    const bool fmPulse = ic.fmPulse, fmSaw = ic.fmSaw;
+    const bool fmSub = ic.fmSub, fmNoise = ic.fmNoise;
 
     const double p = frac(v.oscPhase + (I > 0 ? v.pmOffset : 0.0));
     const double saw = 2 * p - 1 - residual(p, inc);
@@ -586,9 +605,10 @@ void Synth::controlRun(Voice& v, int first, int count, VoiceFrame* vf, double* v
 }
 
 double Synth::filterFrame(Voice& v, const VoiceFrame& vf, const Frame& f, uint32_t& noiseGen) {
+    const InputConsts ic = inputConsts();
     double y4 = 0, y2 = 0;
     for (int step = 0; step < vf.os; ++step) {
-        const double x = filterInput(v, vf, f, step, noiseGen);
+        const double x = filterInput(v, vf, f, step, noiseGen, ic);
         y4 = ladderStep(v, x, vf.g, vf.k, vf.hfGain, y2);
     }
     return params[pFilter12] > 0.5 ? y2 : y4;
@@ -596,8 +616,31 @@ double Synth::filterFrame(Voice& v, const VoiceFrame& vf, const Frame& f, uint32
 
 void Synth::filterFrames(Voice* const* vs, const VoiceFrame* const* vf, int count, const Frame& f, uint32_t* noise,
                          double* y) {
+    const InputConsts ic = inputConsts();
+    double x[2][kVoices];
+    for (int step = 0; step < vf[0]->os; ++step)
+        for (int i = 0; i < count; ++i) x[step][i] = filterInput(*vs[i], *vf[i], f, step, noise[i], ic);
+    ladderFrames(vs, vf, count, x, y);
+}
+
+void Synth::inputRun(Voice* const* vs, int count, const int* rank, int first, int runLength,
+                     const VoiceFrame (*vf)[kRun], double (*x)[2][kVoices]) {
+    const InputConsts ic = inputConsts();
+    const int os = vf[0][0].os;
+    for (int j = 0; j < runLength; ++j) {
+        const int frame = first + j;
+        uint32_t noise[kVoices];
+        for (int i = 0; i < count; ++i) noise[i] = blockNoise[frame][rank[i]];
+        for (int step = 0; step < os; ++step)
+            for (int i = 0; i < count; ++i)
+                x[j][step][i] = filterInput(*vs[i], vf[i][j], blockFrame[frame], step, noise[i], ic);
+    }
+}
+
+void Synth::ladderFrames(Voice* const* vs, const VoiceFrame* const* vf, int count, const double (*x)[kVoices],
+                         double* y) {
     // Two lanes a pair; a missing partner repeats the last voice.
-    double g[kVoices], k[kVoices], hf[kVoices], x[kVoices], y4[kVoices], y2[kVoices];
+    double g[kVoices], k[kVoices], hf[kVoices], xs[kVoices], y4[kVoices], y2[kVoices];
     const int lanes = (count + 1) & ~1;
     for (int i = 0; i < lanes; ++i) {
         const VoiceFrame& w = *vf[std::min(i, count - 1)];
@@ -606,12 +649,11 @@ void Synth::filterFrames(Voice* const* vs, const VoiceFrame* const* vf, int coun
         hf[i] = w.hfGain;
     }
     for (int step = 0; step < vf[0]->os; ++step) {
-        for (int i = 0; i < count; ++i) x[i] = filterInput(*vs[i], *vf[i], f, step, noise[i]);
-        if (count & 1) x[count] = x[count - 1];
+        for (int i = 0; i < lanes; ++i) xs[i] = x[step][std::min(i, count - 1)];
         switch (lanes) {
-        case 2: ladderLanes<1>(vs, count, x, g, k, hf, y4, y2); break;
-        case 4: ladderLanes<2>(vs, count, x, g, k, hf, y4, y2); break;
-        default: ladderLanes<3>(vs, count, x, g, k, hf, y4, y2); break;
+        case 2: ladderLanes<1>(vs, count, xs, g, k, hf, y4, y2); break;
+        case 4: ladderLanes<2>(vs, count, xs, g, k, hf, y4, y2); break;
+        default: ladderLanes<3>(vs, count, xs, g, k, hf, y4, y2); break;
         }
     }
     const bool twelve = params[pFilter12] > 0.5;
