@@ -1,6 +1,6 @@
 // Rendering cost of the "brown" engine at 48 kHz through the engine interface:
 // one sounding voice (mono) and six sounding voices (poly), with the delay on;
-// and the six as planned blocks in parts.
+// the six released and at rest; and the six as planned blocks in parts.
 // The counter per_sample is the wall time per output frame (e.g. 1.2us = 1200 ns).
 // The blocks render with flush-to-zero on, as the program's audio thread and
 // chain helpers render them (a decaying envelope's tail would otherwise time
@@ -47,6 +47,19 @@ void renderVoices(benchmark::State& state) {
     timeBlocks(state, l, [&] { e->render(l.data(), r.data(), 128); });
 }
 
+// Six voices played and released, at rest: a resting pad's voices keep running
+// (their oscillators and filters go on; the next note starts on that state),
+// silent behind their amplifiers.
+void renderVoicesAtRest(benchmark::State& state) {
+    auto e = withVoices(6);
+    std::vector<float> l(128), r(128);
+    for (int i = 0; i < 100; ++i) e->render(l.data(), r.data(), 128);
+    for (int v = 0; v < 6; ++v) e->noteOff(48 + 4 * v);
+    // Past the release (about four seconds).
+    for (int i = 0; i < 1500; ++i) e->render(l.data(), r.data(), 128);
+    timeBlocks(state, l, [&] { e->render(l.data(), r.data(), 128); });
+}
+
 // Six voices as the mixer renders a poly slot: a planned block in parts (all
 // six in one part, as with no helper thread, or one voice a part, as when
 // helpers take them), here all on the calling thread.
@@ -67,4 +80,5 @@ void renderVoicesInParts(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(renderVoices)->Arg(1)->Arg(6)->Unit(benchmark::kMicrosecond);
+BENCHMARK(renderVoicesAtRest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(renderVoicesInParts)->ArgName("parts")->Arg(1)->Arg(6)->Unit(benchmark::kMicrosecond);
