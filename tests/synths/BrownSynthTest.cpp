@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -821,4 +823,39 @@ TEST(BrownSeq, LoadedLengthAboveOneStaysWithinTheSteps) {
         EXPECT_GE(s.recordPosition(), 0) << len;
         EXPECT_LT(s.recordPosition(), Synth::kSeqSteps) << len;
     }
+}
+
+// With the sequencer's clock running a poly core renders frame by frame, its
+// sounding voices side by side: its samples are pinned as one voice at a time
+// rendered them (a release tail beside the next step's voice), in the vector
+// and the plain maths.
+TEST(BrownRender, SequencerInPolyKeepsItsSamples) {
+    for (bool plain : {false, true}) {
+        tv8::glibcTrigForcePlain(plain);
+        Synth s;
+        s.setParam(pPoly, 1);
+        s.setParam(pSeqEnabled, 1);
+        s.setParam(pMainSync, 0);
+        s.setParam(pArpSeqLength, 0.2);
+        s.setParam(pResonance, 0.8);
+        s.setParam(pRelease, 1.0);
+        s.setParam(pSustain, 1.0);
+        s.setParam(pArpSeqTempo, 0.9);
+        for (int i = 0; i < 16; ++i) s.setSeqStep(i, {48 + 3 * i, 100, false});
+        for (int n : {48, 52, 55, 59, 62, 65}) s.noteOn(0, n, 100);
+        std::uint64_t hash = 1469598103934665603ULL;
+        int most = 0;
+        for (int b = 0; b < 400; ++b) {
+            float l[128];
+            s.process(l, nullptr, 128);
+            ASSERT_TRUE(s.clockIsRunning());
+            int sounding = 0;
+            for (int i = 0; i < Synth::kVoices; ++i) sounding += s.voice(i).active || s.voice(i).freeRunning;
+            most = std::max(most, sounding);
+            for (float v : l) hash = (hash ^ std::bit_cast<std::uint32_t>(v)) * 1099511628211ULL;
+        }
+        EXPECT_GE(most, 2);
+        EXPECT_EQ(hash, 0x821c783e19d546f0ULL) << (plain ? "plain maths" : "");
+    }
+    tv8::glibcTrigForcePlain(false);
 }
