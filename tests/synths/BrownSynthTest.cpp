@@ -289,10 +289,10 @@ TEST(BrownRender, FirstBlockStartsSmoothedControlsAtTargets) {
 // them one at a time: filter states, gains and the summed output, whether the
 // block goes whole, in parts of one to three voices (every width of lanes,
 // odd counts with a repeated lane) or through process, in the vector and the
-// plain maths; through chords of odd and even size, releases (a voice ending
-// beside others that play on), steals, glides, FM, noise, resonance, both
-// oversampling rates, and voices whose values fall below the ladder's
-// smallest (seed impulses alone).
+// plain maths, and a mono core's process as its block; through chords of odd
+// and even size, releases (a voice ending beside others that play on),
+// steals, glides, FM, noise, resonance, both oversampling rates, and voices
+// whose values fall below the ladder's smallest (seed impulses alone).
 TEST(BrownRender, VoicesInStepGiveTheBitsOfOneAtATime) {
     struct Case {
         const char* name;
@@ -312,6 +312,7 @@ TEST(BrownRender, VoicesInStepGiveTheBitsOfOneAtATime) {
         {"silent sources: seed impulses and values too small for the ladder",
          48000,
          {{pSaw, 0}, {pSubLevel, 0}, {pPulse, 0}, {pNoise, 0}, {pResonance, 0.3}, {pCutoff, 0.4}}},
+        {"mono, glide", 48000, {{pPoly, 0}, {pPortaMode, 1}, {pPortaAmount, 0.5}, {pResonance, 0.6}}},
     };
     // Notes by block: positive starts, negative releases.
     const std::vector<std::vector<int>> script = {
@@ -369,7 +370,7 @@ TEST(BrownRender, VoicesInStepGiveTheBitsOfOneAtATime) {
                     }
                 }
             }
-            EXPECT_GT(manyBlocks, blocks / 8);
+            if (whole.param(pPoly) > 0) EXPECT_GT(manyBlocks, blocks / 8);
         }
     }
     tv8::glibcTrigForcePlain(false);
