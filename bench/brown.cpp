@@ -1,12 +1,16 @@
 // Rendering cost of the "brown" engine at 48 kHz through the engine interface:
 // one sounding voice (mono) and six sounding voices (poly), with the delay on;
-// and the six as planned blocks in parts.
+// the six released and at rest; and the six as planned blocks in parts.
 // The counter per_sample is the wall time per output frame (e.g. 1.2us = 1200 ns).
+// The blocks render with flush-to-zero on, as the program's audio thread and
+// chain helpers render them (a decaying envelope's tail would otherwise time
+// the processor's slow path for subnormal numbers).
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
+#include "audio/FlushToZero.h"
 #include "synths/BrownEngine.h"
 
 namespace {
@@ -26,6 +30,7 @@ std::unique_ptr<tv8::synths::SynthEngine> withVoices(int voices) {
 // Renders blocks past the attack, then times one block of 128 frames per iteration.
 template <typename Block>
 void timeBlocks(benchmark::State& state, const std::vector<float>& out, Block block) {
+    const tv8::mix::FlushToZeroScope flush;
     for (int i = 0; i < 100; ++i) block();
     for (auto _ : state) {
         block();
@@ -39,6 +44,19 @@ void timeBlocks(benchmark::State& state, const std::vector<float>& out, Block bl
 void renderVoices(benchmark::State& state) {
     auto e = withVoices(static_cast<int>(state.range(0)));
     std::vector<float> l(128), r(128);
+    timeBlocks(state, l, [&] { e->render(l.data(), r.data(), 128); });
+}
+
+// Six voices played and released, at rest: a resting pad's voices keep running
+// (their oscillators and filters go on; the next note starts on that state),
+// silent behind their amplifiers.
+void renderVoicesAtRest(benchmark::State& state) {
+    auto e = withVoices(6);
+    std::vector<float> l(128), r(128);
+    for (int i = 0; i < 100; ++i) e->render(l.data(), r.data(), 128);
+    for (int v = 0; v < 6; ++v) e->noteOff(48 + 4 * v);
+    // Past the release (about four seconds).
+    for (int i = 0; i < 1500; ++i) e->render(l.data(), r.data(), 128);
     timeBlocks(state, l, [&] { e->render(l.data(), r.data(), 128); });
 }
 
@@ -62,4 +80,5 @@ void renderVoicesInParts(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(renderVoices)->Arg(1)->Arg(6)->Unit(benchmark::kMicrosecond);
+BENCHMARK(renderVoicesAtRest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(renderVoicesInParts)->ArgName("parts")->Arg(1)->Arg(6)->Unit(benchmark::kMicrosecond);

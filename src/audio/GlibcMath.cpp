@@ -581,7 +581,7 @@ __attribute__((target("avx2,fma"))) inline __m128d expPair(long long k)
 
 // powImpl's main path on four lanes (positive normal x, y neither tiny nor huge,
 // |y log x| within exp's plain range); wanted lanes outside it are redone one by one.
-__attribute__((target("avx2,fma"))) void pow4Avx2(const double* xs, double y, double* out, int n)
+__attribute__((target("avx2,fma"), always_inline)) inline void pow4Avx2(const double* xs, double y, double* out, int n)
 {
     const __m256i ix = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(xs));
     // log(x) as hi + tail (powLog).
@@ -662,6 +662,14 @@ __attribute__((target("avx2,fma"))) void pow4Avx2(const double* xs, double y, do
         for (int j = 0; j < n; ++j)
             if (lanes & (1 << j))
                 out[j] = hardware::powImpl(xs[j], y);
+}
+
+// Batches of four, inline in one loop: the steps share nothing, so one's
+// table reads overlap the next one's arithmetic.
+__attribute__((target("avx2,fma"))) void powManyAvx2(const double* xs, double y, double* out, int n)
+{
+    for (int i = 0; i < n; i += 4)
+        pow4Avx2(xs + i, y, out + i, n - i < 4 ? n - i : 4);
 }
 
 using glibc_detail::avx2::mask;
@@ -839,7 +847,7 @@ void glibc_pow_lanes(const double* x, double y, double* out, int n)
     // y alone decides whether powImpl leaves its main path for every lane.
     const std::uint32_t topy = top12(y) & 0x7ff;
     if (hasAvx2 && glibc_detail::hardware() && topy - 0x3be < 0x43e - 0x3be) {
-        pow4Avx2(x, y, out, n);
+        powManyAvx2(x, y, out, n);
         return;
     }
 #endif
@@ -848,5 +856,18 @@ void glibc_pow_lanes(const double* x, double y, double* out, int n)
 }
 
 void glibc_pow4(const double* x, double y, double* out) { glibc_pow_lanes(x, y, out, 4); }
+
+void glibc_pow_many(const double* x, double y, double* out, int n)
+{
+#ifdef TV8_GLIBC_HARDWARE
+    const std::uint32_t topy = top12(y) & 0x7ff;
+    if (hasAvx2 && glibc_detail::hardware() && topy - 0x3be < 0x43e - 0x3be) {
+        powManyAvx2(x, y, out, n);
+        return;
+    }
+#endif
+    for (int j = 0; j < n; ++j)
+        out[j] = glibc_pow(x[j], y);
+}
 
 } // namespace tv8

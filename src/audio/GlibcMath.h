@@ -24,6 +24,10 @@ void glibc_pow4(const double* x, double y, double* out);
 // The same for up to four: out[j] for j < n (x must hold four readable values,
 // out must have room for four).
 void glibc_pow_lanes(const double* x, double y, double* out, int n);
+// n powers of one exponent, four to a step as glibc_pow4: one call and one
+// choice of build for a batch. x must hold n rounded up to a multiple of four
+// readable values (the extra ones are ignored), out must have room for as many.
+void glibc_pow_many(const double* x, double y, double* out, int n);
 
 // Up to four exp2s or tanhs at once, out[j] with the bits of glibc_exp2(x[j])
 // or glibc_tanh(x[j]) for j < n, the same way. x must hold four readable

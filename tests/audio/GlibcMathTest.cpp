@@ -289,7 +289,8 @@ TEST(GlibcMath, PlainBuildGivesTheSameBits)
 
 // Four powers at once must give each lane the bits of its own call, whatever the
 // other lanes hold (lanes off the main path are redone one by one), in the
-// vector build and in the plain one; so must the wanted lanes of fewer than four.
+// vector build and in the plain one; so must the wanted lanes of fewer than four,
+// and every lane of a batch.
 TEST(GlibcMath, FourPowersAtOnceGiveTheBitsOfOneAtATime)
 {
     const double awkward[] = {1.0, 0.0, -0.0, -2.0, 0x1p-1074, 1e308, kInf, std::numeric_limits<double>::quiet_NaN(),
@@ -318,6 +319,21 @@ TEST(GlibcMath, FourPowersAtOnceGiveTheBitsOfOneAtATime)
                 if (!sameBits(out[j], tv8::glibc_pow(x[j], y)) && bad++ < 5)
                     ADD_FAILURE() << std::hexfloat << (plain ? "plain " : "") << "pow lane " << j << " of " << n << ": "
                                   << x[j] << "^" << y << " = " << out[j] << ", one at a time " << tv8::glibc_pow(x[j], y);
+            // Every sixteenth exponent also for a batch of 1 to 40.
+            if (i % 16 == 0) {
+                double xs[40], outs[40];
+                const int count = 1 + static_cast<int>(i / 16 % 40);
+                for (double& v : xs) {
+                    const std::uint64_t pick = rng() % 8;
+                    v = pick == 0 ? awkward[rng() % std::size(awkward)] : pick == 1 ? std::bit_cast<double>(rng())
+                                                                                     : uniform(1, 40);
+                }
+                tv8::glibc_pow_many(xs, y, outs, count);
+                for (int j = 0; j < count; ++j)
+                    if (!sameBits(outs[j], tv8::glibc_pow(xs[j], y)) && bad++ < 5)
+                        ADD_FAILURE() << std::hexfloat << (plain ? "plain " : "") << "pow batch lane " << j << " of "
+                                      << count << ": " << xs[j] << "^" << y << " = " << outs[j];
+            }
         }
         EXPECT_EQ(bad, 0) << (plain ? "plain build" : "");
     }

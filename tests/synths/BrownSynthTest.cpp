@@ -1,10 +1,14 @@
 #include "synths/brown/BrownSynth.h"
 
+#include "audio/GlibcTrig.h"
+
 #include "synths/BrownTestUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -281,12 +285,14 @@ TEST(BrownRender, FirstBlockStartsSmoothedControlsAtTargets) {
     EXPECT_GT(compared, 30);
 }
 
-// Voices rendered two at a time in step give, voice by voice, the bits of
-// rendering them one at a time: filter states, gains and the summed output,
-// through chords of odd and even size, releases (a voice ending beside a
-// partner that plays on), steals, glides, FM, noise, resonance, both
-// oversampling rates, and voices whose values fall below the ladder's
-// smallest (seed impulses alone).
+// Voices rendered side by side give, voice by voice, the bits of rendering
+// them one at a time: filter states, gains and the summed output, whether the
+// block goes whole, in parts of one to three voices (every width of lanes,
+// odd counts with a repeated lane) or through process, in the vector and the
+// plain maths, and a mono core's process as its block; through chords of odd
+// and even size, releases (a voice ending beside others that play on),
+// steals, glides, FM, noise, resonance, both oversampling rates, and voices
+// whose values fall below the ladder's smallest (seed impulses alone).
 TEST(BrownRender, VoicesInStepGiveTheBitsOfOneAtATime) {
     struct Case {
         const char* name;
@@ -306,53 +312,68 @@ TEST(BrownRender, VoicesInStepGiveTheBitsOfOneAtATime) {
         {"silent sources: seed impulses and values too small for the ladder",
          48000,
          {{pSaw, 0}, {pSubLevel, 0}, {pPulse, 0}, {pNoise, 0}, {pResonance, 0.3}, {pCutoff, 0.4}}},
+        {"mono, glide", 48000, {{pPoly, 0}, {pPortaMode, 1}, {pPortaAmount, 0.5}, {pResonance, 0.6}}},
     };
     // Notes by block: positive starts, negative releases.
     const std::vector<std::vector<int>> script = {
         {48, 52, 55}, {}, {60}, {-52}, {}, {64, 67}, {-48, -55}, {}, {71, 74, 76}, {-60}, {}, {-64, -67, -71},
         {}, {50}, {}, {-74, -76, -50}, {}, {},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Synth single, paired;
-        for (Synth* s : {&single, &paired}) {
-            s->setSampleRate(c.rate);
-            s->setParam(pPoly, 1);
-            for (const auto& [n, v] : c.params) s->setParam(n, v);
-        }
-        int order[Synth::kVoices];
-        float l1[Synth::kBlock], l2[Synth::kBlock];
-        int blocks = 0, pairedBlocks = 0;
-        for (int repeat = 0; repeat < 3; ++repeat) {
-            for (const std::vector<int>& notes : script) {
-                for (int n : notes)
-                    for (Synth* s : {&single, &paired}) {
-                        if (n > 0) s->noteOn(0, n, 90 + n % 30);
-                        else s->noteOff(0, -n);
-                    }
-                for (int b = 0; b < 4; ++b, ++blocks) {
-                    const int count = single.planBlock(Synth::kBlock, order);
-                    ASSERT_EQ(paired.planBlock(Synth::kBlock, order), count);
-                    for (int r = 0; r < count; ++r) single.renderBlockVoice(order[r]);
-                    paired.renderBlockVoices(order, count);
-                    pairedBlocks += count >= 2;
-                    single.finishBlock(l1, nullptr);
-                    paired.finishBlock(l2, nullptr);
-                    ASSERT_EQ(std::memcmp(l1, l2, sizeof l1), 0) << "block " << blocks;
-                    for (int i = 0; i < Synth::kVoices; ++i) {
-                        const Synth::Voice& a = single.voice(i);
-                        const Synth::Voice& p = paired.voice(i);
-                        ASSERT_EQ(std::memcmp(a.ladderState, p.ladderState, sizeof a.ladderState), 0) << i;
-                        ASSERT_EQ(std::memcmp(a.stageGain, p.stageGain, sizeof a.stageGain), 0) << i;
-                        ASSERT_EQ(std::memcmp(&a.inputGain, &p.inputGain, sizeof(double)), 0) << i;
-                        ASSERT_EQ(std::memcmp(&a.vcaGain, &p.vcaGain, sizeof(double)), 0) << i;
-                        ASSERT_EQ(a.active, p.active) << i;
+    for (bool plain : {false, true}) {
+        tv8::glibcTrigForcePlain(plain);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (plain ? ", plain maths" : ""));
+            // One at a time, the block whole, the block in parts, process.
+            Synth single, whole, parted, processed;
+            Synth* const all[] = {&single, &whole, &parted, &processed};
+            for (Synth* s : all) {
+                s->setSampleRate(c.rate);
+                s->setParam(pPoly, 1);
+                for (const auto& [n, v] : c.params) s->setParam(n, v);
+            }
+            int order[Synth::kVoices];
+            float out[4][Synth::kBlock];
+            int blocks = 0, manyBlocks = 0;
+            for (int repeat = 0; repeat < 2; ++repeat) {
+                for (const std::vector<int>& notes : script) {
+                    for (int n : notes)
+                        for (Synth* s : all) {
+                            if (n > 0) s->noteOn(0, n, 90 + n % 30);
+                            else s->noteOff(0, -n);
+                        }
+                    for (int b = 0; b < 4; ++b, ++blocks) {
+                        const int count = single.planBlock(Synth::kBlock, order);
+                        for (int r = 0; r < count; ++r) single.renderBlockVoice(order[r]);
+                        single.finishBlock(out[0], nullptr);
+                        ASSERT_EQ(whole.planBlock(Synth::kBlock, order), count);
+                        whole.renderBlockVoices(order, count);
+                        whole.finishBlock(out[1], nullptr);
+                        ASSERT_EQ(parted.planBlock(Synth::kBlock, order), count);
+                        const int width = 1 + blocks % 3;
+                        for (int first = 0; first < count; first += width)
+                            parted.renderBlockVoices(order + first, std::min(width, count - first));
+                        parted.finishBlock(out[2], nullptr);
+                        processed.process(out[3], nullptr, Synth::kBlock);
+                        manyBlocks += count >= 5;
+                        for (int w = 1; w < 4; ++w)
+                            ASSERT_EQ(std::memcmp(out[0], out[w], sizeof out[0]), 0) << "block " << blocks << ", way " << w;
+                        for (int w = 1; w < 4; ++w)
+                            for (int i = 0; i < Synth::kVoices; ++i) {
+                                const Synth::Voice& a = single.voice(i);
+                                const Synth::Voice& p = all[w]->voice(i);
+                                ASSERT_EQ(std::memcmp(a.ladderState, p.ladderState, sizeof a.ladderState), 0) << w << i;
+                                ASSERT_EQ(std::memcmp(a.stageGain, p.stageGain, sizeof a.stageGain), 0) << w << i;
+                                ASSERT_EQ(std::memcmp(&a.inputGain, &p.inputGain, sizeof(double)), 0) << w << i;
+                                ASSERT_EQ(std::memcmp(&a.vcaGain, &p.vcaGain, sizeof(double)), 0) << w << i;
+                                ASSERT_EQ(a.active, p.active) << w << i;
+                            }
                     }
                 }
             }
+            if (whole.param(pPoly) > 0) EXPECT_GT(manyBlocks, blocks / 8);
         }
-        EXPECT_GT(pairedBlocks, blocks / 2);
     }
+    tv8::glibcTrigForcePlain(false);
 }
 
 TEST(BrownVoice, FundamentalMatchesNoteRangeAndOctave) {
@@ -803,4 +824,39 @@ TEST(BrownSeq, LoadedLengthAboveOneStaysWithinTheSteps) {
         EXPECT_GE(s.recordPosition(), 0) << len;
         EXPECT_LT(s.recordPosition(), Synth::kSeqSteps) << len;
     }
+}
+
+// With the sequencer's clock running a poly core renders frame by frame, its
+// sounding voices side by side: its samples are pinned as one voice at a time
+// rendered them (a release tail beside the next step's voice), in the vector
+// and the plain maths.
+TEST(BrownRender, SequencerInPolyKeepsItsSamples) {
+    for (bool plain : {false, true}) {
+        tv8::glibcTrigForcePlain(plain);
+        Synth s;
+        s.setParam(pPoly, 1);
+        s.setParam(pSeqEnabled, 1);
+        s.setParam(pMainSync, 0);
+        s.setParam(pArpSeqLength, 0.2);
+        s.setParam(pResonance, 0.8);
+        s.setParam(pRelease, 1.0);
+        s.setParam(pSustain, 1.0);
+        s.setParam(pArpSeqTempo, 0.9);
+        for (int i = 0; i < 16; ++i) s.setSeqStep(i, {48 + 3 * i, 100, false});
+        for (int n : {48, 52, 55, 59, 62, 65}) s.noteOn(0, n, 100);
+        std::uint64_t hash = 1469598103934665603ULL;
+        int most = 0;
+        for (int b = 0; b < 400; ++b) {
+            float l[128];
+            s.process(l, nullptr, 128);
+            ASSERT_TRUE(s.clockIsRunning());
+            int sounding = 0;
+            for (int i = 0; i < Synth::kVoices; ++i) sounding += s.voice(i).active || s.voice(i).freeRunning;
+            most = std::max(most, sounding);
+            for (float v : l) hash = (hash ^ std::bit_cast<std::uint32_t>(v)) * 1099511628211ULL;
+        }
+        EXPECT_GE(most, 2);
+        EXPECT_EQ(hash, 0x821c783e19d546f0ULL) << (plain ? "plain maths" : "");
+    }
+    tv8::glibcTrigForcePlain(false);
 }

@@ -501,6 +501,18 @@ Synth::Frame Synth::frameStep(const Step& st) {
 
 void Synth::process(float* left, float* right, int frames) {
     if (frames <= 0) return;
+    if (rendersApart()) {
+        // No note can start within the call: planned blocks give the same
+        // samples, with each voice's controls and filter inputs worked out
+        // ahead of its ladder.
+        int order[kVoices];
+        for (int done = 0; done < frames; done += kBlock) {
+            const int count = planBlock(std::min(kBlock, frames - done), order);
+            renderBlockVoices(order, count);
+            finishBlock(left + done, right ? right + done : nullptr);
+        }
+        return;
+    }
     const Step st = beginStep();
     const double dt = st.dt;
     const int steps = sampleRate < 80000 ? 2 : 1;
@@ -525,15 +537,15 @@ void Synth::process(float* left, float* right, int frames) {
         }
 
         // Each voice takes its noise from the one shared generator, in voice
-        // order, one value per oversampling step; then they render two at a
-        // time and add up in voice order.
-        int rendering[kVoices];
+        // order, one value per oversampling step; then they render side by
+        // side and add up in voice order.
+        Voice* rendering[kVoices];
         uint32_t noise[kVoices];
         double voiceOut[kVoices];
         int count = 0;
         for (int r = 0; r < kVoices; ++r) {
             if (!(voices[r].active || voices[r].freeRunning)) continue;
-            rendering[count] = r;
+            rendering[count] = &voices[r];
             noise[count++] = noiseState;
             for (int k = 0; k < steps; ++k) {
                 noiseState ^= noiseState << 13;
@@ -541,13 +553,23 @@ void Synth::process(float* left, float* right, int frames) {
                 noiseState ^= noiseState << 5;
             }
         }
-        int r = 0;
-        for (; r + 1 < count; r += 2)
-            renderVoicePair(voices[rendering[r]], voices[rendering[r + 1]], f, dt, noise[r], noise[r + 1],
-                            voiceOut[r], voiceOut[r + 1]);
-        if (r < count) voiceOut[r] = renderVoice(voices[rendering[r]], f, dt, noise[r]);
+        if (count == 1) {
+            voiceOut[0] = renderVoice(*rendering[0], f, dt, noise[0]);
+        } else if (count > 1) {
+            VoiceFrame vf[kVoices];
+            const VoiceFrame* vfs[kVoices];
+            for (int r = 0; r < count; ++r) {
+                vf[r] = prepareVoice(*rendering[r], f, dt);
+                vfs[r] = &vf[r];
+            }
+            filterFrames(rendering, vfs, count, f, noise, voiceOut);
+            for (int r = 0; r < count; ++r) {
+                rendering[r]->fresh = false;
+                voiceOut[r] = amplify(*rendering[r], voiceOut[r], dt);
+            }
+        }
         double sum = 0;
-        for (r = 0; r < count; ++r) sum += voiceOut[r];
+        for (int r = 0; r < count; ++r) sum += voiceOut[r];
         const double y = distort(sum);
         float out = 0.0f;
         if (!(params[pBypass] > 0.5 || params[pEngineOff] > 0.5)) out = static_cast<float>(y * f.volume);
@@ -608,37 +630,49 @@ void Synth::renderBlockVoice(int voice) {
 }
 
 void Synth::renderBlockVoices(const int* list, int count) {
-    int i = 0;
-    for (; i + 1 < count; i += 2) {
-        int ra = 0, rb = 0;
-        while (ra < blockVoices && blockOrder[ra] != list[i]) ++ra;
-        while (rb < blockVoices && blockOrder[rb] != list[i + 1]) ++rb;
-        if (ra == blockVoices || rb == blockVoices || ra == rb) {
-            renderBlockVoice(list[i]);
-            renderBlockVoice(list[i + 1]);
+    // The listed voices of the block, each once, side by side; a voice listed
+    // again renders again after them, as it would one at a time.
+    Voice* vs[kVoices];
+    double* out[kVoices];
+    int rank[kVoices];
+    int n = 0;
+    int again[kVoices];
+    int agains = 0;
+    for (int i = 0; i < count; ++i) {
+        int r = 0;
+        while (r < blockVoices && blockOrder[r] != list[i]) ++r;
+        if (r == blockVoices) continue;
+        bool listed = false;
+        for (int j = 0; j < n; ++j) listed = listed || rank[j] == r;
+        if (listed) {
+            if (agains < kVoices) again[agains++] = list[i];
             continue;
         }
-        Voice& a = voices[list[i]];
-        Voice& b = voices[list[i + 1]];
-        double* outA = blockOut[ra];
-        double* outB = blockOut[rb];
-        VoiceFrame vfA[kRun], vfB[kRun];
-        double vcaA[kRun], vcaB[kRun];
+        if (n == kVoices) break;
+        vs[n] = &voices[list[i]];
+        out[n] = blockOut[r];
+        rank[n++] = r;
+    }
+    if (n == 1) renderBlockVoice(blockOrder[rank[0]]);
+    if (n > 1) {
+        VoiceFrame vf[kVoices][kRun];
+        double vca[kVoices][kRun];
+        double x[kRun][2][kVoices];
         for (int first = 0; first < blockFrames; first += kRun) {
             const int runLength = std::min(kRun, blockFrames - first);
-            controlRun(a, first, runLength, vfA, vcaA);
-            controlRun(b, first, runLength, vfB, vcaB);
+            for (int i = 0; i < n; ++i) controlRun(*vs[i], first, runLength, vf[i], vca[i]);
+            inputRun(vs, n, rank, first, runLength, vf, x);
             for (int j = 0; j < runLength; ++j) {
-                const int n = first + j;
-                uint32_t noiseA = blockNoise[n][ra], noiseB = blockNoise[n][rb];
-                double y[2];
-                filterFramePair(a, b, vfA[j], vfB[j], blockFrame[n], noiseA, noiseB, y);
-                outA[n] = y[0] * vcaA[j] * a.velocityGain;
-                outB[n] = y[1] * vcaB[j] * b.velocityGain;
+                const VoiceFrame* vfs[kVoices];
+                for (int i = 0; i < n; ++i) vfs[i] = &vf[i][j];
+                double y[kVoices];
+                ladderFrames(vs, vfs, n, x[j], y);
+                const int frame = first + j;
+                for (int i = 0; i < n; ++i) out[i][frame] = y[i] * vca[i][j] * vs[i]->velocityGain;
             }
         }
     }
-    if (i < count) renderBlockVoice(list[i]);
+    for (int i = 0; i < agains; ++i) renderBlockVoice(again[i]);
 }
 
 void Synth::finishBlock(float* left, float* right) {

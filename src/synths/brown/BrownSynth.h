@@ -150,8 +150,8 @@ public:
     bool rendersApart() const { return polyOn() && !clockRunning; }
     int planBlock(int frames, int* order);
     void renderBlockVoice(int voice);
-    // The same for count planned voices, two at a time in step: the same
-    // samples as one at a time, with two voices' independent work side by side.
+    // The same for count planned voices in step: the same samples as one at a
+    // time, with the voices' independent work side by side.
     void renderBlockVoices(const int* voices, int count);
     void finishBlock(float* left, float* right);
 
@@ -227,19 +227,26 @@ private:
         bool fresh; // the voice's first frame: its first step takes the seed
     };
     double renderVoice(Voice& v, const Frame& f, double dt, uint32_t& noiseGen);
-    // Two voices through one frame in step, each with its own noise: the
-    // samples of renderVoice for each.
-    void renderVoicePair(Voice& a, Voice& b, const Frame& f, double dt, uint32_t& noiseA, uint32_t& noiseB,
-                         double& outA, double& outB);
     // renderVoice in three parts: the frame's values, one oversampled step's
     // filter input, and the amplifier after the last step.
     VoiceFrame prepareVoice(Voice& v, const Frame& f, double dt);
-    double filterInput(Voice& v, const VoiceFrame& vf, const Frame& f, int step, uint32_t& noiseGen);
+    // What filterInput reads of the parameters and rate constants, which hold
+    // through a call or block.
+    struct InputConsts {
+        double gd, ga, a1, a2, I, subMode;
+        bool whiteNoise, fmPulse, fmSaw, fmSub, fmNoise;
+    };
+    InputConsts inputConsts() const;
+    double filterInput(Voice& v, const VoiceFrame& vf, const Frame& f, int step, uint32_t& noiseGen,
+                       const InputConsts& ic);
     // A frame's oversampled steps through the ladder: its output before the
-    // amplifier (the 12 dB tap where chosen). The pair runs two voices in step.
+    // amplifier (the 12 dB tap where chosen). filterFrames runs two to six
+    // voices in step, each with its own noise, with the samples of filterFrame;
+    // ladderFrames is its ladder part, given the steps' inputs [step][voice].
     double filterFrame(Voice& v, const VoiceFrame& vf, const Frame& f, uint32_t& noiseGen);
-    void filterFramePair(Voice& a, Voice& b, const VoiceFrame& fa, const VoiceFrame& fb, const Frame& f,
-                         uint32_t& noiseA, uint32_t& noiseB, double* y);
+    void filterFrames(Voice* const* vs, const VoiceFrame* const* vf, int count, const Frame& f, uint32_t* noise,
+                      double* y);
+    void ladderFrames(Voice* const* vs, const VoiceFrame* const* vf, int count, const double (*x)[kVoices], double* y);
     double amplify(Voice& v, double y, double dt);
     // amplify's gain for the frame, without the sample.
     void vcaStep(Voice& v, double dt);
@@ -250,10 +257,13 @@ private:
     // in the same order as frame by frame, so the samples are the same.
     static constexpr int kRun = 16;
     void controlRun(Voice& v, int first, int count, VoiceFrame* vf, double* vca);
+    // The filter inputs of a run's frames and steps, x[frame][step][voice],
+    // for count planned voices of the given ranks: they never wait for a
+    // ladder, so they are worked out ahead of the ladders, the voices' chains
+    // side by side.
+    void inputRun(Voice* const* vs, int count, const int* rank, int first, int runLength,
+                  const VoiceFrame (*vf)[kRun], double (*x)[2][kVoices]);
     double ladderStep(Voice& v, double x, double g, double k, double hfGain, double& y2out);
-    // ladderStep for two voices at once, lane by lane.
-    static void ladderPair(Voice& a, Voice& b, const double* x, const double* g, const double* k,
-                           const double* hfGain, double* y4out, double* y2out);
 
     void triggerEnv(Voice& v);
     void envTick(Voice& v, double dt);

@@ -227,96 +227,113 @@ double Synth::ladderStep(Voice& v, double x, double g, double k, double hfGain, 
     return satY[3] / 0.25;
 }
 
-// ladderStep for two voices, lane 0 the first and lane 1 the second: every
-// operation of ladderStep in the same order on each lane (SSE2 is exact per
-// lane), so each voice keeps its bits. Side by side, the two voices' division
-// chains overlap, and their ten powers of a pass (four stages and the input
-// each) share calls.
-void Synth::ladderPair(Voice& a, Voice& b, const double* x2, const double* g2, const double* k2,
-                       const double* hfGain2, double* y4out, double* y2out) {
-    using V2 = __m128d;
-    auto two = [](double v0, double v1) { return _mm_set_pd(v1, v0); };
+namespace {
+using V2 = __m128d;
+
+// ladderStep for 2K voices side by side, voice 2j + i in lane i of pair j:
+// every operation of ladderStep in the same order on each lane (SSE2 is exact
+// per lane), so each voice keeps its bits. Side by side, the voices' chains of
+// divisions overlap, and a pass's powers (four stages and the input of each
+// voice) go in one batch. The inputs hold 2K values; lanes from count on
+// repeat the last voice and are not stored.
+template <int K>
+void ladderLanes(Synth::Voice* const* v, int count, const double* xs, const double* gs, const double* ks,
+                 const double* hfs, double* y4out, double* y2out) {
+    constexpr int kLanes = 2 * K;
+    constexpr int kPowers = 10 * K;
+    const Synth::Voice* in[kLanes];
+    for (int i = 0; i < kLanes; ++i) in[i] = v[std::min(i, count - 1)];
     const V2 one = _mm_set1_pd(1.0);
     const V2 absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
     const V2 tiny = _mm_set1_pd(1e-15);
-    const V2 hf = _mm_loadu_pd(hfGain2);
-    const V2 Vs = _mm_mul_pd(_mm_set1_pd(2.84271), hf);
-    const V2 Vi = _mm_mul_pd(_mm_set1_pd(0.23689), hf);
-    const V2 x = _mm_loadu_pd(x2);
-    const V2 g = _mm_loadu_pd(g2);
-    const V2 k = _mm_loadu_pd(k2);
     // 1 + |z / v|^2 sqrt|z / v|, as satBase.
-    auto base = [&](V2 z, V2 v) {
-        const V2 q = _mm_and_pd(_mm_div_pd(z, v), absMask);
+    auto base = [&](V2 z, V2 w) {
+        const V2 q = _mm_and_pd(_mm_div_pd(z, w), absMask);
         return _mm_add_pd(one, _mm_mul_pd(_mm_mul_pd(q, q), _mm_sqrt_pd(q)));
     };
     // when ? t : f, lane by lane.
     auto pick = [](V2 when, V2 t, V2 f) { return _mm_or_pd(_mm_and_pd(when, t), _mm_andnot_pd(when, f)); };
 
-    V2 s[4], c[4];
-    for (int n = 0; n < 4; ++n) {
-        s[n] = two(a.ladderState[n], b.ladderState[n]);
-        c[n] = two(a.stageGain[n], b.stageGain[n]);
+    V2 x[K], g[K], k[K], Vs[K], Vi[K], s[4][K], c[4][K], ci[K], y[4][K], satY[4][K];
+    for (int j = 0; j < K; ++j) {
+        const Synth::Voice& a = *in[2 * j];
+        const Synth::Voice& b = *in[2 * j + 1];
+        const V2 hf = _mm_loadu_pd(hfs + 2 * j);
+        Vs[j] = _mm_mul_pd(_mm_set1_pd(2.84271), hf);
+        Vi[j] = _mm_mul_pd(_mm_set1_pd(0.23689), hf);
+        x[j] = _mm_loadu_pd(xs + 2 * j);
+        g[j] = _mm_loadu_pd(gs + 2 * j);
+        k[j] = _mm_loadu_pd(ks + 2 * j);
+        for (int n = 0; n < 4; ++n) {
+            s[n][j] = _mm_set_pd(b.ladderState[n], a.ladderState[n]);
+            c[n][j] = _mm_set_pd(b.stageGain[n], a.stageGain[n]);
+        }
+        ci[j] = _mm_set_pd(b.inputGain, a.inputGain);
     }
-    V2 ci = two(a.inputGain, b.inputGain);
-    V2 y[4], satY[4];
+    // The batch: stage n of pair j at 2 (n K + j), the input of pair j at
+    // 2 (4 K + j); room to a multiple of four.
+    alignas(32) double bases[(kPowers + 3) / 4 * 4], roots[(kPowers + 3) / 4 * 4];
+    for (int i = kPowers; i < (kPowers + 3) / 4 * 4; ++i) bases[i] = 1.0;
+    V2 e[K];
     for (int pass = 0; pass < 2; ++pass) {
-        V2 A[4], B[4];
-        for (int n = 0; n < 4; ++n) {
-            const V2 prev = n == 0 ? one : c[n - 1];
-            const V2 den = _mm_add_pd(one, _mm_mul_pd(g, c[n]));
-            A[n] = _mm_div_pd(_mm_mul_pd(g, prev), den);
-            B[n] = _mm_div_pd(s[n], den);
+        for (int j = 0; j < K; ++j) {
+            V2 A[4], B[4];
+            for (int n = 0; n < 4; ++n) {
+                const V2 prev = n == 0 ? one : c[n - 1][j];
+                const V2 den = _mm_add_pd(one, _mm_mul_pd(g[j], c[n][j]));
+                A[n] = _mm_div_pd(_mm_mul_pd(g[j], prev), den);
+                B[n] = _mm_div_pd(s[n][j], den);
+            }
+            const V2 S = _mm_add_pd(
+                _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(_mm_mul_pd(A[1], A[2]), A[3]), B[0]),
+                                      _mm_mul_pd(_mm_mul_pd(A[2], A[3]), B[1])),
+                           _mm_mul_pd(A[3], B[2])),
+                B[3]);
+            const V2 c4 = c[3][j];
+            const V2 kcic4 = _mm_mul_pd(_mm_mul_pd(k[j], ci[j]), c4);
+            const V2 num = _mm_sub_pd(
+                _mm_mul_pd(x[j], _mm_add_pd(_mm_mul_pd(_mm_set1_pd(0.3), ci[j]), _mm_set1_pd(0.7))),
+                _mm_mul_pd(kcic4, S));
+            const V2 den =
+                _mm_add_pd(one, _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(_mm_mul_pd(kcic4, A[0]), A[1]), A[2]), A[3]));
+            const V2 u = _mm_div_pd(num, den);
+            y[0][j] = _mm_add_pd(_mm_mul_pd(A[0], u), B[0]);
+            y[1][j] = _mm_add_pd(_mm_mul_pd(A[1], y[0][j]), B[1]);
+            y[2][j] = _mm_add_pd(_mm_mul_pd(A[2], y[1][j]), B[2]);
+            y[3][j] = _mm_add_pd(_mm_mul_pd(A[3], y[2][j]), B[3]);
+            // The input's value is known with the stages'.
+            e[j] = _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(0.3), x[j]), _mm_mul_pd(_mm_mul_pd(c4, k[j]), y[3][j]));
+            for (int n = 0; n < 4; ++n) _mm_store_pd(bases + 2 * (n * K + j), base(y[n][j], Vs[j]));
+            _mm_store_pd(bases + 2 * (4 * K + j), base(e[j], Vi[j]));
         }
-        const V2 S = _mm_add_pd(
-            _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(_mm_mul_pd(A[1], A[2]), A[3]), B[0]),
-                                  _mm_mul_pd(_mm_mul_pd(A[2], A[3]), B[1])),
-                       _mm_mul_pd(A[3], B[2])),
-            B[3]);
-        const V2 c4 = c[3];
-        const V2 kcic4 = _mm_mul_pd(_mm_mul_pd(k, ci), c4);
-        const V2 num = _mm_sub_pd(_mm_mul_pd(x, _mm_add_pd(_mm_mul_pd(_mm_set1_pd(0.3), ci), _mm_set1_pd(0.7))),
-                                  _mm_mul_pd(kcic4, S));
-        const V2 den = _mm_add_pd(one, _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(_mm_mul_pd(kcic4, A[0]), A[1]), A[2]), A[3]));
-        const V2 u = _mm_div_pd(num, den);
-        y[0] = _mm_add_pd(_mm_mul_pd(A[0], u), B[0]);
-        y[1] = _mm_add_pd(_mm_mul_pd(A[1], y[0]), B[1]);
-        y[2] = _mm_add_pd(_mm_mul_pd(A[2], y[1]), B[2]);
-        y[3] = _mm_add_pd(_mm_mul_pd(A[3], y[2]), B[3]);
-        // The input's value is known with the stages': all ten powers now.
-        const V2 e = _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(0.3), x), _mm_mul_pd(_mm_mul_pd(c4, k), y[3]));
-        alignas(16) double bases[12], roots[12];
-        for (int n = 0; n < 4; ++n) _mm_store_pd(bases + 2 * n, base(y[n], Vs));
-        const V2 baseE = base(e, Vi);
-        _mm_store_pd(bases + 8, baseE);
-        _mm_store_pd(bases + 10, baseE);
-        tv8::glibc_pow4(bases, 0.4, roots);
-        tv8::glibc_pow4(bases + 4, 0.4, roots + 4);
-        tv8::glibc_pow_lanes(bases + 8, 0.4, roots + 8, 2);
-        for (int n = 0; n < 4; ++n) {
-            const V2 satN = _mm_div_pd(y[n], _mm_load_pd(roots + 2 * n));
-            const V2 small = _mm_cmple_pd(_mm_and_pd(y[n], absMask), tiny);
-            c[n] = pick(small, one, _mm_div_pd(satN, y[n]));
-            satY[n] = pass == 1 && (n & 1) ? satN : pick(small, _mm_setzero_pd(), satN);
+        tv8::glibc_pow_many(bases, 0.4, roots, kPowers);
+        for (int j = 0; j < K; ++j) {
+            for (int n = 0; n < 4; ++n) {
+                const V2 satN = _mm_div_pd(y[n][j], _mm_load_pd(roots + 2 * (n * K + j)));
+                const V2 small = _mm_cmple_pd(_mm_and_pd(y[n][j], absMask), tiny);
+                c[n][j] = pick(small, one, _mm_div_pd(satN, y[n][j]));
+                satY[n][j] = pass == 1 && (n & 1) ? satN : pick(small, _mm_setzero_pd(), satN);
+            }
+            const V2 satE = _mm_div_pd(e[j], _mm_load_pd(roots + 2 * (4 * K + j)));
+            ci[j] = pick(_mm_cmple_pd(_mm_and_pd(e[j], absMask), tiny), one, _mm_div_pd(satE, e[j]));
         }
-        const V2 satE = _mm_div_pd(e, _mm_load_pd(roots + 8));
-        ci = pick(_mm_cmple_pd(_mm_and_pd(e, absMask), tiny), one, _mm_div_pd(satE, e));
     }
     alignas(16) double lane[2];
-    for (int n = 0; n < 4; ++n) {
-        _mm_store_pd(lane, _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(2.0), y[n]), s[n]));
-        a.ladderState[n] = lane[0];
-        b.ladderState[n] = lane[1];
-        _mm_store_pd(lane, c[n]);
-        a.stageGain[n] = lane[0];
-        b.stageGain[n] = lane[1];
+    for (int j = 0; j < K; ++j) {
+        const int voices = std::min(2, count - 2 * j);
+        for (int n = 0; n < 4; ++n) {
+            _mm_store_pd(lane, _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(2.0), y[n][j]), s[n][j]));
+            for (int i = 0; i < voices; ++i) v[2 * j + i]->ladderState[n] = lane[i];
+            _mm_store_pd(lane, c[n][j]);
+            for (int i = 0; i < voices; ++i) v[2 * j + i]->stageGain[n] = lane[i];
+        }
+        _mm_store_pd(lane, ci[j]);
+        for (int i = 0; i < voices; ++i) v[2 * j + i]->inputGain = lane[i];
+        _mm_storeu_pd(y2out + 2 * j, _mm_div_pd(satY[1][j], _mm_set1_pd(0.25)));
+        _mm_storeu_pd(y4out + 2 * j, _mm_div_pd(satY[3][j], _mm_set1_pd(0.25)));
     }
-    _mm_store_pd(lane, ci);
-    a.inputGain = lane[0];
-    b.inputGain = lane[1];
-    _mm_storeu_pd(y2out, _mm_div_pd(satY[1], _mm_set1_pd(0.25)));
-    _mm_storeu_pd(y4out, _mm_div_pd(satY[3], _mm_set1_pd(0.25)));
 }
+} // namespace
 
 double Synth::cutoffLog2Now() {
     return cutoffLog2Kept.get(cutoffSmoothed, [this](double c) { return tv8::glibc_log2(cutoffHz(c)); });
@@ -413,16 +430,35 @@ Synth::VoiceFrame Synth::prepareVoice(Voice& v, const Frame& f, double dt) {
     return VoiceFrame{g, k, hfGain, inGain, seedGain, duty, inc, os, v.fresh};
 }
 
-double Synth::filterInput(Voice& v, const VoiceFrame& vf, const Frame& f, int step, uint32_t& noiseGen) {
+Synth::InputConsts Synth::inputConsts() const {
     const double* P = params;
-    const double gd = rc.gd, ga = rc.ga, a1 = rc.a1, a2 = rc.a2;
+    InputConsts ic;
+    ic.gd = rc.gd;
+    ic.ga = rc.ga;
+    ic.a1 = rc.a1;
+    ic.a2 = rc.a2;
+    ic.I = P[pFmIntensity];
+    ic.subMode = P[pSubMode];
+    ic.whiteNoise = P[pNoiseWhite] > 0.5;
+    ic.fmPulse = P[pFmPulse] > 0.5;
+    ic.fmSaw = P[pFmSaw] > 0.5;
+    ic.fmSub = P[pFmSub] > 0.5;
+    ic.fmNoise = P[pFmNoise] > 0.5;
+    return ic;
+}
+
+// Inline where it is used, so that a run's loop keeps the constants in
+// registers.
+[[gnu::always_inline]] inline double Synth::filterInput(Voice& v, const VoiceFrame& vf, const Frame& f, int step,
+                                                       uint32_t& noiseGen, const InputConsts& ic) {
+    const double gd = ic.gd, ga = ic.ga, a1 = ic.a1, a2 = ic.a2;
     const double duty = vf.duty;
     const double inc = vf.inc;
-    const double I = P[pFmIntensity];
-    const double subMode = P[pSubMode];
-    const bool whiteNoise = P[pNoiseWhite] > 0.5;
-    const bool fmPulse = P[pFmPulse] > 0.5, fmSaw = P[pFmSaw] > 0.5;
-    const bool fmSub = P[pFmSub] > 0.5, fmNoise = P[pFmNoise] > 0.5;
+    const double I = ic.I;
+    const double subMode = ic.subMode;
+    const bool whiteNoise = ic.whiteNoise;
+    const bool fmPulse = ic.fmPulse, fmSaw = ic.fmSaw;
+    const bool fmSub = ic.fmSub, fmNoise = ic.fmNoise;
 
     const double p = frac(v.oscPhase + (I > 0 ? v.pmOffset : 0.0));
     const double saw = 2 * p - 1 - residual(p, inc);
@@ -569,25 +605,59 @@ void Synth::controlRun(Voice& v, int first, int count, VoiceFrame* vf, double* v
 }
 
 double Synth::filterFrame(Voice& v, const VoiceFrame& vf, const Frame& f, uint32_t& noiseGen) {
+    const InputConsts ic = inputConsts();
     double y4 = 0, y2 = 0;
     for (int step = 0; step < vf.os; ++step) {
-        const double x = filterInput(v, vf, f, step, noiseGen);
+        const double x = filterInput(v, vf, f, step, noiseGen, ic);
         y4 = ladderStep(v, x, vf.g, vf.k, vf.hfGain, y2);
     }
     return params[pFilter12] > 0.5 ? y2 : y4;
 }
 
-void Synth::filterFramePair(Voice& a, Voice& b, const VoiceFrame& fa, const VoiceFrame& fb, const Frame& f,
-                            uint32_t& noiseA, uint32_t& noiseB, double* y) {
-    const double g[2] = {fa.g, fb.g}, k[2] = {fa.k, fb.k}, hf[2] = {fa.hfGain, fb.hfGain};
-    double y4[2] = {0, 0}, y2[2] = {0, 0};
-    for (int step = 0; step < fa.os; ++step) {
-        const double x[2] = {filterInput(a, fa, f, step, noiseA), filterInput(b, fb, f, step, noiseB)};
-        ladderPair(a, b, x, g, k, hf, y4, y2);
+void Synth::filterFrames(Voice* const* vs, const VoiceFrame* const* vf, int count, const Frame& f, uint32_t* noise,
+                         double* y) {
+    const InputConsts ic = inputConsts();
+    double x[2][kVoices];
+    for (int step = 0; step < vf[0]->os; ++step)
+        for (int i = 0; i < count; ++i) x[step][i] = filterInput(*vs[i], *vf[i], f, step, noise[i], ic);
+    ladderFrames(vs, vf, count, x, y);
+}
+
+void Synth::inputRun(Voice* const* vs, int count, const int* rank, int first, int runLength,
+                     const VoiceFrame (*vf)[kRun], double (*x)[2][kVoices]) {
+    const InputConsts ic = inputConsts();
+    const int os = vf[0][0].os;
+    for (int j = 0; j < runLength; ++j) {
+        const int frame = first + j;
+        uint32_t noise[kVoices];
+        for (int i = 0; i < count; ++i) noise[i] = blockNoise[frame][rank[i]];
+        for (int step = 0; step < os; ++step)
+            for (int i = 0; i < count; ++i)
+                x[j][step][i] = filterInput(*vs[i], vf[i][j], blockFrame[frame], step, noise[i], ic);
+    }
+}
+
+void Synth::ladderFrames(Voice* const* vs, const VoiceFrame* const* vf, int count, const double (*x)[kVoices],
+                         double* y) {
+    // Two lanes a pair; a missing partner repeats the last voice.
+    double g[kVoices], k[kVoices], hf[kVoices], xs[kVoices], y4[kVoices], y2[kVoices];
+    const int lanes = (count + 1) & ~1;
+    for (int i = 0; i < lanes; ++i) {
+        const VoiceFrame& w = *vf[std::min(i, count - 1)];
+        g[i] = w.g;
+        k[i] = w.k;
+        hf[i] = w.hfGain;
+    }
+    for (int step = 0; step < vf[0]->os; ++step) {
+        for (int i = 0; i < lanes; ++i) xs[i] = x[step][std::min(i, count - 1)];
+        switch (lanes) {
+        case 2: ladderLanes<1>(vs, count, xs, g, k, hf, y4, y2); break;
+        case 4: ladderLanes<2>(vs, count, xs, g, k, hf, y4, y2); break;
+        default: ladderLanes<3>(vs, count, xs, g, k, hf, y4, y2); break;
+        }
     }
     const bool twelve = params[pFilter12] > 0.5;
-    y[0] = twelve ? y2[0] : y4[0];
-    y[1] = twelve ? y2[1] : y4[1];
+    for (int i = 0; i < count; ++i) y[i] = twelve ? y2[i] : y4[i];
 }
 
 double Synth::renderVoice(Voice& v, const Frame& f, double dt, uint32_t& noiseGen) {
@@ -595,18 +665,6 @@ double Synth::renderVoice(Voice& v, const Frame& f, double dt, uint32_t& noiseGe
     const double y = filterFrame(v, vf, f, noiseGen);
     v.fresh = false;
     return amplify(v, y, dt);
-}
-
-void Synth::renderVoicePair(Voice& a, Voice& b, const Frame& f, double dt, uint32_t& noiseA, uint32_t& noiseB,
-                            double& outA, double& outB) {
-    const VoiceFrame fa = prepareVoice(a, f, dt);
-    const VoiceFrame fb = prepareVoice(b, f, dt);
-    double y[2];
-    filterFramePair(a, b, fa, fb, f, noiseA, noiseB, y);
-    a.fresh = false;
-    b.fresh = false;
-    outA = amplify(a, y[0], dt);
-    outB = amplify(b, y[1], dt);
 }
 
 double Synth::distort(double x) {
