@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <thread>
 
 #if defined(__linux__)
@@ -54,7 +55,9 @@ constexpr int kMisses = 4;
 // Shared quanta with a helper present that a trial takes, and quanta a call
 // may wait for its first helper before sharing gives up.
 constexpr int kTrialQuanta = 8;
-constexpr int kCallQuanta = 256;
+constexpr int kCallQuanta = 1024;
+// Shared quanta after which the rule measures the work alone again.
+constexpr int kRecheckQuanta = 512;
 // Quanta without a trial after the first failed one; doubled per failure.
 constexpr std::int64_t kHoldOffQuanta = 256;
 constexpr std::int64_t kOne = 65536;
@@ -141,8 +144,13 @@ void ChainWorkers::begin(std::int64_t t)
     if (lastEndNs == 0 || t - lastEndNs > kSpinNs) {
         lastCycleQuanta = inCycle;
         inCycle = 0;
-        if (lastCycleNs != 0)
-            periodNs.store(t - lastCycleNs, std::memory_order_relaxed);
+        // A period holds only when two in a row agree within an eighth: a pause
+        // of a render that runs back to back (a lock, a preemption) is none.
+        const std::int64_t interval = lastCycleNs != 0 ? t - lastCycleNs : 0;
+        const bool steady = interval > 0 && lastIntervalNs > 0
+                            && std::abs(interval - lastIntervalNs) * 8 <= lastIntervalNs;
+        periodNs.store(steady ? interval : 0, std::memory_order_relaxed);
+        lastIntervalNs = interval;
         lastCycleNs = t;
         const std::int64_t period = periodNs.load(std::memory_order_relaxed);
         if (period > 0)
@@ -176,7 +184,6 @@ void ChainWorkers::open()
     begin(openedNs);
     if (streaming) {
         const int asleep = sleepers.load(std::memory_order_relaxed);
-        onCallAtOpen = asleep < helpers.load(std::memory_order_relaxed);
         if (policy == Sharing::always)
             wanted.store(true, std::memory_order_release);
         // A helper asleep on the bell is called; the bell thread wakes it.
@@ -266,14 +273,19 @@ void ChainWorkers::learn(std::int64_t wallNs, std::int64_t totalNs, std::int64_t
             --holdOff;
         // Two quanta in a row: one stretched by a preemption calls no helper.
         const bool asks = worth && now * kShareLoad >= kOne && load * kShareLoad >= kOne;
-        if (asks && lastAsked && holdOff == 0) {
+        const bool again = asks && lastAsked && holdOff == 0;
+        if (again) {
             share = true;
             sharedFor = 0;
             trialNs = 0;
             trialQuanta = 0;
             lastThin = false;
             wanted.store(true, std::memory_order_release);
+        } else if (rechecking && !asks) {
+            // The work no longer asks for helpers: they may sleep.
+            wanted.store(false, std::memory_order_release);
         }
+        rechecking = rechecking && asks && !again;
         aloneNs = lastAsked ? (aloneNs + wallNs) / 2 : wallNs;
         lastAsked = asks;
         return;
@@ -282,6 +294,7 @@ void ChainWorkers::learn(std::int64_t wallNs, std::int64_t totalNs, std::int64_t
     ++sharedFor;
     auto end = [this](bool failed) {
         share = false;
+        rechecking = false;
         lastAsked = false;
         wanted.store(false, std::memory_order_release);
         if (failed) {
@@ -289,14 +302,13 @@ void ChainWorkers::learn(std::int64_t wallNs, std::int64_t totalNs, std::int64_t
             holdOff = kHoldOffQuanta << std::min(failures - 1, 5);
         }
     };
-    // How long the helpers took to start on the list: to their first claim, or
-    // the whole quantum when they were on call and came too late for any job.
+    // How long the helpers took to start on the list: to their first claim.
+    // The trial counts the quanta a helper took part in.
     const std::int64_t first = firstHelpNs.load(std::memory_order_acquire);
-    const bool present = first != 0 || onCallAtOpen;
-    if (present) {
-        const std::int64_t handOff = first != 0 ? std::max<std::int64_t>(first - openedNs, 0) : wallNs;
-        handOffNs += (handOff - handOffNs) / 8;
-    } else if (sharedFor > kCallQuanta) {
+    const bool present = first != 0;
+    if (present)
+        handOffNs += (std::max<std::int64_t>(first - openedNs, 0) - handOffNs) / 8;
+    if (!present && trialQuanta == 0 && sharedFor > kCallQuanta) {
         // No helper answers (they may have left): the audio thread goes on alone.
         end(true);
         return;
@@ -312,6 +324,14 @@ void ChainWorkers::learn(std::int64_t wallNs, std::int64_t totalNs, std::int64_t
             }
             failures = 0;
         }
+    }
+    // Now and then two quanta alone measure the work afresh, and a new trial
+    // follows if it still asks for helpers; they stay on call meanwhile.
+    if (sharedFor >= kRecheckQuanta) {
+        share = false;
+        lastAsked = false;
+        rechecking = true;
+        return;
     }
     const bool thin = !worth;
     if (load * kLeaveLoad < kOne || (thin && lastThin)) {
@@ -364,7 +384,8 @@ bool ChainWorkers::waitOnCall(std::uint32_t seen, OnCall& state)
 
     // Quanta back to back (a device buffer of several): the next list comes
     // within a spin.
-    if (state.lastWaitShort || period <= 0 || moreInCycle.load(std::memory_order_relaxed)) {
+    const bool more = moreInCycle.load(std::memory_order_relaxed);
+    if (state.lastWaitShort || period <= 0 || more) {
         for (std::uint32_t iteration = 0;; ++iteration) {
             cpuPause();
             if (moved()) {
@@ -378,7 +399,8 @@ bool ChainWorkers::waitOnCall(std::uint32_t seen, OnCall& state)
                 break;
         }
         state.lastWaitShort = false;
-        if (period <= 0)
+        // More lists of this buffer to come, or no period known: spin again.
+        if (period <= 0 || more)
             return ++state.misses < kMisses;
     }
 

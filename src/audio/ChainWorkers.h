@@ -14,8 +14,8 @@
 // helpers would only add their cost: a resting pad stays on one thread), the
 // jobs besides the longest take longer than the helpers have been measured to
 // need to start on a list, and a trial of a few shared quanta finished sooner
-// than the same work alone. A trial that did not pay keeps sharing off for a
-// while, longer after each failure.
+// than the same work alone (measured again every 512 shared quanta). A trial
+// that did not pay keeps sharing off for a while, longer after each failure.
 //
 // No system call on the audio thread. A system call that wakes a thread can
 // hold its caller for milliseconds where the machine's processor is taken away
@@ -191,6 +191,7 @@ private:
     // Start of the last list, of the last device buffer, and end of the last quantum.
     std::int64_t lastBeginNs = 0;
     std::int64_t lastCycleNs = 0;
+    std::int64_t lastIntervalNs = 0;
     std::int64_t lastEndNs = 0;
     // This quantum's time since the one before.
     std::int64_t intervalNs = 0;
@@ -210,8 +211,8 @@ private:
     int failures = 0;
     // Two quanta in a row with too little to share end sharing.
     bool lastThin = false;
-    // Whether a helper was on call when this quantum's list went out.
-    bool onCallAtOpen = false;
+    // Sharing paused to measure the work alone again.
+    bool rechecking = false;
     // Quanta of the current device buffer so far, and of the last one.
     int inCycle = 0;
     int lastCycleQuanta = 0;
