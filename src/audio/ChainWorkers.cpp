@@ -56,8 +56,6 @@ constexpr int kMisses = 4;
 // may wait for its first helper before sharing gives up.
 constexpr int kTrialQuanta = 8;
 constexpr int kCallQuanta = 1024;
-// Shared quanta after which the rule measures the work alone again.
-constexpr int kRecheckQuanta = 512;
 // Quanta without a trial after the first failed one; doubled per failure.
 constexpr std::int64_t kHoldOffQuanta = 256;
 constexpr std::int64_t kOne = 65536;
@@ -281,11 +279,7 @@ void ChainWorkers::learn(std::int64_t wallNs, std::int64_t totalNs, std::int64_t
             trialQuanta = 0;
             lastThin = false;
             wanted.store(true, std::memory_order_release);
-        } else if (rechecking && !asks) {
-            // The work no longer asks for helpers: they may sleep.
-            wanted.store(false, std::memory_order_release);
         }
-        rechecking = rechecking && asks && !again;
         aloneNs = lastAsked ? (aloneNs + wallNs) / 2 : wallNs;
         lastAsked = asks;
         return;
@@ -294,7 +288,6 @@ void ChainWorkers::learn(std::int64_t wallNs, std::int64_t totalNs, std::int64_t
     ++sharedFor;
     auto end = [this](bool failed) {
         share = false;
-        rechecking = false;
         lastAsked = false;
         wanted.store(false, std::memory_order_release);
         if (failed) {
@@ -324,14 +317,6 @@ void ChainWorkers::learn(std::int64_t wallNs, std::int64_t totalNs, std::int64_t
             }
             failures = 0;
         }
-    }
-    // Now and then two quanta alone measure the work afresh, and a new trial
-    // follows if it still asks for helpers; they stay on call meanwhile.
-    if (sharedFor >= kRecheckQuanta) {
-        share = false;
-        lastAsked = false;
-        rechecking = true;
-        return;
     }
     const bool thin = !worth;
     if (load * kLeaveLoad < kOne || (thin && lastThin)) {
@@ -393,10 +378,12 @@ bool ChainWorkers::waitOnCall(std::uint32_t seen, OnCall& state)
                 state.misses = 0;
                 return true;
             }
-            if (!called())
-                return false;
-            if ((iteration & 63u) == 63u && nowNs() > waitFrom + kSpinNs)
-                break;
+            if ((iteration & 63u) == 63u) {
+                if (!called())
+                    return false;
+                if (nowNs() > waitFrom + kSpinNs)
+                    break;
+            }
         }
         state.lastWaitShort = false;
         // More lists of this buffer to come, or no period known: spin again.
@@ -437,10 +424,12 @@ bool ChainWorkers::waitOnCall(std::uint32_t seen, OnCall& state)
             state.lastWaitShort = nowNs() - waitFrom < kSpinNs;
             return true;
         }
-        if (!called())
-            return false;
-        if ((iteration & 15u) == 15u && nowNs() > limit)
-            break;
+        if ((iteration & 15u) == 15u) {
+            if (!called())
+                return false;
+            if (nowNs() > limit)
+                break;
+        }
     }
     return ++state.misses < kMisses;
 }

@@ -14,8 +14,10 @@
 // helpers would only add their cost: a resting pad stays on one thread), the
 // jobs besides the longest take longer than the helpers have been measured to
 // need to start on a list, and a trial of a few shared quanta finished sooner
-// than the same work alone (measured again every 512 shared quanta). A trial
-// that did not pay keeps sharing off for a while, longer after each failure.
+// than the same work alone. A trial that did not pay keeps sharing off for a
+// while, longer after each failure. Sharing ends when the work's share of the
+// time between quanta falls below a fifth, or two quanta in a row have too
+// little besides their longest job.
 //
 // No system call on the audio thread. A system call that wakes a thread can
 // hold its caller for milliseconds where the machine's processor is taken away
@@ -172,7 +174,9 @@ private:
 
     // Between the audio thread and the helpers.
     // Whether the audio thread shares: helpers stay on call while it is set.
-    std::atomic<bool> wanted{false};
+    // Read by helpers that spin, so on a line of its own with the other values
+    // the audio thread writes at most once a quantum.
+    alignas(64) std::atomic<bool> wanted{false};
     // Raised by the audio thread while it shares and a helper sleeps; the bell
     // thread rings when it changed.
     std::atomic<std::uint32_t> calls{0};
@@ -184,10 +188,10 @@ private:
     // Whether more lists follow in the current device buffer.
     std::atomic<bool> moreInCycle{false};
     // The first moment a helper claimed a job of the current list (0: none yet).
-    std::atomic<std::int64_t> firstHelpNs{0};
+    alignas(64) std::atomic<std::int64_t> firstHelpNs{0};
 
     // Audio thread only: the sharing rule's state.
-    bool share = false;
+    alignas(64) bool share = false;
     // Start of the last list, of the last device buffer, and end of the last quantum.
     std::int64_t lastBeginNs = 0;
     std::int64_t lastCycleNs = 0;
@@ -211,8 +215,6 @@ private:
     int failures = 0;
     // Two quanta in a row with too little to share end sharing.
     bool lastThin = false;
-    // Sharing paused to measure the work alone again.
-    bool rechecking = false;
     // Quanta of the current device buffer so far, and of the last one.
     int inCycle = 0;
     int lastCycleQuanta = 0;

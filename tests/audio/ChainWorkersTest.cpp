@@ -295,7 +295,7 @@ struct BusyScene {
 // jobs besides the longest are short the helpers are never woken and use no
 // processor, nor after one heavy quantum alone (a preemption looks like one); once
 // two quanta in a row are worth sharing every following quantum is shared and the
-// helpers come and help; when the scene is light again sharing stops within a few
+// helpers come and help; when the work is light again sharing stops within a few
 // quanta and stays off.
 TEST(ChainWorkers, HelpersAreCalledInOnlyWhileSharingSaves)
 {
@@ -332,12 +332,13 @@ TEST(ChainWorkers, HelpersAreCalledInOnlyWhileSharingSaves)
     EXPECT_GT(offMain, 0);
     EXPECT_GE(workers.bellRings(), 1u);
 
-    // Light again: sharing ends (at the latest when the work is measured alone
-    // again and a trial shows that helpers no longer pay) and stays off.
-    scene.quanta(600, 0);
+    // Light again (the same jobs, now a tenth of the device's period): sharing
+    // ends within a few quanta and stays off.
+    const auto beforeLight = workers.sharedQuanta();
+    scene.quanta(40, 60, true);
     const auto afterLight = workers.sharedQuanta();
-    EXPECT_LT(afterLight, 200u + 600u);
-    scene.quanta(200, 0);
+    EXPECT_LT(afterLight, beforeLight + 20u);
+    scene.quanta(200, 60, true);
     EXPECT_EQ(workers.sharedQuanta(), afterLight);
 }
 
