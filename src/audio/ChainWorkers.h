@@ -25,7 +25,7 @@
 // - while it does not share, helpers sleep on a futex word (the bell) and
 //   nothing wakes them;
 // - when it starts to share it raises a call, and the bell thread (a plain
-//   thread of the owner that looks every few milliseconds) rings the bell; the
+//   thread of the owner that looks every 40 ms) rings the bell; the
 //   quanta until a helper arrives render on the audio thread as before;
 // - while it shares, helpers stay on call: with several quanta per device
 //   buffer they spin for the next list; between device buffers each sleeps
@@ -67,7 +67,7 @@ public:
     // have measured it: about a wake-up and cold caches.
     static constexpr std::int64_t kFirstHandOffNs = 40000;
     // How often the bell thread looks for a call.
-    static constexpr auto kBellPoll = std::chrono::milliseconds(10);
+    static constexpr auto kBellPoll = std::chrono::milliseconds(40);
 
     explicit ChainWorkers(Sharing policy = Sharing::whenItPays) : policy(policy) {}
     ChainWorkers(const ChainWorkers&) = delete;
