@@ -1,5 +1,6 @@
 // The whole mixer in three scenes, each with the calling thread alone and with
-// three helper threads (and at rest, BM_MixerAtRest, fresh and after playing):
+// three helper threads (and at rest: BM_MixerAtRest, fresh and after playing, and
+// BM_MixerRestingPad, six "brown" voices that played and rest, with and without helpers):
 //   typical    a groove on the analog kit, four slots at their factory
 //              defaults playing bass, stabs, a melody and a pad;
 //   busy       all eleven drums every eighth note as hybrid voices (analog
@@ -24,6 +25,9 @@
 #include "Realtime.h"
 
 #include <benchmark/benchmark.h>
+
+#include <pthread.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -176,6 +180,16 @@ void grooveDrums(AudioEngine& e, int step, double time)
 using tv8bench::makeRealtime;
 using tv8bench::makeTimeShared;
 
+// The processor time a thread has used so far, in ms.
+double threadCpuMs(pthread_t t)
+{
+    clockid_t clock;
+    timespec ts{};
+    if (pthread_getcpuclockid(t, &clock) != 0 || clock_gettime(clock, &ts) != 0)
+        return 0.0;
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
 double percentile(std::vector<double>& sorted, double p)
 {
     const std::size_t i = std::min(sorted.size() - 1, static_cast<std::size_t>(p * static_cast<double>(sorted.size())));
@@ -192,6 +206,7 @@ void BM_Mixer(benchmark::State& state)
     Hash hash;
     double wall = 0.0;
     bool realtime = false;
+    double sharedShare = 0.0, helperCpuMs = 0.0, bellRings = 0.0;
     for (auto _ : state) {
         AudioEngine engine(kRate, 120.0);
         Slots slots;
@@ -242,6 +257,10 @@ void BM_Mixer(benchmark::State& state)
             hash.add(right, kQuantum);
         }
         wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        for (int i = 0; i < threads.started(); ++i)
+            helperCpuMs += threadCpuMs(threads.handle(i));
+        sharedShare = static_cast<double>(workers.sharedQuanta()) / static_cast<double>(kQuanta);
+        bellRings = static_cast<double>(workers.bellRings());
         threads.stop();
         if (realtime)
             makeTimeShared();
@@ -258,6 +277,11 @@ void BM_Mixer(benchmark::State& state)
     // Render time alone, so paced runs give a factor too (their wall clock is
     // the audio's own length).
     state.counters["rtf"] = (static_cast<double>(kQuanta) * kBudgetUs) / total;
+    // What sharing cost: the share of quanta handed out, the helpers' processor time as a
+    // share of one core over the run, and how often the bell woke them.
+    state.counters["shared"] = sharedShare;
+    state.counters["helpers_cpu%"] = 100.0 * helperCpuMs / 1e3 / wall;
+    state.counters["rings"] = bellRings;
     if (!paced)
         state.counters["rtf_wall"] = static_cast<double>(kQuanta) * kQuantum / kRate / wall;
     char hex[17];
@@ -330,7 +354,82 @@ void BM_MixerAtRest(benchmark::State& state)
     state.SetLabel(silent ? "silent" : "NOT SILENT");
 }
 
+// A resting pad, paced: "brown" in poly on slot 1 plays six notes for half a second and
+// is released; its voices then render every quantum though silent, as the program's PAD
+// slot does after six notes. Over the 3,000 quanta after the release it reports the
+// render time per quantum, the processor time of the rendering thread and of the
+// helpers (shares of one core), and the share of quanta handed to helpers: helpers that
+// do not pay stay asleep.
+void BM_MixerRestingPad(benchmark::State& state)
+{
+    const int helpers = static_cast<int>(state.range(0));
+    constexpr long kPlay = 375;
+    constexpr long kRest = 3000;
+    std::vector<double> times;
+    double renderCpuMs = 0.0, helperCpuMs = 0.0, wall = 0.0, sharedShare = 0.0;
+    bool realtime = false;
+    for (auto _ : state) {
+        AudioEngine engine(kRate, 120.0);
+        Slots slots;
+        slots.setUp(engine, BusyPoly);
+        tv8::mix::ChainWorkers workers;
+        realtime = static_cast<unsigned>(helpers) < std::thread::hardware_concurrency() && makeRealtime();
+        tv8::mix::ChainThreads threads(workers);
+        tv8::mix::ChainThreads::Options options;
+        options.count = helpers;
+        options.enter = [realtime](tv8::mix::ChainThreads&) {
+            if (realtime)
+                makeRealtime();
+            return true;
+        };
+        threads.start(options);
+        threads.waitUntilIn(std::chrono::hours(1));
+        for (int n : {0, 3, 7, 10, 14, 17})
+            slots.note(0, SynthEvent::NoteOn, 48 + n, 0.8, 0.01);
+        for (int n : {0, 3, 7, 10, 14, 17})
+            slots.note(0, SynthEvent::NoteOff, 48 + n, 0.0, 0.5);
+        float left[kQuantum], right[kQuantum];
+        const auto period = std::chrono::nanoseconds(static_cast<long>(1e9 * kQuantum / kRate));
+        const auto start = std::chrono::steady_clock::now();
+        double cpu0 = 0.0, helpers0 = 0.0;
+        std::uint64_t shared0 = 0;
+        std::chrono::steady_clock::time_point restStart;
+        for (long q = 0; q < kPlay + kRest; ++q) {
+            std::this_thread::sleep_until(start + q * period);
+            if (q == kPlay) {
+                cpu0 = threadCpuMs(pthread_self());
+                for (int i = 0; i < threads.started(); ++i)
+                    helpers0 += threadCpuMs(threads.handle(i));
+                shared0 = workers.sharedQuanta();
+                restStart = std::chrono::steady_clock::now();
+            }
+            const auto t0 = std::chrono::steady_clock::now();
+            engine.renderQuantum(left, right, &workers);
+            if (q >= kPlay)
+                times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        }
+        wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - restStart).count();
+        renderCpuMs = threadCpuMs(pthread_self()) - cpu0;
+        for (int i = 0; i < threads.started(); ++i)
+            helperCpuMs += threadCpuMs(threads.handle(i));
+        helperCpuMs -= helpers0;
+        sharedShare = static_cast<double>(workers.sharedQuanta() - shared0) / static_cast<double>(kRest);
+        threads.stop();
+        if (realtime)
+            makeTimeShared();
+    }
+    std::vector<double> sorted = times;
+    std::sort(sorted.begin(), sorted.end());
+    state.counters["median_us"] = percentile(sorted, 0.5);
+    state.counters["render_cpu%"] = 100.0 * renderCpuMs / 1e3 / wall;
+    state.counters["helpers_cpu%"] = 100.0 * helperCpuMs / 1e3 / wall;
+    state.counters["shared"] = sharedShare;
+    state.SetLabel(std::string(realtime ? "paced real-time, " : "paced time-shared, ") + std::to_string(helpers) + " helper(s)");
+}
+
 } // namespace
+
+BENCHMARK(BM_MixerRestingPad)->ArgName("helpers")->Arg(0)->Arg(3)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_MixerAtRest)->ArgName("rest")->DenseRange(0, 2)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -473,7 +473,7 @@ int main(int argc, char** argv)
 
     // Every quantum shared, so that a render with helpers puts the shared path
     // to work rather than the program's choice of when sharing pays off.
-    tv8::mix::ChainWorkers workers(0);
+    tv8::mix::ChainWorkers workers(tv8::mix::ChainWorkers::Sharing::always);
     tv8::mix::ChainThreads helpers(workers);
     helpers.start(opt.helpers);
     helpers.waitUntilIn(std::chrono::hours(1));

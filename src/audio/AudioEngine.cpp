@@ -249,7 +249,19 @@ void AudioEngine::renderQuantum(float* left, float* right, ChainWorkers* workers
     graph.beginQuantum();
     if (workers && workers->helperCount() > 0) {
         workers->open();
-        listWork(*workers);
+        if (workers->sharing()) {
+            listWork(*workers);
+        } else {
+            // On this thread alone: each chain whole, as without helpers (no parts
+            // to plan and sum, no draws to plan), timed one by one, which is what
+            // tells the workers whether sharing would pay.
+            wa::Node* nodes[kMaxJobs];
+            const int n = collectJobs(nodes);
+            ChainWorkers::Job jobs[kMaxJobs];
+            for (int i = 0; i < n; ++i)
+                jobs[i] = ChainWorkers::nodeJob(nodes[i]);
+            workers->add(jobs, n);
+        }
         workers->close();
     }
     graph.finishQuantum(left, right);

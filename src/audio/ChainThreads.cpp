@@ -47,6 +47,20 @@ int ChainThreads::start(const Options& o)
         }
         threads.push_back(t);
     }
+    if (!threads.empty()) {
+        // The bell never runs at real-time priority, whatever the starting thread's
+        // scheduling: its wake-ups may wait, the audio thread never waits for them.
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+#if defined(__linux__)
+        sched_param param{};
+        pthread_attr_setinheritsched(&attr, PTHREAD_EXPLICIT_SCHED);
+        pthread_attr_setschedpolicy(&attr, SCHED_OTHER);
+        pthread_attr_setschedparam(&attr, &param);
+#endif
+        bellStarted = pthread_create(&bellThread, &attr, &ChainThreads::bellBody, this) == 0;
+        pthread_attr_destroy(&attr);
+    }
     return started();
 }
 
@@ -61,6 +75,9 @@ void ChainThreads::stop()
     for (pthread_t t : threads)
         pthread_join(t, nullptr);
     threads.clear();
+    if (bellStarted)
+        pthread_join(bellThread, nullptr);
+    bellStarted = false;
 }
 
 bool ChainThreads::waitUntilIn(std::chrono::milliseconds limit) const
@@ -89,6 +106,15 @@ void* ChainThreads::body(void* self)
     if (!owner.enter || owner.enter(owner))
         owner.workers.helperLoop();
     owner.alive.fetch_sub(1, std::memory_order_acq_rel);
+    return nullptr;
+}
+
+void* ChainThreads::bellBody(void* self)
+{
+#if defined(__linux__)
+    pthread_setname_np(pthread_self(), "Tavrin bell");
+#endif
+    static_cast<ChainThreads*>(self)->workers.bellLoop();
     return nullptr;
 }
 

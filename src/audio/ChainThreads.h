@@ -1,8 +1,10 @@
 #pragma once
 // The one owner of chain helper threads: it starts the threads that serve a ChainWorkers,
-// and sends them out and joins them. The program's device host, the offline render, the
-// benchmarks and the tests all make their helpers here. Every thread is named "Tavrin
-// chains", so that per-thread figures (top -H, /proc) say which threads help the audio.
+// and sends them out and joins them; beside the helpers it runs the workers' bell thread, a
+// plain thread (never real-time) that wakes sleeping helpers when the audio thread calls. The program's device host, the offline render, the
+// benchmarks and the tests all make their helpers here. Every helper is named "Tavrin
+// chains" and the bell "Tavrin bell", so that per-thread figures (top -H, /proc) say which
+// threads help the audio.
 // Start and stop run on one thread at a time (the owner's), never on the audio thread.
 #include "audio/ChainWorkers.h"
 
@@ -43,7 +45,7 @@ public:
     // its pause) and joins all threads. The workers stay stopped until the next start.
     void stop();
 
-    // Threads started and not yet ended, whether helping or still in enter.
+    // Helper threads started and not yet ended, whether helping or still in enter.
     int running() const { return alive.load(std::memory_order_acquire); }
     // Threads started by the last start.
     int started() const { return static_cast<int>(threads.size()); }
@@ -61,10 +63,13 @@ public:
 
 private:
     static void* body(void* self);
+    static void* bellBody(void* self);
 
     ChainWorkers& workers;
     std::function<bool(ChainThreads&)> enter;
     std::vector<pthread_t> threads;
+    pthread_t bellThread{};
+    bool bellStarted = false;
     std::atomic<int> alive{0};
     std::mutex leaveMutex;
     std::condition_variable leaveCv;

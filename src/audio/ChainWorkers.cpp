@@ -3,12 +3,14 @@
 #include "audio/FlushToZero.h"
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
+#include <cstdlib>
+#include <thread>
 
 #if defined(__linux__)
 #include <linux/futex.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 #endif
 
@@ -31,19 +33,40 @@ inline void cpuPause()
 #endif
 }
 
-inline std::int64_t nanosSince(Clock::time_point t0)
+// The steady clock in ns: a read of the clock page, no system call.
+inline std::int64_t nowNs()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 }
 
-// Half a busy quantum: a helper that ran out of jobs well before the others
-// still catches the next list of a multi-quantum device buffer spinning, and
-// saves the audio thread a wake-up call for it (60 us caught too few: the
-// helpers slept and were woken about twice a quantum). A list a whole device
-// period away is many times longer, so there a helper sleeps at once.
-constexpr auto kSpin = std::chrono::microseconds(250);
+// Quanta closer together than this belong to one device buffer: a helper
+// spins for the next list instead of sleeping (half a busy quantum; a list a
+// whole device period away is many times further).
+constexpr std::int64_t kSpinNs = 250000;
+// How long after the expected moment a helper on call polls for a list
+// before it counts the list as missed, beyond its lead.
+constexpr std::int64_t kCatchNs = 150000;
+// A helper's first lead over the expected list, and the most it may grow to
+// (in periods' eighths).
+constexpr std::int64_t kFirstLeadNs = 30000;
+// Lists missed in a row after which a helper on call goes to sleep on the
+// bell (the device stopped, or its period moved); the next call wakes it.
+constexpr int kMisses = 4;
+// Shared quanta with a helper present that a trial takes, and quanta a call
+// may wait for its first helper before sharing gives up.
+constexpr int kTrialQuanta = 8;
+constexpr int kCallQuanta = 1024;
+// Quanta without a trial after the first failed one; doubled per failure.
+constexpr std::int64_t kHoldOffQuanta = 256;
+constexpr std::int64_t kOne = 65536;
 
 } // namespace
+
+struct ChainWorkers::OnCall {
+    std::int64_t leadNs = kFirstLeadNs;
+    int misses = 0;
+    bool lastWaitShort = false;
+};
 
 int ChainWorkers::claim(std::uint32_t generation)
 {
@@ -67,9 +90,9 @@ int ChainWorkers::claim(std::uint32_t generation)
 
 void ChainWorkers::process(int index)
 {
-    const auto t0 = Clock::now();
+    const std::int64_t t0 = nowNs();
     jobs[index].call(jobs[index].context, jobs[index].index);
-    jobNs[index] = nanosSince(t0);
+    jobNs[index] = nowNs() - t0;
     done.fetch_add(1, std::memory_order_release);
 }
 
@@ -80,15 +103,6 @@ bool ChainWorkers::take(std::uint32_t generation)
         return false;
     process(index);
     return true;
-}
-
-void ChainWorkers::learn(std::int64_t totalNs, std::int64_t longestNs)
-{
-    // With a helper for every other job the quantum takes about as long as its
-    // longest job, so the rest is what sharing saves.
-    const std::int64_t now = totalNs - longestNs;
-    gainNs = std::max(std::min(now, lastGainNs), gainNs - gainNs / 8);
-    lastGainNs = now;
 }
 
 ChainWorkers::Job ChainWorkers::nodeJob(wa::Node* node)
@@ -108,51 +122,119 @@ void ChainWorkers::run(wa::Node* const* jobList, int n)
 void ChainWorkers::run(const Job* jobList, int n)
 {
     const int m = std::min(n, kMaxJobs);
-    const bool anyHelper = helpers.load(std::memory_order_acquire) > 0;
-    if (n < 2 || !anyHelper) {
+    if (n < 2 || helpers.load(std::memory_order_acquire) == 0) {
         for (int i = 0; i < m; ++i)
             jobList[i].call(jobList[i].context, jobList[i].index);
         return;
     }
-    if (!sharing()) {
-        // In order on this thread, timed, so that a heavier scene calls the
-        // helpers in from its next quantum.
-        std::int64_t total = 0, longest = 0;
-        for (int i = 0; i < m; ++i) {
-            const auto t0 = Clock::now();
-            jobList[i].call(jobList[i].context, jobList[i].index);
-            const std::int64_t ns = nanosSince(t0);
-            total += ns;
-            longest = std::max(longest, ns);
-        }
-        learn(total, longest);
-        return;
-    }
+    open();
+    add(jobList, m);
+    close();
+}
 
-    if (jobList != jobs)
-        std::copy(jobList, jobList + m, jobs);
-    publish(m, false);
-    // The first job is this thread's before any helper is woken: it starts at
-    // once, and waking costs a system call at most, never a wait. One helper
-    // per job left is enough.
-    const std::uint32_t g = generationOf(word.load(std::memory_order_relaxed));
-    const int first = claim(g);
-    ring(m - 1);
-    if (first >= 0)
-        process(first);
-    finishShared(g, m);
+void ChainWorkers::begin(std::int64_t t)
+{
+    intervalNs = lastBeginNs != 0 ? t - lastBeginNs : 0;
+    lastBeginNs = t;
+    // The first list after a pause longer than a spin starts a device buffer:
+    // the time since the last such start is the device period, and helpers on
+    // call sleep until one period after this start.
+    if (lastEndNs == 0 || t - lastEndNs > kSpinNs) {
+        lastCycleQuanta = inCycle;
+        inCycle = 0;
+        // A period holds only when two in a row agree within an eighth: a pause
+        // of a render that runs back to back (a lock, a preemption) is none.
+        const std::int64_t interval = lastCycleNs != 0 ? t - lastCycleNs : 0;
+        const bool steady = interval > 0 && lastIntervalNs > 0
+                            && std::abs(interval - lastIntervalNs) * 8 <= lastIntervalNs;
+        periodNs.store(steady ? interval : 0, std::memory_order_relaxed);
+        lastIntervalNs = interval;
+        lastCycleNs = t;
+        const std::int64_t period = periodNs.load(std::memory_order_relaxed);
+        if (period > 0)
+            dueNs.store(t + period, std::memory_order_relaxed);
+    }
+    moreInCycle.store(++inCycle < lastCycleQuanta, std::memory_order_relaxed);
 }
 
 void ChainWorkers::publish(int count, bool open)
 {
     done.store(0, std::memory_order_relaxed);
+    firstHelpNs.store(0, std::memory_order_relaxed);
+    publishedNs.store(openedNs, std::memory_order_relaxed);
     // Every claim of the previous generation has finished (the audio thread
     // waited for them), so its word can be replaced; the store publishes the
-    // jobs written before it.
+    // jobs and times written before it.
     const std::uint32_t g = generationOf(word.load(std::memory_order_relaxed)) + 1;
     word.store((std::uint64_t{g} << 32) | (open ? kOpen : 0) | (std::uint64_t(static_cast<unsigned>(count)) << 16),
                std::memory_order_seq_cst);
     shared.fetch_add(1, std::memory_order_relaxed);
+}
+
+void ChainWorkers::open()
+{
+    listed = 0;
+    const bool any = helpers.load(std::memory_order_acquire) > 0;
+    streaming = any && sharing();
+    if (!any)
+        return;
+    openedNs = nowNs();
+    begin(openedNs);
+    if (streaming) {
+        const int asleep = sleepers.load(std::memory_order_relaxed);
+        if (policy == Sharing::always)
+            wanted.store(true, std::memory_order_release);
+        // A helper asleep on the bell is called; the bell thread wakes it.
+        if (asleep > 0)
+            calls.fetch_add(1, std::memory_order_release);
+        publish(0, true);
+    }
+}
+
+void ChainWorkers::add(const Job* jobList, int n)
+{
+    const int m = std::min(n, kMaxJobs - listed);
+    if (m <= 0)
+        return;
+    std::copy(jobList, jobList + m, jobs + listed);
+    listed += m;
+    if (!streaming)
+        return;
+    // Only this thread changes the count, and a claim never carries into it
+    // (the next index stays at most the count), so an add cannot disturb one.
+    word.fetch_add(std::uint64_t(static_cast<unsigned>(m)) << 16, std::memory_order_acq_rel);
+}
+
+void ChainWorkers::close()
+{
+    if (streaming) {
+        const std::uint64_t w = word.fetch_and(~kOpen, std::memory_order_acq_rel);
+        finishShared(generationOf(w), listed);
+        lastEndNs = nowNs();
+        return;
+    }
+    if (helpers.load(std::memory_order_acquire) == 0 || listed == 0) {
+        for (int i = 0; i < listed; ++i)
+            jobs[i].call(jobs[i].context, jobs[i].index);
+        return;
+    }
+    runHere(jobs, listed);
+    lastEndNs = nowNs();
+}
+
+void ChainWorkers::runHere(const Job* jobList, int m)
+{
+    // In order on this thread, timed, so that a heavier scene calls the
+    // helpers in.
+    std::int64_t total = 0, longest = 0;
+    for (int i = 0; i < m; ++i) {
+        const std::int64_t t0 = nowNs();
+        jobList[i].call(jobList[i].context, jobList[i].index);
+        const std::int64_t ns = nowNs() - t0;
+        total += ns;
+        longest = std::max(longest, ns);
+    }
+    learn(nowNs() - openedNs, total, longest, false);
 }
 
 void ChainWorkers::finishShared(std::uint32_t g, int m)
@@ -168,69 +250,188 @@ void ChainWorkers::finishShared(std::uint32_t g, int m)
         total += jobNs[i];
         longest = std::max(longest, jobNs[i]);
     }
-    learn(total, longest);
+    learn(nowNs() - openedNs, total, longest, true);
 }
 
-void ChainWorkers::open()
+void ChainWorkers::learn(std::int64_t wallNs, std::int64_t totalNs, std::int64_t longestNs, bool wasShared)
 {
-    listed = 0;
-    streaming = helpers.load(std::memory_order_acquire) > 0 && sharing();
-    if (streaming)
-        publish(0, true);
-}
-
-void ChainWorkers::add(const Job* jobList, int n)
-{
-    const int m = std::min(n, kMaxJobs - listed);
-    if (m <= 0)
+    if (policy == Sharing::always)
         return;
-    std::copy(jobList, jobList + m, jobs + listed);
-    listed += m;
-    if (!streaming)
-        return;
-    // Only this thread changes the count, and a claim never carries into it
-    // (the next index stays at most the count), so an add cannot disturb one.
-    word.fetch_add(std::uint64_t(static_cast<unsigned>(m)) << 16, std::memory_order_acq_rel);
-    ring(m);
-}
+    // The work as one thread would do it: the quantum's own time alone, the
+    // jobs' summed time when shared. Its share of the time since the last
+    // quantum, smoothed (a quarter per quantum); back to back it is about 1.
+    const std::int64_t work = wasShared ? totalNs : wallNs;
+    const std::int64_t now = intervalNs > 0 ? std::min(work * kOne / intervalNs, 4 * kOne) : 0;
+    load += (now - load) / 4;
+    // What sharing can save at best, less what helpers take to start.
+    const bool worth = totalNs - longestNs > handOffNs;
 
-void ChainWorkers::close()
-{
-    if (!streaming) {
-        run(jobs, listed);
+    if (!wasShared) {
+        if (holdOff > 0)
+            --holdOff;
+        // Two quanta in a row: one stretched by a preemption calls no helper.
+        const bool asks = worth && now * kShareLoad >= kOne && load * kShareLoad >= kOne;
+        const bool again = asks && lastAsked && holdOff == 0;
+        if (again) {
+            share = true;
+            sharedFor = 0;
+            trialNs = 0;
+            trialQuanta = 0;
+            lastThin = false;
+            wanted.store(true, std::memory_order_release);
+        }
+        aloneNs = lastAsked ? (aloneNs + wallNs) / 2 : wallNs;
+        lastAsked = asks;
         return;
     }
-    const std::uint64_t w = word.fetch_and(~kOpen, std::memory_order_acq_rel);
-    finishShared(generationOf(w), listed);
+
+    ++sharedFor;
+    auto end = [this](bool failed) {
+        share = false;
+        lastAsked = false;
+        wanted.store(false, std::memory_order_release);
+        if (failed) {
+            ++failures;
+            holdOff = kHoldOffQuanta << std::min(failures - 1, 5);
+        }
+    };
+    // How long the helpers took to start on the list: to their first claim.
+    // The trial counts the quanta a helper took part in.
+    const std::int64_t first = firstHelpNs.load(std::memory_order_acquire);
+    const bool present = first != 0;
+    if (present)
+        handOffNs += (std::max<std::int64_t>(first - openedNs, 0) - handOffNs) / 8;
+    if (!present && trialQuanta == 0 && sharedFor > kCallQuanta) {
+        // No helper answers (they may have left): the audio thread goes on alone.
+        end(true);
+        return;
+    }
+    if (present && trialQuanta < kTrialQuanta) {
+        trialNs += wallNs;
+        if (++trialQuanta == kTrialQuanta) {
+            // Sharing must finish the quantum sooner than the same work alone
+            // did: by an eighth at least, or the helpers do not pay.
+            if (trialNs / kTrialQuanta * 8 > aloneNs * 7) {
+                end(true);
+                return;
+            }
+            failures = 0;
+        }
+    }
+    const bool thin = !worth;
+    if (load * kLeaveLoad < kOne || (thin && lastThin)) {
+        end(false);
+        return;
+    }
+    lastThin = thin;
 }
 
-void ChainWorkers::ring(int n)
+void ChainWorkers::ring()
 {
     bell.fetch_add(1, std::memory_order_seq_cst);
-    // A helper counts itself a sleeper before it reads the bell, so one that is
-    // not counted here reads the new bell and does not sleep.
-    const int asleep = sleepers.load(std::memory_order_seq_cst);
-    if (asleep == 0)
-        return;
 #if defined(__linux__)
-    const int count = n < 0 ? INT_MAX : std::min(n, asleep);
-    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&bell), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&bell), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 #else
-    (void)n;
     bell.notify_all();
 #endif
 }
 
-void ChainWorkers::sleepOn(std::uint32_t rung)
+void ChainWorkers::sleepOn(std::uint32_t rung, std::int64_t deadlineNs)
 {
 #if defined(__linux__)
     // A plain futex wait: no spinning or yielding before it, unlike
-    // std::atomic::wait, which is the point of sleeping here.
+    // std::atomic::wait, which is the point of sleeping here. The deadline is
+    // absolute on the monotonic clock, which the steady clock reads.
     static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
-    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&bell), FUTEX_WAIT_PRIVATE, rung, nullptr, nullptr, 0);
+    auto* address = reinterpret_cast<std::uint32_t*>(&bell);
+    if (deadlineNs == 0) {
+        syscall(SYS_futex, address, FUTEX_WAIT_PRIVATE, rung, nullptr, nullptr, 0);
+        return;
+    }
+    timespec at{};
+    at.tv_sec = static_cast<time_t>(deadlineNs / 1000000000);
+    at.tv_nsec = static_cast<long>(deadlineNs % 1000000000);
+    syscall(SYS_futex, address, FUTEX_WAIT_BITSET_PRIVATE, rung, &at, nullptr, FUTEX_BITSET_MATCH_ANY);
 #else
-    bell.wait(rung, std::memory_order_seq_cst);
+    if (deadlineNs == 0)
+        bell.wait(rung, std::memory_order_seq_cst);
+    else
+        std::this_thread::sleep_until(Clock::time_point(std::chrono::nanoseconds(deadlineNs)));
 #endif
+}
+
+bool ChainWorkers::waitOnCall(std::uint32_t seen, OnCall& state)
+{
+    auto moved = [&] { return generationOf(word.load(std::memory_order_acquire)) != seen; };
+    auto called = [&] { return wanted.load(std::memory_order_acquire) && !stopping.load(std::memory_order_acquire); };
+    const std::int64_t waitFrom = nowNs();
+    const std::int64_t period = periodNs.load(std::memory_order_relaxed);
+
+    // Quanta back to back (a device buffer of several): the next list comes
+    // within a spin.
+    const bool more = moreInCycle.load(std::memory_order_relaxed);
+    if (state.lastWaitShort || period <= 0 || more) {
+        for (std::uint32_t iteration = 0;; ++iteration) {
+            cpuPause();
+            if (moved()) {
+                state.lastWaitShort = true;
+                state.misses = 0;
+                return true;
+            }
+            if ((iteration & 63u) == 63u) {
+                if (!called())
+                    return false;
+                if (nowNs() > waitFrom + kSpinNs)
+                    break;
+            }
+        }
+        state.lastWaitShort = false;
+        // More lists of this buffer to come, or no period known: spin again.
+        if (period <= 0 || more)
+            return ++state.misses < kMisses;
+    }
+
+    // The next device buffer: sleep until just before it is due, then poll.
+    std::int64_t due = dueNs.load(std::memory_order_relaxed);
+    if (waitFrom > due + period / 2)
+        due += ((waitFrom - due) / period + 1) * period;
+    const std::int64_t wakeAt = due - state.leadNs;
+    if (wakeAt > nowNs()) {
+        const std::uint32_t rung = bell.load(std::memory_order_seq_cst);
+        if (!moved() && called())
+            sleepOn(rung, wakeAt);
+    }
+    if (moved()) {
+        // Late: the list was out before this helper polled for it.
+        const std::int64_t late = nowNs() - publishedNs.load(std::memory_order_relaxed);
+        if (late > 0)
+            state.leadNs = std::min(state.leadNs + std::min(late, period / 8) / 2, period / 4);
+        state.misses = 0;
+        // A list out within a spin of the wait's start: quanta come back to back
+        // now (the period learned before no longer holds), so spin next time.
+        state.lastWaitShort = publishedNs.load(std::memory_order_relaxed) - waitFrom < kSpinNs;
+        return true;
+    }
+    const std::int64_t pollFrom = nowNs();
+    const std::int64_t limit = std::max(pollFrom, due) + state.leadNs + kCatchNs;
+    for (std::uint32_t iteration = 0;; ++iteration) {
+        cpuPause();
+        if (moved()) {
+            // Early by the time polled: come a little later next time.
+            const std::int64_t early = nowNs() - pollFrom;
+            state.leadNs = std::max<std::int64_t>(state.leadNs - early / 8, 0);
+            state.misses = 0;
+            state.lastWaitShort = nowNs() - waitFrom < kSpinNs;
+            return true;
+        }
+        if ((iteration & 15u) == 15u) {
+            if (!called())
+                return false;
+            if (nowNs() > limit)
+                break;
+        }
+    }
+    return ++state.misses < kMisses;
 }
 
 void ChainWorkers::helperLoop()
@@ -244,60 +445,66 @@ void ChainWorkers::helperLoop()
 
     auto generationNow = [this] { return generationOf(word.load(std::memory_order_seq_cst)); };
     std::uint32_t seen = generationNow();
-    // Set when the last sleep was so short that a spin would have caught the
-    // next list: device buffers of several quanta publish them back to back.
-    // With one quantum per buffer the next list is a whole period away, and
-    // spinning would only burn a processor.
-    bool spin = false;
+    OnCall onCall;
 
     while (!stopping.load(std::memory_order_acquire)) {
-        if (generationNow() == seen) {
-            bool moved = false;
-            if (spin) {
-                const auto t0 = Clock::now();
-                for (std::uint32_t iteration = 0;; ++iteration) {
-                    cpuPause();
-                    if (generationNow() != seen) {
-                        moved = true;
-                        break;
-                    }
-                    if ((iteration & 63u) == 63u && Clock::now() > t0 + kSpin)
-                        break;
-                }
-                spin = moved;
-            }
-            if (!moved) {
-                // Counted first, then the bell is read before the generation and
-                // the stop flag are checked: a publication after the check rings
-                // a changed bell, so the wait returns at once and nothing is missed.
-                sleepers.fetch_add(1, std::memory_order_seq_cst);
-                const std::uint32_t rung = bell.load(std::memory_order_seq_cst);
-                const auto slept = Clock::now();
-                if (!stopping.load(std::memory_order_seq_cst) && generationNow() == seen)
-                    sleepOn(rung);
-                sleepers.fetch_sub(1, std::memory_order_seq_cst);
-                spin = Clock::now() - slept < kSpin;
-            }
-        }
-        if (stopping.load(std::memory_order_acquire))
-            break;
         const std::uint32_t g = generationNow();
-        if (g == seen)
+        if (g != seen) {
+            bool first = true;
+            for (;;) {
+                const int index = claim(g);
+                if (index < 0)
+                    break;
+                if (first) {
+                    // The list's hand-off time, for the audio thread's rule.
+                    std::int64_t none = 0;
+                    firstHelpNs.compare_exchange_strong(none, nowNs(), std::memory_order_acq_rel);
+                    first = false;
+                }
+                process(index);
+            }
+            seen = g;
             continue;
-        bool worked = false;
-        while (take(g))
-            worked = true;
-        seen = g;
-        // Woken for nothing: the others were quicker, so no spin next time.
-        if (!worked)
-            spin = false;
+        }
+        if (wanted.load(std::memory_order_acquire) && waitOnCall(seen, onCall))
+            continue;
+        // Asleep on the bell. Counted first, then the bell is read before the
+        // generation, the call and the stop flag are checked: a ring after the
+        // check changes the bell, so the wait returns at once.
+        sleepers.fetch_add(1, std::memory_order_seq_cst);
+        const std::uint32_t rung = bell.load(std::memory_order_seq_cst);
+        if (!stopping.load(std::memory_order_seq_cst) && generationNow() == seen
+            && (onCall.misses >= kMisses || !wanted.load(std::memory_order_seq_cst)))
+            sleepOn(rung, 0);
+        sleepers.fetch_sub(1, std::memory_order_seq_cst);
+        onCall.misses = 0;
+        onCall.lastWaitShort = false;
+    }
+}
+
+void ChainWorkers::bellLoop()
+{
+    std::uint32_t answered = calls.load(std::memory_order_acquire);
+    while (!stopping.load(std::memory_order_acquire)) {
+        const std::uint32_t rung = bell.load(std::memory_order_seq_cst);
+        if (stopping.load(std::memory_order_seq_cst))
+            break;
+        sleepOn(rung, nowNs() + std::chrono::duration_cast<std::chrono::nanoseconds>(kBellPoll).count());
+        const std::uint32_t now = calls.load(std::memory_order_acquire);
+        if (now == answered)
+            continue;
+        answered = now;
+        if (sleepers.load(std::memory_order_seq_cst) > 0) {
+            rings.fetch_add(1, std::memory_order_relaxed);
+            ring();
+        }
     }
 }
 
 void ChainWorkers::stop()
 {
     stopping.store(true, std::memory_order_seq_cst);
-    ring(-1);
+    ring();
 }
 
 void ChainWorkers::restart()

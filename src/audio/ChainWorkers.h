@@ -4,23 +4,38 @@
 // call such as one group of a slot's voices); it and every helper then claim
 // jobs one at a time with a compare-and-swap and run the claimed job; the
 // audio thread waits until every job is done and pulls the rest of the graph
-// itself.
-// Helpers cost a wake-up and a context switch each; they are called in only
-// when the last quanta show that sharing saves time (the jobs besides the
-// longest took long enough), and only as many as there are jobs left for
-// them. Otherwise the audio thread renders the jobs in order and the helpers
-// sleep. Idle helpers sleep on a futex word (the bell), which the audio thread
-// rings without ever blocking; a helper spins before it sleeps only when its
-// last sleep was short enough that a spin would have caught the next list
-// (several quanta per device buffer). Given a whole list, the audio thread
-// claims the first job (the engine lists the longest first) before it rings,
-// so it never waits for a job that no thread has started; a list it fills
-// while planning goes out as it grows, so the helpers start on the first jobs
-// while it plans the rest. Which thread renders a node never changes its
-// samples: the master sums its inputs in connection order.
+// itself. Which thread renders a node never changes its samples: the master
+// sums its inputs in connection order.
+//
+// When to share. Helpers cost processor time (a wake-up, cold caches, a wait
+// for the last job), so the audio thread shares only while its measurements
+// say it pays: the quantum's work alone takes a quarter or more of the time
+// between quanta (below that the quantum finishes in time anyway, and
+// helpers would only add their cost: a resting pad stays on one thread), the
+// jobs besides the longest take longer than the helpers have been measured to
+// need to start on a list, and a trial of a few shared quanta finished sooner
+// than the same work alone. A trial that did not pay keeps sharing off for a
+// while, longer after each failure. Sharing ends when the work's share of the
+// time between quanta falls below a fifth, or two quanta in a row have too
+// little besides their longest job.
+//
+// No system call on the audio thread. A system call that wakes a thread can
+// hold its caller for milliseconds where the machine's processor is taken away
+// inside it (any virtual machine), so the audio thread never makes one:
+// - while it does not share, helpers sleep on a futex word (the bell) and
+//   nothing wakes them;
+// - when it starts to share it raises a call, and the bell thread (a plain
+//   thread of the owner that looks every 40 ms) rings the bell; the
+//   quanta until a helper arrives render on the audio thread as before;
+// - while it shares, helpers stay on call: with several quanta per device
+//   buffer they spin for the next list; between device buffers each sleeps
+//   until just before the list it expects from the quanta's own period, then
+//   polls the word for it. A helper that comes late takes what is left; the
+//   audio thread never waits for a job that no thread has started.
 #include "audio/Graph.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 namespace tv8::mix {
@@ -38,21 +53,30 @@ public:
     };
     // The job that processes a node.
     static Job nodeJob(wa::Node* node);
-    // Sharing pays off once the jobs besides the longest take this long: below
-    // it a helper's wake-up and cold caches cost about what it would save.
-    static constexpr std::int64_t kShareNs = 40000;
 
-    // shareNs: the saving that calls the helpers in; 0 shares every quantum
-    // that has helpers and two jobs (tests and offline renders use it to put
-    // the shared path to work).
-    explicit ChainWorkers(std::int64_t shareNs = kShareNs) : shareNs(shareNs) {}
+    // whenItPays: the rule above. always: every quantum that has helpers and
+    // two jobs is shared (tests and offline renders use it to put the shared
+    // path to work).
+    enum class Sharing { whenItPays, always };
+    // The share of the time between quanta that the work alone must take
+    // before helpers are called in (one over this), and below which sharing
+    // ends (one over kLeaveLoad).
+    static constexpr int kShareLoad = 4;
+    static constexpr int kLeaveLoad = 5;
+    // What helpers are assumed to need to start on a list until shared quanta
+    // have measured it: about a wake-up and cold caches.
+    static constexpr std::int64_t kFirstHandOffNs = 40000;
+    // How often the bell thread looks for a call.
+    static constexpr auto kBellPoll = std::chrono::milliseconds(40);
+
+    explicit ChainWorkers(Sharing policy = Sharing::whenItPays) : policy(policy) {}
     ChainWorkers(const ChainWorkers&) = delete;
     ChainWorkers& operator=(const ChainWorkers&) = delete;
 
     // Audio thread, once per quantum: processes the first min(n, kMaxJobs) nodes
     // and returns when all of them are done. With fewer than two jobs, no
-    // helper inside its loop, or too little to share, the nodes are processed
-    // here, in order.
+    // helper inside its loop, or a quantum that does not share, the nodes are
+    // processed here, in order.
     void run(wa::Node* const* jobList, int n);
     // The same for any jobs.
     void run(const Job* jobList, int n);
@@ -72,7 +96,10 @@ public:
     int claim(std::uint32_t generation);
     // The whole body of a helper thread; returns only after stop().
     void helperLoop();
-    // Sends every helper out of its loop.
+    // The whole body of the bell thread: answers the audio thread's calls for
+    // helpers; returns only after stop().
+    void bellLoop();
+    // Sends every helper and the bell thread out of their loops.
     void stop();
     // Lets helpers enter their loop again.
     void restart();
@@ -81,8 +108,10 @@ public:
     int helperCount() const { return helpers.load(std::memory_order_acquire); }
     // Quanta whose jobs were handed to the helpers since construction (any thread).
     std::uint64_t sharedQuanta() const { return shared.load(std::memory_order_relaxed); }
+    // Times the bell thread woke sleeping helpers (any thread).
+    std::uint64_t bellRings() const { return rings.load(std::memory_order_relaxed); }
     // Audio thread: whether the next quantum with helpers present would share.
-    bool sharing() const { return gainNs >= shareNs; }
+    bool sharing() const { return policy == Sharing::always || share; }
 
 private:
     // The generation, the open flag, the job count and the next unclaimed
@@ -97,47 +126,98 @@ private:
 
     // Processes job `index` of the published list, times it and counts it done.
     void process(int index);
-    // Audio thread: folds one quantum's job times into the sharing estimate.
-    void learn(std::int64_t totalNs, std::int64_t longestNs);
+    // Audio thread: the start of a quantum's list; learns the device period.
+    void begin(std::int64_t nowNs);
+    // Audio thread: folds one quantum into the sharing rule. wallNs from
+    // begin to the last job done; totalNs and longestNs of its jobs.
+    void learn(std::int64_t wallNs, std::int64_t totalNs, std::int64_t longestNs, bool wasShared);
     // Audio thread: starts the next generation with `count` jobs listed,
     // open for more or not.
     void publish(int count, bool open);
     // Audio thread: takes jobs of generation g until none is left, waits for
     // all m and learns from their times.
     void finishShared(std::uint32_t g, int m);
-    // Wakes up to n sleeping helpers (all of them when n is negative).
-    void ring(int n);
-    // Helper: sleeps until the bell is no longer `rung`.
-    void sleepOn(std::uint32_t rung);
+    // Renders the listed jobs in order on this thread, timed.
+    void runHere(const Job* jobList, int m);
+    // Wakes every thread asleep on the bell. Never on the audio thread.
+    void ring();
+    // Sleeps on the bell while it still reads `rung`, until deadlineNs on the
+    // steady clock (0: no deadline).
+    void sleepOn(std::uint32_t rung, std::int64_t deadlineNs);
+    // Helper: waits on call for a generation other than `seen`; false when
+    // it should go to sleep on the bell instead.
+    struct OnCall;
+    bool waitOnCall(std::uint32_t seen, OnCall& state);
 
-    const std::int64_t shareNs;
+    const Sharing policy;
     // generation << 32 | open << 31 | count << 16 | next index
     std::atomic<std::uint64_t> word{0};
     std::atomic<int> done{0};
     Job jobs[kMaxJobs] = {};
-    // Audio thread, between open() and close(): the jobs listed so far, and
-    // whether they are handed out as they come.
+    // Audio thread, between open() and close(): the jobs listed so far,
+    // whether they are handed out as they come, and when the list began.
     int listed = 0;
     bool streaming = false;
+    std::int64_t openedNs = 0;
     // Written by whichever thread processed the job, read by the audio thread
     // after `done` shows it finished.
     std::int64_t jobNs[kMaxJobs] = {};
     std::atomic<bool> stopping{false};
     std::atomic<int> helpers{0};
-    // Helpers that are about to sleep or asleep on the bell; the audio thread
-    // makes no system call while it is 0.
+    // Helpers asleep on the bell (or about to be).
     std::atomic<int> sleepers{0};
     std::atomic<std::uint64_t> shared{0};
-    // Audio thread: what sharing would have saved, as a peak that decays by an
-    // eighth per quantum, so that a burst keeps the helpers for a few quanta.
-    std::int64_t gainNs = 0;
-    // Audio thread: the last quantum's saving. A peak counts only when two
-    // quanta in a row show it: one quantum stretched by a preemption or a page
-    // fault would otherwise wake the helpers of an idle program for a dozen.
-    std::int64_t lastGainNs = 0;
-    // Rung (incremented, then woken) by each shared quantum and by stop();
+    std::atomic<std::uint64_t> rings{0};
+    // Rung (incremented, then woken) by the bell thread and by stop();
     // sleeping helpers wait for it to change. 32 bits, so the wait is a futex.
     std::atomic<std::uint32_t> bell{0};
+
+    // Between the audio thread and the helpers.
+    // Whether the audio thread shares: helpers stay on call while it is set.
+    // Read by helpers that spin, so on a line of its own with the other values
+    // the audio thread writes at most once a quantum.
+    alignas(64) std::atomic<bool> wanted{false};
+    // Raised by the audio thread while it shares and a helper sleeps; the bell
+    // thread rings when it changed.
+    std::atomic<std::uint32_t> calls{0};
+    // When the current list was published and when the next device buffer's
+    // first list is due, and the device period, on the steady clock in ns.
+    std::atomic<std::int64_t> publishedNs{0};
+    std::atomic<std::int64_t> dueNs{0};
+    std::atomic<std::int64_t> periodNs{0};
+    // Whether more lists follow in the current device buffer.
+    std::atomic<bool> moreInCycle{false};
+    // The first moment a helper claimed a job of the current list (0: none yet).
+    alignas(64) std::atomic<std::int64_t> firstHelpNs{0};
+
+    // Audio thread only: the sharing rule's state.
+    alignas(64) bool share = false;
+    // Start of the last list, of the last device buffer, and end of the last quantum.
+    std::int64_t lastBeginNs = 0;
+    std::int64_t lastCycleNs = 0;
+    std::int64_t lastIntervalNs = 0;
+    std::int64_t lastEndNs = 0;
+    // This quantum's time since the one before.
+    std::int64_t intervalNs = 0;
+    // The work's share of the time between quanta, in 1/65536, smoothed.
+    std::int64_t load = 0;
+    // Whether the last quantum alone asked for sharing (two in a row call it in).
+    bool lastAsked = false;
+    // The time from a list's publication to a helper's first claim, smoothed.
+    std::int64_t handOffNs = kFirstHandOffNs;
+    // The quantum's time alone, smoothed, and the trial's shared quanta.
+    std::int64_t aloneNs = 0;
+    std::int64_t trialNs = 0;
+    int trialQuanta = 0;
+    // Quanta since sharing was switched on, and before another trial may start.
+    int sharedFor = 0;
+    std::int64_t holdOff = 0;
+    int failures = 0;
+    // Two quanta in a row with too little to share end sharing.
+    bool lastThin = false;
+    // Quanta of the current device buffer so far, and of the last one.
+    int inCycle = 0;
+    int lastCycleQuanta = 0;
 };
 
 } // namespace tv8::mix

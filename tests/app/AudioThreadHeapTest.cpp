@@ -27,7 +27,7 @@ namespace {
 // in the hub's pass after it, which makes the hits and frees the finished ones.
 TEST(AudioThreadHeap, ABusyMinuteOfDrumHitsNeitherAllocatesNorFrees)
 {
-    tv8::mix::ChainWorkers workers(0);
+    tv8::mix::ChainWorkers workers(tv8::mix::ChainWorkers::Sharing::always);
     tv8test::HelperThreads helpers(workers, 3);
     ASSERT_TRUE(helpers.waitUntilIn());
     OfflineHarness::Options o;

@@ -47,7 +47,7 @@ TEST(EngineBridgeStress, RendersWhileAnEditorPostsSetsGainsAndSwapsEngines)
 
     // The audio device: renders whichever engine is current, two helper
     // threads taking the slot chains.
-    tv8::mix::ChainWorkers workers(0);
+    tv8::mix::ChainWorkers workers(tv8::mix::ChainWorkers::Sharing::always);
     tv8test::HelperThreads helpers(workers, 2);
     std::atomic<bool> stop{false};
     std::atomic<int> quanta{0};

@@ -294,7 +294,7 @@ TEST(AudioEngine, HelpersChangeNoSample)
 
     for (int helpers : {0, 1, 3}) {
         SCOPED_TRACE(testing::Message() << helpers << " helpers");
-        ChainWorkers workers(0);
+        ChainWorkers workers(tv8::mix::ChainWorkers::Sharing::always);
         HelperThreads threads(workers, helpers);
         ASSERT_TRUE(threads.waitUntilIn());
         // On a loaded machine the helpers may not get a core during a whole render;
@@ -341,7 +341,7 @@ TEST(AudioEngine, DrumsStruckTogetherSoundTheSameRenderedApart)
 
     for (int helpers : {0, 1, 3}) {
         SCOPED_TRACE(testing::Message() << helpers << " helpers");
-        ChainWorkers workers(0);
+        ChainWorkers workers(tv8::mix::ChainWorkers::Sharing::always);
         HelperThreads threads(workers, helpers);
         ASSERT_TRUE(threads.waitUntilIn());
         Rig rig;
@@ -381,7 +381,7 @@ TEST(AudioEngine, SteadyRenderingAllocatesNothing)
 {
     for (int helpers : {0, 3}) {
         SCOPED_TRACE(testing::Message() << helpers << " helpers");
-        ChainWorkers workers(0);
+        ChainWorkers workers(tv8::mix::ChainWorkers::Sharing::always);
         HelperThreads threads(workers, helpers);
         ASSERT_TRUE(threads.waitUntilIn());
         Rig rig;

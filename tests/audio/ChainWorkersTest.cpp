@@ -108,7 +108,7 @@ TEST(ChainWorkers, EveryJobRunsExactlyOnceUnderStress)
 {
     constexpr int kPool = ChainWorkers::kMaxJobs + 4;
     Pool pool(kPool);
-    ChainWorkers workers(0);
+    ChainWorkers workers(tv8::mix::ChainWorkers::Sharing::always);
     HelperThreads helpers(workers, 3);
     ASSERT_TRUE(waitFor([&] { return workers.helperCount() == 3; }));
 
@@ -171,7 +171,7 @@ TEST(ChainWorkers, StopSendsHelpersOutAndRestartLetsNewOnesIn)
 {
     Pool pool(4);
     std::vector<Node*> list(pool.nodes.begin(), pool.nodes.end());
-    ChainWorkers workers(0);
+    ChainWorkers workers(tv8::mix::ChainWorkers::Sharing::always);
     // Helpers asleep on the bell must leave at the stop's ring, not at some later
     // time-out. Timing on a loaded machine is noisy, so the best of three tries is
     // compared.
@@ -221,19 +221,24 @@ TEST(ChainWorkers, StopSendsHelpersOutAndRestartLetsNewOnesIn)
 namespace {
 
 // A job that keeps its processor busy for a set time, read from the clock, so
-// that it is at least that long whatever the machine's load.
+// that it is at least that long whatever the machine's load; off the thread
+// that made it, `slowOff` times as long (a job whose data is far from the
+// helpers' caches).
 class BusyNode : public Node {
 public:
-    explicit BusyNode(Graph& g) : Node(g, 0, 1, 1) {}
+    explicit BusyNode(Graph& g) : Node(g, 0, 1, 1), owner(std::this_thread::get_id()) {}
     bool propagatesSilence() const override { return false; }
     void process() override
     {
         thread = std::this_thread::get_id();
-        const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(busyUs.load());
+        const int us = busyUs.load() * (thread == owner ? 1 : slowOff.load());
+        const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(us);
         while (std::chrono::steady_clock::now() < end) {
         }
     }
     std::atomic<int> busyUs{0};
+    std::atomic<int> slowOff{1};
+    std::thread::id owner;
     std::thread::id thread;
 };
 
@@ -246,39 +251,58 @@ double threadCpuMs(pthread_t t)
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-} // namespace
-
-// The default policy: while the jobs besides the longest are short the helpers
-// are never woken and use no processor, nor after one heavy quantum alone (a
-// preemption looks like one); once two quanta in a row add up to more than the
-// threshold every following quantum is shared; when the scene is light again
-// sharing stops after a few quanta.
-TEST(ChainWorkers, HelpersAreCalledInOnlyWhileSharingSaves)
-{
-    Graph graph(48000.0);
-    std::vector<BusyNode*> nodes;
+// Four busy jobs a quantum, rendered back to back or at the device's pace.
+struct BusyScene {
+    explicit BusyScene(ChainWorkers& workers) : workers(workers), graph(48000.0)
     {
         std::lock_guard<std::mutex> lock(graph.mutex());
         for (int i = 0; i < 4; ++i)
             nodes.push_back(graph.add<BusyNode>());
+        list.assign(nodes.begin(), nodes.end());
     }
-    std::vector<Node*> list(nodes.begin(), nodes.end());
-    ChainWorkers workers;
-    HelperThreads helpers(workers, 3);
-    ASSERT_TRUE(helpers.waitUntilIn());
-    const auto self = std::this_thread::get_id();
-    auto quanta = [&](int n, int busyUs) {
-        for (BusyNode* node : nodes)
+    // Quanta of 4 jobs of busyUs each; returns how many jobs ran off this thread.
+    int quanta(int n, int busyUs, bool paced = false, int slowOff = 1)
+    {
+        for (BusyNode* node : nodes) {
             node->busyUs = busyUs;
+            node->slowOff = slowOff;
+        }
         int offMain = 0;
+        const auto period = std::chrono::nanoseconds(static_cast<long>(1e9 * tv8::wa::kQuantum / 48000.0));
         for (int q = 0; q < n; ++q) {
+            if (paced) {
+                const auto now = std::chrono::steady_clock::now();
+                next = now - next > period ? now : next + period;
+                std::this_thread::sleep_until(next);
+            }
             graph.clock().framesRendered.fetch_add(tv8::wa::kQuantum);
             workers.run(list.data(), 4);
             for (BusyNode* node : nodes)
-                offMain += node->thread != self;
+                offMain += node->thread != std::this_thread::get_id();
         }
         return offMain;
-    };
+    }
+    ChainWorkers& workers;
+    Graph graph;
+    std::chrono::steady_clock::time_point next{};
+    std::vector<BusyNode*> nodes;
+    std::vector<Node*> list;
+};
+
+} // namespace
+
+// Back to back, as an offline render or a device buffer of many quanta: while the
+// jobs besides the longest are short the helpers are never woken and use no
+// processor, nor after one heavy quantum alone (a preemption looks like one); once
+// two quanta in a row are worth sharing every following quantum is shared and the
+// helpers come and help; when the work is light again sharing stops within a few
+// quanta and stays off.
+TEST(ChainWorkers, HelpersAreCalledInOnlyWhileSharingSaves)
+{
+    ChainWorkers workers;
+    HelperThreads helpers(workers, 3);
+    ASSERT_TRUE(helpers.waitUntilIn());
+    BusyScene scene(workers);
     auto helperCpuMs = [&] {
         double sum = 0;
         for (int i = 0; i < helpers.owner.started(); ++i)
@@ -287,26 +311,78 @@ TEST(ChainWorkers, HelpersAreCalledInOnlyWhileSharingSaves)
     };
 
     const double cpuBefore = helperCpuMs();
-    EXPECT_EQ(quanta(500, 0), 0);
+    EXPECT_EQ(scene.quanta(500, 0), 0);
     EXPECT_EQ(workers.sharedQuanta(), 0u);
+    EXPECT_EQ(workers.bellRings(), 0u);
     EXPECT_LT(helperCpuMs() - cpuBefore, 5.0) << "idle helpers used the processor";
 
     for (int spike = 0; spike < 3; ++spike) {
-        quanta(1, 60);
-        quanta(5, 0);
+        scene.quanta(1, 60);
+        scene.quanta(5, 0);
     }
     EXPECT_EQ(workers.sharedQuanta(), 0u) << "a single heavy quantum called the helpers in";
 
-    // 3 x 60 us besides the longest job: the first two heavy quanta are
-    // measured on this thread, every later one is shared.
-    quanta(40, 60);
-    EXPECT_EQ(workers.sharedQuanta(), 38u);
+    // 3 x 300 us besides the longest job: the first two heavy quanta are
+    // measured on this thread, the following ones are shared, and the helpers,
+    // called through the bell, take jobs within milliseconds. (Whether sharing
+    // then stays on is the trial's measurement: on a loaded machine helpers that
+    // are preempted in the middle of a job may lose it.)
+    const int offMain = scene.quanta(200, 300);
+    EXPECT_GE(workers.sharedQuanta(), 8u);
+    EXPECT_GT(offMain, 0);
+    EXPECT_GE(workers.bellRings(), 1u);
 
-    // Light again: the estimate decays by an eighth per quantum, so sharing
+    // Light again (the same jobs, now a tenth of the device's period): sharing
     // ends within a few quanta and stays off.
-    quanta(20, 0);
-    const auto afterDecay = workers.sharedQuanta();
-    EXPECT_LT(afterDecay, 38u + 20u);
-    quanta(300, 0);
-    EXPECT_EQ(workers.sharedQuanta(), afterDecay);
+    const auto beforeLight = workers.sharedQuanta();
+    scene.quanta(40, 60, true);
+    const auto afterLight = workers.sharedQuanta();
+    EXPECT_LT(afterLight, beforeLight + 20u);
+    scene.quanta(200, 60, true);
+    EXPECT_EQ(workers.sharedQuanta(), afterLight);
+}
+
+// At the device's pace the helpers are called in only for work that takes a
+// good part of the quantum's time: four jobs of 60 us (a tenth of the 2.67 ms,
+// like a resting pad) stay on the rendering thread although sharing would
+// finish them sooner; four of 400 us are shared, and the helpers, on call
+// between quanta without being woken, take jobs.
+TEST(ChainWorkers, AtTheDevicesPaceOnlyAHeavyQuantumIsShared)
+{
+    ChainWorkers workers;
+    HelperThreads helpers(workers, 3);
+    ASSERT_TRUE(helpers.waitUntilIn());
+    BusyScene scene(workers);
+
+    EXPECT_EQ(scene.quanta(300, 60, true), 0);
+    EXPECT_EQ(workers.sharedQuanta(), 0u);
+
+    const int offMain = scene.quanta(300, 400, true);
+    EXPECT_GE(workers.sharedQuanta(), 8u);
+    EXPECT_GT(offMain, 0);
+}
+
+// Sharing is measured, not assumed: jobs that take ten times as long on a
+// helper (as if every job's data had to come from another processor's cache)
+// make the shared quanta slower than the same work alone, so the trial ends
+// sharing and no other is made for hundreds of quanta.
+TEST(ChainWorkers, ATrialThatDoesNotPayEndsSharing)
+{
+    ChainWorkers workers;
+    HelperThreads helpers(workers, 3);
+    ASSERT_TRUE(helpers.waitUntilIn());
+    BusyScene scene(workers);
+
+    int offMain = 0;
+    std::uint64_t last = 0, alone = 0, longestAlone = 0;
+    for (int q = 0; q < 1500; ++q) {
+        offMain += scene.quanta(1, 60, false, 10);
+        const std::uint64_t now = workers.sharedQuanta();
+        alone = now != last ? 0 : alone + 1;
+        longestAlone = std::max(longestAlone, alone);
+        last = now;
+    }
+    EXPECT_GT(offMain, 0) << "the helpers were never tried";
+    EXPECT_GE(longestAlone, 250u) << "sharing came back at once";
+    EXPECT_LT(workers.sharedQuanta(), 500u);
 }

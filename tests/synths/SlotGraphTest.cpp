@@ -137,7 +137,7 @@ long firstSound(const std::vector<float>& x)
 TEST(SlotGraph, MixerPlaysPostedNotesAtTheirFrame)
 {
     const double rate = 48000.0;
-    tv8::mix::ChainWorkers workers(0);
+    tv8::mix::ChainWorkers workers(tv8::mix::ChainWorkers::Sharing::always);
     tv8test::HelperThreads helpers(workers, 2);
 
     for (tv8::mix::ChainWorkers* w : {static_cast<tv8::mix::ChainWorkers*>(nullptr), &workers}) {
@@ -190,7 +190,10 @@ TEST(SlotGraph, PolySlotsSoundTheSameWithTheirVoicesOnHelpers)
 {
     const double rate = 48000.0;
     const char* engines[tv8::mix::AudioEngine::kSlots] = {"ulvara", "brown", "ulvara", "vudid"};
-    auto run = [&](int helperCount, std::uint64_t* shared) {
+    // alternate: every third quantum renders without the workers, so quanta whose
+    // voices render whole follow quanta rendered in parts, as when sharing starts and
+    // stops.
+    auto run = [&](int helperCount, std::uint64_t* shared, bool alternate = false) {
         tv8::mix::AudioEngine e(rate, 120.0);
         std::vector<std::unique_ptr<SlotSynth>> hosts;
         {
@@ -224,13 +227,14 @@ TEST(SlotGraph, PolySlotsSoundTheSameWithTheirVoicesOnHelpers)
                 h.post(ev(SynthEvent::AllNotesOff, 0, 0.0, t + 0.15));
             }
         }
-        tv8::mix::ChainWorkers workers(0);
+        tv8::mix::ChainWorkers workers(tv8::mix::ChainWorkers::Sharing::always);
         tv8test::HelperThreads threads(workers, helperCount);
         EXPECT_TRUE(threads.waitUntilIn());
         std::vector<float> out;
         float l[Q], r[Q];
         for (int q = 0; q < 450; ++q) {
-            e.renderQuantum(l, r, helperCount > 0 ? &workers : nullptr);
+            const bool whole = helperCount == 0 || (alternate && q % 3 == 2);
+            e.renderQuantum(l, r, whole ? nullptr : &workers);
             out.insert(out.end(), l, l + Q);
             out.insert(out.end(), r, r + Q);
         }
@@ -249,4 +253,8 @@ TEST(SlotGraph, PolySlotsSoundTheSameWithTheirVoicesOnHelpers)
         EXPECT_EQ(std::memcmp(spread.data(), alone.data(), alone.size() * sizeof(float)), 0)
             << helperCount << " helper(s)";
     }
+    const std::vector<float> mixed = run(3, &shared, true);
+    EXPECT_GT(shared, 250u);
+    EXPECT_EQ(std::memcmp(mixed.data(), alone.data(), alone.size() * sizeof(float)), 0)
+        << "parts and whole quanta in turn";
 }
