@@ -457,7 +457,7 @@ TEST(AudioEngine, AtRestOnlyTheSourcesTheWowAndTheToneCompute)
     // rung out the mixer is back at rest, with or without helpers.
     for (int helpers : {0, 3}) {
         SCOPED_TRACE(testing::Message() << helpers << " helpers");
-        ChainWorkers workers(0);
+        ChainWorkers workers(tv8::mix::ChainWorkers::Sharing::always);
         HelperThreads threads(workers, helpers);
         ASSERT_TRUE(threads.waitUntilIn());
         {
