@@ -8,8 +8,8 @@
 # server's, the overruns the timing monitor counted, and the scheduling of every real-time
 # thread; a chain thread above the device thread is reported as FAIL (exit 1).
 # Usage: tools/measure_cpu.sh [program] [seconds]   (build/src/gui/Tavrin8, 20)
-# TV8_CHAIN_THREADS=n caps the program's chain threads; TV8_MEASURE_PHASES=stop or play
-# measures one phase only. Take /tmp/tv8-program.lock around it on a shared machine.
+# TV8_CHAIN_THREADS=n caps the program's chain threads; TV8_MEASURE_PHASES picks the phases
+# (stop, play, pad: six PAD notes, then stopped, with the device thread's system calls). Take /tmp/tv8-program.lock around it on a shared machine.
 exe=$(realpath "${1:-build/src/gui/Tavrin8}")
 seconds=${2:-20}
 . "$(dirname "$(realpath "$0")")/../tests/gui/program_lib.sh"
@@ -128,6 +128,28 @@ case " $phases " in *" play "*)
   sleep 2
   grep -q PLAY "$dir/timing.log" 2>/dev/null || echo "note: no PLAY line in timing.log yet"
   measure "playing the default beat"
+  ;;
+esac
+case " $phases " in *" pad "*)
+  # The PAD slot's plate in the top bar, then six notes on the computer keyboard with the
+  # transport stopped: "brown" voices that have played keep running while nothing sounds.
+  window_geometry
+  xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus "$window"
+  xdotool mousemove $((wx + 610)) $((wy + 78)) click 1
+  sleep 1
+  for k in z x c v b n; do xdotool keydown $k; sleep 0.4; xdotool keyup $k; sleep 0.2; done
+  sleep 6 # the release tails end
+  measure "after six PAD notes, stopped"
+  # System calls of the device thread over 5 s (strace, where installed and allowed).
+  device=$(for t in /proc/$app_pid/task/*; do
+    f=$(sed 's/.*) //' "$t/stat"); set -- $f
+    [ "${39}" = 1 ] || [ "${39}" = 2 ] || continue
+    grep -q "^Tavrin chains" "$t/comm" || { basename "$t"; break; }
+  done)
+  if [ -n "$device" ] && command -v strace >/dev/null; then
+    echo "   system calls of the device thread ($device) in 5 s:"
+    timeout -s INT 5 strace -qq -c -p "$device" 2>&1 | sed 's/^/   /'
+  fi
   ;;
 esac
 interrupt
