@@ -134,9 +134,8 @@ TEST(ChooserDress, EscapeClosesTheChooserWhereverItsKeyboardIsAndChoosesNothing)
         juce::TextEditor* field = chooserNameField(*box);
         ASSERT_NE(field, nullptr);
         const juce::String proposed = field->getText();
-        juce::TextEditor* target = field;
+        juce::Label* path = nullptr;
         if (c.inPath) {
-            juce::Label* path = nullptr;
             std::function<void(juce::Component&)> find = [&](juce::Component& parent) {
                 for (auto* child : parent.getChildren()) {
                     if (auto* combo = dynamic_cast<juce::ComboBox*>(child))
@@ -149,15 +148,39 @@ TEST(ChooserDress, EscapeClosesTheChooserWhereverItsKeyboardIsAndChoosesNothing)
             find(*box);
             ASSERT_NE(path, nullptr);
             path->showEditor();
-            target = path->getCurrentTextEditor();
-            ASSERT_NE(target, nullptr);
+            ASSERT_NE(path->getCurrentTextEditor(), nullptr);
         }
+        // The path's editor closes when the window loses the focus.
+        auto target = [&]() -> juce::Component* { return path != nullptr ? path->getCurrentTextEditor() : field; };
         // A save gives its name field the keyboard once the window is active; the path's
         // editor takes it when it opens, and the focus change is announced on the next message.
-        ASSERT_TRUE(pumpUntil([&] {
+        // `make test` runs the view tests side by side on one X server, and another test's
+        // window may take the display's focus after the chooser had it and keep it: the
+        // chooser asks for it again now and then.
+        double asked = 0;
+        bool lost = false;
+        const bool reached = pumpUntil([&] {
             tv8test::pump(50);
-            return juce::Component::getCurrentlyFocusedComponent() == target;
-        })) << "the keyboard never reaches the field";
+            if (path != nullptr && path->getCurrentTextEditor() == nullptr) {
+                lost = true;
+                return true;
+            }
+            auto* peer = box->getPeer();
+            const double now = juce::Time::getMillisecondCounterHiRes();
+            if (peer != nullptr && !peer->isFocused() && now - asked > 1000) {
+                asked = now;
+                box->toFront(true);
+            }
+            return juce::Component::getCurrentlyFocusedComponent() == target();
+        });
+        if (lost)
+            GTEST_SKIP() << "another window on this display took its focus while the path was edited, "
+                            "which closes the path's editor (the program test checks Escape on a display "
+                            "of its own)";
+        if (!reached && box->getPeer() != nullptr && !box->getPeer()->isFocused())
+            GTEST_SKIP() << "another window on this display kept its focus for 30 s (the program test "
+                            "checks Escape on a display of its own)";
+        ASSERT_TRUE(reached) << "the keyboard never reaches the field";
 
         box->getPeer()->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey));
         EXPECT_TRUE(pumpUntil([&] { return juce::Component::getCurrentlyModalComponent() != box; }, 5))
