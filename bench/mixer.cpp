@@ -196,6 +196,21 @@ double percentile(std::vector<double>& sorted, double p)
     return sorted[i];
 }
 
+// Starts the helper threads, real-time like the rendering thread when that is, and waits
+// until they are in.
+void startHelpers(tv8::mix::ChainThreads& threads, int helpers, bool realtime)
+{
+    tv8::mix::ChainThreads::Options options;
+    options.count = helpers;
+    options.enter = [realtime](tv8::mix::ChainThreads&) {
+        if (realtime)
+            makeRealtime();
+        return true;
+    };
+    threads.start(options);
+    threads.waitUntilIn(std::chrono::hours(1));
+}
+
 void BM_Mixer(benchmark::State& state)
 {
     const Scene scene = static_cast<Scene>(state.range(0));
@@ -214,15 +229,7 @@ void BM_Mixer(benchmark::State& state)
         tv8::mix::ChainWorkers workers;
         realtime = paced && static_cast<unsigned>(helpers) < std::thread::hardware_concurrency() && makeRealtime();
         tv8::mix::ChainThreads threads(workers);
-        tv8::mix::ChainThreads::Options options;
-        options.count = helpers;
-        options.enter = [realtime](tv8::mix::ChainThreads&) {
-            if (realtime)
-                makeRealtime();
-            return true;
-        };
-        threads.start(options);
-        threads.waitUntilIn(std::chrono::hours(1));
+        startHelpers(threads, helpers, realtime);
 
         float left[kQuantum], right[kQuantum];
         const long eighth = std::lround(0.25 * kRate / kQuantum);
@@ -375,15 +382,7 @@ void BM_MixerRestingPad(benchmark::State& state)
         tv8::mix::ChainWorkers workers;
         realtime = static_cast<unsigned>(helpers) < std::thread::hardware_concurrency() && makeRealtime();
         tv8::mix::ChainThreads threads(workers);
-        tv8::mix::ChainThreads::Options options;
-        options.count = helpers;
-        options.enter = [realtime](tv8::mix::ChainThreads&) {
-            if (realtime)
-                makeRealtime();
-            return true;
-        };
-        threads.start(options);
-        threads.waitUntilIn(std::chrono::hours(1));
+        startHelpers(threads, helpers, realtime);
         for (int n : {0, 3, 7, 10, 14, 17})
             slots.note(0, SynthEvent::NoteOn, 48 + n, 0.8, 0.01);
         for (int n : {0, 3, 7, 10, 14, 17})

@@ -841,25 +841,14 @@ void glibc_tanh_lanes(const double* x, double* out, int n)
         out[j] = glibc_tanh(x[j]);
 }
 
-void glibc_pow_lanes(const double* x, double y, double* out, int n)
-{
-#ifdef TV8_GLIBC_HARDWARE
-    // y alone decides whether powImpl leaves its main path for every lane.
-    const std::uint32_t topy = top12(y) & 0x7ff;
-    if (hasAvx2 && glibc_detail::hardware() && topy - 0x3be < 0x43e - 0x3be) {
-        powManyAvx2(x, y, out, n);
-        return;
-    }
-#endif
-    for (int j = 0; j < n; ++j)
-        out[j] = glibc_pow(x[j], y);
-}
+void glibc_pow_lanes(const double* x, double y, double* out, int n) { glibc_pow_many(x, y, out, n); }
 
-void glibc_pow4(const double* x, double y, double* out) { glibc_pow_lanes(x, y, out, 4); }
+void glibc_pow4(const double* x, double y, double* out) { glibc_pow_many(x, y, out, 4); }
 
 void glibc_pow_many(const double* x, double y, double* out, int n)
 {
 #ifdef TV8_GLIBC_HARDWARE
+    // y alone decides whether powImpl leaves its main path for every lane.
     const std::uint32_t topy = top12(y) & 0x7ff;
     if (hasAvx2 && glibc_detail::hardware() && topy - 0x3be < 0x43e - 0x3be) {
         powManyAvx2(x, y, out, n);
