@@ -120,13 +120,24 @@ public:
     Files& files() { return *filesPart; }
     const Files& files() const { return *filesPart; }
 
+    // ------ The owner's own operations, which no feature calls: the views, the files, the
+    // self-test and the tests do (app/core defines them)
+    // True exactly when a press of UNDO takes something back (src/app/core/TavrinUndo.cpp).
+    bool twistCanUndo();
+    // The UNDO of the TRANSFORM controls: the one UNDO.
+    void xfUndoClick();
+    // Raises xfStamp to the largest finite stamp (at most 2^53) of any loaded lens step.
+    void tv8StampCatchUp();
+    // The selected slot: the preview, the input and the views follow it
+    // (src/app/core/TavrinSlotPlay.cpp).
+    void selectSlot(int slot);
+    // The shown pattern, only for callers that have checked rollSeqPtr()
+    // (src/app/core/TavrinShownPattern.cpp).
+    tv8::model::Pattern& rollSeq();
+
     // ------ What crosses the features (Hub.h says what each does; app/core defines them)
-    bool twistCanUndo() override;
     void twistUndoClick() override;
-    void xfUndoClick() override;
-    void tv8StampCatchUp() override;
     void applyMutes() override;
-    void selectSlot(int slot) override;
     bool tv8SlotHasNotes(int slot) override;
     void sessionSave() override;
     tv8::model::PatternRow& tv8SetArr(TavrinSlot& slot, const std::string& name) override;
@@ -135,7 +146,6 @@ public:
     tv8::model::PatternRow& tv8DrumArr() override;
     double rollViewNum() override;
     std::shared_ptr<tv8::model::Pattern> rollSeqPtr() override;
-    tv8::model::Pattern& rollSeq() override;
     bool readOnlyView() override;
     void doItHeard() override;
     tv8::chaos::Context chContextOf(int slot, int index, const tv8::model::Pattern& pattern) override;
