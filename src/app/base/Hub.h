@@ -135,6 +135,14 @@ public:
     bool audioStarted = false;
     virtual void startAudio() = 0;
 
+    // ------ The transport's start, stop and rewind and the bank click, which play or refresh
+    // every feature: the owner's conductor runs them (src/app/core/Conductor.h).
+    virtual void startSequencer() = 0;
+    virtual void stopSequencer() = 0;
+    virtual void resetSequencer() = 0;
+    // n outside 1..16 does nothing.
+    virtual void bankClick(int n, bool queue) = 0;
+
     // ------ The lock every caller holds
     std::recursive_mutex mutex;
 
