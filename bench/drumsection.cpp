@@ -9,6 +9,7 @@
 
 #include "GuiInit.h"
 #include "app/base/Tavrin.h"
+#include "app/core/Conductor.h"
 #include "app/drums/Drums.h"
 #include "app/transport/Transport.h"
 #include "gui/GuiRig.h"
@@ -33,7 +34,7 @@ struct Busy {
                     hub.drums().drumSetStep(p, lane, step, true);
                     hub.drums().drumSetVelocity(p, lane, step, 0.3 + 0.05 * lane);
                 }
-        hub.transport().seqPlayClick();
+        hub.conductor().seqPlayClick();
         section.refresh(hub, true);
     }
 };

@@ -11,6 +11,7 @@
 #include "app/automation/Automation.h"
 #include "app/base/Knobs.h"
 #include "app/base/Tavrin.h"
+#include "app/core/Conductor.h"
 #include "app/transport/Selection.h"
 #include "app/transport/Transport.h"
 #include "gui/GuiRig.h"
@@ -36,7 +37,7 @@ void fillLanes(tv8::app::Tavrin& hub)
             for (int s = 0; s < 16; ++s)
                 hub.automation().paintLanePointIn(ids[i], n, s, ((s * 7 + n + static_cast<int>(i)) % 16) / 15.0);
     }
-    hub.transport().seqPlayClick();
+    hub.conductor().seqPlayClick();
 }
 
 void AutoPanelRefresh(benchmark::State& state)

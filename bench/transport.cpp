@@ -10,6 +10,7 @@
 //              kit build its voice's nodes under the graph mutex, which costs far more
 //              than the hub's own work and would hide it.
 
+#include "app/core/Conductor.h"
 #include "app/core/OfflineHarness.h"
 #include "app/base/Tavrin.h"
 #include "app/edit/Edit.h"
@@ -77,20 +78,20 @@ void tickNullPort(benchmark::State& state)
     Tavrin hub(port, loop, store, nullptr, [] { return 0.5; });
     std::lock_guard lock(hub.mutex);
     fillSong(hub);
-    hub.transport().startSequencer();
+    hub.startSequencer();
     const bool stepsOnly = state.range(0) != 0;
     double t = 0;
     for (auto _ : state) {
         if (stepsOnly) {
             state.PauseTiming();
             while (hub.transport().engineState()->clockDivider.divCount != 0) {
-                hub.transport().runEngineTick(t);
+                hub.conductor().runEngineTick(t);
                 t += kTick;
             }
             state.ResumeTiming();
         }
         port.time = t;
-        hub.transport().runEngineTick(t);
+        hub.conductor().runEngineTick(t);
         t += kTick;
     }
 }
@@ -103,9 +104,9 @@ void tickLivePort(benchmark::State& state)
     fillSong(hub);
     {
         std::lock_guard lock(hub.mutex);
-        hub.transport().startSequencer();
+        hub.startSequencer();
         // The harness's loop must not run ticks of its own: this loop calls them.
-        hub.transport().stopSequencer();
+        hub.stopSequencer();
         {
             tv8::seq::EngineState es = *hub.transport().engineState();
             es.running = true;
@@ -123,12 +124,12 @@ void tickLivePort(benchmark::State& state)
         std::unique_lock lock(hub.mutex);
         if (stepsOnly) {
             while (hub.transport().engineState()->clockDivider.divCount != 0) {
-                hub.transport().runEngineTick(t);
+                hub.conductor().runEngineTick(t);
                 t += kTick;
             }
         }
         state.ResumeTiming();
-        hub.transport().runEngineTick(t);
+        hub.conductor().runEngineTick(t);
         t += kTick;
     }
 }

@@ -175,7 +175,7 @@ struct BusyDrums {
                     hub.drums().drumSetStep(p, lane, step, true);
                     hub.drums().drumSetVelocity(p, lane, step, 0.25 + 0.05 * step);
                 }
-        hub.transport().startSequencer();
+        hub.startSequencer();
         grid.refresh(hub, true);
         row.refresh(hub);
     }
@@ -214,7 +214,7 @@ void DrumViewsPaint(benchmark::State& state)
         c.paintEntireComponent(g, false);
     }
     std::lock_guard lock(d.rig.hub().mutex);
-    d.rig.hub().transport().stopSequencer();
+    d.rig.hub().stopSequencer();
 }
 BENCHMARK(DrumViewsPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

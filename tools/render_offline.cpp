@@ -16,7 +16,6 @@
 #include "app/core/OfflineHarness.h"
 #include "app/edit/Edit.h"
 #include "app/transport/Selection.h"
-#include "app/transport/Transport.h"
 #include "audio/AudioEngine.h"
 #include "audio/ChainThreads.h"
 #include "audio/ChainWorkers.h"
@@ -390,7 +389,7 @@ bool renderStore(const Options& opt, tv8::mix::ChainWorkers& workers, std::vecto
         std::lock_guard lock(harness.hub->mutex);
         if (opt.song)
             writeSong(*harness.hub);
-        harness.hub->transport().startSequencer();
+        harness.hub->startSequencer();
     }
     const long totalQuanta = std::lround(std::ceil(opt.seconds * opt.rate / kQuantum));
     float left[kQuantum], right[kQuantum];

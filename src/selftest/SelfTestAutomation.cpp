@@ -16,7 +16,6 @@
 #include "app/slots/Mix.h"
 #include "app/slots/Panel.h"
 #include "app/transport/Selection.h"
-#include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/gen/GenOverlay.h"
@@ -365,7 +364,7 @@ void SelfTest::addAutomationSteps()
                 if (hub.twist().isOpen())
                     hub.twist().doItToggle();
                 hub.sets().setView("orig");
-                hub.transport().bankClick(3, false);
+                hub.bankClick(3, false);
                 for (const auto& [start, pitch] : {std::pair{0.0, 60.0}, {2.0, 61.0}, {6.0, 63.0}}) {
                     model::Note note;
                     note.s = start;

@@ -194,8 +194,8 @@ void SelfTest::addFileSteps()
 
     add("DRUMS: the bank shows the pattern playing, not the one picked", 100, [lockedHub] {
         lockedHub([](app::Tavrin& hub) {
-            hub.transport().bankClick(1, false);
-            hub.transport().startSequencer();
+            hub.bankClick(1, false);
+            hub.startSequencer();
             if (hub.transport().engineState()) {
                 tv8::seq::EngineState es = *hub.transport().engineState();
                 es.playback.currentSequenceNumber = 3;
@@ -204,8 +204,8 @@ void SelfTest::addFileSteps()
         });
         const double playing = lockedHub([](app::Tavrin& hub) { return hub.transport().drumViewNum(); });
         lockedHub([](app::Tavrin& hub) {
-            hub.transport().stopSequencer();
-            hub.transport().bankClick(1, false);
+            hub.stopSequencer();
+            hub.bankClick(1, false);
         });
         const double stopped = lockedHub([](app::Tavrin& hub) { return hub.transport().drumViewNum(); });
         const double a = std::trunc(playing), b = std::trunc(stopped);

@@ -11,7 +11,6 @@
 #include "app/core/OfflineHarness.h"
 #include "app/drums/Drums.h"
 #include "app/transport/Tempo.h"
-#include "app/transport/Transport.h"
 #include "audio/HelperThreads.h"
 #include "model/Pattern.h"
 #include "support/AllocCounter.h"
@@ -47,7 +46,7 @@ TEST(AudioThreadHeap, ABusyMinuteOfDrumHitsNeitherAllocatesNorFrees)
             for (bool& on : tv8::model::ensureDrumLane(drums, voice).pattern)
                 on = true;
         }
-        h.hub->transport().startSequencer();
+        h.hub->startSequencer();
     }
 
     constexpr int kQ = OfflineHarness::kQuantum;

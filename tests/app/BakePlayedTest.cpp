@@ -12,7 +12,6 @@
 #include "app/base/Bake.h"
 #include "app/core/OfflineHarness.h"
 #include "app/transport/Tempo.h"
-#include "app/transport/Transport.h"
 #include "model/LensUndo.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
@@ -74,7 +73,7 @@ TEST(BakePlayed, FourPassesPlayedAreFourBakesInOneRun)
             else if (e.kind == 0 && e.slot == 1)
                 played.push_back({e.note, e.value, e.time});
         };
-        hub.transport().startSequencer();
+        hub.startSequencer();
     }
     const double step = hub.tempo().clockDiv() * tv8::seq::tickIntervalSeconds(hub.tempo().bpm());
     std::vector<float> ignored;

@@ -11,7 +11,6 @@
 
 #include "app/core/OfflineHarness.h"
 #include "app/drums/Drums.h"
-#include "app/transport/Transport.h"
 
 using tv8::app::OfflineHarness;
 
@@ -33,7 +32,7 @@ std::vector<float> render(int voice, int until, double seconds)
         for (int s = until; s < 16; ++s)
             lane.pattern[static_cast<std::size_t>(s)] = false;
         h.hub->drums().putVoiceSolo(voice, true);
-        h.hub->transport().startSequencer();
+        h.hub->startSequencer();
     }
     std::vector<float> inter;
     h.render(seconds, inter);
@@ -91,7 +90,7 @@ TEST(DrumRender, AStalledLoopPlaysTheLateHatsTogether)
         auto& lane = *h.hub->slots[0].song[0]->drums[7];
         lane.pattern.fill(true);
         h.hub->drums().putVoiceSolo(7, true);
-        h.hub->transport().startSequencer();
+        h.hub->startSequencer();
     }
     std::vector<float> before;
     h.render(1.0, before);

@@ -13,7 +13,6 @@
 #include "app/TransportTestUtil.h"
 #include "app/core/OfflineHarness.h"
 #include "app/drums/Drums.h"
-#include "app/transport/Transport.h"
 #include "model/LensPlay.h"
 #include "model/XfHash.h"
 
@@ -80,7 +79,7 @@ Heard play(int passes, const std::function<void(tv8::model::Pattern&)>& setUp)
         setUp(*h.hub->slots[kSlot].song[0]);
         for (int v = 0; v < 11; ++v) // only the slot's notes, not the default beat
             h.hub->drums().putVoiceMute(v, true);
-        h.hub->transport().startSequencer();
+        h.hub->startSequencer();
     }
     std::vector<float> inter;
     h.render(passes * 16 * kStep, inter); // ends before the next pass's first note is heard

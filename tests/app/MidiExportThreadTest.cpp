@@ -5,7 +5,6 @@
 #include "app/TavrinTestUtil.h"
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"
-#include "app/transport/Transport.h"
 #include "project/Project.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +27,7 @@ std::vector<std::string> runLive(tv8test::HubRig& rig, const std::function<void(
     {
         std::lock_guard lock(hub.mutex);
         hub.startAudio();
-        hub.transport().startSequencer();
+        hub.startSequencer();
     }
     for (int ms = 0; ms <= 3000; ms += 5) {
         {
@@ -42,7 +41,7 @@ std::vector<std::string> runLive(tv8test::HubRig& rig, const std::function<void(
         between();
     }
     std::lock_guard lock(hub.mutex);
-    hub.transport().stopSequencer();
+    hub.stopSequencer();
     return rig.port.texts();
 }
 

@@ -258,7 +258,7 @@ TEST(MidiImport, ImportingStopsTheTransportAndDisarmsRecording)
     Tavrin& hub = rig.make();
     hub.startAudio();
     hub.editingSeq = 5;
-    hub.transport().startSequencer();
+    hub.startSequencer();
     rig.loop.advanceTo(400);
     hub.input().setRecArmed(true);
     ASSERT_TRUE(hub.transport().seqRunning());

@@ -82,7 +82,7 @@ Recorded play(const tv8::json::Value& fx, bool velocityMode)
         hub.tempo().setClockDiv(div);
         hub.input().putVelocityMode(velocityMode);
         hub.input().setRecArmed(true);
-        hub.transport().startSequencer();
+        hub.startSequencer();
     }
     const auto& events = fx.get("events")->arr;
     std::size_t next = 0;

@@ -380,7 +380,7 @@ TEST(TavrinAutomation, WithRecMovingAPadMakesItsLaneButTheWheelNeedsOne)
     AutoRig rig;
     Tavrin& hub = rig.make();
     hub.input().setRecArmed(true);
-    hub.transport().startSequencer();
+    hub.startSequencer();
     rig.toStep(3);
     rig.hooks.log.clear();
     hub.knobs().setKnobById("knobPadToneX", 0.5);
@@ -411,7 +411,7 @@ TEST(TavrinAutomation, WithoutRecOnlyAHeldControlWritesAtEachStepChange)
     Tavrin& hub = rig.make();
     hub.automation().addAutomationLane("knobModWheel");
     rig.points("knobModWheel", 1) = filled(0.1);
-    hub.transport().startSequencer();
+    hub.startSequencer();
     rig.toStep(2);
 
     // Turned by MIDI only: nothing is written.
@@ -455,7 +455,7 @@ TEST(TavrinAutomation, PlaybackLeavesALaneAloneForAQuarterSecondAfterARecWrite)
     hub.automation().addAutomationLane("knobModWheel");
     rig.points("knobModWheel", 1) = filled(0.9);
     hub.input().setRecArmed(true);
-    hub.transport().startSequencer();
+    hub.startSequencer();
     rig.toStep(2);
     EXPECT_EQ(rig.knob("knobModWheel"), 0.9);
 
@@ -487,7 +487,7 @@ TEST(TavrinAutomation, RecordedAndPaintedValuesGoToTheShownSetPlaybackReadsThePl
 
     hub.automation().paintLanePointIn("knobModWheel", 1, 0, 0.3);
     EXPECT_EQ(build.autoLane("knobModWheel")->points[0], 0.3);
-    hub.transport().startSequencer();
+    hub.startSequencer();
     rig.toStep(3);
     EXPECT_EQ(rig.knob("knobModWheel"), 0.8); // from ORIGINAL, which plays
 
@@ -507,7 +507,7 @@ TEST(TavrinAutomation, AnEchoWetLaneSetsTheWetLevelStepByStep)
     Points& p = rig.points("knobDrumEchoWet", 1);
     for (int i = 0; i < 16; i += 2)
         p[static_cast<std::size_t>(i)] = i / 16.0;
-    hub.transport().startSequencer();
+    hub.startSequencer();
     rig.port.calls.clear();
     rig.toStep(16);
     rig.toStep(1);
@@ -554,7 +554,7 @@ TEST(TavrinAutomation, APadLaneMovesTheOtherSlotsPadsButNotTheKnobs)
     for (std::size_t i = 0; i < engine.params.size(); ++i)
         before.push_back(engine.get(engine.params[i].id));
 
-    hub.transport().startSequencer();
+    hub.startSequencer();
     rig.toStep(3);
     EXPECT_EQ(hub.slots[2].sound.pads[0].x, 1);
     EXPECT_EQ(hub.slots[3].sound.pads[0].x, 0);
@@ -596,7 +596,7 @@ TEST(TavrinAutomation, ALaneReadFromAFileKeepsItsOwnMembersThroughEveryEdit)
     EXPECT_EQ(extrasOf(rig.pattern(1)), extras);
     EXPECT_FALSE(hub.automation().laneHasData(1, "knobModWheel"));
     hub.input().setRecArmed(true);
-    hub.transport().startSequencer();
+    hub.startSequencer();
     rig.toStep(2);
     hub.knobs().setKnobById("knobModWheel", 1);
     EXPECT_EQ(extrasOf(rig.pattern(1)), extras);
@@ -621,7 +621,7 @@ TEST(TavrinAutomation, TheHarnessEchoFollowsAWetLaneStepByStep)
         Points& p = hub.slots[0].song[0]->ensureAutoLane("knobDrumEchoWet").points;
         for (std::size_t i = 0; i < 16; ++i)
             p[i] = lane[i] = 0.1 + 0.05 * static_cast<double>(i);
-        hub.transport().startSequencer();
+        hub.startSequencer();
     }
     // The echo's setting and its wet gain at the last quantum of each step.
     std::map<int, std::pair<double, float>> atStepEnd;

@@ -59,7 +59,7 @@ struct Dirty : tv8test::HubRig {
         if (startAudio)
             h.startAudio();
         tv8test::makeBusy(h);
-        h.transport().startSequencer();
+        h.startSequencer();
         loop.advanceTo(200);
         h.input().setRecArmed(true);
         h.activeSlot = 2;
@@ -165,7 +165,7 @@ TEST(Clear, EachPartialResetChangesOnlyItsPart)
         SCOPED_TRACE(c.name);
         Dirty d;
         Tavrin& h = d.h();
-        h.transport().stopSequencer();
+        h.stopSequencer();
         const Value before = h.files().sessionToJson();
         h.files().clearSome(c.what);
         const Value after = h.files().sessionToJson();
@@ -401,7 +401,7 @@ TEST(Clear, EveryCombinationLeavesASessionThatReadsBackUnchanged)
 {
     Dirty d(false);
     Tavrin& h = d.h();
-    h.transport().stopSequencer();
+    h.stopSequencer();
     const Value dirty = h.files().sessionToJson();
     for (int m = 0; m < 256; ++m) {
         SCOPED_TRACE(m);

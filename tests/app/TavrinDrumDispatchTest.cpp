@@ -7,7 +7,6 @@
 
 #include "DrumTestUtil.h"
 #include "app/drums/Drums.h"
-#include "app/transport/Transport.h"
 #include "audio/GlibcTrig.h"
 
 using tv8test::DrumRig;
@@ -124,7 +123,7 @@ TEST(TavrinDrumDispatch, AnAuditionWaitsForAudioAndTheRecorderHearsEveryHitFirst
     rig.loop.advanceTo(1500);
     hub.drums().drumTrigger(7);
     hub.drums().drumSetVelocity(1, 0, 0, 0.25);
-    hub.transport().startSequencer();
+    hub.startSequencer();
     rig.loop.advanceTo(1500 + 260); // steps 1 to 3 at 120 BPM
 
     const auto hits = rig.port.of("drumHit");

@@ -9,7 +9,6 @@
 #include "app/edit/Edit.h"
 #include "app/input/Input.h"
 #include "app/slots/Mix.h"
-#include "app/transport/Transport.h"
 #include "model/Json.h"
 #include "model/NotePitch.h"
 #include "model/PatternJson.h"
@@ -114,7 +113,7 @@ TEST(TavrinNotes, NotesOfAPatternBecomeTimedMessagesOnTheTicks)
         auto& hub = rig.make();
         for (const auto& n : readNotes(c.notes))
             hub.edit().putNote(1, 1, n);
-        hub.transport().startSequencer();
+        hub.startSequencer();
         rig.run(1000 * 4 * kStep - 1);
         const auto got = noteMessages(rig, 1);
         ASSERT_EQ(got.size(), c.expect.size());
@@ -134,7 +133,7 @@ TEST(TavrinNotes, AHugeRatchetIsCappedAt64Hits)
     auto& hub = rig.make();
     for (const auto& n : readNotes(R"([{"s":0,"l":1,"p":60,"v":1,"r":1e9}])"))
         hub.edit().putNote(2, 1, n);
-    hub.transport().startSequencer();
+    hub.startSequencer();
     rig.run(10);
     int ons = 0;
     for (const auto& m : noteMessages(rig, 2))
@@ -148,7 +147,7 @@ TEST(TavrinNotes, AStepNoteWithLengthTwoLastsTwoStepsWhateverTheStepLengths)
     auto& hub = rig.make();
     rig.pattern(3, 1).stepLength.fill(3); // the slot's own step lengths do not move its notes' ends
     hub.edit().putNote(3, 1, note(0, 50, 2));
-    hub.transport().startSequencer();
+    hub.startSequencer();
     rig.run(1000 * 4 * kStep);
     const auto got = noteMessages(rig, 3);
     ASSERT_EQ(got.size(), 2u);
@@ -161,7 +160,7 @@ TEST(TavrinNotes, ASilencedSlotStartsNothingButStillReleases)
     auto& hub = rig.make();
     hub.edit().putNote(1, 1, note(0, 60, 4));
     hub.edit().putNote(1, 1, note(2, 62, 1));
-    hub.transport().startSequencer();
+    hub.startSequencer();
     rig.run(200);
     hub.mix().setSlotMute(1, true);
     rig.played.clear();

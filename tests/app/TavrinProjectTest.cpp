@@ -319,7 +319,7 @@ TEST(Project, AnApplyStoresTheDrumsTheMixAndTheSessionAndRewinds)
     p.music.drums.voices[2].params.tune = 3;
     p.music.slots[1].vol = 0.4;
     p.editor.activeSlot = 2;
-    h.transport().startSequencer();
+    h.startSequencer();
     rig.store.clear();
     const double t0 = rig.loop.now;
     const Report r = h.files().projectApply(p);

@@ -23,7 +23,7 @@ using Notes = std::vector<std::vector<double>>;
 void runTo(RecRig& rig, int before)
 {
     rig.hub->input().setRecArmed(true);
-    rig.hub->transport().startSequencer();
+    rig.hub->startSequencer();
     rig.ticks(before);
 }
 
@@ -218,9 +218,9 @@ TEST(TavrinRecord, ChainedStepEntryMovesAStoppedPlayheadToTheNextPattern)
     RecRig rig;
     auto& hub = rig.make();
     rig.pattern(2).start = 5;
-    hub.transport().startSequencer();
+    hub.startSequencer();
     rig.ticks(3);
-    hub.transport().stopSequencer();
+    hub.stopSequencer();
     hub.selection().toggleChain();
     hub.input().setRecArmed(true);
     hub.selectedStep = 16;
@@ -271,7 +271,7 @@ TEST(TavrinRecord, ArmingAndTheToggles)
     EXPECT_EQ(rig.hooks.log, (std::vector<std::string>{"renderRecUi", "kbLabel", "renderRecUi"}));
 
     // Disarming with the chain set drops a queued pattern.
-    hub.transport().startSequencer();
+    hub.startSequencer();
     hub.input().setRecArmed(true);
     hub.selection().toggleChain();
     rig.ticks(1);
@@ -287,7 +287,7 @@ TEST(TavrinRecord, AKeyHeldAcrossAStopStillGetsItsLength)
     runTo(rig, 1);
     hub.input().handleMIDIMessage(std::array<unsigned char, 3>{0x90, 60, 127}.data(), 3);
     rig.ticks(12);
-    hub.transport().stopSequencer();
+    hub.stopSequencer();
     EXPECT_FALSE(hub.input().recArmed());
     hub.input().handleMIDIMessage(std::array<unsigned char, 3>{0x80, 60, 0}.data(), 3);
     const auto& n = *rig.pattern(1).part.notes.at(0);

@@ -64,9 +64,9 @@ TEST(StateSnapshot, AreaNames)
     EXPECT_EQ(keys, (std::vector<std::string>{"start", "length", "loop", "direction", "next", "part", "xf",
                                               "automation"}));
 
-    hub.transport().startSequencer();
+    hub.startSequencer();
     EXPECT_EQ(hub.files().snapshot("transport").kind, tv8::json::Kind::Object);
-    hub.transport().stopSequencer();
+    hub.stopSequencer();
     EXPECT_EQ(text(hub.files().snapshot("transport")), text(tv8::seq::toJson(*hub.transport().engineState())));
 }
 

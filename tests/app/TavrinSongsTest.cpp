@@ -5,6 +5,7 @@
 #include <set>
 
 #include "app/TransportTestUtil.h"
+#include "app/core/Conductor.h"
 #include "app/gen/Gen.h"
 #include "app/sets/Sets.h"
 #include "app/transport/Selection.h"
@@ -56,7 +57,7 @@ TEST(TavrinSongs, PlayheadsFollowEachSlotsDirection)
     rig.pattern(1, 1).direction = 0; // backward: follows the shared position
     rig.pattern(2, 1).direction = 2; // random: keeps the slot's own step
     rig.pattern(2, 1).start = 5;
-    hub.transport().startSequencer();
+    hub.startSequencer();
     rig.run(1000 * 0.125 * 2 + 1); // three steps: n = 2
 
     EXPECT_EQ(hub.transport().tv8SlotStepAt(0), 3);
@@ -93,7 +94,7 @@ TEST(TavrinSongs, BankRefreshesKeepTheSelectionAroundTheSelectedPattern)
     hub.renderAll();
     EXPECT_EQ(hub.transport().drumViewNum(), 4); // stopped and never started: the selected pattern
     hub.editingSeq = 2;
-    hub.transport().startSequencer();
+    hub.startSequencer();
     hub.editingSeq = 9;
     hub.renderAll();
     EXPECT_EQ(hub.transport().drumViewNum(), 2); // following playback
@@ -111,8 +112,8 @@ TEST(TavrinSongs, DrumViewFollowsEveryPatternOfAChainWithoutARedraw)
     hub.selection().setLoopRange(1, 3);
     hub.selection().toggleChain();
     hub.transport().putDrumSync(true);
-    hub.transport().bankClick(1, false);
-    hub.transport().startSequencer();
+    hub.bankClick(1, false);
+    hub.startSequencer();
     std::set<double> seen;
     int wrong = 0;
     for (int i = 0; i < 400; ++i) {
@@ -169,8 +170,8 @@ TEST(TavrinSongs, SyncSwitchesBothFollowFlagsAndStoresTheDrumView)
         if (c.play) {
             hub.selection().setLoopRange(1, 3);
             hub.selection().toggleChain();
-            hub.transport().bankClick(1, false);
-            hub.transport().startSequencer();
+            hub.bankClick(1, false);
+            hub.startSequencer();
             loop.advanceTo(loop.now + 2100);
             ASSERT_EQ(hub.transport().engineState()->playback.currentSequenceNumber, 2);
         }
@@ -179,7 +180,7 @@ TEST(TavrinSongs, SyncSwitchesBothFollowFlagsAndStoresTheDrumView)
         ASSERT_TRUE(hub.sets().followPlay());
         for (const Click& k : c.clicks) {
             hooks.log.clear();
-            hub.transport().syncClick();
+            hub.conductor().syncClick();
             EXPECT_EQ(hub.sets().followPlay(), k.follow);
             EXPECT_EQ(hub.transport().drumSync(), k.follow);
             EXPECT_EQ(hub.transport().drumSyncView(), k.drumView);

@@ -4,7 +4,6 @@
 #include "app/TransportTestUtil.h"
 #include "app/base/PatternNotes.h"
 #include "app/edit/Edit.h"
-#include "app/transport/Transport.h"
 #include "model/StepPitch.h"
 
 using tv8test::TransportRig;
@@ -109,16 +108,16 @@ TEST(TavrinSteps, APartThatNeverUsedNotesPlaysNothingUntilSwitched)
     auto& p = rig.pattern(1, 1);
     p.part.usesNotes = false;
     p.part.notes.push_back(std::make_shared<tv8::model::Note>(note(0, 60)));
-    hub.transport().startSequencer();
+    hub.startSequencer();
     rig.run(100);
     EXPECT_TRUE(rig.playedOf(0).empty());
 
-    hub.transport().stopSequencer();
+    hub.stopSequencer();
     hub.edit().putNote(1, 1, note(0, 62));
     EXPECT_EQ(p.part.notes.size(), 1u); // the switch emptied the list first
     rig.played.clear();
-    hub.transport().resetSequencer();
-    hub.transport().startSequencer();
+    hub.resetSequencer();
+    hub.startSequencer();
     rig.run(100);
     ASSERT_EQ(rig.playedOf(0).size(), 1u);
     EXPECT_EQ(rig.playedOf(0)[0].note, 62);

@@ -56,7 +56,7 @@ TEST(TavrinTransportSettings, ClockDivisionTakesTheSixValuesAndRefusesTheRest)
     }
 
     // A refused value leaves a running transport completing its steps.
-    hub.transport().startSequencer();
+    hub.startSequencer();
     hub.tempo().setClockDiv(7);
     rig.ticks(13);
     EXPECT_EQ(hub.transport().engineState()->playback.currentStepIndex, 3);
@@ -91,7 +91,7 @@ TEST(TavrinTransportSettings, BankClickWhileStoppedWithoutAnEngineStateOnlySelec
     RecRig rig;
     auto& hub = rig.make();
     hub.selectedStep = 7;
-    hub.transport().bankClick(4, true);
+    hub.bankClick(4, true);
     EXPECT_EQ(hub.editingSeq, 4);
     EXPECT_EQ(hub.selectedStep, 1);
     EXPECT_EQ(hub.selection().patternSelection(), std::vector<double>{4});
@@ -99,12 +99,12 @@ TEST(TavrinTransportSettings, BankClickWhileStoppedWithoutAnEngineStateOnlySelec
     EXPECT_TRUE(rig.hooks.saw("renderAll"));
 
     // The next start plays the selected pattern.
-    hub.transport().startSequencer();
+    hub.startSequencer();
     EXPECT_EQ(hub.transport().engineState()->playback.currentSequenceNumber, 4);
 
     // A number outside the bank selects nothing.
-    hub.transport().bankClick(0, false);
-    hub.transport().bankClick(17, false);
+    hub.bankClick(0, false);
+    hub.bankClick(17, false);
     EXPECT_EQ(hub.editingSeq, 4);
 }
 
@@ -113,9 +113,9 @@ TEST(TavrinTransportSettings, BankClickQueuedPlaysTheCurrentPatternToItsEnd)
     RecRig rig;
     auto& hub = rig.make();
     rig.pattern(1).length = 2;
-    hub.transport().startSequencer();
+    hub.startSequencer();
     rig.ticks(1);
-    hub.transport().bankClick(4, true);
+    hub.bankClick(4, true);
     EXPECT_EQ(hub.transport().engineState()->playback.queuedSequence, 4.0);
     rig.ticks(6); // step 2 of pattern 1 begins
     EXPECT_EQ(hub.transport().engineState()->playback.currentSequenceNumber, 1);
@@ -130,9 +130,9 @@ TEST(TavrinTransportSettings, BankClickAtOnceEntersThePatternAndGoesOnWithTheNex
     RecRig rig;
     auto& hub = rig.make();
     rig.pattern(4).start = 3;
-    hub.transport().startSequencer();
+    hub.startSequencer();
     rig.ticks(8); // step 2, two ticks in
-    hub.transport().bankClick(4, false);
+    hub.bankClick(4, false);
     EXPECT_EQ(hub.transport().engineState()->playback.currentSequenceNumber, 4);
     EXPECT_EQ(hub.transport().engineState()->playback.n, -1);
     rig.ticks(5); // the step's last four ticks, then the first tick of 4's first step
@@ -146,9 +146,9 @@ TEST(TavrinTransportSettings, ToggleChainDropsTheQueueAndTheNextTickQueuesUnderT
     RecRig rig;
     auto& hub = rig.make();
     hub.selection().setLoopRange(1, 3);
-    hub.transport().startSequencer();
+    hub.startSequencer();
     rig.ticks(1);
-    hub.transport().bankClick(5, true);
+    hub.bankClick(5, true);
     ASSERT_EQ(hub.transport().engineState()->playback.queuedSequence, 5.0);
     rig.hooks.log.clear();
     hub.selection().toggleChain();

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/TransportTestUtil.h"
+#include "app/core/Conductor.h"
 #include "app/drums/Drums.h"
 #include "app/edit/Edit.h"
 #include "app/gen/Gen.h"
@@ -46,7 +47,7 @@ TEST(TavrinTransport, TheFirstSchedulerStepPlansFiveTicksAndLaterOnesOneOrTwo)
 {
     TransportRig rig;
     auto& hub = rig.make();
-    hub.transport().startSequencer();
+    hub.startSequencer();
 
     ASSERT_EQ(hub.transport().tickTimers().size(), 5u);
     for (std::size_t i = 0; i < 5; ++i)
@@ -71,7 +72,7 @@ TEST(TavrinTransport, ALateSchedulerPlansEveryMissedTickAtOnceAndRunsThemInOrder
     auto& hub = rig.make();
     for (int s = 0; s < 16; ++s)
         hub.edit().putNote(0, 1, note(s, 60 + s));
-    hub.transport().startSequencer();
+    hub.startSequencer();
     rig.run(25); // ticks at 0 and 0.0208 run
 
     // The run thread was held off: the engine clock moved 300 ms before the loop's next pass.
@@ -99,23 +100,23 @@ TEST(TavrinTransport, StartStopRewindAndThePlayClick)
     TransportRig rig;
     auto& hub = rig.make();
 
-    hub.transport().startSequencer();
+    hub.startSequencer();
     const std::int32_t timer = hub.transport().schedulerTimer();
-    hub.transport().startSequencer(); // the second start does nothing
+    hub.startSequencer(); // the second start does nothing
     EXPECT_EQ(hub.transport().schedulerTimer(), timer);
     EXPECT_TRUE(hub.transport().playing());
 
-    hub.transport().seqPlayClick();
+    hub.conductor().seqPlayClick();
     EXPECT_FALSE(hub.transport().seqRunning());
     EXPECT_FALSE(hub.transport().playing());
     EXPECT_EQ(hub.transport().schedulerTimer(), 0);
     EXPECT_TRUE(hub.transport().tickTimers().empty());
     // Only the hub's own two repeating timers, and the note display's after the release.
     EXPECT_EQ(rig.loop.timers.size() - rig.loop.timers.count(hub.input().noteDisplayTimer()), 2u);
-    hub.transport().seqPlayClick();
+    hub.conductor().seqPlayClick();
     EXPECT_TRUE(hub.transport().seqRunning());
     EXPECT_TRUE(hub.transport().playing());
-    hub.transport().seqPlayClick();
+    hub.conductor().seqPlayClick();
     EXPECT_FALSE(hub.transport().seqRunning());
 }
 
@@ -124,32 +125,32 @@ TEST(TavrinTransport, StopThenStartResumesThePlayingPatternAndRewindStartsAtOne)
     TransportRig rig;
     auto& hub = rig.make();
     hub.editingSeq = 3;
-    hub.transport().startSequencer();
+    hub.startSequencer();
     rig.run(500);
     hub.editingSeq = 5; // queued, but the stop comes before pattern 3 completes
     rig.run(100);
-    hub.transport().stopSequencer();
+    hub.stopSequencer();
     EXPECT_EQ(hub.transport().engineState()->playback.currentSequenceNumber, 3);
 
     rig.played.clear();
-    hub.transport().startSequencer();
+    hub.startSequencer();
     rig.run(10);
     ASSERT_FALSE(rig.playedOf(4).empty());
     EXPECT_EQ(rig.playedOf(4)[0].a, 3);
     EXPECT_EQ(rig.playedOf(4)[0].b, 0); // at its start
 
-    hub.transport().stopSequencer();
-    hub.transport().resetSequencer();
+    hub.stopSequencer();
+    hub.resetSequencer();
     EXPECT_FALSE(hub.transport().seqRunning()); // rewind keeps the stopped condition
     EXPECT_EQ(hub.editingSeq, 1);
     rig.played.clear();
-    hub.transport().startSequencer();
+    hub.startSequencer();
     rig.run(10);
     EXPECT_EQ(rig.playedOf(4)[0].a, 1);
 
     // A rewind while running goes on ticking from pattern 1.
     rig.run(500);
-    hub.transport().resetSequencer();
+    hub.resetSequencer();
     EXPECT_TRUE(hub.transport().seqRunning());
     rig.played.clear();
     rig.run(150);
@@ -203,7 +204,7 @@ TEST(TavrinTransport, TheNextPatternFollowsTheChainTheSelectionOrThePreview)
         hub.selection().putChain(c.chain);
         hub.selection().putLoop(c.lo, c.hi);
         hub.editingSeq = c.start;
-        hub.transport().startSequencer();
+        hub.startSequencer();
         if (!std::isnan(c.selectAfter))
             hub.editingSeq = c.selectAfter;
         rig.run(1000 * kStep * (2 * double(c.expect.size()) + 1));
@@ -221,7 +222,7 @@ TEST(TavrinTransport, AStartOnAPatternNumberThatNamesNoPatternPlaysNothing)
         TransportRig rig;
         auto& hub = rig.make();
         hub.editingSeq = bad;
-        hub.transport().startSequencer();
+        hub.startSequencer();
         rig.run(200);
         EXPECT_FALSE(hub.transport().seqRunning());
         EXPECT_TRUE(rig.playedOf(4).empty());
@@ -233,7 +234,7 @@ TEST(TavrinTransport, AStartOnAPatternNumberThatNamesNoPatternPlaysNothing)
             es.playback.currentSequenceNumber = bad;
             hub.transport().putEngineState(es);
         }
-        hub.transport().startSequencer();
+        hub.startSequencer();
         rig.run(10);
         ASSERT_FALSE(rig.playedOf(4).empty());
         EXPECT_EQ(rig.playedOf(4)[0].a, 2);
@@ -266,7 +267,7 @@ TEST(TavrinTransport, DrumLanesFireUnlessMutedOrOutsideTheSolo)
             hub.drums().putVoiceMute(m, true);
         for (int s : c.soloed)
             hub.drums().putVoiceSolo(s, true);
-        hub.transport().startSequencer();
+        hub.startSequencer();
         rig.run(10);
         std::vector<double> fired;
         for (const auto& h : rig.port.of("drumHit")) {
@@ -299,7 +300,7 @@ TEST(TavrinTransport, TheDrumStepRunsForwardOverSlotOnesOriginalList)
     sets.captured[0]->start = 3;
     sets.captured[0]->length = 4;
 
-    hub.transport().startSequencer();
+    hub.startSequencer();
     rig.hooks.log.clear();
     rig.run(1000 * kStep * 5 - 1);
 
@@ -321,13 +322,13 @@ TEST(TavrinTransport, StopAndRewindClearTheDrumColumnDropPendingAndReleaseSoundi
     TransportRig rig;
     auto& hub = rig.make();
     hub.edit().putNote(1, 1, note(0, 48, 4));
-    hub.transport().startSequencer();
+    hub.startSequencer();
     rig.run(10);
     ASSERT_EQ(hub.slots[1].sounding.size(), 1u);
 
     rig.port.calls.clear();
     rig.hooks.log.clear();
-    hub.transport().stopSequencer();
+    hub.stopSequencer();
     EXPECT_TRUE(hub.slots[1].sounding.empty());
     EXPECT_EQ(rig.hooks.log.back(), "drumColumn(-1)");
     int drops = 0;
@@ -339,7 +340,7 @@ TEST(TavrinTransport, StopAndRewindClearTheDrumColumnDropPendingAndReleaseSoundi
     EXPECT_EQ(offs[0], (std::vector<double>{tv8::app::SlotMessage::NoteOff, 48, 0, 0}));
 
     rig.hooks.log.clear();
-    hub.transport().resetSequencer();
+    hub.resetSequencer();
     EXPECT_EQ(rig.hooks.log.back(), "drumColumn(-1)");
     EXPECT_FALSE(hub.transport().drumTransport());
 }
@@ -356,7 +357,7 @@ TEST(TavrinTransport, RandomStepsDrawTheHubSourceAndRandomDirectionsTheirPattern
     rig.pattern(1, 1).part.steps.fill(253);
     rig.pattern(2, 1).direction = 2;
 
-    hub.transport().startSequencer();
+    hub.startSequencer();
     const std::size_t before = rig.draws;
     rig.run(1000 * kStep * 4 - 1); // four steps
 
@@ -382,7 +383,7 @@ TEST(TavrinTransport, TheSameLensSeedGivesTheSameNotes)
             for (int s = 0; s < 16; ++s)
                 hub.edit().putNote(slot, 1, note(s, 40 + 12 * slot + s));
         }
-        hub.transport().startSequencer();
+        hub.startSequencer();
         rig.run(4000);
         return rig.port.texts("synthPost");
     };

@@ -13,7 +13,6 @@
 #include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
-#include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
 #include "model/LensUndo.h"
 #include "model/NotePitch.h"
@@ -539,7 +538,7 @@ TEST(TavrinTwist, APendingResultPlaysOnTheNextPassAndSettlingBringsCommittedBack
     Pattern& p = rig.show(melody8());
     for (int v = 0; v < 11; ++v)
         hub.drums().putVoiceMute(v, true);
-    hub.transport().startSequencer();
+    hub.startSequencer();
     constexpr double kPass = 16 * 6 * 60.0 / 120 / 24; // seconds
     const auto heard = [&](int pass) {
         std::vector<double> out;

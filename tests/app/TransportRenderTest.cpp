@@ -10,7 +10,6 @@
 #include "app/core/OfflineHarness.h"
 #include "app/drums/Drums.h"
 #include "app/edit/Edit.h"
-#include "app/transport/Transport.h"
 
 using tv8::app::OfflineHarness;
 using tv8test::note;
@@ -68,7 +67,7 @@ TEST(TransportRender, EachSlotsNoteIsHeardAtItsTickTimePlusTheLead)
             std::lock_guard lock(h.hub->mutex);
             for (int v = 0; v < 11; ++v) // only the note, not the default beat
                 h.hub->drums().putVoiceMute(v, true);
-            h.hub->transport().startSequencer();
+            h.hub->startSequencer();
         }
         const std::vector<float> left = renderLeft(h, c.start * kStep + 0.2);
         const long expected = heardFrame(c.start * kStep + 0.03);
@@ -93,7 +92,7 @@ TEST(TransportRender, TwoRunsOfASongGiveTheSameSamples)
         p.direction = 2; // random: the pattern's own source
         {
             std::lock_guard lock(hub.mutex);
-            hub.transport().startSequencer();
+            hub.startSequencer();
         }
         std::vector<float> out;
         h.render(2.5, out);

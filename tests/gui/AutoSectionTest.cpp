@@ -10,6 +10,7 @@
 #include "GuiRig.h"
 #include "app/automation/Automation.h"
 #include "app/base/Tavrin.h"
+#include "app/core/Conductor.h"
 #include "app/transport/Selection.h"
 #include "app/transport/Transport.h"
 #include "gui/sections/automation/AutoSection.h"
@@ -495,7 +496,7 @@ TEST(AutoSection, PixelsOfHeadsBarsDotsAndThePlayhead)
 
     // The playhead column on the playing pattern's rows only.
     r.locked([](auto& h) {
-        h.transport().seqPlayClick();
+        h.conductor().seqPlayClick();
         {
             tv8::seq::EngineState es = *h.transport().engineState();
             es.playback.currentStepIndex = 10;

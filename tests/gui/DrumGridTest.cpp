@@ -31,7 +31,7 @@ struct GridRig {
         grid.setVisible(true);
         auto& hub = rig.hub();
         std::lock_guard lock(hub.mutex);
-        hub.transport().bankClick(kPattern, false);
+        hub.bankClick(kPattern, false);
         hub.tv8DrumArr()[kPattern - 1]->drums = {};
         refresh(true);
     }
@@ -145,7 +145,7 @@ TEST(DrumGrid, AGestureKeepsThePatternOfItsPress)
     // Playback moves the shown pattern on in the middle of the drag.
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().transport().bankClick(2, false);
+        r.hub().bankClick(2, false);
     }
     r.refresh(true);
     ASSERT_EQ(r.grid.viewNum, 2);
@@ -267,7 +267,7 @@ TEST(DrumGrid, ThePlayheadShowsOnlyOnTheShownPatternWhilePlaying)
     auto& hub = r.hub();
     {
         std::lock_guard lock(hub.mutex);
-        hub.transport().startSequencer();
+        hub.startSequencer();
         {
             tv8::seq::EngineState es = *hub.transport().engineState();
             es.playback.currentSequenceNumber = kPattern;
@@ -317,7 +317,7 @@ TEST(DrumGrid, ThePlayheadShowsOnlyOnTheShownPatternWhilePlaying)
     EXPECT_EQ(r.grid.playColumn, -1);
     {
         std::lock_guard lock(hub.mutex);
-        hub.transport().stopSequencer();
+        hub.stopSequencer();
     }
 }
 
@@ -345,7 +345,7 @@ TEST(DrumGrid, AMovingPlayheadRepaintsOnlyItsTwoColumns)
     auto& hub = r.hub();
     {
         std::lock_guard lock(hub.mutex);
-        hub.transport().startSequencer();
+        hub.startSequencer();
         {
             tv8::seq::EngineState es = *hub.transport().engineState();
             es.playback.currentSequenceNumber = kPattern;
@@ -380,7 +380,7 @@ TEST(DrumGrid, AMovingPlayheadRepaintsOnlyItsTwoColumns)
     {
         std::lock_guard lock(hub.mutex);
         hub.drums().drumSetStep(kPattern, 4, 9, true);
-        hub.transport().stopSequencer();
+        hub.stopSequencer();
     }
     r.refresh(true);
     const auto at = r.stepPoint(4, 9).toInt();
@@ -436,7 +436,7 @@ TEST(DrumGrid, PaintsCellsShadingButtonsAndThePlayhead)
 
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().transport().startSequencer();
+        r.hub().startSequencer();
         {
             tv8::seq::EngineState es = *r.hub().transport().engineState();
             es.playback.currentSequenceNumber = kPattern;
@@ -454,7 +454,7 @@ TEST(DrumGrid, PaintsCellsShadingButtonsAndThePlayhead)
               3)
         << got.toDisplayString(true);
     std::lock_guard lock(r.hub().mutex);
-    r.hub().transport().stopSequencer();
+    r.hub().stopSequencer();
 }
 
 // ------ Pattern row
@@ -565,7 +565,7 @@ TEST(DrumPatternRow, MarksRepaintTheRowOnlyWhenOneChanges)
     EXPECT_TRUE(r.row.cells[0].playing);
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().transport().bankClick(4, false);
+        r.hub().bankClick(4, false);
     }
     r.refresh();
     EXPECT_EQ(repaints, 1);
@@ -581,7 +581,7 @@ TEST(DrumPatternRow, PaintsTheSetColourTheSelectedCellAndThePlayingDot)
     RowRig r;
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().transport().bankClick(3, false);
+        r.hub().bankClick(3, false);
     }
     r.refresh();
     const auto img = tv8test::snapshot(r.row);

@@ -168,7 +168,7 @@ TEST(DrumSection, AnEmptyKitTableLeavesTheFactoryItem)
 TEST(DrumSection, TheBeatsMenuGroupsTheTableByStyleAndLoadsWhatIsPicked)
 {
     SectionRig r;
-    r.locked([](auto& hub) { hub.transport().bankClick(5, false); });
+    r.locked([](auto& hub) { hub.bankClick(5, false); });
     const auto menu = items(r.s().beatsMenu());
     ASSERT_FALSE(menu.empty());
     EXPECT_TRUE(menu[0].header);
@@ -289,18 +289,18 @@ TEST(DrumSection, EveryControlCallsItsHubOperationAndRaisesTheFlag)
         {"Copy to Range fills the LOOP range",
          [](auto& hub) {
              hub.selection().setLoopRange(1, 3);
-             hub.transport().bankClick(1, false);
+             hub.bankClick(1, false);
              hub.drums().drumSetStep(1, 0, 4, true);
          },
          [](DrumSection& s) { s.copyRangeButton.onClick(); },
          [](auto& hub) { return hub.drums().drumStepState(3, 0, 4).first && !hub.drums().drumStepState(4, 0, 4).first; }},
         {"SYNC flips follow and the drum sync and stores the view",
-         [](auto& hub) { hub.transport().bankClick(4, false); },
+         [](auto& hub) { hub.bankClick(4, false); },
          [](DrumSection& s) { s.syncButton.onClick(); },
          [](auto& hub) { return !hub.sets().followPlay() && !hub.transport().drumSync() && hub.transport().drumSyncView() == 4; }},
         {"CLEAR DRUMS empties the selected pattern",
          [](auto& hub) {
-             hub.transport().bankClick(2, false);
+             hub.bankClick(2, false);
              hub.drums().drumSetStep(2, 3, 3, true);
          },
          [](DrumSection& s) { s.clearButton.onClick(); },
@@ -328,7 +328,7 @@ TEST(DrumSection, EveryControlCallsItsHubOperationAndRaisesTheFlag)
          [](auto& hub) { return hub.transport().hasPlayhead() && hub.transport().playing(); }},
         {"REC arms", none, [](DrumSection& s) { s.recButton.onClick(); }, [](auto& hub) { return hub.input().recArmed(); }},
         {"NEXT chains", none, [](DrumSection& s) { s.nextButton.onClick(); }, [](auto& hub) { return hub.selection().nextChain(); }},
-        {"BACK goes to the first pattern", [](auto& hub) { hub.transport().bankClick(7, false); },
+        {"BACK goes to the first pattern", [](auto& hub) { hub.bankClick(7, false); },
          [](DrumSection& s) { s.backButton.onClick(); }, [](auto& hub) { return hub.editingSeq == 1; }},
     };
     for (const auto& c : cases) {
@@ -433,7 +433,7 @@ TEST(DrumSection, PlayReadsStopWhilePlayingAndRecShowsItsLock)
     EXPECT_EQ(r.s().recButton.getTooltip(), "REC: record into ORIGINAL");
     // CAPTURED shown locks REC: dimmed, the locked tooltip, a press arms nothing.
     r.locked([](auto& hub) {
-        hub.transport().bankClick(1, false);
+        hub.bankClick(1, false);
         hub.twist().doItToggle();
         return 0;
     });
@@ -454,7 +454,7 @@ TEST(DrumSection, TooltipsPillAndLampFollowTheHub)
     SectionRig r;
     r.locked([](auto& hub) {
         hub.selection().putLoop(9, 4);
-        hub.transport().bankClick(3, false);
+        hub.bankClick(3, false);
     });
     r.refresh();
     EXPECT_EQ(r.s().copyRangeButton.getTooltip(),

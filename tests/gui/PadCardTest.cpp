@@ -10,6 +10,7 @@
 #include "app/base/Knob.h"
 #include "app/base/Knobs.h"
 #include "app/base/Tavrin.h"
+#include "app/core/Conductor.h"
 #include "app/input/Input.h"
 #include "app/transport/Transport.h"
 #include "gui/sections/player/PadCard.h"
@@ -240,7 +241,7 @@ TEST(PadCard, APadMovedWhileRecordingWritesItsLanes)
     {
         std::lock_guard lock(r.hub().mutex);
         r.hub().input().setRecArmed(true);
-        r.hub().transport().seqPlayClick();
+        r.hub().conductor().seqPlayClick();
         ASSERT_TRUE(r.hub().transport().seqRunning());
     }
     Gesture g(r.pad(0));

@@ -12,6 +12,7 @@
 #include "app/base/PatternNotes.h"
 #include "app/base/Tavrin.h"
 #include "app/cauldron/Cauldron.h"
+#include "app/core/Conductor.h"
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"
 #include "app/input/Input.h"
@@ -312,7 +313,7 @@ TEST(SeqSection, TransportButtonsMirrorTheHub)
          }},
         {"playing, armed, replace, chained",
          [](tv8::app::Tavrin& h) {
-             h.transport().seqPlayClick();
+             h.conductor().seqPlayClick();
              h.input().setRecArmed(true);
              h.input().putRecMode("replace");
              h.input().putRecQuantize(false);
@@ -591,7 +592,7 @@ TEST(SeqSection, TheRecordMarkerFollowsTheEntryStepOrThePlayhead)
     }
     r.act([](tv8::app::Tavrin& h) {
         h.editingSeq = 1;
-        h.transport().seqPlayClick();
+        h.conductor().seqPlayClick();
     });
     r.refresh();
     double expected = -1;

@@ -181,8 +181,8 @@ TEST(SetsGrid, RefreshReadsTheCellsAndRepaintsOnlyOnChange)
     // With a playhead the engine's pattern plays, whatever is edited.
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().transport().startSequencer();
-        r.hub().transport().stopSequencer();
+        r.hub().startSequencer();
+        r.hub().stopSequencer();
         {
             tv8::seq::EngineState es = *r.hub().transport().engineState();
             es.playback.currentSequenceNumber = 9;
@@ -203,7 +203,7 @@ TEST(SetsGrid, PaintProbes)
         std::lock_guard lock(r.hub().mutex);
         auto& cap = r.slot().sets->captured;
         cap[0]->part.notes.push_back(std::make_shared<Note>(Note{0, 1, 62, 0.8, 0, false, false}));
-        r.hub().transport().bankClick(1, false);
+        r.hub().bankClick(1, false);
     }
     r.refresh();
     // Marks and states as the refresh stores them; the hub's own are tested with the FORM.

@@ -12,6 +12,7 @@
 #include "ShellTestUtil.h"
 #include "Tv8Panels.h"
 #include "app/base/Knobs.h"
+#include "app/core/Conductor.h"
 #include "app/input/Input.h"
 #include "app/preview/Preview.h"
 #include "app/slots/Panel.h"
@@ -453,7 +454,7 @@ TEST(TavrinView, EveryPathThatChangesWhatTheViewShowsReachesTheNextTick)
          [](ViewRig& r) { onOtherThread(r.hub(), [](Tavrin& hub) { hub.knobs().setKnobById(tv8::app::padKnobId(0, false), 0.5); }); },
          [](ViewRig& r) { return r.v().pads->pads[0]->padX == 0.5; }},
         {"the playing pattern moved on by the running transport, with no notification",
-         acting([](ViewRig&, Tavrin& hub) { hub.transport().startSequencer(); }),
+         acting([](ViewRig&, Tavrin& hub) { hub.startSequencer(); }),
          [](ViewRig& r) {
              onOtherThread(r.hub(), [](Tavrin& hub) {
                  tv8::seq::Playback pb = hub.transport().engineState()->playback;
@@ -515,7 +516,7 @@ TEST(TavrinView, EveryPathThatChangesWhatTheViewShowsReachesTheNextTick)
         }
         std::lock_guard lock(r.hub().mutex);
         if (r.hub().transport().seqRunning())
-            r.hub().transport().stopSequencer();
+            r.hub().stopSequencer();
         r.rig.devices.closeAudioDevice();
     }
 }
@@ -587,7 +588,7 @@ TEST(TavrinView, TheRecLineSaysWhatTheKeyboardDoes)
         {"overdub", false, true, "OVERDUB \xc2\xb7 unquantized \xc2\xb7 chain"},
         {"replace", false, true, "REPLACE"},
     };
-    hub.transport().startSequencer();
+    hub.startSequencer();
     {
         tv8::seq::EngineState es = *hub.transport().engineState();
         es.playback.currentSequenceNumber = 3;
@@ -603,7 +604,7 @@ TEST(TavrinView, TheRecLineSaysWhatTheKeyboardDoes)
                                       " \xe2\x80\x94 notes land on the step the transport is on, in seq 3"));
         EXPECT_EQ(recStatusText(hub), want) << c.words;
     }
-    hub.transport().stopSequencer();
+    hub.stopSequencer();
 }
 
 TEST(TavrinView, PlayWithoutAnAudioOutputSaysWhyAtBothPlayButtonsTheTopBarAndTheStatusLine)
@@ -633,7 +634,7 @@ TEST(TavrinView, PlayWithoutAnAudioOutputSaysWhyAtBothPlayButtonsTheTopBarAndThe
 
     {
         std::lock_guard lock(r.hub().mutex);
-        r.hub().transport().seqPlayClick();
+        r.hub().conductor().seqPlayClick();
     }
     v.timerCallback();
     EXPECT_EQ(seqPlay.getButtonText(), "STOP");
@@ -658,7 +659,7 @@ TEST(TavrinView, PlayWithoutAnAudioOutputSaysWhyAtBothPlayButtonsTheTopBarAndThe
         EXPECT_TRUE(r.hub().transport().seqRunning());
         EXPECT_EQ(v.recText, recStatusText(r.hub()));
         EXPECT_EQ(top.noOutputText, "");
-        r.hub().transport().stopSequencer();
+        r.hub().stopSequencer();
     }
     r.rig.devices.closeAudioDevice();
     v.timerCallback();

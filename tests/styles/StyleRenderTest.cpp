@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/core/OfflineHarness.h"
-#include "app/transport/Transport.h"
 #include "styles/Styles.h"
 
 using tv8::app::OfflineHarness;
@@ -20,14 +19,14 @@ TEST(StyleRender, StyleOneOnAnEmptyPatternPlaysTheHouseBeatAt124Bpm)
     std::map<int, std::vector<double>> hits; // voice -> hit times, engine seconds
     {
         std::lock_guard lock(h.hub->mutex);
-        h.hub->transport().bankClick(2, false);
+        h.hub->bankClick(2, false);
         const auto r = tv8::gui::styles::apply(*h.hub, *tv8::gui::styles::factoryNamed("Tavrin8 Style 1"));
         ASSERT_TRUE(r.beatLoaded);
         h.hub->playedHook = [&](const tv8::app::Tavrin::PlayedEvent& e) {
             if (e.kind == 3)
                 hits[e.slot].push_back(e.time);
         };
-        h.hub->transport().startSequencer();
+        h.hub->startSequencer();
     }
     std::vector<float> sound;
     h.render(3.0, sound);

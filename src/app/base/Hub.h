@@ -44,27 +44,22 @@ public:
     using PlayedEvent = tv8::midi::PlayedEvent;
     std::function<void(const PlayedEvent&)> playedHook; // empty in the live hub
 
-    // ------ The one UNDO and the stamp catch-up: the lens tools', the sets' and TWIST IT's
-    // steps weighed against each other (src/app/core/TavrinUndo.cpp)
+    // ------ The one UNDO: the lens tools', the sets' and TWIST IT's steps weighed against
+    // each other (src/app/core/TavrinUndo.cpp)
     // The counter that stamps undo steps: the lens tools', the sets' and TWIST IT's, so that
-    // the one UNDO takes back the newest of them; tv8StampCatchUp raises it after loading.
+    // the one UNDO takes back the newest of them; the owner's tv8StampCatchUp raises it after
+    // loading.
     tv8::seq::XfStamp xfStamp;
-    // True exactly when a press of UNDO takes something back.
-    virtual bool twistCanUndo() = 0;
     virtual void twistUndoClick() = 0;
-    virtual void xfUndoClick() = 0;
-    // Raises xfStamp to the largest finite stamp (at most 2^53) of any loaded lens step.
-    virtual void tv8StampCatchUp() = 0;
 
     // ------ The slots, which every feature reads and the mix sets up (src/app/slots/Mix.h)
     // Slot indexes are 0..3; every operation ignores any other.
     std::array<TavrinSlot, 4> slots;
     int activeSlot = 0;
     tv8::model::PatternRow* viewSong = nullptr; // the active slot's shown list
-    // The mutes as applied to the slots and the drums, and the selected slot
-    // (src/app/core/TavrinSlotPlay.cpp).
+    // The mutes as applied to the slots and the drums (src/app/core/TavrinSlotPlay.cpp); the
+    // owner selects the slot.
     virtual void applyMutes() = 0;
-    virtual void selectSlot(int slot) = 0;
     // Whether a slot has notes in its own list, its sets or the generator's preview: chain
     // sleep asks (src/app/core/TavrinPatternLists.cpp).
     virtual bool tv8SlotHasNotes(int slot) = 0;
@@ -118,8 +113,6 @@ public:
     virtual double rollViewNum() = 0;
     // No pattern when rollViewNum() is not a pattern number of the shown list.
     virtual std::shared_ptr<tv8::model::Pattern> rollSeqPtr() = 0;
-    // Only for callers that have checked rollSeqPtr().
-    virtual tv8::model::Pattern& rollSeq() = 0;
     // The CAPTURED set is shown: it is read-only to the editors.
     virtual bool readOnlyView() = 0;
     // The active slot plays its CAPTURED set, so that what a tool just changed there is heard.
@@ -141,6 +134,14 @@ public:
     // (src/app/core/TavrinLife.cpp)
     bool audioStarted = false;
     virtual void startAudio() = 0;
+
+    // ------ The transport's start, stop and rewind and the bank click, which play or refresh
+    // every feature: the owner's conductor runs them (src/app/core/Conductor.h).
+    virtual void startSequencer() = 0;
+    virtual void stopSequencer() = 0;
+    virtual void resetSequencer() = 0;
+    // n outside 1..16 does nothing.
+    virtual void bankClick(int n, bool queue) = 0;
 
     // ------ The lock every caller holds
     std::recursive_mutex mutex;

@@ -8,7 +8,8 @@
 // the transport, the live input, the idea generator): the hub hands them out through
 // accessors and never includes their headers here, so that a change to one rebuilds only
 // its own readers. What makes and wires them (the constructor, startAudio) is defined in
-// app/core/TavrinLife.cpp.
+// app/core/TavrinLife.cpp; the conductor (app/core/Conductor.h) plays the transport through
+// them.
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@ namespace tv8::app {
 
 class Automation;
 class Cauldron;
+class Conductor;
 class Drums;
 class Edit;
 class Files;
@@ -51,6 +53,11 @@ public:
     void startAudio() override;
     // A new engine behind the same port: stop, forget what the old engine had, start again.
     void onEngineReplaced();
+    // The conductor's, handed to the features through the hub.
+    void startSequencer() override;
+    void stopSequencer() override;
+    void resetSequencer() override;
+    void bankClick(int n, bool queue) override;
 
     // ------ The features, in the order of their folders
     // The knob registry (src/app/base/Knobs.h)
@@ -119,14 +126,28 @@ public:
     // put in place (src/app/files/Files.h)
     Files& files() { return *filesPart; }
     const Files& files() const { return *filesPart; }
+    // The conductor: start, stop and rewind, the step pass, the bank click, SYNC and what
+    // follows a tempo change, played through every feature (src/app/core/Conductor.h)
+    Conductor& conductor() { return *conductorPart; }
+
+    // ------ The owner's own operations, which no feature calls: the views, the files, the
+    // self-test and the tests do (app/core defines them)
+    // True exactly when a press of UNDO takes something back (src/app/core/TavrinUndo.cpp).
+    bool twistCanUndo();
+    // The UNDO of the TRANSFORM controls: the one UNDO.
+    void xfUndoClick();
+    // Raises xfStamp to the largest finite stamp (at most 2^53) of any loaded lens step.
+    void tv8StampCatchUp();
+    // The selected slot: the preview, the input and the views follow it
+    // (src/app/core/TavrinSlotPlay.cpp).
+    void selectSlot(int slot);
+    // The shown pattern, only for callers that have checked rollSeqPtr()
+    // (src/app/core/TavrinShownPattern.cpp).
+    tv8::model::Pattern& rollSeq();
 
     // ------ What crosses the features (Hub.h says what each does; app/core defines them)
-    bool twistCanUndo() override;
     void twistUndoClick() override;
-    void xfUndoClick() override;
-    void tv8StampCatchUp() override;
     void applyMutes() override;
-    void selectSlot(int slot) override;
     bool tv8SlotHasNotes(int slot) override;
     void sessionSave() override;
     tv8::model::PatternRow& tv8SetArr(TavrinSlot& slot, const std::string& name) override;
@@ -135,7 +156,6 @@ public:
     tv8::model::PatternRow& tv8DrumArr() override;
     double rollViewNum() override;
     std::shared_ptr<tv8::model::Pattern> rollSeqPtr() override;
-    tv8::model::Pattern& rollSeq() override;
     bool readOnlyView() override;
     void doItHeard() override;
     tv8::chaos::Context chContextOf(int slot, int index, const tv8::model::Pattern& pattern) override;
@@ -164,6 +184,7 @@ private:
     std::unique_ptr<Cauldron> cauldronPart;
     std::unique_ptr<Gen> genPart;
     std::unique_ptr<Files> filesPart;
+    std::unique_ptr<Conductor> conductorPart;
 };
 
 } // namespace tv8::app

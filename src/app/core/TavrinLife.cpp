@@ -1,5 +1,6 @@
 // The hub's life cycle: construction in its fixed order, the tempo knob, the two repeating
-// timers, the start of audio and the reaction to a new engine.
+// timers, the start of audio and the reaction to a new engine; and the transport's start,
+// stop, rewind and bank click handed to the conductor.
 // Every function here except the constructor runs with the hub's lock held; the
 // constructor runs before anyone else can reach the hub.
 #include "app/base/Tavrin.h"
@@ -11,6 +12,7 @@
 #include "app/base/Knobs.h"
 #include "app/base/Random.h"
 #include "app/cauldron/Cauldron.h"
+#include "app/core/Conductor.h"
 #include "app/drums/Drums.h"
 #include "app/edit/Edit.h"
 #include "app/files/Files.h"
@@ -51,8 +53,8 @@ Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks*
                std::function<double()> random_)
     : Hub(port_, loop_, store_, hooks_, random_ ? std::move(random_) : defaultRandomSource()),
       knobsPart(std::make_unique<Knobs>(*this)),
-      tempoPart(std::make_unique<Tempo>(*this, *knobsPart, *this)),
-      transportPart(std::make_unique<Transport>(*this, *this)),
+      tempoPart(std::make_unique<Tempo>(*this, *knobsPart)),
+      transportPart(std::make_unique<Transport>(*this)),
       selectionPart(std::make_unique<Selection>(*this, *transportPart)),
       panelPart(std::make_unique<Panel>(*this, *knobsPart)),
       slotSoundsPart(std::make_unique<SlotSounds>(*this, *knobsPart, *tempoPart)),
@@ -68,7 +70,10 @@ Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks*
       lensPart(std::make_unique<Lens>(*this, *selectionPart, *editPart, *setsPart, *twistPart)),
       cauldronPart(std::make_unique<Cauldron>(*this, *setsPart, *twistPart)),
       genPart(std::make_unique<Gen>(*this, *transportPart, *mixPart, *inputPart)),
-      filesPart(std::make_unique<Files>(*this))
+      filesPart(std::make_unique<Files>(*this)),
+      conductorPart(std::make_unique<Conductor>(*this, *tempoPart, *transportPart, *selectionPart, *panelPart,
+                                                *slotSoundsPart, *mixPart, *inputPart, *drumsPart, *automationPart,
+                                                *setsPart, *genPart))
 {
     panelPart->initPanel();
 
@@ -82,7 +87,7 @@ Tavrin::Tavrin(EngineIo& port_, EventLoop& loop_, model::Store& store_, UiHooks*
     slotSoundsPart->initSoundKnobs();
     automationPart->initAutomationParams();
 
-    tempoPart->initTempo();
+    tempoPart->initTempo([this](double v) { conductorPart->applyTempo(v); });
     slotSounds().delaySyncFollow();
 
     edit().tv8ConvertAllSteps();
@@ -148,10 +153,30 @@ void Tavrin::startAudio()
     hooks.paintSlots();
 }
 
+void Tavrin::startSequencer()
+{
+    conductorPart->startSequencer();
+}
+
+void Tavrin::stopSequencer()
+{
+    conductorPart->stopSequencer();
+}
+
+void Tavrin::resetSequencer()
+{
+    conductorPart->resetSequencer();
+}
+
+void Tavrin::bankClick(int n, bool queue)
+{
+    conductorPart->bankClick(n, queue);
+}
+
 void Tavrin::onEngineReplaced()
 {
     if (transport().engineState() && transport().engineState()->running)
-        transport().stopSequencer();
+        stopSequencer();
 
     audioStarted = false;
     for (TavrinSlot& s : slots) {

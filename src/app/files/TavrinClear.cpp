@@ -54,7 +54,7 @@ void Files::projectForget()
     hub.gen().genClose();
 
     if (hub.transport().seqRunning())
-        hub.transport().stopSequencer();
+        hub.stopSequencer();
     if (hub.input().recArmed())
         hub.input().setRecArmed(false);
 
@@ -112,7 +112,7 @@ void Files::clearAll()
     hub.editingSeq = 1;
     hub.selectedStep = 1;
     hub.selection().setPatternSelection(1, 1);
-    hub.transport().resetSequencer();
+    hub.resetSequencer();
 
     hub.hooks.renderAutoLanes();
     hub.hooks.paintSlots();

@@ -109,7 +109,7 @@ std::string Files::midiRender(const project::Project& project, MidiExportInfo* i
     hub.drums().putDrumMuted(false);
     hub.drums().putDrumSolo(false);
     if (hub.transport().seqRunning())
-        hub.transport().stopSequencer();
+        hub.stopSequencer();
     hub.transport().putEngineState(std::nullopt);
 
     Recorder rec;
@@ -119,13 +119,13 @@ std::string Files::midiRender(const project::Project& project, MidiExportInfo* i
     rec.startPattern = hub.editingSeq;
 
     hub.playedHook = [&rec](const Tavrin::PlayedEvent& e) { rec.add(e); };
-    hub.transport().startSequencer();
+    hub.startSequencer();
     while (rec.out.end < 0 && loop.now < kVirtualCapMs)
         loop.advanceTo(loop.now + kStrideMs);
     // Releases reported after the end may still close notes of the pass.
     loop.advanceTo(loop.now + 500);
     hub.playedHook = nullptr;
-    hub.transport().stopSequencer();
+    hub.stopSequencer();
 
     rec.out.stopTime = loop.now / 1000;
     rec.out.bpm = hub.tempo().bpm();

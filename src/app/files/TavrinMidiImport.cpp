@@ -147,7 +147,7 @@ Files::MidiImportInfo Files::midiImport(const std::string& bytes)
     const double tps = file.division * hub.tempo().clockDiv() / 24;
 
     if (hub.transport().seqRunning())
-        hub.transport().stopSequencer();
+        hub.stopSequencer();
     if (hub.input().recArmed())
         hub.input().setRecArmed(false);
     ClearWhat what;

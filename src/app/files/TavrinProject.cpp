@@ -338,7 +338,7 @@ project::Report Files::projectApply(const project::Project& record)
     // The rewind also selects pattern 1; the record's editor state is kept, so that a
     // project opens on the pattern and selection it was saved with.
     const double editing = hub.editingSeq, step = hub.selectedStep, lo = hub.selection().selLo(), hi = hub.selection().selHi();
-    hub.transport().resetSequencer();
+    hub.resetSequencer();
     hub.editingSeq = editing;
     hub.selectedStep = step;
     hub.selection().setPatternSelection(lo, hi);

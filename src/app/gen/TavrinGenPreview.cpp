@@ -21,7 +21,7 @@ void Gen::genPlayPreview(std::shared_ptr<GenVariation> variation, int index)
         return;
     genEnsure();
     if (transport.seqRunning())
-        transport.stopSequencer();
+        hub.stopSequencer();
     genPreview = GenPreview{variation->songs, variation->drums, std::max(1, variation->bars)};
     genState->playing = index;
     mix.tv8SleepTick();
@@ -37,13 +37,13 @@ void Gen::genPlayPreview(std::shared_ptr<GenVariation> variation, int index)
             seq::seqInitialState(hub.tv8PlaySong(hub.slots[0]), 1, false));
     }
     genState->previewPlaying = false;
-    transport.startSequencer();
+    hub.startSequencer();
 }
 
 void Gen::genStopPreview()
 {
     if (transport.seqRunning())
-        transport.stopSequencer();
+        hub.stopSequencer();
     genPreview.reset();
     if (genState)
         genState->playing = -1;

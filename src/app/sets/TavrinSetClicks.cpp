@@ -42,7 +42,7 @@ void Sets::setRowClick(const std::string& name, double n, bool queue)
     tv8Sets(slot).src = name;
     setView(name);
     transport.putKeepSetOnBankClick(true);
-    transport.bankClick(static_cast<int>(n), queue);
+    hub.bankClick(static_cast<int>(n), queue);
     transport.putKeepSetOnBankClick(false);
 }
 

@@ -4,7 +4,7 @@
 // live on the slots, which every feature reads; the mix owns what only it keeps: which chains
 // sleep and when each slot was last active. Applying the mutes, selecting a slot and whether a
 // slot has notes reach features above the slots and stay the hub's (Hub::applyMutes,
-// selectSlot, tv8SlotHasNotes).
+// Hub::tv8SlotHasNotes, Tavrin::selectSlot).
 // Owned by the hub (Tavrin::mix()); every call runs with the hub's lock held.
 #include <array>
 #include <cstddef>

@@ -22,7 +22,7 @@ double stepOf(const model::Pattern& p, double slotStep, double n, const seq::Rng
 
 } // namespace
 
-Transport::Transport(Hub& hub_, Tavrin& owner_) : hub(hub_), owner(owner_) {}
+Transport::Transport(Hub& hub_) : hub(hub_) {}
 
 // ------ Playheads
 

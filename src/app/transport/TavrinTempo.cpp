@@ -4,6 +4,7 @@
 #include "app/transport/Tempo.h"
 
 #include <string>
+#include <utility>
 
 #include "app/base/Hub.h"
 #include "app/base/Knob.h"
@@ -29,14 +30,13 @@ std::string bpmText(double v)
 
 } // namespace
 
-Tempo::Tempo(Hub& hub_, Knobs& knobs_, Tavrin& owner_) : hub(hub_), knobs(knobs_), owner(owner_) {}
+Tempo::Tempo(Hub& hub_, Knobs& knobs_) : hub(hub_), knobs(knobs_) {}
 
-void Tempo::initTempo()
+void Tempo::initTempo(std::function<void(double)> apply)
 {
-    // What follows a tempo change reaches the slots' sounds, above the transport; applyTempo
-    // is defined with the owner (app/core/TavrinTransport.cpp).
-    Knob& tempo = knobs.makeKnob("knobTempo", 40, 220, hub.saved("seqTempo", 120), 0, bpmText,
-                                 [this](double v) { applyTempo(v); });
+    // What follows a tempo change reaches the slots' sounds, above the transport: the
+    // conductor's applyTempo, which the owner hands in.
+    Knob& tempo = knobs.makeKnob("knobTempo", 40, 220, hub.saved("seqTempo", 120), 0, bpmText, std::move(apply));
     st.bpm = tempo.value;
     hub.port.holdTempo(st.bpm);
 

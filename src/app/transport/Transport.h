@@ -1,9 +1,10 @@
 #pragma once
-// The transport: the step engine's state, the 25 ms look-ahead scheduler that plays the slots
-// and fires the drum lanes, start, stop and the bank click, the drum view's SYNC and where a
-// slot's playhead stands. The tempo and the clock division are the Tempo's, the LOOP range,
-// chain flag and pattern selection the Selection's (both beside this in app/transport), the
-// slots, the selected slot, pattern and step the hub's.
+// The transport: the step engine's state, the 25 ms look-ahead scheduler's timers and clocks,
+// the drum view's SYNC and where a slot's playhead stands. The tempo and the clock division are
+// the Tempo's, the LOOP range, chain flag and pattern selection the Selection's (both beside
+// this in app/transport), the slots, the selected slot, pattern and step the hub's. Start,
+// stop, the step pass and the bank click play every feature above this one, so the conductor
+// (app/core/Conductor.h) runs them on this state; the features reach them through the hub.
 // Owned by the hub (Tavrin::transport()); every call runs with the hub's lock held, except
 // playing(), which the timing monitor reads from its own thread.
 #include <atomic>
@@ -17,13 +18,12 @@
 
 namespace tv8::app {
 
+class Conductor;
 class Hub;
-class Tavrin;
-struct TavrinSlot;
 
 class Transport {
 public:
-    Transport(Hub& hub, Tavrin& owner);
+    explicit Transport(Hub& hub);
     Transport(const Transport&) = delete;
     Transport& operator=(const Transport&) = delete;
 
@@ -75,27 +75,6 @@ public:
     void putDrumTransport(bool on) { scheduler.drumTransport = on; }
     void putKeepSetOnBankClick(bool keep) { st.keepSetOnBankClick = keep; }
 
-    // ------ Transport and scheduler and the bank click (src/app/core/TavrinTransport.cpp).
-    // These play or refresh every feature (automation, the drums, live input, the generator's
-    // preview, the sets), all above the transport, so they are defined with the owner, which
-    // sees them all.
-    // n outside 1..16 does nothing.
-    void bankClick(int n, bool queue);
-    void startSequencer();
-    void stopSequencer();
-    void resetSequencer();
-    void seqPlayClick();
-    // SYNC, in the sequencer and the drum section alike: flips the roll's follow flag, gives
-    // the drum view the same flag and stores the drum pattern it now shows.
-    void syncClick();
-    void schedulerTick();
-    void runEngineTick(double tickTime);
-    void tickExtraSlots(double time, double previousPattern, bool stepStart);
-    // The slot's note events; the caller drops them, since notes come from the note lists.
-    std::vector<tv8::seq::SeqEvent> seqSlotTick(TavrinSlot& slot, double previousPattern,
-                                                bool stepStart, const tv8::seq::Playback& pb);
-    void seqSlotsSilence();
-
     // ------ Playheads (src/app/transport/TavrinSongs.cpp)
     double activeStepAtPlayhead(tv8::model::Pattern& pattern);
     double tv8SlotStepAt(int slot);
@@ -117,10 +96,11 @@ private:
         bool drumTransport = false;
     };
 
+    // Start, stop, the step pass and the bank click move this state as they play the
+    // features above.
+    friend class Conductor;
+
     Hub& hub;
-    // The hub that owns every feature: only the step pass, defined in app/core, plays
-    // them all through it.
-    Tavrin& owner;
     State st;
     Scheduler scheduler;
 };

@@ -1,8 +1,8 @@
 // The computer and on-screen keyboards of the main view: the shared octave, the two rows of
 // note keys, the program's shortcuts and the on-screen keys. Message thread; every hub call
 // holds the hub lock and raises the dirty flag afterwards.
+#include "app/core/Conductor.h"
 #include "app/input/Input.h"
-#include "app/transport/Transport.h"
 #include "gui/page/TavrinView.h"
 
 namespace tv8::gui {
@@ -81,7 +81,7 @@ bool TavrinView::keyPressed(const juce::KeyPress& key)
     if (dynamic_cast<juce::TextEditor*>(juce::Component::getCurrentlyFocusedComponent()) != nullptr)
         return false;
     if (key.getKeyCode() == juce::KeyPress::spaceKey) {
-        ctx.act([](app::Tavrin& hub) { hub.transport().seqPlayClick(); });
+        ctx.act([](app::Tavrin& hub) { hub.conductor().seqPlayClick(); });
         return true;
     }
     const int base = baseNoteOf(juce::CharacterFunctions::toLowerCase(key.getTextCharacter()));

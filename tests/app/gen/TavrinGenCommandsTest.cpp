@@ -391,7 +391,7 @@ TEST(GenCommands, ASessionInVirtualTime)
 {
     TransportRig rig;
     Tavrin& hub = bassHub(rig, 2);
-    hub.transport().startSequencer();
+    hub.startSequencer();
     rig.run(500);
     hub.gen().genOpen();
     EXPECT_FALSE(hub.transport().seqRunning());
@@ -445,9 +445,9 @@ TEST(GenCommands, ASessionInVirtualTime)
     hub.gen().genConvertClick();
     EXPECT_FALSE(hub.transport().seqRunning());
     markAll();
-    hub.transport().startSequencer();
+    hub.startSequencer();
     rig.run(4100);
-    hub.transport().stopSequencer();
+    hub.stopSequencer();
     // Without a chain the transport repeats pattern 1, which now holds the variation's bar 1.
     for (int s = 0; s < 4; ++s)
         EXPECT_EQ(postedSince(s, mark[static_cast<std::size_t>(s)]),
@@ -456,7 +456,7 @@ TEST(GenCommands, ASessionInVirtualTime)
 
     hub.gen().genUndoClick();
     markAll();
-    hub.transport().startSequencer();
+    hub.startSequencer();
     rig.run(4100);
     EXPECT_EQ(postedSince(0, mark[0]), (std::vector<double>{36, 43}));
     for (int s = 1; s < 4; ++s)

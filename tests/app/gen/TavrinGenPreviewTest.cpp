@@ -116,7 +116,7 @@ TEST(GenPreview, PlaySwapStopInVirtualTime)
     EXPECT_FALSE(hub.gen().overlay());
     EXPECT_EQ(hub.gen().playing(), -1);
     const std::size_t mark2 = rig.posts(0).size();
-    hub.transport().startSequencer();
+    hub.startSequencer();
     rig.run(2000);
     EXPECT_TRUE(posted(rig, 0, 50, mark2));
     EXPECT_FALSE(posted(rig, 0, 74, mark2));

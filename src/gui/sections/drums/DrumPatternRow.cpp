@@ -109,7 +109,7 @@ void DrumPatternRow::mouseUp(const juce::MouseEvent& e)
         return;
     }
     // bankClick makes ORIGINAL play and show first.
-    ctx.act([n, shift](app::Tavrin& hub) { hub.transport().bankClick(n + 1, shift); });
+    ctx.act([n, shift](app::Tavrin& hub) { hub.bankClick(n + 1, shift); });
 }
 
 // ------ Painting

@@ -7,6 +7,7 @@
 #include "app/base/Knob.h"
 #include "app/base/Knobs.h"
 #include "app/base/Tavrin.h"
+#include "app/core/Conductor.h"
 #include "app/drums/Drums.h"
 #include "app/edit/Edit.h"
 #include "app/input/Input.h"
@@ -204,10 +205,10 @@ DrumSection::DrumSection(Ctx& context)
     nextBeatButton.onClick = [this] { stepBeat(1); };
     resetButton.onClick = [this] { ctx.act([this](app::Tavrin& hub) { hub.drums().drumFmReset(voice); }); };
     hitButton.onClick = [this] { ctx.act([this](app::Tavrin& hub) { hub.drums().drumTrigger(voice); }); };
-    playButton.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.transport().seqPlayClick(); }); };
+    playButton.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.conductor().seqPlayClick(); }); };
     recButton.onClick = [this] { recClicked(); };
     nextButton.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.selection().toggleChain(); }); };
-    backButton.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.transport().resetSequencer(); }); };
+    backButton.onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.resetSequencer(); }); };
     setPill.onClick = [this] {
         static const char* const keys[3] = {"orig", "cap", "build"};
         const std::string key = keys[std::clamp(row->setIndex, 0, 2)];
@@ -386,7 +387,7 @@ void DrumSection::recClicked()
 
 void DrumSection::syncClicked()
 {
-    ctx.act([](app::Tavrin& hub) { hub.transport().syncClick(); });
+    ctx.act([](app::Tavrin& hub) { hub.conductor().syncClick(); });
 }
 
 // ------ Refresh

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/base/Tavrin.h"
+#include "app/core/Conductor.h"
 #include "app/edit/Edit.h"
 #include "app/input/Input.h"
 #include "app/sets/Sets.h"
@@ -74,10 +75,10 @@ void SeqSection::wireTransport()
     btn[AcceptBuild].onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.sets().acceptClick(); }); };
     btn[Sync].setTooltip("The piano roll follows the playing pattern");
     btn[Sync].onClick = [this] {
-        ctx.act([](app::Tavrin& hub) { hub.transport().syncClick(); });
+        ctx.act([](app::Tavrin& hub) { hub.conductor().syncClick(); });
     };
-    btn[Play].onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.transport().seqPlayClick(); }); };
-    btn[Back].onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.transport().resetSequencer(); }); };
+    btn[Play].onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.conductor().seqPlayClick(); }); };
+    btn[Back].onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.resetSequencer(); }); };
     btn[Next].setTooltip("Chain: go on to the next pattern");
     btn[Next].onClick = [this] { ctx.act([](app::Tavrin& hub) { hub.selection().toggleChain(); }); };
     btn[Rec].onClick = [this] {

@@ -304,7 +304,7 @@ void SetsGrid::click(int n, bool shift)
     const int row = pressRow;
     ctx.act([row, n, shift](app::Tavrin& hub) {
         if (row == 0)
-            hub.transport().bankClick(n, shift); // which makes ORIGINAL play and show first
+            hub.bankClick(n, shift); // which makes ORIGINAL play and show first
         else
             hub.sets().setRowClick(kSetNames[static_cast<std::size_t>(row)], n, shift);
     });

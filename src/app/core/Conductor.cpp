@@ -1,17 +1,15 @@
-// Transport and scheduler: start, stop and rewind, the 25 ms look-ahead scheduler that
-// gives every clock tick its own one-shot timer, and the tick that advances the step
-// engine, plays the four slots' notes and fires the drum lanes; the bank click and what
-// follows a tempo change. They reach features above the transport, so the owner's folder
-// holds them.
+// The conductor: start, stop and rewind, the 25 ms look-ahead scheduler that gives every clock
+// tick its own one-shot timer, and the tick that advances the step engine, plays the four
+// slots' notes and fires the drum lanes; the bank click and what follows a tempo change.
 // Every function here runs with the hub's lock held.
-#include "app/transport/Transport.h"
+#include "app/core/Conductor.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "app/automation/Automation.h"
-#include "app/base/Tavrin.h"
+#include "app/base/Hub.h"
 #include "app/drums/Drums.h"
 #include "app/gen/Gen.h"
 #include "app/input/Input.h"
@@ -21,6 +19,7 @@
 #include "app/slots/SlotSounds.h"
 #include "app/transport/Selection.h"
 #include "app/transport/Tempo.h"
+#include "app/transport/Transport.h"
 #include "model/NotePitch.h"
 #include "model/ScriptNumber.h"
 
@@ -50,37 +49,46 @@ bool isStep(double step)
 
 } // namespace
 
+Conductor::Conductor(Hub& hub_, Tempo& tempo_, Transport& transport_, Selection& selection_, Panel& panel_,
+                     SlotSounds& slotSounds_, Mix& mix_, Input& input_, Drums& drums_, Automation& automation_,
+                     Sets& sets_, Gen& gen_)
+    : hub(hub_), tempo(tempo_), transport(transport_), selection(selection_), panel(panel_),
+      slotSounds(slotSounds_), mix(mix_), input(input_), drums(drums_), automation(automation_), sets(sets_),
+      gen(gen_)
+{
+}
+
 // ------ Tempo and the bank click
 
-void Tempo::applyTempo(double v)
+void Conductor::applyTempo(double v)
 {
-    st.bpm = v;
+    tempo.putTempo(v);
     // Before startAudio nothing is sent; startAudio sends the tempo.
     if (hub.audioStarted)
         hub.port.tempo(v);
     else
         hub.port.holdTempo(v);
-    owner.panel().applyEchoTimes();
-    owner.slotSounds().delaySyncFollow();
+    panel.applyEchoTimes();
+    slotSounds.delaySyncFollow();
     hub.persist("seqTempo", v);
 }
 
-void Transport::bankClick(int n, bool queue)
+void Conductor::bankClick(int n, bool queue)
 {
     if (n < 1 || n > 16)
         return;
-    if (!st.keepSetOnBankClick) {
-        owner.sets().tv8Sets(hub.slots[static_cast<std::size_t>(hub.activeSlot)]).src = "orig";
-        owner.sets().setView("orig");
+    if (!transport.st.keepSetOnBankClick) {
+        sets.tv8Sets(hub.slots[static_cast<std::size_t>(hub.activeSlot)]).src = "orig";
+        sets.setView("orig");
     }
     hub.editingSeq = n;
     hub.selectedStep = 1;
-    owner.selection().putSelection(n, n);
+    selection.putSelection(n, n);
 
-    if (st.engineState) {
-        seq::Playback& pb = st.engineState->playback;
+    if (transport.st.engineState) {
+        seq::Playback& pb = transport.st.engineState->playback;
         seq::Song& song = hub.tv8PlaySong(hub.slots[0]);
-        if (queue && seqRunning())
+        if (queue && transport.seqRunning())
             pb = seq::queueNextSequence(pb, n);
         else if (isPatternNumber(song, n))
             pb = seq::seqEnterAtStart(song, n);
@@ -90,55 +98,55 @@ void Transport::bankClick(int n, bool queue)
 
 // ------ Start, stop, rewind
 
-void Transport::startSequencer()
+void Conductor::startSequencer()
 {
     hub.startAudio();
-    if (seqRunning())
+    if (transport.seqRunning())
         return;
     seq::Song& song = hub.tv8PlaySong(hub.slots[0]);
     // A stopped transport resumes on its pattern; a state restored with a pattern number
     // that names no pattern counts as no state.
     double start = hub.editingSeq;
-    if (st.engineState && isPatternNumber(song, st.engineState->playback.currentSequenceNumber))
-        start = st.engineState->playback.currentSequenceNumber;
+    if (transport.st.engineState && isPatternNumber(song, transport.st.engineState->playback.currentSequenceNumber))
+        start = transport.st.engineState->playback.currentSequenceNumber;
     if (!isPatternNumber(song, start))
         return;
 
-    st.engineState = enteredState(song, start, true);
-    st.playing.store(true);
-    owner.mix().tv8SleepTick();
+    transport.st.engineState = enteredState(song, start, true);
+    transport.st.playing.store(true);
+    mix.tv8SleepTick();
     seqSlotsSilence();
 
-    scheduler.drumTransport = true;
-    scheduler.nextTickTime = hub.port.currentTime();
+    transport.scheduler.drumTransport = true;
+    transport.scheduler.nextTickTime = hub.port.currentTime();
 
-    owner.selection().keepSelection();
-    owner.sets().paintRecGate();
+    selection.keepSelection();
+    sets.paintRecGate();
     hub.hooks.updateBankState();
     hub.hooks.renderBank();
     hub.hooks.renderSteps();
     hub.hooks.updateStepReadout();
 
-    scheduler.schedulerTimer = hub.loop.add([this] { schedulerTick(); }, kSchedulerMs, true);
+    transport.scheduler.schedulerTimer = hub.loop.add([this] { schedulerTick(); }, kSchedulerMs, true);
     schedulerTick();
     hub.hooks.playState(true);
 }
 
-void Transport::stopSequencer()
+void Conductor::stopSequencer()
 {
-    if (scheduler.schedulerTimer != 0)
-        hub.loop.cancel(scheduler.schedulerTimer);
-    scheduler.schedulerTimer = 0;
-    for (const std::int32_t id : scheduler.tickTimers)
+    if (transport.scheduler.schedulerTimer != 0)
+        hub.loop.cancel(transport.scheduler.schedulerTimer);
+    transport.scheduler.schedulerTimer = 0;
+    for (const std::int32_t id : transport.scheduler.tickTimers)
         hub.loop.cancel(id);
-    scheduler.tickTimers.clear();
+    transport.scheduler.tickTimers.clear();
 
-    if (st.engineState)
-        st.engineState->running = false;
-    st.playing.store(false);
+    if (transport.st.engineState)
+        transport.st.engineState->running = false;
+    transport.st.playing.store(false);
 
     seqSlotsSilence();
-    scheduler.drumTransport = false;
+    transport.scheduler.drumTransport = false;
 
     if (hub.audioStarted) {
         for (int i = 0; i < 4; ++i) {
@@ -149,12 +157,12 @@ void Transport::stopSequencer()
             hub.port.synthPost(i, m);
         }
     }
-    owner.input().releaseVoice(std::nullopt, std::nullopt);
+    input.releaseVoice(std::nullopt, std::nullopt);
 
-    if (owner.input().recArmed()) {
-        owner.input().putRecArmed(false);
-        if (owner.selection().nextChain() && st.engineState)
-            st.engineState->playback.queuedSequence.reset();
+    if (input.recArmed()) {
+        input.putRecArmed(false);
+        if (selection.nextChain() && transport.st.engineState)
+            transport.st.engineState->playback.queuedSequence.reset();
         hub.hooks.renderRecUi();
         hub.hooks.updateKbSelectedStepLabel();
     }
@@ -165,76 +173,76 @@ void Transport::stopSequencer()
     hub.hooks.updateAutoLanesPlayhead();
 }
 
-void Transport::resetSequencer()
+void Conductor::resetSequencer()
 {
-    const bool wasRunning = seqRunning();
+    const bool wasRunning = transport.seqRunning();
     hub.editingSeq = 1;
     hub.selectedStep = 1;
-    owner.selection().putSelection(1, 1);
+    selection.putSelection(1, 1);
 
     seq::Song& song = hub.tv8PlaySong(hub.slots[0]);
     if (isPatternNumber(song, 1))
-        st.engineState = enteredState(song, 1, wasRunning);
-    else if (st.engineState)
-        st.engineState->running = false;
-    st.playing.store(seqRunning());
+        transport.st.engineState = enteredState(song, 1, wasRunning);
+    else if (transport.st.engineState)
+        transport.st.engineState->running = false;
+    transport.st.playing.store(transport.seqRunning());
 
     seqSlotsSilence();
-    scheduler.drumTransport = seqRunning();
-    owner.input().releaseVoice(std::nullopt, std::nullopt);
+    transport.scheduler.drumTransport = transport.seqRunning();
+    input.releaseVoice(std::nullopt, std::nullopt);
 
     hub.renderAll();
     hub.hooks.renderDrumPlayingColumn(-1);
     hub.hooks.updateAutoLanesPlayhead();
 }
 
-void Transport::seqPlayClick()
+void Conductor::seqPlayClick()
 {
-    if (seqRunning())
+    if (transport.seqRunning())
         stopSequencer();
     else
         startSequencer();
 }
 
-void Transport::syncClick()
+void Conductor::syncClick()
 {
-    owner.sets().setFollowPlay(!owner.sets().followPlay());
+    sets.setFollowPlay(!sets.followPlay());
     hub.hooks.roll();
-    st.drumSync = owner.sets().followPlay();
-    st.drumSyncView = drumViewNum();
+    transport.st.drumSync = sets.followPlay();
+    transport.st.drumSyncView = transport.drumViewNum();
     hub.hooks.renderAll();
 }
 
-void Transport::seqSlotsSilence()
+void Conductor::seqSlotsSilence()
 {
-    owner.input().tv8ReleaseAllSounding();
+    input.tv8ReleaseAllSounding();
     for (int i = 0; i < 4; ++i)
         if (i != hub.activeSlot && hub.slots[static_cast<std::size_t>(i)].ready)
-            owner.mix().tv8Hush(i);
+            mix.tv8Hush(i);
     for (int i = 1; i < 4; ++i)
         hub.slots[static_cast<std::size_t>(i)].gate = seq::Gate{false, 0};
 }
 
 // ------ Scheduler
 
-void Transport::schedulerTick()
+void Conductor::schedulerTick()
 {
-    if (!seqRunning())
+    if (!transport.seqRunning())
         return;
     const double now = hub.port.currentTime();
-    const double interval = seq::tickIntervalSeconds(owner.tempo().bpm());
+    const double interval = seq::tickIntervalSeconds(tempo.bpm());
     // planTicks needs a positive interval; a tempo that gives none plans nothing.
     if (!(interval > 0) || !std::isfinite(interval))
         return;
-    const seq::TickPlan plan = seq::planTicks(scheduler.nextTickTime, now, kLookAhead, interval);
-    scheduler.nextTickTime = plan.next;
+    const seq::TickPlan plan = seq::planTicks(transport.scheduler.nextTickTime, now, kLookAhead, interval);
+    transport.scheduler.nextTickTime = plan.next;
 
     for (const double t : plan.ticks) {
         const double delay = model::jsMax(0, (t - hub.port.currentTime()) * 1000);
         auto cell = std::make_shared<std::int32_t>(0);
         const std::int32_t id = hub.loop.add(
             [this, cell, t] {
-                std::erase(scheduler.tickTimers, *cell);
+                std::erase(transport.scheduler.tickTimers, *cell);
                 runEngineTick(t);
             },
             delay, false);
@@ -242,26 +250,26 @@ void Transport::schedulerTick()
         // A tick planned late runs at once; ticks planned before it that are still
         // pending must not run after it, or its notes would carry an earlier step's place.
         const double due = hub.loop.timers.at(id).due;
-        for (const std::int32_t pending : scheduler.tickTimers) {
+        for (const std::int32_t pending : transport.scheduler.tickTimers) {
             const auto it = hub.loop.timers.find(pending);
             if (it != hub.loop.timers.end() && it->second.due > due)
                 it->second.due = due;
         }
-        scheduler.tickTimers.push_back(id);
+        transport.scheduler.tickTimers.push_back(id);
     }
 }
 
 // ------ One clock tick
 
-void Transport::runEngineTick(double tickTime)
+void Conductor::runEngineTick(double tickTime)
 {
-    if (!seqRunning())
+    if (!transport.seqRunning())
         return;
     const double time = tickTime + kPostLead;
-    scheduler.lastTickTime = time;
+    transport.scheduler.lastTickTime = time;
 
-    const seq::Playback before = st.engineState->playback;
-    const bool stepStart = st.engineState->clockDivider.divCount == 0;
+    const seq::Playback before = transport.st.engineState->playback;
+    const bool stepStart = transport.st.engineState->clockDivider.divCount == 0;
 
     // The step engine indexes the song with these unchecked; a restored state may hold
     // anything, and then nothing plays.
@@ -270,24 +278,24 @@ void Transport::runEngineTick(double tickTime)
         (!stepStart && !isStep(before.currentStepIndex)))
         return;
 
-    st.engineState = seq::processTick(song, owner.tempo().clockDiv(), *st.engineState, hub.rngFn()).state;
-    seq::Playback& pb = st.engineState->playback;
+    transport.st.engineState = seq::processTick(song, tempo.clockDiv(), *transport.st.engineState, hub.rngFn()).state;
+    seq::Playback& pb = transport.st.engineState->playback;
     const double cur = pb.currentSequenceNumber;
     const bool patternChanged = cur != before.currentSequenceNumber;
     const bool moved = patternChanged || pb.currentStepIndex != before.currentStepIndex;
 
     if (moved) {
-        owner.automation().applyAutomationForStep(cur, tv8SlotStepAt(hub.activeSlot));
-        owner.automation().automationWriteTouched();
-        owner.automation().tv8BackgroundAutomation(cur);
+        automation.applyAutomationForStep(cur, transport.tv8SlotStepAt(hub.activeSlot));
+        automation.automationWriteTouched();
+        automation.tv8BackgroundAutomation(cur);
     }
 
     if (!pb.queuedSequence && (!pb.pendingEnter || *pb.pendingEnter == 0)) {
         double next;
-        if (const auto& overlay = owner.gen().overlay())
+        if (const auto& overlay = gen.overlay())
             next = cur < overlay->bars ? cur + 1 : 1;
-        else if (const Selection& sel = owner.selection(); sel.nextChain())
-            next = cur < sel.loopLo() || cur >= sel.loopHi() ? sel.loopLo() : cur + 1;
+        else if (selection.nextChain())
+            next = cur < selection.loopLo() || cur >= selection.loopHi() ? selection.loopLo() : cur + 1;
         else
             next = hub.editingSeq;
         // A LOOP end or selection that names no pattern queues nothing.
@@ -296,7 +304,7 @@ void Transport::runEngineTick(double tickTime)
     }
 
     if (hub.playedHook && stepStart) {
-        Tavrin::PlayedEvent e;
+        Hub::PlayedEvent e;
         e.kind = 4;
         e.time = time;
         e.a = cur;
@@ -305,13 +313,13 @@ void Transport::runEngineTick(double tickTime)
         hub.playedHook(e);
     }
 
-    scheduler.tickCount += 1;
-    owner.input().tv8NoteTick(0, stepStart, pb.currentStepIndex, cur, time);
+    transport.scheduler.tickCount += 1;
+    input.tv8NoteTick(0, stepStart, pb.currentStepIndex, cur, time);
     tickExtraSlots(time, before.currentSequenceNumber, stepStart);
 
-    if (scheduler.drumTransport) {
+    if (transport.scheduler.drumTransport) {
         model::PatternRow& drumSong = hub.tv8DrumArr();
-        const seq::Playback now = st.engineState->playback;
+        const seq::Playback now = transport.st.engineState->playback;
         if (isPatternNumber(drumSong, now.currentSequenceNumber)) {
             const model::Pattern& p = *drumSong[static_cast<std::size_t>(now.currentSequenceNumber) - 1];
             const double drumStep =
@@ -319,13 +327,13 @@ void Transport::runEngineTick(double tickTime)
             if (stepStart && isStep(drumStep)) {
                 const auto i = static_cast<std::size_t>(drumStep) - 1;
                 bool anySolo = false;
-                for (const bool s : owner.drums().solos())
+                for (const bool s : drums.solos())
                     anySolo = anySolo || s;
                 for (int lane = 0; lane < model::kDrumLaneCount; ++lane) {
                     const auto l = static_cast<std::size_t>(lane);
                     const auto& d = p.drums[l];
-                    if (d && d->pattern[i] && !owner.drums().mutes()[l] && (!anySolo || owner.drums().solos()[l]))
-                        owner.drums().drumDispatch(lane, time, d->velocity[i]);
+                    if (d && d->pattern[i] && !drums.mutes()[l] && (!anySolo || drums.solos()[l]))
+                        drums.drumDispatch(lane, time, d->velocity[i]);
                 }
                 hub.hooks.renderDrumPlayingColumn(static_cast<int>(drumStep) - 1);
             }
@@ -333,7 +341,7 @@ void Transport::runEngineTick(double tickTime)
     }
 
     if (moved) {
-        if (patternChanged && owner.selection().nextChain())
+        if (patternChanged && selection.nextChain())
             hub.hooks.renderSteps();
         else
             hub.hooks.updateStepsState();
@@ -343,20 +351,20 @@ void Transport::runEngineTick(double tickTime)
     }
 }
 
-void Transport::tickExtraSlots(double time, double previousPattern, bool stepStart)
+void Conductor::tickExtraSlots(double time, double previousPattern, bool stepStart)
 {
-    if (!st.engineState)
+    if (!transport.st.engineState)
         return;
-    const seq::Playback pb = st.engineState->playback;
+    const seq::Playback pb = transport.st.engineState->playback;
     for (int i = 1; i < 4; ++i) {
         TavrinSlot& s = hub.slots[static_cast<std::size_t>(i)];
         seqSlotTick(s, previousPattern, stepStart, pb);
-        owner.input().tv8NoteTick(i, stepStart, s.step, pb.currentSequenceNumber, time);
+        input.tv8NoteTick(i, stepStart, s.step, pb.currentSequenceNumber, time);
     }
 }
 
-std::vector<seq::SeqEvent> Transport::seqSlotTick(TavrinSlot& slot, double previousPattern, bool stepStart,
-                                               const seq::Playback& pb)
+std::vector<seq::SeqEvent> Conductor::seqSlotTick(TavrinSlot& slot, double previousPattern, bool stepStart,
+                                                 const seq::Playback& pb)
 {
     std::vector<seq::SeqEvent> events;
     model::PatternRow& song = hub.tv8PlaySong(slot);
