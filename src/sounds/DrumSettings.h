@@ -7,7 +7,7 @@
 #include <array>
 #include <string>
 
-#include "audio/DrumKit.h"
+#include "audio/DrumValues.h"
 #include "model/Json.h"
 
 namespace tv8::app {

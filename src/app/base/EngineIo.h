@@ -6,7 +6,7 @@
 // holds a piece of the sound itself. Times are engine seconds as currentTime()
 // gives them; slots are 0..3 and drum voices 0..10, and a port does nothing for
 // any other index.
-#include "audio/DrumKit.h"
+#include "audio/DrumValues.h"
 #include "sounds/SoundPreset.h"
 #include "synths/SlotSettings.h"
 

@@ -13,7 +13,7 @@
 #include "app/sets/Sets.h"
 #include "app/transport/Selection.h"
 #include "app/transport/Transport.h"
-#include "audio/DrumKit.h"
+#include "audio/DrumValues.h"
 #include "gui/base/AudioOutput.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
