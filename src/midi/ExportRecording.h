@@ -15,8 +15,8 @@
 namespace tv8::midi {
 
 struct Recording {
-    std::vector<PlayedEvent> events;     // kinds 0, 1, 2, 3, 5, as reported
-    std::vector<PlayedEvent> stepStarts; // kind 4, up to the end
+    std::vector<PlayedEvent> events;     // every kind but StepStart, as reported
+    std::vector<PlayedEvent> stepStarts; // StepStart, up to the end
     double end = -1;      // seconds of the step that began the next pass; -1: never found
     double stopTime = 0;  // seconds when the render stopped, the end when none was found
     double bpm = 120;

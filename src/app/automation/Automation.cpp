@@ -344,7 +344,7 @@ void Automation::applyAutomationForStep(double n, double step)
         Knob& k = *it->second.knob;
         if (hub.playedHook) {
             Hub::PlayedEvent e;
-            e.kind = 5;
+            e.kind = Hub::PlayedEvent::AutomationValue;
             e.slot = hub.activeSlot;
             e.time = transport.lastTickTime();
             e.value = *v;

@@ -49,7 +49,7 @@ void Input::tv8SlotNoteOnTo(int slot, int note, double velocity, std::optional<d
         return;
     if (hub.playedHook) {
         Hub::PlayedEvent e;
-        e.kind = 0;
+        e.kind = Hub::PlayedEvent::NoteOn;
         e.slot = slot;
         e.time = time ? *time : hub.port.currentTime();
         e.note = note;
@@ -80,7 +80,7 @@ void Input::tv8SlotNoteRelease(int slot, const Sounding& s, std::optional<double
     const int note = static_cast<int>(s.pitch);
     if (hub.playedHook) {
         Hub::PlayedEvent e;
-        e.kind = 1;
+        e.kind = Hub::PlayedEvent::NoteOff;
         e.slot = slot;
         e.time = time ? *time : hub.port.currentTime();
         e.note = note;
@@ -102,7 +102,7 @@ void Input::tv8SlotNoteOff(int slot, std::optional<double> time)
         return;
     if (hub.playedHook) {
         Hub::PlayedEvent e;
-        e.kind = 2;
+        e.kind = Hub::PlayedEvent::AllNotesOff;
         e.slot = slot;
         e.time = time ? *time : hub.port.currentTime();
         hub.playedHook(e);
