@@ -62,9 +62,9 @@ chaos::Context Tavrin::chContextOf(int i, int k, const model::Pattern& pattern)
                 ctx.kicks.push_back(s);
     if (ctx.keyPcs.empty()) {
         const model::Pattern* mine = patternAt(own.song, k);
-        std::vector<chaos::ChNote> notes = mine ? chNotesOf(mine->part.notes) : std::vector<chaos::ChNote>{};
+        std::vector<chaos::ChNote> notes = mine ? chaos::chNotesOf(mine->part.notes) : std::vector<chaos::ChNote>{};
         if (notes.empty())
-            notes = chNotesOf(pattern.part.notes);
+            notes = chaos::chNotesOf(pattern.part.notes);
         const chaos::Key a = chaos::chKeyCtx(notes, ctx);
         const chaos::Key b = chaos::chKeyCtx(notes, chaos::Context{});
         if (a.score > 0) {
