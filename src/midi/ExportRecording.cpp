@@ -59,7 +59,7 @@ std::int64_t exportTick(double t, double t0, double bpm)
     return std::llround((t - t0) * bpm / 60 * kPpq);
 }
 
-bool exportFile(const Recording& rec, const std::map<std::string, tv8::app::AutoParam>& params,
+bool exportFile(const Recording& rec, const std::map<std::string, tv8::model::AutoParam>& params,
                 const std::vector<std::string>& paramOrder, File& out, MidiExportInfo& info)
 {
     info = MidiExportInfo{};

@@ -29,7 +29,7 @@ std::int64_t exportTick(double t, double t0, double bpm);
 
 // The file of the recording; `info` gets the counts, lengths and controller lines. False,
 // with info.error "nothing played", when no step started.
-bool exportFile(const Recording& rec, const std::map<std::string, tv8::app::AutoParam>& params,
+bool exportFile(const Recording& rec, const std::map<std::string, tv8::model::AutoParam>& params,
                 const std::vector<std::string>& paramOrder, File& out, MidiExportInfo& info);
 
 } // namespace tv8::midi

@@ -552,7 +552,7 @@ TEST(TavrinTwist, APendingResultPlaysOnTheNextPassAndSettlingBringsCommittedBack
         std::stable_sort(notes.begin(), notes.end(), [](const Note& a, const Note& b) { return a.s < b.s; });
         std::vector<double> out;
         for (const auto& n : notes)
-            out.push_back(tv8::app::soundPitch(p, n.p));
+            out.push_back(tv8::model::soundPitch(p, n.p));
         return out;
     };
 

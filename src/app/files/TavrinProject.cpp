@@ -235,7 +235,7 @@ project::Project Files::projectCapture()
         if (const Knob* k = hub.knobs().knob(id))
             d.echo[id] = k->value;
 
-    for (const AutoLane& l : hub.automation().lanes())
+    for (const model::AutoLane& l : hub.automation().lanes())
         m.lanes.push_back(project::Lane{l.param, l.mode, l.hue, l.color});
 
     project::Editor& e = r.editor;

@@ -118,7 +118,7 @@ Value Files::sessionToJson()
 
     Value laneList;
     laneList.kind = Kind::Array;
-    for (const AutoLane& l : hub.automation().lanes()) {
+    for (const model::AutoLane& l : hub.automation().lanes()) {
         Value o;
         o.set("id", json::stringValue(l.param));
         o.set("mode", json::stringValue(l.mode));
@@ -505,7 +505,7 @@ bool Files::sessionFromJson(const Value& doc)
     if (r.lanes) {
         hub.automation().clearLanes();
         for (project::session::LaneRecord& l : *r.lanes) {
-            AutoLane lane;
+            model::AutoLane lane;
             lane.param = std::move(l.id);
             lane.mode = std::move(l.mode);
             lane.hue = l.hue;

@@ -189,7 +189,7 @@ void Input::tv8NoteTick(int slot, bool stepStart, double step, double patternNum
         sl.prob->counts.clear();
 
     model::PatternRow& song = hub.tv8PlaySong(sl);
-    if (!isPatternNumber(song, patternNumber))
+    if (!model::isPatternNumber(song, patternNumber))
         return;
     model::Pattern& pattern = *song[static_cast<std::size_t>(patternNumber) - 1];
     if (!pattern.part.usesNotes || pattern.part.notes.empty())
@@ -212,7 +212,7 @@ void Input::tv8NoteTick(int slot, bool stepStart, double step, double patternNum
 
     for (const auto& ptr : play) {
         const model::Note note = *ptr;
-        const double pitch = soundPitch(pattern, note.p);
+        const double pitch = model::soundPitch(pattern, note.p);
         if (!sendablePitch(pitch))
             continue;
 
