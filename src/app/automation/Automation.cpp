@@ -94,9 +94,9 @@ void Automation::initAutomationParams()
         auto dir = [pad](int d) {
             return std::string(synths::kPadDirNames[static_cast<std::size_t>(pad * 4 + d)]);
         };
-        add(padKnobId(pad, false), dir(synths::kPadDirLeft) + " / " + dir(synths::kPadDirRight),
+        add(synths::padKnobId(pad, false), dir(synths::kPadDirLeft) + " / " + dir(synths::kPadDirRight),
             group, group.substr(0, 2) + "X");
-        add(padKnobId(pad, true), dir(synths::kPadDirDown) + " / " + dir(synths::kPadDirUp),
+        add(synths::padKnobId(pad, true), dir(synths::kPadDirDown) + " / " + dir(synths::kPadDirUp),
             group, group.substr(0, 2) + "Y");
     }
 }
