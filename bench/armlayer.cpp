@@ -36,8 +36,8 @@ struct Rig {
         }
         for (int pad = 0; pad < 4; ++pad) {
             auto c = std::make_unique<juce::Component>();
-            c->getProperties().set("autoId", juce::String(tv8::app::padKnobId(pad, false)));
-            c->getProperties().set("autoId2", juce::String(tv8::app::padKnobId(pad, true)));
+            c->getProperties().set("autoId", juce::String(tv8::synths::padKnobId(pad, false)));
+            c->getProperties().set("autoId2", juce::String(tv8::synths::padKnobId(pad, true)));
             c->setBounds(10 + 70 * pad, 10, 60, 60);
             view->pads->addAndMakeVisible(*c);
             controls.push_back(std::move(c));

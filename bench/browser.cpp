@@ -28,7 +28,7 @@ struct Rig {
             s.name = "Mine " + std::to_string(i);
             users.push_back(s);
         }
-        tv8::app::library::replaceUserSounds(users);
+        tv8::synths::library::replaceUserSounds(users);
     }
 };
 

@@ -19,6 +19,7 @@
 namespace {
 
 using namespace tv8::app;
+using tv8::chaos::toPtrs;
 
 constexpr double kProblemMs = 50;
 

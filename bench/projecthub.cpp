@@ -49,7 +49,7 @@ struct BusyHub {
             }
         }
         if (!lane.empty()) {
-            tv8::app::AutoLane l;
+            tv8::model::AutoLane l;
             l.param = lane;
             l.color = "hsl(0, 72%, 62%)";
             hub.automation().putLane(l);

@@ -30,10 +30,10 @@ struct FullHub {
     FullHub()
     {
         for (const char* id : {"knobLaneA", "knobLaneB", "knobLaneC"}) {
-            tv8::app::AutoParam p;
+            tv8::model::AutoParam p;
             p.id = id;
             hub.automation().addParam(p);
-            tv8::app::AutoLane l;
+            tv8::model::AutoLane l;
             l.param = id;
             l.hue = 120;
             l.color = "hsl(120, 72%, 62%)";

@@ -20,8 +20,8 @@ namespace {
 void firstUseOfTheLibrary(benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(tv8::app::soundLibrary().size());
-    state.SetLabel(std::to_string(tv8::app::soundFactoryCount()) + " factory sounds");
+        benchmark::DoNotOptimize(tv8::synths::soundLibrary().size());
+    state.SetLabel(std::to_string(tv8::synths::soundFactoryCount()) + " factory sounds");
 }
 
 void keepUserSound(benchmark::State& state)

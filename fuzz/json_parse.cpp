@@ -66,18 +66,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
     }
 
-    const tv8::app::DrumFmVoices fm = tv8::app::drumFmFromText(&text);
+    const tv8::synths::DrumFmVoices fm = tv8::synths::drumFmFromText(&text);
     for (tv8::mix::DrumFmState s : fm) {
         if (s.engine != tv8::mix::kDrumFm || s.algo < 0 || s.algo > 3)
             std::abort();
-        for (const tv8::app::DrumFmKnob& k : tv8::app::DRUM_FM_KNOBS) {
-            const double x = *tv8::app::fmField(s, k.name);
+        for (const tv8::synths::DrumFmKnob& k : tv8::synths::DRUM_FM_KNOBS) {
+            const double x = *tv8::synths::fmField(s, k.name);
             if (!(x >= k.min && x <= k.max))
                 std::abort();
         }
     }
     const bool parsed = tv8::json::parse(text, v, nullptr);
-    const tv8::mix::DrumChipState chip = tv8::app::drumChipFromJson(parsed ? &v : nullptr);
+    const tv8::mix::DrumChipState chip = tv8::synths::drumChipFromJson(parsed ? &v : nullptr);
     for (const double x : {chip.era, chip.bits, chip.rate})
         if (!(x >= 0 && x <= 1))
             std::abort();

@@ -130,7 +130,7 @@ int main(int argc, char** argv)
             for (std::size_t i = next++; i < sounds.size(); i = next++) {
                 Sound& s = sounds[i];
                 const auto reg = tv8test::registerOf(s.folder);
-                const auto& map = tv8::app::padMapOf(s.preset.engine);
+                const auto& map = tv8::synths::padMapOf(s.preset.engine);
                 s.p = tv8test::profile(s.preset, reg, map, velocity);
                 s.p.chordPeak = tv8test::chordPeak(s.preset, reg, map, velocity);
                 if (!csvPath.empty())

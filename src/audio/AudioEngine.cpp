@@ -128,7 +128,7 @@ void AudioEngine::tick(double seconds)
     graph.reap();
 }
 
-int AudioEngine::collectJobs(wa::Node* (&jobs)[kMaxJobs])
+int AudioEngine::collectJobs(wa::Node* (&jobs)[kMaxChainJobs])
 {
     int n = 0;
     for (SlotChain& chain : chains) {
@@ -197,7 +197,7 @@ int AudioEngine::planDrums(double time)
 
 void AudioEngine::listWork(ChainWorkers& workers)
 {
-    wa::Node* nodes[kMaxJobs];
+    wa::Node* nodes[kMaxChainJobs];
     const int n = collectJobs(nodes);
     const double time = now();
     // The drums are the longest work of a busy quantum: listed first, they
@@ -208,7 +208,7 @@ void AudioEngine::listWork(ChainWorkers& workers)
     // renders into its own buffers, the drum bus and the slots sum them in a
     // fixed order and the master sums its inputs in connection order, so the
     // samples are the same.
-    ChainWorkers::Job jobs[ChainWorkers::kMaxJobs];
+    ChainWorkers::Job jobs[ChainWorkers::kMaxJobsPerQuantum];
     int count = 0;
     const int drums = planDrums(time);
     if (drums == 0)
@@ -217,7 +217,7 @@ void AudioEngine::listWork(ChainWorkers& workers)
         jobs[count++] = {&AudioEngine::renderDrum, &drumParts, k};
     workers.add(jobs, count);
     int partedCount = 0;
-    int spare = ChainWorkers::kMaxJobs - count - (n - 1);
+    int spare = ChainWorkers::kMaxJobsPerQuantum - count - (n - 1);
     for (int i = 0; i + 1 < n; ++i) {
         wa::Node* out = nodes[i];
         // The source in force for this quantum, from the rendering state: the
@@ -255,9 +255,9 @@ void AudioEngine::renderQuantum(float* left, float* right, ChainWorkers* workers
             // On this thread alone: each chain whole, as without helpers (no parts
             // to plan and sum, no draws to plan), timed one by one, which is what
             // tells the workers whether sharing would pay.
-            wa::Node* nodes[kMaxJobs];
+            wa::Node* nodes[kMaxChainJobs];
             const int n = collectJobs(nodes);
-            ChainWorkers::Job jobs[kMaxJobs];
+            ChainWorkers::Job jobs[kMaxChainJobs];
             for (int i = 0; i < n; ++i)
                 jobs[i] = ChainWorkers::nodeJob(nodes[i]);
             workers->add(jobs, n);

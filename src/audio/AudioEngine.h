@@ -32,8 +32,9 @@ struct SlotChain {
 class AudioEngine {
 public:
     static constexpr int kSlots = 4;
-    // Four slot outs and the drum limiter.
-    static constexpr int kMaxJobs = kSlots + 1;
+    // The chains a quantum hands out, one job each: four slot outs and the
+    // drum limiter.
+    static constexpr int kMaxChainJobs = kSlots + 1;
     using RenderFunction = std::function<void(float* const*, int)>;
 
     AudioEngine(double sampleRate, double bpm);
@@ -58,7 +59,7 @@ public:
     // The nodes a quantum hands to the helpers: each awake slot's out (whose
     // output is connected in the rendering state in force), then the drum
     // limiter. Audio side; returns the count.
-    int collectJobs(wa::Node* (&jobs)[kMaxJobs]);
+    int collectJobs(wa::Node* (&jobs)[kMaxChainJobs]);
 
     // The graph's current time in seconds.
     double now() const { return graph.clock().currentTime(); }

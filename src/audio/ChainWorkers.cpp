@@ -112,8 +112,8 @@ ChainWorkers::Job ChainWorkers::nodeJob(wa::Node* node)
 
 void ChainWorkers::run(wa::Node* const* jobList, int n)
 {
-    const int m = std::min(n, kMaxJobs);
-    Job list[kMaxJobs];
+    const int m = std::min(n, kMaxJobsPerQuantum);
+    Job list[kMaxJobsPerQuantum];
     for (int i = 0; i < m; ++i)
         list[i] = nodeJob(jobList[i]);
     run(list, m);
@@ -121,7 +121,7 @@ void ChainWorkers::run(wa::Node* const* jobList, int n)
 
 void ChainWorkers::run(const Job* jobList, int n)
 {
-    const int m = std::min(n, kMaxJobs);
+    const int m = std::min(n, kMaxJobsPerQuantum);
     if (n < 2 || helpers.load(std::memory_order_acquire) == 0) {
         for (int i = 0; i < m; ++i)
             jobList[i].call(jobList[i].context, jobList[i].index);
@@ -193,7 +193,7 @@ void ChainWorkers::open()
 
 void ChainWorkers::add(const Job* jobList, int n)
 {
-    const int m = std::min(n, kMaxJobs - listed);
+    const int m = std::min(n, kMaxJobsPerQuantum - listed);
     if (m <= 0)
         return;
     std::copy(jobList, jobList + m, jobs + listed);

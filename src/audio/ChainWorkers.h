@@ -42,8 +42,9 @@ namespace tv8::mix {
 
 class ChainWorkers {
 public:
-    // Eleven drums and four slots of four parts each fit.
-    static constexpr int kMaxJobs = 32;
+    // The jobs one quantum may list: eleven drums and four slots of four
+    // parts each fit.
+    static constexpr int kMaxJobsPerQuantum = 32;
 
     // One job: call(context, index) on whichever thread claims it.
     struct Job {
@@ -73,10 +74,10 @@ public:
     ChainWorkers(const ChainWorkers&) = delete;
     ChainWorkers& operator=(const ChainWorkers&) = delete;
 
-    // Audio thread, once per quantum: processes the first min(n, kMaxJobs) nodes
-    // and returns when all of them are done. With fewer than two jobs, no
-    // helper inside its loop, or a quantum that does not share, the nodes are
-    // processed here, in order.
+    // Audio thread, once per quantum: processes the first
+    // min(n, kMaxJobsPerQuantum) nodes and returns when all of them are done.
+    // With fewer than two jobs, no helper inside its loop, or a quantum that
+    // does not share, the nodes are processed here, in order.
     void run(wa::Node* const* jobList, int n);
     // The same for any jobs.
     void run(const Job* jobList, int n);
@@ -153,7 +154,7 @@ private:
     // generation << 32 | open << 31 | count << 16 | next index
     std::atomic<std::uint64_t> word{0};
     std::atomic<int> done{0};
-    Job jobs[kMaxJobs] = {};
+    Job jobs[kMaxJobsPerQuantum] = {};
     // Audio thread, between open() and close(): the jobs listed so far,
     // whether they are handed out as they come, and when the list began.
     int listed = 0;
@@ -161,7 +162,7 @@ private:
     std::int64_t openedNs = 0;
     // Written by whichever thread processed the job, read by the audio thread
     // after `done` shows it finished.
-    std::int64_t jobNs[kMaxJobs] = {};
+    std::int64_t jobNs[kMaxJobsPerQuantum] = {};
     std::atomic<bool> stopping{false};
     std::atomic<int> helpers{0};
     // Helpers asleep on the bell (or about to be).

@@ -15,24 +15,7 @@ namespace tv8::mix {
 
 namespace {
 
-constexpr const char* kKeys[kDrumCount] = {"BD", "SD", "LT", "MT", "HT", "RS", "HC", "CH", "OH", "CY", "RD"};
-
 constexpr double kPi = 3.141592653589793;
-
-// algo, pEnv, pTime, ratio, fmAmt, fmDec, fb, warp, noise, dec, drive, (0.5, unread)
-constexpr double kFmDefaults[kDrumCount][12] = {
-    {0, 34, 0.04, 1.0, 0.3, 0.03, 0.15, 0, 0.25, 0.5, 0.3, 0.5},
-    {1, 10, 0.02, 2.37, 0.45, 0.08, 0.25, 0.08, 0.55, 0.22, 0.25, 0.5},
-    {0, 14, 0.05, 1.0, 0.25, 0.05, 0.1, 0, 0.15, 0.45, 0.2, 0.5},
-    {0, 13, 0.045, 1.0, 0.25, 0.05, 0.1, 0, 0.15, 0.38, 0.2, 0.5},
-    {0, 12, 0.04, 1.0, 0.25, 0.05, 0.1, 0, 0.15, 0.32, 0.2, 0.5},
-    {1, 5, 0.004, 1.58, 0.55, 0.015, 0.2, 0.1, 0.3, 0.05, 0.3, 0.5},
-    {1, 0, 0.01, 1.91, 0.35, 0.02, 0.35, 0.1, 0.8, 0.18, 0.3, 0.5},
-    {1, 0, 0.01, 3.53, 0.75, 0.05, 0.55, 0.15, 0.3, 0.07, 0.15, 0.5},
-    {1, 0, 0.01, 3.53, 0.75, 0.25, 0.55, 0.15, 0.35, 0.38, 0.15, 0.5},
-    {2, 0, 0.01, 2.83, 0.65, 0.9, 0.45, 0.12, 0.3, 1.4, 0.1, 0.5},
-    {2, 0, 0.01, 2.19, 0.45, 0.5, 0.3, 0.05, 0.15, 1.1, 0.1, 0.5},
-};
 
 // Per-drum character of the FM voice: c0 .. c10.
 struct Character {
@@ -54,8 +37,6 @@ constexpr Character kCharacter[kDrumCount] = {
     {540, 2.41, 1, 5500, 0.7, 0.8, 1.0, 900, 0.35, 0, 0},
 };
 
-constexpr double kSendDefaults[kDrumCount] = {0, 0.55, 0.3, 0.3, 0.3, 0.3, 0.45, 0.15, 0.2, 0.2, 0.2};
-
 constexpr std::uint8_t kChipType[kDrumCount] = {0, 1, 2, 2, 2, 3, 4, 5, 6, 7, 8};
 constexpr double kChipPitch[kDrumCount] = {52, 190, 95, 135, 185, 880, 1000, 1000, 1000, 1000, 2600};
 constexpr double kChipTrim[kDrumCount] = {0.9, 0.55, 0.75, 0.75, 0.75, 0.45, 0.5, 0.35, 0.35, 0.35, 0.3};
@@ -75,42 +56,6 @@ double scaleOf(double x) { return tv8::glibc_pow(3.0, 2 * (x - 0.5)); }
 double transpose(double tune) { return tv8::glibc_pow(2.0, tune / 12); }
 
 } // namespace
-
-std::string drumKey(int drum) { return drum >= 0 && drum < kDrumCount ? kKeys[drum] : ""; }
-
-int drumIndex(const std::string& key)
-{
-    if (key.size() != 2)
-        return -1;
-    for (int i = 0; i < kDrumCount; ++i)
-        if (key == kKeys[i])
-            return i;
-    return -1;
-}
-
-DrumFmState drumFmDefaults(int drum)
-{
-    if (drum < 0 || drum >= kDrumCount)
-        return DrumFmState{};
-    const double* r = kFmDefaults[drum];
-    DrumFmState s;
-    s.engine = kDrumAnalog;
-    s.algo = static_cast<int>(r[0]);
-    s.pEnv = r[1];
-    s.pTime = r[2];
-    s.ratio = r[3];
-    s.fmAmt = r[4];
-    s.fmDec = r[5];
-    s.fb = r[6];
-    s.warp = r[7];
-    s.noise = r[8];
-    s.dec = r[9];
-    s.drive = r[10];
-    s.blend = 0.5;
-    return s;
-}
-
-double drumSendDefault(int drum) { return drum >= 0 && drum < kDrumCount ? kSendDefaults[drum] : 0.0; }
 
 double DrumKit::nextRandom()
 {
@@ -176,10 +121,10 @@ DrumKit::DrumKit(wa::Graph& g, wa::Node* dryTarget, wa::Node* sendTarget) : grap
     for (int d = 0; d < kDrumCount; ++d) {
         const std::size_t i = static_cast<std::size_t>(d);
         outs[i] = graph.add<wa::GainNode>();
-        outs[i]->name = std::string("drum.out.") + kKeys[d];
+        outs[i]->name = std::string("drum.out.") + drumKey(d);
         outs[i]->gain.timeline.setValue(1.0f);
         sends[i] = graph.add<wa::GainNode>();
-        sends[i]->name = std::string("drum.send.") + kKeys[d];
+        sends[i]->name = std::string("drum.send.") + drumKey(d);
         sends[i]->gain.timeline.setValue(static_cast<float>(params[i].send));
         graph.connect(outs[i], dryTarget);
         graph.connect(outs[i], sends[i]);
@@ -192,7 +137,7 @@ DrumKit::DrumKit(wa::Graph& g, wa::Node* dryTarget, wa::Node* sendTarget) : grap
         fmNodes[i] = graph.add<wa::ProcessorNode>(1, [this, proc](float* const* channels, int) {
             proc->process(channels[0], wa::kQuantum, graph.clock().currentTime());
         });
-        fmNodes[i]->name = std::string("drum.fm.") + kKeys[d];
+        fmNodes[i]->name = std::string("drum.fm.") + drumKey(d);
         fmNodes[i]->quiet = [proc] { return proc->quietQuantum(); };
         graph.connect(fmNodes[i], outs[i]);
     }
@@ -203,7 +148,7 @@ DrumKit::DrumKit(wa::Graph& g, wa::Node* dryTarget, wa::Node* sendTarget) : grap
         wa::ProcessorNode* node = graph.add<wa::ProcessorNode>(1, [this, proc](float* const* channels, int) {
             proc->process(channels[0], wa::kQuantum, graph.clock().currentTime());
         });
-        node->name = std::string("drum.chip.") + kKeys[d];
+        node->name = std::string("drum.chip.") + drumKey(d);
         node->quiet = [proc] { return proc->quietQuantum(); };
         graph.connect(node, outs[i]);
     }

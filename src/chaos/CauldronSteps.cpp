@@ -11,7 +11,7 @@
 #include "model/ChaosState.h"
 #include "model/ScriptNumber.h"
 
-namespace tv8::app {
+namespace tv8::chaos {
 
 namespace {
 
@@ -202,4 +202,4 @@ CauldronOut cauldronStep(const std::string& id, double amount, double a, double 
     return CauldronOut{notes, {}};
 }
 
-} // namespace tv8::app
+} // namespace tv8::chaos

@@ -11,7 +11,7 @@
 #include "model/Note.h"
 #include "model/Pattern.h"
 
-namespace tv8::app {
+namespace tv8::chaos {
 
 // What one step gives: the notes, and a refusal for the report (empty when there is none).
 struct CauldronOut {
@@ -41,4 +41,4 @@ std::vector<tv8::model::Note> cauldronOctave(const std::vector<tv8::model::Note>
                                              double shift, double chance, double seed, const std::string& role,
                                              bool range, bool ends);
 
-} // namespace tv8::app
+} // namespace tv8::chaos

@@ -10,7 +10,7 @@
 #include "model/LensUndo.h"
 #include "model/ScriptNumber.h"
 
-namespace tv8::app {
+namespace tv8::chaos {
 
 namespace {
 
@@ -236,4 +236,4 @@ double twistNewSeed(const std::function<double()>& random, double current)
     return seed;
 }
 
-} // namespace tv8::app
+} // namespace tv8::chaos

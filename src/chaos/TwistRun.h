@@ -16,7 +16,7 @@
 #include "model/Note.h"
 #include "model/Pattern.h"
 
-namespace tv8::app {
+namespace tv8::chaos {
 
 // What one windowed run gives back: the driver's Result, and the notes for the pattern in
 // pattern time (the input unchanged when the run gave no notes).
@@ -65,4 +65,4 @@ double twistNewSeed(const std::function<double()>& random, double current);
 // "zero" .. "nine" for 0..9, any other number in digits.
 std::string cutWord(double n);
 
-} // namespace tv8::app
+} // namespace tv8::chaos

@@ -28,7 +28,7 @@ const std::vector<int>& freeCcs()
 }
 
 CcPlan planControllers(int slotNumber, const std::vector<std::string>& knobs,
-                       const std::map<std::string, tv8::app::AutoParam>& params,
+                       const std::map<std::string, tv8::model::AutoParam>& params,
                        const std::vector<std::string>& paramOrder)
 {
     CcPlan plan;

@@ -29,7 +29,7 @@ struct CcPlan {
 // `knobs` are the slot's ids in order of first appearance; `paramOrder` the parameters in
 // registration order, `params` their records (for the display names).
 CcPlan planControllers(int slotNumber, const std::vector<std::string>& knobs,
-                       const std::map<std::string, tv8::app::AutoParam>& params,
+                       const std::map<std::string, tv8::model::AutoParam>& params,
                        const std::vector<std::string>& paramOrder);
 
 } // namespace tv8::midi

@@ -59,7 +59,7 @@ std::int64_t exportTick(double t, double t0, double bpm)
     return std::llround((t - t0) * bpm / 60 * kPpq);
 }
 
-bool exportFile(const Recording& rec, const std::map<std::string, tv8::app::AutoParam>& params,
+bool exportFile(const Recording& rec, const std::map<std::string, tv8::model::AutoParam>& params,
                 const std::vector<std::string>& paramOrder, File& out, MidiExportInfo& info)
 {
     info = MidiExportInfo{};
@@ -103,7 +103,7 @@ bool exportFile(const Recording& rec, const std::map<std::string, tv8::app::Auto
 
     for (const PlayedEvent& e : events) {
         const std::int64_t t = tick(e.time);
-        if (e.kind == 3) {
+        if (e.kind == PlayedEvent::DrumHit) {
             if (t >= 0 && t < L && e.slot >= 0 && e.slot < model::kDrumLaneCount)
                 drumTrack.notes.push_back({t, std::min(L - t, drumLength), 9,
                                            kGmDrum[static_cast<std::size_t>(e.slot)],
@@ -113,19 +113,19 @@ bool exportFile(const Recording& rec, const std::map<std::string, tv8::app::Auto
         if (e.slot < 0 || e.slot > 3)
             continue;
         SlotTrack& st = tracks[static_cast<std::size_t>(e.slot)];
-        if (e.kind == 2) {
+        if (e.kind == PlayedEvent::AllNotesOff) {
             while (!st.open.empty())
                 close(st, e.slot, st.open.begin()->first, t);
-        } else if (e.kind == 1) {
+        } else if (e.kind == PlayedEvent::NoteOff) {
             close(st, e.slot, std::clamp(e.note, 0, 127), t);
-        } else if (e.kind == 0) {
+        } else if (e.kind == PlayedEvent::NoteOn) {
             if (t < 0 || t >= L)
                 continue;
             const int note = std::clamp(e.note, 0, 127);
             if (st.open.count(note))
                 close(st, e.slot, note, t);
             st.open[note].push_back({t, velocityOf(e.value)});
-        } else if (e.kind == 5) {
+        } else if (e.kind == PlayedEvent::AutomationValue) {
             if (!std::isfinite(e.value))
                 continue;
             if (t == L && !st.loopStart.count(e.text))

@@ -15,8 +15,8 @@
 namespace tv8::midi {
 
 struct Recording {
-    std::vector<PlayedEvent> events;     // kinds 0, 1, 2, 3, 5, as reported
-    std::vector<PlayedEvent> stepStarts; // kind 4, up to the end
+    std::vector<PlayedEvent> events;     // every kind but StepStart, as reported
+    std::vector<PlayedEvent> stepStarts; // StepStart, up to the end
     double end = -1;      // seconds of the step that began the next pass; -1: never found
     double stopTime = 0;  // seconds when the render stopped, the end when none was found
     double bpm = 120;
@@ -29,7 +29,7 @@ std::int64_t exportTick(double t, double t0, double bpm);
 
 // The file of the recording; `info` gets the counts, lengths and controller lines. False,
 // with info.error "nothing played", when no step started.
-bool exportFile(const Recording& rec, const std::map<std::string, tv8::app::AutoParam>& params,
+bool exportFile(const Recording& rec, const std::map<std::string, tv8::model::AutoParam>& params,
                 const std::vector<std::string>& paramOrder, File& out, MidiExportInfo& info);
 
 } // namespace tv8::midi

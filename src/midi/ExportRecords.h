@@ -9,18 +9,24 @@
 namespace tv8::midi {
 
 // What the hub played, for the recorder of a private hub (the MIDI export).
-// Kinds: 0 note on, 1 note off, 2 all notes off, 3 drum hit, 4 a tick that begins a
-// step, 5 an automation value.
 struct PlayedEvent {
-    int kind = 0;
-    int slot = 0;       // the drum voice for kind 3
+    enum Kind : int {
+        NoteOn = 0,
+        NoteOff = 1,
+        AllNotesOff = 2,
+        DrumHit = 3,
+        StepStart = 4,       // a tick that begins a step
+        AutomationValue = 5,
+    };
+    int kind = NoteOn;
+    int slot = 0;       // the drum voice for DrumHit
     double time = 0;    // engine seconds
     int note = 0;
     double value = 0;
-    double a = 0;       // kind 4: pattern number
-    double b = 0;       // kind 4: steps played in it
-    double c = 0;       // kind 4: passes played
-    std::string text;   // kind 5: the parameter id
+    double a = 0;       // StepStart: pattern number
+    double b = 0;       // StepStart: steps played in it
+    double c = 0;       // StepStart: passes played
+    std::string text;   // AutomationValue: the parameter id
 };
 
 // What one MIDI export wrote, or why it wrote nothing.

@@ -6,8 +6,10 @@
 #include <string>
 
 namespace tv8::app {
-
 struct Knob;
+}
+
+namespace tv8::model {
 
 struct AutoParam {
     std::string id;        // the knob id
@@ -15,7 +17,7 @@ struct AutoParam {
     std::string group;
     std::string name;      // group + " " + label
     std::string shortName;
-    Knob* knob = nullptr;  // owned by the hub's knob registry
+    app::Knob* knob = nullptr; // owned by the hub's knob registry
 };
 
 struct AutoLane {
@@ -32,4 +34,4 @@ struct AutoLane {
 std::optional<double> automationValueAtStep(const std::array<std::optional<double>, 16>& points,
                                             const std::string& mode, int index);
 
-} // namespace tv8::app
+} // namespace tv8::model

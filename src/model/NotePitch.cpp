@@ -6,7 +6,7 @@
 
 #include "model/StepPitch.h"
 
-namespace tv8::app {
+namespace tv8::model {
 
 namespace {
 
@@ -47,4 +47,4 @@ double soundPitch(const model::Pattern& pattern, double value)
     return tv8ScaleQ(value, pattern.part.scale) + pattern.part.noteOffset;
 }
 
-} // namespace tv8::app
+} // namespace tv8::model

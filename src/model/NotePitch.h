@@ -6,7 +6,7 @@
 
 #include "model/Pattern.h"
 
-namespace tv8::app {
+namespace tv8::model {
 
 // The pitch snapped to the scale built on pitch class 0: the nearest scale tone, the lower
 // one at equal distance. A scale that names no entry of the scale table, and a pitch with
@@ -25,4 +25,4 @@ inline bool isPatternNumber(const tv8::model::PatternRow& row, double number)
            row[static_cast<std::size_t>(number) - 1] != nullptr;
 }
 
-} // namespace tv8::app
+} // namespace tv8::model

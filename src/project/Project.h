@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/DrumKit.h"
+#include "audio/DrumValues.h"
 #include "model/Json.h"
 #include "model/Pattern.h"
 #include "project/Meta.h"

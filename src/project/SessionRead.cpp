@@ -75,7 +75,7 @@ void bakeScale(tv8::model::PatternRow& song)
             continue;
         for (const auto& n : part.notes)
             if (n)
-                n->p = tv8::app::tv8ScaleQ(n->p, s);
+                n->p = tv8::model::tv8ScaleQ(n->p, s);
         part.scale = 0;
     }
 }

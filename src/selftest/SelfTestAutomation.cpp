@@ -168,7 +168,7 @@ void SelfTest::addAutomationSteps()
             if (!dropOnPanel(*v.pads->pads[1]))
                 return juce::String("the pad is not picked up");
             const bool lanes = lockedHub([](app::Tavrin& hub) {
-                return laneIndex(hub, app::padKnobId(1, false)) >= 0 && laneIndex(hub, app::padKnobId(1, true)) >= 0;
+                return laneIndex(hub, synths::padKnobId(1, false)) >= 0 && laneIndex(hub, synths::padKnobId(1, true)) >= 0;
             });
             return lanes ? juce::String() : juce::String("no lanes for SPACE");
         });

@@ -106,7 +106,7 @@ juce::MouseEvent plainClick(juce::Component& c)
 // Hub locked. The library index of the first sound with that name; -1 when none has it.
 int firstNamed(const std::string& name)
 {
-    const auto& library = app::soundLibrary();
+    const auto& library = synths::soundLibrary();
     for (size_t i = 0; i < library.size(); ++i)
         if (library[i].name == name)
             return static_cast<int>(i);
@@ -116,7 +116,7 @@ int firstNamed(const std::string& name)
 // Hub locked. The library sound's name at a row of the browser; empty for a row off the library.
 std::string rowName(const SoundBrowser& b, size_t row)
 {
-    const auto& library = app::soundLibrary();
+    const auto& library = synths::soundLibrary();
     const int index = b.rows[row];
     return index >= 0 && index < static_cast<int>(library.size()) ? library[static_cast<size_t>(index)].name
                                                                   : std::string();
@@ -191,7 +191,7 @@ void SelfTest::addSoundSteps()
             lockedHub([](app::Tavrin& hub) {
                 for (int pad = 0; pad < 4; ++pad)
                     for (int axis = 0; axis < 2; ++axis)
-                        if (app::Knob* k = hub.knobs().knob(app::padKnobId(pad, axis == 1)))
+                        if (app::Knob* k = hub.knobs().knob(synths::padKnobId(pad, axis == 1)))
                             k->set(kPadSpots[pad][axis], false);
             });
             const std::string kept = lockedHub([](app::Tavrin& hub) { return hub.slotSounds().soundKeep().name; });
@@ -252,8 +252,8 @@ void SelfTest::addSoundSteps()
             const int users0 = start.second;
             const std::vector<int> factory = lockedHub([](app::Tavrin& hub) {
                 std::vector<int> found;
-                const auto& library = app::soundLibrary();
-                const int count = std::min(app::soundFactoryCount(), static_cast<int>(library.size()));
+                const auto& library = synths::soundLibrary();
+                const int count = std::min(synths::soundFactoryCount(), static_cast<int>(library.size()));
                 for (int i = 0; i < count && found.size() < 2; ++i)
                     if (synths::fitsRole(library[static_cast<size_t>(i)], hub.slots[0].name))
                         found.push_back(i);
@@ -342,7 +342,7 @@ void SelfTest::addSoundSteps()
                 refreshBrowser();
                 lockedHub([&](app::Tavrin& hub) {
                     const std::string role = hub.slots[static_cast<size_t>(slot)].name;
-                    const auto& library = app::soundLibrary();
+                    const auto& library = synths::soundLibrary();
                     for (const int index : b.rows) {
                         const bool fits = index >= 0 && index < static_cast<int>(library.size())
                                           && synths::fitsRole(library[static_cast<size_t>(index)], role);

@@ -403,7 +403,7 @@ void SelfTest::addTwistSteps()
     add("BEATS arrows: next, next, previous is the first again; previous from the first is the last", 300,
         [this, vp, lockedHub] {
             DrumSection& d = *vp->drums;
-            const json::Value* table = app::drumBeats();
+            const json::Value* table = synths::drumBeats();
             const int n = table != nullptr && table->kind == json::Kind::Array ? static_cast<int>(table->arr.size()) : 0;
             if (n < 3)
                 return juce::String("fewer than 3 beats");
@@ -469,7 +469,7 @@ void SelfTest::addTwistSteps()
                 refreshBoth();
                 clean = !b.edited && !player.soundText.endsWith("*");
                 ctx.act([](app::Tavrin& hub) {
-                    if (app::Knob* k = hub.knobs().knob(app::padKnobId(0, false)))
+                    if (app::Knob* k = hub.knobs().knob(synths::padKnobId(0, false)))
                         k->set(0.55, false);
                 });
                 refreshBoth();
@@ -486,7 +486,7 @@ void SelfTest::addTwistSteps()
                     }
                 const size_t count = b.rows.size();
                 tap(b.userBtn);
-                const int factory = lockedHub([](app::Tavrin&) { return app::soundFactoryCount(); });
+                const int factory = lockedHub([](app::Tavrin&) { return synths::soundFactoryCount(); });
                 user = !b.rows.empty()
                        && std::all_of(b.rows.begin(), b.rows.end(), [factory](int i) { return i >= factory; });
                 userOn = b.rows.size() < count && b.userBtn.getToggleState();

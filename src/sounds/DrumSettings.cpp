@@ -7,7 +7,7 @@
 
 #include "model/ScriptNumber.h"
 
-namespace tv8::app {
+namespace tv8::synths {
 
 namespace {
 
@@ -155,4 +155,4 @@ mix::DrumChipState drumChipFromJson(const json::Value* v)
     return s;
 }
 
-} // namespace tv8::app
+} // namespace tv8::synths

@@ -7,10 +7,10 @@
 #include <array>
 #include <string>
 
-#include "audio/DrumKit.h"
+#include "audio/DrumValues.h"
 #include "model/Json.h"
 
-namespace tv8::app {
+namespace tv8::synths {
 
 // One FM knob and the range its stored and kit values are clamped to.
 struct DrumFmKnob {
@@ -56,4 +56,4 @@ json::Value drumChipToJson(const mix::DrumChipState& s);
 // finite numbers, clamped to 0..1. A null pointer or a non-object gives the defaults.
 mix::DrumChipState drumChipFromJson(const json::Value* v);
 
-} // namespace tv8::app
+} // namespace tv8::synths

@@ -7,7 +7,7 @@
 
 #include "sounds/FactoryData.h"
 
-namespace tv8::app {
+namespace tv8::synths {
 
 const json::Value* table(const char* name)
 {
@@ -34,4 +34,4 @@ const json::Value* drumBeats()
     return table("drum_beats");
 }
 
-} // namespace tv8::app
+} // namespace tv8::synths

@@ -4,11 +4,11 @@
 // lookup, and an entry is never removed, so a returned pointer stays valid for good.
 #include "model/Json.h"
 
-namespace tv8::app {
+namespace tv8::synths {
 
 // The parsed table of that name; a name the factory data lacks gives a null value.
 const json::Value* table(const char* name);
 const json::Value* drumKits();  // table("drum_kits"): an array of kits in menu order
 const json::Value* drumBeats(); // table("drum_beats"): an array of beats in menu order
 
-} // namespace tv8::app
+} // namespace tv8::synths

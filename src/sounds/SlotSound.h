@@ -11,7 +11,7 @@
 #include "sounds/SoundPreset.h"
 #include "synths/SlotSettings.h"
 
-namespace tv8::app {
+namespace tv8::synths {
 
 // The sound file text parsed into an object value.
 json::Value soundToJson(const synths::SoundPreset& sound);
@@ -33,4 +33,4 @@ std::string padKnobId(int pad, bool yAxis);
 // The factory pad map of an engine id; the empty pad map for an unknown id.
 const synths::PadMap& padMapOf(const std::string& engineId);
 
-} // namespace tv8::app
+} // namespace tv8::synths

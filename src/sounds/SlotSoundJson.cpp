@@ -6,7 +6,7 @@
 
 #include "sounds/JsonRead.h"
 
-namespace tv8::app {
+namespace tv8::synths {
 
 namespace {
 
@@ -155,4 +155,4 @@ synths::SlotReverb reverbFromJson(const json::Value* value)
     return r;
 }
 
-} // namespace tv8::app
+} // namespace tv8::synths

@@ -7,7 +7,7 @@
 #include "sounds/FactoryData.h"
 #include "synths/EngineFactory.h"
 
-namespace tv8::app {
+namespace tv8::synths {
 
 namespace {
 
@@ -44,4 +44,4 @@ const synths::PadMap& padMapOf(const std::string& engineId)
     return it == table.end() ? synths::emptyPadMap() : it->second;
 }
 
-} // namespace tv8::app
+} // namespace tv8::synths

@@ -12,7 +12,7 @@
 #include "sounds/Roles.h"
 #include "synths/Vudid.h"
 
-namespace tv8::app {
+namespace tv8::synths {
 
 namespace {
 
@@ -205,4 +205,4 @@ void removeUser(int u)
 
 } // namespace library
 
-} // namespace tv8::app
+} // namespace tv8::synths

@@ -13,7 +13,7 @@
 
 #include "sounds/SoundPreset.h"
 
-namespace tv8::app {
+namespace tv8::synths {
 
 const std::vector<tv8::synths::SoundPreset>& soundLibrary();
 // Rises with every change of the user's sounds; views compare it to rebuild their lists.
@@ -44,4 +44,4 @@ void removeUser(int u);
 
 } // namespace library
 
-} // namespace tv8::app
+} // namespace tv8::synths

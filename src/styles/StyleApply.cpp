@@ -87,7 +87,7 @@ StyleResult apply(app::Tavrin& hub, const Style& style)
     if (style.kit.isNotEmpty()) {
         if (style.kit == "Tavrin")
             hub.drums().drumLoadKit(-1);
-        else if (const int n = findEntry(app::drumKits(), "name", style.kit.toStdString()); n >= 0)
+        else if (const int n = findEntry(synths::drumKits(), "name", style.kit.toStdString()); n >= 0)
             hub.drums().drumLoadKit(n);
     }
 
@@ -95,7 +95,7 @@ StyleResult apply(app::Tavrin& hub, const Style& style)
         hub.tempo().setTempo(style.bpm);
 
     if (style.beatStyle.isNotEmpty()) {
-        const int n = findEntry(app::drumBeats(), "style", style.beatStyle.toStdString(), "name",
+        const int n = findEntry(synths::drumBeats(), "style", style.beatStyle.toStdString(), "name",
                                 style.beatName.toStdString());
         if (n >= 0) {
             if (selectionHasNoDrumHits(hub)) {

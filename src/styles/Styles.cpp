@@ -54,7 +54,7 @@ juce::String str(const json::Value& object, const char* key)
 std::vector<Style> buildFactory()
 {
     std::vector<Style> out;
-    const auto& library = app::soundLibrary();
+    const auto& library = synths::soundLibrary();
     for (const FactoryRow& row : kFactoryRows) {
         Style s;
         s.name = row.name;
@@ -172,9 +172,9 @@ bool read(const juce::File& file, Style& style)
     if (const json::Value* chips = root.get("chip"); chips && chips->kind == json::Kind::Array)
         for (std::size_t k = 0; k < 4 && k < chips->arr.size(); ++k)
             if (chips->arr[k].kind == json::Kind::Object)
-                s.chips[k] = app::chipFromJson(&chips->arr[k]);
+                s.chips[k] = synths::chipFromJson(&chips->arr[k]);
     if (const json::Value* drum = root.get("drumChip"); drum && drum->kind == json::Kind::Object)
-        s.drumChip = app::drumChipFromJson(drum);
+        s.drumChip = synths::drumChipFromJson(drum);
     style = std::move(s);
     return true;
 }
@@ -197,12 +197,12 @@ bool write(const Style& style, const juce::File& file)
         if (style.hasSound[k] && !json::parse(synths::toJson(style.sounds[k]), sound, nullptr))
             sound = json::Value{};
         slots.arr.push_back(std::move(sound));
-        chips.arr.push_back(style.chips[k] ? app::chipToJson(*style.chips[k]) : json::Value{});
+        chips.arr.push_back(style.chips[k] ? synths::chipToJson(*style.chips[k]) : json::Value{});
     }
     root.set("slots", std::move(slots));
     root.set("chip", std::move(chips));
     if (style.drumChip)
-        root.set("drumChip", app::drumChipToJson(*style.drumChip));
+        root.set("drumChip", synths::drumChipToJson(*style.drumChip));
 
     if (!file.getParentDirectory().createDirectory().wasOk())
         return false;

@@ -11,7 +11,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "audio/DrumKit.h"
+#include "audio/DrumValues.h"
 #include "sounds/SoundPreset.h"
 #include "synths/SlotSettings.h"
 

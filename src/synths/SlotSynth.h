@@ -136,7 +136,7 @@ public:
     std::vector<SynthEvent> pending; // capacity kRingSize, sorted by time at render
 
     std::atomic<std::int32_t> requested{0};
-    std::atomic<double> tempo{120.0}; // BPM, written directly by the owner
+    std::atomic<double> tempo{120.0}; // BPM, written directly by the hub's engine port
     std::int32_t current = 0;
     double appliedTempo = 0.0;
     float buffer[2][kQuantum] = {};

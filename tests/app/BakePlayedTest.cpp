@@ -90,7 +90,7 @@ TEST(BakePlayed, FourPassesPlayedAreFourBakesInOneRun)
     for (int pass = 0; pass < kPasses; ++pass) {
         const auto bake = tv8Bake(p, 0, &run);
         for (const auto& n : bake->part.notes)
-            baked.push_back({static_cast<int>(tv8::app::soundPitch(p, n->p)), tv8::model::jsRound(n->v * 127),
+            baked.push_back({static_cast<int>(tv8::model::soundPitch(p, n->p)), tv8::model::jsRound(n->v * 127),
                              passStart[static_cast<std::size_t>(pass)] + n->s * step});
     }
 

@@ -30,7 +30,7 @@ inline std::vector<std::string> busyLaneIds(tv8::app::Tavrin& hub)
     for (const char* id : {"knobBusyLaneA", "knobBusyLaneB"}) {
         if (ids.size() >= 2)
             break;
-        tv8::app::AutoParam p;
+        tv8::model::AutoParam p;
         p.id = id;
         p.label = id;
         hub.automation().addParam(p);
@@ -124,7 +124,7 @@ inline void makeBusy(tv8::app::Tavrin& hub)
     hub.slotSounds().setSlotReverb(3, reverb);
 
     for (std::size_t i = 0; i < 2; ++i) {
-        tv8::app::AutoLane l;
+        tv8::model::AutoLane l;
         l.param = ids[i];
         l.mode = i ? "smooth" : "step";
         l.hue = 40.5 + 100 * static_cast<double>(i);

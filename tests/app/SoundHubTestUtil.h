@@ -58,7 +58,7 @@ inline std::map<std::string, double> expectedParams(const tv8::app::TavrinSlot& 
     applyVoice(p, sound.engine, slot.voice);
     applyChip(p, sound.engine, slot.chip);
     if (!atCentre(sound.pads) || !sound.padOverrides.empty())
-        p = padState(*fresh, p, tv8::app::padMapOf(sound.engine), sound.padOverrides, sound.pads);
+        p = padState(*fresh, p, tv8::synths::padMapOf(sound.engine), sound.padOverrides, sound.pads);
     for (const auto& [id, v] : p)
         if (fresh->indexOf(id) >= 0)
             fresh->set(id, v);

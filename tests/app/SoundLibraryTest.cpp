@@ -22,8 +22,8 @@ using Names = std::vector<std::string>;
 
 TEST(SoundLibrary, FactorySoundsComeInNameThenEngineOrderAndGiveEachRoleItsDefault)
 {
-    const auto& all = app::soundLibrary();
-    ASSERT_EQ(app::soundFactoryCount(), 768);
+    const auto& all = tv8::synths::soundLibrary();
+    ASSERT_EQ(tv8::synths::soundFactoryCount(), 768);
     for (std::size_t i = 1; i < 768; ++i) {
         const auto& a = all[i - 1];
         const auto& b = all[i];
@@ -35,9 +35,9 @@ TEST(SoundLibrary, FactorySoundsComeInNameThenEngineOrderAndGiveEachRoleItsDefau
     } cases[] = {{"BASS", "Amber Bassline"}, {"CHORDS", "Airy Flute"},
                  {"LEAD", "Acid Hook"},      {"PAD", "Amber Drift"}};
     for (const auto& c : cases)
-        EXPECT_EQ(app::defaultSoundFor(c.role).name, c.name) << c.role;
+        EXPECT_EQ(tv8::synths::defaultSoundFor(c.role).name, c.name) << c.role;
     for (const char* role : {"DRUMS", "", "bass"}) {
-        const synths::SoundPreset s = app::defaultSoundFor(role);
+        const synths::SoundPreset s = tv8::synths::defaultSoundFor(role);
         EXPECT_EQ(s, synths::capture(*synths::makeVudid(), "Init")) << role;
     }
 }
@@ -132,13 +132,13 @@ TEST(SoundLibrary, AKeepThatCannotWriteChangesNothing)
     LibraryRig r;
     r.write("blocker", "a file where the folder should be");
     r.hub->slotSounds().setUserSoundDir((r.dir / "blocker" / "presets").string());
-    const int version = app::soundLibraryVersion();
+    const int version = tv8::synths::soundLibraryVersion();
     const auto before = r.hub->slots[0].sound;
     const auto result = r.hub->slotSounds().keepUserSound(LibraryRig::sound("vudid", "Lost"));
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.name, "");
     EXPECT_EQ(result.message, "could not write into " + (r.dir / "blocker" / "presets").string());
-    EXPECT_EQ(app::soundLibraryVersion(), version);
+    EXPECT_EQ(tv8::synths::soundLibraryVersion(), version);
     EXPECT_EQ(r.hub->slots[0].sound, before);
 }
 
@@ -148,11 +148,11 @@ TEST(SoundLibrary, ImportKeepsTheSoundAndExportGivesItBack)
     synths::SoundPreset unnamed = LibraryRig::sound("ulvara", "", 0.7);
     EXPECT_EQ(r.hub->slotSounds().soundImportText(synths::toJson(unnamed)).name, "Imported");
 
-    const int version = app::soundLibraryVersion();
+    const int version = tv8::synths::soundLibraryVersion();
     const auto bad = r.hub->slotSounds().soundImportText("this is not json");
     EXPECT_FALSE(bad.ok);
     EXPECT_EQ(bad.message.rfind("not JSON: ", 0), 0u) << bad.message;
-    EXPECT_EQ(app::soundLibraryVersion(), version);
+    EXPECT_EQ(tv8::synths::soundLibraryVersion(), version);
     EXPECT_EQ(r.files(), (Files{"Imported.json"}));
 
     // A sound with moved pads and a voice of its own goes out and comes back the same.
@@ -168,8 +168,8 @@ TEST(SoundLibrary, ImportKeepsTheSoundAndExportGivesItBack)
     r.hub->slotSounds().setSlotSound(r.hub->activeSlot, LibraryRig::sound("vudid", "Other"), true);
     EXPECT_TRUE(r.hub->slotSounds().soundImportText(text).ok);
     const int i = r.hub->slotSounds().librarySoundOf(r.hub->activeSlot);
-    ASSERT_GE(i, app::soundFactoryCount());
-    EXPECT_EQ(app::soundLibrary()[static_cast<std::size_t>(i)], played);
+    ASSERT_GE(i, tv8::synths::soundFactoryCount());
+    EXPECT_EQ(tv8::synths::soundLibrary()[static_cast<std::size_t>(i)], played);
     EXPECT_FALSE(r.hub->slotSounds().soundEdited(r.hub->activeSlot));
 }
 
@@ -191,7 +191,7 @@ TEST(SoundLibrary, TheScanReadsJsonFilesInPathOrderAndTagsByTopFolder)
 
     r.hub->slotSounds().setUserSoundDir(r.dir.string());
     EXPECT_EQ(LibraryRig::userSounds(), (Names{"vudid/Far", "vudid/Low", "vudid/Same", "vudid/Top"}));
-    const auto& all = app::soundLibrary();
+    const auto& all = tv8::synths::soundLibrary();
     const auto entry = [&](const std::string& name) {
         for (const auto& s : all)
             if (s.name == name && s.engine == "vudid")
@@ -211,10 +211,10 @@ TEST(SoundLibrary, AnEmptyOrMissingFolderLeavesNoUserSoundsAndRaisesTheVersion)
     r.hub->slotSounds().keepUserSound(LibraryRig::sound("vudid", "Mine"));
     for (const std::string& folder : {std::string(), (r.dir / "missing").string()}) {
         r.hub->slotSounds().keepUserSound(LibraryRig::sound("vudid", "Mine"));
-        const int version = app::soundLibraryVersion();
+        const int version = tv8::synths::soundLibraryVersion();
         r.hub->slotSounds().setUserSoundDir(folder);
         EXPECT_EQ(r.hub->slotSounds().userSoundCount(), 0) << folder;
-        EXPECT_GT(app::soundLibraryVersion(), version) << folder;
+        EXPECT_GT(tv8::synths::soundLibraryVersion(), version) << folder;
     }
     // Without a folder a kept sound lives in the library only.
     const Files files = r.files();
@@ -238,18 +238,18 @@ TEST(SoundLibrary, ForgetDeletesEveryFileOfTheSoundAndNoOther)
     // A library entry named Bass (user) of "vudid" exists only through the factory rename,
     // so make one by keeping a sound of that exact name.
     r.hub->slotSounds().keepUserSound(LibraryRig::sound("vudid", "Bass (user)"));
-    const int index = app::library::indexOf("vudid", "Bass (user)");
-    ASSERT_GE(index, app::soundFactoryCount());
-    r.hub->slotSounds().setSlotSound(0, app::soundLibrary()[static_cast<std::size_t>(index)], true);
+    const int index = tv8::synths::library::indexOf("vudid", "Bass (user)");
+    ASSERT_GE(index, tv8::synths::soundFactoryCount());
+    r.hub->slotSounds().setSlotSound(0, tv8::synths::soundLibrary()[static_cast<std::size_t>(index)], true);
 
     EXPECT_FALSE(r.hub->slotSounds().forgetUserSound(0));
-    EXPECT_FALSE(r.hub->slotSounds().forgetUserSound(app::soundFactoryCount() + r.hub->slotSounds().userSoundCount()));
+    EXPECT_FALSE(r.hub->slotSounds().forgetUserSound(tv8::synths::soundFactoryCount() + r.hub->slotSounds().userSoundCount()));
     const int changed = r.rig.hooks.count["soundChanged"];
     EXPECT_TRUE(r.hub->slotSounds().forgetUserSound(index));
     EXPECT_EQ(r.rig.hooks.count["soundChanged"], changed + 1);
     EXPECT_EQ(r.files(), (Files{"Keep.json", "Other.json"}));
     EXPECT_TRUE(fs::exists(target));
-    EXPECT_EQ(app::library::indexOf("vudid", "Bass (user)"), -1);
+    EXPECT_EQ(tv8::synths::library::indexOf("vudid", "Bass (user)"), -1);
     EXPECT_EQ(r.hub->slotSounds().librarySoundOf(0), -1);
     EXPECT_EQ(r.hub->slots[0].sound.name, "Bass (user)");
     fs::remove(target);
@@ -263,9 +263,9 @@ TEST(SoundLibrary, AForgetThatCannotDeleteKeepsTheEntry)
     r.write("Locked/Gone.json", LibraryRig::sound("vudid", "Gone"));
     r.hub->slotSounds().setUserSoundDir(r.dir.string());
     fs::permissions(r.dir / "Locked", fs::perms::owner_read | fs::perms::owner_exec);
-    const int index = app::library::indexOf("vudid", "Gone");
+    const int index = tv8::synths::library::indexOf("vudid", "Gone");
     EXPECT_FALSE(r.hub->slotSounds().forgetUserSound(index));
-    EXPECT_EQ(app::library::indexOf("vudid", "Gone"), index);
+    EXPECT_EQ(tv8::synths::library::indexOf("vudid", "Gone"), index);
     fs::permissions(r.dir / "Locked", fs::perms::owner_all);
 }
 
@@ -322,6 +322,6 @@ TEST(SoundLibrary, EditedCountsSoundAndVoiceButNotChipOrReverb)
     // Outside the library: nothing happens.
     const auto before = r.hub->slots[0].sound;
     r.hub->slotSounds().loadLibrarySound(-1);
-    r.hub->slotSounds().loadLibrarySound(static_cast<int>(app::soundLibrary().size()));
+    r.hub->slotSounds().loadLibrarySound(static_cast<int>(tv8::synths::soundLibrary().size()));
     EXPECT_EQ(r.hub->slots[0].sound, before);
 }

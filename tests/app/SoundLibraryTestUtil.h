@@ -78,9 +78,9 @@ struct LibraryRig {
     // The user sounds as "engine/name".
     static std::vector<std::string> userSounds()
     {
-        const auto& all = tv8::app::soundLibrary();
+        const auto& all = tv8::synths::soundLibrary();
         std::vector<std::string> out;
-        for (std::size_t i = static_cast<std::size_t>(tv8::app::soundFactoryCount()); i < all.size(); ++i)
+        for (std::size_t i = static_cast<std::size_t>(tv8::synths::soundFactoryCount()); i < all.size(); ++i)
             out.push_back(all[i].engine + "/" + all[i].name);
         return out;
     }

@@ -27,7 +27,7 @@
 #include "support/RecordingIo.h"
 #include "synths/SlotSynth.h"
 
-using tv8::app::AutoLane;
+using tv8::model::AutoLane;
 using tv8::app::Tavrin;
 using Points = std::array<std::optional<double>, 16>;
 
@@ -146,7 +146,7 @@ TEST(TavrinAutomation, SixteenParametersInListingOrder)
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         const Row& r = rows[i];
         EXPECT_EQ(hub.automation().paramOrder()[i], r.id);
-        const tv8::app::AutoParam& p = hub.automation().params().at(r.id);
+        const tv8::model::AutoParam& p = hub.automation().params().at(r.id);
         EXPECT_EQ(p.group + " " + p.label, r.name) << r.id;
         EXPECT_EQ(p.name, r.name) << r.id;
         EXPECT_EQ(p.shortName, r.shortName) << r.id;
@@ -265,14 +265,14 @@ TEST(TavrinAutomation, ValueAtStepHoldsOrGlidesRoundThePattern)
         {"no points: no value", pts({}), "smooth", 5, std::nullopt},
     };
     for (const Case& c : cases) {
-        const auto v = tv8::app::automationValueAtStep(c.points, c.mode, c.index);
+        const auto v = tv8::model::automationValueAtStep(c.points, c.mode, c.index);
         ASSERT_EQ(v.has_value(), c.want.has_value()) << c.name;
         if (v) {
             EXPECT_DOUBLE_EQ(*v, *c.want) << c.name;
         }
     }
     for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(tv8::app::automationValueAtStep(pts({{10, 0.3}}), "step", i), 0.3) << i;
+        EXPECT_EQ(tv8::model::automationValueAtStep(pts({{10, 0.3}}), "step", i), 0.3) << i;
 }
 
 // ------ Painting and playback

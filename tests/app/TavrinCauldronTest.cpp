@@ -19,9 +19,9 @@
 #include "model/PatternJson.h"
 
 using tv8::app::Cauldron;
-using tv8::app::CauldronKitchen;
-using tv8::app::CauldronOut;
-using tv8::app::PlayWindow;
+using tv8::chaos::CauldronKitchen;
+using tv8::chaos::CauldronOut;
+using tv8::chaos::PlayWindow;
 using tv8::app::tv8NoOverlap;
 using tv8::model::Note;
 using tv8::model::Pattern;
@@ -75,12 +75,12 @@ TEST(TavrinCauldron, TheCutHonoursTheSixtyFourNoteLimit)
     };
     for (const auto& c : cases) {
         const std::vector<Note> in = spread(c.notes);
-        const CauldronOut out = tv8::app::cauldronCut(in, PlayWindow{}, c.pieces, false);
+        const CauldronOut out = tv8::chaos::cauldronCut(in, PlayWindow{}, c.pieces, false);
         EXPECT_EQ(out.notes.size(), c.after) << c.name;
         EXPECT_EQ(out.message, c.message) << c.name;
     }
     // The pieces of one note: 0.85 of the piece for all but the last, rounded to thousandths.
-    const CauldronOut out = tv8::app::cauldronCut({note(1, 60, 1, 0.7, 3)}, PlayWindow{}, 3, false);
+    const CauldronOut out = tv8::chaos::cauldronCut({note(1, 60, 1, 0.7, 3)}, PlayWindow{}, 3, false);
     const std::vector<Note> want = {note(1, 60, 0.283, 0.7), note(1.333, 60, 0.283, 0.7), note(1.667, 60, 0.333, 0.7)};
     EXPECT_EQ(out.notes, want);
 }
@@ -90,19 +90,19 @@ TEST(TavrinCauldron, KeptEndsLeaveTheLastNoteWholeInCutAndEcho)
     // Window from step 5: the note at step 2 lies last by loop position (13).
     Pattern p;
     p.start = 5;
-    const PlayWindow w = tv8::app::playWindowOf(p);
+    const PlayWindow w = tv8::chaos::playWindowOf(p);
     const std::vector<Note> in = {note(4, 60, 2), note(2, 62, 2), note(8, 64, 1)};
-    const CauldronOut echo = tv8::app::cauldronEcho(in, w, true);
+    const CauldronOut echo = tv8::chaos::cauldronEcho(in, w, true);
     const std::vector<Note> want = {note(4, 60, 1), note(5, 60, 1, 0.6), note(2, 62, 2), note(8, 64, 0.5),
                                     note(8.5, 64, 0.5, 0.6)};
     EXPECT_EQ(echo.notes, want);
-    const CauldronOut cut = tv8::app::cauldronCut(in, w, 2, true);
+    const CauldronOut cut = tv8::chaos::cauldronCut(in, w, 2, true);
     EXPECT_EQ(cut.notes.size(), 5u);
     EXPECT_EQ(cut.notes[2], note(2, 62, 2));
     // Without ENDS every note is echoed.
-    EXPECT_EQ(tv8::app::cauldronEcho(in, w, false).notes.size(), 6u);
+    EXPECT_EQ(tv8::chaos::cauldronEcho(in, w, false).notes.size(), 6u);
     // From 33 notes the echo stays out.
-    const CauldronOut many = tv8::app::cauldronEcho(spread(33), PlayWindow{}, false);
+    const CauldronOut many = tv8::chaos::cauldronEcho(spread(33), PlayWindow{}, false);
     EXPECT_EQ(many.notes, spread(33));
     EXPECT_EQ(many.message, "too many notes for an echo (64 at most)");
 }
@@ -114,21 +114,21 @@ TEST(TavrinCauldron, OctaveMovesKeepTheEndsTheRegisterAndTheRange)
     for (double seed = 1; seed <= 30; ++seed) {
         SCOPED_TRACE(seed);
         // ENDS: the first and last notes by loop position never move.
-        const auto ends = tv8::app::cauldronOctave(in, w, 12, 1, seed, "", false, true);
+        const auto ends = tv8::chaos::cauldronOctave(in, w, 12, 1, seed, "", false, true);
         EXPECT_EQ(ends.front(), in.front());
         EXPECT_EQ(ends.back(), in.back());
         // A role's register is never left.
         const auto bounds = tv8::chaos::chRoleBounds("BASS", 48, 66);
-        for (const auto& n : tv8::app::cauldronOctave(in, w, 12, 0.6, seed, "BASS", false, false))
+        for (const auto& n : tv8::chaos::cauldronOctave(in, w, 12, 0.6, seed, "BASS", false, false))
             EXPECT_LE(n.p, bounds.second);
         // RANGE: only notes that stay within the pattern's own lowest and highest pitch.
-        for (const auto& n : tv8::app::cauldronOctave(in, w, -12, 0.6, seed, "", true, false)) {
+        for (const auto& n : tv8::chaos::cauldronOctave(in, w, -12, 0.6, seed, "", true, false)) {
             EXPECT_GE(n.p, 48);
             EXPECT_LE(n.p, 66);
         }
     }
     // At most half the notes move, the earliest ones first when every draw allows it.
-    const auto all = tv8::app::cauldronOctave(in, w, 12, 1, 7, "", false, false);
+    const auto all = tv8::chaos::cauldronOctave(in, w, 12, 1, 7, "", false, false);
     for (std::size_t i = 0; i < in.size(); ++i)
         EXPECT_EQ(all[i].p, in[i].p + (i < 8 ? 12 : 0)) << i;
 }
@@ -142,7 +142,7 @@ TEST(TavrinCauldron, WhenNoDrawMovesANoteTheNextDrawPicksOne)
         for (int i = 0; i < 10; ++i)
             draw();
         const auto pick = static_cast<std::size_t>(std::floor(draw() * 10));
-        const auto out = tv8::app::cauldronOctave(in, PlayWindow{}, -12, 0, seed, "", false, false);
+        const auto out = tv8::chaos::cauldronOctave(in, PlayWindow{}, -12, 0, seed, "", false, false);
         for (std::size_t i = 0; i < in.size(); ++i)
             EXPECT_EQ(out[i].p, in[i].p - (i == pick ? 12 : 0)) << seed << " " << i;
     }
@@ -156,11 +156,11 @@ TEST(TavrinCauldron, TheThirdAttemptOfAGroupStepRunsAuto)
     Pattern& p = rig.show(melody8());
     const tv8::chaos::Context ctx;
     const std::vector<std::vector<double>> corpus;
-    const CauldronKitchen kitchen{&p, tv8::app::playWindowOf(p), &corpus, &ctx};
+    const CauldronKitchen kitchen{&p, tv8::chaos::playWindowOf(p), &corpus, &ctx};
     const std::array<bool, 4> keep{};
     for (int j = 0; j < 2; ++j)
-        EXPECT_EQ(tv8::app::cauldronStep("r:swap", 70, 70 + 25 * j, 9, j, keep, melody8(), kitchen).notes, melody8());
-    EXPECT_NE(tv8::app::cauldronStep("r:swap", 70, 100, 9, 2, keep, melody8(), kitchen).notes, melody8());
+        EXPECT_EQ(tv8::chaos::cauldronStep("r:swap", 70, 70 + 25 * j, 9, j, keep, melody8(), kitchen).notes, melody8());
+    EXPECT_NE(tv8::chaos::cauldronStep("r:swap", 70, 100, 9, 2, keep, melody8(), kitchen).notes, melody8());
 }
 
 // ------ Cooking through the hub
@@ -186,17 +186,17 @@ TEST(TavrinCauldron, ChiliCutsThenPushesAndReportsWithLetterCodes)
     hub.cauldron().cauldronTake(0);
     EXPECT_EQ(hub.cauldron().pot(), (std::vector<int>{1}));
     Pattern& p = *hub.rollSeqPtr();
-    const auto cut = tv8::app::cauldronCut(melody8(), tv8::app::playWindowOf(p), 2, false);
+    const auto cut = tv8::chaos::cauldronCut(melody8(), tv8::chaos::playWindowOf(p), 2, false);
     ASSERT_EQ(cut.notes.size(), 16u);
     EXPECT_EQ(cut.notes[0], note(0, 60, 0.425));
     EXPECT_EQ(cut.notes[1], note(0.5, 60, 0.5));
-    const auto corpus = tv8::app::chCorpusOf(hub.slots[0].song);
+    const auto corpus = tv8::chaos::chCorpusOf(hub.slots[0].song);
     const auto ctx = hub.chContextOf(0, 0, p);
-    const CauldronKitchen kitchen{&p, tv8::app::playWindowOf(p), &corpus, &ctx};
-    auto want = tv8::app::cauldronStep("r:push", 60, 60, tv8::chaos::chSeedOf(1, 2, 27197), 0, {}, cut.notes, kitchen).notes;
+    const CauldronKitchen kitchen{&p, tv8::chaos::playWindowOf(p), &corpus, &ctx};
+    auto want = tv8::chaos::cauldronStep("r:push", 60, 60, tv8::chaos::chSeedOf(1, 2, 27197), 0, {}, cut.notes, kitchen).notes;
     tv8NoOverlap(want);
-    ASSERT_FALSE(tv8::app::chSame(want, cut.notes)) << "the fixture must let push act";
-    EXPECT_EQ(rig.shownNotes(), tv8::app::cleanNotes(want));
+    ASSERT_FALSE(tv8::chaos::chSame(want, cut.notes)) << "the fixture must let push act";
+    EXPECT_EQ(rig.shownNotes(), tv8::chaos::cleanNotes(want));
 }
 
 TEST(TavrinCauldron, TheReportNamesWhatHadNothingToDo)
@@ -344,7 +344,7 @@ TEST(TavrinCauldron, AMixBelongsToThePendingDishOfOnePattern)
     EXPECT_EQ(hub.cauldron().pot(), (std::vector<int>{indexOf("Dew")}));
     ASSERT_TRUE(one.chaos);
     EXPECT_TRUE(one.chaos->live) << "the old dish stays pending on its own pattern";
-    EXPECT_EQ(tv8::app::notesVal(one.part.notes), dish);
+    EXPECT_EQ(tv8::chaos::notesVal(one.part.notes), dish);
 
     // A pattern put where the brewed one was, even with the same pending state, is another.
     hub.editingSeq = 1;
@@ -362,7 +362,7 @@ TEST(TavrinCauldron, AddingOutsideCapturedShowsCapturedFirst)
     TwistRig rig;
     auto& hub = rig.make();
     auto& o = rig.pattern(0, 1);
-    o.part.notes = tv8::app::toPtrs(spread(12));
+    o.part.notes = tv8::chaos::toPtrs(spread(12));
     o.part.usesNotes = true;
     hub.editingSeq = 1;
     ASSERT_FALSE(hub.readOnlyView());
@@ -370,7 +370,7 @@ TEST(TavrinCauldron, AddingOutsideCapturedShowsCapturedFirst)
     EXPECT_TRUE(hub.readOnlyView());
     EXPECT_EQ(hub.cauldron().pot().size(), 1u);
     EXPECT_NE(rig.shownNotes(), spread(12));
-    EXPECT_EQ(tv8::app::notesVal(o.part.notes), spread(12)) << "ORIGINAL is left as it is";
+    EXPECT_EQ(tv8::chaos::notesVal(o.part.notes), spread(12)) << "ORIGINAL is left as it is";
 
     // The panel: unfolding shows CAPTURED and clears the report.
     TwistRig other;

@@ -62,7 +62,7 @@ TEST(TavrinDrumFm, KnobMovesWriteTheStoredTextOnce300MsAfterTheLast)
     rig.loop.advanceTo(5300);
     const auto text = rig.item("drumFm.v2");
     ASSERT_TRUE(text.has_value());
-    const auto back = tv8::app::drumFmFromText(&*text);
+    const auto back = tv8::synths::drumFmFromText(&*text);
     for (int v = 0; v < 11; ++v)
         EXPECT_TRUE(sameFm(back[static_cast<std::size_t>(v)], hub.drums().fm()[static_cast<std::size_t>(v)])) << v;
     EXPECT_EQ(back[0].pEnv, 25);
@@ -76,7 +76,7 @@ TEST(TavrinDrumFm, KnobMovesWriteTheStoredTextOnce300MsAfterTheLast)
 
 TEST(TavrinDrumFm, TheStoredTextsMatchTheScriptWriter)
 {
-    tv8::app::DrumFmVoices fm;
+    tv8::synths::DrumFmVoices fm;
     const tv8::mix::DrumEngine engines[] = {tv8::mix::kDrumAnalog, tv8::mix::kDrumFm, tv8::mix::kDrumHybrid,
                                             static_cast<tv8::mix::DrumEngine>(7)};
     for (int i = 0; i < 11; ++i) {
@@ -95,8 +95,8 @@ TEST(TavrinDrumFm, TheStoredTextsMatchTheScriptWriter)
         s.drive = 123456789.125;
         s.blend = 1 - i / 10.0;
     }
-    EXPECT_EQ(tv8::json::stringify(tv8::app::drumFmToJson(fm), 0), nodeText(0));
-    EXPECT_EQ(tv8::json::stringify(tv8::app::drumChipToJson({true, 0.1 + 0.2, 1e-7, -0.0}), 0), nodeText(1));
+    EXPECT_EQ(tv8::json::stringify(tv8::synths::drumFmToJson(fm), 0), nodeText(0));
+    EXPECT_EQ(tv8::json::stringify(tv8::synths::drumChipToJson({true, 0.1 + 0.2, 1e-7, -0.0}), 0), nodeText(1));
 }
 
 TEST(TavrinDrumFm, TheRestoreForcesFmAndReadsEachMemberForgivingly)
@@ -144,7 +144,7 @@ TEST(TavrinDrumFm, TextsOfAnyShapeRestoreTheDefaults)
     for (const char* t : texts) {
         SCOPED_TRACE(t);
         const std::string text(t);
-        const auto fm = tv8::app::drumFmFromText(&text);
+        const auto fm = tv8::synths::drumFmFromText(&text);
         for (int v = 0; v < 11; ++v) {
             DrumFmState want = fmDefault(v);
             if (v == 0 && text.find("1e300") != std::string::npos) {
@@ -155,7 +155,7 @@ TEST(TavrinDrumFm, TextsOfAnyShapeRestoreTheDefaults)
             EXPECT_FALSE(std::signbit(fm[static_cast<std::size_t>(v)].fb));
         }
     }
-    const auto none = tv8::app::drumFmFromText(nullptr);
+    const auto none = tv8::synths::drumFmFromText(nullptr);
     EXPECT_TRUE(sameFm(none[3], fmDefault(3)));
 
     const struct {
@@ -173,14 +173,14 @@ TEST(TavrinDrumFm, TextsOfAnyShapeRestoreTheDefaults)
         SCOPED_TRACE(c.text);
         tv8::json::Value v;
         ASSERT_TRUE(tv8::json::parse(c.text, v, nullptr));
-        const auto s = tv8::app::drumChipFromJson(&v);
+        const auto s = tv8::synths::drumChipFromJson(&v);
         EXPECT_EQ(s.on, c.want.on);
         EXPECT_EQ(s.era, c.want.era);
         EXPECT_EQ(s.bits, c.want.bits);
         EXPECT_EQ(s.rate, c.want.rate);
         EXPECT_FALSE(std::signbit(s.rate));
     }
-    EXPECT_EQ(tv8::app::drumChipFromJson(nullptr).era, 0.5);
+    EXPECT_EQ(tv8::synths::drumChipFromJson(nullptr).era, 0.5);
 }
 
 TEST(TavrinDrumFm, TheChipStateRestoresFromTheStoreOrGivesTheDefaults)

@@ -49,7 +49,7 @@ struct Rig : tv8test::HubRig {
         for (std::size_t slot = 0; slot < 2; ++slot)
             for (int i = 0; i < 16; ++i) {
                 auto& p = *hub.slots[slot].song[static_cast<std::size_t>(i)];
-                p.part.notes = tv8::app::toPtrs({note(0, 60 + i), note(4, 64 + i), note(8, 67 + i), note(12, 62 + i)});
+                p.part.notes = tv8::chaos::toPtrs({note(0, 60 + i), note(4, 64 + i), note(8, 67 + i), note(12, 62 + i)});
                 p.part.usesNotes = true;
             }
         for (int s : {0, 4, 8, 12})
@@ -77,7 +77,7 @@ struct Rig : tv8test::HubRig {
                 out += tv8::json::stringify(tv8::seq::toJson(s), 0) + ";";
         return out;
     }
-    std::vector<Note> captured(int n, int i = 0) { return tv8::app::notesVal(slot(i).sets->captured[static_cast<std::size_t>(n) - 1]->part.notes); }
+    std::vector<Note> captured(int n, int i = 0) { return tv8::chaos::notesVal(slot(i).sets->captured[static_cast<std::size_t>(n) - 1]->part.notes); }
 };
 
 bool sameKits(const std::vector<tv8::model::DrumKit>& a, const std::vector<tv8::model::DrumKit>& b)
@@ -242,8 +242,8 @@ TEST(TavrinEvolve, FirstPressWithDefaultSettings)
     EXPECT_EQ(sets.undo.back().drums.size(), 16u);
     for (int n = 1; n <= 4; ++n)
         EXPECT_FALSE(rig.captured(n).empty()) << n;
-    EXPECT_EQ(rig.captured(1), tv8::app::notesVal(rig.slot().song[0]->part.notes));
-    EXPECT_EQ(rig.captured(5), tv8::app::notesVal(rig.slot().song[4]->part.notes));
+    EXPECT_EQ(rig.captured(1), tv8::chaos::notesVal(rig.slot().song[0]->part.notes));
+    EXPECT_EQ(rig.captured(5), tv8::chaos::notesVal(rig.slot().song[4]->part.notes));
 
     // Drums 2..4 developed from pattern 1, every lane present; 5.. and 1 untouched.
     const auto after = rig.kits();
@@ -489,7 +489,7 @@ TEST(TavrinEvolve, CaptureRendersEverythingAndStepsOnlyWhenSomethingIsLost)
     EXPECT_TRUE(sets.undo.empty()) << "an empty CAPTURED and FORM lose nothing";
     EXPECT_EQ(sets.view, "cap");
     for (int n = 1; n <= 16; ++n)
-        EXPECT_EQ(rig.captured(n), tv8::app::notesVal(rig.slot().song[static_cast<std::size_t>(n) - 1]->part.notes)) << n;
+        EXPECT_EQ(rig.captured(n), tv8::chaos::notesVal(rig.slot().song[static_cast<std::size_t>(n) - 1]->part.notes)) << n;
 
     // Filled now: the next CAPTURE is one step; a FORM marked from16 is dropped.
     sets.segments = hub.sets().tv8FormRange(rig.slot(), 1, 4);
@@ -543,7 +543,7 @@ void fixedSong(tv8::app::Tavrin& hub)
             notes.push_back(n);
         }
         auto& p = *hub.slots[0].song[static_cast<std::size_t>(i)];
-        p.part.notes = tv8::app::toPtrs(notes);
+        p.part.notes = tv8::chaos::toPtrs(notes);
         p.part.usesNotes = true;
     }
     for (int pat : {1, 5}) {

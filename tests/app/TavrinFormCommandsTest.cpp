@@ -49,7 +49,7 @@ struct Rig : tv8test::HubRig {
             a.p = 60 + i;
             b.s = 8;
             b.p = 64 + i;
-            slot.song[static_cast<std::size_t>(i)]->part.notes = tv8::app::toPtrs({a, b});
+            slot.song[static_cast<std::size_t>(i)]->part.notes = tv8::chaos::toPtrs({a, b});
         }
     }
     std::vector<int> ats()
@@ -160,7 +160,7 @@ TEST(TavrinFormCommands, PlainAfterPlainAndReplacingARandomSegment)
     EXPECT_FALSE(hub.sets().formSegments()[1].vary.has_value());
     EXPECT_TRUE(hub.sets().formUndo());
     EXPECT_TRUE(hub.sets().formSegments()[1].vary.has_value());
-    EXPECT_EQ(tv8::app::notesVal(rig.slot.sets->captured[4]->part.notes), tv8::app::notesVal(captured4->part.notes));
+    EXPECT_EQ(tv8::chaos::notesVal(rig.slot.sets->captured[4]->part.notes), tv8::chaos::notesVal(captured4->part.notes));
 }
 
 TEST(TavrinFormCommands, StatusCodes)

@@ -29,8 +29,8 @@ void expectFm(const tv8::mix::DrumFmState& got, const tv8::mix::DrumFmState& wan
     EXPECT_EQ(got.algo, want.algo);
     auto a = got;
     auto b = want;
-    for (const auto& k : tv8::app::DRUM_FM_KNOBS)
-        EXPECT_EQ(*tv8::app::fmField(a, k.name), *tv8::app::fmField(b, k.name)) << k.name;
+    for (const auto& k : tv8::synths::DRUM_FM_KNOBS)
+        EXPECT_EQ(*tv8::synths::fmField(a, k.name), *tv8::synths::fmField(b, k.name)) << k.name;
 }
 
 std::string laneText(const tv8::model::DrumKit& kit, int voice)
@@ -144,7 +144,7 @@ TEST(TavrinKits, AKitPersistsEveryVoiceAtOnceAndItsFmSettingsLater)
             auto p = hub.drums().params()[static_cast<std::size_t>(v)];
             const auto text = rig.item("drum." + tv8::mix::drumKey(v) + "." + field);
             ASSERT_TRUE(text.has_value()) << v << field;
-            EXPECT_EQ(*text, tv8::json::jsNumber(*tv8::app::paramField(p, field)));
+            EXPECT_EQ(*text, tv8::json::jsNumber(*tv8::synths::paramField(p, field)));
             ++keys;
         }
     EXPECT_EQ(keys, 55);
@@ -158,7 +158,7 @@ TEST(TavrinKits, AKitPersistsEveryVoiceAtOnceAndItsFmSettingsLater)
     rig.loop.advanceTo(1299);
     EXPECT_EQ(rig.item("drumFm.v2"), fmBefore);
     rig.loop.advanceTo(1300);
-    EXPECT_EQ(rig.item("drumFm.v2"), tv8::json::stringify(tv8::app::drumFmToJson(hub.drums().fm()), 0));
+    EXPECT_EQ(rig.item("drumFm.v2"), tv8::json::stringify(tv8::synths::drumFmToJson(hub.drums().fm()), 0));
 
     // The engine heard the last state of every voice.
     for (int v = 0; v < 11; ++v) {
@@ -260,13 +260,13 @@ TEST(TavrinKits, ABeatOutsideTheTableOrASelectionPastTheDrumPatternsWritesNothin
 TEST(TavrinKits, TheTablesParseOnceAndServeTwoThreadsTheSameValue)
 {
     const tv8::json::Value* seen[2] = {nullptr, nullptr};
-    std::thread a([&] { seen[0] = tv8::app::drumBeats(); });
-    std::thread b([&] { seen[1] = tv8::app::table("drum_beats"); });
+    std::thread a([&] { seen[0] = tv8::synths::drumBeats(); });
+    std::thread b([&] { seen[1] = tv8::synths::table("drum_beats"); });
     a.join();
     b.join();
     EXPECT_EQ(seen[0], seen[1]);
     EXPECT_EQ(seen[0]->arr.size(), 136u);
-    EXPECT_EQ(tv8::app::drumKits()->arr.size(), 2u);
-    EXPECT_EQ(tv8::app::drumKits(), tv8::app::drumKits());
-    EXPECT_EQ(tv8::app::table("no such table")->kind, tv8::json::Kind::Null);
+    EXPECT_EQ(tv8::synths::drumKits()->arr.size(), 2u);
+    EXPECT_EQ(tv8::synths::drumKits(), tv8::synths::drumKits());
+    EXPECT_EQ(tv8::synths::table("no such table")->kind, tv8::json::Kind::Null);
 }

@@ -66,8 +66,8 @@ TEST(TavrinNotes, ScaleSnappingTakesTheNearestToneAndTheLowerOnATie)
         {61, 1e300, 61}, {70, 2, 70}, {71, 2, 70},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(tv8::app::tv8ScaleQ(c.pitch, c.scale), c.expect) << c.pitch << " in scale " << c.scale;
-    EXPECT_TRUE(std::isnan(tv8::app::tv8ScaleQ(nan, 1)));
+        EXPECT_EQ(tv8::model::tv8ScaleQ(c.pitch, c.scale), c.expect) << c.pitch << " in scale " << c.scale;
+    EXPECT_TRUE(std::isnan(tv8::model::tv8ScaleQ(nan, 1)));
 }
 
 TEST(TavrinNotes, NotesOfAPatternBecomeTimedMessagesOnTheTicks)

@@ -30,7 +30,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 std::set<std::string> padReach(const synths::SoundPreset& sound)
 {
     std::set<std::string> ids;
-    const synths::PadMap& map = app::padMapOf(sound.engine);
+    const synths::PadMap& map = tv8::synths::padMapOf(sound.engine);
     for (int pad = 0; pad < 4; ++pad)
         for (int dir = 0; dir < 4; ++dir)
             for (const synths::PadAssign& a : synths::resolve(map, sound.padOverrides, pad, dir))
@@ -46,7 +46,7 @@ TEST(TavrinPads, KnobIdsTextsAndLookup)
     const char* ids[8] = {"knobPadToneX",   "knobPadToneY",   "knobPadSpaceX", "knobPadSpaceY",
                           "knobPadMotionX", "knobPadMotionY", "knobPadShapeX", "knobPadShapeY"};
     for (int i = 0; i < 8; ++i) {
-        EXPECT_EQ(app::padKnobId(i / 2, i % 2 == 1), ids[i]);
+        EXPECT_EQ(tv8::synths::padKnobId(i / 2, i % 2 == 1), ids[i]);
         const app::Knob* k = r.hub->knobs().knob(ids[i]);
         ASSERT_NE(k, nullptr) << ids[i];
         EXPECT_EQ(k->min, -1);
@@ -207,11 +207,11 @@ TEST(TavrinPads, PadActiveFollowsTheMapAndTheOverrides)
 TEST(TavrinPads, FactoryMapsByEngineId)
 {
     for (const std::string& id : synths::engineIds()) {
-        const synths::PadMap& map = app::padMapOf(id);
+        const synths::PadMap& map = tv8::synths::padMapOf(id);
         EXPECT_EQ(map.engine, id);
         EXPECT_NE(map, synths::emptyPadMap()) << id;
-        EXPECT_EQ(&app::padMapOf(id), &map) << "built once";
+        EXPECT_EQ(&tv8::synths::padMapOf(id), &map) << "built once";
     }
-    EXPECT_EQ(&app::padMapOf("VUDID"), &synths::emptyPadMap());
-    EXPECT_EQ(&app::padMapOf(""), &synths::emptyPadMap());
+    EXPECT_EQ(&tv8::synths::padMapOf("VUDID"), &synths::emptyPadMap());
+    EXPECT_EQ(&tv8::synths::padMapOf(""), &synths::emptyPadMap());
 }

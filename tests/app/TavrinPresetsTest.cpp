@@ -41,9 +41,9 @@ TEST(TavrinPresets, TheTableAndItsWords)
     EXPECT_EQ(list[20].name, "Total Chaos");
     EXPECT_EQ(list[2].desc, "Rhythm, notes and lengths all move a bit -- you still know it.");
     EXPECT_FALSE(list[1].algo[0].has_value());
-    EXPECT_EQ(tv8::app::cutWord(2), "two");
-    EXPECT_EQ(tv8::app::cutWord(9), "nine");
-    EXPECT_EQ(tv8::app::cutWord(12), "12");
+    EXPECT_EQ(tv8::chaos::cutWord(2), "two");
+    EXPECT_EQ(tv8::chaos::cutWord(9), "nine");
+    EXPECT_EQ(tv8::chaos::cutWord(12), "12");
 }
 
 TEST(TavrinPresets, BadIndexesChangeNothing)

@@ -123,9 +123,9 @@ TEST(Project, SlotSoundsThatAreNotObjectsGiveTheRolesSoundAndItsVoice)
     p.music.slots[1].sound = Value{};
     p.music.slots[2].voice = tv8::json::numberValue(3);
     h.files().projectApply(p);
-    EXPECT_EQ(h.slots[1].sound.name, tv8::app::defaultSoundFor(h.slots[1].name).name);
+    EXPECT_EQ(h.slots[1].sound.name, tv8::synths::defaultSoundFor(h.slots[1].name).name);
     const tv8::synths::SlotVoice want = tv8::synths::voiceOf(h.slots[2].sound);
-    EXPECT_EQ(str(tv8::app::voiceToJson(h.slots[2].voice)), str(tv8::app::voiceToJson(want)));
+    EXPECT_EQ(str(tv8::synths::voiceToJson(h.slots[2].voice)), str(tv8::synths::voiceToJson(want)));
 }
 
 TEST(Project, CapturingASlotWithoutSetsGivesOrigAndFreshLists)

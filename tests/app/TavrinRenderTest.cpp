@@ -45,7 +45,7 @@ void fillOriginal(tv8::app::TavrinSlot& slot)
 {
     for (int i = 0; i < 16; ++i) {
         auto& p = *slot.song[static_cast<std::size_t>(i)];
-        p.part.notes = tv8::app::toPtrs({nt(0, 60 + i, 2), nt(4, 64 + i), nt(8, 67 + i, 2), nt(12, 62 + i)});
+        p.part.notes = tv8::chaos::toPtrs({nt(0, 60 + i, 2), nt(4, 64 + i), nt(8, 67 + i, 2), nt(12, 62 + i)});
         p.part.usesNotes = true;
     }
 }
@@ -169,7 +169,7 @@ TEST(TavrinRender, SegmentLayoutsGiveEachPositionItsBake)
 TEST(TavrinRender, RandomPassesUseTheirSeedsAndAWalkStartsFromThePassBeforeItsShaping)
 {
     Rig rig;
-    rig.hub.slots[1].song[1]->part.notes = tv8::app::toPtrs({nt(0, 40, 4), nt(8, 45, 4)}); // heard at 2
+    rig.hub.slots[1].song[1]->part.notes = tv8::chaos::toPtrs({nt(0, 40, 4), nt(8, 45, 4)}); // heard at 2
     auto& sets = rig.hub.sets().tv8Sets(rig.slot);
     Segment s = seg(2, "plain");
     s.vary.emplace();
@@ -183,7 +183,7 @@ TEST(TavrinRender, RandomPassesUseTheirSeedsAndAWalkStartsFromThePassBeforeItsSh
     const auto recipe = rig.hub.sets().tv8RenderRecipe(rig.slot);
 
     // The same passes by direct calls.
-    const auto corpus = tv8::app::chCorpusOf(rig.slot.song);
+    const auto corpus = tv8::chaos::chCorpusOf(rig.slot.song);
     std::vector<Note> walked;
     for (int k = 0; k < 3; ++k) {
         const int p = 1 + k;
@@ -191,12 +191,12 @@ TEST(TavrinRender, RandomPassesUseTheirSeedsAndAWalkStartsFromThePassBeforeItsSh
         const std::vector<Note> input = k > 0 ? walked : valuesOf(*baked);
         auto ctx = rig.hub.chContextOf(0, p, *baked);
         ASSERT_EQ(ctx.role, "BASS");
-        auto run = tv8::app::chRunWindowed(
-            input, *baked, tv8::app::chOptionsOf(s.vary->set, tv8::chaos::chSeedOf(77, k + 1, 31325), corpus, ctx));
+        auto run = tv8::chaos::chRunWindowed(
+            input, *baked, tv8::chaos::chOptionsOf(s.vary->set, tv8::chaos::chSeedOf(77, k + 1, 31325), corpus, ctx));
         std::vector<Note> notes = input;
         if (run.result.hasNotes) {
             notes = run.notes;
-            tv8::app::chRideRatchets(notes, input);
+            tv8::chaos::chRideRatchets(notes, input);
         }
         walked = notes;
         if (k == 0)
@@ -314,7 +314,7 @@ TEST(TavrinRender, TheLensCarry)
             tv8::seq::xfOf(old).density = 60;
         old.direction = c.oldDir;
         Pattern neu;
-        neu.part.notes = tv8::app::toPtrs({nt(0, 50), nt(2, 52)});
+        neu.part.notes = tv8::chaos::toPtrs({nt(0, 50), nt(2, 52)});
         const auto rendered = tv8::seq::xfSnap(neu);
         hub.sets().tv8CarryLens(old, neu);
         EXPECT_EQ(neu.xf.has_value(), c.carried);

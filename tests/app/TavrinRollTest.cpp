@@ -487,7 +487,7 @@ TEST(TavrinRoll, ApplyMovesTheStoredPitchesToo)
     p.part.noteOffset = 5;
     std::vector<double> heard;
     for (const auto& n : p.part.notes)
-        heard.push_back(tv8::app::soundPitch(p, n->p));
+        heard.push_back(tv8::model::soundPitch(p, n->p));
 
     tv8::seq::xfOp(p, [&] { tv8::seq::xfOf(p).div = 2; }, true, hub.xfStamp); // a DIV click
     auto& xf = *p.xf;
@@ -522,7 +522,7 @@ TEST(TavrinRoll, ApplyMovesTheStoredPitchesToo)
     ASSERT_TRUE(tv8::seq::xfUndo(p));
     std::vector<double> after;
     for (const auto& n : p.part.notes)
-        after.push_back(tv8::app::soundPitch(p, n->p));
+        after.push_back(tv8::model::soundPitch(p, n->p));
     EXPECT_EQ(after, heard);
 }
 
@@ -541,7 +541,7 @@ TEST(TavrinRoll, UndoAfterApplySoundsAsBeforeTheDivClick)
     const auto heard = [&] {
         std::vector<double> out;
         for (const auto& n : rig.shown().part.notes)
-            out.push_back(tv8::app::soundPitch(rig.shown(), n->p));
+            out.push_back(tv8::model::soundPitch(rig.shown(), n->p));
         return out;
     };
     const std::vector<double> before = heard();

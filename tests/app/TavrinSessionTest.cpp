@@ -519,7 +519,7 @@ TEST(Session, ASlotWithoutVoiceTakesItsSoundsVoiceAndOneWithVoiceKeepsIt)
     // With "voice": every saved value stays, delay sync included.
     Rig other;
     ASSERT_TRUE(other.h().files().sessionFromJson(busy));
-    EXPECT_EQ(tv8::json::stringify(tv8::app::voiceToJson(other.h().slots[1].voice), 0), savedVoice);
+    EXPECT_EQ(tv8::json::stringify(tv8::synths::voiceToJson(other.h().slots[1].voice), 0), savedVoice);
     EXPECT_TRUE(other.h().slots[1].voice.sync);
 
     // Without: the sound's own voice.
@@ -530,12 +530,12 @@ TEST(Session, ASlotWithoutVoiceTakesItsSoundsVoiceAndOneWithVoiceKeepsIt)
     slot1 = noVoice;
     ASSERT_TRUE(other.h().files().sessionFromJson(busy));
     const tv8::synths::SlotVoice want = tv8::synths::voiceOf(other.h().slots[1].sound);
-    EXPECT_EQ(tv8::json::stringify(tv8::app::voiceToJson(other.h().slots[1].voice), 0),
-              tv8::json::stringify(tv8::app::voiceToJson(want), 0));
+    EXPECT_EQ(tv8::json::stringify(tv8::synths::voiceToJson(other.h().slots[1].voice), 0),
+              tv8::json::stringify(tv8::synths::voiceToJson(want), 0));
 
     // A sound that does not read gives the role's default sound.
     ASSERT_TRUE(other.h().files().sessionFromJson(slotDoc(2, "{\"sound\":{\"format\":1}}")));
-    EXPECT_EQ(other.h().slots[2].sound.name, tv8::app::defaultSoundFor(other.h().slots[2].name).name);
+    EXPECT_EQ(other.h().slots[2].sound.name, tv8::synths::defaultSoundFor(other.h().slots[2].name).name);
 }
 
 // ------ Round trip

@@ -28,7 +28,7 @@ Note nt(double s, double p)
 
 void give(Pattern& p, std::vector<Note> notes)
 {
-    p.part.notes = tv8::app::toPtrs(notes);
+    p.part.notes = tv8::chaos::toPtrs(notes);
     p.part.usesNotes = true;
 }
 

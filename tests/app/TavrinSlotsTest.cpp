@@ -67,7 +67,7 @@ TEST(TavrinSlots, SlotsStartWithTheirRolesDefaultSoundsAndAFullMix)
     for (std::size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(roles[i]);
         const auto& s = hub.slots[i];
-        const auto sound = tv8::app::defaultSoundFor(roles[i]);
+        const auto sound = tv8::synths::defaultSoundFor(roles[i]);
         EXPECT_EQ(s.name, roles[i]);
         EXPECT_EQ(s.sound.name, sound.name);
         EXPECT_EQ(s.sound.engine, sound.engine);

@@ -31,7 +31,7 @@ struct Rig : tv8test::TransportRig {
         hub.sets().tv8Sets(slot).view = set;
         hub.viewSong = &hub.tv8ViewSong(slot);
         Pattern& p = *hub.viewSong->at(0);
-        p.part.notes = tv8::app::toPtrs(notes);
+        p.part.notes = tv8::chaos::toPtrs(notes);
         p.part.usesNotes = true;
         p.tv8Filled = !notes.empty();
         hub.editingSeq = 1;
@@ -194,7 +194,7 @@ TEST(TavrinTransform, OriginalBringsBackTheFirstStateAsOneStep)
     EXPECT_EQ(p.part.notes[0]->r, 0);
     EXPECT_EQ(rig.steps(), 3u);
     EXPECT_FALSE(p.chaos->live) << "resynced";
-    EXPECT_EQ(p.chaos->committed, tv8::app::notesVal(p.part.notes));
+    EXPECT_EQ(p.chaos->committed, tv8::chaos::notesVal(p.part.notes));
     rig.hub.twistUndoClick();
     EXPECT_EQ(rig.onsets().size(), 4u);
     EXPECT_EQ(*p.xf->orig->t, origStamp);

@@ -112,8 +112,8 @@ TEST(TavrinTwistCommands, SurpriseMePicksTheTopGroupsAndSetsAmountOnlyFromZero)
         const auto& s = stateOf(rig);
         EXPECT_EQ(s.set.amount, amount == 0 ? 50 : 30);
         EXPECT_EQ(s.set.algo, (std::array<std::string, 3>{"auto", "auto", "auto"}));
-        const auto order = tv8::chaos::chaosSurpriseOrder(tv8::app::chWindowNotes(s.committed, p), 16,
-                                                          tv8::chaos::Keep{}, s.seed, 0);
+        const auto order = tv8::chaos::chaosSurpriseOrder(tv8::chaos::chWindowNotes(s.committed, p), 16,
+                                                            tv8::chaos::Keep{}, s.seed, 0);
         ASSERT_FALSE(order.empty());
         std::array<bool, 3> want{};
         const auto idx = [](const std::string& g) { return g == "rhythm" ? 0 : g == "melody" ? 1 : 2; };
@@ -153,7 +153,7 @@ TEST(TavrinTwistCommands, KeepNeedsAResultOrALowerDensity)
     EXPECT_EQ(p.xf->undo.size(), 1u);
     EXPECT_EQ(p.xf->density, 100);
     EXPECT_LT(p.part.notes.size(), 8u);
-    EXPECT_EQ(p.chaos->committed, tv8::app::notesVal(p.part.notes));
+    EXPECT_EQ(p.chaos->committed, tv8::chaos::notesVal(p.part.notes));
 
     // A pending result becomes committed, with the notes from before it in the step.
     rig.twist({false, true, false}, 100, 2);
@@ -268,15 +268,15 @@ TEST(TavrinTwistCommands, StoredVariations)
     stateOf(rig).vars[2]->set.amount = 100;
     stateOf(rig).vars[2]->seed = 2;
     p.part.notes[0]->p = 55;
-    const auto edited = tv8::app::notesVal(p.part.notes);
+    const auto edited = tv8::chaos::notesVal(p.part.notes);
     hub.twist().chaosVarClick(2, false);
     EXPECT_EQ(stateOf(rig).committed, edited);
     EXPECT_EQ(stateOf(rig).seed, 2);
     EXPECT_EQ(stateOf(rig).set.amount, 100);
     tv8::model::ChaosSet set = stateOf(rig).set;
-    const auto expected = tv8::app::chRunWindowed(
-        edited, p, tv8::app::chOptionsOf(set, 2, tv8::app::chCorpusOf(hub.slots[0].song),
-                                         hub.chContextOf(0, 0, p)));
+    const auto expected = tv8::chaos::chRunWindowed(
+        edited, p, tv8::chaos::chOptionsOf(set, 2, tv8::chaos::chCorpusOf(hub.slots[0].song),
+                                           hub.chContextOf(0, 0, p)));
     ASSERT_TRUE(stateOf(rig).live);
     EXPECT_EQ(stateOf(rig).res->identity, expected.result.identity);
 }

@@ -18,7 +18,7 @@
 #include "model/NotePitch.h"
 #include "model/PatternJson.h"
 
-using tv8::app::ChRun;
+using tv8::chaos::ChRun;
 using tv8::model::Note;
 using tv8::model::Pattern;
 using tv8test::TwistRig;
@@ -125,7 +125,7 @@ TEST(TavrinTwist, LengthZeroActsAsSixteenAndStartZeroAsOne)
         Pattern p;
         p.start = start;
         p.length = length;
-        const ChRun r = tv8::app::chRunWindowed(notes, p, tv8::app::chOptionsOf(set, 5, {}, std::nullopt));
+        const ChRun r = tv8::chaos::chRunWindowed(notes, p, tv8::chaos::chOptionsOf(set, 5, {}, std::nullopt));
         return r.notes;
     };
     const auto plain = runOn(1, 16);
@@ -155,11 +155,11 @@ TEST(TavrinTwist, VariedNotesRideTheRatchetsOfTheCommittedNotes)
     };
     for (const auto& c : cases) {
         std::vector<Note> notes = {note(c.s, 70, 0.25, 1, c.r)};
-        tv8::app::chRideRatchets(notes, ref);
+        tv8::chaos::chRideRatchets(notes, ref);
         EXPECT_EQ(notes[0].r, c.expect) << c.name;
     }
     std::vector<Note> none = {note(0, 60)};
-    tv8::app::chRideRatchets(none, {});
+    tv8::chaos::chRideRatchets(none, {});
     EXPECT_EQ(none[0].r, 0);
 }
 
@@ -189,8 +189,8 @@ TEST(TavrinTwist, OtherSlotsAddTonesByTheirExactRoleAndSwitchedOffSlotsAddNone)
         auto& hub = rig.make();
         hub.slots[2].name = c.name;
         hub.slots[2].off = c.off;
-        hub.slots[2].song[4]->part.notes = tv8::app::toPtrs({note(3, 50, 2)});
-        hub.slots[1].song[5]->part.notes = tv8::app::toPtrs({note(1, 40)}); // another index: not heard
+        hub.slots[2].song[4]->part.notes = tv8::chaos::toPtrs({note(3, 50, 2)});
+        hub.slots[1].song[5]->part.notes = tv8::chaos::toPtrs({note(1, 40)}); // another index: not heard
         const auto ctx = hub.chContextOf(0, 4, *hub.slots[0].song[4]);
         ASSERT_EQ(ctx.tones.size(), c.tones);
         if (c.tones) {
@@ -225,7 +225,7 @@ TEST(TavrinTwist, ContextPitchesAreWhatTheOtherSlotSoundsLessTheVariedPatternsOf
         Pattern& other = *hub.slots[3].song[0];
         other.part.scale = c.scale;
         other.part.noteOffset = c.otherOffset;
-        other.part.notes = tv8::app::toPtrs({note(0, c.p)});
+        other.part.notes = tv8::chaos::toPtrs({note(0, c.p)});
         Pattern mine;
         mine.part.noteOffset = c.ownOffset;
         const auto ctx = hub.chContextOf(1, 0, mine);
@@ -241,7 +241,7 @@ TEST(TavrinTwist, KicksComeFromSlotOnesOriginalDrumsAndBadIndexesGiveAnEmptyCont
     hub.edit().setKey(0, 1);
     auto& bd = hub.slots[0].song[2]->drums[0].emplace();
     bd.pattern[0] = bd.pattern[6] = bd.pattern[15] = true;
-    hub.slots[2].song[2]->part.notes = tv8::app::toPtrs({note(0, 60)});
+    hub.slots[2].song[2]->part.notes = tv8::chaos::toPtrs({note(0, 60)});
     const auto ctx = hub.chContextOf(1, 2, *hub.slots[1].song[2]);
     EXPECT_EQ(ctx.kicks, (std::vector<double>{0, 6, 15}));
     EXPECT_EQ(ctx.keyPcs, (std::vector<double>{0, 2, 4, 5, 7, 9, 11}));
@@ -260,11 +260,11 @@ TEST(TavrinTwist, SlotsOffKeepsTheKeysPitchClassesOrFallsBackOnThePatternsOwnKey
     auto& hub = rig.make();
     // Slot 3 plays an F major chord line against slot 1's C major melody.
     hub.slots[2].song[0]->part.notes =
-        tv8::app::toPtrs({note(0, 53, 4), note(4, 57, 4), note(8, 60, 4), note(12, 58, 4)});
+        tv8::chaos::toPtrs({note(0, 53, 4), note(4, 57, 4), note(8, 60, 4), note(12, 58, 4)});
     auto& bd = hub.slots[0].song[0]->drums[0].emplace(); // in place of the default beat
     bd.pattern[4] = true;
     Pattern& own = *hub.slots[0].song[0];
-    own.part.notes = tv8::app::toPtrs(melody8());
+    own.part.notes = tv8::chaos::toPtrs(melody8());
     tv8::model::ChaosSet off;
     off.listen = false;
 
@@ -272,7 +272,7 @@ TEST(TavrinTwist, SlotsOffKeepsTheKeysPitchClassesOrFallsBackOnThePatternsOwnKey
     auto guessed = hub.chContextOf(0, 0, own);
     ASSERT_TRUE(guessed.keyGuessed);
     ASSERT_FALSE(guessed.ownPcs.empty());
-    auto o = tv8::app::chOptionsOf(off, 1, {}, guessed);
+    auto o = tv8::chaos::chOptionsOf(off, 1, {}, guessed);
     ASSERT_TRUE(o.context.has_value());
     EXPECT_EQ(o.context->keyPcs, guessed.ownPcs);
     EXPECT_TRUE(o.context->tones.empty());
@@ -285,19 +285,19 @@ TEST(TavrinTwist, SlotsOffKeepsTheKeysPitchClassesOrFallsBackOnThePatternsOwnKey
     auto keyed = hub.chContextOf(0, 0, own);
     EXPECT_FALSE(keyed.keyGuessed);
     const auto keyPcs = keyed.keyPcs;
-    o = tv8::app::chOptionsOf(off, 1, {}, keyed);
+    o = tv8::chaos::chOptionsOf(off, 1, {}, keyed);
     ASSERT_TRUE(o.context.has_value());
     EXPECT_EQ(o.context->keyPcs, keyPcs);
     EXPECT_TRUE(o.context->tones.empty() && o.context->kicks.empty());
 
     // SLOTS on: everything stays; a context with nothing left is not passed on.
-    o = tv8::app::chOptionsOf(tv8::model::ChaosSet{}, 1, {}, keyed);
+    o = tv8::chaos::chOptionsOf(tv8::model::ChaosSet{}, 1, {}, keyed);
     ASSERT_TRUE(o.context.has_value());
     EXPECT_EQ(o.context->tones.size(), 4u);
     EXPECT_EQ(o.context->kicks, std::vector<double>{4});
     tv8::chaos::Context bare;
     bare.role = "LEAD";
-    o = tv8::app::chOptionsOf(tv8::model::ChaosSet{}, 1, {}, bare);
+    o = tv8::chaos::chOptionsOf(tv8::model::ChaosSet{}, 1, {}, bare);
     EXPECT_FALSE(o.context.has_value());
     EXPECT_EQ(o.role, "LEAD");
 }
@@ -402,8 +402,8 @@ TEST(TavrinTwist, MovedAndNewNotesAreMarkedButLengthAndVelocityChangesAreNot)
 {
     TwistRig rig;
     auto& hub = rig.make();
-    const auto before = tv8::app::toPtrs({note(0, 60), note(4.5, 62), note(8, 64)});
-    const auto after = tv8::app::toPtrs({note(0, 60, 2, 0.5), note(4.5, 63), note(8.25, 64), note(4.5, 62, 3)});
+    const auto before = tv8::chaos::toPtrs({note(0, 60), note(4.5, 62), note(8, 64)});
+    const auto after = tv8::chaos::toPtrs({note(0, 60, 2, 0.5), note(4.5, 63), note(8.25, 64), note(4.5, 62, 3)});
     hub.twist().chMarkFresh(before, after);
     std::vector<bool> marks;
     for (const auto& n : after)
@@ -471,7 +471,7 @@ TEST(TavrinTwist, SameNotesMeansTheSameLensKey)
         {"both empty", {}, {}, true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(tv8::app::chSame(c.a, c.b), c.same) << c.name;
+        EXPECT_EQ(tv8::chaos::chSame(c.a, c.b), c.same) << c.name;
 
     // Generated lists: the same answer as comparing lens keys.
     std::uint32_t x = 12345;
@@ -493,7 +493,7 @@ TEST(TavrinTwist, SameNotesMeansTheSameLensKey)
         tv8::model::XfSnap sa, sb;
         sa.notes = a;
         sb.notes = b;
-        EXPECT_EQ(tv8::app::chSame(a, b), tv8::seq::xfKey(sa) == tv8::seq::xfKey(sb)) << t;
+        EXPECT_EQ(tv8::chaos::chSame(a, b), tv8::seq::xfKey(sa) == tv8::seq::xfKey(sb)) << t;
     }
 }
 
@@ -533,7 +533,7 @@ TEST(TavrinTwist, APendingResultPlaysOnTheNextPassAndSettlingBringsCommittedBack
 {
     TwistRig rig;
     auto& hub = rig.make();
-    hub.slots[0].song[0]->part.notes = tv8::app::toPtrs(melody8());
+    hub.slots[0].song[0]->part.notes = tv8::chaos::toPtrs(melody8());
     hub.slots[0].song[0]->part.usesNotes = true;
     Pattern& p = rig.show(melody8());
     for (int v = 0; v < 11; ++v)
@@ -551,7 +551,7 @@ TEST(TavrinTwist, APendingResultPlaysOnTheNextPassAndSettlingBringsCommittedBack
         std::stable_sort(notes.begin(), notes.end(), [](const Note& a, const Note& b) { return a.s < b.s; });
         std::vector<double> out;
         for (const auto& n : notes)
-            out.push_back(tv8::app::soundPitch(p, n.p));
+            out.push_back(tv8::model::soundPitch(p, n.p));
         return out;
     };
 

@@ -27,7 +27,7 @@ struct Rig : tv8test::TransportRig {
     {
         for (int i = 0; i < 16; ++i)
             slot.song[static_cast<std::size_t>(i)]->part.notes =
-                tv8::app::toPtrs({note(0, 60 + i), note(4, 62 + i), note(8, 64 + i), note(12, 65 + i)});
+                tv8::chaos::toPtrs({note(0, 60 + i), note(4, 62 + i), note(8, 64 + i), note(12, 65 + i)});
         hub.editingSeq = 1;
     }
     Pattern& shown() { return *hub.rollSeqPtr(); }
@@ -81,7 +81,7 @@ TEST(TavrinUndo, APendingResultIsDroppedBeforeANewerSetsStep)
     tv8::seq::pushSetsStep(*rig.slot.sets, hub.sets().tv8SetsSnap(rig.slot, false));
     hub.twistUndoClick();
     EXPECT_FALSE(hub.rollSeqPtr()->chaos->live);
-    EXPECT_EQ(tv8::app::notesVal(rig.shown().part.notes), hub.rollSeqPtr()->chaos->committed);
+    EXPECT_EQ(tv8::chaos::notesVal(rig.shown().part.notes), hub.rollSeqPtr()->chaos->committed);
     EXPECT_EQ(rig.slot.sets->undo.size(), 1u);
     hub.twistUndoClick();
     EXPECT_TRUE(rig.slot.sets->undo.empty());

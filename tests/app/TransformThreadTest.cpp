@@ -34,9 +34,9 @@ TEST(TransformThreads, CommandsAndTimersShareTheHubUnderItsLock)
         a.p = 60;
         b.s = 8;
         b.p = 64;
-        p.part.notes = tv8::app::toPtrs({a, b});
+        p.part.notes = tv8::chaos::toPtrs({a, b});
         p.tv8Filled = true;
-        slot.song[0]->part.notes = tv8::app::toPtrs({a, b}); // what EVOLVE and CAPTURE render
+        slot.song[0]->part.notes = tv8::chaos::toPtrs({a, b}); // what EVOLVE and CAPTURE render
         hub.editingSeq = 1;
     }
     rt.start();

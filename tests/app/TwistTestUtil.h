@@ -36,7 +36,7 @@ struct TwistRig : TransportRig {
         h.sets().tv8Sets(slot).view = "cap";
         h.viewSong = &h.tv8ViewSong(slot);
         tv8::model::Pattern& p = *slot.sets->captured[static_cast<std::size_t>(n - 1)];
-        p.part.notes = tv8::app::toPtrs(notes);
+        p.part.notes = tv8::chaos::toPtrs(notes);
         p.part.usesNotes = true;
         p.tv8Filled = true;
         h.editingSeq = n;
@@ -50,7 +50,7 @@ struct TwistRig : TransportRig {
         tv8::app::Tavrin& h = *hub;
         tv8::app::TavrinSlot& slot = h.slots[static_cast<std::size_t>(h.activeSlot)];
         tv8::model::Pattern& o = *slot.song[static_cast<std::size_t>(n - 1)];
-        o.part.notes = tv8::app::toPtrs(notes);
+        o.part.notes = tv8::chaos::toPtrs(notes);
         o.part.usesNotes = true;
         h.editingSeq = n;
         h.sets().setLabelClick("cap");
@@ -67,7 +67,7 @@ struct TwistRig : TransportRig {
         });
     }
 
-    std::vector<tv8::model::Note> shownNotes() { return tv8::app::notesVal(hub->rollSeqPtr()->part.notes); }
+    std::vector<tv8::model::Note> shownNotes() { return tv8::chaos::notesVal(hub->rollSeqPtr()->part.notes); }
 };
 
 } // namespace tv8test

@@ -225,7 +225,7 @@ TEST(AudioEngine, SleepAndWakeAreIdempotentAndShapeTheJobList)
     Rig rig;
     AudioEngine& e = *rig.engine;
     auto jobsNow = [&] {
-        Node* jobs[AudioEngine::kMaxJobs];
+        Node* jobs[AudioEngine::kMaxChainJobs];
         const int n = e.collectJobs(jobs);
         return std::vector<Node*>(jobs, jobs + n);
     };
@@ -407,7 +407,7 @@ TEST(AudioEngine, AHeldMutexDelaysEditsWithoutBlocking)
     AudioEngine& e = *rig.engine;
     rig.render(2, nullptr);
     auto jobCount = [&] {
-        Node* jobs[AudioEngine::kMaxJobs];
+        Node* jobs[AudioEngine::kMaxChainJobs];
         return e.collectJobs(jobs);
     };
     std::unique_lock<std::mutex> lock(e.graph.mutex());

@@ -75,8 +75,8 @@ TEST(ChainWorkers, FewJobsOrNoHelpersRunInOrderOnTheCallingThread)
         int expected;
     };
     // More nodes than a list holds, so that the cap is put to work.
-    constexpr int kPool = ChainWorkers::kMaxJobs + 4;
-    const Case cases[] = {{0, 0, 0}, {1, 0, 1}, {3, 0, 3}, {kPool, 0, ChainWorkers::kMaxJobs}, {1, 2, 1}, {0, 2, 0}};
+    constexpr int kPool = ChainWorkers::kMaxJobsPerQuantum + 4;
+    const Case cases[] = {{0, 0, 0}, {1, 0, 1}, {3, 0, 3}, {kPool, 0, ChainWorkers::kMaxJobsPerQuantum}, {1, 2, 1}, {0, 2, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.jobs << " jobs, " << c.helpers << " helpers");
         std::vector<int> order;
@@ -106,7 +106,7 @@ TEST(ChainWorkers, FewJobsOrNoHelpersRunInOrderOnTheCallingThread)
 // close returns, and nothing else is touched.
 TEST(ChainWorkers, EveryJobRunsExactlyOnceUnderStress)
 {
-    constexpr int kPool = ChainWorkers::kMaxJobs + 4;
+    constexpr int kPool = ChainWorkers::kMaxJobsPerQuantum + 4;
     Pool pool(kPool);
     ChainWorkers workers(tv8::mix::ChainWorkers::Sharing::always);
     HelperThreads helpers(workers, 3);
@@ -149,13 +149,13 @@ TEST(ChainWorkers, EveryJobRunsExactlyOnceUnderStress)
             workers.close();
         }
 
-        for (int i = 0; i < std::min(n, ChainWorkers::kMaxJobs); ++i)
+        for (int i = 0; i < std::min(n, ChainWorkers::kMaxJobsPerQuantum); ++i)
             ++expected[static_cast<std::size_t>(indexes[static_cast<std::size_t>(i)])];
         for (int i = 0; i < kPool; ++i) {
             WorkNode* node = pool.nodes[static_cast<std::size_t>(i)];
             ASSERT_EQ(node->count.load(), expected[static_cast<std::size_t>(i)]) << "quantum " << q << " node " << i;
         }
-        for (int i = 0; i < std::min(n, ChainWorkers::kMaxJobs); ++i) {
+        for (int i = 0; i < std::min(n, ChainWorkers::kMaxJobsPerQuantum); ++i) {
             WorkNode* node = pool.nodes[static_cast<std::size_t>(indexes[static_cast<std::size_t>(i)])];
             if (node->thread != self) {
                 ++onHelpers;

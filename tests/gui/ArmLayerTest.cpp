@@ -41,8 +41,8 @@ struct ArmRig {
     juce::Component nested, inner, hidden, unknown;
     // The pad card's TONE pad, with both axes.
     juce::Component& pad;
-    const std::string padX = tv8::app::padKnobId(0, false);
-    const std::string padY = tv8::app::padKnobId(0, true);
+    const std::string padX = tv8::synths::padKnobId(0, false);
+    const std::string padY = tv8::synths::padKnobId(0, true);
 
     ArmRig()
         : view(std::make_unique<TavrinView>(rig.runtime, rig.hooks, rig.devices, [] { return 0.0; },

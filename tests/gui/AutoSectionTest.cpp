@@ -339,7 +339,7 @@ TEST(AutoSection, AParameterWithoutAKnobIsShownByItsIdAndNeverWritten)
     AutoRig r;
     r.locked([](auto& h) {
         h.automation().putLane({"knobNowhere", "step", 0, 120, "hsl(120, 72%, 62%)"});
-        h.automation().addParam(tv8::app::AutoParam{"knobLost", "LOST", "X", "X LOST", "L", nullptr});
+        h.automation().addParam(tv8::model::AutoParam{"knobLost", "LOST", "X", "X LOST", "L", nullptr});
         h.automation().putLane({"knobLost", "step", 0, 200, "hsl(200, 72%, 62%)"});
     });
     r.refresh();

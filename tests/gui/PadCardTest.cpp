@@ -41,13 +41,13 @@ struct PadRig {
     std::pair<double, double> knobs(int i)
     {
         std::lock_guard lock(hub().mutex);
-        return {hub().knobs().knob(tv8::app::padKnobId(i, false))->value, hub().knobs().knob(tv8::app::padKnobId(i, true))->value};
+        return {hub().knobs().knob(tv8::synths::padKnobId(i, false))->value, hub().knobs().knob(tv8::synths::padKnobId(i, true))->value};
     }
     void setKnobs(int i, double x, double y)
     {
         std::lock_guard lock(hub().mutex);
-        hub().knobs().setKnobById(tv8::app::padKnobId(i, false), x);
-        hub().knobs().setKnobById(tv8::app::padKnobId(i, true), y);
+        hub().knobs().setKnobById(tv8::synths::padKnobId(i, false), x);
+        hub().knobs().setKnobById(tv8::synths::padKnobId(i, true), y);
     }
     bool touched(const std::string& id)
     {

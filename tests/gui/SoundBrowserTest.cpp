@@ -68,9 +68,9 @@ struct BrowserRig {
     {
         return locked([&](auto&) {
             std::vector<int> out;
-            const auto& lib = tv8::app::soundLibrary();
+            const auto& lib = tv8::synths::soundLibrary();
             for (size_t i = 0; i < lib.size(); ++i)
-                if (tv8::synths::fitsRole(lib[i], role) && (!userOnly || int(i) >= tv8::app::soundFactoryCount()))
+                if (tv8::synths::fitsRole(lib[i], role) && (!userOnly || int(i) >= tv8::synths::soundFactoryCount()))
                     out.push_back(int(i));
             return out;
         });
@@ -275,9 +275,9 @@ TEST(SoundBrowser, ClearForgetsAUserSoundOnTheSecondPressOnly)
     const int secondIndex = r.playing();
     const int firstIndex = r.locked([&](auto& hub) {
         const auto& s = hub.slots[size_t(hub.activeSlot)].sound;
-        return tv8::app::library::indexOf(s.engine, first);
+        return tv8::synths::library::indexOf(s.engine, first);
     });
-    ASSERT_GE(firstIndex, tv8::app::soundFactoryCount());
+    ASSERT_GE(firstIndex, tv8::synths::soundFactoryCount());
     // Kept sounds may sit in their role's subfolder.
     auto files = [&] { return r.folder.getFile().findChildFiles(juce::File::findFiles, true, "*.json").size(); };
     EXPECT_EQ(files(), 2);
@@ -313,7 +313,7 @@ TEST(SoundBrowser, ClearForgetsAUserSoundOnTheSecondPressOnly)
         EXPECT_NE(e.name, juce::String(first));
 
     // Arming ends when CLEAR becomes disabled.
-    r.locked([](auto& hub) { hub.slotSounds().loadLibrarySound(tv8::app::soundFactoryCount()); }); // the user sound left
+    r.locked([](auto& hub) { hub.slotSounds().loadLibrarySound(tv8::synths::soundFactoryCount()); }); // the user sound left
     r.refresh();
     b.clearBtn.triggerClick();
     tv8test::pump(5);
@@ -348,7 +348,7 @@ TEST(SoundBrowser, ImportKeepsTheGoodFilesAndNamesTheOthers)
     EXPECT_EQ(r.warnings[0].second, "Not a Tavrin 8 preset: bad.json, noise.json");
     EXPECT_EQ(r.locked([](auto& hub) { return hub.slots[size_t(hub.activeSlot)].sound.name; }), "Imported Bass");
     r.refresh();
-    ASSERT_GE(r.playing(), tv8::app::soundFactoryCount());
+    ASSERT_GE(r.playing(), tv8::synths::soundFactoryCount());
     EXPECT_EQ(b.list.getSelectedRow(), int(std::find(b.rows.begin(), b.rows.end(), r.playing()) - b.rows.begin()));
     dir.getFile().deleteRecursively();
 }

@@ -451,7 +451,7 @@ TEST(TavrinView, EveryPathThatChangesWhatTheViewShowsReachesTheNextTick)
          midi({0x80, 60, 0}),
          locked([](ViewRig& r, Tavrin& hub) { return hub.selectedStep == 2 && r.v().recText == recStatusText(hub); })},
         {"a pad knob moved on the run thread (automation, MIDI)", nullptr,
-         [](ViewRig& r) { onOtherThread(r.hub(), [](Tavrin& hub) { hub.knobs().setKnobById(tv8::app::padKnobId(0, false), 0.5); }); },
+         [](ViewRig& r) { onOtherThread(r.hub(), [](Tavrin& hub) { hub.knobs().setKnobById(tv8::synths::padKnobId(0, false), 0.5); }); },
          [](ViewRig& r) { return r.v().pads->pads[0]->padX == 0.5; }},
         {"the playing pattern moved on by the running transport, with no notification",
          acting([](ViewRig&, Tavrin& hub) { hub.startSequencer(); }),

@@ -39,7 +39,7 @@ Ev lane(double t, const std::string& id, double value)
     return {5, 0, t, 0, value, 0, 0, 0, id};
 }
 
-std::map<std::string, tv8::app::AutoParam> params()
+std::map<std::string, tv8::model::AutoParam> params()
 {
     return {{"knobModWheel", {"knobModWheel", "MOD WHEEL", "PERF", "PERF MOD WHEEL", "", nullptr}},
             {"knobPitchBend", {"knobPitchBend", "PITCH BEND", "PERF", "PERF PITCH BEND", "", nullptr}},
@@ -139,7 +139,7 @@ TEST(MidiExportFile, TheControllerReportNamesEachKnobsNumber)
 
 TEST(MidiExportFile, FortyEightKnobsLeaveTheLastWithoutAController)
 {
-    std::map<std::string, tv8::app::AutoParam> reg = params();
+    std::map<std::string, tv8::model::AutoParam> reg = params();
     std::vector<std::string> order = {"knobModWheel", "knobPitchBend"};
     char id[16];
     char name[32];

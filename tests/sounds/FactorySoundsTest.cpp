@@ -203,7 +203,7 @@ TEST(FactorySounds, EverySoundMeasuredAtTheEngineOutput)
         workers.emplace_back([&, t] {
             for (std::size_t i = t; i < f.sounds.size(); i += threads) {
                 const auto reg = tv8test::registerOf(folderOf(f.entries[i]));
-                const auto& map = tv8::app::padMapOf(f.sounds[i].engine);
+                const auto& map = tv8::synths::padMapOf(f.sounds[i].engine);
                 m[i] = tv8test::measure(tv8test::renderNote(f.sounds[i], reg, map), reg);
             }
         });
@@ -320,7 +320,7 @@ TEST(FactorySounds, EverySoundFitsItsFolderAndStandsApart)
         workers.emplace_back([&, t] {
             for (std::size_t i = t; i < f.sounds.size(); i += threads) {
                 const auto reg = tv8test::registerOf(folderOf(f.entries[i]));
-                const auto& map = tv8::app::padMapOf(f.sounds[i].engine);
+                const auto& map = tv8::synths::padMapOf(f.sounds[i].engine);
                 p[i] = tv8test::profile(f.sounds[i], reg, map);
                 p[i].chordPeak = tv8test::chordPeak(f.sounds[i], reg, map);
             }

@@ -9,9 +9,9 @@
 #include "sounds/SlotSound.h"
 
 using namespace tv8;
-using app::chipFromJson;
-using app::reverbFromJson;
-using app::voiceFromJson;
+using tv8::synths::chipFromJson;
+using tv8::synths::reverbFromJson;
+using tv8::synths::voiceFromJson;
 
 namespace {
 
@@ -127,7 +127,7 @@ TEST(SlotSoundJson, WritersEqualNodesCompactText)
     v.mix = 1;
     v.sync = true;
     v.div = 10;
-    EXPECT_EQ(json::stringify(app::voiceToJson(v), 0),
+    EXPECT_EQ(json::stringify(tv8::synths::voiceToJson(v), 0),
               R"({"poly":false,"unison":true,"delay":true,"time":0.3333333333333333,)"
               R"("feedback":1e-7,"stereo":0,"mix":1,"sync":true,"div":10})");
 
@@ -137,22 +137,22 @@ TEST(SlotSoundJson, WritersEqualNodesCompactText)
     c.arp = 2;
     c.bits = (1 - 0.5) * 0.667;
     c.steps = 1 - 0.8 * 0.7;
-    EXPECT_EQ(json::stringify(app::chipToJson(c), 0),
+    EXPECT_EQ(json::stringify(tv8::synths::chipToJson(c), 0),
               R"({"on":true,"wave":4,"arp":2,"speed":0.6,"vibrato":0,"bits":0.3335,"rate":0.3,)"
               R"("steps":0.44000000000000006,"width":0.6,"era":0.5})");
 
     synths::SlotReverb r;
     r.decay = std::numeric_limits<double>::quiet_NaN();
     r.mix = 1.25;
-    EXPECT_EQ(json::stringify(app::reverbToJson(r), 0),
+    EXPECT_EQ(json::stringify(tv8::synths::reverbToJson(r), 0),
               R"({"on":false,"size":0.6,"decay":null,"mix":1.25})");
 
     // What a writer gives, its reader takes back whole.
-    const json::Value vj = app::voiceToJson(v);
+    const json::Value vj = tv8::synths::voiceToJson(v);
     const synths::SlotVoice back = voiceFromJson(&vj, synths::SlotVoice{});
-    EXPECT_EQ(json::stringify(app::voiceToJson(back), 0), json::stringify(vj, 0));
-    const json::Value cj = app::chipToJson(c);
-    EXPECT_EQ(json::stringify(app::chipToJson(chipFromJson(&cj)), 0), json::stringify(cj, 0));
+    EXPECT_EQ(json::stringify(tv8::synths::voiceToJson(back), 0), json::stringify(vj, 0));
+    const json::Value cj = tv8::synths::chipToJson(c);
+    EXPECT_EQ(json::stringify(tv8::synths::chipToJson(chipFromJson(&cj)), 0), json::stringify(cj, 0));
 }
 
 TEST(SlotSoundJson, SoundValueFormRoundTripsAndRefusesNonObjects)
@@ -165,17 +165,17 @@ TEST(SlotSoundJson, SoundValueFormRoundTripsAndRefusesNonObjects)
     s.pads[2] = {0.5, -0.25};
     s.padOverrides[{1, 0}] = synths::PadDirection{false, {{"dly_mix", 0.4}}};
 
-    const json::Value v = app::soundToJson(s);
+    const json::Value v = tv8::synths::soundToJson(s);
     ASSERT_EQ(v.kind, json::Kind::Object);
     synths::SoundPreset back;
-    ASSERT_TRUE(app::soundFromJson(v, back));
+    ASSERT_TRUE(tv8::synths::soundFromJson(v, back));
     EXPECT_EQ(back, s);
 
     synths::SoundPreset kept = s;
-    EXPECT_FALSE(app::soundFromJson(parsed("[1, 2]"), kept));
-    EXPECT_FALSE(app::soundFromJson(parsed("\"Glass\""), kept));
+    EXPECT_FALSE(tv8::synths::soundFromJson(parsed("[1, 2]"), kept));
+    EXPECT_FALSE(tv8::synths::soundFromJson(parsed("\"Glass\""), kept));
     EXPECT_EQ(kept, s);
     // An object that fails the sound file's header is refused by its reader.
-    EXPECT_FALSE(app::soundFromJson(parsed(R"({"name": "x"})"), kept));
+    EXPECT_FALSE(tv8::synths::soundFromJson(parsed(R"({"name": "x"})"), kept));
     EXPECT_EQ(kept, s);
 }

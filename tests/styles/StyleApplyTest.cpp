@@ -35,7 +35,7 @@ tv8::synths::SlotChip chipOn()
 
 std::string chipText(const tv8::synths::SlotChip& c)
 {
-    return tv8::json::stringify(tv8::app::chipToJson(c), 0);
+    return tv8::json::stringify(tv8::synths::chipToJson(c), 0);
 }
 
 } // namespace
@@ -97,7 +97,7 @@ TEST(StyleApply, StyleSixLoadsNoBeatAndAHitInTheSelectionSkipsTheBeat)
 TEST(StyleApply, ASlotWithoutASoundKeepsItsSoundAndChipEvenWhenTheStyleHasAChipForIt)
 {
     tv8test::ScratchFolder f;
-    const std::string sound = tv8::synths::toJson(tv8::app::soundLibrary()[5]);
+    const std::string sound = tv8::synths::toJson(tv8::synths::soundLibrary()[5]);
     const juce::File file = f.put("s.json", tv8test::styleText(
         R"("slots":[)" + sound + "," + sound + ",null," + sound + R"(],)" +
         R"("chip":[null,{"on":true,"wave":3},{"on":false},{"on":false}],"drumChip":{"on":true,"era":0.2})"));
@@ -167,7 +167,7 @@ TEST(StyleApply, KitTempoAndBeatChangeOnlyWhenTheStyleNamesOnesThatExist)
 TEST(StyleApply, ACapturedStyleWrittenAndReadRestoresTheGrooveButNotTheDrumPatterns)
 {
     tv8test::ScratchFolder f;
-    const auto& library = tv8::app::soundLibrary();
+    const auto& library = tv8::synths::soundLibrary();
     DrumRig from;
     auto& a = from.make();
     a.tempo().setTempo(97.5);

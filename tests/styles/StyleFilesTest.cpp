@@ -201,8 +201,8 @@ TEST(StyleFiles, AWrittenFileIsNodesStringifyWithCrLfAndReadsBackWhole)
     for (std::size_t k = 0; k < 4; ++k) {
         ASSERT_EQ(back.chips[k].has_value(), s.chips[k].has_value()) << k;
         if (s.chips[k]) {
-            EXPECT_EQ(tv8::json::stringify(tv8::app::chipToJson(*back.chips[k]), 0),
-                      tv8::json::stringify(tv8::app::chipToJson(*s.chips[k]), 0));
+            EXPECT_EQ(tv8::json::stringify(tv8::synths::chipToJson(*back.chips[k]), 0),
+                      tv8::json::stringify(tv8::synths::chipToJson(*s.chips[k]), 0));
         }
     }
     ASSERT_TRUE(back.drumChip.has_value());

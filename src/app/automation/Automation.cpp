@@ -39,7 +39,7 @@ bool isLaneStep(double step)
 // Pattern n of the list, when n names one of the sixteen.
 model::Pattern* patternAt(model::PatternRow* row, double n)
 {
-    if (!row || n > 16 || !isPatternNumber(*row, n))
+    if (!row || n > 16 || !model::isPatternNumber(*row, n))
         return nullptr;
     return (*row)[static_cast<std::size_t>(n) - 1].get();
 }
@@ -65,36 +65,6 @@ double normalised(double v, const Knob& k)
 
 } // namespace
 
-std::optional<double> automationValueAtStep(const std::array<std::optional<double>, 16>& points,
-                                            const std::string& mode, int index)
-{
-    const int s = ((index % 16) + 16) % 16;
-    if (points[static_cast<std::size_t>(s)])
-        return points[static_cast<std::size_t>(s)];
-    auto at = [&](int i) { return points[static_cast<std::size_t>(((i % 16) + 16) % 16)]; };
-    int prev = -1;
-    for (int d = 1; d < 16 && prev < 0; ++d)
-        if (at(s - d))
-            prev = (s - d + 16) % 16;
-    if (prev < 0)
-        return std::nullopt;
-    const double from = *points[static_cast<std::size_t>(prev)];
-    if (mode == "smooth") {
-        int next = prev;
-        for (int d = 1; d < 16; ++d)
-            if (at(s + d)) {
-                next = (s + d) % 16;
-                break;
-            }
-        if (next != prev) {
-            const double d1 = (s - prev + 16) % 16;
-            const double d2 = (next - prev + 16) % 16;
-            return from + (*points[static_cast<std::size_t>(next)] - from) * d1 / d2;
-        }
-    }
-    return from;
-}
-
 Automation::Automation(Hub& hub_, Knobs& knobs_, Transport& transport_, SlotSounds& slotSounds_, Input& input_)
     : hub(hub_), knobs(knobs_), transport(transport_), slotSounds(slotSounds_), input(input_) {}
 
@@ -107,7 +77,7 @@ void Automation::initAutomationParams()
         Knob* k = knobs.knob(id);
         if (!k)
             return;
-        addParam(AutoParam{id, label, group, group + " " + label, shortName, k});
+        addParam(model::AutoParam{id, label, group, group + " " + label, shortName, k});
         k->apply = [this, id, k, previous = std::move(k->apply)](double v) {
             if (previous)
                 previous(v);
@@ -124,14 +94,14 @@ void Automation::initAutomationParams()
         auto dir = [pad](int d) {
             return std::string(synths::kPadDirNames[static_cast<std::size_t>(pad * 4 + d)]);
         };
-        add(padKnobId(pad, false), dir(synths::kPadDirLeft) + " / " + dir(synths::kPadDirRight),
+        add(synths::padKnobId(pad, false), dir(synths::kPadDirLeft) + " / " + dir(synths::kPadDirRight),
             group, group.substr(0, 2) + "X");
-        add(padKnobId(pad, true), dir(synths::kPadDirDown) + " / " + dir(synths::kPadDirUp),
+        add(synths::padKnobId(pad, true), dir(synths::kPadDirDown) + " / " + dir(synths::kPadDirUp),
             group, group.substr(0, 2) + "Y");
     }
 }
 
-void Automation::addParam(const AutoParam& param)
+void Automation::addParam(const model::AutoParam& param)
 {
     if (!autoParams.count(param.id))
         autoParamOrder.push_back(param.id);
@@ -140,9 +110,9 @@ void Automation::addParam(const AutoParam& param)
 
 // ------ Lanes
 
-AutoLane* Automation::findLane(const std::string& id)
+model::AutoLane* Automation::findLane(const std::string& id)
 {
-    for (AutoLane& lane : laneList)
+    for (model::AutoLane& lane : laneList)
         if (lane.param == id)
             return &lane;
     return nullptr;
@@ -156,14 +126,14 @@ bool Automation::addAutomationLane(const std::string& id)
     if (!laneList.empty())
         for (int move = 0; move < kHueTries; ++move) {
             bool crowded = false;
-            for (const AutoLane& l : laneList)
+            for (const model::AutoLane& l : laneList)
                 if (std::fabs(std::fmod(hue - l.hue + 540, 360) - 180) < kHueSpacing)
                     crowded = true;
             if (!crowded)
                 break;
             hue = std::fmod(hue + kHueMove, 360);
         }
-    laneList.push_back(AutoLane{id, "step", 0, hue, "hsl(" + json::jsNumber(hue) + ", 72%, 62%)"});
+    laneList.push_back(model::AutoLane{id, "step", 0, hue, "hsl(" + json::jsNumber(hue) + ", 72%, 62%)"});
     hub.hooks.renderAutoLanes();
     return true;
 }
@@ -184,12 +154,12 @@ void Automation::removeAutomationLane(const std::string& id)
 
 void Automation::toggleLaneMode(const std::string& id)
 {
-    if (AutoLane* lane = findLane(id))
+    if (model::AutoLane* lane = findLane(id))
         lane->mode = lane->mode == "smooth" ? "step" : "smooth";
     hub.hooks.renderAutoLanes();
 }
 
-void Automation::putLane(AutoLane lane)
+void Automation::putLane(model::AutoLane lane)
 {
     laneList.push_back(std::move(lane));
 }
@@ -287,7 +257,7 @@ void Automation::captureAutomation(const std::string& id, Knob& k, double v)
 {
     if (hub.applyingAutomation)
         return;
-    AutoLane* lane = findLane(id);
+    model::AutoLane* lane = findLane(id);
     if (!lane) {
         // Moving a pad while recording is how its lane comes to exist; other controls
         // need a lane shown first.
@@ -326,8 +296,8 @@ void Automation::applyAutomationForStep(double n, double step)
     if (!p)
         return;
     // A copy: apply functions may add or remove lanes.
-    const std::vector<AutoLane> shown = laneList;
-    for (const AutoLane& lane : shown) {
+    const std::vector<model::AutoLane> shown = laneList;
+    for (const model::AutoLane& lane : shown) {
         const auto it = autoParams.find(lane.param);
         if (it == autoParams.end() || !it->second.knob)
             continue;
@@ -338,13 +308,13 @@ void Automation::applyAutomationForStep(double n, double step)
             continue;
         if (touchedIds.count(lane.param))
             continue;
-        const auto v = automationValueAtStep(data->points, lane.mode, static_cast<int>(step) - 1);
+        const auto v = model::automationValueAtStep(data->points, lane.mode, static_cast<int>(step) - 1);
         if (!v)
             continue;
         Knob& k = *it->second.knob;
         if (hub.playedHook) {
             Hub::PlayedEvent e;
-            e.kind = 5;
+            e.kind = Hub::PlayedEvent::AutomationValue;
             e.slot = hub.activeSlot;
             e.time = transport.lastTickTime();
             e.value = *v;
@@ -372,7 +342,7 @@ void Automation::tv8BackgroundAutomation(double n)
         model::Pattern* p = patternAt(&hub.tv8PlaySong(slot), n);
         if (!p)
             continue;
-        for (const AutoLane& lane : laneList) {
+        for (const model::AutoLane& lane : laneList) {
             int pad = 0;
             bool yAxis = false;
             if (!slotSounds.padOfKnob(lane.param, pad, yAxis))
@@ -380,7 +350,7 @@ void Automation::tv8BackgroundAutomation(double n)
             const model::AutoLaneData* data = p->autoLane(lane.param);
             if (!data)
                 continue;
-            if (const auto v = automationValueAtStep(data->points, lane.mode, static_cast<int>(step) - 1))
+            if (const auto v = model::automationValueAtStep(data->points, lane.mode, static_cast<int>(step) - 1))
                 slotSounds.padMovedIn(k, pad, yAxis, 2 * *v - 1);
         }
     }

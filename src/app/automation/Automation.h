@@ -31,10 +31,10 @@ public:
 
     // ------ What the views and the files read
     // The parameters by knob id, and their ids in registration order.
-    const std::map<std::string, AutoParam>& params() const { return autoParams; }
+    const std::map<std::string, model::AutoParam>& params() const { return autoParams; }
     const std::vector<std::string>& paramOrder() const { return autoParamOrder; }
     // The shown lanes, in the order they were added.
-    const std::vector<AutoLane>& lanes() const { return laneList; }
+    const std::vector<model::AutoLane>& lanes() const { return laneList; }
     // The knobs a view holds.
     const std::set<std::string>& touched() const { return touchedIds; }
 
@@ -44,17 +44,17 @@ public:
     void initAutomationParams();
     // One parameter into the table (replacing one of the same id) without touching its
     // knob; the ids keep their first registration order.
-    void addParam(const AutoParam& param);
+    void addParam(const model::AutoParam& param);
 
     // ------ Lanes
-    AutoLane* findLane(const std::string& id);
+    model::AutoLane* findLane(const std::string& id);
     // False for an id that is no parameter or already has a lane.
     bool addAutomationLane(const std::string& id);
     // Also erases the values from the edited list; other slots and sets keep theirs.
     void removeAutomationLane(const std::string& id);
     void toggleLaneMode(const std::string& id);
     // A lane as read from a session, after the others; no parameter check and no redraw.
-    void putLane(AutoLane lane);
+    void putLane(model::AutoLane lane);
     void clearLanes();
     // Lane data of pattern n (1..16) of the edited list; null for any other n.
     tv8::model::AutoLaneData* laneData(double n, const std::string& id);
@@ -91,9 +91,9 @@ private:
     Transport& transport;
     SlotSounds& slotSounds;
     Input& input;
-    std::map<std::string, AutoParam> autoParams;
+    std::map<std::string, model::AutoParam> autoParams;
     std::vector<std::string> autoParamOrder;
-    std::vector<AutoLane> laneList;
+    std::vector<model::AutoLane> laneList;
     std::set<std::string> touchedIds;
 };
 

@@ -40,7 +40,7 @@ void EngineIo::slotSound(int slot, const synths::SoundPreset& sound, const synth
     if (synths::SynthEngine* engine = engineFor(*h, sound.engine)) {
         synths::applyParams(*engine, sound);
         if (!synths::atCentre(sound.pads) || !sound.padOverrides.empty())
-            synths::applyPads(*engine, sound.params, padMapOf(sound.engine), sound.padOverrides, sound.pads);
+            synths::applyPads(*engine, sound.params, synths::padMapOf(sound.engine), sound.padOverrides, sound.pads);
     }
     h->tempo.store(tempoNow());
     h->selectEngine(engineIndexOf(sound.engine));
@@ -58,7 +58,7 @@ void EngineIo::slotPads(int slot, const synths::SoundPreset& sound)
     synths::SynthEngine* engine = h ? engineFor(*h, sound.engine) : nullptr;
     if (!engine)
         return;
-    const synths::PadMap& map = padMapOf(sound.engine);
+    const synths::PadMap& map = synths::padMapOf(sound.engine);
     const auto state = synths::padState(*engine, sound.params, map, sound.padOverrides, sound.pads);
     for (int pad = 0; pad < 4; ++pad)
         for (int dir = 0; dir < 4; ++dir)

@@ -6,7 +6,7 @@
 // holds a piece of the sound itself. Times are engine seconds as currentTime()
 // gives them; slots are 0..3 and drum voices 0..10, and a port does nothing for
 // any other index.
-#include "audio/DrumKit.h"
+#include "audio/DrumValues.h"
 #include "sounds/SoundPreset.h"
 #include "synths/SlotSettings.h"
 
@@ -74,8 +74,10 @@ public:
 
     virtual double currentTime() = 0;
     virtual double sampleRate() = 0;
-    // The hub's tempo in BPM, once per change. The port keeps it and brings the
-    // sound's tempo-bound parts (the drum echo, the slot hosts) up to date.
+    // The hub's tempo in BPM, once per change. The port keeps it and hands it
+    // to the sound: the slot hosts' tempo, and the tempo the drum echo reads.
+    // The echo's time moves only at the next drumEcho(EchoOp::ApplyTime), and
+    // a synced delay's only at slotDelayTime: the hub sends both after this.
     virtual void tempo(double bpm) { holdTempo(bpm); }
     // Before startAudio the hub only leaves its tempo here, sending nothing; what the port
     // hands a slot host then (slotSound) still carries it.

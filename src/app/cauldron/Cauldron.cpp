@@ -54,7 +54,7 @@ std::string joined(const std::vector<std::string>& names)
 }
 
 // The notes inside the play window, onsets as loop positions.
-std::vector<chaos::ChNote> windowed(const std::vector<model::Note>& notes, const PlayWindow& w)
+std::vector<chaos::ChNote> windowed(const std::vector<model::Note>& notes, const chaos::PlayWindow& w)
 {
     std::vector<chaos::ChNote> out;
     for (const auto& n : notes)
@@ -139,11 +139,11 @@ std::vector<model::Note> Cauldron::cauldronCook(const std::vector<model::Note>& 
     if (lines)
         lines->assign(cauldron.size(), std::string());
     const std::vector<std::vector<double>> corpus =
-        chCorpusOf(hub.slots[static_cast<std::size_t>(hub.activeSlot)].song);
+        chaos::chCorpusOf(hub.slots[static_cast<std::size_t>(hub.activeSlot)].song);
     const double v = std::trunc(hub.rollViewNum());
     const int index = std::isfinite(v) && v >= 1 && v <= 16 ? static_cast<int>(v) - 1 : -1;
     const chaos::Context ctx = hub.chContextOf(hub.activeSlot, index, pattern);
-    const CauldronKitchen kitchen{&pattern, playWindowOf(pattern), &corpus, &ctx};
+    const chaos::CauldronKitchen kitchen{&pattern, chaos::playWindowOf(pattern), &corpus, &ctx};
 
     std::vector<model::Note> result = notes;
     desc.clear();
@@ -173,9 +173,9 @@ std::vector<model::Note> Cauldron::cauldronCook(const std::vector<model::Note>& 
                 const double seed = chaos::chSeedOf(cauldronSeed, static_cast<double>(k) * 5 + 1 + static_cast<double>(s),
                                                     j + 27197);
                 const double a = std::min(step.amount + 25 * j, 100.0);
-                CauldronOut next = cauldronStep(*step.id, step.amount, a, seed, j, keep, result, kitchen);
+                chaos::CauldronOut next = chaos::cauldronStep(*step.id, step.amount, a, seed, j, keep, result, kitchen);
                 const std::string name = cauldronStepName(*step.id);
-                const bool same = chSame(next.notes, result);
+                const bool same = chaos::chSame(next.notes, result);
                 if (next.message.empty() && same)
                     idle.push_back(name);
                 else if (!same)
@@ -184,7 +184,7 @@ std::vector<model::Note> Cauldron::cauldronCook(const std::vector<model::Note>& 
                     messages.push_back(std::move(next.message));
                 result = std::move(next.notes);
             }
-            if (!chSame(result, before))
+            if (!chaos::chSame(result, before))
                 break;
         }
         if (skips)
@@ -220,21 +220,21 @@ void Cauldron::cauldronBrew()
         out = cauldronCook(base, *p, desc, &skips, &lines);
         tv8NoOverlap(out);
         res.desc = std::move(desc);
-        const PlayWindow w = playWindowOf(*p);
+        const chaos::PlayWindow w = chaos::playWindowOf(*p);
         const std::vector<chaos::ChNote> a = windowed(base, w);
         const std::vector<chaos::ChNote> b = windowed(out, w);
         res.identity = a.size() < 2 || b.size() < 2
                            ? 1
                            : chaos::chIdentity(chaos::chAnalyze(a, w.n), chaos::chAnalyze(b, w.n), "");
     }
-    const bool same = chSame(out, base);
+    const bool same = chaos::chSame(out, base);
     res.same = same;
     res.notes = out;
     cauldronPattern = p;
 
-    p->part.notes = toPtrs(out);
+    p->part.notes = chaos::toPtrs(out);
     p->part.usesNotes = true;
-    st.out = cleanNotes(out);
+    st.out = chaos::cleanNotes(out);
     st.live = !same;
     if (!same)
         st.res = std::move(res);
@@ -336,7 +336,7 @@ void Cauldron::cauldronStir()
         hub.renderAll();
         return;
     }
-    cauldronSeed = twistNewSeed(hub.random, cauldronSeed);
+    cauldronSeed = chaos::twistNewSeed(hub.random, cauldronSeed);
     cauldronBrew();
 }
 

@@ -43,7 +43,8 @@ public:
 
     double currentTime() override;
     double sampleRate() override;
-    // The drum echo follows at once; the hosts at the next housekeeping.
+    // The mixer takes the tempo at once, the echo's time at the next
+    // EchoOp::ApplyTime; the hosts take it at the next housekeeping.
     void tempo(double bpm) override;
     void synthPost(int slot, const SlotMessage& m) override;
     void gain(GainNode target, int index, ParamOp op, double value, double time, double timeConstant) override;

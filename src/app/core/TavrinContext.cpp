@@ -53,7 +53,7 @@ chaos::Context Tavrin::chContextOf(int i, int k, const model::Pattern& pattern)
         const bool bass = other.name == "BASS";
         for (const auto& n : q->part.notes)
             if (n)
-                ctx.tones.push_back(chaos::Context::Tone{n->s, n->l, soundPitch(*q, n->p) - offset, w, bass});
+                ctx.tones.push_back(chaos::Context::Tone{n->s, n->l, model::soundPitch(*q, n->p) - offset, w, bass});
     }
     // The drum lanes live in slot 1's ORIGINAL list, also while a generator preview plays.
     if (const model::Pattern* d = patternAt(slots[0].song, k); d && d->drums[0])
@@ -62,9 +62,9 @@ chaos::Context Tavrin::chContextOf(int i, int k, const model::Pattern& pattern)
                 ctx.kicks.push_back(s);
     if (ctx.keyPcs.empty()) {
         const model::Pattern* mine = patternAt(own.song, k);
-        std::vector<chaos::ChNote> notes = mine ? chNotesOf(mine->part.notes) : std::vector<chaos::ChNote>{};
+        std::vector<chaos::ChNote> notes = mine ? chaos::chNotesOf(mine->part.notes) : std::vector<chaos::ChNote>{};
         if (notes.empty())
-            notes = chNotesOf(pattern.part.notes);
+            notes = chaos::chNotesOf(pattern.part.notes);
         const chaos::Key a = chaos::chKeyCtx(notes, ctx);
         const chaos::Key b = chaos::chKeyCtx(notes, chaos::Context{});
         if (a.score > 0) {

@@ -25,7 +25,7 @@ std::shared_ptr<model::Pattern> Tavrin::rollSeqPtr()
     const double n = rollViewNum();
     const model::PatternRow& song = viewSong ? *viewSong : tv8ViewSong(slots[static_cast<std::size_t>(activeSlot)]);
     // A shown list holds 16 patterns; a number from a damaged session can be anything.
-    return n <= 16 && isPatternNumber(song, n) ? song[static_cast<std::size_t>(n) - 1] : nullptr;
+    return n <= 16 && model::isPatternNumber(song, n) ? song[static_cast<std::size_t>(n) - 1] : nullptr;
 }
 
 model::Pattern& Tavrin::rollSeq()

@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "audio/DrumKit.h"
+#include "audio/DrumValues.h"
 #include "model/Pattern.h"
 
 namespace tv8::app {

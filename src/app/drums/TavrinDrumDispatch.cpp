@@ -33,7 +33,7 @@ void Drums::drumDispatch(int voice, double time, double velocity)
         return;
     if (hub.playedHook) {
         Hub::PlayedEvent e;
-        e.kind = 3;
+        e.kind = Hub::PlayedEvent::DrumHit;
         e.slot = voice;
         e.time = time;
         e.value = velocity;

@@ -51,7 +51,7 @@ void Drums::drumFmSetKnob(int voice, const std::string& name, double value)
 {
     if (!isVoice(voice))
         return;
-    double* field = fmField(state.fm[static_cast<std::size_t>(voice)], name);
+    double* field = synths::fmField(state.fm[static_cast<std::size_t>(voice)], name);
     if (!field)
         return;
     *field = value;
@@ -76,7 +76,7 @@ void Drums::drumFmSave()
 {
     hub.loop.cancel(state.drumFmSaveTimer);
     state.drumFmSaveTimer = hub.loop.add(
-        [this] { hub.persist("drumFm.v2", json::stringify(drumFmToJson(state.fm), 0)); }, kFmSaveDelayMs,
+        [this] { hub.persist("drumFm.v2", json::stringify(synths::drumFmToJson(state.fm), 0)); }, kFmSaveDelayMs,
         false);
 }
 
@@ -87,7 +87,7 @@ void Drums::setDrumChip(const mix::DrumChipState& chip)
         return;
     state.chip = chip;
     hub.port.drumChip(chip);
-    hub.persistRaw("drumChip.v1", json::stringify(drumChipToJson(chip), 0));
+    hub.persistRaw("drumChip.v1", json::stringify(synths::drumChipToJson(chip), 0));
 }
 
 } // namespace tv8::app

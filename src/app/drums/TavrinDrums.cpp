@@ -44,7 +44,7 @@ void Drums::initDrums()
         mix::DrumParams p;
         p.send = mix::drumSendDefault(i);
         for (const char* f : kFields) {
-            double* field = paramField(p, f);
+            double* field = synths::paramField(p, f);
             *field = hub.saved(paramKey(i, f), *field);
         }
         state.params[static_cast<std::size_t>(i)] = p;
@@ -67,14 +67,14 @@ void Drums::initDrums()
     }
 
     const auto fmText = hub.store.getItem("v3-bench:drumFm.v2");
-    state.fm = drumFmFromText(fmText ? &*fmText : nullptr);
+    state.fm = synths::drumFmFromText(fmText ? &*fmText : nullptr);
     state.selectedVoice = 0;
 
     state.chip = mix::DrumChipState{};
     if (const auto chipText = hub.store.getItem("v3-bench:drumChip.v1")) {
         json::Value v;
         if (json::parse(*chipText, v, nullptr))
-            state.chip = drumChipFromJson(&v);
+            state.chip = synths::drumChipFromJson(&v);
     }
 
     state.drumMuted = hub.store.getItem("v3-bench:drumMuted") == std::optional<std::string>("1");
@@ -97,7 +97,7 @@ void Drums::drumSetParam(int voice, const std::string& name, double value)
     if (!isVoice(voice))
         return;
     const auto v = static_cast<std::size_t>(voice);
-    double* field = paramField(state.params[v], name);
+    double* field = synths::paramField(state.params[v], name);
     if (!field)
         return;
     *field = value;

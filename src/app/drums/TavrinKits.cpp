@@ -38,9 +38,9 @@ void readKitFm(mix::DrumFmState& s, const json::Value* fm)
     // Compared as a double, so no table number can reach the cast out of range.
     if (const json::Value* algo = numberMember(fm, "algo"); algo && algo->num >= 0 && algo->num < 4)
         s.algo = static_cast<int>(algo->num);
-    for (const DrumFmKnob& k : DRUM_FM_KNOBS)
+    for (const synths::DrumFmKnob& k : synths::DRUM_FM_KNOBS)
         if (const json::Value* m = numberMember(fm, k.name))
-            *fmField(s, k.name) = model::jsMin(k.max, model::jsMax(k.min, m->num));
+            *synths::fmField(s, k.name) = model::jsMin(k.max, model::jsMax(k.min, m->num));
 }
 
 // Velocity of one beat character; no value for a rest.
@@ -75,7 +75,7 @@ model::DrumLane laneFromText(const json::Value* text)
 
 void Drums::drumLoadKit(int n)
 {
-    const json::Value* kits = drumKits();
+    const json::Value* kits = synths::drumKits();
     const json::Value* kit =
         kits->kind == json::Kind::Array && n >= 0 && static_cast<std::size_t>(n) < kits->arr.size()
             ? &kits->arr[static_cast<std::size_t>(n)]
@@ -95,13 +95,13 @@ void Drums::drumLoadKit(int n)
             const json::Value* params = voice->get("params");
             for (const char* name : kParamNames)
                 if (const json::Value* m = numberMember(params, name))
-                    *paramField(p, name) = m->num;
+                    *synths::paramField(p, name) = m->num;
             readKitFm(fm, voice->get("fm"));
         }
         // The drum section has no engine control: every kit voice plays FM.
         fm.engine = mix::kDrumFm;
         for (const char* name : kParamNames)
-            drumSetParam(i, name, *paramField(p, name));
+            drumSetParam(i, name, *synths::paramField(p, name));
         state.fm[v] = fm;
         drumPushVoice(i);
     }
@@ -125,7 +125,7 @@ void Drums::drumLoadKit(int n)
 
 void Drums::drumLoadBeat(int n)
 {
-    const json::Value* beats = drumBeats();
+    const json::Value* beats = synths::drumBeats();
     if (beats->kind != json::Kind::Array || n < 0 || static_cast<std::size_t>(n) >= beats->arr.size())
         return;
     const json::Value* lanes = beats->arr[static_cast<std::size_t>(n)].get("lanes");

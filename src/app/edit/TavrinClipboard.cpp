@@ -34,7 +34,7 @@ double setting(const json::Value& settings, const char* key, double fallback)
 // Pattern n of the list, when n names one of the sixteen.
 model::Pattern* patternOf(model::PatternRow* row, double n)
 {
-    if (!row || n > 16 || !isPatternNumber(*row, n))
+    if (!row || n > 16 || !model::isPatternNumber(*row, n))
         return nullptr;
     return (*row)[static_cast<std::size_t>(n) - 1].get();
 }

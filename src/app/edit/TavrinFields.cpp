@@ -30,7 +30,7 @@ const std::vector<int>* scaleOf(double scale)
 model::Pattern* editedPattern(Hub& hub)
 {
     model::PatternRow& row = hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
-    return isPatternNumber(row, hub.editingSeq) ? row[static_cast<std::size_t>(hub.editingSeq) - 1].get()
+    return model::isPatternNumber(row, hub.editingSeq) ? row[static_cast<std::size_t>(hub.editingSeq) - 1].get()
                                                  : nullptr;
 }
 
@@ -144,7 +144,7 @@ std::vector<double> Edit::keyPcsOf(const model::Pattern& pattern) const
 double Edit::inKey(const model::Pattern& pattern, double pitch) const
 {
     const double off = pattern.part.noteOffset;
-    return tv8ScaleQ(pitch + off, pattern.part.scale) - off;
+    return model::tv8ScaleQ(pitch + off, pattern.part.scale) - off;
 }
 
 void Edit::setKey(double root, double scale)

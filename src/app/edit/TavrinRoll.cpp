@@ -255,7 +255,7 @@ void Edit::rollRelease()
     gesture.reset();
     const model::PatternRow& song =
         hub.viewSong ? *hub.viewSong : hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
-    const auto pattern = isPatternNumber(song, ended.num) ? song[static_cast<std::size_t>(ended.num) - 1] : nullptr;
+    const auto pattern = model::isPatternNumber(song, ended.num) ? song[static_cast<std::size_t>(ended.num) - 1] : nullptr;
     if (pattern) {
         const auto& notes = pattern->part.notes;
         if (ended.note && std::find(notes.begin(), notes.end(), ended.note) != notes.end())
@@ -394,7 +394,7 @@ void Edit::applyNoteOffset()
 {
     const model::PatternRow& song =
         hub.viewSong ? *hub.viewSong : hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
-    if (!isPatternNumber(song, hub.editingSeq))
+    if (!model::isPatternNumber(song, hub.editingSeq))
         return;
     model::Pattern& pattern = *song[static_cast<std::size_t>(hub.editingSeq) - 1];
     const double off = pattern.part.noteOffset;

@@ -53,7 +53,7 @@ void Edit::putNote(int slot, int patternNumber, const model::Note& note)
     if (slot < 0 || slot > 3)
         return;
     model::PatternRow& song = hub.slots[static_cast<std::size_t>(slot)].song;
-    if (!isPatternNumber(song, patternNumber))
+    if (!model::isPatternNumber(song, patternNumber))
         return;
     tv8PutNote(*song[static_cast<std::size_t>(patternNumber) - 1], std::make_shared<model::Note>(note));
 }

@@ -48,7 +48,7 @@ struct Recorder {
 
     void add(const Tavrin::PlayedEvent& e)
     {
-        if (e.kind != 4) {
+        if (e.kind != Tavrin::PlayedEvent::StepStart) {
             out.events.push_back(e);
             return;
         }

@@ -189,10 +189,10 @@ project::Project Files::projectCapture()
         const TavrinSlot& s = hub.slots[i];
         project::Slot& o = m.slots[i];
         o.role = s.name;
-        o.sound = soundToJson(s.sound);
-        o.voice = voiceToJson(s.voice);
-        o.chip = chipToJson(s.chip);
-        o.reverb = reverbToJson(s.reverb);
+        o.sound = synths::soundToJson(s.sound);
+        o.voice = synths::voiceToJson(s.voice);
+        o.chip = synths::chipToJson(s.chip);
+        o.reverb = synths::reverbToJson(s.reverb);
         o.vol = s.volume;
         o.mute = s.muted;
         o.solo = s.soloed;
@@ -228,14 +228,14 @@ project::Project Files::projectCapture()
         d.voices[j].solo = hub.drums().solos()[j];
     }
     d.kit = hub.drums().kitName();
-    if (!sameChip(hub.drums().chip(), drumChipFromJson(nullptr)))
-        d.chip = drumChipToJson(hub.drums().chip());
+    if (!sameChip(hub.drums().chip(), synths::drumChipFromJson(nullptr)))
+        d.chip = synths::drumChipToJson(hub.drums().chip());
     d.echo.clear();
     for (const char* id : kEchoKnobIds)
         if (const Knob* k = hub.knobs().knob(id))
             d.echo[id] = k->value;
 
-    for (const AutoLane& l : hub.automation().lanes())
+    for (const model::AutoLane& l : hub.automation().lanes())
         m.lanes.push_back(project::Lane{l.param, l.mode, l.hue, l.color});
 
     project::Editor& e = r.editor;
@@ -328,7 +328,7 @@ project::Report Files::projectApply(const project::Project& record)
         hub.drums().drumPushVoice(j);
     }
     hub.drums().putSelectedVoice(0);
-    hub.drums().setDrumChip(drumChipFromJson(d.chip.kind == Kind::Object ? &d.chip : nullptr));
+    hub.drums().setDrumChip(synths::drumChipFromJson(d.chip.kind == Kind::Object ? &d.chip : nullptr));
     hub.drums().putKitName(d.kit);
     hub.drums().drumFmSave();
     for (const auto& [id, value] : d.echo)

@@ -118,7 +118,7 @@ Value Files::sessionToJson()
 
     Value laneList;
     laneList.kind = Kind::Array;
-    for (const AutoLane& l : hub.automation().lanes()) {
+    for (const model::AutoLane& l : hub.automation().lanes()) {
         Value o;
         o.set("id", json::stringValue(l.param));
         o.set("mode", json::stringValue(l.mode));
@@ -133,10 +133,10 @@ Value Files::sessionToJson()
     for (const TavrinSlot& s : hub.slots) {
         Value o;
         o.set("role", json::stringValue(s.name));
-        o.set("sound", soundToJson(s.sound));
-        o.set("voice", voiceToJson(s.voice));
-        o.set("chip", chipToJson(s.chip));
-        o.set("reverb", reverbToJson(s.reverb));
+        o.set("sound", synths::soundToJson(s.sound));
+        o.set("voice", synths::voiceToJson(s.voice));
+        o.set("chip", synths::chipToJson(s.chip));
+        o.set("reverb", synths::reverbToJson(s.reverb));
         o.set("muted", json::boolValue(s.muted));
         o.set("solo", json::boolValue(s.soloed));
         o.set("off", json::boolValue(s.off));
@@ -225,12 +225,12 @@ project::session::SlotSoundRecord readSlotSound(const Value& element, const std:
     r.sound.name = "Init";
     r.sound.engine = "vudid";
     const Value* given = element.get("sound");
-    if (!given || !soundFromJson(*given, r.sound))
-        r.sound = defaultSoundFor(role);
+    if (!given || !synths::soundFromJson(*given, r.sound))
+        r.sound = synths::defaultSoundFor(role);
     const Value* voice = element.get("voice");
-    r.voice = voiceFromJson(voice, synths::voiceOf(r.sound));
-    r.chip = chipFromJson(element.get("chip"));
-    r.reverb = reverbFromJson(element.get("reverb"));
+    r.voice = synths::voiceFromJson(voice, synths::voiceOf(r.sound));
+    r.chip = synths::chipFromJson(element.get("chip"));
+    r.reverb = synths::reverbFromJson(element.get("reverb"));
     r.resetVoice = voice == nullptr;
     return r;
 }
@@ -505,7 +505,7 @@ bool Files::sessionFromJson(const Value& doc)
     if (r.lanes) {
         hub.automation().clearLanes();
         for (project::session::LaneRecord& l : *r.lanes) {
-            AutoLane lane;
+            model::AutoLane lane;
             lane.param = std::move(l.id);
             lane.mode = std::move(l.mode);
             lane.hue = l.hue;

@@ -197,7 +197,7 @@ std::shared_ptr<model::Pattern> developedPattern(const model::Pattern& own, int 
     p->part.usesNotes = true;
     // A developed pattern that its scale would bend plays without one.
     for (const auto& m : p->part.notes)
-        if (!(tv8ScaleQ(m->p, p->part.scale) == m->p)) {
+        if (!(model::tv8ScaleQ(m->p, p->part.scale) == m->p)) {
             p->part.scale = 0;
             break;
         }

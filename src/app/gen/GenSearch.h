@@ -1,7 +1,7 @@
 #pragma once
 // One generation run's search: the note grids of the idea and of a candidate, their
 // similarity, and the seeded candidates per variation scored against the idea and the
-// picks kept before. Pure functions; the hub's genAllImpl gives them the idea, the ticks,
+// picks kept before. Pure functions; Gen::genAllImpl gives them the idea, the ticks,
 // the mood and one draw of its random source.
 #include <functional>
 #include <map>

@@ -33,7 +33,7 @@ std::unique_ptr<gen::Proj> Gen::genReadImpl()
                 continue;
             const auto baked = tv8Bake(*song[p], static_cast<int>(p));
             for (const auto& n : baked->part.notes)
-                g.notes[p].push_back({n->s, n->l, soundPitch(*song[p], n->p), n->v});
+                g.notes[p].push_back({n->s, n->l, model::soundPitch(*song[p], n->p), n->v});
         }
     }
     for (auto& g : proj->slots) {

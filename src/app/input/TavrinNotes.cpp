@@ -49,7 +49,7 @@ void Input::tv8SlotNoteOnTo(int slot, int note, double velocity, std::optional<d
         return;
     if (hub.playedHook) {
         Hub::PlayedEvent e;
-        e.kind = 0;
+        e.kind = Hub::PlayedEvent::NoteOn;
         e.slot = slot;
         e.time = time ? *time : hub.port.currentTime();
         e.note = note;
@@ -80,7 +80,7 @@ void Input::tv8SlotNoteRelease(int slot, const Sounding& s, std::optional<double
     const int note = static_cast<int>(s.pitch);
     if (hub.playedHook) {
         Hub::PlayedEvent e;
-        e.kind = 1;
+        e.kind = Hub::PlayedEvent::NoteOff;
         e.slot = slot;
         e.time = time ? *time : hub.port.currentTime();
         e.note = note;
@@ -102,7 +102,7 @@ void Input::tv8SlotNoteOff(int slot, std::optional<double> time)
         return;
     if (hub.playedHook) {
         Hub::PlayedEvent e;
-        e.kind = 2;
+        e.kind = Hub::PlayedEvent::AllNotesOff;
         e.slot = slot;
         e.time = time ? *time : hub.port.currentTime();
         hub.playedHook(e);
@@ -189,7 +189,7 @@ void Input::tv8NoteTick(int slot, bool stepStart, double step, double patternNum
         sl.prob->counts.clear();
 
     model::PatternRow& song = hub.tv8PlaySong(sl);
-    if (!isPatternNumber(song, patternNumber))
+    if (!model::isPatternNumber(song, patternNumber))
         return;
     model::Pattern& pattern = *song[static_cast<std::size_t>(patternNumber) - 1];
     if (!pattern.part.usesNotes || pattern.part.notes.empty())
@@ -212,7 +212,7 @@ void Input::tv8NoteTick(int slot, bool stepStart, double step, double patternNum
 
     for (const auto& ptr : play) {
         const model::Note note = *ptr;
-        const double pitch = soundPitch(pattern, note.p);
+        const double pitch = model::soundPitch(pattern, note.p);
         if (!sendablePitch(pitch))
             continue;
 

@@ -31,7 +31,7 @@ bool isStep(double step)
 model::Pattern* shownPattern(Hub& hub, double number)
 {
     model::PatternRow& row = hub.tv8ViewSong(hub.slots[static_cast<std::size_t>(hub.activeSlot)]);
-    return isPatternNumber(row, number) ? row[static_cast<std::size_t>(number) - 1].get() : nullptr;
+    return model::isPatternNumber(row, number) ? row[static_cast<std::size_t>(number) - 1].get() : nullptr;
 }
 
 std::shared_ptr<model::Note> newNote(const model::Pattern& pattern, double step, int note, double velocity,
@@ -200,7 +200,7 @@ void Input::advanceSelectedStep()
         const model::Pattern* next = shownPattern(hub, hub.editingSeq);
         hub.selectedStep = next ? seq::toGlobalStep(next->start, 0) : 1;
         seq::Song& song = hub.tv8PlaySong(hub.slots[0]);
-        if (transport.engineState() && !transport.seqRunning() && isPatternNumber(song, hub.editingSeq))
+        if (transport.engineState() && !transport.seqRunning() && model::isPatternNumber(song, hub.editingSeq))
             transport.putPlayback(seq::seqEnterAtStart(song, hub.editingSeq));
         hub.renderAll();
         return;
@@ -254,7 +254,7 @@ seq::Playback Input::enterSequenceAtStart(double pattern)
 {
     seq::Song& song = hub.tv8PlaySong(hub.slots[0]);
     // The step rules index the list with the number unchecked.
-    if (!isPatternNumber(song, pattern))
+    if (!model::isPatternNumber(song, pattern))
         return seq::Playback{};
     return seq::seqEnterAtStart(song, pattern);
 }

@@ -73,7 +73,7 @@ void Sets::setDevelopAmount(double x)
 
 double Sets::chNewSeed(double x)
 {
-    return twistNewSeed(hub.random, x);
+    return chaos::twistNewSeed(hub.random, x);
 }
 
 void Sets::developReseed()

@@ -137,7 +137,7 @@ void Sets::chSurprisePick(model::ChaosSet& set, const std::vector<model::Note>& 
     keep.range = set.keep[2];
     keep.ends = set.keep[3];
     const std::vector<std::string> order =
-        chaos::chaosSurpriseOrder(chWindowNotes(notes, p), playWindowOf(p).n, keep, seed, 0);
+        chaos::chaosSurpriseOrder(chaos::chWindowNotes(notes, p), chaos::playWindowOf(p).n, keep, seed, 0);
     set.groups = {false, false, false};
     if (!order.empty())
         set.groups[static_cast<std::size_t>(groupOf(order[0]))] = true;
@@ -178,7 +178,7 @@ std::vector<seq::Segment> Sets::tv8FormRange(TavrinSlot& slot, int from, int to)
             v.set.keep = motif.chaos->set.keep;
         v.set.listen = true;
         v.seed = developSeed();
-        chSurprisePick(v.set, notesVal(motif.part.notes), motif, v.seed);
+        chSurprisePick(v.set, chaos::notesVal(motif.part.notes), motif, v.seed);
         v.set.amount = developAmount();
         v.walk = true;
         // Entry i belongs to pattern from + 1 + i; a curve left at 50 throughout stays empty.

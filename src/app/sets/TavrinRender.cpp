@@ -169,7 +169,7 @@ model::PatternRow Sets::tv8RenderRecipe(TavrinSlot& slot)
             continue;
 
         const seq::Vary& vary = *seg.vary;
-        const std::vector<std::vector<double>> corpus = chCorpusOf(slot.song);
+        const std::vector<std::vector<double>> corpus = chaos::chCorpusOf(slot.song);
         std::vector<model::Note> walked;
         for (int p = from - 1; p <= to - 1; ++p) {
             const int k = p - (from - 1);
@@ -186,12 +186,12 @@ model::PatternRow Sets::tv8RenderRecipe(TavrinSlot& slot)
             // chOptionsOf empties the role when SLOTS is off; the shaping still needs it.
             const std::string role = ctx.role;
             const double kk = k + 1;
-            ChRun run = chRunWindowed(input, P,
-                                      chOptionsOf(vary.set, chaos::chSeedOf(vary.seed, kk, 31325), corpus, std::move(ctx)));
+            chaos::ChRun run = chaos::chRunWindowed(
+                input, P, chaos::chOptionsOf(vary.set, chaos::chSeedOf(vary.seed, kk, 31325), corpus, std::move(ctx)));
             std::vector<model::Note> notes;
             if (run.result.hasNotes) {
                 notes = std::move(run.notes);
-                chRideRatchets(notes, input);
+                chaos::chRideRatchets(notes, input);
             } else {
                 notes = input;
             }

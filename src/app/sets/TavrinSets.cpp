@@ -230,7 +230,7 @@ void Sets::copyPatternBetween(const std::string& fromSet, int from, const std::s
     if (fromRow != "orig" || toRow != "orig")
         tv8Sets(slot);
     const model::PatternRow& sourceRow = hub.tv8SetArr(slot, fromRow);
-    model::Pattern* source = isPatternNumber(sourceRow, from) ? sourceRow[indexOf(from)].get() : nullptr;
+    model::Pattern* source = model::isPatternNumber(sourceRow, from) ? sourceRow[indexOf(from)].get() : nullptr;
     if (!tv8Filled(source))
         return;
 

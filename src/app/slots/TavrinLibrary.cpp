@@ -95,19 +95,19 @@ void SlotSounds::setUserSoundDir(const std::string& folder)
             synths::addFolderTag(sound, rel.begin()->string());
         found.push_back(std::move(sound));
     }
-    library::replaceUserSounds(std::move(found));
+    synths::library::replaceUserSounds(std::move(found));
 }
 
 int SlotSounds::userSoundCount() const
 {
-    return library::userCount();
+    return synths::library::userCount();
 }
 
 // ------ Slot and library
 
 void SlotSounds::loadLibrarySound(int index)
 {
-    if (const auto sound = library::at(index))
+    if (const auto sound = synths::library::at(index))
         setSlotSound(hub.activeSlot, *sound, true);
 }
 
@@ -116,12 +116,12 @@ int SlotSounds::librarySoundOf(int slot) const
     if (!validSlot(slot))
         return -1;
     const SoundPreset& s = hub.slots[static_cast<std::size_t>(slot)].sound;
-    return library::indexOf(s.engine, s.name);
+    return synths::library::indexOf(s.engine, s.name);
 }
 
 bool SlotSounds::soundEdited(int slot) const
 {
-    const auto entry = library::at(librarySoundOf(slot));
+    const auto entry = synths::library::at(librarySoundOf(slot));
     if (!entry)
         return false;
     SoundPreset reference = *entry;
@@ -164,7 +164,7 @@ SlotSounds::SoundImport SlotSounds::keepUserSound(SoundPreset sound)
         std::error_code ec;
         fs::create_directories(folder, ec); // a failure shows in the write below
         SoundPreset copy = sound;
-        if (library::factoryHas(copy.engine, copy.name))
+        if (synths::library::factoryHas(copy.engine, copy.name))
             copy.name += " (user)";
         const std::string fileName = synths::safeSoundFileName(copy);
         const std::string stem = fileName.substr(0, fileName.size() - 5);
@@ -182,7 +182,7 @@ SlotSounds::SoundImport SlotSounds::keepUserSound(SoundPreset sound)
         if (n >= kMaxTries || !writeWhole(path, synths::toJson(copy)))
             return {false, "", "could not write into " + soundDir};
     }
-    const SoundPreset stored = library::addUserSound(std::move(sound));
+    const SoundPreset stored = synths::library::addUserSound(std::move(sound));
     setSlotSound(hub.activeSlot, stored, true);
     return {true, stored.name, ""};
 }
@@ -192,7 +192,7 @@ SlotSounds::SoundImport SlotSounds::soundKeep()
     SoundPreset s = soundPlayed(hub.activeSlot);
     const std::string base = keepBase(s.name.empty() ? "Preset" : s.name);
     std::string name = base;
-    for (int n = 2; library::anyNamed(name); ++n)
+    for (int n = 2; synths::library::anyNamed(name); ++n)
         name = base + " " + std::to_string(n);
     s.name = name;
     return keepUserSound(std::move(s));
@@ -202,7 +202,7 @@ SlotSounds::SoundImport SlotSounds::soundKeep()
 
 bool SlotSounds::forgetUserSound(int index)
 {
-    const auto victim = library::userAt(index - soundFactoryCount());
+    const auto victim = synths::library::userAt(index - synths::soundFactoryCount());
     if (!victim)
         return false;
     bool deleted = true;
@@ -221,7 +221,7 @@ bool SlotSounds::forgetUserSound(int index)
     // that the library keeps telling the truth.
     if (!deleted)
         return false;
-    library::removeUser(index - soundFactoryCount());
+    synths::library::removeUser(index - synths::soundFactoryCount());
     hub.hooks.soundChanged(hub.activeSlot);
     return true;
 }

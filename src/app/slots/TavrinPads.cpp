@@ -37,7 +37,7 @@ void SlotSounds::initSoundKnobs()
 {
     for (int pad = 0; pad < 4; ++pad)
         for (const bool yAxis : {false, true})
-            knobs.makeKnob(padKnobId(pad, yAxis), -1, 1, 0, 0, fmtPct,
+            knobs.makeKnob(synths::padKnobId(pad, yAxis), -1, 1, 0, 0, fmtPct,
                                  [this, pad, yAxis](double v) { padMovedIn(hub.activeSlot, pad, yAxis, v); });
 }
 
@@ -48,7 +48,7 @@ void SlotSounds::syncPadKnobs()
     synths::SoundPreset& sound = hub.slots[static_cast<std::size_t>(hub.activeSlot)].sound;
     for (int pad = 0; pad < 4; ++pad)
         for (const bool yAxis : {false, true}) {
-            Knob* k = knobs.knob(padKnobId(pad, yAxis));
+            Knob* k = knobs.knob(synths::padKnobId(pad, yAxis));
             if (!k)
                 continue;
             k->set(coordinate(sound, pad, yAxis), true);
@@ -66,7 +66,7 @@ bool SlotSounds::isPadKnob(const std::string& id)
 bool SlotSounds::padOfKnob(const std::string& id, int& pad, bool& yAxis)
 {
     for (int i = 0; i < 8; ++i)
-        if (id == padKnobId(i / 2, i % 2 == 1)) {
+        if (id == synths::padKnobId(i / 2, i % 2 == 1)) {
             pad = i / 2;
             yAxis = i % 2 == 1;
             return true;
@@ -105,7 +105,7 @@ bool SlotSounds::padActive(int pad) const
     if (static_cast<unsigned>(hub.activeSlot) >= 4u)
         return false;
     const synths::SoundPreset& sound = hub.slots[static_cast<std::size_t>(hub.activeSlot)].sound;
-    return synths::padActive(padMapOf(sound.engine), sound.padOverrides, pad);
+    return synths::padActive(synths::padMapOf(sound.engine), sound.padOverrides, pad);
 }
 
 } // namespace tv8::app

@@ -71,7 +71,7 @@ void Mix::initSlots()
     for (std::size_t i = 0; i < 4; ++i) {
         TavrinSlot& s = hub.slots[i];
         s.name = kRoles[i];
-        s.sound = defaultSoundFor(s.name);
+        s.sound = synths::defaultSoundFor(s.name);
         s.voice = synths::voiceOf(s.sound);
         s.reverb = synths::SlotReverb{};
         s.chip = synths::SlotChip{};

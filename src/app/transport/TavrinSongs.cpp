@@ -42,7 +42,7 @@ double Transport::tv8SlotStepAt(int slot)
         return pb.currentStepIndex;
     TavrinSlot& s = hub.slots[static_cast<std::size_t>(slot)];
     const model::PatternRow& song = hub.tv8PlaySong(s);
-    if (!isPatternNumber(song, pb.currentSequenceNumber))
+    if (!model::isPatternNumber(song, pb.currentSequenceNumber))
         return s.step;
     return stepOf(*song[static_cast<std::size_t>(pb.currentSequenceNumber) - 1], s.step, pb.n, hub.rngFn());
 }

@@ -68,7 +68,7 @@ bool allAuto(const Twist::ChPreset& p)
 // kept whole when ENDS is kept.
 std::vector<model::Note> cutNotes(const std::vector<model::Note>& notes, const model::Pattern& p, int k, bool ends)
 {
-    const PlayWindow w = playWindowOf(p);
+    const chaos::PlayWindow w = chaos::playWindowOf(p);
     double last = -1;
     for (const auto& n : notes)
         last = model::jsMax(last, w.pos(n.s));
@@ -140,7 +140,7 @@ void Twist::chaosPreset(int n)
 
     std::string message;
     const std::array<bool, 4> savedKeep = p->chaos ? p->chaos->set.keep : std::array<bool, 4>{};
-    const std::vector<model::Note> start = notesVal(p->part.notes);
+    const std::vector<model::Note> start = chaos::notesVal(p->part.notes);
     std::string lastDesc;
     bool fourthRan = false;
     for (int a = 0; a < kAttempts; ++a) {
@@ -148,7 +148,7 @@ void Twist::chaosPreset(int n)
             break;
         fourthRan = a == kAttempts - 1;
         chChange([&](model::ChaosState& s) {
-            s.seed = twistNewSeed(hub.random, s.seed);
+            s.seed = chaos::twistNewSeed(hub.random, s.seed);
             for (std::size_t g = 0; g < 3; ++g) {
                 s.set.groups[g] = preset.algo[g].has_value();
                 s.set.algo[g] = preset.algo[g] && a < kAttempts - 1 ? *preset.algo[g] : "auto";
@@ -178,21 +178,21 @@ void Twist::chaosPreset(int n)
             message = preset.name + ": too many notes to cut them (a pattern holds 64).";
         } else {
             if (k < m)
-                message = preset.name + ": every note cut in " + cutWord(k) + ", not " + cutWord(m) +
+                message = preset.name + ": every note cut in " + chaos::cutWord(k) + ", not " + chaos::cutWord(m) +
                           " -- a pattern holds 64 notes.";
             model::ChaosState& s = chState(*p);
             std::vector<model::Note> notes =
-                cutNotes(notesVal(p->part.notes), *p, k, preset.keep[3] || savedKeep[3]);
+                cutNotes(chaos::notesVal(p->part.notes), *p, k, preset.keep[3] || savedKeep[3]);
             tv8NoOverlap(notes);
-            p->part.notes = toPtrs(notes);
+            p->part.notes = chaos::toPtrs(notes);
             p->part.usesNotes = true;
-            s.out = notesVal(p->part.notes);
-            s.live = !chSame(*s.out, s.committed);
+            s.out = chaos::notesVal(p->part.notes);
+            s.live = !chaos::chSame(*s.out, s.committed);
         }
     }
     if (p->chaos && p->chaos->live)
         chaosKeepClick();
-    if (message.empty() && !status.empty() && cuts && !chSame(notesVal(p->part.notes), start))
+    if (message.empty() && !status.empty() && cuts && !chaos::chSame(chaos::notesVal(p->part.notes), start))
         message = preset.name + ": too few notes for its moves (TWIST IT needs at least 3) -- only the notes are cut.";
     if (!message.empty())
         sentence = message;

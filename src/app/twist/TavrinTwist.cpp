@@ -41,7 +41,7 @@ model::ChaosState& Twist::chState(model::Pattern& pattern)
 {
     if (!pattern.chaos) {
         model::ChaosState s;
-        s.base = notesVal(pattern.part.notes);
+        s.base = chaos::notesVal(pattern.part.notes);
         s.committed = s.base;
         s.set.groups = {true, true, true};
         s.set.amount = 0;
@@ -53,8 +53,8 @@ model::ChaosState& Twist::chState(model::Pattern& pattern)
 
 void Twist::chAdopt(model::Pattern& pattern, model::ChaosState& state)
 {
-    std::vector<model::Note> now = notesVal(pattern.part.notes);
-    if (chSame(now, state.out ? *state.out : state.committed))
+    std::vector<model::Note> now = chaos::notesVal(pattern.part.notes);
+    if (chaos::chSame(now, state.out ? *state.out : state.committed))
         return;
     state.committed = std::move(now);
     state.out.reset();
@@ -82,7 +82,7 @@ void Twist::chRest(model::ChaosSet& set)
 
 void Twist::chSettle(model::Pattern& pattern, model::ChaosState& state, const std::vector<model::Note>& notes)
 {
-    state.committed = cleanNotes(notes);
+    state.committed = chaos::cleanNotes(notes);
     chRest(state.set);
     chApply(pattern);
 }
@@ -92,7 +92,7 @@ void Twist::chResync(model::Pattern& pattern)
     if (!pattern.chaos)
         return;
     model::ChaosState& s = *pattern.chaos;
-    s.committed = notesVal(pattern.part.notes);
+    s.committed = chaos::notesVal(pattern.part.notes);
     s.out.reset();
     s.live = false;
     s.res.reset();
@@ -102,7 +102,7 @@ void Twist::chResync(model::Pattern& pattern)
 void Twist::chPushUndo(model::Pattern& pattern, model::ChaosState& state)
 {
     model::XfSnap snap = seq::xfSnap(pattern);
-    snap.notes = cleanNotes(state.committed);
+    snap.notes = chaos::cleanNotes(state.committed);
     seq::xfPushUndo(pattern, std::move(snap), hub.xfStamp);
     model::Xf& lens = seq::xfOf(pattern);
     if (!lens.orig)
@@ -113,7 +113,7 @@ void Twist::chPushUndo(model::Pattern& pattern, model::ChaosState& state)
 
 std::vector<std::vector<double>> Twist::chCorpus()
 {
-    return chCorpusOf(hub.slots[static_cast<std::size_t>(hub.activeSlot)].song);
+    return chaos::chCorpusOf(hub.slots[static_cast<std::size_t>(hub.activeSlot)].song);
 }
 
 // ------ The run
@@ -124,8 +124,8 @@ void Twist::chApply(model::Pattern& pattern)
     const std::vector<std::shared_ptr<model::Note>> before = pattern.part.notes;
     const double v = std::trunc(hub.rollViewNum());
     const int index = std::isfinite(v) && v >= 1 && v <= 16 ? static_cast<int>(v) - 1 : -1;
-    chaos::Options options = chOptionsOf(s.set, s.seed, chCorpus(), hub.chContextOf(hub.activeSlot, index, pattern));
-    ChRun run = chRunWindowed(s.committed, pattern, std::move(options));
+    chaos::Options options = chaos::chOptionsOf(s.set, s.seed, chCorpus(), hub.chContextOf(hub.activeSlot, index, pattern));
+    chaos::ChRun run = chaos::chRunWindowed(s.committed, pattern, std::move(options));
     const chaos::Result& r = run.result;
 
     model::ChaosRes res;
@@ -140,16 +140,16 @@ void Twist::chApply(model::Pattern& pattern)
     if (r.hasNotes) {
         res.hasNotes = true;
         res.notes = std::move(run.notes);
-        chRideRatchets(res.notes, s.committed);
+        chaos::chRideRatchets(res.notes, s.committed);
         tv8NoOverlap(res.notes);
     }
     sentence = r.failed ? r.error : std::string();
 
-    const bool live = r.hasNotes && !r.failed && !r.same && !chSame(res.notes, s.committed);
-    std::vector<std::shared_ptr<model::Note>> written = toPtrs(live ? res.notes : s.committed);
+    const bool live = r.hasNotes && !r.failed && !r.same && !chaos::chSame(res.notes, s.committed);
+    std::vector<std::shared_ptr<model::Note>> written = chaos::toPtrs(live ? res.notes : s.committed);
     s.res = std::move(res);
     s.live = live;
-    s.out = notesVal(written);
+    s.out = chaos::notesVal(written);
     pattern.part.notes = std::move(written);
     pattern.part.usesNotes = true;
     chMarkFresh(before, pattern.part.notes);

@@ -63,7 +63,7 @@ void Twist::chaosSurprise()
 {
     const std::shared_ptr<model::Pattern> p = twistTarget(hub, sets);
     chChange([this, p](model::ChaosState& s) {
-        s.seed = twistNewSeed(hub.random, s.seed);
+        s.seed = chaos::twistNewSeed(hub.random, s.seed);
         sets.chSurprisePick(s.set, s.committed, *p, s.seed);
         if (s.set.amount == 0 || std::isnan(s.set.amount))
             s.set.amount = 50;
@@ -72,7 +72,7 @@ void Twist::chaosSurprise()
 
 void Twist::chaosAgain()
 {
-    chChange([this](model::ChaosState& s) { s.seed = twistNewSeed(hub.random, s.seed); });
+    chChange([this](model::ChaosState& s) { s.seed = chaos::twistNewSeed(hub.random, s.seed); });
 }
 
 void Twist::chaosReseed()
@@ -147,7 +147,7 @@ void Twist::chaosKeepClick()
         chAdopt(*p, s);
     chPushUndo(*p, s);
     if (wasPending)
-        chSettle(*p, s, notesVal(p->part.notes));
+        chSettle(*p, s, chaos::notesVal(p->part.notes));
     if (tv8BakeXf(*p))
         chResync(*p);
     if (hub.readOnlyView())
@@ -164,7 +164,7 @@ void Twist::chaosResetClick()
     // Outside edits first become committed, so that the undo step holds what the pattern
     // held just before RESET and a roll edit is not lost.
     chAdopt(*p, s);
-    const bool moved = !chSame(s.committed, s.base);
+    const bool moved = !chaos::chSame(s.committed, s.base);
     if (!s.live && !moved)
         return;
     if (moved)

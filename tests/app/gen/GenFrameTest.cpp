@@ -314,11 +314,11 @@ TEST(GenFrame, AScaleThatWouldBendANoteIsDropped)
     tv8::model::Pattern own = *tv8::model::makeDefaultSequence(0);
     own.part.scale = 1;
     // In the scale: kept.
-    const double inScale = tv8::app::tv8ScaleQ(60, 1);
+    const double inScale = tv8::model::tv8ScaleQ(60, 1);
     ASSERT_EQ(inScale, 60);
     EXPECT_EQ(developedPattern(own, 0, 16, {{0, 1, 60, 1}, {1, 1, 62, 1}})->part.scale, 1);
     // One note the scale would move: dropped.
-    ASSERT_NE(tv8::app::tv8ScaleQ(61, 1), 61);
+    ASSERT_NE(tv8::model::tv8ScaleQ(61, 1), 61);
     EXPECT_EQ(developedPattern(own, 0, 16, {{0, 1, 60, 1}, {1, 1, 61, 1}})->part.scale, 0);
 }
 

@@ -150,7 +150,7 @@ TEST(GenRead, IdeasReadAsTheyPlay)
          [](const Proj& p) {
              ASSERT_EQ(p.slots[1].notes[0].size(), 1u);
              EXPECT_EQ(p.slots[1].notes[0][0].pitch,
-                       tv8::app::tv8ScaleQ(61, 1) + 12);
+                       tv8::model::tv8ScaleQ(61, 1) + 12);
              EXPECT_EQ(p.slots[1].notes[0][0].velocity, 0.8);
          }},
         {"bad numbers read without a crash",

@@ -23,7 +23,7 @@ constexpr int kReadoutHoldMs = 900;
 
 // The lane colour: the hue of its colour text "hsl(<hue>, 72%, 62%)" as an HSV colour. A
 // text that names no hue falls back to the lane's own hue.
-juce::Colour laneColour(const app::AutoLane& lane)
+juce::Colour laneColour(const model::AutoLane& lane)
 {
     double hue = lane.hue;
     const auto open = lane.color.find('(');
@@ -81,7 +81,7 @@ void LanesView::refresh(app::Tavrin& hub, bool dirty)
 
     std::vector<Lane> next;
     next.reserve(hub.automation().lanes().size() * static_cast<std::size_t>(std::max(0, range[1] - range[0] + 1)));
-    for (const app::AutoLane& lane : hub.automation().lanes()) {
+    for (const model::AutoLane& lane : hub.automation().lanes()) {
         Lane base;
         base.paramId = lane.param;
         if (auto it = hub.automation().params().find(lane.param); it != hub.automation().params().end()) {

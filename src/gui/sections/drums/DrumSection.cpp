@@ -14,7 +14,7 @@
 #include "app/sets/Sets.h"
 #include "app/transport/Selection.h"
 #include "app/transport/Transport.h"
-#include "audio/DrumKit.h"
+#include "audio/DrumValues.h"
 #include "gui/base/AudioOutput.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
@@ -97,14 +97,14 @@ juce::String voiceLabel(int i)
 double fmValue(const mix::DrumFmState& s, int k)
 {
     mix::DrumFmState copy = s;
-    const double* f = app::fmField(copy, kFmKnobs[k].id);
+    const double* f = synths::fmField(copy, kFmKnobs[k].id);
     return f ? *f : 0.0;
 }
 
 double paramValue(const mix::DrumParams& p, int k)
 {
     mix::DrumParams copy = p;
-    const double* f = app::paramField(copy, kVoiceKnobs[k].id);
+    const double* f = synths::paramField(copy, kVoiceKnobs[k].id);
     return f ? *f : 0.0;
 }
 
@@ -261,7 +261,7 @@ DrumSection::DrumSection(Ctx& context)
     const mix::DrumFmState factory = mix::drumFmDefaults(0);
     for (int k = 0; k < 11; ++k) {
         const FmKnobRow& r = kFmKnobs[k];
-        const app::DrumFmKnob& range = app::DRUM_FM_KNOBS[static_cast<size_t>(k)];
+        const synths::DrumFmKnob& range = synths::DRUM_FM_KNOBS[static_cast<size_t>(k)];
         const std::string id = r.id;
         auto knob = std::make_unique<PlainKnob>(
             r.label, range.min, range.max, fmValue(factory, k),

@@ -62,8 +62,8 @@ public:
     // dismissed). The default shows it asynchronously in the light look.
     std::function<void(juce::PopupMenu, juce::Component& at, std::function<void(int)> chosen)> showMenu;
     // Seams for tests: the kit and beat tables (arrays of objects; null counts as empty).
-    const json::Value* (*kitTable)() = app::drumKits;
-    const json::Value* (*beatTable)() = app::drumBeats;
+    const json::Value* (*kitTable)() = synths::drumKits;
+    const json::Value* (*beatTable)() = synths::drumBeats;
 
 private:
     void selectVoice(int v);

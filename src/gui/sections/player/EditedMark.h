@@ -16,7 +16,7 @@ public:
     bool of(app::Tavrin& hub, int slot)
     {
         const int entry = hub.slotSounds().librarySoundOf(slot);
-        const int libraryVersion = app::soundLibraryVersion();
+        const int libraryVersion = synths::soundLibraryVersion();
         // The sound played is the slot's sound with its voice settings applied; comparing
         // those two as they stand spares a copy of the sound every refresh.
         const app::TavrinSlot* s = slot >= 0 && slot < static_cast<int>(hub.slots.size())

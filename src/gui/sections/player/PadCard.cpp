@@ -43,8 +43,8 @@ const char* dirName(int pad, int direction)
 
 PadCard::Pad::Pad(Ctx& context, int padIndex) : ctx(context), index(std::clamp(padIndex, 0, 3))
 {
-    getProperties().set("autoId", juce::String(app::padKnobId(index, false)));
-    getProperties().set("autoId2", juce::String(app::padKnobId(index, true)));
+    getProperties().set("autoId", juce::String(synths::padKnobId(index, false)));
+    getProperties().set("autoId2", juce::String(synths::padKnobId(index, true)));
     setTooltip(juce::String(synths::kPadTitles[static_cast<std::size_t>(index)])
                + ": drag the dot to move the sound from its preset; double click: back to the preset");
 }
@@ -58,9 +58,9 @@ juce::Rectangle<float> PadCard::Pad::square() const
 void PadCard::Pad::send(double x, double y)
 {
     ctx.act([&](app::Tavrin& hub) {
-        if (app::Knob* k = hub.knobs().knob(app::padKnobId(index, false)))
+        if (app::Knob* k = hub.knobs().knob(synths::padKnobId(index, false)))
             k->set(x, false);
-        if (app::Knob* k = hub.knobs().knob(app::padKnobId(index, true)))
+        if (app::Knob* k = hub.knobs().knob(synths::padKnobId(index, true)))
             k->set(y, false);
     });
 }
@@ -68,8 +68,8 @@ void PadCard::Pad::send(double x, double y)
 void PadCard::Pad::touch(bool on)
 {
     ctx.act([&](app::Tavrin& hub) {
-        hub.automation().automationTouch(app::padKnobId(index, false), on);
-        hub.automation().automationTouch(app::padKnobId(index, true), on);
+        hub.automation().automationTouch(synths::padKnobId(index, false), on);
+        hub.automation().automationTouch(synths::padKnobId(index, true), on);
     });
 }
 
@@ -178,8 +178,8 @@ void PadCard::refresh(app::Tavrin& hub, bool)
         Pad& pad = *pads[static_cast<std::size_t>(i)];
         if (pad.held)
             continue;
-        const app::Knob* kx = hub.knobs().knob(app::padKnobId(i, false));
-        const app::Knob* ky = hub.knobs().knob(app::padKnobId(i, true));
+        const app::Knob* kx = hub.knobs().knob(synths::padKnobId(i, false));
+        const app::Knob* ky = hub.knobs().knob(synths::padKnobId(i, true));
         const double x = kx ? kx->value : 0.0;
         const double y = ky ? ky->value : 0.0;
         const bool a = hub.slotSounds().padActive(i);

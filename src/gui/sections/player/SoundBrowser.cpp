@@ -111,30 +111,30 @@ void SoundBrowser::resized()
 
 void SoundBrowser::rebuildEntries()
 {
-    const auto& library = app::soundLibrary();
-    const int factory = app::soundFactoryCount();
+    const auto& library = synths::soundLibrary();
+    const int factory = synths::soundFactoryCount();
     entries.clear();
     entries.reserve(library.size());
     for (size_t i = 0; i < library.size(); ++i)
         entries.push_back({juce::String::fromUTF8(library[i].name.c_str()), static_cast<int>(i) >= factory});
-    libraryVersion = app::soundLibraryVersion();
+    libraryVersion = synths::soundLibraryVersion();
     role.clear();
 }
 
 void SoundBrowser::refresh(app::Tavrin& hub, bool)
 {
-    if (app::soundLibraryVersion() != libraryVersion)
+    if (synths::soundLibraryVersion() != libraryVersion)
         rebuildEntries();
     const int a = hub.activeSlot;
     if (a < 0 || a > 3)
         return;
     const app::TavrinSlot& slot = hub.slots[static_cast<size_t>(a)];
-    const int factory = app::soundFactoryCount();
+    const int factory = synths::soundFactoryCount();
 
     if (slot.name != role) {
         role = slot.name;
         rows.clear();
-        const auto& library = app::soundLibrary();
+        const auto& library = synths::soundLibrary();
         for (size_t i = 0; i < library.size(); ++i)
             if (synths::fitsRole(library[i], role) && (!userOnly || static_cast<int>(i) >= factory))
                 rows.push_back(static_cast<int>(i));
@@ -321,7 +321,7 @@ void SoundBrowser::exportTo(const juce::File& chosen)
 void SoundBrowser::clearSound()
 {
     const int a = ctx.read([](app::Tavrin& hub) { return hub.slotSounds().librarySoundOf(hub.activeSlot); });
-    if (a < app::soundFactoryCount())
+    if (a < synths::soundFactoryCount())
         return;
     if (clearArmed != 0 && clearArmedIndex == a) {
         stopTimer();

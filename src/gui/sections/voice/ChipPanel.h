@@ -10,7 +10,7 @@
 #include <array>
 #include <functional>
 
-#include "audio/DrumKit.h"
+#include "audio/DrumValues.h"
 #include "gui/base/Ctx.h"
 #include "gui/widgets/Knobs.h"
 #include "gui/widgets/Widgets.h"
