@@ -90,7 +90,7 @@ void Conductor::bankClick(int n, bool queue)
         seq::Song& song = hub.tv8PlaySong(hub.slots[0]);
         if (queue && transport.seqRunning())
             pb = seq::queueNextSequence(pb, n);
-        else if (isPatternNumber(song, n))
+        else if (model::isPatternNumber(song, n))
             pb = seq::seqEnterAtStart(song, n);
     }
     hub.renderAll();
@@ -107,9 +107,9 @@ void Conductor::startSequencer()
     // A stopped transport resumes on its pattern; a state restored with a pattern number
     // that names no pattern counts as no state.
     double start = hub.editingSeq;
-    if (transport.st.engineState && isPatternNumber(song, transport.st.engineState->playback.currentSequenceNumber))
+    if (transport.st.engineState && model::isPatternNumber(song, transport.st.engineState->playback.currentSequenceNumber))
         start = transport.st.engineState->playback.currentSequenceNumber;
-    if (!isPatternNumber(song, start))
+    if (!model::isPatternNumber(song, start))
         return;
 
     transport.st.engineState = enteredState(song, start, true);
@@ -181,7 +181,7 @@ void Conductor::resetSequencer()
     selection.putSelection(1, 1);
 
     seq::Song& song = hub.tv8PlaySong(hub.slots[0]);
-    if (isPatternNumber(song, 1))
+    if (model::isPatternNumber(song, 1))
         transport.st.engineState = enteredState(song, 1, wasRunning);
     else if (transport.st.engineState)
         transport.st.engineState->running = false;
@@ -274,7 +274,7 @@ void Conductor::runEngineTick(double tickTime)
     // The step engine indexes the song with these unchecked; a restored state may hold
     // anything, and then nothing plays.
     seq::Song& song = hub.tv8PlaySong(hub.slots[0]);
-    if (!isPatternNumber(song, before.currentSequenceNumber) ||
+    if (!model::isPatternNumber(song, before.currentSequenceNumber) ||
         (!stepStart && !isStep(before.currentStepIndex)))
         return;
 
@@ -299,13 +299,13 @@ void Conductor::runEngineTick(double tickTime)
         else
             next = hub.editingSeq;
         // A LOOP end or selection that names no pattern queues nothing.
-        if (next != cur && isPatternNumber(song, next))
+        if (next != cur && model::isPatternNumber(song, next))
             pb = seq::queueNextSequence(pb, next);
     }
 
     if (hub.playedHook && stepStart) {
         Hub::PlayedEvent e;
-        e.kind = 4;
+        e.kind = Hub::PlayedEvent::StepStart;
         e.time = time;
         e.a = cur;
         e.b = pb.n;
@@ -320,7 +320,7 @@ void Conductor::runEngineTick(double tickTime)
     if (transport.scheduler.drumTransport) {
         model::PatternRow& drumSong = hub.tv8DrumArr();
         const seq::Playback now = transport.st.engineState->playback;
-        if (isPatternNumber(drumSong, now.currentSequenceNumber)) {
+        if (model::isPatternNumber(drumSong, now.currentSequenceNumber)) {
             const model::Pattern& p = *drumSong[static_cast<std::size_t>(now.currentSequenceNumber) - 1];
             const double drumStep =
                 seq::forwardStep(seq::Window{p.start, p.length}, model::jsMax(0, now.n));
@@ -370,14 +370,14 @@ std::vector<seq::SeqEvent> Conductor::seqSlotTick(TavrinSlot& slot, double previ
     model::PatternRow& song = hub.tv8PlaySong(slot);
     seq::Gate gate = slot.gate;
 
-    if (isPatternNumber(song, previousPattern)) {
+    if (model::isPatternNumber(song, previousPattern)) {
         const bool wasOn = gate.gateOn;
         gate = seq::tickGate(gate, song[static_cast<std::size_t>(previousPattern) - 1]->part.gateLength);
         if (wasOn && !gate.gateOn)
             events.push_back(seq::SeqEvent{});
     }
 
-    if (stepStart && isPatternNumber(song, pb.currentSequenceNumber)) {
+    if (stepStart && model::isPatternNumber(song, pb.currentSequenceNumber)) {
         model::Pattern& p = *song[static_cast<std::size_t>(pb.currentSequenceNumber) - 1];
         // The source writes the pattern's draw counter; it lives only inside this call.
         const double step = seq::computeStepIndex(p.direction, seq::Window{p.start, p.length}, pb.n,
