@@ -239,6 +239,10 @@ private:
     InputConsts inputConsts() const;
     double filterInput(Voice& v, const VoiceFrame& vf, const Frame& f, int step, uint32_t& noiseGen,
                        const InputConsts& ic);
+    // filterInput of two voices side by side where neither needs FM or an
+    // edge's correction in this step (x[0], x[1]); false, changing nothing, else.
+    bool inputPair(Voice& a, Voice& b, const VoiceFrame& fa, const VoiceFrame& fb, const Frame& f, int step,
+                   uint32_t& noiseA, uint32_t& noiseB, const InputConsts& ic, double* x);
     // A frame's oversampled steps through the ladder: its output before the
     // amplifier (the 12 dB tap where chosen). filterFrames runs two to six
     // voices in step, each with its own noise, with the samples of filterFrame;

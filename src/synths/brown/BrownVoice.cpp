@@ -544,6 +544,143 @@ Synth::InputConsts Synth::inputConsts() const {
     return 0.25 * (m * vf.inGain + seed);
 }
 
+// filterInput of two voices in the lanes of SSE2 registers, where it needs
+// neither FM nor a band-limiting correction (no edge of the saw, the pulse or
+// the sub within one step): the operations of filterInput in the same order,
+// lane by lane (SSE2 is exact per lane), so each voice keeps its bits. Returns
+// false, having changed nothing, where either voice needs more; most steps do
+// not, since the edges come once or twice a cycle.
+[[gnu::always_inline]] inline bool Synth::inputPair(Voice& a, Voice& b, const VoiceFrame& fa, const VoiceFrame& fb,
+                                                   const Frame& f, int step, uint32_t& noiseA, uint32_t& noiseB,
+                                                   const InputConsts& ic, double* x) {
+    using V2 = __m128d;
+    const V2 one = _mm_set1_pd(1.0);
+    const V2 phase = _mm_set_pd(b.oscPhase, a.oscPhase);
+    const V2 inc = _mm_set_pd(fb.inc, fa.inc);
+    const V2 duty = _mm_set_pd(fb.duty, fa.duty);
+    // Without FM p = frac(oscPhase) = oscPhase, for a phase in [0, 1); p + duty
+    // lies in [0, 2), so its fraction is itself or itself less 1.
+    const V2 t = _mm_add_pd(phase, duty);
+    const V2 tWraps = _mm_cmpge_pd(t, one);
+    const V2 p2 = _mm_sub_pd(t, _mm_and_pd(tWraps, one));
+    const V2 oneLessInc = _mm_sub_pd(one, inc);
+    // Lanes that filterInput would take elsewhere: a phase outside [0, 1) or
+    // p + duty outside [0, 2) (NaN included), or a residual that is not 0 (the
+    // sub's corrections come with the saw's, as it reads the same phase).
+    const V2 inRange = _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(phase, _mm_setzero_pd()), _mm_cmplt_pd(phase, one)),
+                                  _mm_and_pd(_mm_cmpge_pd(t, _mm_setzero_pd()), _mm_cmplt_pd(t, _mm_set1_pd(2.0))));
+    const V2 edge = _mm_or_pd(_mm_or_pd(_mm_cmplt_pd(phase, inc), _mm_cmpgt_pd(phase, oneLessInc)),
+                              _mm_or_pd(_mm_cmplt_pd(p2, inc), _mm_cmpgt_pd(p2, oneLessInc)));
+    if (_mm_movemask_pd(_mm_andnot_pd(edge, inRange)) != 3) return false;
+
+    const V2 p = phase;
+    // saw = 2p - 1 - 0; pulse = ±1 - 0 + 0: subtracting and adding +0 keep the bits.
+    const V2 saw = _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(2.0), p), one);
+    const V2 high = _mm_cmpge_pd(p, _mm_sub_pd(one, duty));
+    const V2 pulse = _mm_or_pd(_mm_and_pd(high, one), _mm_andnot_pd(high, _mm_set1_pd(-1.0)));
+
+    // The step tables' values, uncorrected away from the phase's wrap.
+    auto subOf = [&](int stepNo) {
+        const double s1 = kSub1[stepNo & 3], s2 = kSub2[stepNo & 3];
+        if (ic.subMode >= 0.75) return -s1;
+        if (ic.subMode >= 0.25) return -s2;
+        return 0.72 * (s2 + 0.902 * s1);
+    };
+    const V2 sub = _mm_set_pd(subOf(b.subStep), subOf(a.subStep));
+
+    // White noise, each voice's generator stepped as in filterInput.
+    auto white = [](uint32_t& gen) {
+        uint32_t ns = gen;
+        ns ^= ns << 13;
+        ns ^= ns >> 17;
+        ns ^= ns << 5;
+        gen = ns;
+        return static_cast<double>(ns);
+    };
+    const double wa = white(noiseA);
+    const V2 ns = _mm_set_pd(white(noiseB), wa);
+    const V2 w = _mm_mul_pd(_mm_set1_pd(1.7320508),
+                            _mm_sub_pd(_mm_mul_pd(_mm_mul_pd(ns, _mm_set1_pd(2.3283064365386963e-10)), _mm_set1_pd(2.0)),
+                                       one));
+    V2 noise;
+    if (ic.whiteNoise) {
+        noise = _mm_mul_pd(_mm_set1_pd(0.368), w);
+    } else {
+        V2 lp1 = _mm_set_pd(b.noiseLp1, a.noiseLp1);
+        V2 lp2 = _mm_set_pd(b.noiseLp2, a.noiseLp2);
+        lp1 = _mm_add_pd(lp1, _mm_mul_pd(_mm_sub_pd(w, lp1), _mm_set1_pd(1 - ic.a1)));
+        lp2 = _mm_add_pd(lp2, _mm_mul_pd(_mm_sub_pd(lp1, lp2), _mm_set1_pd(1 - ic.a2)));
+        _mm_storel_pd(&a.noiseLp1, lp1);
+        _mm_storeh_pd(&b.noiseLp1, lp1);
+        _mm_storel_pd(&a.noiseLp2, lp2);
+        _mm_storeh_pd(&b.noiseLp2, lp2);
+        noise = _mm_mul_pd(_mm_mul_pd(lp2, _mm_set1_pd(0.0838)), _mm_set1_pd(4.2));
+    }
+
+    // No FM: fm = 1 and 1 * inc = inc.
+    a.pmOffset = 0;
+    b.pmOffset = 0;
+    const V2 moved = _mm_add_pd(phase, inc);
+    _mm_storel_pd(&a.oscPhase, moved);
+    _mm_storeh_pd(&b.oscPhase, moved);
+    for (Voice* v : {&a, &b})
+        if (v->oscPhase >= 1) {
+            v->oscPhase -= std::floor(v->oscPhase);
+            v->subStep = (v->subStep + 1) & 3;
+        }
+
+    V2 m = _mm_add_pd(
+        _mm_add_pd(_mm_add_pd(_mm_mul_pd(noise, _mm_set1_pd(f.noise)),
+                              _mm_mul_pd(_mm_mul_pd(sub, _mm_set1_pd(f.sub)), _mm_set1_pd(0.0697))),
+                   _mm_mul_pd(_mm_mul_pd(saw, _mm_set1_pd(f.saw)), _mm_set1_pd(0.1299))),
+        _mm_mul_pd(_mm_mul_pd(pulse, _mm_set1_pd(f.pulse)), _mm_set1_pd(0.1083)));
+    m = _mm_add_pd(m, _mm_div_pd(_mm_mul_pd(_mm_mul_pd(_mm_set1_pd(-0.004), m), m), _mm_set1_pd(0.3079)));
+
+    // DC blocker.
+    {
+        const V2 gd = _mm_set1_pd(ic.gd);
+        const V2 dc = _mm_set_pd(b.dcState, a.dcState);
+        const V2 vv = _mm_div_pd(_mm_mul_pd(_mm_sub_pd(m, dc), gd), _mm_add_pd(one, gd));
+        const V2 lp = _mm_add_pd(dc, vv);
+        const V2 dcNew = _mm_add_pd(vv, lp);
+        _mm_storel_pd(&a.dcState, dcNew);
+        _mm_storeh_pd(&b.dcState, dcNew);
+        m = _mm_sub_pd(m, lp);
+    }
+
+    // Anti-alias sections.
+    {
+        const double damp[2] = {1.8477457501847745, 0.765345170671973};
+        const V2 ga = _mm_set1_pd(ic.ga);
+        V2 xin = m;
+        for (int sct = 0; sct < 2; ++sct) {
+            const V2 d = _mm_set1_pd(damp[sct]);
+            V2 s1 = _mm_set_pd(b.aaState[2 * sct], a.aaState[2 * sct]);
+            V2 s2 = _mm_set_pd(b.aaState[2 * sct + 1], a.aaState[2 * sct + 1]);
+            const V2 h = _mm_div_pd(_mm_sub_pd(_mm_sub_pd(xin, _mm_mul_pd(_mm_add_pd(ga, d), s1)), s2),
+                                    _mm_add_pd(_mm_add_pd(one, _mm_mul_pd(d, ga)), _mm_mul_pd(ga, ga)));
+            const V2 bb = _mm_add_pd(_mm_mul_pd(ga, h), s1);
+            const V2 l = _mm_add_pd(_mm_mul_pd(ga, bb), s2);
+            s1 = _mm_add_pd(_mm_mul_pd(ga, h), bb);
+            s2 = _mm_add_pd(_mm_mul_pd(ga, bb), l);
+            _mm_storel_pd(&a.aaState[2 * sct], s1);
+            _mm_storeh_pd(&b.aaState[2 * sct], s1);
+            _mm_storel_pd(&a.aaState[2 * sct + 1], s2);
+            _mm_storeh_pd(&b.aaState[2 * sct + 1], s2);
+            xin = l;
+        }
+        m = xin;
+    }
+
+    const V2 seed = _mm_set_pd((fb.fresh && step == 0) ? 5e-8 * fb.seedGain : 0.0,
+                               (fa.fresh && step == 0) ? 5e-8 * fa.seedGain : 0.0);
+    const V2 inGain = _mm_set_pd(fb.inGain, fa.inGain);
+    const V2 out = _mm_mul_pd(_mm_set1_pd(0.25), _mm_add_pd(_mm_mul_pd(m, inGain), seed));
+    _mm_storel_pd(x, out);
+    _mm_storeh_pd(x + 1, out);
+    return true;
+}
+
 double Synth::amplify(Voice& v, double y, double dt) {
     vcaStep(v, dt);
     return y * v.vcaGain * v.velocityGain;
@@ -627,13 +764,24 @@ void Synth::inputRun(Voice* const* vs, int count, const int* rank, int first, in
                      const VoiceFrame (*vf)[kRun], double (*x)[2][kVoices]) {
     const InputConsts ic = inputConsts();
     const int os = vf[0][0].os;
+    // Without FM, two voices at a time in lanes where they can.
+    const bool lanes = !(ic.I > 0);
     for (int j = 0; j < runLength; ++j) {
         const int frame = first + j;
+        const Frame& f = blockFrame[frame];
         uint32_t noise[kVoices];
         for (int i = 0; i < count; ++i) noise[i] = blockNoise[frame][rank[i]];
-        for (int step = 0; step < os; ++step)
-            for (int i = 0; i < count; ++i)
-                x[j][step][i] = filterInput(*vs[i], vf[i][j], blockFrame[frame], step, noise[i], ic);
+        for (int step = 0; step < os; ++step) {
+            int i = 0;
+            if (lanes)
+                for (; i + 1 < count; i += 2)
+                    if (!inputPair(*vs[i], *vs[i + 1], vf[i][j], vf[i + 1][j], f, step, noise[i], noise[i + 1], ic,
+                                   &x[j][step][i])) {
+                        x[j][step][i] = filterInput(*vs[i], vf[i][j], f, step, noise[i], ic);
+                        x[j][step][i + 1] = filterInput(*vs[i + 1], vf[i + 1][j], f, step, noise[i + 1], ic);
+                    }
+            for (; i < count; ++i) x[j][step][i] = filterInput(*vs[i], vf[i][j], f, step, noise[i], ic);
+        }
     }
 }
 
