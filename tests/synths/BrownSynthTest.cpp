@@ -291,8 +291,9 @@ TEST(BrownRender, FirstBlockStartsSmoothedControlsAtTargets) {
 // odd counts with a repeated lane) or through process, in the vector and the
 // plain maths, and a mono core's process as its block; through chords of odd
 // and even size, releases (a voice ending beside others that play on),
-// steals, glides, FM, noise, resonance, both oversampling rates, and voices
-// whose values fall below the ladder's smallest (seed impulses alone).
+// steals, glides, FM, white and coloured noise, every sub mode, pulse widths
+// that move, resonance, both oversampling rates, and voices whose values fall
+// below the ladder's smallest (seed impulses alone).
 TEST(BrownRender, VoicesInStepGiveTheBitsOfOneAtATime) {
     struct Case {
         const char* name;
@@ -313,6 +314,13 @@ TEST(BrownRender, VoicesInStepGiveTheBitsOfOneAtATime) {
          48000,
          {{pSaw, 0}, {pSubLevel, 0}, {pPulse, 0}, {pNoise, 0}, {pResonance, 0.3}, {pCutoff, 0.4}}},
         {"mono, glide", 48000, {{pPoly, 0}, {pPortaMode, 1}, {pPortaAmount, 0.5}, {pResonance, 0.6}}},
+        {"coloured noise, sub -2 oct 25 %, pulse width from the LFO",
+         48000,
+         {{pNoise, 0.6}, {pSubMode, 0}, {pSubLevel, 0.7}, {pPulse, 0.8}, {pDcoPwm, 0.6}, {pDcoPwmSource, 1},
+          {pResonance, 0.5}}},
+        {"white noise, sub -2 oct, pulse width from the envelope, 96 kHz",
+         96000,
+         {{pNoise, 0.5}, {pNoiseWhite, 1}, {pSubMode, 0.5}, {pPulse, 1}, {pDcoPwm, 0.9}, {pDcoPwmSource, 0}}},
     };
     // Notes by block: positive starts, negative releases.
     const std::vector<std::vector<int>> script = {

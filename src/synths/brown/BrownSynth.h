@@ -239,6 +239,11 @@ private:
     InputConsts inputConsts() const;
     double filterInput(Voice& v, const VoiceFrame& vf, const Frame& f, int step, uint32_t& noiseGen,
                        const InputConsts& ic);
+    // filterInput of pairs of voices side by side (voices 2q and 2q + 1),
+    // each pair that needs no FM and no edge's correction in this step in
+    // lanes, the others one at a time; x[i] for voice i.
+    void inputPairs(Voice* const* vs, const VoiceFrame* const* vf, int pairs, const Frame& f, int step,
+                    uint32_t* noise, const InputConsts& ic, double* x);
     // A frame's oversampled steps through the ladder: its output before the
     // amplifier (the 12 dB tap where chosen). filterFrames runs two to six
     // voices in step, each with its own noise, with the samples of filterFrame;

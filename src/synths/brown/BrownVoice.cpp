@@ -276,36 +276,44 @@ void ladderLanes(Synth::Voice* const* v, int count, const double* xs, const doub
     for (int i = kPowers; i < (kPowers + 3) / 4 * 4; ++i) bases[i] = 1.0;
     V2 e[K];
     for (int pass = 0; pass < 2; ++pass) {
-        for (int j = 0; j < K; ++j) {
-            V2 A[4], B[4];
-            for (int n = 0; n < 4; ++n) {
+        // Each stage of the solve for every pair before the next stage: the
+        // pairs' chains of divisions then overlap instead of waiting one
+        // behind another.
+        V2 A[4][K], B[4][K];
+        for (int n = 0; n < 4; ++n)
+            for (int j = 0; j < K; ++j) {
                 const V2 prev = n == 0 ? one : c[n - 1][j];
                 const V2 den = _mm_add_pd(one, _mm_mul_pd(g[j], c[n][j]));
-                A[n] = _mm_div_pd(_mm_mul_pd(g[j], prev), den);
-                B[n] = _mm_div_pd(s[n][j], den);
+                A[n][j] = _mm_div_pd(_mm_mul_pd(g[j], prev), den);
+                B[n][j] = _mm_div_pd(s[n][j], den);
             }
+        V2 u[K];
+        for (int j = 0; j < K; ++j) {
             const V2 S = _mm_add_pd(
-                _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(_mm_mul_pd(A[1], A[2]), A[3]), B[0]),
-                                      _mm_mul_pd(_mm_mul_pd(A[2], A[3]), B[1])),
-                           _mm_mul_pd(A[3], B[2])),
-                B[3]);
-            const V2 c4 = c[3][j];
-            const V2 kcic4 = _mm_mul_pd(_mm_mul_pd(k[j], ci[j]), c4);
+                _mm_add_pd(
+                    _mm_add_pd(_mm_mul_pd(_mm_mul_pd(_mm_mul_pd(A[1][j], A[2][j]), A[3][j]), B[0][j]),
+                               _mm_mul_pd(_mm_mul_pd(A[2][j], A[3][j]), B[1][j])),
+                    _mm_mul_pd(A[3][j], B[2][j])),
+                B[3][j]);
+            const V2 kcic4 = _mm_mul_pd(_mm_mul_pd(k[j], ci[j]), c[3][j]);
             const V2 num = _mm_sub_pd(
                 _mm_mul_pd(x[j], _mm_add_pd(_mm_mul_pd(_mm_set1_pd(0.3), ci[j]), _mm_set1_pd(0.7))),
                 _mm_mul_pd(kcic4, S));
-            const V2 den =
-                _mm_add_pd(one, _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(_mm_mul_pd(kcic4, A[0]), A[1]), A[2]), A[3]));
-            const V2 u = _mm_div_pd(num, den);
-            y[0][j] = _mm_add_pd(_mm_mul_pd(A[0], u), B[0]);
-            y[1][j] = _mm_add_pd(_mm_mul_pd(A[1], y[0][j]), B[1]);
-            y[2][j] = _mm_add_pd(_mm_mul_pd(A[2], y[1][j]), B[2]);
-            y[3][j] = _mm_add_pd(_mm_mul_pd(A[3], y[2][j]), B[3]);
-            // The input's value is known with the stages'.
-            e[j] = _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(0.3), x[j]), _mm_mul_pd(_mm_mul_pd(c4, k[j]), y[3][j]));
-            for (int n = 0; n < 4; ++n) _mm_store_pd(bases + 2 * (n * K + j), base(y[n][j], Vs[j]));
-            _mm_store_pd(bases + 2 * (4 * K + j), base(e[j], Vi[j]));
+            const V2 den = _mm_add_pd(
+                one, _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(_mm_mul_pd(kcic4, A[0][j]), A[1][j]), A[2][j]), A[3][j]));
+            u[j] = _mm_div_pd(num, den);
         }
+        for (int j = 0; j < K; ++j) {
+            y[0][j] = _mm_add_pd(_mm_mul_pd(A[0][j], u[j]), B[0][j]);
+            y[1][j] = _mm_add_pd(_mm_mul_pd(A[1][j], y[0][j]), B[1][j]);
+            y[2][j] = _mm_add_pd(_mm_mul_pd(A[2][j], y[1][j]), B[2][j]);
+            y[3][j] = _mm_add_pd(_mm_mul_pd(A[3][j], y[2][j]), B[3][j]);
+            // The input's value is known with the stages' (c4: the gain the pass began with).
+            e[j] = _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(0.3), x[j]), _mm_mul_pd(_mm_mul_pd(c[3][j], k[j]), y[3][j]));
+        }
+        for (int n = 0; n < 4; ++n)
+            for (int j = 0; j < K; ++j) _mm_store_pd(bases + 2 * (n * K + j), base(y[n][j], Vs[j]));
+        for (int j = 0; j < K; ++j) _mm_store_pd(bases + 2 * (4 * K + j), base(e[j], Vi[j]));
         tv8::glibc_pow_many(bases, 0.4, roots, kPowers);
         for (int j = 0; j < K; ++j) {
             for (int n = 0; n < 4; ++n) {
@@ -544,6 +552,169 @@ Synth::InputConsts Synth::inputConsts() const {
     return 0.25 * (m * vf.inGain + seed);
 }
 
+// filterInput of voices two by two in the lanes of SSE2 registers (voice 2q
+// and 2q + 1 in pair q), where a pair needs neither FM nor a band-limiting
+// correction (no edge of the saw, the pulse or the sub within the step): the
+// operations of filterInput in the same order, lane by lane (SSE2 is exact per
+// lane), so each voice keeps its bits. A pair that needs more goes through
+// filterInput; most steps do not, since the edges come once or twice a cycle.
+// Each stage runs for every pair before the next stage starts, so that the
+// pairs' chains of divisions overlap instead of waiting one behind another.
+[[gnu::always_inline]] inline void Synth::inputPairs(Voice* const* vs, const VoiceFrame* const* vf, int pairs,
+                                                    const Frame& f, int step, uint32_t* noise, const InputConsts& ic,
+                                                    double* x) {
+    using V2 = __m128d;
+    constexpr int kPairs = kVoices / 2;
+    const V2 one = _mm_set1_pd(1.0);
+    V2 phase[kPairs], inc[kPairs], m[kPairs];
+    Voice* a[kPairs];
+    Voice* b[kPairs];
+    int first[kPairs]; // the pair's first voice
+    int lanes = 0; // pairs in lanes, packed to the front
+    for (int q = 0; q < pairs; ++q) {
+        Voice& va = *vs[2 * q];
+        Voice& vb = *vs[2 * q + 1];
+        const VoiceFrame& fa = *vf[2 * q];
+        const VoiceFrame& fb = *vf[2 * q + 1];
+        const V2 ph = _mm_set_pd(vb.oscPhase, va.oscPhase);
+        const V2 in = _mm_set_pd(fb.inc, fa.inc);
+        const V2 duty = _mm_set_pd(fb.duty, fa.duty);
+        // Without FM p = frac(oscPhase) = oscPhase, for a phase in [0, 1);
+        // p + duty lies in [0, 2), so its fraction is itself or itself less 1.
+        const V2 t = _mm_add_pd(ph, duty);
+        const V2 q2 = _mm_sub_pd(t, _mm_and_pd(_mm_cmpge_pd(t, one), one));
+        const V2 oneLessInc = _mm_sub_pd(one, in);
+        // Lanes that filterInput would take elsewhere: a phase outside [0, 1)
+        // or p + duty outside [0, 2) (NaN included), or a residual that is not
+        // 0 (the sub's corrections come with the saw's: it reads the same phase).
+        const V2 inRange = _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(ph, _mm_setzero_pd()), _mm_cmplt_pd(ph, one)),
+                                      _mm_and_pd(_mm_cmpge_pd(t, _mm_setzero_pd()), _mm_cmplt_pd(t, _mm_set1_pd(2.0))));
+        const V2 edge = _mm_or_pd(_mm_or_pd(_mm_cmplt_pd(ph, in), _mm_cmpgt_pd(ph, oneLessInc)),
+                                  _mm_or_pd(_mm_cmplt_pd(q2, in), _mm_cmpgt_pd(q2, oneLessInc)));
+        if (_mm_movemask_pd(_mm_andnot_pd(edge, inRange)) != 3) {
+            x[2 * q] = filterInput(va, fa, f, step, noise[2 * q], ic);
+            x[2 * q + 1] = filterInput(vb, fb, f, step, noise[2 * q + 1], ic);
+            continue;
+        }
+
+        const V2 p = ph;
+        // saw = 2p - 1 - 0; pulse = ±1 - 0 + 0: subtracting and adding +0 keep the bits.
+        const V2 saw = _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(2.0), p), one);
+        const V2 high = _mm_cmpge_pd(p, _mm_sub_pd(one, duty));
+        const V2 pulse = _mm_or_pd(_mm_and_pd(high, one), _mm_andnot_pd(high, _mm_set1_pd(-1.0)));
+        // The step tables' values, uncorrected away from the phase's wrap.
+        auto subOf = [&](int stepNo) {
+            const double s1 = kSub1[stepNo & 3], s2 = kSub2[stepNo & 3];
+            if (ic.subMode >= 0.75) return -s1;
+            if (ic.subMode >= 0.25) return -s2;
+            return 0.72 * (s2 + 0.902 * s1);
+        };
+        const V2 sub = _mm_set_pd(subOf(vb.subStep), subOf(va.subStep));
+        // White noise, each voice's generator stepped as in filterInput.
+        auto white = [](uint32_t& gen) {
+            uint32_t ns = gen;
+            ns ^= ns << 13;
+            ns ^= ns >> 17;
+            ns ^= ns << 5;
+            gen = ns;
+            return static_cast<double>(ns);
+        };
+        const double wa = white(noise[2 * q]);
+        const V2 ns = _mm_set_pd(white(noise[2 * q + 1]), wa);
+        const V2 w = _mm_mul_pd(
+            _mm_set1_pd(1.7320508),
+            _mm_sub_pd(_mm_mul_pd(_mm_mul_pd(ns, _mm_set1_pd(2.3283064365386963e-10)), _mm_set1_pd(2.0)), one));
+        V2 nz;
+        if (ic.whiteNoise) {
+            nz = _mm_mul_pd(_mm_set1_pd(0.368), w);
+        } else {
+            V2 lp1 = _mm_set_pd(vb.noiseLp1, va.noiseLp1);
+            V2 lp2 = _mm_set_pd(vb.noiseLp2, va.noiseLp2);
+            lp1 = _mm_add_pd(lp1, _mm_mul_pd(_mm_sub_pd(w, lp1), _mm_set1_pd(1 - ic.a1)));
+            lp2 = _mm_add_pd(lp2, _mm_mul_pd(_mm_sub_pd(lp1, lp2), _mm_set1_pd(1 - ic.a2)));
+            _mm_storel_pd(&va.noiseLp1, lp1);
+            _mm_storeh_pd(&vb.noiseLp1, lp1);
+            _mm_storel_pd(&va.noiseLp2, lp2);
+            _mm_storeh_pd(&vb.noiseLp2, lp2);
+            nz = _mm_mul_pd(_mm_mul_pd(lp2, _mm_set1_pd(0.0838)), _mm_set1_pd(4.2));
+        }
+        m[lanes] = _mm_add_pd(
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(nz, _mm_set1_pd(f.noise)),
+                                  _mm_mul_pd(_mm_mul_pd(sub, _mm_set1_pd(f.sub)), _mm_set1_pd(0.0697))),
+                       _mm_mul_pd(_mm_mul_pd(saw, _mm_set1_pd(f.saw)), _mm_set1_pd(0.1299))),
+            _mm_mul_pd(_mm_mul_pd(pulse, _mm_set1_pd(f.pulse)), _mm_set1_pd(0.1083)));
+        phase[lanes] = ph;
+        inc[lanes] = in;
+        a[lanes] = &va;
+        b[lanes] = &vb;
+        first[lanes] = 2 * q;
+        ++lanes;
+    }
+    if (lanes == 0) return;
+
+    for (int q = 0; q < lanes; ++q) {
+        // No FM: fm = 1 and 1 * inc = inc.
+        a[q]->pmOffset = 0;
+        b[q]->pmOffset = 0;
+        const V2 moved = _mm_add_pd(phase[q], inc[q]);
+        _mm_storel_pd(&a[q]->oscPhase, moved);
+        _mm_storeh_pd(&b[q]->oscPhase, moved);
+        for (Voice* v : {a[q], b[q]})
+            if (v->oscPhase >= 1) {
+                v->oscPhase -= std::floor(v->oscPhase);
+                v->subStep = (v->subStep + 1) & 3;
+            }
+    }
+    for (int q = 0; q < lanes; ++q)
+        m[q] = _mm_add_pd(m[q], _mm_div_pd(_mm_mul_pd(_mm_mul_pd(_mm_set1_pd(-0.004), m[q]), m[q]),
+                                           _mm_set1_pd(0.3079)));
+    // DC blocker.
+    const V2 gd = _mm_set1_pd(ic.gd);
+    for (int q = 0; q < lanes; ++q) {
+        const V2 dc = _mm_set_pd(b[q]->dcState, a[q]->dcState);
+        const V2 vv = _mm_div_pd(_mm_mul_pd(_mm_sub_pd(m[q], dc), gd), _mm_add_pd(one, gd));
+        const V2 lp = _mm_add_pd(dc, vv);
+        const V2 dcNew = _mm_add_pd(vv, lp);
+        _mm_storel_pd(&a[q]->dcState, dcNew);
+        _mm_storeh_pd(&b[q]->dcState, dcNew);
+        m[q] = _mm_sub_pd(m[q], lp);
+    }
+    // Anti-alias sections.
+    const double damp[2] = {1.8477457501847745, 0.765345170671973};
+    const V2 ga = _mm_set1_pd(ic.ga);
+    for (int sct = 0; sct < 2; ++sct) {
+        const V2 d = _mm_set1_pd(damp[sct]);
+        const V2 den = _mm_add_pd(_mm_add_pd(one, _mm_mul_pd(d, ga)), _mm_mul_pd(ga, ga));
+        for (int q = 0; q < lanes; ++q) {
+            double* sa = a[q]->aaState + 2 * sct;
+            double* sb = b[q]->aaState + 2 * sct;
+            V2 s1 = _mm_set_pd(sb[0], sa[0]);
+            V2 s2 = _mm_set_pd(sb[1], sa[1]);
+            const V2 h = _mm_div_pd(_mm_sub_pd(_mm_sub_pd(m[q], _mm_mul_pd(_mm_add_pd(ga, d), s1)), s2), den);
+            const V2 bb = _mm_add_pd(_mm_mul_pd(ga, h), s1);
+            const V2 l = _mm_add_pd(_mm_mul_pd(ga, bb), s2);
+            s1 = _mm_add_pd(_mm_mul_pd(ga, h), bb);
+            s2 = _mm_add_pd(_mm_mul_pd(ga, bb), l);
+            _mm_storel_pd(sa, s1);
+            _mm_storeh_pd(sb, s1);
+            _mm_storel_pd(sa + 1, s2);
+            _mm_storeh_pd(sb + 1, s2);
+            m[q] = l;
+        }
+    }
+    for (int q = 0; q < lanes; ++q) {
+        const int i = first[q];
+        const VoiceFrame& fa = *vf[i];
+        const VoiceFrame& fb = *vf[i + 1];
+        const V2 seed = _mm_set_pd((fb.fresh && step == 0) ? 5e-8 * fb.seedGain : 0.0,
+                                   (fa.fresh && step == 0) ? 5e-8 * fa.seedGain : 0.0);
+        const V2 inGain = _mm_set_pd(fb.inGain, fa.inGain);
+        const V2 out = _mm_mul_pd(_mm_set1_pd(0.25), _mm_add_pd(_mm_mul_pd(m[q], inGain), seed));
+        _mm_storel_pd(x + i, out);
+        _mm_storeh_pd(x + i + 1, out);
+    }
+}
+
 double Synth::amplify(Voice& v, double y, double dt) {
     vcaStep(v, dt);
     return y * v.vcaGain * v.velocityGain;
@@ -627,13 +798,22 @@ void Synth::inputRun(Voice* const* vs, int count, const int* rank, int first, in
                      const VoiceFrame (*vf)[kRun], double (*x)[2][kVoices]) {
     const InputConsts ic = inputConsts();
     const int os = vf[0][0].os;
+    // Without FM, two voices at a time in lanes where they can.
+    const bool lanes = !(ic.I > 0);
+    const int pairs = lanes ? count / 2 : 0;
     for (int j = 0; j < runLength; ++j) {
         const int frame = first + j;
+        const Frame& f = blockFrame[frame];
         uint32_t noise[kVoices];
-        for (int i = 0; i < count; ++i) noise[i] = blockNoise[frame][rank[i]];
-        for (int step = 0; step < os; ++step)
-            for (int i = 0; i < count; ++i)
-                x[j][step][i] = filterInput(*vs[i], vf[i][j], blockFrame[frame], step, noise[i], ic);
+        const VoiceFrame* vfs[kVoices];
+        for (int i = 0; i < count; ++i) {
+            noise[i] = blockNoise[frame][rank[i]];
+            vfs[i] = &vf[i][j];
+        }
+        for (int step = 0; step < os; ++step) {
+            if (pairs > 0) inputPairs(vs, vfs, pairs, f, step, noise, ic, x[j][step]);
+            for (int i = 2 * pairs; i < count; ++i) x[j][step][i] = filterInput(*vs[i], vf[i][j], f, step, noise[i], ic);
+        }
     }
 }
 
