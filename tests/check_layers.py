@@ -9,6 +9,8 @@ Files in tests/<folder> are held to the rule of src/<folder> (and may use tests/
 folder's test program needs only its own library. A folder missing from the table fails too.
 Inside a layer listed in RANKS, the sub-folders are in order too: a file under
 src/<layer>/<folder>/ includes of its own layer only its folder and the folders ranked below it.
+Some sub-folders are held to fewer layers than their own (NARROW): the generator's maths in
+src/app/genmath includes, of src/, only itself, model and chaos.
 In src/app only the files and the owner's folder include the owner's header, app/base/Tavrin.h.
 Usage: check_layers.py REPOSITORY"""
 import os
@@ -43,11 +45,19 @@ RANKS = {
     # The look; the GUI context and the section base; the controls; the project's files; the
     # sections; the main view that holds them; the program that makes the view.
     "gui": ["look", "base", "widgets", "files", "sections", "page", "shell"],
-    # The hub's header and what every feature uses (the port, the loop, the slots, the knob
-    # registry); the features, each above those it plays or edits through; the owner that makes
-    # the hub and its features and defines what plays or refreshes them all.
-    "app": ["base", "transport", "slots", "input", "preview", "drums", "automation", "edit", "sets",
-            "twist", "lens", "cauldron", "gen", "files", "core"],
+    # The generator's maths, which needs nothing of the hub (NARROW below); the hub's header and
+    # what every feature uses (the port, the loop, the slots, the knob registry); the features,
+    # each above those it plays or edits through; the owner that makes the hub and its features
+    # and defines what plays or refreshes them all.
+    "app": ["genmath", "base", "transport", "slots", "input", "preview", "drums", "automation",
+            "edit", "sets", "twist", "lens", "cauldron", "gen", "files", "core"],
+}
+# Sub-folders held to a narrower set of folders than their layer's: a file under the key includes,
+# of src/, only its own sub-folder and the folders listed (not what those folders may include).
+NARROW = {
+    # The generator's maths is a library of pure functions of the idea, the mood and a seed: it
+    # reads patterns and the pattern tools, never the hub, the sounds or the engines.
+    "app/genmath": {"model", "chaos"},
 }
 # The hub's owner, which sees every feature: inside src/app only the folders here include its
 # header. The features below reach the hub through app/base/Hub.h and are given the features
@@ -116,6 +126,26 @@ def check_ranks(root, layer, ranks):
     return bad
 
 
+def check_narrow(root, narrow):
+    bad = []
+    for sub, allowed in sorted(narrow.items()):
+        path = os.path.join(root, "src", sub)
+        files = [os.path.join(d, f) for d, _, fs in os.walk(path) for f in fs if f.endswith(SOURCE)]
+        if not files:
+            bad.append(f"src/{sub}: in NARROW of {os.path.basename(__file__)} but holds no source file")
+        for p in sorted(files):
+            with open(p, errors="replace") as f:
+                for n, line in enumerate(f, 1):
+                    m = INCLUDE.match(line)
+                    if not m or m.group(1) not in BELOW or m.group(1) in allowed:
+                        continue
+                    if re.match(r'\s*#\s*include\s+"' + re.escape(sub) + '/', line):
+                        continue
+                    bad.append(f"{os.path.relpath(p, root)}:{n}: includes {m.group(1)}/, but src/{sub} "
+                               f"includes only itself and {', '.join(sorted(allowed))}")
+    return bad
+
+
 def check_owner(root):
     bad = []
     base = os.path.join(root, "src", "app")
@@ -139,6 +169,7 @@ def main():
     bad = check(root, "src", BELOW, set())
     for layer, ranks in RANKS.items():
         bad += check_ranks(root, layer, ranks)
+    bad += check_narrow(root, NARROW)
     bad += check_owner(root)
     bad += check(root, "tests", {**BELOW, **TEST_BELOW}, {"support"})
     for b in bad:

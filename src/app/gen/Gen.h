@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/gen/GenRecords.h"
+#include "app/genmath/GenRecords.h"
 #include "model/Json.h"
 #include "model/Pattern.h"
 
