@@ -11,7 +11,10 @@ Inside a layer listed in RANKS, the sub-folders are in order too: a file under
 src/<layer>/<folder>/ includes of its own layer only its folder and the folders ranked below it.
 Some sub-folders are held to fewer layers than their own (NARROW): the generator's maths in
 src/app/genmath includes, of src/, only itself, model and chaos.
-In src/app only the files and the owner's folder include the owner's header, app/base/Tavrin.h.
+In src/app only the files and the owner's folder include the owner's header, app/base/Tavrin.h,
+and only they name the owner's class: a feature holding a forward-declared Tavrin& could call
+every feature above it from code defined in the owner's folder, which no include shows. The
+conductor, in the owner's folder, is given what it plays by name and is held to the same rule.
 Usage: check_layers.py REPOSITORY"""
 import os
 import re
@@ -64,6 +67,10 @@ NARROW = {
 # they call, so that a change to the owner rebuilds only these and the views.
 OWNER = "app/base/Tavrin.h"
 OWNER_MAY = {"files", "core"}
+# Files in those folders that are given their collaborators instead of the owner.
+OWNER_NOT = {"app/core/Conductor.h", "app/core/Conductor.cpp"}
+# The owner's class named as a type: a forward declaration, a reference or a pointer.
+OWNER_TYPE = re.compile(r'\bclass\s+Tavrin\s*;|\bTavrin\s*[&*]')
 SOURCE = (".h", ".hpp", ".cpp", ".inc")
 INCLUDE = re.compile(r'\s*#\s*include\s+"([A-Za-z_]+)/')
 
@@ -149,18 +156,31 @@ def check_narrow(root, narrow):
 def check_owner(root):
     bad = []
     base = os.path.join(root, "src", "app")
+    held = []
     for folder in sorted(os.listdir(base)):
         path = os.path.join(base, folder)
-        if not os.path.isdir(path) or folder in OWNER_MAY:
-            continue
-        files = [os.path.join(d, f) for d, _, fs in os.walk(path) for f in fs if f.endswith(SOURCE)]
-        for p in sorted(files):
-            with open(p, errors="replace") as f:
-                for n, line in enumerate(f, 1):
-                    if re.match(r'\s*#\s*include\s+"' + re.escape(OWNER) + '"', line):
-                        bad.append(f"{os.path.relpath(p, root)}:{n}: includes {OWNER}, which only app/"
-                                   f"{' and app/'.join(sorted(OWNER_MAY))} may (use app/base/Hub.h and the "
-                                   f"features this one is given)")
+        if os.path.isdir(path) and folder not in OWNER_MAY:
+            held += [os.path.join(d, f) for d, _, fs in os.walk(path) for f in fs if f.endswith(SOURCE)]
+    for name in sorted(OWNER_NOT):
+        p = os.path.join(root, "src", name)
+        if os.path.exists(p):
+            held.append(p)
+        else:
+            bad.append(f"src/{name}: in OWNER_NOT of {os.path.basename(__file__)} but missing")
+    include = re.compile(r'\s*#\s*include\s+"' + re.escape(OWNER) + '"')
+    folders = "app/" + " and app/".join(sorted(OWNER_MAY))
+    for p in sorted(held):
+        rel = os.path.relpath(p, root)
+        given = rel[len("src/"):] in OWNER_NOT
+        who = f"which this file of {folders} may not" if given else f"which only {folders} may"
+        with open(p, errors="replace") as f:
+            for n, line in enumerate(f, 1):
+                if include.match(line):
+                    bad.append(f"{rel}:{n}: includes {OWNER}, {who} (use app/base/Hub.h and the "
+                               f"features this one is given)")
+                elif OWNER_TYPE.search(line.split("//")[0]):
+                    bad.append(f"{rel}:{n}: names the owner's class Tavrin, {who} (be given the "
+                               f"features this one calls, by name)")
     return bad
 
 
