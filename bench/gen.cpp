@@ -13,9 +13,9 @@
 #include "app/base/EngineIo.h"
 #include "app/base/Tavrin.h"
 #include "app/gen/Gen.h"
-#include "app/gen/GenAnalysis.h"
-#include "app/gen/GenFrame.h"
-#include "app/gen/GenSearch.h"
+#include "app/genmath/GenAnalysis.h"
+#include "app/genmath/GenFrame.h"
+#include "app/genmath/GenSearch.h"
 
 namespace {
 

@@ -9,7 +9,12 @@ Files in tests/<folder> are held to the rule of src/<folder> (and may use tests/
 folder's test program needs only its own library. A folder missing from the table fails too.
 Inside a layer listed in RANKS, the sub-folders are in order too: a file under
 src/<layer>/<folder>/ includes of its own layer only its folder and the folders ranked below it.
-In src/app only the files and the owner's folder include the owner's header, app/base/Tavrin.h.
+Some sub-folders are held to fewer layers than their own (NARROW): the generator's maths in
+src/app/genmath includes, of src/, only itself, model and chaos.
+In src/app only the files and the owner's folder include the owner's header, app/base/Tavrin.h,
+and only they name the owner's class: a feature holding a forward-declared Tavrin& could call
+every feature above it from code defined in the owner's folder, which no include shows. The
+conductor, in the owner's folder, is given what it plays by name and is held to the same rule.
 Usage: check_layers.py REPOSITORY"""
 import os
 import re
@@ -43,17 +48,29 @@ RANKS = {
     # The look; the GUI context and the section base; the controls; the project's files; the
     # sections; the main view that holds them; the program that makes the view.
     "gui": ["look", "base", "widgets", "files", "sections", "page", "shell"],
-    # The hub's header and what every feature uses (the port, the loop, the slots, the knob
-    # registry); the features, each above those it plays or edits through; the owner that makes
-    # the hub and its features and defines what plays or refreshes them all.
-    "app": ["base", "transport", "slots", "input", "preview", "drums", "automation", "edit", "sets",
-            "twist", "lens", "cauldron", "gen", "files", "core"],
+    # The generator's maths, which needs nothing of the hub (NARROW below); the hub's header and
+    # what every feature uses (the port, the loop, the slots, the knob registry); the features,
+    # each above those it plays or edits through; the owner that makes the hub and its features
+    # and defines what plays or refreshes them all.
+    "app": ["genmath", "base", "transport", "slots", "input", "preview", "drums", "automation",
+            "edit", "sets", "twist", "lens", "cauldron", "gen", "files", "core"],
+}
+# Sub-folders held to a narrower set of folders than their layer's: a file under the key includes,
+# of src/, only its own sub-folder and the folders listed (not what those folders may include).
+NARROW = {
+    # The generator's maths is a library of pure functions of the idea, the mood and a seed: it
+    # reads patterns and the pattern tools, never the hub, the sounds or the engines.
+    "app/genmath": {"model", "chaos"},
 }
 # The hub's owner, which sees every feature: inside src/app only the folders here include its
 # header. The features below reach the hub through app/base/Hub.h and are given the features
 # they call, so that a change to the owner rebuilds only these and the views.
 OWNER = "app/base/Tavrin.h"
 OWNER_MAY = {"files", "core"}
+# Files in those folders that are given their collaborators instead of the owner.
+OWNER_NOT = {"app/core/Conductor.h", "app/core/Conductor.cpp"}
+# The owner's class named as a type: a forward declaration, a reference or a pointer.
+OWNER_TYPE = re.compile(r'\bclass\s+Tavrin\s*;|\bTavrin\s*[&*]')
 SOURCE = (".h", ".hpp", ".cpp", ".inc")
 INCLUDE = re.compile(r'\s*#\s*include\s+"([A-Za-z_]+)/')
 
@@ -116,21 +133,54 @@ def check_ranks(root, layer, ranks):
     return bad
 
 
-def check_owner(root):
+def check_narrow(root, narrow):
     bad = []
-    base = os.path.join(root, "src", "app")
-    for folder in sorted(os.listdir(base)):
-        path = os.path.join(base, folder)
-        if not os.path.isdir(path) or folder in OWNER_MAY:
-            continue
+    for sub, allowed in sorted(narrow.items()):
+        path = os.path.join(root, "src", sub)
         files = [os.path.join(d, f) for d, _, fs in os.walk(path) for f in fs if f.endswith(SOURCE)]
+        if not files:
+            bad.append(f"src/{sub}: in NARROW of {os.path.basename(__file__)} but holds no source file")
         for p in sorted(files):
             with open(p, errors="replace") as f:
                 for n, line in enumerate(f, 1):
-                    if re.match(r'\s*#\s*include\s+"' + re.escape(OWNER) + '"', line):
-                        bad.append(f"{os.path.relpath(p, root)}:{n}: includes {OWNER}, which only app/"
-                                   f"{' and app/'.join(sorted(OWNER_MAY))} may (use app/base/Hub.h and the "
-                                   f"features this one is given)")
+                    m = INCLUDE.match(line)
+                    if not m or m.group(1) not in BELOW or m.group(1) in allowed:
+                        continue
+                    if re.match(r'\s*#\s*include\s+"' + re.escape(sub) + '/', line):
+                        continue
+                    bad.append(f"{os.path.relpath(p, root)}:{n}: includes {m.group(1)}/, but src/{sub} "
+                               f"includes only itself and {', '.join(sorted(allowed))}")
+    return bad
+
+
+def check_owner(root):
+    bad = []
+    base = os.path.join(root, "src", "app")
+    held = []
+    for folder in sorted(os.listdir(base)):
+        path = os.path.join(base, folder)
+        if os.path.isdir(path) and folder not in OWNER_MAY:
+            held += [os.path.join(d, f) for d, _, fs in os.walk(path) for f in fs if f.endswith(SOURCE)]
+    for name in sorted(OWNER_NOT):
+        p = os.path.join(root, "src", name)
+        if os.path.exists(p):
+            held.append(p)
+        else:
+            bad.append(f"src/{name}: in OWNER_NOT of {os.path.basename(__file__)} but missing")
+    include = re.compile(r'\s*#\s*include\s+"' + re.escape(OWNER) + '"')
+    folders = "app/" + " and app/".join(sorted(OWNER_MAY))
+    for p in sorted(held):
+        rel = os.path.relpath(p, root)
+        given = rel[len("src/"):] in OWNER_NOT
+        who = f"which this file of {folders} may not" if given else f"which only {folders} may"
+        with open(p, errors="replace") as f:
+            for n, line in enumerate(f, 1):
+                if include.match(line):
+                    bad.append(f"{rel}:{n}: includes {OWNER}, {who} (use app/base/Hub.h and the "
+                               f"features this one is given)")
+                elif OWNER_TYPE.search(line.split("//")[0]):
+                    bad.append(f"{rel}:{n}: names the owner's class Tavrin, {who} (be given the "
+                               f"features this one calls, by name)")
     return bad
 
 
@@ -139,6 +189,7 @@ def main():
     bad = check(root, "src", BELOW, set())
     for layer, ranks in RANKS.items():
         bad += check_ranks(root, layer, ranks)
+    bad += check_narrow(root, NARROW)
     bad += check_owner(root)
     bad += check(root, "tests", {**BELOW, **TEST_BELOW}, {"support"})
     for b in bad:

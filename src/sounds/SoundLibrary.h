@@ -23,7 +23,7 @@ int soundFactoryCount();
 // in the role table's order; the "Init" sound of a fresh "vudid" engine when none does.
 tv8::synths::SoundPreset defaultSoundFor(const std::string& role);
 
-// The changes and lookups behind the hub's operations (src/app/slots/TavrinLibrary.cpp).
+// The changes and lookups behind the hub's operations (src/app/slots/SlotSoundsLibrary.cpp).
 namespace library {
 
 bool factoryHas(const std::string& engine, const std::string& name);

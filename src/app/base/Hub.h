@@ -69,7 +69,7 @@ public:
     double editingSeq = 1;
     double selectedStep = 1;
 
-    // ------ Persisted settings: the store under "v3-bench:" (src/app/core/TavrinSettings.cpp)
+    // ------ Persisted settings: the store under "v3-bench:" (src/app/core/HubSettings.cpp)
     // Every feature keeps its settings here, knobs or not (the slot mix, the kits, the session),
     // so the helpers are the hub's, beside the store they write.
     // The stored number under "v3-bench:" + key; the fallback when it is missing or its

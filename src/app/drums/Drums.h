@@ -48,7 +48,7 @@ public:
     double primedSampleRate() const { return state.primedSampleRate; }
     const std::optional<Lanes>& drumClipboard() const { return state.drumClipboard; }
 
-    // ------ Drum kits and beats (src/app/drums/TavrinKits.cpp; the tables in sounds/DrumTables.h)
+    // ------ Drum kits and beats (src/app/drums/DrumsKits.cpp; the tables in sounds/DrumTables.h)
     // Kit n of the KIT menu into all eleven voices and the echo knobs; a negative n or one
     // past the end gives every voice its factory sound.
     void drumLoadKit(int n);
@@ -56,7 +56,7 @@ public:
     // does nothing.
     void drumLoadBeat(int n);
 
-    // ------ Drum machine (src/app/drums/TavrinDrums.cpp, src/app/drums/TavrinDrumSteps.cpp)
+    // ------ Drum machine (src/app/drums/Drums.cpp, src/app/drums/DrumsSteps.cpp)
     // Voices are 0..10 in kDrumKeys order, drum patterns 1..16 (slot 1's ORIGINAL list)
     // and steps 0..15; every operation does nothing for a number outside these.
     // Reads the drum state from the store; sends nothing.
@@ -86,7 +86,7 @@ public:
     void drumCopyPattern(int from, int to);
     int drumCopyToRange();
 
-    // ------ FM and chip drum settings (src/app/drums/TavrinDrumFm.cpp)
+    // ------ FM and chip drum settings (src/app/drums/DrumsFm.cpp)
     // Only engine fm is taken.
     void drumFmSetEngine(int voice, tv8::mix::DrumEngine engine);
     // Truncated toward zero; NaN, an infinity or a value outside the int range changes
@@ -99,7 +99,7 @@ public:
     void drumFmSave();
     void setDrumChip(const tv8::mix::DrumChipState& chip);
 
-    // ------ Drum dispatch (src/app/drums/TavrinDrumDispatch.cpp)
+    // ------ Drum dispatch (src/app/drums/DrumsDispatch.cpp)
     // An audition at the port's current time, only once audio has started.
     void drumTrigger(int voice);
     // Every drum hit: recorder, random priming, then the port.

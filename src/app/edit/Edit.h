@@ -95,13 +95,13 @@ public:
     // The roll's selected note and its and the VEL strip's gestures.
     void forgetGestures();
 
-    // ------ Steps and notes of a pattern (src/app/edit/TavrinSteps.cpp; the note primitives
+    // ------ Steps and notes of a pattern (src/app/edit/EditSteps.cpp; the note primitives
     // patNotes, tv8PutNote and tv8ReplaceStep are free functions in app/base/PatternNotes.h)
     void tv8NotesFromSteps(tv8::model::Pattern& pattern);
     void tv8ConvertAllSteps();
     void putNote(int slot, int patternNumber, const tv8::model::Note& note);
 
-    // ------ Pattern field editing and the KEY (src/app/edit/TavrinFields.cpp)
+    // ------ Pattern field editing and the KEY (src/app/edit/EditFields.cpp)
     // The edited pattern is the selected pattern of the selected slot's shown list; when
     // the selected pattern or step names none, the edits do nothing.
     // Field name -> {low, high} of stepping.
@@ -116,8 +116,8 @@ public:
     void setScale(double scale);
     void setSelectedStepValue(double value);
 
-    // ------ Piano roll and VEL strip (src/app/edit/TavrinRoll.cpp); roll view and SCALE TO GRID
-    // (src/app/edit/TavrinRollFit.cpp). All act on the shown pattern (rollSeqPtr).
+    // ------ Piano roll and VEL strip (src/app/edit/EditRoll.cpp); roll view and SCALE TO GRID
+    // (src/app/edit/EditRollFit.cpp). All act on the shown pattern (rollSeqPtr).
     void setNewNoteLen(double steps);
     // 2: draw, move and stretch; 1: only move existing notes (ORIGINAL shown, REC off).
     int rollMouseMay();
@@ -151,11 +151,11 @@ public:
     bool rollFitUndoable();
     void rollFitUndo();
 
-    // ------ Baking DIV into every pattern of every slot (src/app/edit/TavrinBake.cpp; the
+    // ------ Baking DIV into every pattern of every slot (src/app/edit/EditBake.cpp; the
     // bakes of one pattern are free functions in app/base/Bake.h)
     void tv8BakeDivAll();
 
-    // ------ Clipboards (src/app/edit/TavrinClipboard.cpp)
+    // ------ Clipboards (src/app/edit/EditClipboard.cpp)
     // The edited pattern is pattern editingSeq of the shown list; when that names none, the
     // operations on it do nothing.
     PatternClip clipOf(tv8::model::Pattern& pattern);

@@ -45,7 +45,7 @@ public:
     // caller that checks what a save or the factory record does with them.
     void setProjectExtensions(tv8::json::Value value) { carriedExtensions = std::move(value); }
 
-    // ------ Session (src/app/files/TavrinSession.cpp)
+    // ------ Session (src/app/files/FilesSession.cpp)
     static std::string sessionStoreKey();
     // The whole working state as one document; changes nothing.
     tv8::json::Value sessionToJson();
@@ -61,7 +61,7 @@ public:
     void slotSoundFromJson(int slot, const tv8::json::Value& element);
     bool sessionRestore();
 
-    // ------ Clearing and resets (src/app/files/TavrinClear.cpp)
+    // ------ Clearing and resets (src/app/files/FilesClear.cpp)
     // The parts of the work a partial reset takes back to the factory set-up; the slot
     // parts apply to the active slot, or to all four with allSlots.
     struct ClearWhat {
@@ -83,7 +83,7 @@ public:
     // the generator's state, clipboards, gestures and the stamp counter.
     void projectForget();
 
-    // ------ MIDI import (src/app/files/TavrinMidiImport.cpp)
+    // ------ MIDI import (src/app/files/FilesMidiImport.cpp)
     struct MidiImportInfo {
         bool ok = false;
         std::string error;              // why nothing was imported
@@ -96,7 +96,7 @@ public:
     // no notes changes nothing.
     MidiImportInfo midiImport(const std::string& bytes);
 
-    // ------ Project capture and apply (src/app/files/TavrinProject.cpp)
+    // ------ Project capture and apply (src/app/files/FilesProject.cpp)
     // The live state as a project record; changes nothing.
     tv8::project::Project projectCapture();
     // Puts a record in place; the report says what was changed or left out.
@@ -114,7 +114,7 @@ public:
     tv8::project::Project projectForSave(const std::string& name, const std::string& now, const std::string& app);
     void projectSaved(const tv8::project::Meta& stamped);
 
-    // ------ MIDI export (src/app/files/TavrinMidiExport.cpp)
+    // ------ MIDI export (src/app/files/FilesMidiExport.cpp)
     using MidiExportInfo = tv8::midi::MidiExportInfo;
     // One pass of the song, played on a private hub in virtual time, as the bytes of a
     // Standard MIDI File; empty bytes with info->error set when nothing could be played.
@@ -126,7 +126,7 @@ public:
     static std::string midiRender(const tv8::project::Project& project, MidiExportInfo* info,
                                   std::function<double()> random = {});
 
-    // ------ State snapshot (src/app/files/TavrinSnapshot.cpp)
+    // ------ State snapshot (src/app/files/FilesSnapshot.cpp)
     // One area of the state as JSON for inspection: "transport", "song", "song0".."song3",
     // "sets0".."sets3", "gen", "roll", "editor", "drums" or "storage"; null for any other.
     // Reading "roll" may switch the roll's pattern to its note list; nothing else changes.

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/gen/GenRecords.h"
+#include "app/genmath/GenRecords.h"
 #include "model/Json.h"
 #include "model/Pattern.h"
 
@@ -33,7 +33,7 @@ public:
         int bars = 1; // patterns 1..bars play, then it wraps
     };
 
-    // The panel's view model (src/app/gen/TavrinGenView.cpp): a plain copy of what the
+    // The panel's view model (src/app/gen/GenView.cpp): a plain copy of what the
     // generator panel shows, built under the hub lock.
     struct GenView {
         struct Cat {
@@ -119,7 +119,7 @@ public:
     // Drops the overlay, the state and the idea as read, as a project put in place does.
     void forget();
 
-    // ------ State and mood settings (src/app/gen/TavrinGenState.cpp)
+    // ------ State and mood settings (src/app/gen/GenState.cpp)
     void genEnsure();
     // Slider values -100..100, taken only while the generator is open.
     void genSetVal(double value);
@@ -129,15 +129,15 @@ public:
     // Numbers are clamped to -1..1; other members are ignored. Makes the state if missing.
     void genSettingsFromJson(const tv8::json::Value& settings);
 
-    // ------ Reading the idea (src/app/gen/TavrinGenRead.cpp)
+    // ------ Reading the idea (src/app/gen/GenRead.cpp)
     // The slots as they play and the drums, as a new Proj; changes nothing.
     std::unique_ptr<gen::Proj> genReadImpl();
 
-    // ------ Candidate search (src/app/gen/TavrinGenSearch.cpp)
+    // ------ Candidate search (src/app/gen/GenRun.cpp)
     // One run over genProj: eight picks into genState, the key with them. Needs both.
     void genAllImpl();
 
-    // ------ Preview overlay and CONVERT (src/app/gen/TavrinGenPreview.cpp)
+    // ------ Preview overlay and CONVERT (src/app/gen/GenPreview.cpp)
     // Plays the variation in place of the slots from pattern 1; `index` becomes `playing`.
     void genPlayPreview(std::shared_ptr<GenVariation> variation, int index);
     void genStopPreview();
@@ -149,7 +149,7 @@ public:
     void genConvert(const GenVariation& variation);
     void genUndoConvert();
 
-    // ------ Commands (src/app/gen/TavrinGenCommands.cpp)
+    // ------ Commands (src/app/gen/GenCommands.cpp)
     // Each makes the state first; the panel commands act only while the generator is open.
     // Reads the idea into genProj.
     void genSetProj();
@@ -178,11 +178,11 @@ public:
     void genConvertClick();
     void genUndoClick();
 
-    // ------ View model (src/app/gen/TavrinGenView.cpp)
+    // ------ View model (src/app/gen/GenView.cpp)
     // Makes the state when missing; otherwise changes nothing.
     GenView genView();
 
-    // ------ Snapshot (src/app/gen/TavrinGenSnapshot.cpp)
+    // ------ Snapshot (src/app/gen/GenSnapshot.cpp)
     // The kept variations with notes and drum steps; makes the state if missing.
     tv8::json::Value genSnapshot();
 
@@ -217,7 +217,7 @@ private:
     Transport& transport;
     Mix& mix;
     Input& input;
-    // The generator's preview overlay (src/app/gen/TavrinGenPreview.cpp).
+    // The generator's preview overlay (src/app/gen/GenPreview.cpp).
     std::optional<GenPreview> genPreview;
     std::unique_ptr<GenState> genState; // empty until genEnsure
     std::shared_ptr<const gen::Proj> genProj; // the idea as last read

@@ -68,7 +68,7 @@ public:
         st.stepEntryKeys.clear();
     }
 
-    // ------ Live input (src/app/input/TavrinInput.cpp)
+    // ------ Live input (src/app/input/Input.cpp)
     // One raw message of `length` bytes; at most the first three are read, and both data
     // bytes are masked to 7 bits.
     void handleMIDIMessage(const unsigned char* bytes, int length);
@@ -82,7 +82,7 @@ public:
     // No note: all notes off. Either way the note display clears 320 ms later.
     void releaseVoice(std::optional<double> time, std::optional<int> note);
 
-    // ------ Note playing (src/app/input/TavrinNotes.cpp)
+    // ------ Note playing (src/app/input/InputNotes.cpp)
     // Times are engine seconds; no time means "now": recorded with the port's current
     // time and posted with time 0.
     void tv8NoteTick(int slot, bool stepStart, double step, double patternNumber,
@@ -99,7 +99,7 @@ public:
     void tv8Ratchet(int slot, const Sounding& s, const tv8::model::Note& note, double velocity,
                     double time, std::vector<Sounding>& list);
 
-    // ------ Live and step recording (src/app/input/TavrinRecord.cpp)
+    // ------ Live and step recording (src/app/input/InputRecord.cpp)
     // The computer and screen keyboards; velocity 100 when played, 1 when recorded.
     void noteInputDown(int note);
     void noteInputUp(int note);

@@ -53,7 +53,7 @@ public:
     const std::optional<XfGesture>& xfGesture() const { return gesture; }
     const std::optional<XfHold>& xfHold() const { return hold; }
 
-    // ------ EVOLVE and CAPTURE (src/app/lens/TavrinEvolve.cpp; tv8FormRange with the FORM
+    // ------ EVOLVE and CAPTURE (src/app/lens/LensEvolve.cpp; tv8FormRange with the FORM
     // commands). The range is the LOOP range; the drum pattern list is slot 1's ORIGINAL,
     // also while a generator preview plays. The settings EVOLVE develops with and drumSig
     // are the sets'.
@@ -66,7 +66,7 @@ public:
     // Develops patterns from + 1..to of the drum list from pattern from's kit.
     void tv8EvolveDrums(int from, int to);
 
-    // ------ TRANSFORM commands and MEM memories (src/app/lens/TavrinTransform.cpp)
+    // ------ TRANSFORM commands and MEM memories (src/app/lens/LensTransform.cpp)
     // The TRANSFORM guard: CAPTURED shown and its shown pattern filled.
     bool chaosActive();
     // No pattern for a viewed number that is not whole in 1..16.

@@ -53,7 +53,7 @@ public:
     void putCachedRecipeSig(std::size_t slot, std::size_t position, std::string sig);
 
     // ------ The EVOLVE settings, which EVOLVE develops with and the FORM's RANDOM segment
-    // of an EVOLVE range is made from (src/app/sets/TavrinDevelop.cpp)
+    // of an EVOLVE range is made from (src/app/sets/SetsDevelop.cpp)
     double developAmount() const { return devAmount; }
     double developSeed() const { return devSeed; }
     const std::array<double, 16>& developEnergy() const { return devEnergy; }
@@ -93,7 +93,7 @@ public:
             devGroove[index] = value;
     }
 
-    // ------ Sets (src/app/sets/TavrinSets.cpp)
+    // ------ Sets (src/app/sets/Sets.cpp)
     // Makes the sets on first use.
     tv8::seq::Sets& tv8Sets(TavrinSlot& slot);
     bool tv8Filled(const tv8::model::Pattern* p);
@@ -120,7 +120,7 @@ public:
     void paintRecGate();
     void seqRecClick();
 
-    // ------ FORM commands (src/app/sets/TavrinFormCommands.cpp)
+    // ------ FORM commands (src/app/sets/SetsFormCommands.cpp)
     // Per CAPTURED position of the active slot: -1 no sets or never rendered, 0 as its
     // recipe, 1 differs without hand work, 2 differs and holds hand work.
     std::array<int, 16> formStatus();
@@ -142,7 +142,7 @@ public:
     // The FORM that EVOLVE writes over LOOP range from..to of the slot, from its settings.
     std::vector<tv8::seq::Segment> tv8FormRange(TavrinSlot& slot, int from, int to);
 
-    // ------ Song FORM render and signatures (src/app/sets/TavrinRender.cpp)
+    // ------ Song FORM render and signatures (src/app/sets/SetsRender.cpp)
     std::string tv8RenderSig(const tv8::model::Pattern& pattern);
     // Work a render would lose: a pending result, or notes moved away from the lens original.
     bool tv8Worked(const tv8::model::Pattern* pattern);
@@ -154,7 +154,7 @@ public:
     // lo..hi are 0-based positions replaced whatever they hold; (0, -1) forces none.
     bool tv8Render(TavrinSlot& slot, bool force, bool push, int lo, int hi);
 
-    // ------ Set clicks and ACCEPT BUILD (src/app/sets/TavrinSetClicks.cpp)
+    // ------ Set clicks and ACCEPT BUILD (src/app/sets/SetsClicks.cpp)
     // A click on pattern n of a set row ("orig", "cap", "build"): the set becomes the
     // selected slot's playing and shown set, then bankClick(n, queue) keeps it.
     void tv8CapUpToDate(TavrinSlot& slot);

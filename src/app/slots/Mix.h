@@ -33,7 +33,7 @@ public:
     void putAsleep(int slot, bool a) { sleeping.at(static_cast<std::size_t>(slot)) = a; }
     void putLastActive(int slot, double t) { activeAt.at(static_cast<std::size_t>(slot)) = t; }
 
-    // ------ Set-up, the persisted mix and the bus gains (src/app/slots/TavrinSlots.cpp)
+    // ------ Set-up, the persisted mix and the bus gains (src/app/slots/Mix.cpp)
     // Slot indexes are 0..3; every operation ignores any other.
     // Role names, default sounds and settings, then the persisted slot mix.
     void initSlots();

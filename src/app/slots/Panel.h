@@ -38,7 +38,7 @@ public:
     void putHighlightedKeys(std::set<int> notes) { keys = std::move(notes); }
     void clearHighlightedKeys() { keys.clear(); }
 
-    // ------ The panel's knobs and level (src/app/slots/TavrinPanel.cpp)
+    // ------ The panel's knobs and level (src/app/slots/Panel.cpp)
     // Registers the bend, wheel and drum-echo knobs and restores the wheel, the pedal and
     // the master level; no apply function runs.
     void initPanel();

@@ -28,7 +28,7 @@ public:
     SlotSounds(const SlotSounds&) = delete;
     SlotSounds& operator=(const SlotSounds&) = delete;
 
-    // ------ Slot sound settings (TavrinSound.cpp)
+    // ------ Slot sound settings (SlotSounds.cpp)
     // Puts a copy of the sound into the slot, without its non-finite parameters and with
     // its pads made finite and clamped. resetVoice reads the voice from the sound but keeps
     // the slot's delay sync and division.
@@ -52,7 +52,7 @@ public:
     bool applyingSounds() const { return applying; }
     void setApplyingSounds(bool on) { applying = on; }
 
-    // ------ The X/Y pads and their knobs (TavrinPads.cpp)
+    // ------ The X/Y pads and their knobs (SlotSoundsPads.cpp)
     void initSoundKnobs();
     void syncPadKnobs();
     // Moves one pad coordinate (clamped; not finite: nothing) and sets again only the
@@ -64,7 +64,7 @@ public:
     // On a match sets pad and axis and gives true; otherwise leaves them untouched.
     static bool padOfKnob(const std::string& id, int& pad, bool& yAxis);
 
-    // ------ Sound library (TavrinLibrary.cpp)
+    // ------ Sound library (SlotSoundsLibrary.cpp)
     // The folder of kept sounds; empty: kept sounds live in the library until the end.
     const std::string& userSoundDir() const { return soundDir; }
     // Stores the folder and rebuilds the user's sounds from its ".json" files.

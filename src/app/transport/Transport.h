@@ -75,7 +75,7 @@ public:
     void putDrumTransport(bool on) { scheduler.drumTransport = on; }
     void putKeepSetOnBankClick(bool keep) { st.keepSetOnBankClick = keep; }
 
-    // ------ Playheads (src/app/transport/TavrinSongs.cpp)
+    // ------ Playheads (src/app/transport/Transport.cpp)
     double activeStepAtPlayhead(tv8::model::Pattern& pattern);
     double tv8SlotStepAt(int slot);
 

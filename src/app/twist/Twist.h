@@ -55,7 +55,7 @@ public:
     void setFreshTimer(std::int32_t id) { freshTimerId = id; }
 
     // ------ TWIST IT on a pattern: its state, the run, the pending result and the fresh
-    // marks (src/app/twist/TavrinTwist.cpp)
+    // marks (src/app/twist/Twist.cpp)
     // Made with the controls at rest on first use.
     tv8::model::ChaosState& chState(tv8::model::Pattern& pattern);
     // Every TWIST IT control: on the shown, filled CAPTURED pattern only.
@@ -72,8 +72,8 @@ public:
     std::vector<std::vector<double>> chCorpus();
     void chaosToggleListen();
 
-    // ------ TWIST IT commands, presets and stored variations (src/app/twist/TavrinTwistCommands.cpp,
-    // src/app/twist/TavrinPresets.cpp)
+    // ------ TWIST IT commands, presets and stored variations (src/app/twist/TwistCommands.cpp,
+    // src/app/twist/TwistPresets.cpp)
     static const std::vector<ChPreset>& chPresets();
     void doItToggle();
     void chaosOpen();

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/gen/GenAnalysis.h"
+#include "app/genmath/GenAnalysis.h"
 #include "app/gen/GenTestUtil.h"
 #include "chaos/ChNote.h"
 #include "chaos/ChRand.h"

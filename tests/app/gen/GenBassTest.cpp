@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/gen/GenBass.h"
+#include "app/genmath/GenBass.h"
 #include "app/gen/GenTestUtil.h"
 
 namespace {

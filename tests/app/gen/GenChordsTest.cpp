@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/gen/GenChords.h"
+#include "app/genmath/GenChords.h"
 #include "app/gen/GenTestUtil.h"
 
 namespace {

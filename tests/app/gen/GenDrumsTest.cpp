@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/gen/GenDrums.h"
+#include "app/genmath/GenDrums.h"
 #include "app/gen/GenFrameTestUtil.h"
 #include "app/gen/GenTestUtil.h"
 #include "chaos/ChRand.h"

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "model/NotePitch.h"
-#include "app/gen/GenDrums.h"
+#include "app/genmath/GenDrums.h"
 #include "app/gen/GenFrameTestUtil.h"
 #include "app/gen/GenTestUtil.h"
 #include "model/PatternJson.h"

@@ -3,7 +3,7 @@
 // both into the row (for clones) and into the read notes, and drum hits.
 #include <memory>
 
-#include "app/gen/GenIdea.h"
+#include "app/genmath/GenIdea.h"
 
 namespace tv8test {
 

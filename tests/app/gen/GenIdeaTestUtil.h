@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/base/Tavrin.h"
-#include "app/gen/GenIdea.h"
+#include "app/genmath/GenIdea.h"
 
 namespace tv8test {
 

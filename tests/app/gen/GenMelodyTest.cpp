@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/gen/GenMelody.h"
+#include "app/genmath/GenMelody.h"
 #include "app/gen/GenTestUtil.h"
 
 namespace {

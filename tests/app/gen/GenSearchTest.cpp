@@ -7,9 +7,9 @@
 
 #include "app/TavrinTestUtil.h"
 #include "app/gen/Gen.h"
-#include "app/gen/GenFrame.h"
+#include "app/genmath/GenFrame.h"
 #include "app/gen/GenIdeaTestUtil.h"
-#include "app/gen/GenSearch.h"
+#include "app/genmath/GenSearch.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/gen/GenAnalysis.h"
-#include "app/gen/GenFrame.h"
-#include "app/gen/GenSearch.h"
+#include "app/genmath/GenAnalysis.h"
+#include "app/genmath/GenFrame.h"
+#include "app/genmath/GenSearch.h"
 #include "app/gen/GenSweepTestUtil.h"
 
 TEST(GenSweep, AnalysisOfRandomIdeasKeepsItsInvariants)

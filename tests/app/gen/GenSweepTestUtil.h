@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "app/gen/GenIdea.h"
+#include "app/genmath/GenIdea.h"
 
 namespace tv8test {
 

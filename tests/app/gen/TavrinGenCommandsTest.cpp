@@ -9,7 +9,7 @@
 #include "app/TransportTestUtil.h"
 #include "app/gen/Gen.h"
 #include "app/gen/GenIdeaTestUtil.h"
-#include "app/gen/GenStatus.h"
+#include "app/genmath/GenStatus.h"
 #include "app/input/Input.h"
 #include "app/transport/Transport.h"
 #include "model/PatternJson.h"

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "app/gen/GenIdea.h"
+#include "app/genmath/GenIdea.h"
 #include "model/PatternJson.h"
 
 namespace tv8::app {

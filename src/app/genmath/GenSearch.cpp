@@ -1,10 +1,10 @@
 // Candidate search and scoring: the grids, sim, and the retry rule of one variation.
-#include "app/gen/GenSearch.h"
+#include "app/genmath/GenSearch.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/gen/GenFrame.h"
+#include "app/genmath/GenFrame.h"
 #include "chaos/ChNote.h"
 
 namespace tv8::app::gen {

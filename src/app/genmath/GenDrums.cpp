@@ -1,6 +1,6 @@
 // Drum and percussion builders: new and developed drums, percussion, bar by bar, and the
 // sixteen drum patterns of a variation.
-#include "app/gen/GenDrums.h"
+#include "app/genmath/GenDrums.h"
 
 #include <cmath>
 

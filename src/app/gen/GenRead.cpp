@@ -8,7 +8,7 @@
 
 #include "app/base/Bake.h"
 #include "app/base/Hub.h"
-#include "app/gen/GenIdea.h"
+#include "app/genmath/GenIdea.h"
 #include "model/NotePitch.h"
 
 namespace tv8::app {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/gen/GenFrame.h"
+#include "app/genmath/GenFrame.h"
 
 namespace tv8::app::gen {
 

@@ -3,8 +3,8 @@
 // Every function here runs with the hub's lock held.
 #include "app/gen/Gen.h"
 
-#include "app/gen/GenFrame.h"
-#include "app/gen/GenIdea.h"
+#include "app/genmath/GenFrame.h"
+#include "app/genmath/GenIdea.h"
 
 namespace tv8::app {
 

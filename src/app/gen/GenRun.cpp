@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "app/base/Hub.h"
-#include "app/gen/GenFrame.h"
-#include "app/gen/GenSearch.h"
+#include "app/genmath/GenFrame.h"
+#include "app/genmath/GenSearch.h"
 
 namespace tv8::app {
 

@@ -1,13 +1,13 @@
 // The variation frame: draw source, mood, flip, technique choice, the slot patterns, and
 // the small functions the part builders share.
-#include "app/gen/GenFrame.h"
+#include "app/genmath/GenFrame.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 
 #include "model/NotePitch.h"
-#include "app/gen/GenDrums.h"
+#include "app/genmath/GenDrums.h"
 #include "chaos/ChNote.h"
 #include "chaos/ChRand.h"
 #include "model/ScriptNumber.h"

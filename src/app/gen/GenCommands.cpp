@@ -6,8 +6,8 @@
 #include "app/gen/Gen.h"
 
 #include "app/base/Hub.h"
-#include "app/gen/GenIdea.h"
-#include "app/gen/GenStatus.h"
+#include "app/genmath/GenIdea.h"
+#include "app/genmath/GenStatus.h"
 #include "app/input/Input.h"
 #include "app/slots/Mix.h"
 

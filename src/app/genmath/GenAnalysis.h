@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/gen/GenIdea.h"
-#include "app/gen/GenRecords.h"
+#include "app/genmath/GenIdea.h"
+#include "app/genmath/GenRecords.h"
 
 namespace tv8::app::gen {
 

@@ -3,7 +3,7 @@
 // smoothly from chord to chord, with the mood's added tone and the technique's rhythm.
 #include <vector>
 
-#include "app/gen/GenFrame.h"
+#include "app/genmath/GenFrame.h"
 
 namespace tv8::app::gen {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Bass builders of a variation: new lines from the chord roots and the kick drum, or the
 // idea's line developed and fitted to the chords. The helpers are exposed for tests.
-#include "app/gen/GenFrame.h"
+#include "app/genmath/GenFrame.h"
 
 namespace tv8::app::gen {
 

@@ -1,5 +1,5 @@
 // The generator's status lines.
-#include "app/gen/GenStatus.h"
+#include "app/genmath/GenStatus.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 // The motif builder: rhythm from the accent grid, a contour from the mood, a line that
 // starts on a chord tone and walks the scale.
-#include "app/gen/GenMelody.h"
+#include "app/genmath/GenMelody.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 // Bass builders: new lines ("kick", "rootFifth", "octave", "sync", "walk", "sustain") and
 // the development of the idea's line ("fit", "kick", "octave", "approach", "pulse", "thin").
-#include "app/gen/GenBass.h"
+#include "app/genmath/GenBass.h"
 
 #include <algorithm>
 #include <cmath>

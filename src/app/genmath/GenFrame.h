@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/gen/GenAnalysis.h"
-#include "app/gen/GenIdea.h"
-#include "app/gen/GenRecords.h"
+#include "app/genmath/GenAnalysis.h"
+#include "app/genmath/GenIdea.h"
+#include "app/genmath/GenRecords.h"
 
 namespace tv8::app::gen {
 

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "app/base/Hub.h"
-#include "app/gen/GenIdea.h"
+#include "app/genmath/GenIdea.h"
 #include "app/slots/Mix.h"
 #include "app/transport/Transport.h"
 #include "model/SeqCore.h"

@@ -1,6 +1,6 @@
 // Melody builders: develop the idea's melody bar by bar, or grow a new one from a motif,
 // through answers, restatements, phrase letters and edits; every bar passes one finish.
-#include "app/gen/GenMelody.h"
+#include "app/genmath/GenMelody.h"
 
 #include <algorithm>
 #include <cmath>

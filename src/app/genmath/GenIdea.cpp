@@ -1,6 +1,6 @@
 // Reading the idea, the parts that need no hub: roles from names and notes, the bar
 // count, the lengths and the per-category summary.
-#include "app/gen/GenIdea.h"
+#include "app/genmath/GenIdea.h"
 
 #include <cmath>
 #include <set>

@@ -1,6 +1,6 @@
 // Chord and pad builders: hits by technique, the added tone, voicings, arpeggios and the
 // finishing cut.
-#include "app/gen/GenChords.h"
+#include "app/genmath/GenChords.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "app/gen/GenIdea.h"
+#include "app/genmath/GenIdea.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {

@@ -1,5 +1,5 @@
 // Key and chord analysis of the idea.
-#include "app/gen/GenAnalysis.h"
+#include "app/genmath/GenAnalysis.h"
 
 #include <cmath>
 

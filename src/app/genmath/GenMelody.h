@@ -4,7 +4,7 @@
 // answers, restatements and edits. The helpers are exposed for tests.
 #include <vector>
 
-#include "app/gen/GenFrame.h"
+#include "app/genmath/GenFrame.h"
 
 namespace tv8::app::gen {
 
