@@ -424,13 +424,12 @@ TEST(AudioEngine, AHeldMutexDelaysEditsWithoutBlocking)
 }
 
 // At rest the drums, the gains, both limiters, the analyser and the echo's
-// delay, high-pass and shaper pass silence and quiet zeros on without
-// computing. What still computes: the slot sources, the wow that the echo's
-// delay time reads, and the echo's low-pass, whose tone glide (a target
-// approach, which the timeline keeps answering per frame) recomputes its
-// coefficients each quantum. Before quiet zeros every node of the mixer
-// computed each quantum, 74 of them here.
-TEST(AudioEngine, AtRestOnlyTheSourcesTheWowAndTheToneCompute)
+// delay, filters and shaper pass silence and quiet zeros on without
+// computing (the low-pass's tone glide, a target approach that has arrived,
+// keeps its coefficients). What still computes: the slot sources and the wow
+// that the echo's delay time reads. Before quiet zeros every node of the
+// mixer computed each quantum, 74 of them here.
+TEST(AudioEngine, AtRestOnlyTheSourcesAndTheWowCompute)
 {
     Rig rig;
     AudioEngine& e = *rig.engine;
@@ -440,7 +439,7 @@ TEST(AudioEngine, AtRestOnlyTheSourcesTheWowAndTheToneCompute)
             e.setSlotSource(s, [](float* const*, int) {});
     }
     const tv8::mix::TapeEcho& echo = *e.echo;
-    std::vector<const Node*> expected = {echo.wowGain1, echo.wowGain2, echo.wowOsc1, echo.wowOsc2, echo.lowpass};
+    std::vector<const Node*> expected = {echo.wowGain1, echo.wowGain2, echo.wowOsc1, echo.wowOsc2};
     for (const auto& chain : e.chains)
         expected.push_back(chain.source);
     std::sort(expected.begin(), expected.end());

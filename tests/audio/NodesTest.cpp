@@ -330,6 +330,15 @@ TEST(QuietZeros, NodesSoundTheSameAsComputingOnZeros)
              n->Q.timeline.setValue(4.0f);
              return n;
          }},
+        // The echo's tone: a target approach, which the timeline answers per
+        // frame for good; a second one starts inside a +0 stretch.
+        {"low-pass gliding", [](Graph& g) {
+             auto* n = g.add<BiquadFilterNode>();
+             n->setType(BiquadType::Lowpass);
+             n->frequency.timeline.setTargetAtTime(3200.0f, 0.0, 0.02);
+             n->frequency.timeline.setTargetAtTime(700.0f, 5.0, 0.02);
+             return n;
+         }},
         {"high-pass", [](Graph& g) {
              auto* n = g.add<BiquadFilterNode>();
              n->setType(BiquadType::Highpass);
