@@ -34,33 +34,38 @@ float doInterpolation(double index, double increment, unsigned mask, float facto
     const double whole = std::trunc(index);
     const double f = index - whole;
     const unsigned k = static_cast<unsigned>(whole);
+    // With a factor of zero (every frequency below the lowest range's, as the
+    // echo's wow) the lower table adds 0 x lo, a zero, to hi, which is never
+    // -0 (its sums start at +0) and so stays as it is: lo need not be read.
+    const bool both = factor != 0.0f;
     double hi;
-    double lo;
+    double lo = 0.0;
     if (increment >= 0.3) {
         const unsigned k1 = (k + 1) & mask;
         const unsigned k0 = k & mask;
         hi = static_cast<double>(higher[k0]) + f * (static_cast<double>(higher[k1]) - higher[k0]);
-        lo = static_cast<double>(lower[k0]) + f * (static_cast<double>(lower[k1]) - lower[k0]);
+        if (both)
+            lo = static_cast<double>(lower[k0]) + f * (static_cast<double>(lower[k1]) - lower[k0]);
     } else if (increment >= 0.16) {
         const unsigned i[3] = {(k - 1) & mask, k & mask, (k + 1) & mask};
         const double w[3] = {f * (f - 1.0) * 0.5, 1.0 - f * f, f * (f + 1.0) * 0.5};
         hi = 0.0;
-        lo = 0.0;
-        for (int j = 0; j < 3; ++j) {
+        for (int j = 0; j < 3; ++j)
             hi += w[j] * higher[i[j]];
-            lo += w[j] * lower[i[j]];
-        }
+        if (both)
+            for (int j = 0; j < 3; ++j)
+                lo += w[j] * lower[i[j]];
     } else {
         const unsigned i[5] = {(k - 2) & mask, (k - 1) & mask, k & mask, (k + 1) & mask, (k + 2) & mask};
         const double xm2 = f + 2.0, xm1 = f + 1.0, xp1 = f - 1.0, xp2 = f - 2.0;
         const double w[5] = {xm1 * f * xp1 * xp2 / 24.0, -xm2 * f * xp1 * xp2 / 6.0, xm2 * xm1 * xp1 * xp2 / 4.0,
                              -xm2 * xm1 * f * xp2 / 6.0, xm2 * xm1 * f * xp1 / 24.0};
         hi = 0.0;
-        lo = 0.0;
-        for (int j = 0; j < 5; ++j) {
+        for (int j = 0; j < 5; ++j)
             hi += w[j] * higher[i[j]];
-            lo += w[j] * lower[i[j]];
-        }
+        if (both)
+            for (int j = 0; j < 5; ++j)
+                lo += w[j] * lower[i[j]];
     }
     const double factorD = factor;
     return static_cast<float>((1.0 - factorD) * hi + factorD * lo);
