@@ -171,6 +171,16 @@ bool OscillatorNode::calculatePhaseIncrements()
 
 void OscillatorNode::process()
 {
+    render(true);
+}
+
+void OscillatorNode::advance()
+{
+    render(false);
+}
+
+void OscillatorNode::render(bool compute)
+{
     Bus& out = output(0)->bus;
     current = renderWave.load(std::memory_order_acquire);
     if (!current) {
@@ -199,12 +209,27 @@ void OscillatorNode::process()
         // A fresh start begins at the phase of its exact start time.
         index = rateScale * freq * -info.startFrameOffset;
     }
+    // Per-frame frequencies render either way (their read position is the
+    // sum of what the render steps return); a constant one moves the read
+    // position alone when nothing reads the samples.
     if (perFrame)
         virtualReadIndex = processARate(n, dest, index, phaseIncrements);
     else
-        virtualReadIndex = processKRate(n, dest, index);
+        virtualReadIndex = compute ? processKRate(n, dest, index) : advanceKRate(n, index);
     for (int c = 0; c < out.numberOfChannels(); ++c)
         out.channel(c).clearSilent();
+}
+
+double OscillatorNode::advanceKRate(int n, double index)
+{
+    // The read positions processKRate steps through, without reading the tables.
+    const float increment = kRateFrequency * current->rateScale;
+    const double size = current->size();
+    if (increment >= 0.3f)
+        return wrap(index + static_cast<double>(increment * static_cast<float>(n)), size);
+    for (int i = 0; i < n; ++i)
+        index = wrap(index + increment, size);
+    return index;
 }
 
 double OscillatorNode::processKRate(int n, float* dest, double index)

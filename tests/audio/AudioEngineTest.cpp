@@ -426,10 +426,10 @@ TEST(AudioEngine, AHeldMutexDelaysEditsWithoutBlocking)
 // At rest the drums, the gains, both limiters, the analyser and the echo's
 // delay, filters and shaper pass silence and quiet zeros on without
 // computing (the low-pass's tone glide, a target approach that has arrived,
-// keeps its coefficients). What still computes: the slot sources and the wow
-// that the echo's delay time reads. Before quiet zeros every node of the
-// mixer computed each quantum, 74 of them here.
-TEST(AudioEngine, AtRestOnlyTheSourcesAndTheWowCompute)
+// keeps its coefficients), and the wow that the quiet delay's time reads
+// moves on without computing. What still computes: the slot sources. Before
+// quiet zeros every node of the mixer computed each quantum, 74 of them here.
+TEST(AudioEngine, AtRestOnlyTheSlotSourcesCompute)
 {
     Rig rig;
     AudioEngine& e = *rig.engine;
@@ -438,8 +438,7 @@ TEST(AudioEngine, AtRestOnlyTheSourcesAndTheWowCompute)
         for (int s = 0; s < AudioEngine::kSlots; ++s)
             e.setSlotSource(s, [](float* const*, int) {});
     }
-    const tv8::mix::TapeEcho& echo = *e.echo;
-    std::vector<const Node*> expected = {echo.wowGain1, echo.wowGain2, echo.wowOsc1, echo.wowOsc2};
+    std::vector<const Node*> expected;
     for (const auto& chain : e.chains)
         expected.push_back(chain.source);
     std::sort(expected.begin(), expected.end());
