@@ -54,6 +54,7 @@ void BiquadFilterNode::applyTypeChange()
     for (auto& k : kernels)
         k->biquad.reset();
     hasJustReset = true;
+    builtFromOneSet = false;
 }
 
 void BiquadFilterNode::checkNumberOfChannelsForInput(Input* in)
@@ -66,6 +67,7 @@ void BiquadFilterNode::checkNumberOfChannelsForInput(Input* in)
         for (int i = 0; i < n; ++i)
             kernels.push_back(std::make_unique<Kernel>());
         hasJustReset = true;
+        builtFromOneSet = false;
     }
     Node::checkNumberOfChannelsForInput(in);
 }
@@ -119,8 +121,14 @@ void BiquadFilterNode::checkForDirtyCoefficients()
             previousDetune = d;
         }
     }
-    if (filterCoefficientsDirty)
+    if (filterCoefficientsDirty) {
         computeValues();
+        if (hasSampleAccurateValues && builtFromOneSet && setCount == 1) {
+            const float set[4] = {frequencyValues[0], qValues[0], gainValues[0], detuneValues[0]};
+            if (std::memcmp(set, builtSet, sizeof set) == 0)
+                filterCoefficientsDirty = false;
+        }
+    }
 }
 
 void BiquadFilterNode::computeValues()
@@ -213,6 +221,13 @@ void BiquadFilterNode::filter(const Bus& src, Bus& out)
         kernelProcess(k, x, out.channel(c).data());
         const double after[4] = {k.biquad.x1, k.biquad.x2, k.biquad.y1, k.biquad.y2};
         k.settled = zeroInput && std::memcmp(before, after, sizeof before) == 0 && allPositiveZero(out.channel(c).data());
+    }
+    if (filterCoefficientsDirty) {
+        builtFromOneSet = setCount == 1;
+        builtSet[0] = frequencyValues[0];
+        builtSet[1] = qValues[0];
+        builtSet[2] = gainValues[0];
+        builtSet[3] = detuneValues[0];
     }
 }
 

@@ -63,6 +63,13 @@ public:
     float previousQ = 3.4028235e38f;
     float previousGain = 3.4028235e38f;
     float previousDetune = 3.4028235e38f;
+    // The one set of values (frequency, Q, gain, detune, as bits) every
+    // kernel's coefficients were last built from, when they were built from a
+    // single set: an automated parameter that has arrived at its value (a
+    // target approach never ends) gives that same set every quantum, and
+    // rebuilding from it would give the same coefficients.
+    bool builtFromOneSet = false;
+    float builtSet[4] = {};
 
 private:
     // Applies a type change requested by the editing side.

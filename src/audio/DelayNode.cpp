@@ -116,8 +116,10 @@ bool DelayNode::processQuiet()
     for (const auto& k : kernels)
         if (!k->holdsOnlyZeros())
             return false;
-    // The delay time is read as process() reads it, once a quantum.
-    delayTime.calculateSampleAccurateValues(kernels[0]->delayTimes, kQuantum);
+    // The delay time's automation moves on as process() moves it, once a
+    // quantum; what feeds it (the echo's wow) moves on without computing, as
+    // nothing here reads the times.
+    delayTime.advanceSampleAccurateValues(kernels[0]->delayTimes, kQuantum);
     // The write position moves on as if the quantum of +0 had been written
     // (the buffer already holds it): the read position is formed in single
     // precision from it, so the same delay read from elsewhere in the line

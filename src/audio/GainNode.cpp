@@ -45,6 +45,22 @@ bool GainNode::processQuiet()
     return true;
 }
 
+void GainNode::advance()
+{
+    // process() with the gain read as it reads it, and no samples scaled.
+    Bus& out = output(0)->bus;
+    if (input(0)->renderingOutputs.empty()) {
+        out.makeSilent();
+        return;
+    }
+    if (gain.hasSampleAccurateValues()) {
+        gain.calculateSampleAccurateValues(gainValues, kQuantum);
+        return;
+    }
+    if (gain.kRateValue() == 0.0f)
+        out.makeSilent();
+}
+
 void GainNode::processOnlyAudioParams()
 {
     gain.calculateSampleAccurateValues(gainValues, kQuantum);

@@ -17,6 +17,8 @@ public:
     // Scaling zeros needs no arithmetic: process() passes silence and quiet
     // zeros on by their flags alone.
     bool processQuiet() override;
+    bool advances() const override { return true; }
+    void advance() override;
 
     Param gain;
 

@@ -360,6 +360,39 @@ void Node::processIfNecessary()
         lastNonSilentTime = static_cast<double>(frame + kQuantum) / graph.sampleRate();
 }
 
+void Node::advanceOrProcess()
+{
+    const std::uint64_t frame = graph.clock().currentFrame();
+    if (lastProcessedFrame == frame)
+        return;
+    // Only where nobody else reads the output, nothing marks its zeros quiet,
+    // and every input hands on its one source's bus as it is (a sum would
+    // read the samples left unwritten).
+    bool can = outputs.size() == 1 && outputs[0]->renderingFanOut + outputs[0]->renderingParamFanOut == 1
+        && !zerosAsQuiet && advances();
+    for (auto& in : inputs)
+        can = can && in->renderingOutputs.size() == 1 && channelCountMode == ChannelCountMode::Max;
+    if (!can) {
+        processIfNecessary();
+        return;
+    }
+    lastProcessedFrame = frame;
+    for (auto& in : inputs)
+        in->renderingOutputs[0]->node.advanceOrProcess();
+    // As processIfNecessary, with advance() for process(); processQuiet() of
+    // the nodes that advance is process() or nothing.
+    const bool silentInputs = inputsAreSilent();
+    if (silentInputs && propagatesSilence()) {
+        silenceOutputs();
+        processOnlyAudioParams();
+    } else {
+        unsilenceOutputs();
+        advance();
+    }
+    if (!silentInputs)
+        lastNonSilentTime = static_cast<double>(frame + kQuantum) / graph.sampleRate();
+}
+
 // ---------------------------------------------------------------- Destination
 
 namespace {

@@ -156,6 +156,18 @@ public:
 
     // Renders this node for the current quantum unless it already has.
     void processIfNecessary();
+    // In place of pulling, by the one reader of this node's one output when
+    // it will not read the output this quantum (a delay passing quiet zeros
+    // on reads its delay time only to move the time's automation on): a node
+    // that can (advances) moves on what processing moves on without computing
+    // its output, after its inputs' nodes did the same; any other processes.
+    void advanceOrProcess();
+    // Whether advance() can stand in for process() this quantum; asked before
+    // anything moves.
+    virtual bool advances() const { return false; }
+    // Moves on every state process() moves on and sets the outputs' silence as
+    // process() would; the samples are left as they are.
+    virtual void advance() {}
     // For a processQuiet() that computes after all: marks the quantum as one
     // in which the node computed.
     void noteComputed();

@@ -34,33 +34,38 @@ float doInterpolation(double index, double increment, unsigned mask, float facto
     const double whole = std::trunc(index);
     const double f = index - whole;
     const unsigned k = static_cast<unsigned>(whole);
+    // With a factor of zero (every frequency below the lowest range's, as the
+    // echo's wow) the lower table adds 0 x lo, a zero, to hi, which is never
+    // -0 (its sums start at +0) and so stays as it is: lo need not be read.
+    const bool both = factor != 0.0f;
     double hi;
-    double lo;
+    double lo = 0.0;
     if (increment >= 0.3) {
         const unsigned k1 = (k + 1) & mask;
         const unsigned k0 = k & mask;
         hi = static_cast<double>(higher[k0]) + f * (static_cast<double>(higher[k1]) - higher[k0]);
-        lo = static_cast<double>(lower[k0]) + f * (static_cast<double>(lower[k1]) - lower[k0]);
+        if (both)
+            lo = static_cast<double>(lower[k0]) + f * (static_cast<double>(lower[k1]) - lower[k0]);
     } else if (increment >= 0.16) {
         const unsigned i[3] = {(k - 1) & mask, k & mask, (k + 1) & mask};
         const double w[3] = {f * (f - 1.0) * 0.5, 1.0 - f * f, f * (f + 1.0) * 0.5};
         hi = 0.0;
-        lo = 0.0;
-        for (int j = 0; j < 3; ++j) {
+        for (int j = 0; j < 3; ++j)
             hi += w[j] * higher[i[j]];
-            lo += w[j] * lower[i[j]];
-        }
+        if (both)
+            for (int j = 0; j < 3; ++j)
+                lo += w[j] * lower[i[j]];
     } else {
         const unsigned i[5] = {(k - 2) & mask, (k - 1) & mask, k & mask, (k + 1) & mask, (k + 2) & mask};
         const double xm2 = f + 2.0, xm1 = f + 1.0, xp1 = f - 1.0, xp2 = f - 2.0;
         const double w[5] = {xm1 * f * xp1 * xp2 / 24.0, -xm2 * f * xp1 * xp2 / 6.0, xm2 * xm1 * xp1 * xp2 / 4.0,
                              -xm2 * xm1 * f * xp2 / 6.0, xm2 * xm1 * f * xp1 / 24.0};
         hi = 0.0;
-        lo = 0.0;
-        for (int j = 0; j < 5; ++j) {
+        for (int j = 0; j < 5; ++j)
             hi += w[j] * higher[i[j]];
-            lo += w[j] * lower[i[j]];
-        }
+        if (both)
+            for (int j = 0; j < 5; ++j)
+                lo += w[j] * lower[i[j]];
     }
     const double factorD = factor;
     return static_cast<float>((1.0 - factorD) * hi + factorD * lo);
@@ -166,6 +171,16 @@ bool OscillatorNode::calculatePhaseIncrements()
 
 void OscillatorNode::process()
 {
+    render(true);
+}
+
+void OscillatorNode::advance()
+{
+    render(false);
+}
+
+void OscillatorNode::render(bool compute)
+{
     Bus& out = output(0)->bus;
     current = renderWave.load(std::memory_order_acquire);
     if (!current) {
@@ -194,12 +209,27 @@ void OscillatorNode::process()
         // A fresh start begins at the phase of its exact start time.
         index = rateScale * freq * -info.startFrameOffset;
     }
+    // Per-frame frequencies render either way (their read position is the
+    // sum of what the render steps return); a constant one moves the read
+    // position alone when nothing reads the samples.
     if (perFrame)
         virtualReadIndex = processARate(n, dest, index, phaseIncrements);
     else
-        virtualReadIndex = processKRate(n, dest, index);
+        virtualReadIndex = compute ? processKRate(n, dest, index) : advanceKRate(n, index);
     for (int c = 0; c < out.numberOfChannels(); ++c)
         out.channel(c).clearSilent();
+}
+
+double OscillatorNode::advanceKRate(int n, double index)
+{
+    // The read positions processKRate steps through, without reading the tables.
+    const float increment = kRateFrequency * current->rateScale;
+    const double size = current->size();
+    if (increment >= 0.3f)
+        return wrap(index + static_cast<double>(increment * static_cast<float>(n)), size);
+    for (int i = 0; i < n; ++i)
+        index = wrap(index + increment, size);
+    return index;
 }
 
 double OscillatorNode::processKRate(int n, float* dest, double index)

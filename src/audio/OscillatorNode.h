@@ -16,6 +16,8 @@ public:
 
     void process() override;
     bool propagatesSilence() const override;
+    bool advances() const override { return true; }
+    void advance() override;
 
     // Editing side, under the graph mutex. The render keeps the table set it
     // holds for the rest of the quantum.
@@ -25,6 +27,8 @@ public:
     // false when the frequency is constant for the quantum.
     bool calculatePhaseIncrements();
     double processKRate(int n, float* dest, double readIndex);
+    // The read index processKRate returns, without rendering.
+    double advanceKRate(int n, double readIndex);
     double processKRateVector(int n, float* dest, double readIndex, float increment, const float* lower,
                               const float* higher, float factor);
     double processKRateScalar(int n, float* dest, double readIndex, float increment, const float* lower,
@@ -41,6 +45,9 @@ public:
     float detuneValues[kQuantum] = {};
 
 private:
+    // process(), or with compute false advance(): the same steps, the samples
+    // of a constant frequency left unrendered.
+    void render(bool compute);
     // The table set the render reads; the cache keeps every set alive, so a
     // plain pointer swapped by setType never dangles.
     std::atomic<const PeriodicWave*> renderWave{nullptr};

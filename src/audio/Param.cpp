@@ -47,6 +47,17 @@ void Param::calculateSampleAccurateValues(float* values, int count)
     calculateFinalValues(values, count, timeline.rate() == AudioParam::Rate::ARate);
 }
 
+void Param::advanceSampleAccurateValues(float* values, int count)
+{
+    const std::uint64_t frame = graph.clock().currentFrame();
+    if (timeline.rate() == AudioParam::Rate::ARate)
+        timeline.aValues(frame, values, count);
+    else
+        vec::vfill(timeline.kValue(frame), values, count);
+    for (Output* o : renderingOutputs)
+        o->node.advanceOrProcess();
+}
+
 void Param::calculateFinalValues(float* values, int count, bool sampleAccurate)
 {
     const std::uint64_t frame = graph.clock().currentFrame();

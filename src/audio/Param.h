@@ -23,6 +23,11 @@ public:
     float finalValue();
     void calculateFinalValues(float* values, int count, bool sampleAccurate);
     void calculateSampleAccurateValues(float* values, int count);
+    // For a reader that will not use this quantum's values: the timeline moves
+    // on as calculateSampleAccurateValues moves it (values gets its values),
+    // and the nodes feeding the parameter move on without computing where
+    // they can (Node::advanceOrProcess); their sound is not added.
+    void advanceSampleAccurateValues(float* values, int count);
 
     Graph& graph;
     AudioParam timeline;

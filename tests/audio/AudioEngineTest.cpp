@@ -424,13 +424,12 @@ TEST(AudioEngine, AHeldMutexDelaysEditsWithoutBlocking)
 }
 
 // At rest the drums, the gains, both limiters, the analyser and the echo's
-// delay, high-pass and shaper pass silence and quiet zeros on without
-// computing. What still computes: the slot sources, the wow that the echo's
-// delay time reads, and the echo's low-pass, whose tone glide (a target
-// approach, which the timeline keeps answering per frame) recomputes its
-// coefficients each quantum. Before quiet zeros every node of the mixer
-// computed each quantum, 74 of them here.
-TEST(AudioEngine, AtRestOnlyTheSourcesTheWowAndTheToneCompute)
+// delay, filters and shaper pass silence and quiet zeros on without
+// computing (the low-pass's tone glide, a target approach that has arrived,
+// keeps its coefficients), and the wow that the quiet delay's time reads
+// moves on without computing. What still computes: the slot sources. Before
+// quiet zeros every node of the mixer computed each quantum, 74 of them here.
+TEST(AudioEngine, AtRestOnlyTheSlotSourcesCompute)
 {
     Rig rig;
     AudioEngine& e = *rig.engine;
@@ -439,8 +438,7 @@ TEST(AudioEngine, AtRestOnlyTheSourcesTheWowAndTheToneCompute)
         for (int s = 0; s < AudioEngine::kSlots; ++s)
             e.setSlotSource(s, [](float* const*, int) {});
     }
-    const tv8::mix::TapeEcho& echo = *e.echo;
-    std::vector<const Node*> expected = {echo.wowGain1, echo.wowGain2, echo.wowOsc1, echo.wowOsc2, echo.lowpass};
+    std::vector<const Node*> expected;
     for (const auto& chain : e.chains)
         expected.push_back(chain.source);
     std::sort(expected.begin(), expected.end());

@@ -210,6 +210,22 @@ TEST(BiquadFilterNode, TypeChangeClearsMemoryFrequencyChangeKeepsIt)
     FilterGraph freshRetuned(1, before);
     freshRetuned.filter->frequency.timeline.setValue(2000.0f);
     EXPECT_NE(retuned.render(kQuantum), freshRetuned.render(kQuantum));
+
+    // The same while a parameter is driven, with values that stay: the new
+    // type is built from them, though they did not change.
+    auto driven = [](FilterGraph& f) {
+        auto* offset = f.graph.add<tv8test::ScriptedSource>(1, [](int, std::uint64_t) { return 300.0f; });
+        f.graph.connect(offset, f.filter->detune);
+        f.filter->Q.timeline.setValue(10.0f);
+    };
+    FilterGraph drivenChanged;
+    driven(drivenChanged);
+    drivenChanged.render(before);
+    drivenChanged.filter->setType(BiquadType::Highpass);
+    FilterGraph drivenFresh(1, before);
+    driven(drivenFresh);
+    drivenFresh.filter->setType(BiquadType::Highpass);
+    EXPECT_EQ(drivenChanged.render(1024), drivenFresh.render(1024));
 }
 
 TEST(BiquadFilterNode, CoefficientsAreRebuiltOnlyWhenSomethingChanges)
@@ -236,12 +252,13 @@ TEST(BiquadFilterNode, CoefficientsAreRebuiltOnlyWhenSomethingChanges)
 TEST(BiquadFilterNode, CoefficientsVaryPerFrameOnlyWhenValuesDo)
 {
     FilterGraph g;
-    // A constant signal into detune: rebuilt every quantum, one set each time.
+    // A constant signal into detune: one set, built once and kept while the
+    // values stay (a target approach that has arrived does the same).
     auto* offset = g.graph.add<tv8test::ScriptedSource>(1, [](int, std::uint64_t) { return 100.0f; });
     g.graph.connect(offset, g.filter->detune);
-    for (int q = 0; q < 3; ++q) {
+    for (bool dirty : {true, false, false}) {
         g.render(kQuantum);
-        EXPECT_TRUE(g.filter->filterCoefficientsDirty);
+        EXPECT_EQ(g.filter->filterCoefficientsDirty, dirty);
         EXPECT_FALSE(g.filter->kernels[0]->biquad.hasSampleAccurateValues);
     }
     g.filter->frequency.timeline.linearRampToValueAtTime(5000.0f, 1.0);

@@ -310,17 +310,22 @@ TEST(QuietZeros, NodesSoundTheSameAsComputingOnZeros)
          }},
         {"analyser", [](Graph& g) { return g.add<AnalyserNode>(); }},
         // A long line with a wow on its delay time, as the echo's: the read
-        // position is formed in single precision from the write position.
+        // position is formed in single precision from the write position. The
+        // wow's two oscillators (one read slower than a table step a frame,
+        // one faster) only move on while the delay is quiet, and their gains
+        // glide.
         {"delay", [](Graph& g) {
              auto* n = g.add<DelayNode>(2.0);
              n->delayTime.timeline.setValue(0.25f);
-             auto* wow = g.add<OscillatorNode>(PeriodicWave::Shape::Sine);
-             wow->frequency.timeline.setValue(0.7f);
-             auto* depth = g.add<GainNode>();
-             depth->gain.timeline.setValue(0.0035f);
-             g.connect(wow, depth);
-             g.connect(depth, n->delayTime);
-             wow->start(0);
+             for (float hz : {0.7f, 7.5f}) {
+                 auto* wow = g.add<OscillatorNode>(PeriodicWave::Shape::Sine);
+                 wow->frequency.timeline.setValue(hz);
+                 auto* depth = g.add<GainNode>();
+                 depth->gain.timeline.setTargetAtTime(0.0035f, 0.0, 0.05);
+                 g.connect(wow, depth);
+                 g.connect(depth, n->delayTime);
+                 wow->start(0);
+             }
              return n;
          }},
         {"low-pass", [](Graph& g) {
@@ -328,6 +333,15 @@ TEST(QuietZeros, NodesSoundTheSameAsComputingOnZeros)
              n->setType(BiquadType::Lowpass);
              n->frequency.timeline.setValue(900.0f);
              n->Q.timeline.setValue(4.0f);
+             return n;
+         }},
+        // The echo's tone: a target approach, which the timeline answers per
+        // frame for good; a second one starts inside a +0 stretch.
+        {"low-pass gliding", [](Graph& g) {
+             auto* n = g.add<BiquadFilterNode>();
+             n->setType(BiquadType::Lowpass);
+             n->frequency.timeline.setTargetAtTime(3200.0f, 0.0, 0.02);
+             n->frequency.timeline.setTargetAtTime(700.0f, 5.0, 0.02);
              return n;
          }},
         {"high-pass", [](Graph& g) {
