@@ -18,12 +18,19 @@
 # seconds had steal time, on the machine and on the device thread's processor, in two seconds
 # around them (the monitor's second does not start on the clock's), beside the same count for
 # every second of the run: steal that comes with the overruns more often than with the run's
-# seconds at large points to the machine; overruns without it point to the program.
+# seconds at large points to the machine; overruns without it point to the program. The overrun
+# seconds with the most overruns are listed with the actions begun in the seconds before them.
 # Usage: tools/drive_program.sh [program] [seconds]   (build/src/gui/Tavrin8, 60)
 # TV8_DRIVE_SEED picks the seed (221); TV8_DRIVE_STEAL_MS the machine's steal, in ms over the two
 # seconds summed over all processors, that counts as the machine's (10, one tick);
 # TV8_DRIVE_LIST lists that many overrun seconds (10); TV8_DRIVE_KEEP=<folder> keeps the logs, the
 # samples and a screenshot of the end there; TV8_CHAIN_THREADS=n caps the chain threads.
+# TV8_DRIVE_PERF=1 also records the device thread with perf (its switches and wake-ups, and where
+# it is 4,000 times a second of its processor time) and sorts each callback that took more than
+# 80 % of the budget, woken to asleep: preempted, waiting for another thread, stopped in place
+# (the same instruction sampled for 1 ms or more: the host took the processor away, unless the
+# instruction is in a loop that waits, which the listing names) or moving; beside it how late
+# JACK's wake-ups ran and what held the processor meanwhile.
 # Take /tmp/tv8-program.lock around it on a shared machine.
 exe=$(realpath "${1:-build/src/gui/Tavrin8}")
 seconds=${2:-60}
@@ -86,6 +93,15 @@ with open(out, "w", buffering=1) as f:
 EOF
 sampler=$!
 trap 'kill "$sampler" 2>/dev/null; cleanup' EXIT
+perf_pids=
+if [ -n "${TV8_DRIVE_PERF:-}" ] && [ -n "$device" ] && command -v perf >/dev/null; then
+  # The device thread's switches and wake-ups, and where it is, on the monotonic clock.
+  perf record -q -k mono -e sched:sched_switch --filter "prev_pid == $device || next_pid == $device" \
+    -e sched:sched_waking --filter "pid == $device" -a -o "$dir/sched.data" >/dev/null 2>&1 &
+  perf_pids=$!
+  perf record -q -k mono -F 4000 -t "$device" -o "$dir/cpu.data" >/dev/null 2>&1 &
+  perf_pids="$perf_pids $!"
+fi
 load0=$(cut -d' ' -f1-3 /proc/loadavg)
 began=$(date +%s.%N)
 
@@ -97,9 +113,9 @@ for k in z x c v b n; do xdotool keydown $k; sleep 0.4; xdotool keyup $k; sleep 
 sleep 6 # the release tails end
 pad_done=$(date +%s.%N)
 
-python3 - "$seed" "$seconds" "$wx" "$wy" <<'EOF'
+python3 - "$seed" "$seconds" "$wx" "$wy" "$dir/actions.log" <<'EOF'
 import random, subprocess, sys, time
-seed, seconds, wx, wy = int(sys.argv[1]), float(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+seed, seconds, wx, wy, log = int(sys.argv[1]), float(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
 rng = random.Random(seed)
 
 def xdo(*args):
@@ -161,31 +177,44 @@ def transport():
     time.sleep(rng.uniform(0.5, 2.0))
     xdo("key", "space")
 
-actions = [(lambda: notes(1), 40), (lambda: notes(rng.randint(2, 4)), 15), (plate, 8), (volume, 5),
-           (master, 3), (tempo, 3), (pad, 10), (sound, 6), (set_, 4), (preview, 4), (transport, 3),
-           (lambda: time.sleep(rng.uniform(0.5, 2.0)), 3)]
+def note():
+    notes(1)
+
+def chord():
+    notes(rng.randint(2, 4))
+
+def rest():
+    time.sleep(rng.uniform(0.5, 2.0))
+
+actions = [(note, 40), (chord, 15), (plate, 8), (volume, 5), (master, 3), (tempo, 3), (pad, 10),
+           (sound, 6), (set_, 4), (preview, 4), (transport, 3), (rest, 3)]
 funcs, weights = zip(*actions)
 xdo("key", "space")
 end = time.monotonic() + seconds
 count = 0
-while time.monotonic() < end:
-    rng.choices(funcs, weights)[0]()
-    count += 1
-    time.sleep(rng.uniform(0.05, 0.6))
+with open(log, "w", buffering=1) as f: # when each action began, for the report
+    while time.monotonic() < end:
+        action = rng.choices(funcs, weights)[0]
+        f.write(f"{time.time():.3f} {action.__name__.rstrip('_')}\n")
+        action()
+        count += 1
+        time.sleep(rng.uniform(0.05, 0.6))
 print(f"{count} actions in {seconds:.0f} s, seed {seed}")
 EOF
 ended=$(date +%s.%N)
 shot
 sleep 1.5 # the monitor's last second is written
 kill "$sampler" 2>/dev/null
+for p in $perf_pids; do kill -INT "$p" 2>/dev/null; done
+for p in $perf_pids; do wait "$p" 2>/dev/null; done
 load1=$(cut -d' ' -f1-3 /proc/loadavg)
 alive=yes; kill -0 "$app_pid" 2>/dev/null || alive="no: the program ended during the run"
 interrupt
 [ -n "${TV8_DRIVE_KEEP:-}" ] && mkdir -p "$TV8_DRIVE_KEEP" &&
-  cp "$dir"/{timing.log,app.log,jackd.log,steal.tsv,shot.png} "$TV8_DRIVE_KEEP/" 2>/dev/null
+  cp "$dir"/{timing.log,app.log,jackd.log,steal.tsv,actions.log,shot.png} "$TV8_DRIVE_KEEP/" 2>/dev/null
 
 python3 - "$dir/timing.log" "$dir/steal.tsv" "$began" "$pad_done" "$ended" "${TV8_DRIVE_STEAL_MS:-10}" \
-  "${TV8_DRIVE_LIST:-10}" "$load0" "$load1" "$alive" "$(grep -c "JackEngine::XRun" "$dir/jackd.log")" <<'EOF'
+  "${TV8_DRIVE_LIST:-10}" "$load0" "$load1" "$alive" "$(grep -c "JackEngine::XRun" "$dir/jackd.log")" "$dir/actions.log" <<'EOF'
 import bisect, os, re, sys, time
 log, samples, began, pad_done, ended = sys.argv[1], sys.argv[2], *map(float, sys.argv[3:6])
 threshold_ms, listed, load0, load1, alive, xruns = float(sys.argv[6]), int(sys.argv[7]), *sys.argv[8:12]
@@ -198,6 +227,11 @@ with open(samples) as f:
         if len(p) >= 4:
             rows.append((float(p[0]), [int(v) for v in p[2:-1]], int(p[-1]), int(p[1])))
 times = [r[0] for r in rows]
+try:
+    with open(sys.argv[12]) as f:
+        actions = [(float(t), name) for t, name in (line.split() for line in f)]
+except (OSError, ValueError):
+    actions = []
 
 def steal(t0, t1):
     """Steal in ms from the last sample at or before t0 to the first at or after t1: the
@@ -263,5 +297,103 @@ for what, entries in (("overrun seconds", with_steal), ("xrun seconds", xrun_sec
     print(f"     {what}: {m} / {d} of {len(entries)}")
 for s, m, d in sorted(with_steal, key=lambda e: -e[0][4])[:listed]:
     print(f"   {time.strftime('%H:%M:%S', time.localtime(s[0]))} {s[1]}  overruns {s[4]:3d}  worst {s[2]:6.2f} ms"
-          f"  steal: machine {m:4.0f} ms, device's processor {d:3.0f} ms")
+          f"  steal: machine {m:4.0f} ms, device's processor {d:3.0f} ms  actions: "
+          + (" ".join(name for t, name in actions if s[0] - 2 <= t < s[0] + 1) or "-"))
+EOF
+[ -n "$perf_pids" ] || exit 0
+
+python3 - "$dir" "$device" "${TV8_DRIVE_LIST:-10}" <<'EOF'
+import bisect, collections, re, statistics, subprocess, sys, time
+folder, tid, listed = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+offset = time.time() - time.clock_gettime(time.CLOCK_MONOTONIC) # perf recorded on the monotonic clock
+budget_ms = 0.8 * 128 / 48000 * 1000 # the monitor's overrun: 80 % of the 128-frame budget
+
+def script(data, fields):
+    return subprocess.run(["perf", "script", "-i", f"{folder}/{data}", "-F", fields],
+                          capture_output=True, text=True).stdout
+
+# The device thread's time on its processor from the scheduler's switches, and who woke it.
+event = re.compile(r"^\s*(.+?)\s+(\d+)\s+\[(\d+)\]\s+([\d.]+):\s+(\S+):\s+(.*)$")
+slices, inside, waker = [], None, None
+for line in script("sched.data", "comm,tid,cpu,time,event,trace").splitlines():
+    m = event.match(line)
+    if not m:
+        continue
+    comm, _, _, t, name, trace = m.groups()
+    f = dict(re.findall(r"(\w+)=(\S+)", trace))
+    if name == "sched:sched_waking" and int(f.get("pid", -1)) == tid:
+        waker = (float(t), comm)
+    elif name == "sched:sched_switch":
+        if int(f.get("next_pid", -1)) == tid:
+            inside = (float(t), waker, f.get("prev_comm", "?"))
+            waker = None
+        elif int(f.get("prev_pid", -1)) == tid and inside:
+            slices.append((inside[0], float(t), f.get("prev_state", "?"), inside[1], inside[2]))
+            inside = None
+if not slices:
+    print("   perf: no scheduling of the device thread recorded")
+    sys.exit(0)
+
+# A callback starts when the JACK server wakes the thread after it slept; any other stretch off
+# the processor inside it is a preemption (state R) or a wait for another thread.
+callbacks = []
+for s in slices:
+    if not callbacks or (s[3] and "jack" in s[3][1] and callbacks[-1][-1][2].startswith("S")):
+        callbacks.append([s])
+    else:
+        callbacks[-1].append(s)
+
+sample = re.compile(r"^\s*([\d.]+):\s+([0-9a-f]+)\s*(.*)$")
+samples = sorted((float(m.group(1)), m.group(2), m.group(3) or "?")
+                 for m in map(sample.match, script("cpu.data", "time,ip,sym").splitlines()) if m)
+stamps = [s[0] for s in samples]
+
+spans = [(c[-1][1] - c[0][0]) * 1000 for c in callbacks]
+over, kinds = [], collections.Counter()
+for i, c in enumerate(callbacks):
+    if spans[i] <= budget_ms:
+        continue
+    gaps = [(c[k][1], c[k + 1][0], c[k][2]) for k in range(len(c) - 1)]
+    preempted = sum(b - a for a, b, st in gaps if st.startswith("R")) * 1000
+    waited = sum(b - a for a, b, st in gaps if not st.startswith("R")) * 1000
+    within = samples[bisect.bisect_left(stamps, c[0][0]):bisect.bisect_right(stamps, c[-1][1])]
+    # A thread that works moves from instruction to instruction; one whose processor the host
+    # took away is found at the same instruction sample after sample.
+    still, start, where = 0.0, None, "-"
+    for k, s in enumerate(within):
+        if k and s[1] == within[k - 1][1]:
+            if (s[0] - start) * 1000 > still:
+                still, where = (s[0] - start) * 1000, s[2]
+        else:
+            start = s[0]
+    if preempted > max(waited, spans[i] / 2):
+        kind = "preempted"
+    elif waited > spans[i] / 2:
+        kind = "waited for a thread"
+    elif still >= 1.0:
+        kind = "stopped in place"
+    else:
+        kind = "moving"
+    kinds[kind] += 1
+    near = [spans[j] for j in range(max(0, i - 6), min(len(spans), i + 7)) if j != i]
+    top = collections.Counter(s[2] for s in within).most_common(2)
+    over.append((c[0][0], spans[i], kind, still, where, statistics.median(near) if near else 0.0, len(within), top))
+
+ordered = sorted(spans)
+q = lambda p: ordered[min(len(ordered) - 1, int(p * len(ordered)))]
+print(f"   perf on the device thread: {len(callbacks)} callbacks, median {q(0.5):.2f} ms, p99 {q(0.99):.2f}, "
+      f"p99.9 {q(0.999):.2f}, max {ordered[-1]:.2f} (woken to asleep, JACK's own part included)")
+print(f"   over {budget_ms:.2f} ms: {len(over)}: " + (", ".join(f"{n} {k}" for k, n in kinds.most_common()) or "none")
+      + " (stopped in place: the same instruction sampled for 1 ms or more)")
+late = sorted(((b[0] - b[3][0]) * 1000, b[4]) for b in slices if b[3] and "jack" in b[3][1])
+if late:
+    lq = lambda p: late[min(len(late) - 1, int(p * len(late)))][0]
+    slow = [who for ms, who in late if ms > 0.5]
+    print(f"   woken by JACK to running: median {lq(0.5):.3f} ms, p99.9 {lq(0.999):.2f}, max {late[-1][0]:.2f}; "
+          f"{len(slow)} over 0.5 ms, the processor meanwhile with: "
+          + (", ".join(f"{w} {n}" for w, n in collections.Counter(slow).most_common(4)) or "-"))
+for t, span, kind, still, where, near, n, top in sorted(over, key=lambda o: -o[1])[:listed]:
+    clock = time.strftime("%H:%M:%S", time.localtime(t + offset)) + f".{int((t + offset) % 1 * 1000):03d}"
+    print(f"   {clock}  {span:7.2f} ms (neighbours {near:.2f})  {kind}, still {still:.1f} ms in {where}; {n} samples: "
+          + ", ".join(f"{name} {k}" for name, k in top))
 EOF
