@@ -7,7 +7,8 @@
 # Space (and now and then stopped and started again), notes and chords on the computer keyboard,
 # clicks on the slot plates, the sound list and the first sets, drags of the slot volumes, the
 # master and tempo knobs and the three pads of the sound section. The same seed gives the same
-# actions at the same times.
+# actions in the same order, at times that drift by a few tenths of a second in two minutes (the
+# xdotool calls take what the machine gives them).
 #
 # Meanwhile it samples, every quarter second, /proc/stat (the steal time of the machine and of
 # each processor), the processor the device thread last ran on, and the JACK server's xruns (the
@@ -211,7 +212,7 @@ load1=$(cut -d' ' -f1-3 /proc/loadavg)
 alive=yes; kill -0 "$app_pid" 2>/dev/null || alive="no: the program ended during the run"
 interrupt
 [ -n "${TV8_DRIVE_KEEP:-}" ] && mkdir -p "$TV8_DRIVE_KEEP" &&
-  cp "$dir"/{timing.log,app.log,jackd.log,steal.tsv,actions.log,shot.png} "$TV8_DRIVE_KEEP/" 2>/dev/null
+  cp "$dir"/{timing.log,app.log,jackd.log,steal.tsv,actions.log,shot.png,sched.data,cpu.data} "$TV8_DRIVE_KEEP/" 2>/dev/null
 
 python3 - "$dir/timing.log" "$dir/steal.tsv" "$began" "$pad_done" "$ended" "${TV8_DRIVE_STEAL_MS:-10}" \
   "${TV8_DRIVE_LIST:-10}" "$load0" "$load1" "$alive" "$(grep -c "JackEngine::XRun" "$dir/jackd.log")" "$dir/actions.log" <<'EOF'
@@ -354,6 +355,7 @@ for i, c in enumerate(callbacks):
     if spans[i] <= budget_ms:
         continue
     gaps = [(c[k][1], c[k + 1][0], c[k][2]) for k in range(len(c) - 1)]
+    wakers = sorted({c[k + 1][3][1] for k in range(len(c) - 1) if not c[k][2].startswith("R") and c[k + 1][3]})
     preempted = sum(b - a for a, b, st in gaps if st.startswith("R")) * 1000
     waited = sum(b - a for a, b, st in gaps if not st.startswith("R")) * 1000
     within = samples[bisect.bisect_left(stamps, c[0][0]):bisect.bisect_right(stamps, c[-1][1])]
@@ -369,7 +371,7 @@ for i, c in enumerate(callbacks):
     if preempted > max(waited, spans[i] / 2):
         kind = "preempted"
     elif waited > spans[i] / 2:
-        kind = "waited for a thread"
+        kind = "waited for " + (", ".join(wakers) or "a thread")
     elif still >= 1.0:
         kind = "stopped in place"
     else:
