@@ -5,10 +5,10 @@
 # notes on the computer keyboard with the transport stopped, the releases let ring out), then
 # plays it for `seconds` at random from a fixed seed with xdotool: the transport started with
 # Space (and now and then stopped and started again), notes and chords on the computer keyboard,
-# clicks on the slot plates, the sound list and the first sets, drags of the slot volumes, the
-# master and tempo knobs and the three pads of the sound section. The same seed gives the same
-# actions in the same order, at times that drift by a few tenths of a second in two minutes (the
-# xdotool calls take what the machine gives them).
+# clicks on the slot plates, the sound list, the first sets and ARP / MELODY / CHORD, drags of
+# the slot volumes, the master and tempo knobs and the three pads of the sound section. The same
+# seed gives the same actions in the same order, at times that drift by a few tenths of a second
+# in two minutes (the xdotool calls take what the machine gives them).
 #
 # Meanwhile it samples, every quarter second, /proc/stat (the steal time of the machine and of
 # each processor), the processor the device thread last ran on, and the JACK server's xruns (the
@@ -25,7 +25,8 @@
 # TV8_DRIVE_SEED picks the seed (221); TV8_DRIVE_STEAL_MS the machine's steal, in ms over the two
 # seconds summed over all processors, that counts as the machine's (10, one tick);
 # TV8_DRIVE_LIST lists that many overrun seconds (10); TV8_DRIVE_KEEP=<folder> keeps the logs, the
-# samples and a screenshot of the end there; TV8_CHAIN_THREADS=n caps the chain threads.
+# samples, the perf data and a screenshot of the end there; TV8_CHAIN_THREADS=n caps the chain
+# threads.
 # TV8_DRIVE_PERF=1 also records the device thread with perf (its switches and wake-ups, and where
 # it is 4,000 times a second of its processor time) and sorts each callback that took more than
 # 80 % of the budget, woken to asleep: preempted, waiting for another thread, stopped in place
@@ -54,8 +55,9 @@ for t in /proc/$app_pid/task/*; do
   grep -q "^Tavrin chains" "$t/comm" || { device=$(basename "$t"); break; }
 done
 if [ -n "$device" ]; then
-  echo "device thread $device: $(chrt -p "$device" 2>/dev/null | sed -n 's/.*policy: *//p' | head -1)," \
-    "priority $(chrt -p "$device" 2>/dev/null | sed -n 's/.*priority: *//p'), chain threads ${TV8_CHAIN_THREADS:-as many as the program takes}"
+  sched=$(chrt -p "$device" 2>/dev/null)
+  echo "device thread $device: $(sed -n 's/.*policy: *//p' <<<"$sched" | head -1)," \
+    "priority $(sed -n 's/.*priority: *//p' <<<"$sched"), chain threads ${TV8_CHAIN_THREADS:-as many as it takes}"
 else
   echo "note: no real-time device thread found; its processor is not followed"
 fi
@@ -212,10 +214,12 @@ load1=$(cut -d' ' -f1-3 /proc/loadavg)
 alive=yes; kill -0 "$app_pid" 2>/dev/null || alive="no: the program ended during the run"
 interrupt
 [ -n "${TV8_DRIVE_KEEP:-}" ] && mkdir -p "$TV8_DRIVE_KEEP" &&
-  cp "$dir"/{timing.log,app.log,jackd.log,steal.tsv,actions.log,shot.png,sched.data,cpu.data} "$TV8_DRIVE_KEEP/" 2>/dev/null
+  cp "$dir"/{timing.log,app.log,jackd.log,steal.tsv,actions.log,shot.png,sched.data,cpu.data} \
+    "$TV8_DRIVE_KEEP/" 2>/dev/null
 
 python3 - "$dir/timing.log" "$dir/steal.tsv" "$began" "$pad_done" "$ended" "${TV8_DRIVE_STEAL_MS:-10}" \
-  "${TV8_DRIVE_LIST:-10}" "$load0" "$load1" "$alive" "$(grep -c "JackEngine::XRun" "$dir/jackd.log")" "$dir/actions.log" <<'EOF'
+  "${TV8_DRIVE_LIST:-10}" "$load0" "$load1" "$alive" "$(grep -c "JackEngine::XRun" "$dir/jackd.log")" \
+  "$dir/actions.log" <<'EOF'
 import bisect, os, re, sys, time
 log, samples, began, pad_done, ended = sys.argv[1], sys.argv[2], *map(float, sys.argv[3:6])
 threshold_ms, listed, load0, load1, alive, xruns = float(sys.argv[6]), int(sys.argv[7]), *sys.argv[8:12]
