@@ -180,6 +180,31 @@ TEST(ScaleHost, KeepsTheFrameInsideTheUserArea)
     EXPECT_EQ(placeFramedAround({800, 500}, 917, 1000, frame, user), juce::Rectangle<int>(342, 20, 917, 979));
 }
 
+// The look after the shown window: a window manager on a loaded machine may move the window,
+// after the fit for its frame, so far up that its title bar is above the screen; the look
+// must not have ended by then, and puts it back.
+TEST(ScaleHost, TheFrameWatchEndsOnlyOnceTheFramedWindowStaysOnTheScreen)
+{
+    using Step = FrameSettle::Step;
+    const juce::Rectangle<int> user(0, 0, 1920, 1080);
+    const juce::Rectangle<int> onScreen(501, 0, 919, 1080), titleBarAbove(501, -20, 919, 1080);
+    FrameSettle settle;
+    EXPECT_EQ(settle.look(false, false, onScreen, user), Step::wait); // not framed yet
+    EXPECT_EQ(settle.look(true, false, titleBarAbove, user), Step::refit); // the frame came
+    for (int i = 1; i < FrameSettle::kSettledLooks; ++i)
+        ASSERT_EQ(settle.look(true, true, onScreen, user), Step::wait) << i;
+    EXPECT_EQ(settle.look(true, true, titleBarAbove, user), Step::refit); // moved after the fit
+    for (int i = 1; i < FrameSettle::kSettledLooks; ++i)
+        ASSERT_EQ(settle.look(true, true, onScreen, user), Step::wait) << i;
+    EXPECT_EQ(settle.look(true, true, onScreen, user), Step::settled);
+
+    // A window manager that keeps it elsewhere is given up on.
+    FrameSettle stubborn;
+    for (int i = 0; i < FrameSettle::kMaxMoves; ++i)
+        ASSERT_EQ(stubborn.look(true, true, titleBarAbove, user), Step::refit) << i;
+    EXPECT_EQ(stubborn.look(true, true, titleBarAbove, user), Step::settled);
+}
+
 TEST(DirtyHooks, SeventeenNotificationsRaiseTheFlagAndSevenDoNot)
 {
     using Call = void (*)(tv8::app::UiHooks&);

@@ -22,7 +22,7 @@ MainWindow::MainWindow(std::unique_ptr<ScaleHost> content)
     : juce::DocumentWindow("Tavrin 8", col::bg,
                            juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton),
       host(content.get()), frameWatch(*this, [this] {
-          if (host->refitIfFrameChanged())
+          if (host->watchFrame())
               frameWatch.stop();
       })
 {

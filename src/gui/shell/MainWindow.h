@@ -44,8 +44,8 @@ private:
     ScaleHost* host; // owned as the content
     // A window manager frames the window a little after it is shown, and JUCE tells nobody when
     // the peer learns the frame: a look on the window's frames, 10 times a second, has the host
-    // fit the whole window to it, then stops. Without a window manager it looks on, which costs
-    // no wake-up while frames come.
+    // fit the whole window to it and keep it on the screen until it has settled there, then
+    // stops. Without a window manager it looks on, which costs no wake-up while frames come.
     FrameTimer frameWatch;
 };
 

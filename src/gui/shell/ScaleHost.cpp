@@ -44,6 +44,24 @@ juce::Rectangle<int> placeAround(juce::Point<int> centre, int w, int h, juce::Re
     return {x, y, w, h};
 }
 
+FrameSettle::Step FrameSettle::look(bool frameKnown, bool fittedToFrame, juce::Rectangle<int> framed,
+                                    juce::Rectangle<int> user)
+{
+    if (!frameKnown) { // no window manager yet, or none at all
+        inside = 0;
+        return Step::wait;
+    }
+    if (!fittedToFrame) {
+        inside = 0;
+        return Step::refit;
+    }
+    if (!user.contains(framed)) {
+        inside = 0;
+        return ++moves > kMaxMoves ? Step::settled : Step::refit;
+    }
+    return ++inside >= kSettledLooks ? Step::settled : Step::wait;
+}
+
 juce::Rectangle<int> placeFramedAround(juce::Point<int> centre, int w, int h, const juce::BorderSize<int>& frame,
                                        juce::Rectangle<int> user)
 {
@@ -90,7 +108,7 @@ void ScaleHost::fit(bool keepCentre)
     if (inWindow)
         if (auto* peer = top->getPeer()) {
             // Without a window manager the peer knows no frame: there is none. With one, the
-            // frame comes a little after the window is shown (refitIfFrameChanged).
+            // frame comes a little after the window is shown (watchFrame).
             fittedFrame = frameOf(*peer);
             frame = fittedFrame ? *fittedFrame : juce::BorderSize<int>();
         }
@@ -112,7 +130,13 @@ void ScaleHost::fit(bool keepCentre)
         centre = *placedAround;
     setSize(f.width, f.height);
     if (inWindow && top->isOnDesktop()) {
-        top->setBounds(placeFramedAround(centre, top->getWidth(), top->getHeight(), frame, user));
+        const auto target = placeFramedAround(centre, top->getWidth(), top->getHeight(), frame, user);
+        // JUCE writes to the window only bounds other than those it holds for it, and those may
+        // be ones it asked for that the window manager has not carried out yet: the watch's fit
+        // reaches the window even then.
+        if (keepCentre && top->getBounds() == target)
+            top->setTopLeftPosition(target.getX(), target.getY() + 1);
+        top->setBounds(target);
         // Only where the user sees it: before, the window sits at the corner, not yet centred.
         if (top->isVisible()) {
             const auto now = frame.addedTo(top->getBounds());
@@ -121,16 +145,27 @@ void ScaleHost::fit(bool keepCentre)
     }
 }
 
-bool ScaleHost::refitIfFrameChanged()
+bool ScaleHost::watchFrame()
 {
     juce::Component* top = getTopLevelComponent();
     auto* peer = top != nullptr && top != this ? top->getPeer() : nullptr;
     if (peer == nullptr)
         return false;
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(top->getScreenBounds());
+    if (display == nullptr)
+        return false;
     const auto frame = frameOf(*peer);
-    if (frame != fittedFrame)
+    const auto framed = frame ? frame->addedTo(top->getBounds()) : top->getBounds();
+    switch (settle.look(frame.has_value(), frame == fittedFrame, framed, display->userArea)) {
+    case FrameSettle::Step::refit:
         fit(true);
-    return frame && fittedFrame == frame;
+        return false;
+    case FrameSettle::Step::settled:
+        return true;
+    case FrameSettle::Step::wait:
+        break;
+    }
+    return false;
 }
 
 } // namespace tv8::gui

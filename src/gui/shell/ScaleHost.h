@@ -26,6 +26,26 @@ juce::Rectangle<int> placeAround(juce::Point<int> centre, int w, int h, juce::Re
 juce::Rectangle<int> placeFramedAround(juce::Point<int> centre, int w, int h, const juce::BorderSize<int>& frame,
                                        juce::Rectangle<int> user);
 
+// The look after the window once it is shown. A window manager frames and places the window a
+// little later (on a loaded machine, seconds later) and may still move it after the fit for its
+// frame, so the look goes on until the framed window has been seen inside the user area, fitted
+// to the frame the peer knows, `kSettledLooks` times in a row. A window manager that keeps
+// putting it elsewhere is given up on after `kMaxMoves` moves back.
+class FrameSettle {
+public:
+    static constexpr int kSettledLooks = 20;
+    static constexpr int kMaxMoves = 30;
+    enum class Step { wait, refit, settled };
+
+    // One look: whether the peer knows the frame, whether the last fit used that frame, the
+    // window's bounds with the frame around them, and the display's user area.
+    Step look(bool frameKnown, bool fittedToFrame, juce::Rectangle<int> framed, juce::Rectangle<int> user);
+
+private:
+    int inside = 0; // looks in a row that found it settled
+    int moves = 0;
+};
+
 class ScaleHost : public juce::Component {
 public:
     explicit ScaleHost(std::unique_ptr<juce::Component> view);
@@ -34,10 +54,10 @@ public:
     // Fits the view to the display that holds the window (the primary display before
     // there is one) and resizes itself, and with it the window.
     void refit();
-    // Fits again when the window's peer reports another frame than the last fit in the window
-    // used (a window manager tells the frame only once the window is on screen). True once the
-    // peer knows the frame and the fit used it: JUCE then keeps it for good.
-    bool refitIfFrameChanged();
+    // A look on the window after it is shown (FrameSettle): fits again when the peer reports
+    // another frame than the last fit used (a window manager tells it only once the window is on
+    // screen) or when the framed window lies outside the user area. True once it has settled.
+    bool watchFrame();
     double currentScale() const { return scale; }
     juce::Component* view() const { return hostedView.get(); }
 
@@ -54,6 +74,7 @@ private:
     // fit for a frame that has just come keeps it: the window manager moves the window into its
     // frame meanwhile, and on the way JUCE may see it for a moment at the frame's inner corner.
     std::optional<juce::Point<int>> placedAround;
+    FrameSettle settle;
 
     void fit(bool keepCentre);
 };
