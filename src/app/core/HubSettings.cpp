@@ -1,12 +1,10 @@
 // The hub's settings store: every setting of every feature reaches the store through these
-// helpers, under keys that begin with "v3-bench:"; and the session save that features below
-// the files reach through the hub.
+// helpers, under keys that begin with "v3-bench:".
 // Every function here runs with the hub's lock held.
-#include "app/base/Tavrin.h"
+#include "app/base/Hub.h"
 
 #include <cmath>
 
-#include "app/files/Files.h"
 #include "model/ScriptNumber.h"
 
 namespace tv8::app {
@@ -43,13 +41,6 @@ void Hub::persist(const std::string& key, const std::string& text)
 void Hub::persistRaw(const std::string& key, const std::string& text)
 {
     store.setItem(kPrefix + key, text);
-}
-
-// ------ The session
-
-void Tavrin::sessionSave()
-{
-    files().sessionSave();
 }
 
 } // namespace tv8::app

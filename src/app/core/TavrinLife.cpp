@@ -189,4 +189,10 @@ void Tavrin::onEngineReplaced()
     startAudio();
 }
 
+// The session save that features below the files reach through the hub.
+void Tavrin::sessionSave()
+{
+    files().sessionSave();
+}
+
 } // namespace tv8::app
