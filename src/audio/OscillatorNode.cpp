@@ -35,8 +35,9 @@ float doInterpolation(double index, double increment, unsigned mask, float facto
     const double f = index - whole;
     const unsigned k = static_cast<unsigned>(whole);
     // With a factor of zero (every frequency below the lowest range's, as the
-    // echo's wow) the lower table adds 0 x lo, a zero, to hi, which is never
-    // -0 (its sums start at +0) and so stays as it is: lo need not be read.
+    // echo's wow) the lower table adds 0 x lo, a zero, to hi. Where hi is a sum
+    // that starts at +0 it is never -0, so it stays as it is and lo need not be
+    // read; the two-point hi can be -0 (a -0 in the table), so lo is read there.
     const bool both = factor != 0.0f;
     double hi;
     double lo = 0.0;
@@ -44,8 +45,7 @@ float doInterpolation(double index, double increment, unsigned mask, float facto
         const unsigned k1 = (k + 1) & mask;
         const unsigned k0 = k & mask;
         hi = static_cast<double>(higher[k0]) + f * (static_cast<double>(higher[k1]) - higher[k0]);
-        if (both)
-            lo = static_cast<double>(lower[k0]) + f * (static_cast<double>(lower[k1]) - lower[k0]);
+        lo = static_cast<double>(lower[k0]) + f * (static_cast<double>(lower[k1]) - lower[k0]);
     } else if (increment >= 0.16) {
         const unsigned i[3] = {(k - 1) & mask, k & mask, (k + 1) & mask};
         const double w[3] = {f * (f - 1.0) * 0.5, 1.0 - f * f, f * (f + 1.0) * 0.5};
