@@ -51,7 +51,9 @@ constexpr std::int64_t kCatchNs = 150000;
 constexpr std::int64_t kFirstLeadNs = 30000;
 // Lists missed in a row after which a helper on call goes to sleep on the
 // bell (the device stopped, or its period moved); the next call wakes it.
-constexpr int kMisses = 4;
+constexpr int kMisses = 8;
+// Device buffers in a row off the learned period that drop it.
+constexpr int kStrays = 8;
 constexpr std::int64_t kOne = 65536;
 
 } // namespace
@@ -136,12 +138,20 @@ void ChainWorkers::begin(std::int64_t t)
     if (lastEndNs == 0 || t - lastEndNs > kSpinNs) {
         lastCycleQuanta = inCycle;
         inCycle = 0;
-        // A period holds only when two in a row agree within an eighth: a pause
-        // of a render that runs back to back (a lock, a preemption) is none.
+        // A period holds once two in a row agree within an eighth (a pause of
+        // a render that runs back to back, a lock or a preemption, is none),
+        // and stays while single buffers stray (a late callback, a quantum
+        // with more to plan): helpers keep their rhythm through them. Only
+        // kStrays in a row say the device's period is gone.
         const std::int64_t interval = lastCycleNs != 0 ? t - lastCycleNs : 0;
         const bool steady = interval > 0 && lastIntervalNs > 0
                             && std::abs(interval - lastIntervalNs) * 8 <= lastIntervalNs;
-        periodNs.store(steady ? interval : 0, std::memory_order_relaxed);
+        if (steady) {
+            periodNs.store(interval, std::memory_order_relaxed);
+            strays = 0;
+        } else if (++strays >= kStrays) {
+            periodNs.store(0, std::memory_order_relaxed);
+        }
         lastIntervalNs = interval;
         lastCycleNs = t;
         const std::int64_t period = periodNs.load(std::memory_order_relaxed);
@@ -489,20 +499,12 @@ void ChainWorkers::helperLoop()
 
 void ChainWorkers::bellLoop()
 {
-    using std::chrono::duration_cast;
-    using std::chrono::nanoseconds;
-    constexpr std::int64_t kWarmForNs = 1000000000;
     std::uint32_t answered = calls.load(std::memory_order_acquire);
-    std::int64_t warmUntil = 0;
     while (!stopping.load(std::memory_order_acquire)) {
         const std::uint32_t rung = bell.load(std::memory_order_seq_cst);
         if (stopping.load(std::memory_order_seq_cst))
             break;
-        const std::int64_t t = nowNs();
-        if (wanted.load(std::memory_order_acquire))
-            warmUntil = t + kWarmForNs;
-        const auto poll = t < warmUntil ? kBellPollWarm : kBellPoll;
-        sleepOn(rung, t + duration_cast<nanoseconds>(poll).count());
+        sleepOn(rung, nowNs() + std::chrono::duration_cast<std::chrono::nanoseconds>(kBellPoll).count());
         const std::uint32_t now = calls.load(std::memory_order_acquire);
         if (now == answered)
             continue;

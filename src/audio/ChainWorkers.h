@@ -116,12 +116,8 @@ public:
     // two jobs is shared (tests and offline renders use it to put the shared
     // path to work).
     enum class Sharing { whenItPays, always };
-    // How often the bell thread looks for a call: seldom while nothing was
-    // shared for a second, often while sharing is on or was lately (a helper
-    // that fell asleep on call, or a scene whose sharing ends and starts again,
-    // is answered within a few quanta).
+    // How often the bell thread looks for a call.
     static constexpr auto kBellPoll = std::chrono::milliseconds(40);
-    static constexpr auto kBellPollWarm = std::chrono::milliseconds(4);
 
     explicit ChainWorkers(Sharing policy = Sharing::whenItPays) : policy(policy) {}
     ChainWorkers(const ChainWorkers&) = delete;
@@ -251,6 +247,8 @@ private:
     std::int64_t lastCycleNs = 0;
     std::int64_t lastIntervalNs = 0;
     std::int64_t lastEndNs = 0;
+    // Device buffers in a row whose interval strayed from the learned period.
+    int strays = 0;
     // This quantum's time since the one before.
     std::int64_t intervalNs = 0;
     // Quanta of the current device buffer so far, and of the last one.
