@@ -51,13 +51,9 @@ constexpr std::int64_t kCatchNs = 150000;
 constexpr std::int64_t kFirstLeadNs = 30000;
 // Lists missed in a row after which a helper on call goes to sleep on the
 // bell (the device stopped, or its period moved); the next call wakes it.
-constexpr int kMisses = 4;
-// Shared quanta with a helper present that a trial takes, and quanta a call
-// may wait for its first helper before sharing gives up.
-constexpr int kTrialQuanta = 8;
-constexpr int kCallQuanta = 1024;
-// Quanta without a trial after the first failed one; doubled per failure.
-constexpr std::int64_t kHoldOffQuanta = 256;
+constexpr int kMisses = 8;
+// Device buffers in a row off the learned period that drop it.
+constexpr int kStrays = 8;
 constexpr std::int64_t kOne = 65536;
 
 } // namespace
@@ -142,12 +138,20 @@ void ChainWorkers::begin(std::int64_t t)
     if (lastEndNs == 0 || t - lastEndNs > kSpinNs) {
         lastCycleQuanta = inCycle;
         inCycle = 0;
-        // A period holds only when two in a row agree within an eighth: a pause
-        // of a render that runs back to back (a lock, a preemption) is none.
+        // A period holds once two in a row agree within an eighth (a pause of
+        // a render that runs back to back, a lock or a preemption, is none),
+        // and stays while single buffers stray (a late callback, a quantum
+        // with more to plan): helpers keep their rhythm through them. Only
+        // kStrays in a row say the device's period is gone.
         const std::int64_t interval = lastCycleNs != 0 ? t - lastCycleNs : 0;
         const bool steady = interval > 0 && lastIntervalNs > 0
                             && std::abs(interval - lastIntervalNs) * 8 <= lastIntervalNs;
-        periodNs.store(steady ? interval : 0, std::memory_order_relaxed);
+        if (steady) {
+            periodNs.store(interval, std::memory_order_relaxed);
+            strays = 0;
+        } else if (++strays >= kStrays) {
+            periodNs.store(0, std::memory_order_relaxed);
+        }
         lastIntervalNs = interval;
         lastCycleNs = t;
         const std::int64_t period = periodNs.load(std::memory_order_relaxed);
@@ -253,77 +257,88 @@ void ChainWorkers::finishShared(std::uint32_t g, int m)
     learn(nowNs() - openedNs, total, longest, true);
 }
 
-void ChainWorkers::learn(std::int64_t wallNs, std::int64_t totalNs, std::int64_t longestNs, bool wasShared)
+ShareRule::Change ShareRule::learn(const Quantum& q)
 {
-    if (policy == Sharing::always)
-        return;
     // The work as one thread would do it: the quantum's own time alone, the
     // jobs' summed time when shared. Its share of the time since the last
     // quantum, smoothed (a quarter per quantum); back to back it is about 1.
-    const std::int64_t work = wasShared ? totalNs : wallNs;
-    const std::int64_t now = intervalNs > 0 ? std::min(work * kOne / intervalNs, 4 * kOne) : 0;
+    const std::int64_t work = q.shared ? q.totalNs : q.wallNs;
+    const std::int64_t now = q.intervalNs > 0 ? std::min(work * kOne / q.intervalNs, 4 * kOne) : 0;
     load += (now - load) / 4;
     // What sharing can save at best, less what helpers take to start.
-    const bool worth = totalNs - longestNs > handOffNs;
+    const bool worth = q.totalNs - q.longestNs > handOffNs;
 
-    if (!wasShared) {
+    if (!q.shared) {
         if (holdOff > 0)
             --holdOff;
+        handOffNs += (kFirstHandOffNs - handOffNs) / 64;
         // Two quanta in a row: one stretched by a preemption calls no helper.
         const bool asks = worth && now * kShareLoad >= kOne && load * kShareLoad >= kOne;
         const bool again = asks && lastAsked && holdOff == 0;
-        if (again) {
-            share = true;
-            sharedFor = 0;
-            trialNs = 0;
-            trialQuanta = 0;
-            lastThin = false;
-            wanted.store(true, std::memory_order_release);
-        }
-        aloneNs = lastAsked ? (aloneNs + wallNs) / 2 : wallNs;
+        aloneNs = lastAsked ? (aloneNs + q.wallNs) / 2 : q.wallNs;
         lastAsked = asks;
-        return;
+        if (!again)
+            return Change::none;
+        share = true;
+        sharedFor = 0;
+        trialNs = 0;
+        trialQuanta = 0;
+        lastThin = false;
+        return Change::start;
     }
 
     ++sharedFor;
     auto end = [this](bool failed) {
         share = false;
         lastAsked = false;
-        wanted.store(false, std::memory_order_release);
         if (failed) {
             ++failures;
             holdOff = kHoldOffQuanta << std::min(failures - 1, 5);
         }
+        return Change::end;
     };
     // How long the helpers took to start on the list: to their first claim.
     // The trial counts the quanta a helper took part in.
-    const std::int64_t first = firstHelpNs.load(std::memory_order_acquire);
-    const bool present = first != 0;
+    const bool present = q.handOffNs >= 0;
     if (present)
-        handOffNs += (std::max<std::int64_t>(first - openedNs, 0) - handOffNs) / 8;
-    if (!present && trialQuanta == 0 && sharedFor > kCallQuanta) {
+        handOffNs += (std::min(q.handOffNs, kHandOffCapNs) - handOffNs) / 8;
+    if (!present && trialQuanta == 0 && sharedFor > kCallQuanta)
         // No helper answers (they may have left): the audio thread goes on alone.
-        end(true);
-        return;
-    }
+        return end(true);
     if (present && trialQuanta < kTrialQuanta) {
-        trialNs += wallNs;
+        trialNs += q.wallNs;
         if (++trialQuanta == kTrialQuanta) {
             // Sharing must finish the quantum sooner than the same work alone
             // did: by an eighth at least, or the helpers do not pay.
-            if (trialNs / kTrialQuanta * 8 > aloneNs * 7) {
-                end(true);
-                return;
-            }
+            if (trialNs / kTrialQuanta * 8 > aloneNs * 7)
+                return end(true);
             failures = 0;
         }
     }
     const bool thin = !worth;
-    if (load * kLeaveLoad < kOne || (thin && lastThin)) {
-        end(false);
-        return;
-    }
+    if (load * kLeaveLoad < kOne || (thin && lastThin))
+        return end(false);
     lastThin = thin;
+    return Change::none;
+}
+
+void ChainWorkers::learn(std::int64_t wallNs, std::int64_t totalNs, std::int64_t longestNs, bool wasShared)
+{
+    if (policy == Sharing::always)
+        return;
+    const std::int64_t first = wasShared ? firstHelpNs.load(std::memory_order_acquire) : 0;
+    ShareRule::Quantum q;
+    q.intervalNs = intervalNs;
+    q.wallNs = wallNs;
+    q.totalNs = totalNs;
+    q.longestNs = longestNs;
+    q.shared = wasShared;
+    q.handOffNs = first != 0 ? std::max<std::int64_t>(first - openedNs, 0) : -1;
+    switch (rule.learn(q)) {
+    case ShareRule::Change::start: wanted.store(true, std::memory_order_release); break;
+    case ShareRule::Change::end: wanted.store(false, std::memory_order_release); break;
+    case ShareRule::Change::none: break;
+    }
 }
 
 void ChainWorkers::ring()

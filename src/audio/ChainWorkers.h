@@ -40,6 +40,63 @@
 
 namespace tv8::mix {
 
+// The rule of when to share, on its own: fed each quantum's times, it says
+// when sharing starts and ends (see above). No clock and no thread, so that
+// tests can give it any times.
+class ShareRule {
+public:
+    // The share of the time between quanta that the work alone must take
+    // before helpers are called in (one over this), and below which sharing
+    // ends (one over kLeaveLoad).
+    static constexpr int kShareLoad = 4;
+    static constexpr int kLeaveLoad = 5;
+    // What helpers are assumed to need to start on a list until shared quanta
+    // have measured it: about a wake-up and cold caches. A measured hand-off
+    // counts for at most kHandOffCapNs (one that took longer met a preempted
+    // helper, which says nothing of the next), and while nothing is shared the
+    // estimate returns to the assumption: a stale one must not keep sharing off.
+    static constexpr std::int64_t kFirstHandOffNs = 40000;
+    static constexpr std::int64_t kHandOffCapNs = 4 * kFirstHandOffNs;
+    // Shared quanta with a helper present that a trial takes, and quanta a call
+    // may wait for its first helper before sharing gives up.
+    static constexpr int kTrialQuanta = 8;
+    static constexpr int kCallQuanta = 1024;
+    // Quanta without a trial after the first failed one; doubled per failure.
+    static constexpr std::int64_t kHoldOffQuanta = 256;
+
+    struct Quantum {
+        std::int64_t intervalNs = 0; // since the quantum before began (0: unknown)
+        std::int64_t wallNs = 0; // from the list's start to its last job done
+        std::int64_t totalNs = 0; // the jobs' times summed
+        std::int64_t longestNs = 0; // the longest job's time
+        bool shared = false;
+        std::int64_t handOffNs = -1; // shared: from the list's start to a helper's first claim (-1: none came)
+    };
+    enum class Change { none, start, end };
+    Change learn(const Quantum& q);
+    bool on() const { return share; }
+    std::int64_t handOff() const { return handOffNs; }
+
+private:
+    bool share = false;
+    // The work's share of the time between quanta, in 1/65536, smoothed.
+    std::int64_t load = 0;
+    // Whether the last quantum alone asked for sharing (two in a row call it in).
+    bool lastAsked = false;
+    // The time from a list's publication to a helper's first claim, smoothed.
+    std::int64_t handOffNs = kFirstHandOffNs;
+    // The quantum's time alone, smoothed, and the trial's shared quanta.
+    std::int64_t aloneNs = 0;
+    std::int64_t trialNs = 0;
+    int trialQuanta = 0;
+    // Quanta since sharing was switched on, and before another trial may start.
+    int sharedFor = 0;
+    std::int64_t holdOff = 0;
+    int failures = 0;
+    // Two quanta in a row with too little to share end sharing.
+    bool lastThin = false;
+};
+
 class ChainWorkers {
 public:
     // The jobs one quantum may list: eleven drums and four slots of four
@@ -59,14 +116,6 @@ public:
     // two jobs is shared (tests and offline renders use it to put the shared
     // path to work).
     enum class Sharing { whenItPays, always };
-    // The share of the time between quanta that the work alone must take
-    // before helpers are called in (one over this), and below which sharing
-    // ends (one over kLeaveLoad).
-    static constexpr int kShareLoad = 4;
-    static constexpr int kLeaveLoad = 5;
-    // What helpers are assumed to need to start on a list until shared quanta
-    // have measured it: about a wake-up and cold caches.
-    static constexpr std::int64_t kFirstHandOffNs = 40000;
     // How often the bell thread looks for a call.
     static constexpr auto kBellPoll = std::chrono::milliseconds(40);
 
@@ -112,7 +161,7 @@ public:
     // Times the bell thread woke sleeping helpers (any thread).
     std::uint64_t bellRings() const { return rings.load(std::memory_order_relaxed); }
     // Audio thread: whether the next quantum with helpers present would share.
-    bool sharing() const { return policy == Sharing::always || share; }
+    bool sharing() const { return policy == Sharing::always || rule.on(); }
 
 private:
     // The generation, the open flag, the job count and the next unclaimed
@@ -191,31 +240,17 @@ private:
     // The first moment a helper claimed a job of the current list (0: none yet).
     alignas(64) std::atomic<std::int64_t> firstHelpNs{0};
 
-    // Audio thread only: the sharing rule's state.
-    alignas(64) bool share = false;
+    // Audio thread only: the sharing rule.
+    ShareRule rule;
     // Start of the last list, of the last device buffer, and end of the last quantum.
     std::int64_t lastBeginNs = 0;
     std::int64_t lastCycleNs = 0;
     std::int64_t lastIntervalNs = 0;
     std::int64_t lastEndNs = 0;
+    // Device buffers in a row whose interval strayed from the learned period.
+    int strays = 0;
     // This quantum's time since the one before.
     std::int64_t intervalNs = 0;
-    // The work's share of the time between quanta, in 1/65536, smoothed.
-    std::int64_t load = 0;
-    // Whether the last quantum alone asked for sharing (two in a row call it in).
-    bool lastAsked = false;
-    // The time from a list's publication to a helper's first claim, smoothed.
-    std::int64_t handOffNs = kFirstHandOffNs;
-    // The quantum's time alone, smoothed, and the trial's shared quanta.
-    std::int64_t aloneNs = 0;
-    std::int64_t trialNs = 0;
-    int trialQuanta = 0;
-    // Quanta since sharing was switched on, and before another trial may start.
-    int sharedFor = 0;
-    std::int64_t holdOff = 0;
-    int failures = 0;
-    // Two quanta in a row with too little to share end sharing.
-    bool lastThin = false;
     // Quanta of the current device buffer so far, and of the last one.
     int inCycle = 0;
     int lastCycleQuanta = 0;

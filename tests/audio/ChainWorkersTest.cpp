@@ -388,3 +388,75 @@ TEST(ChainWorkers, ATrialThatDoesNotPayEndsSharing)
     // so only the hold after a failed trial is held to a figure.
     EXPECT_GE(longestAlone, 250u) << "sharing came back at once";
 }
+
+namespace {
+
+using tv8::mix::ShareRule;
+constexpr std::int64_t kUs = 1000;
+
+// A quantum back to back (its interval is its wall time) of `total` us of jobs,
+// the longest `longest`; shared ones finish in `wall` us with a helper's first
+// claim after `handOff` us.
+ShareRule::Change alone(ShareRule& rule, std::int64_t total, std::int64_t longest)
+{
+    return rule.learn({total * kUs, total * kUs, total * kUs, longest * kUs, false, -1});
+}
+ShareRule::Change shared(ShareRule& rule, std::int64_t wall, std::int64_t total, std::int64_t longest,
+                         std::int64_t handOff)
+{
+    return rule.learn({wall * kUs, wall * kUs, total * kUs, longest * kUs, true, handOff * kUs});
+}
+
+} // namespace
+
+// One helper preempted before its first claim (20 ms) must not keep sharing
+// off for good once the scene has thinned out and grown heavy again: the
+// measured hand-off is held to a plausible figure and returns to the
+// assumption while nothing is shared.
+TEST(ShareRule, ALateHandOffDoesNotKeepSharingOff)
+{
+    ShareRule rule;
+    EXPECT_EQ(alone(rule, 1000, 400), ShareRule::Change::none);
+    EXPECT_EQ(alone(rule, 1000, 400), ShareRule::Change::start);
+    for (int q = 0; q < 20; ++q)
+        EXPECT_EQ(shared(rule, 500, 1000, 400, 10), ShareRule::Change::none) << q;
+    EXPECT_EQ(shared(rule, 500, 1000, 400, 20000), ShareRule::Change::none);
+    // Thin: one job is nearly all of it.
+    EXPECT_EQ(shared(rule, 998, 1000, 995, 10), ShareRule::Change::none);
+    EXPECT_EQ(shared(rule, 998, 1000, 995, 10), ShareRule::Change::end);
+    EXPECT_FALSE(rule.on());
+    // Heavy again, with 600 us besides the longest job.
+    int startedAfter = -1;
+    for (int q = 0; q < 200 && startedAfter < 0; ++q)
+        if (alone(rule, 1000, 400) == ShareRule::Change::start)
+            startedAfter = q;
+    EXPECT_GE(startedAfter, 0) << "sharing never came back; hand-off estimate " << rule.handOff() << " ns";
+    EXPECT_LE(startedAfter, 2);
+}
+
+// A trial whose shared quanta are not an eighth faster ends sharing and holds
+// the next trial off for 256 quanta, twice as long after a second failure; a
+// trial that pays resets the count.
+TEST(ShareRule, AFailedTrialHoldsTheNextOffLongerEachTime)
+{
+    ShareRule rule;
+    auto quantaUntilStart = [&] {
+        for (int q = 0; q < 5000; ++q)
+            if (alone(rule, 1000, 400) == ShareRule::Change::start)
+                return q;
+        return -1;
+    };
+    auto trial = [&](std::int64_t wall) {
+        ShareRule::Change last = ShareRule::Change::none;
+        for (int q = 0; q < ShareRule::kTrialQuanta && last == ShareRule::Change::none; ++q)
+            last = shared(rule, wall, 1000, 400, 10);
+        return last;
+    };
+    EXPECT_EQ(quantaUntilStart(), 1);
+    EXPECT_EQ(trial(950), ShareRule::Change::end);
+    EXPECT_NEAR(quantaUntilStart(), 256, 2);
+    EXPECT_EQ(trial(950), ShareRule::Change::end);
+    EXPECT_NEAR(quantaUntilStart(), 512, 2);
+    EXPECT_EQ(trial(500), ShareRule::Change::none);
+    EXPECT_TRUE(rule.on());
+}
