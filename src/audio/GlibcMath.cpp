@@ -547,6 +547,17 @@ double glibc_log(double x) { TV8_PICK(logImpl(x)); }
 double glibc_log2(double x) { TV8_PICK(log2Impl(x)); }
 double glibc_log10(double x) { TV8_PICK(log10Impl(x)); }
 double glibc_pow(double x, double y) { TV8_PICK(powImpl(x, y)); }
+// powLog(2) and powLog(10) as hi + lo (the same in both builds, as every fma is
+// exact); fixed bits rather than worked out at start-up, so that no other
+// file's start-up can read them before they are set.
+double glibc_pow_base2(double y)
+{
+    TV8_PICK(powOfKnownLogImpl(2.0, asF64(0x3fe62e42fefa39efULL), asF64(0x3c7abc9e3b398000ULL), y));
+}
+double glibc_pow_base10(double y)
+{
+    TV8_PICK(powOfKnownLogImpl(10.0, asF64(0x40026bb1bbb55516ULL), asF64(0xbcaf48ad48200000ULL), y));
+}
 double glibc_tanh(double x) { TV8_PICK(tanhImpl(x)); }
 float glibc_expf(float x) { TV8_PICK(expfImpl(x)); }
 float glibc_exp2f(float x) { TV8_PICK(exp2fImpl(x)); }

@@ -15,6 +15,10 @@ double glibc_log(double x);
 double glibc_log2(double x);
 double glibc_log10(double x);
 double glibc_pow(double x, double y);
+// glibc_pow(2, y) and glibc_pow(10, y), bit for bit, without working out the
+// base's logarithm on every call.
+double glibc_pow_base2(double y);
+double glibc_pow_base10(double y);
 double glibc_tanh(double x);
 
 // Four powers x[i]^y of one exponent at once, each with the bits of
