@@ -80,8 +80,10 @@ inline double sat(double x, double v) { return x / tv8::glibc_pow(satBase(x, v),
 
 inline double secant(double y, double v) { return std::fabs(y) <= 1e-15 ? 1.0 : sat(y, v) / y; }
 
-// pow(b, ±0) is exactly 1 for every base, NaN included, so the call can be skipped.
-inline double powUnlessZero(double b, double e) { return e == 0 ? 1.0 : tv8::glibc_pow(b, e); }
+// 2^e and 10^e with glibc_pow's bits. pow(b, ±0) is exactly 1 for every base,
+// so the call can be skipped.
+inline double pow2UnlessZero(double e) { return e == 0 ? 1.0 : tv8::glibc_pow_base2(e); }
+inline double pow10UnlessZero(double e) { return e == 0 ? 1.0 : tv8::glibc_pow_base10(e); }
 
 // Equal bit patterns: a cached result stands only for the very same input.
 inline bool same(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
@@ -121,7 +123,7 @@ constexpr DriveTaps kDriveTaps{};
 } // namespace
 
 double Synth::cutoffHz(double c) const {
-    if (c < 0.3) return tv8::glibc_pow(2.0, 12.44 * c) * 3.6 * 1.0013573014059864;
+    if (c < 0.3) return tv8::glibc_pow_base2(12.44 * c) * 3.6 * 1.0013573014059864;
     return kCutoffCurve(c);
 }
 
@@ -347,6 +349,31 @@ double Synth::cutoffLog2Now() {
     return cutoffLog2Kept.get(cutoffSmoothed, [this](double c) { return tv8::glibc_log2(cutoffHz(c)); });
 }
 
+// The ladder's coefficients and the input's gain for a clamped cut-off fc:
+// the corrections of the cut-off, then the tangents.
+void Synth::filterCoefficients(Voice& v, double fc, double res, double dtOs, double w) {
+    double fcc = fc * rc.centsShift;
+    if (pc.resAdjusts) fcc *= pc.resAdjust;
+    // The correction's log2 is that of the map's when the map leaves fcc as it was.
+    const double mapAt = std::max(fcc, 1.0);
+    const double mapLog2 = tv8::glibc_log2(mapAt);
+    fcc *= pow2UnlessZero(kFcMapC(mapLog2) / 1200);
+    const double tableAt = std::max(fcc, 1.0);
+    const double tableLog2 = same(tableAt, mapAt) ? mapLog2 : tv8::glibc_log2(tableAt);
+    fcc *= pow2UnlessZero(correctionCents(tableLog2, res, rc.tableBlend) / 1200);
+
+    const double g0 = tv8::glibc_tan(kPi * std::min(fcc, 0.49 / dtOs) * dtOs);
+    v.filterKnown = true;
+    v.filterRes = res;
+    v.filterRate = sampleRate;
+    v.filterDtOs = dtOs;
+    v.filterW = w;
+    v.filterFc = fc;
+    v.filterK = pc.k;
+    v.filterG = g0 / tv8::glibc_tan(tv8::glibc_atan(w / g0) / 4 + kPi / 4);
+    v.filterHfGain = pow10UnlessZero(-kHfDrop(fc) / 20);
+}
+
 Synth::VoiceFrame Synth::prepareVoice(Voice& v, const Frame& f, double dt) {
     const double lfo = f.lfo;
     const double* P = params;
@@ -366,7 +393,7 @@ Synth::VoiceFrame Synth::prepareVoice(Voice& v, const Frame& f, double dt) {
     if (!v.pitchKnown || !same(pitchExponent, v.pitchExponent)) {
         v.pitchKnown = true;
         v.pitchExponent = pitchExponent;
-        v.pitchRatio = tv8::glibc_pow(2.0, pitchExponent);
+        v.pitchRatio = tv8::glibc_pow_base2(pitchExponent);
     }
     const double r = v.pitchRatio;
 
@@ -391,40 +418,25 @@ Synth::VoiceFrame Synth::prepareVoice(Voice& v, const Frame& f, double dt) {
                               (0.0984 * P[pVelEnvelope] * v.velocity + envDepth) * fenv;
     const double res = P[pResonance];
     const double w = rc.w;
-    if (!v.filterKnown || !same(fcExponent, v.filterExponent) || !same(res, v.filterRes) ||
-        !same(sampleRate, v.filterRate) || !same(dtOs, v.filterDtOs) || !same(w, v.filterW)) {
-        double fc = tv8::glibc_pow(2.0, fcExponent);
-        fc = std::clamp(fc, 1.0, std::min(20600.0, 0.47 / dtOs));
-        const double k = pc.k;
-
-        double fcc = fc * rc.centsShift;
-        if (pc.resAdjusts) fcc *= pc.resAdjust;
-        // The correction's log2 is that of the map's when the map leaves fcc as it was.
-        const double mapAt = std::max(fcc, 1.0);
-        const double mapLog2 = tv8::glibc_log2(mapAt);
-        fcc *= powUnlessZero(2.0, kFcMapC(mapLog2) / 1200);
-        const double tableAt = std::max(fcc, 1.0);
-        const double tableLog2 = same(tableAt, mapAt) ? mapLog2 : tv8::glibc_log2(tableAt);
-        fcc *= powUnlessZero(2.0, correctionCents(tableLog2, res, rc.tableBlend) / 1200);
-
-        const double g0 = tv8::glibc_tan(kPi * std::min(fcc, 0.49 / dtOs) * dtOs);
-        v.filterKnown = true;
+    const bool sameSetting = v.filterKnown && same(res, v.filterRes) && same(sampleRate, v.filterRate) &&
+                             same(dtOs, v.filterDtOs) && same(w, v.filterW);
+    if (!sameSetting || !same(fcExponent, v.filterExponent)) {
+        // Above 2^15 the power is far past the highest clamp, whatever its last
+        // bit, so a cut-off held at the clamp (an open filter under its
+        // envelope) needs no power.
+        const double fcMax = std::min(20600.0, 0.47 / dtOs);
+        const double fc = fcExponent >= 15.0 ? fcMax : std::clamp(tv8::glibc_pow_base2(fcExponent), 1.0, fcMax);
         v.filterExponent = fcExponent;
-        v.filterRes = res;
-        v.filterRate = sampleRate;
-        v.filterDtOs = dtOs;
-        v.filterW = w;
-        v.filterFc = fc;
-        v.filterK = k;
-        v.filterG = g0 / tv8::glibc_tan(tv8::glibc_atan(w / g0) / 4 + kPi / 4);
-        v.filterHfGain = powUnlessZero(10.0, -kHfDrop(fc) / 20);
+        // The rest of the chain reads only the clamped cut-off and the setting.
+        if (!sameSetting || !same(fc, v.filterFc))
+            filterCoefficients(v, fc, res, dtOs, w);
     }
     const double fc = v.filterFc;
     const double k = v.filterK;
     const double g = v.filterG;
     const double hfGain = v.filterHfGain;
     // Only the first sample of a fresh voice uses the seed.
-    const double seedGain = v.fresh ? powUnlessZero(10.0, kSeedGainDb(tv8::glibc_log2(std::max(fc, 1.0))) / 20) : 0.0;
+    const double seedGain = v.fresh ? pow10UnlessZero(kSeedGainDb(tv8::glibc_log2(std::max(fc, 1.0))) / 20) : 0.0;
     const double volComp = P[pVolComp] > 0.5 ? 0.26 * k + 1 : 1.0;
     const double inGain = (0.274 * k + 1) * volComp;
 
