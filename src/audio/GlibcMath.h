@@ -33,6 +33,12 @@ void glibc_pow_lanes(const double* x, double y, double* out, int n);
 // readable values (the extra ones are ignored), out must have room for as many.
 void glibc_pow_many(const double* x, double y, double* out, int n);
 
+// n of glibc_pow_base2(y[j]) or glibc_pow_base10(y[j]) at once, four to a step
+// as glibc_pow_many: y must hold n rounded up to a multiple of four readable
+// values (the extra ones are ignored), out must have room for as many.
+void glibc_pow_base2_many(const double* y, double* out, int n);
+void glibc_pow_base10_many(const double* y, double* out, int n);
+
 // Up to four exp2s or tanhs at once, out[j] with the bits of glibc_exp2(x[j])
 // or glibc_tanh(x[j]) for j < n, the same way. x must hold four readable
 // values even when n is smaller (the extra ones are ignored); out must have

@@ -378,9 +378,9 @@ TEST(GlibcMath, ExpTwoAndTanhInLanesGiveTheBitsOfOneAtATime)
     tv8::glibcTrigForcePlain(false);
 }
 
-// Powers of 2 and of 10 with the base's logarithm fixed: the bits of
-// glibc_pow(2, y) and glibc_pow(10, y), in the vector build and in the plain
-// one. The sweep holds random bit patterns (every exponent, NaN, infinity,
+// Powers of 2 and of 10 with the base's logarithm fixed, one at a time and in
+// batches of 1 to 23 (four lanes a step): the bits of glibc_pow(2, y) and
+// glibc_pow(10, y), in the vector build and in the plain one. The sweep holds random bit patterns (every exponent, NaN, infinity,
 // zeros, subnormals), the cut-off's and the decibel curves' ranges, and a few
 // ulps either side of each place where pow leaves its main path: |y| near 2^-65
 // and 2^63, results near overflow, the subnormal range and underflow.
@@ -398,16 +398,19 @@ TEST(GlibcMath, PowersOfTwoAndTenGiveTheBitsOfPow)
         const char* name;
         double x;
         double (*fixed)(double);
+        void (*many)(const double*, double*, int);
     };
-    const Base bases[] = {{"2", 2.0, tv8::glibc_pow_base2}, {"10", 10.0, tv8::glibc_pow_base10}};
+    const Base bases[] = {{"2", 2.0, tv8::glibc_pow_base2, tv8::glibc_pow_base2_many},
+                          {"10", 10.0, tv8::glibc_pow_base10, tv8::glibc_pow_base10_many}};
     for (bool plain : {false, true}) {
         tv8::glibcTrigForcePlain(plain);
         for (const Base& b : bases) {
             std::mt19937_64 rng(21);
             auto uniform = [&](double a, double c) { return a + (c - a) * static_cast<double>(rng() >> 11) * 0x1p-53; };
             long bad = 0;
+            std::vector<double> ys(2'000'000 + 3);
             for (long i = 0; i < 2'000'000; ++i) {
-                double y;
+                double& y = ys[i];
                 switch (i % 5) {
                 case 0: y = std::bit_cast<double>(rng()); break;
                 case 1: y = uniform(-1200, 1200); break;
@@ -425,6 +428,14 @@ TEST(GlibcMath, PowersOfTwoAndTenGiveTheBitsOfPow)
                 if (!sameBits(got, want) && bad++ < 5)
                     ADD_FAILURE() << std::hexfloat << (plain ? "plain " : "") << b.name << "^" << y << " = " << got
                                   << ", pow gives " << want;
+            }
+            double out[24];
+            for (long i = 0, count = 1; i + count <= 2'000'000; i += count, count = count % 23 + 1) {
+                b.many(&ys[i], out, static_cast<int>(count));
+                for (long j = 0; j < count; ++j)
+                    if (!sameBits(out[j], tv8::glibc_pow(b.x, ys[i + j])) && bad++ < 5)
+                        ADD_FAILURE() << std::hexfloat << (plain ? "plain " : "") << b.name << "^" << ys[i + j]
+                                      << " lane " << j << " of " << count << " = " << out[j];
             }
             EXPECT_EQ(bad, 0) << b.name << (plain ? " plain build" : "");
         }

@@ -234,6 +234,12 @@ private:
     VoiceFrame prepareVoice(Voice& v, const Frame& f, double dt);
     // prepareVoice's coefficients for a new clamped cut-off fc, stored in the voice.
     void filterCoefficients(Voice& v, double fc, double res, double dtOs, double w);
+    // prepareVoice without the filter's values (g, k, hfGain, inGain, seedGain),
+    // and the exponent of the frame's cut-off; filterValues fills them in.
+    VoiceFrame prepareControls(Voice& v, const Frame& f, double dt, double& fcExponent);
+    void filterValues(VoiceFrame& vf, double fc, double k, double g, double hfGain) const;
+    // The filter's values of a run of a voice's frames, as prepareVoice gives them.
+    void filterRun(Voice& v, VoiceFrame* vf, const double* fcExponent, int count);
     // What filterInput reads of the parameters and rate constants, which hold
     // through a call or block.
     struct InputConsts {
