@@ -506,6 +506,14 @@ float invalidF(float x) { return (x - x) / (x - x); }
 constexpr std::uint32_t asU32(float x) { return std::bit_cast<std::uint32_t>(x); }
 constexpr float asF32(std::uint32_t b) { return std::bit_cast<float>(b); }
 
+// powLog(2) and powLog(10) as hi + lo (the same in both builds, as every fma is
+// exact); fixed bits rather than worked out at start-up, so that no other
+// file's start-up can read them before they are set.
+constexpr double kLogOf2Hi = std::bit_cast<double>(0x3FE62E42FEFA39EFULL);
+constexpr double kLogOf2Lo = std::bit_cast<double>(0x3C7ABC9E3B398000ULL);
+constexpr double kLogOf10Hi = std::bit_cast<double>(0x40026BB1BBB55516ULL);
+constexpr double kLogOf10Lo = std::bit_cast<double>(0xBCAF48AD48200000ULL);
+
 // The routines twice: plain, and compiled for FMA and SSE4.1 (x86-64 only).
 // -ffp-contract=off holds in both, so the compiler fuses nothing the source
 // does not; the FMA build only turns each written fma into one instruction.
@@ -547,6 +555,8 @@ double glibc_log(double x) { TV8_PICK(logImpl(x)); }
 double glibc_log2(double x) { TV8_PICK(log2Impl(x)); }
 double glibc_log10(double x) { TV8_PICK(log10Impl(x)); }
 double glibc_pow(double x, double y) { TV8_PICK(powImpl(x, y)); }
+double glibc_pow_base2(double y) { TV8_PICK(powOfKnownLogImpl(2.0, kLogOf2Hi, kLogOf2Lo, y)); }
+double glibc_pow_base10(double y) { TV8_PICK(powOfKnownLogImpl(10.0, kLogOf10Hi, kLogOf10Lo, y)); }
 double glibc_tanh(double x) { TV8_PICK(tanhImpl(x)); }
 float glibc_expf(float x) { TV8_PICK(expfImpl(x)); }
 float glibc_exp2f(float x) { TV8_PICK(exp2fImpl(x)); }
@@ -577,6 +587,32 @@ __attribute__((target("avx2,fma"))) inline __m256d powRow(double x)
 __attribute__((target("avx2,fma"))) inline __m128d expPair(long long k)
 {
     return _mm_loadu_pd(reinterpret_cast<const double*>(kExpTab) + 2 * (k & 127));
+}
+
+// exp(ehi + elo) on four lanes: powExp's main path with a positive sign.
+__attribute__((target("avx2,fma"), always_inline)) inline __m256d powExpAvx2(__m256d ehi, __m256d elo)
+{
+    const __m256d shift = _mm256_set1_pd(kExpShift);
+    const __m256d kx = _mm256_fmadd_pd(ehi, _mm256_set1_pd(kExpInvLn2N), shift);
+    const __m256i ki = _mm256_castpd_si256(kx);
+    const __m256d kd2 = _mm256_sub_pd(kx, shift);
+    __m256d er = _mm256_fmadd_pd(kd2, _mm256_set1_pd(kExpNegLn2loN),
+                                 _mm256_fmadd_pd(kd2, _mm256_set1_pd(kExpNegLn2hiN), ehi));
+    er = _mm256_add_pd(elo, er);
+    const __m256i top = _mm256_slli_epi64(ki, 45);
+    // The pairs (tail, scale bits) by plain loads rather than gathers, as
+    // pow4Avx2 reads its table rows.
+    const __m128i kiLo = _mm256_castsi256_si128(ki), kiHi = _mm256_extracti128_si256(ki, 1);
+    const __m256d p02 = _mm256_set_m128d(expPair(_mm_cvtsi128_si64(kiHi)), expPair(_mm_cvtsi128_si64(kiLo)));
+    const __m256d p13 = _mm256_set_m128d(expPair(_mm_extract_epi64(kiHi, 1)), expPair(_mm_extract_epi64(kiLo, 1)));
+    const __m256d tail = _mm256_unpacklo_pd(p02, p13);
+    const __m256i sbits = _mm256_add_epi64(_mm256_castpd_si256(_mm256_unpackhi_pd(p02, p13)), top);
+    const __m256d scale = _mm256_castsi256_pd(sbits);
+    const __m256d r2 = _mm256_mul_pd(er, er);
+    const __m256d etmp = _mm256_fmadd_pd(
+        _mm256_mul_pd(r2, r2), _mm256_fmadd_pd(er, _mm256_set1_pd(kExpC5), _mm256_set1_pd(kExpC4)),
+        _mm256_fmadd_pd(r2, _mm256_fmadd_pd(er, _mm256_set1_pd(kExpC3), _mm256_set1_pd(kExpC2)), _mm256_add_pd(er, tail)));
+    return _mm256_fmadd_pd(etmp, scale, scale);
 }
 
 // powImpl's main path on four lanes (positive normal x, y neither tiny nor huge,
@@ -626,28 +662,7 @@ __attribute__((target("avx2,fma"), always_inline)) inline void pow4Avx2(const do
     const __m256d yv = _mm256_set1_pd(y);
     const __m256d ehi = _mm256_mul_pd(yv, ly);
     const __m256d elo = _mm256_fmadd_pd(yv, ltail, _mm256_fmsub_pd(yv, ly, ehi));
-
-    // exp(ehi + elo) (powExp with a positive sign).
-    const __m256d shift = _mm256_set1_pd(kExpShift);
-    const __m256d kx = _mm256_fmadd_pd(ehi, _mm256_set1_pd(kExpInvLn2N), shift);
-    const __m256i ki = _mm256_castpd_si256(kx);
-    const __m256d kd2 = _mm256_sub_pd(kx, shift);
-    __m256d er = _mm256_fmadd_pd(kd2, _mm256_set1_pd(kExpNegLn2loN),
-                                 _mm256_fmadd_pd(kd2, _mm256_set1_pd(kExpNegLn2hiN), ehi));
-    er = _mm256_add_pd(elo, er);
-    const __m256i top = _mm256_slli_epi64(ki, 45);
-    // The pairs (tail, scale bits) by plain loads, as above.
-    const __m128i kiLo = _mm256_castsi256_si128(ki), kiHi = _mm256_extracti128_si256(ki, 1);
-    const __m256d p02 = _mm256_set_m128d(expPair(_mm_cvtsi128_si64(kiHi)), expPair(_mm_cvtsi128_si64(kiLo)));
-    const __m256d p13 = _mm256_set_m128d(expPair(_mm_extract_epi64(kiHi, 1)), expPair(_mm_extract_epi64(kiLo, 1)));
-    const __m256d tail = _mm256_unpacklo_pd(p02, p13);
-    const __m256i sbits = _mm256_add_epi64(_mm256_castpd_si256(_mm256_unpackhi_pd(p02, p13)), top);
-    const __m256d scale = _mm256_castsi256_pd(sbits);
-    const __m256d r2 = _mm256_mul_pd(er, er);
-    const __m256d etmp = _mm256_fmadd_pd(
-        _mm256_mul_pd(r2, r2), _mm256_fmadd_pd(er, _mm256_set1_pd(kExpC5), _mm256_set1_pd(kExpC4)),
-        _mm256_fmadd_pd(r2, _mm256_fmadd_pd(er, _mm256_set1_pd(kExpC3), _mm256_set1_pd(kExpC2)), _mm256_add_pd(er, tail)));
-    _mm256_storeu_pd(out, _mm256_fmadd_pd(etmp, scale, scale));
+    _mm256_storeu_pd(out, powExpAvx2(ehi, elo));
 
     // Lanes off the main path: x not positive normal finite (top 12 bits 0 or
     // above 0x7fe), or |y log x| below 2^-54 or from 512 up.
@@ -670,6 +685,34 @@ __attribute__((target("avx2,fma"))) void powManyAvx2(const double* xs, double y,
 {
     for (int i = 0; i < n; i += 4)
         pow4Avx2(xs + i, y, out + i, n - i < 4 ? n - i : 4);
+}
+
+// powOfKnownLogImpl on four lanes of exponents at a time; wanted lanes off
+// pow's main path (y zero, tiny, huge, infinite or NaN, or |y log x| below
+// 2^-54 or from 512 up) are redone one by one.
+__attribute__((target("avx2,fma"))) void powKnownLogManyAvx2(double x, double hi, double lo, const double* ys,
+                                                             double* out, int n)
+{
+    const __m256d hv = _mm256_set1_pd(hi), lv = _mm256_set1_pd(lo);
+    const __m256i exponentMask = _mm256_set1_epi64x(0x7ff);
+    for (int i = 0; i < n; i += 4) {
+        const __m256d yv = _mm256_loadu_pd(ys + i);
+        const __m256d ehi = _mm256_mul_pd(yv, hv);
+        const __m256d elo = _mm256_fmadd_pd(yv, lv, _mm256_fmsub_pd(yv, hv, ehi));
+        _mm256_storeu_pd(out + i, powExpAvx2(ehi, elo));
+        const __m256i topy = _mm256_and_si256(_mm256_srli_epi64(_mm256_castpd_si256(yv), 52), exponentMask);
+        const __m256i abstop = _mm256_and_si256(_mm256_srli_epi64(_mm256_castpd_si256(ehi), 52), exponentMask);
+        const __m256i off = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpgt_epi64(_mm256_set1_epi64x(0x3be), topy),
+                            _mm256_cmpgt_epi64(topy, _mm256_set1_epi64x(0x43e - 1))),
+            _mm256_or_si256(_mm256_cmpgt_epi64(_mm256_set1_epi64x(top12(0x1p-54)), abstop),
+                            _mm256_cmpgt_epi64(abstop, _mm256_set1_epi64x(top12(512.0) - 1))));
+        const int wanted = n - i < 4 ? n - i : 4;
+        if (const int lanes = _mm256_movemask_pd(_mm256_castsi256_pd(off)) & ((1 << wanted) - 1))
+            for (int j = 0; j < wanted; ++j)
+                if (lanes & (1 << j))
+                    out[i + j] = hardware::powOfKnownLogImpl(x, hi, lo, ys[i + j]);
+    }
 }
 
 using glibc_detail::avx2::mask;
@@ -839,6 +882,30 @@ void glibc_tanh_lanes(const double* x, double* out, int n)
 #endif
     for (int j = 0; j < n; ++j)
         out[j] = glibc_tanh(x[j]);
+}
+
+void glibc_pow_base2_many(const double* y, double* out, int n)
+{
+#ifdef TV8_GLIBC_HARDWARE
+    if (hasAvx2 && glibc_detail::hardware()) {
+        powKnownLogManyAvx2(2.0, kLogOf2Hi, kLogOf2Lo, y, out, n);
+        return;
+    }
+#endif
+    for (int j = 0; j < n; ++j)
+        out[j] = glibc_pow_base2(y[j]);
+}
+
+void glibc_pow_base10_many(const double* y, double* out, int n)
+{
+#ifdef TV8_GLIBC_HARDWARE
+    if (hasAvx2 && glibc_detail::hardware()) {
+        powKnownLogManyAvx2(10.0, kLogOf10Hi, kLogOf10Lo, y, out, n);
+        return;
+    }
+#endif
+    for (int j = 0; j < n; ++j)
+        out[j] = glibc_pow_base10(y[j]);
 }
 
 void glibc_pow_lanes(const double* x, double y, double* out, int n) { glibc_pow_many(x, y, out, n); }

@@ -15,6 +15,10 @@ double glibc_log(double x);
 double glibc_log2(double x);
 double glibc_log10(double x);
 double glibc_pow(double x, double y);
+// glibc_pow(2, y) and glibc_pow(10, y), bit for bit, without working out the
+// base's logarithm on every call.
+double glibc_pow_base2(double y);
+double glibc_pow_base10(double y);
 double glibc_tanh(double x);
 
 // Four powers x[i]^y of one exponent at once, each with the bits of
@@ -28,6 +32,12 @@ void glibc_pow_lanes(const double* x, double y, double* out, int n);
 // choice of build for a batch. x must hold n rounded up to a multiple of four
 // readable values (the extra ones are ignored), out must have room for as many.
 void glibc_pow_many(const double* x, double y, double* out, int n);
+
+// n of glibc_pow_base2(y[j]) or glibc_pow_base10(y[j]) at once, four to a step
+// as glibc_pow_many: y must hold n rounded up to a multiple of four readable
+// values (the extra ones are ignored), out must have room for as many.
+void glibc_pow_base2_many(const double* y, double* out, int n);
+void glibc_pow_base10_many(const double* y, double* out, int n);
 
 // Up to four exp2s or tanhs at once, out[j] with the bits of glibc_exp2(x[j])
 // or glibc_tanh(x[j]) for j < n, the same way. x must hold four readable

@@ -377,3 +377,68 @@ TEST(GlibcMath, ExpTwoAndTanhInLanesGiveTheBitsOfOneAtATime)
     }
     tv8::glibcTrigForcePlain(false);
 }
+
+// Powers of 2 and of 10 with the base's logarithm fixed, one at a time and in
+// batches of 1 to 23 (four lanes a step): the bits of glibc_pow(2, y) and
+// glibc_pow(10, y), in the vector build and in the plain one. The sweep holds random bit patterns (every exponent, NaN, infinity,
+// zeros, subnormals), the cut-off's and the decibel curves' ranges, and a few
+// ulps either side of each place where pow leaves its main path: |y| near 2^-65
+// and 2^63, results near overflow, the subnormal range and underflow.
+TEST(GlibcMath, PowersOfTwoAndTenGiveTheBitsOfPow)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double edges[] = {0.0, 0x1p-1074, 0x1p-1022, 0x1p-66, 0x1p-65, 0x1p-64, 0x1p-54, 1.0, 0x1p62, 0x1p63, 0x1p64,
+                            // 2^y: the largest finite, the smallest normal and subnormal, underflow.
+                            1024.0, 1023.0, 1022.0, 1075.0, 1074.0,
+                            // 10^y, the same places.
+                            308.25471555991675, 307.65265556858878, 323.30621534311580, 324.0,
+                            // |y log x| at 512 and 1024, where powExp changes path.
+                            738.66, 739.0, 1477.3, 222.36, 444.72, kInf, nan};
+    struct Base {
+        const char* name;
+        double x;
+        double (*fixed)(double);
+        void (*many)(const double*, double*, int);
+    };
+    const Base bases[] = {{"2", 2.0, tv8::glibc_pow_base2, tv8::glibc_pow_base2_many},
+                          {"10", 10.0, tv8::glibc_pow_base10, tv8::glibc_pow_base10_many}};
+    for (bool plain : {false, true}) {
+        tv8::glibcTrigForcePlain(plain);
+        for (const Base& b : bases) {
+            std::mt19937_64 rng(21);
+            auto uniform = [&](double a, double c) { return a + (c - a) * static_cast<double>(rng() >> 11) * 0x1p-53; };
+            long bad = 0;
+            std::vector<double> ys(2'000'000 + 3);
+            for (long i = 0; i < 2'000'000; ++i) {
+                double& y = ys[i];
+                switch (i % 5) {
+                case 0: y = std::bit_cast<double>(rng()); break;
+                case 1: y = uniform(-1200, 1200); break;
+                case 2: y = uniform(-5, 20); break;
+                case 3: y = uniform(-0.05, 0.05); break;
+                default: {
+                    const double e = edges[rng() % std::size(edges)];
+                    const std::int64_t d = static_cast<std::int64_t>(rng() % 9) - 4;
+                    y = std::bit_cast<double>(bits(e) + static_cast<std::uint64_t>(d > 0 || e != 0.0 ? d : -d));
+                    if (rng() & 1)
+                        y = -y;
+                }
+                }
+                const double got = b.fixed(y), want = tv8::glibc_pow(b.x, y);
+                if (!sameBits(got, want) && bad++ < 5)
+                    ADD_FAILURE() << std::hexfloat << (plain ? "plain " : "") << b.name << "^" << y << " = " << got
+                                  << ", pow gives " << want;
+            }
+            double out[24];
+            for (long i = 0, count = 1; i + count <= 2'000'000; i += count, count = count % 23 + 1) {
+                b.many(&ys[i], out, static_cast<int>(count));
+                for (long j = 0; j < count; ++j)
+                    if (!sameBits(out[j], tv8::glibc_pow(b.x, ys[i + j])) && bad++ < 5)
+                        ADD_FAILURE() << std::hexfloat << (plain ? "plain " : "") << b.name << "^" << ys[i + j]
+                                      << " lane " << j << " of " << count << " = " << out[j];
+            }
+            EXPECT_EQ(bad, 0) << b.name << (plain ? " plain build" : "");
+        }
+    }
+    tv8::glibcTrigForcePlain(false);
+}

@@ -314,6 +314,17 @@ TEST(BrownRender, VoicesInStepGiveTheBitsOfOneAtATime) {
          48000,
          {{pSaw, 0}, {pSubLevel, 0}, {pPulse, 0}, {pNoise, 0}, {pResonance, 0.3}, {pCutoff, 0.4}}},
         {"mono, glide", 48000, {{pPoly, 0}, {pPortaMode, 1}, {pPortaAmount, 0.5}, {pResonance, 0.6}}},
+        // A cut-off below its clamp that moves every frame: the block's runs work
+        // out their frames' coefficients together, process one frame at a time.
+        {"mono, a low cut-off moved by the envelope and the LFO, resonance 0.62",
+         48000,
+         {{pPoly, 0}, {pCutoff, 0.45}, {pEnvelope, 0.3}, {pModulation, 0.6}, {pLfoRate, 0.9}, {pResonance, 0.62}}},
+        {"mono, a cut-off sweeping through the high corrections, 96 kHz",
+         96000,
+         {{pPoly, 0}, {pCutoff, 0.7}, {pEnvFull, 1}, {pModulation, 1}, {pLfoRate, 0.8}, {pResonance, 0.76}}},
+        {"a low cut-off moved by the envelope and the LFO",
+         48000,
+         {{pCutoff, 0.5}, {pEnvelope, 0.4}, {pModulation, 0.7}, {pLfoRate, 0.9}, {pResonance, 0.4}}},
         {"coloured noise, sub -2 oct 25 %, pulse width from the LFO",
          48000,
          {{pNoise, 0.6}, {pSubMode, 0}, {pSubLevel, 0.7}, {pPulse, 0.8}, {pDcoPwm, 0.6}, {pDcoPwmSource, 1},

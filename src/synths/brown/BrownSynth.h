@@ -103,7 +103,9 @@ public:
         double velocityGain = 1;
         // The pitch ratio and the filter coefficients of the last sample, with
         // the inputs they came from; recomputed only when an input changes (bit
-        // for bit), so a held note skips its pow, log2 and tan calls.
+        // for bit), so a held note skips its pow, log2 and tan calls. The
+        // coefficients come from the clamped cut-off: an exponent that moves
+        // while the cut-off stays at its clamp leaves them as they are.
         bool pitchKnown = false;
         double pitchExponent = 0;
         double pitchRatio = 1;
@@ -230,6 +232,14 @@ private:
     // renderVoice in three parts: the frame's values, one oversampled step's
     // filter input, and the amplifier after the last step.
     VoiceFrame prepareVoice(Voice& v, const Frame& f, double dt);
+    // prepareVoice's coefficients for a new clamped cut-off fc, stored in the voice.
+    void filterCoefficients(Voice& v, double fc, double res, double dtOs, double w);
+    // prepareVoice without the filter's values (g, k, hfGain, inGain, seedGain),
+    // and the exponent of the frame's cut-off; filterValues fills them in.
+    VoiceFrame prepareControls(Voice& v, const Frame& f, double dt, double& fcExponent);
+    void filterValues(VoiceFrame& vf, double fc, double k, double g, double hfGain) const;
+    // The filter's values of a run of a voice's frames, as prepareVoice gives them.
+    void filterRun(Voice& v, VoiceFrame* vf, const double* fcExponent, int count);
     // What filterInput reads of the parameters and rate constants, which hold
     // through a call or block.
     struct InputConsts {

@@ -80,8 +80,10 @@ inline double sat(double x, double v) { return x / tv8::glibc_pow(satBase(x, v),
 
 inline double secant(double y, double v) { return std::fabs(y) <= 1e-15 ? 1.0 : sat(y, v) / y; }
 
-// pow(b, ±0) is exactly 1 for every base, NaN included, so the call can be skipped.
-inline double powUnlessZero(double b, double e) { return e == 0 ? 1.0 : tv8::glibc_pow(b, e); }
+// 2^e and 10^e with glibc_pow's bits. pow(b, ±0) is exactly 1 for every base,
+// so the call can be skipped.
+inline double pow2UnlessZero(double e) { return e == 0 ? 1.0 : tv8::glibc_pow_base2(e); }
+inline double pow10UnlessZero(double e) { return e == 0 ? 1.0 : tv8::glibc_pow_base10(e); }
 
 // Equal bit patterns: a cached result stands only for the very same input.
 inline bool same(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
@@ -121,7 +123,7 @@ constexpr DriveTaps kDriveTaps{};
 } // namespace
 
 double Synth::cutoffHz(double c) const {
-    if (c < 0.3) return tv8::glibc_pow(2.0, 12.44 * c) * 3.6 * 1.0013573014059864;
+    if (c < 0.3) return tv8::glibc_pow_base2(12.44 * c) * 3.6 * 1.0013573014059864;
     return kCutoffCurve(c);
 }
 
@@ -347,7 +349,67 @@ double Synth::cutoffLog2Now() {
     return cutoffLog2Kept.get(cutoffSmoothed, [this](double c) { return tv8::glibc_log2(cutoffHz(c)); });
 }
 
+// The ladder's coefficients and the input's gain for a clamped cut-off fc:
+// the corrections of the cut-off, then the tangents.
+void Synth::filterCoefficients(Voice& v, double fc, double res, double dtOs, double w) {
+    double fcc = fc * rc.centsShift;
+    if (pc.resAdjusts) fcc *= pc.resAdjust;
+    // The correction's log2 is that of the map's when the map leaves fcc as it was.
+    const double mapAt = std::max(fcc, 1.0);
+    const double mapLog2 = tv8::glibc_log2(mapAt);
+    fcc *= pow2UnlessZero(kFcMapC(mapLog2) / 1200);
+    const double tableAt = std::max(fcc, 1.0);
+    const double tableLog2 = same(tableAt, mapAt) ? mapLog2 : tv8::glibc_log2(tableAt);
+    fcc *= pow2UnlessZero(correctionCents(tableLog2, res, rc.tableBlend) / 1200);
+
+    const double g0 = tv8::glibc_tan(kPi * std::min(fcc, 0.49 / dtOs) * dtOs);
+    v.filterKnown = true;
+    v.filterRes = res;
+    v.filterRate = sampleRate;
+    v.filterDtOs = dtOs;
+    v.filterW = w;
+    v.filterFc = fc;
+    v.filterK = pc.k;
+    v.filterG = g0 / tv8::glibc_tan(tv8::glibc_atan(w / g0) / 4 + kPi / 4);
+    v.filterHfGain = pow10UnlessZero(-kHfDrop(fc) / 20);
+}
+
 Synth::VoiceFrame Synth::prepareVoice(Voice& v, const Frame& f, double dt) {
+    double fcExponent;
+    VoiceFrame vf = prepareControls(v, f, dt, fcExponent);
+    const double dtOs = dt / vf.os;
+    const double res = params[pResonance];
+    const double w = rc.w;
+    const bool sameSetting = v.filterKnown && same(res, v.filterRes) && same(sampleRate, v.filterRate) &&
+                             same(dtOs, v.filterDtOs) && same(w, v.filterW);
+    if (!sameSetting || !same(fcExponent, v.filterExponent)) {
+        // Above 2^15 the power is far past the highest clamp, whatever its last
+        // bit, so a cut-off held at the clamp (an open filter under its
+        // envelope) needs no power.
+        const double fcMax = std::min(20600.0, 0.47 / dtOs);
+        const double fc = fcExponent >= 15.0 ? fcMax : std::clamp(tv8::glibc_pow_base2(fcExponent), 1.0, fcMax);
+        v.filterExponent = fcExponent;
+        // The rest of the chain reads only the clamped cut-off and the setting.
+        if (!sameSetting || !same(fc, v.filterFc))
+            filterCoefficients(v, fc, res, dtOs, w);
+    }
+    filterValues(vf, v.filterFc, v.filterK, v.filterG, v.filterHfGain);
+    return vf;
+}
+
+void Synth::filterValues(VoiceFrame& vf, double fc, double k, double g, double hfGain) const {
+    const double* P = params;
+    // Only the first sample of a fresh voice uses the seed.
+    const double seedGain = vf.fresh ? pow10UnlessZero(kSeedGainDb(tv8::glibc_log2(std::max(fc, 1.0))) / 20) : 0.0;
+    const double volComp = P[pVolComp] > 0.5 ? 0.26 * k + 1 : 1.0;
+    vf.g = g;
+    vf.k = k;
+    vf.hfGain = hfGain;
+    vf.inGain = (0.274 * k + 1) * volComp;
+    vf.seedGain = seedGain;
+}
+
+Synth::VoiceFrame Synth::prepareControls(Voice& v, const Frame& f, double dt, double& fcExponentOut) {
     const double lfo = f.lfo;
     const double* P = params;
     glideTick(v, dt);
@@ -366,7 +428,7 @@ Synth::VoiceFrame Synth::prepareVoice(Voice& v, const Frame& f, double dt) {
     if (!v.pitchKnown || !same(pitchExponent, v.pitchExponent)) {
         v.pitchKnown = true;
         v.pitchExponent = pitchExponent;
-        v.pitchRatio = tv8::glibc_pow(2.0, pitchExponent);
+        v.pitchRatio = tv8::glibc_pow_base2(pitchExponent);
     }
     const double r = v.pitchRatio;
 
@@ -389,44 +451,7 @@ Synth::VoiceFrame Synth::prepareVoice(Voice& v, const Frame& f, double dt) {
     const double envDepth = pc.envDepth;
     const double fcExponent = c0 + f.bend * P[pBenderFilter] * 12.472 + 0.5 * pc.modPP * f.lfoValue2 +
                               (0.0984 * P[pVelEnvelope] * v.velocity + envDepth) * fenv;
-    const double res = P[pResonance];
-    const double w = rc.w;
-    if (!v.filterKnown || !same(fcExponent, v.filterExponent) || !same(res, v.filterRes) ||
-        !same(sampleRate, v.filterRate) || !same(dtOs, v.filterDtOs) || !same(w, v.filterW)) {
-        double fc = tv8::glibc_pow(2.0, fcExponent);
-        fc = std::clamp(fc, 1.0, std::min(20600.0, 0.47 / dtOs));
-        const double k = pc.k;
-
-        double fcc = fc * rc.centsShift;
-        if (pc.resAdjusts) fcc *= pc.resAdjust;
-        // The correction's log2 is that of the map's when the map leaves fcc as it was.
-        const double mapAt = std::max(fcc, 1.0);
-        const double mapLog2 = tv8::glibc_log2(mapAt);
-        fcc *= powUnlessZero(2.0, kFcMapC(mapLog2) / 1200);
-        const double tableAt = std::max(fcc, 1.0);
-        const double tableLog2 = same(tableAt, mapAt) ? mapLog2 : tv8::glibc_log2(tableAt);
-        fcc *= powUnlessZero(2.0, correctionCents(tableLog2, res, rc.tableBlend) / 1200);
-
-        const double g0 = tv8::glibc_tan(kPi * std::min(fcc, 0.49 / dtOs) * dtOs);
-        v.filterKnown = true;
-        v.filterExponent = fcExponent;
-        v.filterRes = res;
-        v.filterRate = sampleRate;
-        v.filterDtOs = dtOs;
-        v.filterW = w;
-        v.filterFc = fc;
-        v.filterK = k;
-        v.filterG = g0 / tv8::glibc_tan(tv8::glibc_atan(w / g0) / 4 + kPi / 4);
-        v.filterHfGain = powUnlessZero(10.0, -kHfDrop(fc) / 20);
-    }
-    const double fc = v.filterFc;
-    const double k = v.filterK;
-    const double g = v.filterG;
-    const double hfGain = v.filterHfGain;
-    // Only the first sample of a fresh voice uses the seed.
-    const double seedGain = v.fresh ? powUnlessZero(10.0, kSeedGainDb(tv8::glibc_log2(std::max(fc, 1.0))) / 20) : 0.0;
-    const double volComp = P[pVolComp] > 0.5 ? 0.26 * k + 1 : 1.0;
-    const double inGain = (0.274 * k + 1) * volComp;
+    fcExponentOut = fcExponent;
 
     double pw = P[pDcoPwm];
     const double src = P[pDcoPwmSource];
@@ -435,7 +460,7 @@ Synth::VoiceFrame Synth::prepareVoice(Voice& v, const Frame& f, double dt) {
     const double duty = kPwmDuty(pw);
 
     const double inc = 440 * r * dtOs;
-    return VoiceFrame{g, k, hfGain, inGain, seedGain, duty, inc, os, v.fresh};
+    return VoiceFrame{0, 0, 0, 0, 0, duty, inc, os, v.fresh};
 }
 
 Synth::InputConsts Synth::inputConsts() const {
@@ -765,13 +790,128 @@ void Synth::vcaStep(Voice& v, double dt) {
 }
 
 void Synth::controlRun(Voice& v, int first, int count, VoiceFrame* vf, double* vca) {
+    double fcExponent[kRun];
     for (int j = 0; j < count; ++j) {
         const Frame& f = blockFrame[first + j];
         if (f.retrigger && v.gate) triggerEnv(v);
-        vf[j] = prepareVoice(v, f, blockDt);
+        vf[j] = prepareControls(v, f, blockDt, fcExponent[j]);
         v.fresh = false;
         vcaStep(v, blockDt);
         vca[j] = v.vcaGain;
+    }
+    filterRun(v, vf, fcExponent, count);
+}
+
+namespace {
+// base^y[i] with glibc_pow's bits for each y[i] of n, the non-zero ones in one
+// batch; pow(b, ±0) is exactly 1.
+template <int N>
+void powersUnlessZero(void (*many)(const double*, double*, int), const double* y, double* out, int n) {
+    alignas(32) double ys[N + 3] = {}, ps[N + 3];
+    int at[N];
+    int m = 0;
+    for (int i = 0; i < n; ++i) {
+        out[i] = 1.0;
+        if (y[i] != 0) {
+            ys[m] = y[i];
+            at[m++] = i;
+        }
+    }
+    if (m == 0) return;
+    many(ys, ps, m);
+    for (int i = 0; i < m; ++i) out[at[i]] = ps[i];
+}
+} // namespace
+
+// prepareVoice's filter values for a run of a voice's frames, whose controls
+// are worked out (fcExponent[j] from frame j). Each frame's values are those
+// prepareVoice would give it one frame after another: a frame takes the
+// previous frame's cut-off when its exponent is the same, and the previous
+// frame's coefficients when its clamped cut-off is; only the order of the work
+// differs. The chains of the frames that move go stage by stage, so that their
+// powers go in batches and each stage's calls, which do not wait for each
+// other, overlap.
+void Synth::filterRun(Voice& v, VoiceFrame* vf, const double* fcExponent, int count) {
+    if (count <= 0) return;
+    const double dtOs = blockDt / vf[0].os;
+    const double res = params[pResonance];
+    const double w = rc.w;
+    const bool sameSetting = v.filterKnown && same(res, v.filterRes) && same(sampleRate, v.filterRate) &&
+                             same(dtOs, v.filterDtOs) && same(w, v.filterW);
+    const double fcMax = std::min(20600.0, 0.47 / dtOs);
+
+    // The cut-offs: the powers of the exponents that moved, below 2^15 (see prepareVoice).
+    bool moved[kRun];
+    double ys[kRun], powers[kRun];
+    int n = 0;
+    for (int j = 0; j < count; ++j) {
+        const double e = fcExponent[j];
+        moved[j] = (j == 0 && !sameSetting) || !same(e, j == 0 ? v.filterExponent : fcExponent[j - 1]);
+        if (moved[j] && !(e >= 15.0)) ys[n++] = e;
+    }
+    powersUnlessZero<kRun>(tv8::glibc_pow_base2_many, ys, powers, n);
+    double fc[kRun];
+    bool recomputed[kRun];
+    int changed[kRun];
+    int nc = 0;
+    for (int j = 0, i = 0; j < count; ++j) {
+        const double before = j == 0 ? v.filterFc : fc[j - 1];
+        if (!moved[j]) fc[j] = before;
+        else if (fcExponent[j] >= 15.0) fc[j] = fcMax;
+        else fc[j] = std::clamp(powers[i++], 1.0, fcMax);
+        recomputed[j] = (j == 0 && !sameSetting) || !same(fc[j], before);
+        if (recomputed[j]) changed[nc++] = j;
+    }
+    v.filterExponent = fcExponent[count - 1];
+
+    // The coefficients of the frames whose cut-off changed, stage by stage, as filterCoefficients.
+    double g[kRun], hfGain[kRun];
+    if (nc > 0) {
+        double fcc[kRun], mapAt[kRun], mapLog2[kRun], e[kRun], p[kRun];
+        for (int i = 0; i < nc; ++i) {
+            fcc[i] = fc[changed[i]] * rc.centsShift;
+            if (pc.resAdjusts) fcc[i] *= pc.resAdjust;
+            mapAt[i] = std::max(fcc[i], 1.0);
+            mapLog2[i] = tv8::glibc_log2(mapAt[i]);
+            e[i] = kFcMapC(mapLog2[i]) / 1200;
+        }
+        powersUnlessZero<kRun>(tv8::glibc_pow_base2_many, e, p, nc);
+        for (int i = 0; i < nc; ++i) {
+            fcc[i] *= p[i];
+            const double tableAt = std::max(fcc[i], 1.0);
+            const double tableLog2 = same(tableAt, mapAt[i]) ? mapLog2[i] : tv8::glibc_log2(tableAt);
+            e[i] = correctionCents(tableLog2, res, rc.tableBlend) / 1200;
+        }
+        powersUnlessZero<kRun>(tv8::glibc_pow_base2_many, e, p, nc);
+        for (int i = 0; i < nc; ++i) {
+            fcc[i] *= p[i];
+            const double g0 = tv8::glibc_tan(kPi * std::min(fcc[i], 0.49 / dtOs) * dtOs);
+            g[i] = g0 / tv8::glibc_tan(tv8::glibc_atan(w / g0) / 4 + kPi / 4);
+            e[i] = -kHfDrop(fc[changed[i]]) / 20;
+        }
+        powersUnlessZero<kRun>(tv8::glibc_pow_base10_many, e, hfGain, nc);
+    }
+
+    // Each frame's values: its own new coefficients, or those it kept.
+    double keptG = v.filterG, keptHf = v.filterHfGain, keptK = v.filterK;
+    for (int j = 0, i = 0; j < count; ++j) {
+        if (recomputed[j]) {
+            keptG = g[i];
+            keptHf = hfGain[i++];
+            keptK = pc.k;
+        }
+        filterValues(vf[j], fc[j], keptK, keptG, keptHf);
+    }
+    if (nc > 0) {
+        v.filterKnown = true;
+        v.filterRes = res;
+        v.filterRate = sampleRate;
+        v.filterDtOs = dtOs;
+        v.filterW = w;
+        v.filterFc = fc[count - 1];
+        v.filterK = keptK;
+        v.filterG = keptG;
+        v.filterHfGain = keptHf;
     }
 }
 
