@@ -389,7 +389,9 @@ TEST(BrownRender, VoicesInStepGiveTheBitsOfOneAtATime) {
                     }
                 }
             }
-            if (whole.param(pPoly) > 0) EXPECT_GT(manyBlocks, blocks / 8);
+            if (whole.param(pPoly) > 0) {
+                EXPECT_GT(manyBlocks, blocks / 8);
+            }
         }
     }
     tv8::glibcTrigForcePlain(false);
