@@ -437,6 +437,9 @@ TEST(BrownRender, RestingCallsGiveTheBitsOfFrameByFrame) {
                 whole.process(a, nullptr, kFrames);
                 for (int i = 0; i < kFrames; ++i) framewise.process(b1 + i, nullptr, 1);
                 ASSERT_EQ(std::memcmp(a, b1, sizeof a), 0) << "block " << block;
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(whole.lfoValueNow()),
+                          std::bit_cast<std::uint64_t>(framewise.lfoValueNow()))
+                    << "block " << block;
             }
         };
         compare(16);

@@ -526,7 +526,7 @@ void Synth::restFrames(const Step& st, float* left, float* right, int frames) {
     bool settled = false, steady = false;
     double y = 0;
     for (int i = 0; i < frames; ++i) {
-        lfoTick(st.dt);
+        lfoAdvance(st.dt);
         // A step that moves nothing moves nothing again: its inputs hold still in the call.
         if (!settled) settled = !smootherStep(st);
         if (!steady) {
@@ -539,6 +539,7 @@ void Synth::restFrames(const Step& st, float* left, float* right, int frames) {
         left[i] = out;
         if (right) right[i] = out;
     }
+    if (frames > 0) lfoShape();
     sampleClock += frames;
 }
 
@@ -677,10 +678,11 @@ int Synth::planBlock(int frames, int* order) {
         // Nothing reads these frames but finishBlock, which takes their volume.
         bool settled = false;
         for (int n = 0; n < blockFrames; ++n) {
-            lfoTick(st.dt);
+            lfoAdvance(st.dt);
             if (!settled) settled = !smootherStep(st);
             blockFrame[n].volume = volumeGain;
         }
+        if (blockFrames > 0) lfoShape();
     }
     for (int n = 0; n < blockFrames && blockVoices > 0; ++n) {
         blockFrame[n] = frameStep(st);

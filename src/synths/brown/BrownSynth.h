@@ -279,6 +279,10 @@ private:
     void triggerEnv(Voice& v);
     void envTick(Voice& v, double dt);
     double lfoTick(double dt);
+    // lfoTick in two: the state's step, and the output worked out from the state alone
+    // (a run of steps needs the output only after its last).
+    void lfoAdvance(double dt);
+    double lfoShape();
     double lfoRandom();
 
     void recordNote(int note, int velocity);
