@@ -222,23 +222,25 @@ void ChainWorkers::close()
             jobs[i].call(jobs[i].context, jobs[i].index);
         return;
     }
-    runHere(jobs, listed);
-    lastEndNs = nowNs();
+    lastEndNs = runHere(jobs, listed);
 }
 
-void ChainWorkers::runHere(const Job* jobList, int m)
+std::int64_t ChainWorkers::runHere(const Job* jobList, int m)
 {
     // In order on this thread, timed, so that a heavier scene calls the
-    // helpers in.
+    // helpers in. One clock read between two jobs ends the one and starts the
+    // next: at rest the reads cost more than the jobs.
     std::int64_t total = 0, longest = 0;
+    std::int64_t t0 = nowNs();
     for (int i = 0; i < m; ++i) {
-        const std::int64_t t0 = nowNs();
         jobList[i].call(jobList[i].context, jobList[i].index);
-        const std::int64_t ns = nowNs() - t0;
-        total += ns;
-        longest = std::max(longest, ns);
+        const std::int64_t t1 = nowNs();
+        total += t1 - t0;
+        longest = std::max(longest, t1 - t0);
+        t0 = t1;
     }
-    learn(nowNs() - openedNs, total, longest, false);
+    learn(t0 - openedNs, total, longest, false);
+    return t0;
 }
 
 void ChainWorkers::finishShared(std::uint32_t g, int m)

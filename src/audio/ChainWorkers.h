@@ -188,7 +188,8 @@ private:
     // all m and learns from their times.
     void finishShared(std::uint32_t g, int m);
     // Renders the listed jobs in order on this thread, timed.
-    void runHere(const Job* jobList, int m);
+    // Returns the clock read that ended the last job.
+    std::int64_t runHere(const Job* jobList, int m);
     // Wakes every thread asleep on the bell. Never on the audio thread.
     void ring();
     // Sleeps on the bell while it still reads `rung`, until deadlineNs on the

@@ -12,8 +12,17 @@ namespace tv8::wa {
 
 bool allPositiveZero(const float* x, int n)
 {
+    // Eight words side by side (vector registers), then the rest one by one:
+    // the same or of every sample's bits.
+    std::uint32_t lanes[8] = {};
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (int k = 0; k < 8; ++k)
+            lanes[k] |= std::bit_cast<std::uint32_t>(x[i + k]);
     std::uint32_t bits = 0;
-    for (int i = 0; i < n; ++i)
+    for (std::uint32_t lane : lanes)
+        bits |= lane;
+    for (; i < n; ++i)
         bits |= std::bit_cast<std::uint32_t>(x[i]);
     return bits == 0;
 }

@@ -199,10 +199,12 @@ void SlotSynth::finish(float* const* out, int channels)
     }
     reverb.process(buffer[0], buffer[1], kQuantum);
 
-    bool bad = false;
+    // Every sample is looked at, without stopping at the first bad one, so that the
+    // look runs in vector registers.
+    unsigned bad = 0;
     for (const auto& ch : buffer)
-        for (float x : ch) bad = bad || !(std::fabs(x) <= 32.0f); // NaN fails too
-    if (bad) {
+        for (float x : ch) bad |= !(std::fabs(x) <= 32.0f) ? 1u : 0u; // NaN fails too
+    if (bad != 0) {
         for (auto& ch : buffer) std::fill(std::begin(ch), std::end(ch), 0.0f);
         // Same rate and quantum as the first prepare: nothing is allocated.
         engine.prepare(sampleRate, kQuantum);

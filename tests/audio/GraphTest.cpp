@@ -421,6 +421,23 @@ bool allPositiveZero(const Channel& ch)
 
 } // namespace
 
+TEST(Graph, AllPositiveZeroSeesOneSetBitAnywhere)
+{
+    // Lengths around the eight-word groups, one odd sample at every place.
+    const float odd[] = {-0.0f, std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::quiet_NaN(), 1.0f};
+    for (int n : {0, 1, 7, 8, 9, 16, 127, kQuantum, kQuantum + 3}) {
+        std::vector<float> x(static_cast<std::size_t>(n) + 1, 0.0f);
+        x[static_cast<std::size_t>(n)] = 1.0f; // past the end: never looked at
+        EXPECT_TRUE(tv8::wa::allPositiveZero(x.data(), n)) << n;
+        for (int at = 0; at < n; ++at)
+            for (float v : odd) {
+                x[static_cast<std::size_t>(at)] = v;
+                EXPECT_FALSE(tv8::wa::allPositiveZero(x.data(), n)) << n << " " << at << " " << v;
+                x[static_cast<std::size_t>(at)] = 0.0f;
+            }
+    }
+}
+
 // Quiet zeros stand for a channel that carries +0 as sound: whatever a bus
 // operation makes of them must be, bit for bit, what it makes of live +0
 // zeros, and a result it marks quiet must be what live +0 would have given as

@@ -397,6 +397,72 @@ TEST(BrownRender, VoicesInStepGiveTheBitsOfOneAtATime) {
     tv8::glibcTrigForcePlain(false);
 }
 
+TEST(BrownRender, RestingCallsGiveTheBitsOfFrameByFrame) {
+    // With no voice, a whole call lets the smoothed controls and the drive settle and then
+    // skips their steps; calls of one frame take every step. The controls move while the
+    // synth rests, a reset may leave the drive's history full, and notes then start on
+    // the state the rest left.
+    struct Case {
+        const char* name;
+        bool poly;
+        bool drivenBeforeReset;
+        std::vector<std::pair<int, double>> params;
+    };
+    const Case cases[] = {
+        {"poly, defaults", true, false, {}},
+        {"mono, defaults", false, false, {}},
+        {"poly, drive with a full history, noise LFO on the pitch, inverted", true, true,
+         {{pDistortion, 0.6}, {pLfoWave, 1}, {pInv, 1}, {pDcoLfo, 0.4}}},
+        {"mono, drive with a full history, random LFO on the pitch", false, true,
+         {{pDistortion, 0.3}, {pLfoWave, 0.6}, {pDcoLfo, 0.5}, {pLfoRate, 0.9}}},
+        {"poly, bypassed", true, false, {{pBypass, 1}}},
+    };
+    constexpr int kFrames = Synth::kBlock;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Synth whole, framewise;
+        Synth* const both[] = {&whole, &framewise};
+        auto setUp = [&](Synth& s) {
+            s.setParam(pPoly, c.poly ? 1 : 0);
+            for (const auto& [n, v] : c.params) s.setParam(n, v);
+        };
+        for (Synth* s : both) {
+            setUp(*s);
+            if (c.drivenBeforeReset) {
+                s->noteOn(0, 40, 127);
+                run(*s, 3 * kFrames);
+                s->reset();
+                setUp(*s);
+            }
+        }
+        // Per block: what moves before it, then the block through both.
+        int block = 0;
+        auto compare = [&](int blocks) {
+            for (int b = 0; b < blocks; ++b, ++block) {
+                switch (block) {
+                case 3: for (Synth* s : both) s->setParam(pVolume, 0.3); break;
+                case 5: for (Synth* s : both) { s->setParam(pCutoff, 0.2); s->setParam(pPulse, 0.9); } break;
+                case 8: for (Synth* s : both) s->pitchBend(0, 12000); break;
+                case 11: for (Synth* s : both) s->setParam(pDistortion, s->param(pDistortion) > 0 ? 0.0 : 0.5); break;
+                default: break;
+                }
+                float a[kFrames], b1[kFrames];
+                whole.process(a, nullptr, kFrames);
+                for (int i = 0; i < kFrames; ++i) framewise.process(b1 + i, nullptr, 1);
+                ASSERT_EQ(std::memcmp(a, b1, sizeof a), 0) << "block " << block;
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(whole.lfoValueNow()),
+                          std::bit_cast<std::uint64_t>(framewise.lfoValueNow()))
+                    << "block " << block;
+            }
+        };
+        compare(16);
+        for (Synth* s : both) s->noteOn(0, 60, 100);
+        compare(6);
+        for (Synth* s : both) s->noteOff(0, 60);
+        compare(10);
+    }
+}
+
 TEST(BrownVoice, FundamentalMatchesNoteRangeAndOctave) {
     struct Case {
         double rate, range, octave;

@@ -200,6 +200,11 @@ double Synth::lfoRandom() {
 }
 
 double Synth::lfoTick(double dt) {
+    lfoAdvance(dt);
+    return lfoShape();
+}
+
+void Synth::lfoAdvance(double dt) {
     double f;
     if (params[pLfoSync] <= 0.5) {
         f = lfoHzKept.get(params[pLfoRate], [](double rate) { return kLfoHz(rate); });
@@ -217,7 +222,9 @@ double Synth::lfoTick(double dt) {
     const double white = lfoRandom();
     lfoNoiseSlow += (white - lfoNoiseSlow) * rc.lfoSlow;
     lfoNoiseFast += (white - lfoNoiseFast) * rc.lfoFast;
+}
 
+double Synth::lfoShape() {
     const double wave = params[pLfoWave];
     const double p = lfoPhase;
     double out;

@@ -8,6 +8,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <sstream>
 #include <utility>
 
@@ -448,15 +450,28 @@ void Synth::updateRateConsts() {
     rc.tableBlend = std::clamp(tv8::glibc_log2(sampleRate / 48000), 0.0, 1.0);
 }
 
+namespace {
+bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+} // namespace
+
 Synth::Step Synth::beginStep() {
     Step st;
     st.dt = invSampleRate;
     const double dt = st.dt;
-    updateRateConsts();
-    st.aVol = tv8::glibc_exp(-dt / 0.023);
-    st.aCut = tv8::glibc_exp(-dt / 0.0225);
-    st.aBend = tv8::glibc_exp(-dt / 0.02);
-    st.slew = dt / 0.008;
+    if (!stepKept.known || !sameBits(stepKept.rate, sampleRate) || !sameBits(stepKept.dt, dt)) {
+        updateRateConsts();
+        stepKept.known = true;
+        stepKept.rate = sampleRate;
+        stepKept.dt = dt;
+        stepKept.aVol = tv8::glibc_exp(-dt / 0.023);
+        stepKept.aCut = tv8::glibc_exp(-dt / 0.0225);
+        stepKept.aBend = tv8::glibc_exp(-dt / 0.02);
+        stepKept.slew = dt / 0.008;
+    }
+    st.aVol = stepKept.aVol;
+    st.aCut = stepKept.aCut;
+    st.aBend = stepKept.aBend;
+    st.slew = stepKept.slew;
     if (needsInit) {
         needsInit = false;
         volumeGain = gainVolume(params[pVolume]);
@@ -467,20 +482,76 @@ Synth::Step Synth::beginStep() {
         noiseLevel = params[pNoise];
     }
     // The volume parameter holds still within one call.
-    st.volumeTarget = gainVolume(params[pVolume]);
-    updateParamConsts(dt);
+    st.volumeTarget = volumeTargetKept.get(params[pVolume], gainVolume);
+    if (!paramsKept.known || !sameBits(paramsKept.dt, dt) ||
+        std::memcmp(paramsKept.params, params, sizeof params) != 0) {
+        updateParamConsts(dt);
+        paramsKept.known = true;
+        paramsKept.dt = dt;
+        std::memcpy(paramsKept.params, params, sizeof params);
+    }
     return st;
 }
 
-Synth::Frame Synth::frameStep(const Step& st) {
+bool Synth::driveAtRest() const {
+    std::uint64_t any = 0;
+    for (double x : driveIn) any |= std::bit_cast<std::uint64_t>(x);
+    for (double x : driveClip) any |= std::bit_cast<std::uint64_t>(x);
+    return any == 0;
+}
+
+bool Synth::smootherStep(const Step& st) {
     const double slew = st.slew;
     auto slewTo = [slew](double& level, double target) {
         const double d = target - level;
         level += std::clamp(d, -slew, slew);
     };
+    double* const levels[] = {&volumeGain, &cutoffSmoothed, &pulseLevel, &sawLevel, &subLevel, &noiseLevel, &bendSmoothed};
+    std::uint64_t before[std::size(levels)];
+    for (std::size_t i = 0; i < std::size(levels); ++i) before[i] = std::bit_cast<std::uint64_t>(*levels[i]);
+    volumeGain += (st.volumeTarget - volumeGain) * (1.0 - st.aVol);
+    cutoffSmoothed += (params[pCutoff] - cutoffSmoothed) * (1.0 - st.aCut);
+    slewTo(pulseLevel, params[pPulse]);
+    slewTo(sawLevel, params[pSaw]);
+    slewTo(subLevel, params[pSubLevel]);
+    slewTo(noiseLevel, params[pNoise]);
+    bendSmoothed += (bendTarget - bendSmoothed) * (1.0 - st.aBend);
+    bool moved = false;
+    for (std::size_t i = 0; i < std::size(levels); ++i) moved = moved || before[i] != std::bit_cast<std::uint64_t>(*levels[i]);
+    return moved;
+}
+
+void Synth::restFrames(const Step& st, float* left, float* right, int frames) {
+    const bool silent = params[pBypass] > 0.5 || params[pEngineOff] > 0.5;
+    bool settled = false, steady = false;
+    double y = 0;
+    for (int i = 0; i < frames; ++i) {
+        lfoAdvance(st.dt);
+        // A step that moves nothing moves nothing again: its inputs hold still in the call.
+        if (!settled) settled = !smootherStep(st);
+        if (!steady) {
+            const bool wasAtRest = driveAtRest();
+            y = distort(0.0);
+            steady = wasAtRest && driveAtRest();
+        }
+        float out = 0.0f;
+        if (!silent) out = static_cast<float>(y * volumeGain);
+        left[i] = out;
+        if (right) right[i] = out;
+    }
+    if (frames > 0) lfoShape();
+    sampleClock += frames;
+}
+
+Synth::Frame Synth::frameStep(const Step& st) {
     Frame f;
     f.lfo = lfoTick(st.dt);
     f.retrigger = lfoCycleStart && params[pAdsrMode] < 0.25;
+    const double slew = st.slew;
+    auto slewTo = [slew](double& level, double target) {
+        const double d = target - level;
+        level += std::clamp(d, -slew, slew);
+    };
     volumeGain += (st.volumeTarget - volumeGain) * (1.0 - st.aVol);
     cutoffSmoothed += (params[pCutoff] - cutoffSmoothed) * (1.0 - st.aCut);
     slewTo(pulseLevel, params[pPulse]);
@@ -518,6 +589,14 @@ void Synth::process(float* left, float* right, int frames) {
     const int steps = sampleRate < 80000 ? 2 : 1;
     bool voicesRender = false;
     for (const Voice& v : voices) voicesRender = voicesRender || v.active || v.freeRunning;
+    // No voice has played since the reset (a voice that has stays free-running), so no
+    // gate waits for the LFO's retrigger.
+    if (!voicesRender && !clockRunning) {
+        restFrames(st, left, right, frames);
+        return;
+    }
+    bool steady = false;
+    double steadyY = 0;
 
     for (int i = 0; i < frames; ++i) {
         Frame f = frameStep(st);
@@ -570,7 +649,14 @@ void Synth::process(float* left, float* right, int frames) {
         }
         double sum = 0;
         for (int r = 0; r < count; ++r) sum += voiceOut[r];
-        const double y = distort(sum);
+        // As in finishBlock: with no voice, a drive at rest stays so and repeats its value.
+        double y = steadyY;
+        if (!(steady && count == 0)) {
+            const bool wasAtRest = count == 0 && driveAtRest();
+            y = distort(sum);
+            steady = wasAtRest && driveAtRest();
+            steadyY = y;
+        }
         float out = 0.0f;
         if (!(params[pBypass] > 0.5 || params[pEngineOff] > 0.5)) out = static_cast<float>(y * f.volume);
         left[i] = out;
@@ -588,12 +674,20 @@ int Synth::planBlock(int frames, int* order) {
     const Step st = beginStep();
     blockDt = st.dt;
     const int steps = sampleRate < 80000 ? 2 : 1;
-    for (int n = 0; n < blockFrames; ++n) {
-        blockFrame[n] = frameStep(st);
-        if (blockVoices > 0) {
-            blockFrame[n].cutoffLog2 = cutoffLog2Now();
-            blockFrame[n].lfoSin = tv8::glibc_sin(2 * kPi * blockFrame[n].lfoPhase);
+    if (blockVoices == 0) {
+        // Nothing reads these frames but finishBlock, which takes their volume.
+        bool settled = false;
+        for (int n = 0; n < blockFrames; ++n) {
+            lfoAdvance(st.dt);
+            if (!settled) settled = !smootherStep(st);
+            blockFrame[n].volume = volumeGain;
         }
+        if (blockFrames > 0) lfoShape();
+    }
+    for (int n = 0; n < blockFrames && blockVoices > 0; ++n) {
+        blockFrame[n] = frameStep(st);
+        blockFrame[n].cutoffLog2 = cutoffLog2Now();
+        blockFrame[n].lfoSin = tv8::glibc_sin(2 * kPi * blockFrame[n].lfoPhase);
         // Each voice takes its noise from the one shared generator, in voice
         // order, one value per oversampling step.
         for (int r = 0; r < blockVoices; ++r) {
@@ -677,11 +771,21 @@ void Synth::renderBlockVoices(const int* list, int count) {
 
 void Synth::finishBlock(float* left, float* right) {
     const bool silent = params[pBypass] > 0.5 || params[pEngineOff] > 0.5;
+    // With no voice every sum is +0: once the drive has taken a +0 from a history of +0
+    // and kept that history, each further frame gives the same value and history.
+    bool steady = false;
+    double steadyY = 0;
     for (int n = 0; n < blockFrames; ++n) {
         // Voice order, as process adds them.
         double sum = 0;
         for (int r = 0; r < blockVoices; ++r) sum += blockOut[r][n];
-        const double y = distort(sum);
+        double y = steadyY;
+        if (!steady) {
+            const bool wasAtRest = blockVoices == 0 && driveAtRest();
+            y = distort(sum);
+            steady = wasAtRest && driveAtRest();
+            steadyY = y;
+        }
         float out = 0.0f;
         if (!silent) out = static_cast<float>(y * blockFrame[n].volume);
         left[n] = out;

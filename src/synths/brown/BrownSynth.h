@@ -220,6 +220,12 @@ private:
     Step beginStep();
     // Advances the shared state by one frame.
     Frame frameStep(const Step& st);
+    // The smoothed controls' step of one frame; false when it left every one as it was,
+    // bit for bit, so that further steps with the same targets leave them too.
+    bool smootherStep(const Step& st);
+    // Frames with no voice to render and none that can start (no clock): the shared state
+    // moves on as frameStep moves it, and the output is the drive's answer to +0.
+    void restFrames(const Step& st, float* left, float* right, int frames);
     // log2 of the smoothed cutoff in Hz, worked out again only when it moved.
     double cutoffLog2Now();
     // What one voice holds still through one frame.
@@ -283,6 +289,10 @@ private:
     void triggerEnv(Voice& v);
     void envTick(Voice& v, double dt);
     double lfoTick(double dt);
+    // lfoTick in two: the state's step, and the output worked out from the state alone
+    // (a run of steps needs the output only after its last).
+    void lfoAdvance(double dt);
+    double lfoShape();
     double lfoRandom();
 
     void recordNote(int note, int velocity);
@@ -380,6 +390,23 @@ private:
     } pc;
     void updateParamConsts(double dt);
     void updateEnvConsts(double dt);
+    // The step's factors are a pure function of the sample rate, and the parameter
+    // constants of the parameters and dt (updateParamConsts reads nothing else): each
+    // set is kept with its inputs, bit for bit, and worked out again only when one moves.
+    struct StepKept {
+        bool known = false;
+        double rate = 0, dt = 0;
+        double aVol = 0, aCut = 0, aBend = 0, slew = 0;
+    } stepKept;
+    struct ParamsKept {
+        bool known = false;
+        double dt = 0;
+        double params[kNumParams] = {};
+    } paramsKept;
+    Kept volumeTargetKept;
+    // True while the drive's history holds only +0, where distort(+0) leaves it so and
+    // gives the same value each frame.
+    bool driveAtRest() const;
     // cutoffCorrectionCents from log2(max(fcc, 1)) and the table blend.
     double correctionCents(double log2Fcc, double resonance, double blend) const;
 
