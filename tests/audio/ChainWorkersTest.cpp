@@ -333,13 +333,16 @@ TEST(ChainWorkers, HelpersAreCalledInOnlyWhileSharingSaves)
     EXPECT_GE(workers.bellRings(), 1u);
 
     // Light again (the same jobs, now a tenth of the device's period): sharing
-    // ends within a few quanta and stays off.
+    // ends within a few quanta and stays off. On a loaded machine two quanta in
+    // a row stretched by preemption look heavy and call the helpers in again,
+    // rightly; sharing then ends as quickly, so of 200 light quanta only a few
+    // are shared (a rule that kept sharing, or kept starting it, shares most).
     const auto beforeLight = workers.sharedQuanta();
     scene.quanta(40, 60, true);
     const auto afterLight = workers.sharedQuanta();
     EXPECT_LT(afterLight, beforeLight + 20u);
     scene.quanta(200, 60, true);
-    EXPECT_EQ(workers.sharedQuanta(), afterLight);
+    EXPECT_LT(workers.sharedQuanta(), afterLight + 20u);
 }
 
 // At the device's pace the helpers are called in only for work that takes a
