@@ -500,15 +500,12 @@ bool Synth::driveAtRest() const {
     return any == 0;
 }
 
-bool Synth::smootherStep(const Step& st) {
+void Synth::stepSmoothers(const Step& st) {
     const double slew = st.slew;
     auto slewTo = [slew](double& level, double target) {
         const double d = target - level;
         level += std::clamp(d, -slew, slew);
     };
-    double* const levels[] = {&volumeGain, &cutoffSmoothed, &pulseLevel, &sawLevel, &subLevel, &noiseLevel, &bendSmoothed};
-    std::uint64_t before[std::size(levels)];
-    for (std::size_t i = 0; i < std::size(levels); ++i) before[i] = std::bit_cast<std::uint64_t>(*levels[i]);
     volumeGain += (st.volumeTarget - volumeGain) * (1.0 - st.aVol);
     cutoffSmoothed += (params[pCutoff] - cutoffSmoothed) * (1.0 - st.aCut);
     slewTo(pulseLevel, params[pPulse]);
@@ -516,24 +513,35 @@ bool Synth::smootherStep(const Step& st) {
     slewTo(subLevel, params[pSubLevel]);
     slewTo(noiseLevel, params[pNoise]);
     bendSmoothed += (bendTarget - bendSmoothed) * (1.0 - st.aBend);
+}
+
+bool Synth::smootherStep(const Step& st) {
+    double* const levels[] = {&volumeGain, &cutoffSmoothed, &pulseLevel, &sawLevel, &subLevel, &noiseLevel, &bendSmoothed};
+    std::uint64_t before[std::size(levels)];
+    for (std::size_t i = 0; i < std::size(levels); ++i) before[i] = std::bit_cast<std::uint64_t>(*levels[i]);
+    stepSmoothers(st);
     bool moved = false;
     for (std::size_t i = 0; i < std::size(levels); ++i) moved = moved || before[i] != std::bit_cast<std::uint64_t>(*levels[i]);
     return moved;
 }
 
+double Synth::distortSteady(double sum, bool noVoice, SteadyDrive& d) {
+    if (d.steady && noVoice) return d.y;
+    const bool wasAtRest = noVoice && driveAtRest();
+    d.y = distort(sum);
+    d.steady = wasAtRest && driveAtRest();
+    return d.y;
+}
+
 void Synth::restFrames(const Step& st, float* left, float* right, int frames) {
     const bool silent = params[pBypass] > 0.5 || params[pEngineOff] > 0.5;
-    bool settled = false, steady = false;
-    double y = 0;
+    bool settled = false;
+    SteadyDrive drive;
     for (int i = 0; i < frames; ++i) {
         lfoAdvance(st.dt);
         // A step that moves nothing moves nothing again: its inputs hold still in the call.
         if (!settled) settled = !smootherStep(st);
-        if (!steady) {
-            const bool wasAtRest = driveAtRest();
-            y = distort(0.0);
-            steady = wasAtRest && driveAtRest();
-        }
+        const double y = distortSteady(0.0, true, drive);
         float out = 0.0f;
         if (!silent) out = static_cast<float>(y * volumeGain);
         left[i] = out;
@@ -547,18 +555,7 @@ Synth::Frame Synth::frameStep(const Step& st) {
     Frame f;
     f.lfo = lfoTick(st.dt);
     f.retrigger = lfoCycleStart && params[pAdsrMode] < 0.25;
-    const double slew = st.slew;
-    auto slewTo = [slew](double& level, double target) {
-        const double d = target - level;
-        level += std::clamp(d, -slew, slew);
-    };
-    volumeGain += (st.volumeTarget - volumeGain) * (1.0 - st.aVol);
-    cutoffSmoothed += (params[pCutoff] - cutoffSmoothed) * (1.0 - st.aCut);
-    slewTo(pulseLevel, params[pPulse]);
-    slewTo(sawLevel, params[pSaw]);
-    slewTo(subLevel, params[pSubLevel]);
-    slewTo(noiseLevel, params[pNoise]);
-    bendSmoothed += (bendTarget - bendSmoothed) * (1.0 - st.aBend);
+    stepSmoothers(st);
     f.lfoPhase = lfoPhase;
     f.lfoValue2 = lfoValue2;
     f.bend = bendSmoothed;
@@ -595,8 +592,7 @@ void Synth::process(float* left, float* right, int frames) {
         restFrames(st, left, right, frames);
         return;
     }
-    bool steady = false;
-    double steadyY = 0;
+    SteadyDrive drive;
 
     for (int i = 0; i < frames; ++i) {
         Frame f = frameStep(st);
@@ -649,14 +645,7 @@ void Synth::process(float* left, float* right, int frames) {
         }
         double sum = 0;
         for (int r = 0; r < count; ++r) sum += voiceOut[r];
-        // As in finishBlock: with no voice, a drive at rest stays so and repeats its value.
-        double y = steadyY;
-        if (!(steady && count == 0)) {
-            const bool wasAtRest = count == 0 && driveAtRest();
-            y = distort(sum);
-            steady = wasAtRest && driveAtRest();
-            steadyY = y;
-        }
+        const double y = distortSteady(sum, count == 0, drive);
         float out = 0.0f;
         if (!(params[pBypass] > 0.5 || params[pEngineOff] > 0.5)) out = static_cast<float>(y * f.volume);
         left[i] = out;
@@ -771,21 +760,12 @@ void Synth::renderBlockVoices(const int* list, int count) {
 
 void Synth::finishBlock(float* left, float* right) {
     const bool silent = params[pBypass] > 0.5 || params[pEngineOff] > 0.5;
-    // With no voice every sum is +0: once the drive has taken a +0 from a history of +0
-    // and kept that history, each further frame gives the same value and history.
-    bool steady = false;
-    double steadyY = 0;
+    SteadyDrive drive;
     for (int n = 0; n < blockFrames; ++n) {
         // Voice order, as process adds them.
         double sum = 0;
         for (int r = 0; r < blockVoices; ++r) sum += blockOut[r][n];
-        double y = steadyY;
-        if (!steady) {
-            const bool wasAtRest = blockVoices == 0 && driveAtRest();
-            y = distort(sum);
-            steady = wasAtRest && driveAtRest();
-            steadyY = y;
-        }
+        const double y = distortSteady(sum, blockVoices == 0, drive);
         float out = 0.0f;
         if (!silent) out = static_cast<float>(y * blockFrame[n].volume);
         left[n] = out;

@@ -223,6 +223,9 @@ private:
     // The smoothed controls' step of one frame; false when it left every one as it was,
     // bit for bit, so that further steps with the same targets leave them too.
     bool smootherStep(const Step& st);
+    // One step of the smoothed controls (volume, cut-off, levels, bend); frameStep's and
+    // smootherStep's.
+    void stepSmoothers(const Step& st);
     // Frames with no voice to render and none that can start (no clock): the shared state
     // moves on as frameStep moves it, and the output is the drive's answer to +0.
     void restFrames(const Step& st, float* left, float* right, int frames);
@@ -407,6 +410,14 @@ private:
     // True while the drive's history holds only +0, where distort(+0) leaves it so and
     // gives the same value each frame.
     bool driveAtRest() const;
+    // distort(sum) over a run of frames. With no voice every sum is +0: once the drive has
+    // taken a +0 from a history of +0 and kept that history, each further such frame gives
+    // the same value and history, so the value is repeated without the call.
+    struct SteadyDrive {
+        bool steady = false;
+        double y = 0;
+    };
+    double distortSteady(double sum, bool noVoice, SteadyDrive& d);
     // cutoffCorrectionCents from log2(max(fcc, 1)) and the table blend.
     double correctionCents(double log2Fcc, double resonance, double blend) const;
 
