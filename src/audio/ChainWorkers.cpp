@@ -54,6 +54,9 @@ constexpr std::int64_t kFirstLeadNs = 30000;
 constexpr int kMisses = 8;
 // Device buffers in a row off the learned period that drop it.
 constexpr int kStrays = 8;
+// Quanta in a row with no pause before them that say no device paces them
+// (more than a device buffer of 32 quanta holds, twice over).
+constexpr int kBackToBack = 64;
 constexpr std::int64_t kOne = 65536;
 
 } // namespace
@@ -135,7 +138,11 @@ void ChainWorkers::begin(std::int64_t t)
     // The first list after a pause longer than a spin starts a device buffer:
     // the time since the last such start is the device period, and helpers on
     // call sleep until one period after this start.
-    if (lastEndNs == 0 || t - lastEndNs > kSpinNs) {
+    paused = lastEndNs == 0 || t - lastEndNs > kSpinNs;
+    if (!paused && ++unpaused >= kBackToBack)
+        budgetNs = 0;
+    if (paused) {
+        unpaused = 0;
         lastCycleQuanta = inCycle;
         inCycle = 0;
         // A period holds once two in a row agree within an eighth (a pause of
@@ -148,7 +155,7 @@ void ChainWorkers::begin(std::int64_t t)
                             && std::abs(interval - lastIntervalNs) * 8 <= lastIntervalNs;
         if (steady) {
             periodNs.store(interval, std::memory_order_relaxed);
-            quantaPerPeriod = std::max(lastCycleQuanta, 1);
+            budgetNs = interval / std::max(lastCycleQuanta, 1);
             strays = 0;
         } else if (++strays >= kStrays) {
             periodNs.store(0, std::memory_order_relaxed);
@@ -276,8 +283,9 @@ ShareRule::Change ShareRule::learn(const Quantum& q)
     load += (now - load) / 4;
     if (!q.shared) {
         notShared();
-        // Two quanta in a row: one stretched by a preemption calls no helper.
-        const bool asks = worth && now * kShareLoad >= kOne && load * kShareLoad >= kOne;
+        // Two quanta in a row: one stretched by a preemption calls no helper;
+        // nor does one after a pause, which a device not yet measured paces.
+        const bool asks = !q.afterPause && worth && now * kShareLoad >= kOne && load * kShareLoad >= kOne;
         const bool again = asks && lastAsked && holdOff == 0;
         aloneNs = lastAsked ? (aloneNs + q.wallNs) / 2 : q.wallNs;
         lastAsked = asks;
@@ -399,10 +407,8 @@ void ChainWorkers::learn(std::int64_t wallNs, std::int64_t totalNs, std::int64_t
     q.longestNs = longestNs;
     q.shared = wasShared;
     q.handOffNs = first != 0 ? std::max<std::int64_t>(first - openedNs, 0) : -1;
-    // At the device's pace a quantum has the device's period over the quanta
-    // one device buffer holds.
-    const std::int64_t period = periodNs.load(std::memory_order_relaxed);
-    q.budgetNs = period > 0 ? period / quantaPerPeriod : 0;
+    q.budgetNs = budgetNs;
+    q.afterPause = paused;
     switch (rule.learn(q)) {
     case ShareRule::Change::start: wanted.store(true, std::memory_order_release); break;
     case ShareRule::Change::end: wanted.store(false, std::memory_order_release); break;

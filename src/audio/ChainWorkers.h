@@ -102,6 +102,7 @@ public:
         bool shared = false;
         std::int64_t handOffNs = -1; // shared: from the list's start to a helper's first claim (-1: none came)
         std::int64_t budgetNs = 0; // the device's time for one quantum at its pace (0: back to back)
+        bool afterPause = false; // began after a pause (a device buffer's first quantum)
     };
     enum class Change { none, start, end };
     Change learn(const Quantum& q);
@@ -298,10 +299,16 @@ private:
     std::int64_t lastCycleNs = 0;
     std::int64_t lastIntervalNs = 0;
     std::int64_t lastEndNs = 0;
-    // Device buffers in a row whose interval strayed from the learned period,
-    // and the quanta of a device buffer when its period was learned.
+    // Device buffers in a row whose interval strayed from the learned period.
     int strays = 0;
-    int quantaPerPeriod = 1;
+    // The sharing rule's time for one quantum: the device's period over the
+    // quanta of one buffer, as last learned. It outlives the helpers' period
+    // through strays (a device whose callbacks jitter still paces the quanta)
+    // and ends only when quanta come back to back, kBackToBack in a row.
+    std::int64_t budgetNs = 0;
+    int unpaused = 0;
+    // Whether this quantum began after a pause.
+    bool paused = false;
     // This quantum's time since the one before.
     std::int64_t intervalNs = 0;
     // Quanta of the current device buffer so far, and of the last one.
