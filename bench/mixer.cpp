@@ -281,6 +281,8 @@ void BM_Mixer(benchmark::State& state)
     state.counters["median%"] = 100.0 * percentile(sorted, 0.5) / kBudgetUs;
     state.counters["p99%"] = 100.0 * percentile(sorted, 0.99) / kBudgetUs;
     state.counters["p99.9%"] = 100.0 * percentile(sorted, 0.999) / kBudgetUs;
+    // Quanta that took longer than their budget: paced, the ones the device would have missed.
+    state.counters["overruns"] = static_cast<double>(sorted.end() - std::upper_bound(sorted.begin(), sorted.end(), kBudgetUs));
     // Render time alone, so paced runs give a factor too (their wall clock is
     // the audio's own length).
     state.counters["rtf"] = (static_cast<double>(kQuanta) * kBudgetUs) / total;

@@ -54,6 +54,9 @@ constexpr std::int64_t kFirstLeadNs = 30000;
 constexpr int kMisses = 8;
 // Device buffers in a row off the learned period that drop it.
 constexpr int kStrays = 8;
+// Quanta in a row with no pause before them that say no device paces them
+// (more than a device buffer of 32 quanta holds, twice over).
+constexpr int kBackToBack = 64;
 constexpr std::int64_t kOne = 65536;
 
 } // namespace
@@ -135,7 +138,11 @@ void ChainWorkers::begin(std::int64_t t)
     // The first list after a pause longer than a spin starts a device buffer:
     // the time since the last such start is the device period, and helpers on
     // call sleep until one period after this start.
-    if (lastEndNs == 0 || t - lastEndNs > kSpinNs) {
+    paused = lastEndNs == 0 || t - lastEndNs > kSpinNs;
+    if (!paused && ++unpaused >= kBackToBack)
+        budgetNs = 0;
+    if (paused) {
+        unpaused = 0;
         lastCycleQuanta = inCycle;
         inCycle = 0;
         // A period holds once two in a row agree within an eighth (a pause of
@@ -148,6 +155,7 @@ void ChainWorkers::begin(std::int64_t t)
                             && std::abs(interval - lastIntervalNs) * 8 <= lastIntervalNs;
         if (steady) {
             periodNs.store(interval, std::memory_order_relaxed);
+            budgetNs = interval / std::max(lastCycleQuanta, 1);
             strays = 0;
         } else if (++strays >= kStrays) {
             periodNs.store(0, std::memory_order_relaxed);
@@ -262,43 +270,99 @@ void ChainWorkers::finishShared(std::uint32_t g, int m)
 ShareRule::Change ShareRule::learn(const Quantum& q)
 {
     // The work as one thread would do it: the quantum's own time alone, the
-    // jobs' summed time when shared. Its share of the time since the last
-    // quantum, smoothed (a quarter per quantum); back to back it is about 1.
+    // jobs' summed time when shared.
     const std::int64_t work = q.shared ? q.totalNs : q.wallNs;
-    const std::int64_t now = q.intervalNs > 0 ? std::min(work * kOne / q.intervalNs, 4 * kOne) : 0;
-    load += (now - load) / 4;
     // What sharing can save at best, less what helpers take to start.
     const bool worth = q.totalNs - q.longestNs > handOffNs;
+    if (q.budgetNs > 0)
+        return learnPaced(q, work, worth);
 
+    // Back to back: the work's share of the time since the last quantum
+    // (about all of it), smoothed, a quarter per quantum.
+    const std::int64_t now = q.intervalNs > 0 ? std::min(work * kOne / q.intervalNs, 4 * kOne) : 0;
+    load += (now - load) / 4;
     if (!q.shared) {
-        if (holdOff > 0)
-            --holdOff;
-        handOffNs += (kFirstHandOffNs - handOffNs) / 64;
-        // Two quanta in a row: one stretched by a preemption calls no helper.
-        const bool asks = worth && now * kShareLoad >= kOne && load * kShareLoad >= kOne;
+        notShared();
+        // Two quanta in a row: one stretched by a preemption calls no helper;
+        // nor does one after a pause, which a device not yet measured paces.
+        const bool asks = !q.afterPause && worth && now * kShareLoad >= kOne && load * kShareLoad >= kOne;
         const bool again = asks && lastAsked && holdOff == 0;
         aloneNs = lastAsked ? (aloneNs + q.wallNs) / 2 : q.wallNs;
         lastAsked = asks;
-        if (!again)
-            return Change::none;
-        share = true;
-        sharedFor = 0;
-        trialNs = 0;
-        trialQuanta = 0;
-        lastThin = false;
-        return Change::start;
+        return again ? start() : Change::none;
     }
+    if (const Change c = sharedQuantum(q); c != Change::none)
+        return c;
+    return keepOrEnd(load * kLeaveLoad < kOne, worth);
+}
 
+ShareRule::Change ShareRule::learnPaced(const Quantum& q, std::int64_t work, bool worth)
+{
+    const std::int64_t now = std::min(work * kOne / q.budgetNs, 4 * kOne);
+    // A quantum counts at most as the whole of its time in the smoothed share:
+    // a short run far over it (a cold start) is a moment, not a load.
+    pacedLoad += (std::min(now, kOne) - pacedLoad) / 16;
+    // A moment near the deadline begins with the first of a run of such quanta.
+    const bool near = worth && now >= kNearLoad;
+    if (near && !lastNear) {
+        for (int i = kNearMoments - 1; i > 0; --i)
+            nearAt[i] = nearAt[i - 1];
+        nearAt[0] = deviceNs;
+    }
+    lastNear = near;
+    deviceNs += q.budgetNs;
+    if (!q.shared) {
+        notShared();
+        pacedAloneNs = pacedAloneNs == 0 ? q.wallNs : pacedAloneNs + (q.wallNs - pacedAloneNs) / 8;
+        // The trial compares shared quanta with the usual time alone, not with
+        // the heavy moments that called the helpers in.
+        aloneNs = pacedAloneNs;
+        const bool heavy = worth && now >= kRiskLoad && pacedLoad >= kRiskLoad;
+        const bool recurring = near && nearAt[kNearMoments - 1] >= 0
+                               && nearAt[0] - nearAt[kNearMoments - 1] <= kRecentNs;
+        return (heavy || recurring) && holdOff == 0 ? start() : Change::none;
+    }
+    if (const Change c = sharedQuantum(q); c != Change::none)
+        return c;
+    // Helpers wait out twice the gap between the last two moments near the
+    // deadline (a beat's), but not a moment that came once.
+    const std::int64_t gap = nearAt[1] >= 0 ? nearAt[0] - nearAt[1] : 0;
+    const std::int64_t stay = std::clamp(2 * gap, kStayNs, kRecentNs);
+    const bool quiet = nearAt[0] < 0 || deviceNs - nearAt[0] > stay;
+    return keepOrEnd(pacedLoad < kEaseLoad && quiet, worth);
+}
+
+void ShareRule::notShared()
+{
+    if (holdOff > 0)
+        --holdOff;
+    handOffNs += (kFirstHandOffNs - handOffNs) / 64;
+}
+
+ShareRule::Change ShareRule::start()
+{
+    share = true;
+    sharedFor = 0;
+    trialNs = 0;
+    trialQuanta = 0;
+    lastThin = false;
+    return Change::start;
+}
+
+ShareRule::Change ShareRule::end(bool failed)
+{
+    share = false;
+    lastAsked = false;
+    if (failed) {
+        ++failures;
+        holdOff = kHoldOffQuanta << std::min(failures - 1, 5);
+    }
+    return Change::end;
+}
+
+ShareRule::Change ShareRule::sharedQuantum(const Quantum& q)
+{
     ++sharedFor;
-    auto end = [this](bool failed) {
-        share = false;
-        lastAsked = false;
-        if (failed) {
-            ++failures;
-            holdOff = kHoldOffQuanta << std::min(failures - 1, 5);
-        }
-        return Change::end;
-    };
     // How long the helpers took to start on the list: to their first claim.
     // The trial counts the quanta a helper took part in.
     const bool present = q.handOffNs >= 0;
@@ -317,8 +381,15 @@ ShareRule::Change ShareRule::learn(const Quantum& q)
             failures = 0;
         }
     }
+    return Change::none;
+}
+
+ShareRule::Change ShareRule::keepOrEnd(bool light, bool worth)
+{
+    // Light enough, or two quanta in a row with too little besides the
+    // longest job to share.
     const bool thin = !worth;
-    if (load * kLeaveLoad < kOne || (thin && lastThin))
+    if (light || (thin && lastThin))
         return end(false);
     lastThin = thin;
     return Change::none;
@@ -336,6 +407,8 @@ void ChainWorkers::learn(std::int64_t wallNs, std::int64_t totalNs, std::int64_t
     q.longestNs = longestNs;
     q.shared = wasShared;
     q.handOffNs = first != 0 ? std::max<std::int64_t>(first - openedNs, 0) : -1;
+    q.budgetNs = budgetNs;
+    q.afterPause = paused;
     switch (rule.learn(q)) {
     case ShareRule::Change::start: wanted.store(true, std::memory_order_release); break;
     case ShareRule::Change::end: wanted.store(false, std::memory_order_release); break;

@@ -9,15 +9,29 @@
 //
 // When to share. Helpers cost processor time (a wake-up, cold caches, a wait
 // for the last job), so the audio thread shares only while its measurements
-// say it pays: the quantum's work alone takes a quarter or more of the time
-// between quanta (below that the quantum finishes in time anyway, and
-// helpers would only add their cost: a resting pad stays on one thread), the
-// jobs besides the longest take longer than the helpers have been measured to
-// need to start on a list, and a trial of a few shared quanta finished sooner
-// than the same work alone. A trial that did not pay keeps sharing off for a
-// while, longer after each failure. Sharing ends when the work's share of the
-// time between quanta falls below a fifth, or two quanta in a row have too
-// little besides their longest job.
+// say they are needed, and how depends on how the quanta come:
+// - At the device's pace (a device period is known) finishing a quantum
+//   sooner buys nothing while one thread finishes it well inside its time.
+//   Helpers are called in when one thread risks the deadline: the work alone
+//   takes half the time the device allows a quantum or more, smoothed over
+//   some 16 quanta, or moments near the deadline (three quarters of that
+//   time) come back, three within kRecentNs (a heavy chord on every beat).
+//   A moment that comes once (a cold start, a preemption) calls no helper.
+//   They go back to sleep once the work falls well below (three eighths) and
+//   no such moment came for twice the time between the last two, so helpers
+//   wait out the gap between beats but not a moment that came once. A
+//   stopped program, a resting pad and light playing stay on one thread on a
+//   machine several times slower than the one the program was written on.
+// - Back to back (an offline render, a benchmark: no period) every quantum
+//   finished sooner is time won, so the rule is about throughput: the
+//   quantum's work alone takes a quarter or more of the time between quanta
+//   (about all of it back to back), and sharing ends when that falls below a
+//   fifth.
+// Either way the jobs besides the longest must take longer than the helpers
+// have been measured to need to start on a list, and a trial of a few shared
+// quanta must finish sooner than the same work alone; a trial that did not pay
+// keeps sharing off for a while, longer after each failure, and two quanta in
+// a row with too little besides their longest job end sharing.
 //
 // No system call on the audio thread. A system call that wakes a thread can
 // hold its caller for milliseconds where the machine's processor is taken away
@@ -45,11 +59,27 @@ namespace tv8::mix {
 // tests can give it any times.
 class ShareRule {
 public:
-    // The share of the time between quanta that the work alone must take
-    // before helpers are called in (one over this), and below which sharing
-    // ends (one over kLeaveLoad).
+    // Back to back: the share of the time between quanta that the work alone
+    // must take before helpers are called in (one over this), and below which
+    // sharing ends (one over kLeaveLoad).
     static constexpr int kShareLoad = 4;
     static constexpr int kLeaveLoad = 5;
+    // At the device's pace, in shares of the time the device allows a quantum
+    // (1/65536): the smoothed work at which one thread risks the deadline, and
+    // below which helpers go back to sleep. Half leaves room for a quantum to
+    // take twice its usual time once (cold caches after a pause, a page fault,
+    // a short preemption) and still be in time.
+    static constexpr std::int64_t kRiskLoad = 65536 / 2;
+    static constexpr std::int64_t kEaseLoad = 65536 * 3 / 8;
+    // A moment near the deadline: a quantum (or a run of them) whose work
+    // alone takes three quarters of its time. kNearMoments of them within
+    // kRecentNs call the helpers in: two quarter notes at the slowest tempo
+    // (40 bpm). Once in, helpers stay for twice the time between the last two
+    // moments, at least kStayNs and at most kRecentNs.
+    static constexpr std::int64_t kNearLoad = 65536 * 3 / 4;
+    static constexpr int kNearMoments = 3;
+    static constexpr std::int64_t kRecentNs = 3000000000;
+    static constexpr std::int64_t kStayNs = 100000000;
     // What helpers are assumed to need to start on a list until shared quanta
     // have measured it: about a wake-up and cold caches. A measured hand-off
     // counts for at most kHandOffCapNs (one that took longer met a preempted
@@ -71,6 +101,8 @@ public:
         std::int64_t longestNs = 0; // the longest job's time
         bool shared = false;
         std::int64_t handOffNs = -1; // shared: from the list's start to a helper's first claim (-1: none came)
+        std::int64_t budgetNs = 0; // the device's time for one quantum at its pace (0: back to back)
+        bool afterPause = false; // began after a pause (a device buffer's first quantum)
     };
     enum class Change { none, start, end };
     Change learn(const Quantum& q);
@@ -78,8 +110,17 @@ public:
     std::int64_t handOff() const { return handOffNs; }
 
 private:
+    Change learnPaced(const Quantum& q, std::int64_t work, bool worth);
+    void notShared();
+    Change start();
+    Change end(bool failed);
+    // The trial and the helpers' hand-off, for a shared quantum: end when
+    // helpers do not answer or do not pay.
+    Change sharedQuantum(const Quantum& q);
+    Change keepOrEnd(bool light, bool worth);
+
     bool share = false;
-    // The work's share of the time between quanta, in 1/65536, smoothed.
+    // Back to back: the work's share of the time between quanta, in 1/65536, smoothed.
     std::int64_t load = 0;
     // Whether the last quantum alone asked for sharing (two in a row call it in).
     bool lastAsked = false;
@@ -95,6 +136,16 @@ private:
     int failures = 0;
     // Two quanta in a row with too little to share end sharing.
     bool lastThin = false;
+    // At the device's pace: the device's time so far (the quanta's time
+    // summed), the work's share of a quantum's time smoothed over some 16
+    // quanta, whether the last quantum came near the deadline, when the last
+    // kNearMoments moments near it began (newest first; -1: none), and the
+    // unshared quanta's usual time, for the trial.
+    std::int64_t deviceNs = 0;
+    std::int64_t pacedLoad = 0;
+    bool lastNear = false;
+    std::int64_t nearAt[kNearMoments] = {-1, -1, -1};
+    std::int64_t pacedAloneNs = 0;
 };
 
 class ChainWorkers {
@@ -250,6 +301,14 @@ private:
     std::int64_t lastEndNs = 0;
     // Device buffers in a row whose interval strayed from the learned period.
     int strays = 0;
+    // The sharing rule's time for one quantum: the device's period over the
+    // quanta of one buffer, as last learned. It outlives the helpers' period
+    // through strays (a device whose callbacks jitter still paces the quanta)
+    // and ends only when quanta come back to back, kBackToBack in a row.
+    std::int64_t budgetNs = 0;
+    int unpaused = 0;
+    // Whether this quantum began after a pause.
+    bool paused = false;
     // This quantum's time since the one before.
     std::int64_t intervalNs = 0;
     // Quanta of the current device buffer so far, and of the last one.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <pthread.h>
+#include <sched.h>
 #include <time.h>
 
 using tv8::mix::ChainWorkers;
@@ -251,6 +252,27 @@ double threadCpuMs(pthread_t t)
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
+// First-in-first-out at the program's device thread's priority while it lives (when asked
+// and allowed), time-shared again after.
+struct RealtimeWhile {
+    explicit RealtimeWhile(bool on)
+    {
+        sched_param param{};
+        param.sched_priority = 5;
+        active = on && pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+    }
+    ~RealtimeWhile()
+    {
+        if (!active)
+            return;
+        sched_param param{};
+        pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
+    }
+    RealtimeWhile(const RealtimeWhile&) = delete;
+    RealtimeWhile& operator=(const RealtimeWhile&) = delete;
+    bool active = false;
+};
+
 // Four busy jobs a quantum, rendered back to back or at the device's pace.
 struct BusyScene {
     explicit BusyScene(ChainWorkers& workers) : workers(workers), graph(48000.0)
@@ -269,6 +291,10 @@ struct BusyScene {
         }
         int offMain = 0;
         const auto period = std::chrono::nanoseconds(static_cast<long>(1e9 * tv8::wa::kQuantum / 48000.0));
+        // At the device's pace, scheduled as the program's device thread where the system
+        // allows it: time-shared on a loaded machine, quanta preempted in the middle look
+        // like work near the deadline, which rightly calls the helpers in.
+        const RealtimeWhile realtime(paced);
         for (int q = 0; q < n; ++q) {
             if (paced) {
                 const auto now = std::chrono::steady_clock::now();
@@ -462,4 +488,103 @@ TEST(ShareRule, AFailedTrialHoldsTheNextOffLongerEachTime)
     EXPECT_NEAR(quantaUntilStart(), 512, 2);
     EXPECT_EQ(trial(500), ShareRule::Change::none);
     EXPECT_TRUE(rule.on());
+}
+
+namespace {
+
+// A quantum at the device's pace of 2.67 ms (48 kHz, 128 frames): its work alone takes
+// `share` of that, half of it in its longest job.
+constexpr std::int64_t kBudgetNs = 2666667;
+ShareRule::Change pacedAlone(ShareRule& rule, double share)
+{
+    const auto work = static_cast<std::int64_t>(share * kBudgetNs);
+    return rule.learn({kBudgetNs, work, work, work / 2, false, -1, kBudgetNs});
+}
+// The same shared: it finishes in half the time, a helper's first claim after 20 us.
+ShareRule::Change pacedShared(ShareRule& rule, double share)
+{
+    const auto work = static_cast<std::int64_t>(share * kBudgetNs);
+    return rule.learn({kBudgetNs, work / 2, work, work / 2, true, 20 * kUs, kBudgetNs});
+}
+
+} // namespace
+
+// At the device's pace finishing a quantum sooner buys nothing while one thread finishes it
+// well inside its time. Work below half the quantum's time stays on one thread however long
+// it lasts (a resting pad on a machine a few times slower; the rule before called helpers in
+// at a quarter); work above it calls them in once the smoothed share has risen past half;
+// moments near the deadline call them in when they come back (three heavy beats), not once
+// (a cold start: a run of heavy quanta counts as one moment) nor now and then (preemptions
+// seconds apart).
+TEST(ShareRule, AtTheDevicesPaceOnlyWorkNearTheDeadlineCallsHelpersIn)
+{
+    struct Case {
+        const char* what;
+        double usual; // the share of most quanta
+        double heavy; // and of `run` quanta in a row every `every` quanta from the first
+        int every;
+        int run;
+        int from, to; // the quantum that calls helpers in lies in [from, to]; -1: none in 5,000
+    };
+    const Case cases[] = {
+        {"a resting pad on a slow machine", 0.45, 0.45, 1, 1, -1, -1},
+        {"light playing, a chord now and then", 0.10, 0.40, 94, 2, -1, -1},
+        {"a cold start, then a resting pad", 0.40, 4.00, 100000, 4, -1, -1},
+        {"heavy quanta three seconds apart (preemptions)", 0.10, 1.50, 1125, 1, -1, -1},
+        {"heavy throughout", 0.60, 0.60, 1, 1, 20, 40},
+        {"a heavy beat on every eighth note at 120 bpm", 0.30, 0.80, 94, 2, 188, 188},
+        {"a heavy beat on every quarter note at 40 bpm", 0.30, 0.90, 562, 1, 1124, 1124},
+    };
+    for (const Case& c : cases) {
+        ShareRule rule;
+        int startsAt = -1;
+        for (int q = 0; q < 5000 && startsAt < 0; ++q)
+            if (pacedAlone(rule, q % c.every < c.run ? c.heavy : c.usual) == ShareRule::Change::start)
+                startsAt = q;
+        if (c.from < 0)
+            EXPECT_EQ(startsAt, -1) << c.what;
+        else {
+            EXPECT_GE(startsAt, c.from) << c.what;
+            EXPECT_LE(startsAt, c.to) << c.what;
+        }
+    }
+}
+
+// Once called in at the device's pace, helpers stay while heavy beats keep coming (every 94
+// quanta, the quanta between them light), and go back to sleep about two beats after the last
+// one, however much the light work would still gain from them; work that is heavy throughout
+// keeps them until it falls well below half the quantum's time.
+TEST(ShareRule, AtTheDevicesPaceHelpersLeaveWhenTheWorkFallsWellInside)
+{
+    {
+        ShareRule rule;
+        int q = 0;
+        for (; q < 1000 && !rule.on(); ++q)
+            pacedAlone(rule, q % 94 < 2 ? 0.8 : 0.3);
+        ASSERT_TRUE(rule.on());
+        for (int beat = 0; beat < 30; ++beat)
+            for (int i = 0; i < 94; ++i)
+                ASSERT_EQ(pacedShared(rule, i < 2 ? 0.8 : 0.3), ShareRule::Change::none) << beat << " " << i;
+        int endsAfter = -1;
+        for (int i = 0; i < 2000 && endsAfter < 0; ++i)
+            if (pacedShared(rule, 0.3) == ShareRule::Change::end)
+                endsAfter = i;
+        // Two beats after the last one, 93 quanta of which passed in the loop above.
+        EXPECT_GE(endsAfter, 2 * 94 - 94);
+        EXPECT_LE(endsAfter, 2 * 94 - 94 + 2);
+    }
+    {
+        ShareRule rule;
+        for (int q = 0; q < 100 && !rule.on(); ++q)
+            pacedAlone(rule, 0.7);
+        ASSERT_TRUE(rule.on());
+        for (int q = 0; q < 2000; ++q)
+            ASSERT_EQ(pacedShared(rule, 0.45), ShareRule::Change::none) << q;
+        int endsAfter = -1;
+        for (int q = 0; q < 2000 && endsAfter < 0; ++q)
+            if (pacedShared(rule, 0.2) == ShareRule::Change::end)
+                endsAfter = q;
+        EXPECT_GE(endsAfter, 5);
+        EXPECT_LE(endsAfter, 40);
+    }
 }

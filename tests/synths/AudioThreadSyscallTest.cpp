@@ -21,11 +21,13 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <string>
 #include <thread>
 
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -131,6 +133,18 @@ struct Pad {
     }
 };
 
+// The scheduling the program gives its device thread (first-in-first-out at priority 5 under
+// the JACK server), where the system allows it. Time-shared, a loaded machine preempts the
+// rendering thread in the middle of quanta, and a quantum stretched so looks like work near
+// the deadline, which rightly calls the helpers in; the program's device thread is not
+// preempted so.
+void scheduleAsTheDeviceThread()
+{
+    sched_param param{};
+    param.sched_priority = 5;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+}
+
 // Renders `quanta` quanta on a thread of its own at the device's pace (one quantum per
 // 2.67 ms, as the program's device thread with buffers of 128 frames), counting the system
 // calls it makes inside renderQuantum from quantum `from` on. False where the system allows
@@ -141,6 +155,7 @@ bool renderWatched(Pad& pad, ChainWorkers& workers, int quanta, int from, Syscal
     std::atomic<int> fd{-2};
     std::thread listener;
     std::thread render([&] {
+        scheduleAsTheDeviceThread();
         const int listening = watchThisThread();
         fd.store(listening);
         if (listening < 0)
@@ -160,7 +175,11 @@ bool renderWatched(Pad& pad, ChainWorkers& workers, int quanta, int from, Syscal
     while (fd.load() == -2)
         std::this_thread::yield();
     if (fd.load() >= 0)
-        listener = std::thread([&] { listen(fd.load(), count); });
+        // The rendering thread waits in each of its system calls until the listener answers.
+        listener = std::thread([&] {
+            scheduleAsTheDeviceThread();
+            listen(fd.load(), count);
+        });
     render.join();
     if (listener.joinable())
         listener.join();
@@ -189,10 +208,10 @@ TEST(AudioThreadSyscalls, NoneWhileEveryQuantumIsShared)
     EXPECT_EQ(count.total(), 0) << count.describe();
 }
 
-// A resting pad: what its six voices cost is a small share of the quantum's time, so the
-// quanta stay on the rendering thread; it makes no system call, and the helpers are neither
-// woken nor spinning. (The parent commit shared every quantum at rest and made 2,308 futex
-// calls in these 760 quanta.)
+// A resting pad: its six voices take well under half of the quantum's time, also on a
+// machine several times slower than a desktop (a build with address and undefined-behaviour
+// checks is one), so the quanta stay on the rendering thread; it makes no system call, and
+// the helpers are neither woken nor spinning.
 TEST(AudioThreadSyscalls, NoneAndNoHelperAwakeAtRestAfterAPad)
 {
     Pad pad;
@@ -217,9 +236,12 @@ TEST(AudioThreadSyscalls, NoneAndNoHelperAwakeAtRestAfterAPad)
     if (!watched)
         GTEST_SKIP() << "this system lets no thread be watched by a seccomp listener";
     EXPECT_EQ(count.total(), 0) << count.describe();
-    // On an idle machine no quantum at rest is shared; on a loaded one a few quanta
-    // stretched by the load may start a trial, which ends sharing again.
+    // No quantum at rest is shared; the bound leaves room for a machine that stops even a
+    // real-time thread now and then (a virtual machine's steal), whose moments near the
+    // deadline may call the helpers in for a moment.
     EXPECT_LT(workers.sharedQuanta() - sharedAtRest, 76u) << "of 760 quanta at rest";
     EXPECT_LE(workers.bellRings() - ringsAtRest, 3u);
     EXPECT_LT(helperCpu() - helperCpuAtRest, 5.0) << "helpers used the processor at rest";
+    RecordProperty("sharedAtRest", std::to_string(workers.sharedQuanta() - sharedAtRest));
+    RecordProperty("helperMsAtRest", std::to_string(helperCpu() - helperCpuAtRest));
 }
