@@ -75,11 +75,14 @@ start_program() { # start_program <log file>
 }
 
 # Waits up to 10 s for the program's window, less when the program ends; window = its id,
-# or empty.
+# or empty. The mapped window only: JUCE makes the window and makes it again twice (for the
+# native title bar and the fixed size) before it shows it, and a search that meets one of the
+# unmapped ones keeps an id that is gone a moment later (seen on a loaded machine: no size and
+# no title at the first look, so every later pixel and click missed).
 find_window() {
   window=
   for _ in $(seq 100); do
-    window=$(xdotool search --name '^Tavrin 8( - |$)' 2>/dev/null | head -1)
+    window=$(xdotool search --onlyvisible --name '^Tavrin 8( - |$)' 2>/dev/null | head -1)
     [ -n "$window" ] && break
     kill -0 "$app_pid" 2>/dev/null || break
     sleep 0.1
@@ -113,13 +116,27 @@ window_geometry() {
   wy=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
 }
 
+# Waits up to 10 s for the window to fill the screen's height, as the fit leaves it without a
+# window manager, and measures it (window_geometry): on a loaded machine the fit can come after
+# a fixed wait, and a window measured before it moves away from every later click.
+until_fitted() {
+  local screen_height
+  screen_height=$(xwininfo -root 2>/dev/null | sed -n 's/^ *Height: //p')
+  for _ in $(seq 50); do
+    window_geometry
+    [ -n "$height" ] && [ "$height" = "$screen_height" ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
 # The opening most scripts share: the program on a fresh store, its window found and measured,
 # and the first paint of the page seen; ends the script when no window comes.
 open_ready() {
   open_program "$dir/app.log"
   check "the window opens" test -n "$window" || finish
   sleep 1 # the second fit runs once the window is on screen
-  window_geometry
+  until_fitted
   until_pixel 8 300 3E3E3E
 }
 
