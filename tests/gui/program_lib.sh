@@ -75,10 +75,10 @@ start_program() { # start_program <log file>
 }
 
 # Waits up to 10 s for the program's window, less when the program ends; window = its id,
-# or empty. The mapped window only: JUCE makes the window and makes it again twice (for the
-# native title bar and the fixed size) before it shows it, and a search that meets one of the
-# unmapped ones keeps an id that is gone a moment later (seen on a loaded machine: no size and
-# no title at the first look, so every later pixel and click missed).
+# or empty. Mapped windows only; but JUCE makes the window three times before it shows it (for
+# the native title bar and the fixed size), and maps the second and third for a moment as it
+# brings them to the front, so the id found can still be one that is gone a moment later:
+# until_fitted looks again then.
 find_window() {
   window=
   for _ in $(seq 100); do
@@ -118,13 +118,16 @@ window_geometry() {
 
 # Waits up to 10 s for the window to fill the screen's height, as the fit leaves it without a
 # window manager, and measures it (window_geometry): on a loaded machine the fit can come after
-# a fixed wait, and a window measured before it moves away from every later click.
+# a fixed wait, and a window measured before it moves away from every later click. A window
+# that is gone was one of the short-lived ones (find_window): the search runs again. Seen on a
+# loaded machine before: no size and no title at the first look, so every pixel and click missed.
 until_fitted() {
   local screen_height
   screen_height=$(xwininfo -root 2>/dev/null | sed -n 's/^ *Height: //p')
   for _ in $(seq 50); do
     window_geometry
     [ -n "$height" ] && [ "$height" = "$screen_height" ] && return 0
+    [ -z "$height" ] && find_window
     sleep 0.2
   done
   return 1
