@@ -319,13 +319,22 @@ TEST(AutoSection, ADoubleClickWritesTheDefaultAndShowsItFor900Ms)
     AutoRig r;
     r.addLanes({"knobPitchBend", "knobModWheel"});
     const auto row = r.panel.laneRow(0, 0);
+    const double clicked = juce::Time::getMillisecondCounterHiRes();
     tv8test::doubleClick(r.lanes(), r.at(row, 4, 0.9));
     EXPECT_DOUBLE_EQ(*r.point("knobPitchBend", 1, 4), 0.5);
     EXPECT_EQ(r.panel.lanesTag(), "0 ct");
-    tv8test::pump(600);
-    EXPECT_EQ(r.panel.lanesTag(), "0 ct");
-    tv8test::pump(500);
+    // Watched in short pumps until it goes: never before the 900 ms, and it does go. A loaded
+    // machine can stretch one long pump past the end of the hold, or the hold's end past a
+    // fixed pump.
+    double goneAt = -1;
+    for (int i = 0; i < 500 && goneAt < 0; ++i) {
+        tv8test::pump(10);
+        if (r.panel.lanesTag() != "0 ct")
+            goneAt = juce::Time::getMillisecondCounterHiRes();
+    }
+    ASSERT_GE(goneAt, 0) << "the readout stays";
     EXPECT_EQ(r.panel.lanesTag(), "");
+    EXPECT_GE(goneAt - clicked, 900.0);
 
     // In the name area a double click writes nothing.
     const auto wheel = r.panel.laneRow(1, 0);

@@ -3,6 +3,7 @@
 // identifier cannot be enabled in the real device manager).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -21,6 +22,16 @@ namespace {
 bool haveDisplay()
 {
     return std::getenv("DISPLAY") != nullptr;
+}
+
+// Pumps in short steps until the condition holds, for up to 10 s: the dialog looks again at
+// its 4 Hz tick, which a loaded machine can hold back past any fixed pump (seen at load 60:
+// the last message still unseen after 300 ms).
+bool pumpUntil(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 1000 && !done(); ++i)
+        tv8test::pump(10);
+    return done();
 }
 
 double knobValue(tv8::app::Tavrin& hub, const char* id)
@@ -209,16 +220,16 @@ TEST(GlobalControls, InputTogglesFollowTheListAndTheManager)
     tv8test::pump(5);
     EXPECT_EQ(d->rebuilds, built + 1);
 
-    // A third input shows within 250 ms; one enabled elsewhere lights as quickly.
+    // A third input shows at the next tick; one enabled elsewhere lights in the same tick.
     r.fake.plug("Keys C", "id-c", true);
     r.fake.enabled["id-b"] = true;
-    tv8test::pump(300);
+    pumpUntil([&] { return d->inputs.size() == 3; });
     ASSERT_EQ(d->inputs.size(), 3);
     EXPECT_TRUE(d->inputs[1]->getToggleState());
     EXPECT_TRUE(d->inputs[2]->getToggleState());
     EXPECT_FALSE(d->status.isVisible());
     r.fake.enabled["id-c"] = false;
-    tv8test::pump(300);
+    pumpUntil([&] { return !d->inputs[2]->getToggleState(); });
     EXPECT_FALSE(d->inputs[2]->getToggleState());
 }
 
@@ -235,7 +246,7 @@ TEST(GlobalControls, TheLastMessageComesFromTheDeviceHost)
     EXPECT_EQ(d->lastMessage.getText(), "last message: nothing received yet");
     const auto note = juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(100));
     host.handleIncomingMidiMessage(nullptr, note);
-    tv8test::pump(300);
+    pumpUntil([&] { return d->lastMessage.getText().startsWith("last message: " + note.getDescription()); });
     EXPECT_TRUE(d->lastMessage.getText().startsWith("last message: " + note.getDescription())) << d->lastMessage.getText();
 }
 

@@ -335,19 +335,23 @@ TEST(TavrinView, TheTickHoldsTheHubLockAndReportsItsHold)
     r.v().timerCallback();
     EXPECT_GE(r.rig.runtime.maxUiHoldMs.load(), 0.0);
 
+    // The tick ends after the holder lets go, not some time after it began: a loaded machine
+    // may keep this thread from the tick for most of the hold.
     std::atomic<bool> held{false};
+    std::chrono::steady_clock::time_point releasing;
     std::thread holder([&] {
         std::lock_guard lock(r.hub().mutex);
         held = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        releasing = std::chrono::steady_clock::now();
     });
     while (!held)
         std::this_thread::yield();
-    const auto start = std::chrono::steady_clock::now();
     r.rig.hooks.touch(); // a tick with something to show
     r.v().timerCallback();
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(40));
+    const auto ticked = std::chrono::steady_clock::now();
     holder.join();
+    EXPECT_GE(ticked, releasing) << "the tick waited for the hub lock";
 }
 
 TEST(TavrinView, WheelValuesAndTheRecLineRepaintOnlyWhenTheyChange)

@@ -20,12 +20,14 @@ TEST(Tooltips, TheWindowLivesWhileThePointerMovesAndGoesWhenItRests)
     ASSERT_NE(tips.window(), nullptr);
     juce::TooltipWindow* first = tips.window();
     tv8test::pump(Tooltips::kStillMs / 4);
+    // Read before the event that starts the still while, so that a stall of this thread
+    // between the two cannot make the while look shorter.
+    const double quietFrom = juce::Time::getMillisecondCounterHiRes();
     tips.pointerMoved();
     EXPECT_EQ(tips.window(), first) << "kept, with what it knew, while events come";
 
     // Dropped no earlier than the still while (the timer never fires early); a loaded machine
     // may take longer.
-    const double quietFrom = juce::Time::getMillisecondCounterHiRes();
     for (int i = 0; i < 100 && tips.window() != nullptr; ++i)
         tv8test::pump(100);
     EXPECT_EQ(tips.window(), nullptr) << "dropped once the pointer rests";

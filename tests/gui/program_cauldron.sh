@@ -77,8 +77,17 @@ check "EMPTY takes the chips out (got $(pixel 364 515) $(pixel 391 515))" \
   bash -c "[ '$(pixel 364 515)' != FFFFFF ] && [ '$(pixel 391 515)' != FFFFFF ]"
 check "EMPTY brings the pattern back (got $(row 0 1 4 10))" test "$(row 0 1 4 10)" = "3A7F5C CDCDCD 3A7F5C 3A7F5C "
 keep_shot cauldron_empty
-play_record "$dir/back.wav"
-check "the pattern sounds as drawn again" python3 "$compare" "$dir/drawn.wav" "$dir/back.wav" 2 same
+# A busy machine can cut a piece out of a recording or stall the program's callbacks under
+# it (seen at load 20: distance 0.461), so a second take is compared when the first is off;
+# a pattern EMPTY did not bring back is off on both.
+sounds_as_drawn() {
+  play_record "$dir/back.wav"
+  python3 "$compare" "$dir/drawn.wav" "$dir/back.wav" 2 same && return 0
+  echo "  a second take"
+  play_record "$dir/back.wav"
+  python3 "$compare" "$dir/drawn.wav" "$dir/back.wav" 2 same
+}
+check "the pattern sounds as drawn again" sounds_as_drawn
 
 interrupt
 check "SIGINT ends the program with exit code 0 (got $code)" test "$code" = 0

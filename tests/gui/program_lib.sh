@@ -75,11 +75,14 @@ start_program() { # start_program <log file>
 }
 
 # Waits up to 10 s for the program's window, less when the program ends; window = its id,
-# or empty.
+# or empty. Mapped windows only; but JUCE makes the window three times before it shows it (for
+# the native title bar and the fixed size), and maps the second and third for a moment as it
+# brings them to the front, so the id found can still be one that is gone a moment later:
+# until_fitted looks again then.
 find_window() {
   window=
   for _ in $(seq 100); do
-    window=$(xdotool search --name '^Tavrin 8( - |$)' 2>/dev/null | head -1)
+    window=$(xdotool search --onlyvisible --name '^Tavrin 8( - |$)' 2>/dev/null | head -1)
     [ -n "$window" ] && break
     kill -0 "$app_pid" 2>/dev/null || break
     sleep 0.1
@@ -113,13 +116,30 @@ window_geometry() {
   wy=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
 }
 
+# Waits up to 10 s for the window to fill the screen's height, as the fit leaves it without a
+# window manager, and measures it (window_geometry): on a loaded machine the fit can come after
+# a fixed wait, and a window measured before it moves away from every later click. A window
+# that is gone was one of the short-lived ones (find_window): the search runs again. Seen on a
+# loaded machine before: no size and no title at the first look, so every pixel and click missed.
+until_fitted() {
+  local screen_height
+  screen_height=$(xwininfo -root 2>/dev/null | sed -n 's/^ *Height: //p')
+  for _ in $(seq 50); do
+    window_geometry
+    [ -n "$height" ] && [ "$height" = "$screen_height" ] && return 0
+    [ -z "$height" ] && find_window
+    sleep 0.2
+  done
+  return 1
+}
+
 # The opening most scripts share: the program on a fresh store, its window found and measured,
 # and the first paint of the page seen; ends the script when no window comes.
 open_ready() {
   open_program "$dir/app.log"
   check "the window opens" test -n "$window" || finish
   sleep 1 # the second fit runs once the window is on screen
-  window_geometry
+  until_fitted
   until_pixel 8 300 3E3E3E
 }
 

@@ -55,19 +55,13 @@ sleep 0.2
 click 92 585
 until_pixel 60 585 CB471D
 check "PLAY lights (got $(pixel 60 585))" test "$(pixel 60 585)" = CB471D
-visits=
-fmt=
-for n in 1 2 3 4 5; do fmt="$fmt%[hex:p{$((wx + $(cell_x $n) + 10)),$((wy + 418))}] "; done
-for _ in $(seq 60); do
-  shot
-  n=0
-  for p in $(convert "$dir/shot.png" -format "$fmt" info: 2>/dev/null); do
-    n=$((n + 1))
-    [ "${p:0:6}" = FF8C00 ] && [ "${visits##* }" != "$n" ] && visits="$visits $n"
-  done
-  [[ "$visits " == *" 1 2 3 4 1 "* ]] && break
-  sleep 0.1
-done
+# The dot's cells are read straight from the X server, many times a pattern's 2 s: on a loaded
+# machine a screenshot and its reading take seconds, and sampled that slowly the dot seemed to
+# skip cells, so the run never showed and the test ran into its time limit.
+dots=
+for n in 1 2 3 4 5; do dots="$dots $((wx + $(cell_x $n) + 10)),$((wy + 418))"; done
+visits=" $(python3 "$here/pixel_watch.py" FF8C00 40 "1 2 3 4 1" $dots)"
+shot
 keep_shot sets_playing
 click 92 585
 check "with LOOP 1-4 and NEXT the patterns play 1 2 3 4 in turn (visited:$visits)" \

@@ -18,7 +18,7 @@ echo "old run" >"$dir/timing.log"
 open_program "$dir/app.log"
 check "the window \"Tavrin 8 - Untitled\" opens" test -n "$window"
 sleep 1 # the second fit runs once the window is on screen
-window_geometry
+until_fitted
 # No window manager: the frame is 0, so the view fills the screen's 800 px.
 check "the window is 917 x 800 (got ${width}x${height})" test "$width" = 917 -a "$height" = 800
 check "an earlier timing.log is gone" bash -c "! grep -q 'old run' '$dir/timing.log' 2>/dev/null"
