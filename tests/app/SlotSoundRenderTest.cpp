@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/EngineBridgeTestUtil.h"
+#include "app/core/EngineBridgeTestUtil.h"
 #include "app/core/OfflineHarness.h"
 #include "app/slots/SlotSounds.h"
 #include "sounds/SoundPreset.h"

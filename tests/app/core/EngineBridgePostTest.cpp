@@ -1,5 +1,5 @@
 #include "app/core/EngineBridge.h"
-#include "app/EngineBridgeTestUtil.h"
+#include "app/core/EngineBridgeTestUtil.h"
 
 #include "support/AllocCounter.h"
 

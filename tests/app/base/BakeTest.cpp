@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "TavrinTestUtil.h"
+#include "app/TavrinTestUtil.h"
 #include "app/base/Bake.h"
 #include "app/edit/Edit.h"
 #include "app/sets/Sets.h"
@@ -34,7 +34,7 @@ std::vector<double> starts(const Pattern& p)
     return out;
 }
 
-TEST(TavrinBake, ForwardPassInStepOrder)
+TEST(Bake, ForwardPassInStepOrder)
 {
     Pattern src;
     src.length = 8;
@@ -50,7 +50,7 @@ TEST(TavrinBake, ForwardPassInStepOrder)
     EXPECT_EQ(starts(*out), (std::vector<double>{0, 3.25, 7.5})) << "step 10 lies outside the pass";
 }
 
-TEST(TavrinBake, RatchetPieces)
+TEST(Bake, RatchetPieces)
 {
     Pattern src;
     src.part.usesNotes = true;
@@ -71,7 +71,7 @@ TEST(TavrinBake, RatchetPieces)
     }
 }
 
-TEST(TavrinBake, ProbJudgesWithTheRunsCounts)
+TEST(Bake, ProbJudgesWithTheRunsCounts)
 {
     Pattern src;
     src.part.usesNotes = true;
@@ -90,7 +90,7 @@ TEST(TavrinBake, ProbJudgesWithTheRunsCounts)
     }
 }
 
-TEST(TavrinBake, RandomDirectionGoesOnWithinARun)
+TEST(Bake, RandomDirectionGoesOnWithinARun)
 {
     Pattern src;
     src.direction = 2; // random
@@ -114,7 +114,7 @@ TEST(TavrinBake, RandomDirectionGoesOnWithinARun)
     EXPECT_EQ(tv8Bake(src, 0)->length, 64);
 }
 
-TEST(TavrinBake, NoOverlap)
+TEST(Bake, NoOverlap)
 {
     std::vector<Note> merge{{0, 2, 60, 0.5, 0}, {0, 1, 60, 0.9, 0}};
     tv8NoOverlap(merge);
@@ -140,7 +140,7 @@ TEST(TavrinBake, NoOverlap)
     EXPECT_TRUE(tv8Bake(src, 0)->part.notes.empty());
 }
 
-TEST(TavrinBake, DivAllReportsEachChangedPattern)
+TEST(Bake, DivAllReportsEachChangedPattern)
 {
     tv8test::HubRig rig;
     auto& hub = rig.make();

@@ -29,7 +29,7 @@ bool same(double a, double b)
 
 } // namespace
 
-TEST(TavrinKnobs, TheClampIsMathMinOfMathMax)
+TEST(Knobs, TheClampIsMathMinOfMathMax)
 {
     // Expected values from node: Math.min(max, Math.max(min, v)).
     const struct {
@@ -48,7 +48,7 @@ TEST(TavrinKnobs, TheClampIsMathMinOfMathMax)
             << tv8::app::knobClamp(c.v, c.lo, c.hi);
 }
 
-TEST(TavrinKnobs, MakeKnobClampsTheDefaultWithoutApplying)
+TEST(Knobs, MakeKnobClampsTheDefaultWithoutApplying)
 {
     HubRig rig;
     auto& hub = rig.make();
@@ -62,7 +62,7 @@ TEST(TavrinKnobs, MakeKnobClampsTheDefaultWithoutApplying)
     EXPECT_EQ(hub.knobs().knob("knobMissing"), nullptr);
 }
 
-TEST(TavrinKnobs, ReRegisteringAnIdReplacesTheKnobInPlace)
+TEST(Knobs, ReRegisteringAnIdReplacesTheKnobInPlace)
 {
     HubRig rig;
     auto& hub = rig.make();
@@ -85,7 +85,7 @@ TEST(TavrinKnobs, ReRegisteringAnIdReplacesTheKnobInPlace)
     EXPECT_EQ(std::count(order.begin(), order.end(), "knobA"), 1);
 }
 
-TEST(TavrinKnobs, SetAppliesUnlessSilentAndNeverNotifies)
+TEST(Knobs, SetAppliesUnlessSilentAndNeverNotifies)
 {
     HubRig rig;
     auto& hub = rig.make();
@@ -105,7 +105,7 @@ TEST(TavrinKnobs, SetAppliesUnlessSilentAndNeverNotifies)
     EXPECT_EQ(plain.value, 0.5);
 }
 
-TEST(TavrinKnobs, SetKnobByIdAppliesAndNotifiesKnobChanged)
+TEST(Knobs, SetKnobByIdAppliesAndNotifiesKnobChanged)
 {
     HubRig rig;
     auto& hub = rig.make();
@@ -120,7 +120,7 @@ TEST(TavrinKnobs, SetKnobByIdAppliesAndNotifiesKnobChanged)
     EXPECT_EQ(rig.hooks.count["knobChanged"], 1);
 }
 
-TEST(TavrinKnobs, ANaNValueChangesNothingAndCallsNothing)
+TEST(Knobs, ANaNValueChangesNothingAndCallsNothing)
 {
     HubRig rig;
     auto& hub = rig.make();
@@ -141,7 +141,7 @@ TEST(TavrinKnobs, ANaNValueChangesNothingAndCallsNothing)
     EXPECT_EQ(applied, 1);
 }
 
-TEST(TavrinKnobs, SavedReadsTheStoredNumberOrTheFallback)
+TEST(Knobs, SavedReadsTheStoredNumberOrTheFallback)
 {
     const struct {
         const char* name;
@@ -169,7 +169,7 @@ TEST(TavrinKnobs, SavedReadsTheStoredNumberOrTheFallback)
     }
 }
 
-TEST(TavrinKnobs, PersistWritesNumberTextsUnlessAutomationIsApplying)
+TEST(Knobs, PersistWritesNumberTextsUnlessAutomationIsApplying)
 {
     HubRig rig;
     auto& hub = rig.make();

@@ -43,7 +43,7 @@ void oneStepPatterns(tv8::model::PatternRow& row)
 
 } // namespace
 
-TEST(TavrinTransport, TheFirstSchedulerStepPlansFiveTicksAndLaterOnesOneOrTwo)
+TEST(Conductor, TheFirstSchedulerStepPlansFiveTicksAndLaterOnesOneOrTwo)
 {
     TransportRig rig;
     auto& hub = rig.make();
@@ -66,7 +66,7 @@ TEST(TavrinTransport, TheFirstSchedulerStepPlansFiveTicksAndLaterOnesOneOrTwo)
     EXPECT_LE(hub.transport().tickTimers().size(), 5u);
 }
 
-TEST(TavrinTransport, ALateSchedulerPlansEveryMissedTickAtOnceAndRunsThemInOrder)
+TEST(Conductor, ALateSchedulerPlansEveryMissedTickAtOnceAndRunsThemInOrder)
 {
     TransportRig rig;
     auto& hub = rig.make();
@@ -95,7 +95,7 @@ TEST(TavrinTransport, ALateSchedulerPlansEveryMissedTickAtOnceAndRunsThemInOrder
         EXPECT_NEAR(onTimes[i], double(i) * kStep + 0.03, 1e-12) << i;
 }
 
-TEST(TavrinTransport, StartStopRewindAndThePlayClick)
+TEST(Conductor, StartStopRewindAndThePlayClick)
 {
     TransportRig rig;
     auto& hub = rig.make();
@@ -120,7 +120,7 @@ TEST(TavrinTransport, StartStopRewindAndThePlayClick)
     EXPECT_FALSE(hub.transport().seqRunning());
 }
 
-TEST(TavrinTransport, StopThenStartResumesThePlayingPatternAndRewindStartsAtOne)
+TEST(Conductor, StopThenStartResumesThePlayingPatternAndRewindStartsAtOne)
 {
     TransportRig rig;
     auto& hub = rig.make();
@@ -158,7 +158,7 @@ TEST(TavrinTransport, StopThenStartResumesThePlayingPatternAndRewindStartsAtOne)
     EXPECT_EQ(rig.playedOf(4)[0].b, 0);
 }
 
-TEST(TavrinTransport, TheNextPatternFollowsTheChainTheSelectionOrThePreview)
+TEST(Conductor, TheNextPatternFollowsTheChainTheSelectionOrThePreview)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
@@ -215,7 +215,7 @@ TEST(TavrinTransport, TheNextPatternFollowsTheChainTheSelectionOrThePreview)
     }
 }
 
-TEST(TavrinTransport, AStartOnAPatternNumberThatNamesNoPatternPlaysNothing)
+TEST(Conductor, AStartOnAPatternNumberThatNamesNoPatternPlaysNothing)
 {
     for (const double bad : {0.0, 17.0, 2.5, std::numeric_limits<double>::quiet_NaN()}) {
         SCOPED_TRACE(bad);
@@ -241,7 +241,7 @@ TEST(TavrinTransport, AStartOnAPatternNumberThatNamesNoPatternPlaysNothing)
     }
 }
 
-TEST(TavrinTransport, DrumLanesFireUnlessMutedOrOutsideTheSolo)
+TEST(Conductor, DrumLanesFireUnlessMutedOrOutsideTheSolo)
 {
     struct Case {
         const char* name;
@@ -280,7 +280,7 @@ TEST(TavrinTransport, DrumLanesFireUnlessMutedOrOutsideTheSolo)
     }
 }
 
-TEST(TavrinTransport, TheDrumStepRunsForwardOverSlotOnesOriginalList)
+TEST(Conductor, TheDrumStepRunsForwardOverSlotOnesOriginalList)
 {
     TransportRig rig;
     auto& hub = rig.make();
@@ -317,7 +317,7 @@ TEST(TavrinTransport, TheDrumStepRunsForwardOverSlotOnesOriginalList)
                                                  "drumColumn(5)", "drumColumn(2)"}));
 }
 
-TEST(TavrinTransport, StopAndRewindClearTheDrumColumnDropPendingAndReleaseSounding)
+TEST(Conductor, StopAndRewindClearTheDrumColumnDropPendingAndReleaseSounding)
 {
     TransportRig rig;
     auto& hub = rig.make();
@@ -345,7 +345,7 @@ TEST(TavrinTransport, StopAndRewindClearTheDrumColumnDropPendingAndReleaseSoundi
     EXPECT_FALSE(hub.transport().drumTransport());
 }
 
-TEST(TavrinTransport, RandomStepsDrawTheHubSourceAndRandomDirectionsTheirPatterns)
+TEST(Conductor, RandomStepsDrawTheHubSourceAndRandomDirectionsTheirPatterns)
 {
     TransportRig rig;
     auto& hub = rig.make();
@@ -370,7 +370,7 @@ TEST(TavrinTransport, RandomStepsDrawTheHubSourceAndRandomDirectionsTheirPattern
     EXPECT_EQ(rig.pattern(1, 1).drawCount, 0);
 }
 
-TEST(TavrinTransport, TheSameLensSeedGivesTheSameNotes)
+TEST(Conductor, TheSameLensSeedGivesTheSameNotes)
 {
     auto render = [](double seed) {
         TransportRig rig;
