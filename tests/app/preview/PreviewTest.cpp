@@ -38,7 +38,7 @@ std::vector<int> onPitches(const tv8test::LiveHooks& hooks)
 
 } // namespace
 
-TEST(TavrinPreview, TheSimpleArpOnBassAt120Bpm)
+TEST(Preview, TheSimpleArpOnBassAt120Bpm)
 {
     LiveRig rig;
     auto& hub = rig.make();
@@ -57,7 +57,7 @@ TEST(TavrinPreview, TheSimpleArpOnBassAt120Bpm)
     EXPECT_EQ(hub.preview().playing(), "");
 }
 
-TEST(TavrinPreview, At220BpmAStepLasts68MsAndAMusicalArpNote61Ms)
+TEST(Preview, At220BpmAStepLasts68MsAndAMusicalArpNote61Ms)
 {
     LiveRig rig;
     auto& hub = rig.make();
@@ -77,7 +77,7 @@ TEST(TavrinPreview, At220BpmAStepLasts68MsAndAMusicalArpNote61Ms)
               (std::vector<int>{48, 51, 55, 60, 55, 51, 48, 51}));
 }
 
-TEST(TavrinPreview, TheFortyMsFloorHoldsShortNotes)
+TEST(Preview, TheFortyMsFloorHoldsShortNotes)
 {
     // The MUSICAL arp's one-step notes at 220 BPM are 61 ms; a tempo knob beyond its
     // range is clamped, so the floor is reached only through a faster hub tempo.
@@ -94,7 +94,7 @@ TEST(TavrinPreview, TheFortyMsFloorHoldsShortNotes)
     EXPECT_EQ(noteLog(rig.hooks)[2], "off@40:48");
 }
 
-TEST(TavrinPreview, TheBaseNoteFollowsTheSlotRoleExceptForChords)
+TEST(Preview, TheBaseNoteFollowsTheSlotRoleExceptForChords)
 {
     const struct {
         const char* name;
@@ -130,7 +130,7 @@ TEST(TavrinPreview, TheBaseNoteFollowsTheSlotRoleExceptForChords)
     }
 }
 
-TEST(TavrinPreview, TheSimpleChordSoundsNineHundredMsTogether)
+TEST(Preview, TheSimpleChordSoundsNineHundredMsTogether)
 {
     LiveRig rig;
     auto& hub = rig.make();
@@ -142,7 +142,7 @@ TEST(TavrinPreview, TheSimpleChordSoundsNineHundredMsTogether)
                                                             "off@900:51", "off@900:55"}));
 }
 
-TEST(TavrinPreview, ClicksStopTheSamePhraseAndSwitchToAnother)
+TEST(Preview, ClicksStopTheSamePhraseAndSwitchToAnother)
 {
     LiveRig rig;
     auto& hub = rig.make();
@@ -175,7 +175,7 @@ TEST(TavrinPreview, ClicksStopTheSamePhraseAndSwitchToAnother)
     EXPECT_TRUE(hub.preview().timers().empty());
 }
 
-TEST(TavrinPreview, TheOctaveClampsAndRestartsOnlyWhenItChanges)
+TEST(Preview, TheOctaveClampsAndRestartsOnlyWhenItChanges)
 {
     LiveRig rig;
     auto& hub = rig.make();
@@ -201,7 +201,7 @@ TEST(TavrinPreview, TheOctaveClampsAndRestartsOnlyWhenItChanges)
               (std::vector<std::string>{"synthPost(0,1,48,0,0)", "synthPost(0,0,60,0.7874015748031497,0)"}));
 }
 
-TEST(TavrinPreview, StoppingWithNothingPlayingChangesNothing)
+TEST(Preview, StoppingWithNothingPlayingChangesNothing)
 {
     LiveRig rig;
     auto& hub = rig.make();

@@ -29,7 +29,7 @@ void runTo(RecRig& rig, int before)
 
 } // namespace
 
-TEST(TavrinRecord, QuantizeSendsLateKeysToTheNextStep)
+TEST(InputRecord, QuantizeSendsLateKeysToTheNextStep)
 {
     struct Case {
         const char* name;
@@ -66,7 +66,7 @@ TEST(TavrinRecord, QuantizeSendsLateKeysToTheNextStep)
     }
 }
 
-TEST(TavrinRecord, TheReleaseGivesTheHeldLengthInStepsWithinThePattern)
+TEST(InputRecord, TheReleaseGivesTheHeldLengthInStepsWithinThePattern)
 {
     struct Case {
         const char* name;
@@ -97,7 +97,7 @@ TEST(TavrinRecord, TheReleaseGivesTheHeldLengthInStepsWithinThePattern)
     }
 }
 
-TEST(TavrinRecord, ReplaceKeepsTheChordBeingPlayedAndClearsWhatTheStepHeld)
+TEST(InputRecord, ReplaceKeepsTheChordBeingPlayedAndClearsWhatTheStepHeld)
 {
     RecRig rig;
     auto& hub = rig.make();
@@ -119,7 +119,7 @@ TEST(TavrinRecord, ReplaceKeepsTheChordBeingPlayedAndClearsWhatTheStepHeld)
     EXPECT_EQ(hub.input().recReplaceGroup().size(), 1u);
 }
 
-TEST(TavrinRecord, OverdubKeepsOneNotePerPitchOnAStep)
+TEST(InputRecord, OverdubKeepsOneNotePerPitchOnAStep)
 {
     RecRig rig;
     auto& hub = rig.make();
@@ -134,7 +134,7 @@ TEST(TavrinRecord, OverdubKeepsOneNotePerPitchOnAStep)
     EXPECT_EQ(rig.notes(1), (Notes{{0, 50, 1}, {0, 60, 1}, {0, 62, 1}}));
 }
 
-TEST(TavrinRecord, KeysPlayOnlyWhenNotArmedAndRecordWhenArmed)
+TEST(InputRecord, KeysPlayOnlyWhenNotArmedAndRecordWhenArmed)
 {
     RecRig rig;
     auto& hub = rig.make();
@@ -160,7 +160,7 @@ TEST(TavrinRecord, KeysPlayOnlyWhenNotArmedAndRecordWhenArmed)
     EXPECT_EQ(rig.pattern(1).part.notes.back()->p, 65);
 }
 
-TEST(TavrinRecord, StepEntryChordClearsOnTheFirstKeyAndMovesAfterTheLast)
+TEST(InputRecord, StepEntryChordClearsOnTheFirstKeyAndMovesAfterTheLast)
 {
     RecRig rig;
     auto& hub = rig.make();
@@ -180,7 +180,7 @@ TEST(TavrinRecord, StepEntryChordClearsOnTheFirstKeyAndMovesAfterTheLast)
     EXPECT_EQ(hub.selectedStep, 4);
 }
 
-TEST(TavrinRecord, AdvancingTheSelectedStepFollowsTheWindowAndTheChain)
+TEST(InputRecord, AdvancingTheSelectedStepFollowsTheWindowAndTheChain)
 {
     struct Case {
         const char* name;
@@ -213,7 +213,7 @@ TEST(TavrinRecord, AdvancingTheSelectedStepFollowsTheWindowAndTheChain)
     }
 }
 
-TEST(TavrinRecord, ChainedStepEntryMovesAStoppedPlayheadToTheNextPattern)
+TEST(InputRecord, ChainedStepEntryMovesAStoppedPlayheadToTheNextPattern)
 {
     RecRig rig;
     auto& hub = rig.make();
@@ -233,7 +233,7 @@ TEST(TavrinRecord, ChainedStepEntryMovesAStoppedPlayheadToTheNextPattern)
     EXPECT_EQ(hub.transport().engineState()->playback.n, -1);
 }
 
-TEST(TavrinRecord, ASelectedPatternOrStepOutsideTheBankWritesNothing)
+TEST(InputRecord, ASelectedPatternOrStepOutsideTheBankWritesNothing)
 {
     const double bad[][2] = {{17, 1}, {0, 1}, {1.5, 1}, {NAN, 1}, {1, 0}, {1, 17}, {1, 2.5}, {1, NAN}};
     for (const auto& b : bad) {
@@ -251,7 +251,7 @@ TEST(TavrinRecord, ASelectedPatternOrStepOutsideTheBankWritesNothing)
     }
 }
 
-TEST(TavrinRecord, ArmingAndTheToggles)
+TEST(InputRecord, ArmingAndTheToggles)
 {
     RecRig rig;
     auto& hub = rig.make();
@@ -280,7 +280,7 @@ TEST(TavrinRecord, ArmingAndTheToggles)
     EXPECT_FALSE(hub.transport().engineState()->playback.queuedSequence.has_value());
 }
 
-TEST(TavrinRecord, AKeyHeldAcrossAStopStillGetsItsLength)
+TEST(InputRecord, AKeyHeldAcrossAStopStillGetsItsLength)
 {
     RecRig rig;
     auto& hub = rig.make();

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "app/SoundHubTestUtil.h"
+#include "app/slots/SoundHubTestUtil.h"
 #include "app/base/Knob.h"
 #include "app/base/Knobs.h"
 #include "app/files/Files.h"
@@ -40,7 +40,7 @@ std::set<std::string> padReach(const synths::SoundPreset& sound)
 
 } // namespace
 
-TEST(TavrinPads, KnobIdsTextsAndLookup)
+TEST(SlotSoundsPads, KnobIdsTextsAndLookup)
 {
     SoundHubRig r;
     const char* ids[8] = {"knobPadToneX",   "knobPadToneY",   "knobPadSpaceX", "knobPadSpaceY",
@@ -76,7 +76,7 @@ TEST(TavrinPads, KnobIdsTextsAndLookup)
     EXPECT_TRUE(r.hub->slotSounds().isPadKnob("knobPadShapeY"));
 }
 
-TEST(TavrinPads, AMoveSetsOnlyWhatThePadsReachWithoutAReset)
+TEST(SlotSoundsPads, AMoveSetsOnlyWhatThePadsReachWithoutAReset)
 {
     SoundHubRig r;
     synths::SoundPreset s = synths::capture(*synths::makeEngine("brown"), "B");
@@ -112,7 +112,7 @@ TEST(TavrinPads, AMoveSetsOnlyWhatThePadsReachWithoutAReset)
     EXPECT_EQ(slot.sound.pads[0].x, 1);
 }
 
-TEST(TavrinPads, BadMovesChangeNothing)
+TEST(SlotSoundsPads, BadMovesChangeNothing)
 {
     SoundHubRig r;
     app::TavrinSlot& slot = r.hub->slots[0];
@@ -130,7 +130,7 @@ TEST(TavrinPads, BadMovesChangeNothing)
     EXPECT_EQ(slot.sound.pads[2].y, 0.5);
 }
 
-TEST(TavrinPads, KnobsMoveThePadsOfTheSelectedSlot)
+TEST(SlotSoundsPads, KnobsMoveThePadsOfTheSelectedSlot)
 {
     SoundHubRig r;
     r.hub->selectSlot(2);
@@ -149,7 +149,7 @@ TEST(TavrinPads, KnobsMoveThePadsOfTheSelectedSlot)
 
 // Documents put the selected slot in place without selecting it: the knobs must still show
 // that slot's pads, not those of the slot selected before, whichever way the document comes.
-TEST(TavrinPads, KnobsShowTheSelectedSlotOfADocumentPutInPlace)
+TEST(SlotSoundsPads, KnobsShowTheSelectedSlotOfADocumentPutInPlace)
 {
     std::string project;
     std::string session;
@@ -191,7 +191,7 @@ TEST(TavrinPads, KnobsShowTheSelectedSlotOfADocumentPutInPlace)
     }
 }
 
-TEST(TavrinPads, PadActiveFollowsTheMapAndTheOverrides)
+TEST(SlotSoundsPads, PadActiveFollowsTheMapAndTheOverrides)
 {
     SoundHubRig r;
     synths::SoundPreset s = synths::capture(*synths::makeEngine("brown"), "B");
@@ -204,7 +204,7 @@ TEST(TavrinPads, PadActiveFollowsTheMapAndTheOverrides)
     EXPECT_FALSE(r.hub->slotSounds().padActive(9));
 }
 
-TEST(TavrinPads, FactoryMapsByEngineId)
+TEST(SlotSoundsPads, FactoryMapsByEngineId)
 {
     for (const std::string& id : synths::engineIds()) {
         const synths::PadMap& map = tv8::synths::padMapOf(id);

@@ -10,7 +10,7 @@
 
 #include "app/slots/SlotSounds.h"
 #include "sounds/SoundLibrary.h"
-#include "app/SoundLibraryTestUtil.h"
+#include "app/slots/SoundLibraryTestUtil.h"
 #include "sounds/VoiceMapping.h"
 #include "synths/Vudid.h"
 

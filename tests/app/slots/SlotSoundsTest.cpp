@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "app/SoundHubTestUtil.h"
+#include "app/slots/SoundHubTestUtil.h"
 #include "app/base/Knob.h"
 #include "app/base/Knobs.h"
 #include "app/slots/SlotSounds.h"
@@ -53,7 +53,7 @@ void expectHostMatchesSlot(SoundHubRig& r, int slot)
 
 } // namespace
 
-TEST(TavrinSound, ApplyPutsSoundVoiceChipPadsTempoAndEngineIntoTheHost)
+TEST(SlotSounds, ApplyPutsSoundVoiceChipPadsTempoAndEngineIntoTheHost)
 {
     struct Case {
         const char* name;
@@ -96,7 +96,7 @@ TEST(TavrinSound, ApplyPutsSoundVoiceChipPadsTempoAndEngineIntoTheHost)
     }
 }
 
-TEST(TavrinSound, SetSlotSoundSanitizesAndResetsTheVoiceButKeepsSyncAndDivision)
+TEST(SlotSounds, SetSlotSoundSanitizesAndResetsTheVoiceButKeepsSyncAndDivision)
 {
     SoundHubRig r;
     app::TavrinSlot& slot = r.hub->slots[2];
@@ -138,7 +138,7 @@ TEST(TavrinSound, SetSlotSoundSanitizesAndResetsTheVoiceButKeepsSyncAndDivision)
     EXPECT_EQ(slot.voice.time, 0.9);
 }
 
-TEST(TavrinSound, PadKnobsFollowOnlyTheSelectedSlotsSound)
+TEST(SlotSounds, PadKnobsFollowOnlyTheSelectedSlotsSound)
 {
     SoundHubRig r;
     synths::SoundPreset s = soundOf("vudid");
@@ -155,7 +155,7 @@ TEST(TavrinSound, PadKnobsFollowOnlyTheSelectedSlotsSound)
                                         "knobPadShapeX", "knobPadShapeY"}));
 }
 
-TEST(TavrinSound, SyncedVoiceTakesItsTimeFromTheTempoAndARepeatDoesNothing)
+TEST(SlotSounds, SyncedVoiceTakesItsTimeFromTheTempoAndARepeatDoesNothing)
 {
     SoundHubRig r;
     synths::SlotVoice v;
@@ -190,7 +190,7 @@ TEST(TavrinSound, SyncedVoiceTakesItsTimeFromTheTempoAndARepeatDoesNothing)
     expectHostMatchesSlot(r, 0);
 }
 
-TEST(TavrinSound, ChipReappliesOnlyOnAChangeAndEraAloneCounts)
+TEST(SlotSounds, ChipReappliesOnlyOnAChangeAndEraAloneCounts)
 {
     SoundHubRig r;
     synths::SlotChip c;
@@ -217,7 +217,7 @@ TEST(TavrinSound, ChipReappliesOnlyOnAChangeAndEraAloneCounts)
     EXPECT_EQ(r.hub->slots[3].chip.bits, 0.33);
 }
 
-TEST(TavrinSound, ReverbReachesOnlyTheHostsReverb)
+TEST(SlotSounds, ReverbReachesOnlyTheHostsReverb)
 {
     SoundHubRig r;
     r.hub->slotSounds().setSlotSound(2, soundOf("brown"), false);
@@ -242,7 +242,7 @@ TEST(TavrinSound, ReverbReachesOnlyTheHostsReverb)
     EXPECT_EQ(r.hub->slots[2].reverb.size, 0.9);
 }
 
-TEST(TavrinSound, TempoChangesOnlyTheSyncedDelayTimes)
+TEST(SlotSounds, TempoChangesOnlyTheSyncedDelayTimes)
 {
     SoundHubRig r;
     synths::SlotVoice synced;
@@ -266,7 +266,7 @@ TEST(TavrinSound, TempoChangesOnlyTheSyncedDelayTimes)
     EXPECT_FALSE(r.reapplied(2));
 }
 
-TEST(TavrinSound, BadSlotsAndSilentPortsStoreWithoutSound)
+TEST(SlotSounds, BadSlotsAndSilentPortsStoreWithoutSound)
 {
     SoundHubRig r;
     const auto callsBefore = r.rig.port.calls.size();
@@ -295,7 +295,7 @@ TEST(TavrinSound, BadSlotsAndSilentPortsStoreWithoutSound)
     EXPECT_EQ(hub.slots[1].sound.pads[2].y, 0.5);
 }
 
-TEST(TavrinSound, EngineIndexOfFollowsTheEngineList)
+TEST(SlotSounds, EngineIndexOfFollowsTheEngineList)
 {
     SoundHubRig r;
     for (std::size_t i = 0; i < synths::engineIds().size(); ++i)

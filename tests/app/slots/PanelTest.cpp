@@ -31,7 +31,7 @@ std::string texts(tv8::app::Tavrin& hub, double v)
 
 } // namespace
 
-TEST(TavrinPanel, AFreshStoreGivesTheFactoryPanel)
+TEST(Panel, AFreshStoreGivesTheFactoryPanel)
 {
     LiveRig rig;
     auto& hub = rig.make();
@@ -65,7 +65,7 @@ TEST(TavrinPanel, AFreshStoreGivesTheFactoryPanel)
     EXPECT_TRUE(rig.port.calls.empty()); // nothing applied while the panel is built
 }
 
-TEST(TavrinPanel, StoredValuesAreRestored)
+TEST(Panel, StoredValuesAreRestored)
 {
     const struct {
         const char* name;
@@ -109,7 +109,7 @@ TEST(TavrinPanel, StoredValuesAreRestored)
     EXPECT_EQ(hub.knobs().knob("knobDrumEchoDiv")->format(5), "1/16T");
 }
 
-TEST(TavrinPanel, ValueTextsMatchTheScriptsRoundAndString)
+TEST(Panel, ValueTextsMatchTheScriptsRoundAndString)
 {
     std::ifstream in(std::string(TV8_TEST_DATA_DIR) + "/app/panel_text_vectors.txt");
     std::string head;
@@ -149,7 +149,7 @@ TEST(TavrinPanel, ValueTextsMatchTheScriptsRoundAndString)
     EXPECT_EQ(hex.str(), fnvWord);
 }
 
-TEST(TavrinPanel, TheWetLevelReachesTheEngineOnlyWhileTheEchoIsOn)
+TEST(Panel, TheWetLevelReachesTheEngineOnlyWhileTheEchoIsOn)
 {
     LiveRig rig;
     auto& hub = rig.make();
@@ -182,7 +182,7 @@ TEST(TavrinPanel, TheWetLevelReachesTheEngineOnlyWhileTheEchoIsOn)
     EXPECT_EQ(on.port.texts("drumEcho").back(), "drumEcho(4,0.7)");
 }
 
-TEST(TavrinPanel, BeforeAudioKnobsOnlyChangeTheModelAndTheStore)
+TEST(Panel, BeforeAudioKnobsOnlyChangeTheModelAndTheStore)
 {
     LiveRig rig;
     auto& hub = rig.make();
@@ -198,7 +198,7 @@ TEST(TavrinPanel, BeforeAudioKnobsOnlyChangeTheModelAndTheStore)
     EXPECT_EQ(hub.panel().instrumentMaster(), 40);
 }
 
-TEST(TavrinPanel, InstrumentMasterGlidesStoresAndRefusesNonFiniteValues)
+TEST(Panel, InstrumentMasterGlidesStoresAndRefusesNonFiniteValues)
 {
     LiveRig rig;
     auto& hub = rig.make();
@@ -218,7 +218,7 @@ TEST(TavrinPanel, InstrumentMasterGlidesStoresAndRefusesNonFiniteValues)
     EXPECT_EQ(rig.store.getItem("v3-bench:instrumentMaster"), "50");
 }
 
-TEST(TavrinPanel, ATempoChangeRefreshesTheEchoTimeOnceAudioRuns)
+TEST(Panel, ATempoChangeRefreshesTheEchoTimeOnceAudioRuns)
 {
     LiveRig rig;
     auto& hub = rig.make();
@@ -230,7 +230,7 @@ TEST(TavrinPanel, ATempoChangeRefreshesTheEchoTimeOnceAudioRuns)
     EXPECT_EQ(rig.port.texts("drumEcho"), std::vector<std::string>{"drumEcho(5,0)"});
 }
 
-TEST(TavrinPanel, TheWheelKnobRoundsItsPositionAndSendsTheWheel)
+TEST(Panel, TheWheelKnobRoundsItsPositionAndSendsTheWheel)
 {
     LiveRig rig;
     auto& hub = rig.make();

@@ -45,7 +45,7 @@ std::vector<std::string> posts(const tv8test::RecordingIo& port)
 
 } // namespace
 
-TEST(TavrinInput, EveryFixtureMessageOnAFreshHub)
+TEST(Input, EveryFixtureMessageOnAFreshHub)
 {
     const tv8::json::Value file = loadRows();
     const tv8::json::Value* rows = file.get("rows");
@@ -111,7 +111,7 @@ private:
 
 // Every status byte at lengths -1 to 3 with a sample of data bytes, also on a null pointer:
 // nothing crashes; a longer length acts as 3 and reads no byte past the third.
-TEST(TavrinInput, AnyShortOrLongMessageIsHandledAndOnlyThreeBytesAreRead)
+TEST(Input, AnyShortOrLongMessageIsHandledAndOnlyThreeBytesAreRead)
 {
     LiveRig rig;
     auto& hub = rig.make();
@@ -154,7 +154,7 @@ TEST(TavrinInput, AnyShortOrLongMessageIsHandledAndOnlyThreeBytesAreRead)
         EXPECT_TRUE(k >= 0 && k <= 127);
 }
 
-TEST(TavrinInput, AllNotesOffReleasesHeldKeysLiftsThePedalAndClearsEveryReadySlot)
+TEST(Input, AllNotesOffReleasesHeldKeysLiftsThePedalAndClearsEveryReadySlot)
 {
     LiveRig rig;
     auto& hub = rig.make();
@@ -179,7 +179,7 @@ TEST(TavrinInput, AllNotesOffReleasesHeldKeysLiftsThePedalAndClearsEveryReadySlo
     EXPECT_EQ(rig.hooks.of("key").size(), 2u);
 }
 
-TEST(TavrinInput, ASilencedSlotLightsTheKeyButPlaysNothingAndStillReleases)
+TEST(Input, ASilencedSlotLightsTheKeyButPlaysNothingAndStillReleases)
 {
     LiveRig rig;
     auto& hub = rig.make();
@@ -195,7 +195,7 @@ TEST(TavrinInput, ASilencedSlotLightsTheKeyButPlaysNothingAndStillReleases)
     EXPECT_TRUE(hub.panel().highlightedKeys().empty());
 }
 
-TEST(TavrinInput, BeforeAudioTheModelChangesButNothingIsPosted)
+TEST(Input, BeforeAudioTheModelChangesButNothingIsPosted)
 {
     LiveRig rig;
     auto& hub = rig.make();
@@ -215,7 +215,7 @@ TEST(TavrinInput, BeforeAudioTheModelChangesButNothingIsPosted)
     EXPECT_TRUE(rig.loop.timers.count(hub.input().noteDisplayTimer()) == 0);
 }
 
-TEST(TavrinInput, NotesOutsideTheKeyboardPlayButAreNotPressedKeys)
+TEST(Input, NotesOutsideTheKeyboardPlayButAreNotPressedKeys)
 {
     LiveRig rig;
     auto& hub = rig.make();
@@ -239,7 +239,7 @@ TEST(TavrinInput, NotesOutsideTheKeyboardPlayButAreNotPressedKeys)
     EXPECT_TRUE(rig.port.calls.empty());
 }
 
-TEST(TavrinInput, PerformanceControlsPostToTheSelectedSlotAndPersistUnlessAsked)
+TEST(Input, PerformanceControlsPostToTheSelectedSlotAndPersistUnlessAsked)
 {
     LiveRig rig;
     auto& hub = rig.make();
@@ -269,7 +269,7 @@ TEST(TavrinInput, PerformanceControlsPostToTheSelectedSlotAndPersistUnlessAsked)
 }
 
 // A release restarts a 320 ms timer that blanks the display; a new voice within it cancels it.
-TEST(TavrinInput, TheNoteDisplayClears320MsAfterTheLastRelease)
+TEST(Input, TheNoteDisplayClears320MsAfterTheLastRelease)
 {
     LiveRig rig;
     auto& hub = rig.make();

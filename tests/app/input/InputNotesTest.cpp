@@ -54,7 +54,7 @@ std::vector<Msg> noteMessages(const TransportRig& rig, int slot)
 
 } // namespace
 
-TEST(TavrinNotes, ScaleSnappingTakesTheNearestToneAndTheLowerOnATie)
+TEST(InputNotes, ScaleSnappingTakesTheNearestToneAndTheLowerOnATie)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
@@ -70,7 +70,7 @@ TEST(TavrinNotes, ScaleSnappingTakesTheNearestToneAndTheLowerOnATie)
     EXPECT_TRUE(std::isnan(tv8::model::tv8ScaleQ(nan, 1)));
 }
 
-TEST(TavrinNotes, NotesOfAPatternBecomeTimedMessagesOnTheTicks)
+TEST(InputNotes, NotesOfAPatternBecomeTimedMessagesOnTheTicks)
 {
     const double sub = 0.03125, gap = 0.0078125;
     struct Case {
@@ -127,7 +127,7 @@ TEST(TavrinNotes, NotesOfAPatternBecomeTimedMessagesOnTheTicks)
     }
 }
 
-TEST(TavrinNotes, AHugeRatchetIsCappedAt64Hits)
+TEST(InputNotes, AHugeRatchetIsCappedAt64Hits)
 {
     TransportRig rig;
     auto& hub = rig.make();
@@ -141,7 +141,7 @@ TEST(TavrinNotes, AHugeRatchetIsCappedAt64Hits)
     EXPECT_EQ(ons, 64);
 }
 
-TEST(TavrinNotes, AStepNoteWithLengthTwoLastsTwoStepsWhateverTheStepLengths)
+TEST(InputNotes, AStepNoteWithLengthTwoLastsTwoStepsWhateverTheStepLengths)
 {
     TransportRig rig;
     auto& hub = rig.make();
@@ -154,7 +154,7 @@ TEST(TavrinNotes, AStepNoteWithLengthTwoLastsTwoStepsWhateverTheStepLengths)
     EXPECT_NEAR(got[1].time, 12 * kTick + kLead, 1e-12);
 }
 
-TEST(TavrinNotes, ASilencedSlotStartsNothingButStillReleases)
+TEST(InputNotes, ASilencedSlotStartsNothingButStillReleases)
 {
     TransportRig rig;
     auto& hub = rig.make();
@@ -176,7 +176,7 @@ TEST(TavrinNotes, ASilencedSlotStartsNothingButStillReleases)
         EXPECT_NE(e.note, 62);
 }
 
-TEST(TavrinNotes, PrimitivesRecordAlwaysAndPostOnlyToAReadySlot)
+TEST(InputNotes, PrimitivesRecordAlwaysAndPostOnlyToAReadySlot)
 {
     TransportRig rig;
     auto& hub = rig.make();
@@ -208,7 +208,7 @@ TEST(TavrinNotes, PrimitivesRecordAlwaysAndPostOnlyToAReadySlot)
     EXPECT_EQ(rig.played.size(), 6u);
 }
 
-TEST(TavrinNotes, ReleasingAllSoundingEndsTheLastStartedFirstAndResetsProb)
+TEST(InputNotes, ReleasingAllSoundingEndsTheLastStartedFirstAndResetsProb)
 {
     TransportRig rig;
     auto& hub = rig.make();

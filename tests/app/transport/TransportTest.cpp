@@ -13,7 +13,7 @@
 
 using tv8test::TransportRig;
 
-TEST(TavrinSongs, ListsFollowThePlayingAndShownSetsAndThePreview)
+TEST(Transport, ListsFollowThePlayingAndShownSetsAndThePreview)
 {
     TransportRig rig;
     auto& hub = rig.make();
@@ -50,7 +50,7 @@ TEST(TavrinSongs, ListsFollowThePlayingAndShownSetsAndThePreview)
     EXPECT_EQ(&hub.tv8DrumArr(), &hub.slots[0].song);
 }
 
-TEST(TavrinSongs, PlayheadsFollowEachSlotsDirection)
+TEST(Transport, PlayheadsFollowEachSlotsDirection)
 {
     TransportRig rig;
     auto& hub = rig.make();
@@ -72,7 +72,7 @@ TEST(TavrinSongs, PlayheadsFollowEachSlotsDirection)
     EXPECT_EQ(hub.transport().activeStepAtPlayhead(rig.pattern(2, 1)), 5); // no step yet: the start
 }
 
-TEST(TavrinSongs, BankRefreshesKeepTheSelectionAroundTheSelectedPattern)
+TEST(Transport, BankRefreshesKeepTheSelectionAroundTheSelectedPattern)
 {
     struct Case {
         double selected, lo, hi, expectLo, expectHi;
@@ -103,7 +103,7 @@ TEST(TavrinSongs, BankRefreshesKeepTheSelectionAroundTheSelectedPattern)
     EXPECT_EQ(hub.transport().drumViewNum(), 9);
 }
 
-TEST(TavrinSongs, DrumViewFollowsEveryPatternOfAChainWithoutARedraw)
+TEST(Transport, DrumViewFollowsEveryPatternOfAChainWithoutARedraw)
 {
     // P1-P3 chained at 120 BPM: two seconds a pattern, read every 25 ms as the grid's
     // refresh would, with nothing but the scheduler's own ticks in between.
@@ -137,7 +137,7 @@ TEST(TavrinSongs, DrumViewFollowsEveryPatternOfAChainWithoutARedraw)
 // SYNC, from the sequencer or the drum section: the drum view takes the roll's new follow
 // flag, even when a restored session had set the two apart, and stores the drum pattern it
 // shows under that flag; the views hear roll before renderAll.
-TEST(TavrinSongs, SyncSwitchesBothFollowFlagsAndStoresTheDrumView)
+TEST(Transport, SyncSwitchesBothFollowFlagsAndStoresTheDrumView)
 {
     struct SyncHooks : tv8::app::UiHooks {
         std::vector<std::string> log;

@@ -59,7 +59,7 @@ void giveNote(tv8::app::TavrinSlot& slot, int pattern)
 
 } // namespace
 
-TEST(TavrinSlots, SlotsStartWithTheirRolesDefaultSoundsAndAFullMix)
+TEST(Mix, SlotsStartWithTheirRolesDefaultSoundsAndAFullMix)
 {
     HubRig rig;
     auto& hub = rig.make();
@@ -81,7 +81,7 @@ TEST(TavrinSlots, SlotsStartWithTheirRolesDefaultSoundsAndAFullMix)
     EXPECT_FALSE(rig.store.getItem(kMixKey).has_value()); // reading it writes nothing
 }
 
-TEST(TavrinSlots, TheStoredSlotMixSetsVolumesAndOffSwitches)
+TEST(Mix, TheStoredSlotMixSetsVolumesAndOffSwitches)
 {
     const struct {
         const char* name;
@@ -119,7 +119,7 @@ TEST(TavrinSlots, TheStoredSlotMixSetsVolumesAndOffSwitches)
     }
 }
 
-TEST(TavrinSlots, TheSlotMixTextIsWhatTheScriptWrites)
+TEST(Mix, TheSlotMixTextIsWhatTheScriptWrites)
 {
     std::ifstream in(std::string(TV8_TEST_DATA_DIR) + "/app/slotmix_vectors.txt");
     ASSERT_TRUE(in.good());
@@ -145,7 +145,7 @@ TEST(TavrinSlots, TheSlotMixTextIsWhatTheScriptWrites)
     EXPECT_EQ(rows, 64);
 }
 
-TEST(TavrinSlots, SoloMuteOffAndTheDrumSoloSilenceAsTheyShould)
+TEST(Mix, SoloMuteOffAndTheDrumSoloSilenceAsTheyShould)
 {
     struct Step {
         const char* action; // "solo", "mute", "off", "drumSolo"
@@ -194,7 +194,7 @@ TEST(TavrinSlots, SoloMuteOffAndTheDrumSoloSilenceAsTheyShould)
     }
 }
 
-TEST(TavrinSlots, ToggleMuteAndSoloActOnTheSelectedSlotWithoutPersisting)
+TEST(Mix, ToggleMuteAndSoloActOnTheSelectedSlotWithoutPersisting)
 {
     HubRig rig;
     auto& hub = rig.make();
@@ -210,7 +210,7 @@ TEST(TavrinSlots, ToggleMuteAndSoloActOnTheSelectedSlotWithoutPersisting)
     EXPECT_FALSE(rig.store.getItem(kMixKey).has_value());
 }
 
-TEST(TavrinSlots, BusGainsAreRoutedOncePerEngineAndGlideAfterwards)
+TEST(Mix, BusGainsAreRoutedOncePerEngineAndGlideAfterwards)
 {
     HubRig rig;
     rig.store.setItem(kMixKey, R"([{"vol":0.5},{"off":true}])");
@@ -256,7 +256,7 @@ TEST(TavrinSlots, BusGainsAreRoutedOncePerEngineAndGlideAfterwards)
     EXPECT_EQ(rig.port.of("gain").size(), 4u);
 }
 
-TEST(TavrinSlots, SelectingTheCurrentSlotOrWhileSoundsAreAppliedChangesNothing)
+TEST(Mix, SelectingTheCurrentSlotOrWhileSoundsAreAppliedChangesNothing)
 {
     for (bool applying : {false, true}) {
         SCOPED_TRACE(applying);
@@ -280,7 +280,7 @@ TEST(TavrinSlots, SelectingTheCurrentSlotOrWhileSoundsAreAppliedChangesNothing)
     }
 }
 
-TEST(TavrinSlots, SelectingASlotReleasesThePedalOnTheOldOneAndWakesTheNewChain)
+TEST(Mix, SelectingASlotReleasesThePedalOnTheOldOneAndWakesTheNewChain)
 {
     HubRig rig;
     auto& hub = rig.make();
@@ -318,7 +318,7 @@ TEST(TavrinSlots, SelectingASlotReleasesThePedalOnTheOldOneAndWakesTheNewChain)
               (std::vector<std::string>{"synthPost(1,7,0,0,0)", "synthPost(1,6,0,0,0)"}));
 }
 
-TEST(TavrinSlots, HushAndPanicPostInOrderAndNothingBeforeAudio)
+TEST(Mix, HushAndPanicPostInOrderAndNothingBeforeAudio)
 {
     HubRig rig;
     auto& hub = rig.make();
@@ -350,7 +350,7 @@ TEST(TavrinSlots, HushAndPanicPostInOrderAndNothingBeforeAudio)
     EXPECT_EQ(rig.port.texts(), want);
 }
 
-TEST(TavrinSlots, APortWithoutSleepKeepsAwakeWhatIsSelectedOrHasNotes)
+TEST(Mix, APortWithoutSleepKeepsAwakeWhatIsSelectedOrHasNotes)
 {
     HubRig rig; // the recording port does not sleep
     auto& hub = rig.make();
@@ -377,7 +377,7 @@ TEST(TavrinSlots, APortWithoutSleepKeepsAwakeWhatIsSelectedOrHasNotes)
     EXPECT_EQ(hub.mix().asleep(), (std::array<bool, 4>{false, true, false, true}));
 }
 
-TEST(TavrinSlots, OnASleepingPortIdleSlotsSleepTenSecondsAfterTheirLastActivity)
+TEST(Mix, OnASleepingPortIdleSlotsSleepTenSecondsAfterTheirLastActivity)
 {
     HubRig rig;
     rig.port.sleeps = true;
@@ -422,7 +422,7 @@ TEST(TavrinSlots, OnASleepingPortIdleSlotsSleepTenSecondsAfterTheirLastActivity)
     EXPECT_EQ(rig.port.texts("chainAwake"), std::vector<std::string>{"chainAwake(3,1)"});
 }
 
-TEST(TavrinSlots, SwitchingOffSleepsTheChainAfterTheFadeAndOnWakesItAtTheNextAdvance)
+TEST(Mix, SwitchingOffSleepsTheChainAfterTheFadeAndOnWakesItAtTheNextAdvance)
 {
     HubRig rig;
     rig.port.sleeps = true;
@@ -448,7 +448,7 @@ TEST(TavrinSlots, SwitchingOffSleepsTheChainAfterTheFadeAndOnWakesItAtTheNextAdv
               R"([{"vol":1,"off":false},{"vol":1,"off":false},{"vol":1,"off":false},{"vol":1,"off":false}])");
 }
 
-TEST(TavrinSlots, ChainAwakeActsOnlyOnAReadySlotWhoseStateDiffers)
+TEST(Mix, ChainAwakeActsOnlyOnAReadySlotWhoseStateDiffers)
 {
     HubRig rig;
     auto& hub = rig.make();

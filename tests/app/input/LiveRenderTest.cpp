@@ -51,7 +51,7 @@ double rms(const std::vector<float>& v, std::size_t from, std::size_t to)
 
 } // namespace
 
-TEST(TavrinLiveRender, AMidiNoteIsHeardAtTheNextQuantumAndItsNoteOffReleasesIt)
+TEST(LiveRender, AMidiNoteIsHeardAtTheNextQuantumAndItsNoteOffReleasesIt)
 {
     // The PAD's sound holds while its key is down, so a release shows in the level.
     auto play = [](bool release, std::vector<float>& left) {
@@ -96,7 +96,7 @@ TEST(TavrinLiveRender, AMidiNoteIsHeardAtTheNextQuantumAndItsNoteOffReleasesIt)
 // Each arp note starts in the quantum after its timer falls due: stopping the phrase just
 // before a note gives the same samples up to that note's quantum plus the look-ahead, and
 // different ones from there.
-TEST(TavrinLiveRender, TheSimpleArpsNotesStartAtTheirTimesToTheQuantum)
+TEST(LiveRender, TheSimpleArpsNotesStartAtTheirTimesToTheQuantum)
 {
     const double startMs = 1000; // quantum 375 begins here
     auto play = [&](double stopMs, std::vector<float>& left) {
