@@ -12,7 +12,7 @@
 
 using tv8test::RecRig;
 
-TEST(TavrinTransportSettings, LoopRangeRoundsClampsOrdersAndRedrawsOnlyAChange)
+TEST(TransportSettings, LoopRangeRoundsClampsOrdersAndRedrawsOnlyAChange)
 {
     struct Case {
         const char* name;
@@ -40,7 +40,7 @@ TEST(TavrinTransportSettings, LoopRangeRoundsClampsOrdersAndRedrawsOnlyAChange)
     }
 }
 
-TEST(TavrinTransportSettings, ClockDivisionTakesTheSixValuesAndRefusesTheRest)
+TEST(TransportSettings, ClockDivisionTakesTheSixValuesAndRefusesTheRest)
 {
     RecRig rig;
     auto& hub = rig.make();
@@ -62,7 +62,7 @@ TEST(TavrinTransportSettings, ClockDivisionTakesTheSixValuesAndRefusesTheRest)
     EXPECT_EQ(hub.transport().engineState()->playback.currentStepIndex, 3);
 }
 
-TEST(TavrinTransportSettings, TempoGoesThroughTheKnobAndIsClamped)
+TEST(TransportSettings, TempoGoesThroughTheKnobAndIsClamped)
 {
     RecRig rig;
     auto& hub = rig.make();
@@ -73,7 +73,7 @@ TEST(TavrinTransportSettings, TempoGoesThroughTheKnobAndIsClamped)
     EXPECT_EQ(hub.tempo().bpm(), 220);
 }
 
-TEST(TavrinTransportSettings, PatternSelectionIsOrderedAndListsItsPatterns)
+TEST(TransportSettings, PatternSelectionIsOrderedAndListsItsPatterns)
 {
     RecRig rig;
     auto& hub = rig.make();
@@ -86,7 +86,7 @@ TEST(TavrinTransportSettings, PatternSelectionIsOrderedAndListsItsPatterns)
     EXPECT_EQ(hub.selection().patternSelection().size(), 65536u); // bounded, not endless
 }
 
-TEST(TavrinTransportSettings, BankClickWhileStoppedWithoutAnEngineStateOnlySelects)
+TEST(TransportSettings, BankClickWhileStoppedWithoutAnEngineStateOnlySelects)
 {
     RecRig rig;
     auto& hub = rig.make();
@@ -108,7 +108,7 @@ TEST(TavrinTransportSettings, BankClickWhileStoppedWithoutAnEngineStateOnlySelec
     EXPECT_EQ(hub.editingSeq, 4);
 }
 
-TEST(TavrinTransportSettings, BankClickQueuedPlaysTheCurrentPatternToItsEnd)
+TEST(TransportSettings, BankClickQueuedPlaysTheCurrentPatternToItsEnd)
 {
     RecRig rig;
     auto& hub = rig.make();
@@ -125,7 +125,7 @@ TEST(TavrinTransportSettings, BankClickQueuedPlaysTheCurrentPatternToItsEnd)
     EXPECT_EQ(hub.transport().engineState()->playback.currentStepIndex, 1);
 }
 
-TEST(TavrinTransportSettings, BankClickAtOnceEntersThePatternAndGoesOnWithTheNextTick)
+TEST(TransportSettings, BankClickAtOnceEntersThePatternAndGoesOnWithTheNextTick)
 {
     RecRig rig;
     auto& hub = rig.make();
@@ -141,7 +141,7 @@ TEST(TavrinTransportSettings, BankClickAtOnceEntersThePatternAndGoesOnWithTheNex
     EXPECT_EQ(hub.transport().engineState()->playback.currentStepIndex, 3);
 }
 
-TEST(TavrinTransportSettings, ToggleChainDropsTheQueueAndTheNextTickQueuesUnderTheNewRule)
+TEST(TransportSettings, ToggleChainDropsTheQueueAndTheNextTickQueuesUnderTheNewRule)
 {
     RecRig rig;
     auto& hub = rig.make();
