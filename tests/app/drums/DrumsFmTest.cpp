@@ -41,7 +41,7 @@ DrumFmState fmDefault(int v)
 
 } // namespace
 
-TEST(TavrinDrumFm, KnobMovesWriteTheStoredTextOnce300MsAfterTheLast)
+TEST(DrumsFm, KnobMovesWriteTheStoredTextOnce300MsAfterTheLast)
 {
     DrumRig rig;
     auto& hub = rig.make();
@@ -74,7 +74,7 @@ TEST(TavrinDrumFm, KnobMovesWriteTheStoredTextOnce300MsAfterTheLast)
     EXPECT_FALSE(rig.item("drumFm.v2").has_value());
 }
 
-TEST(TavrinDrumFm, TheStoredTextsMatchTheScriptWriter)
+TEST(DrumsFm, TheStoredTextsMatchTheScriptWriter)
 {
     tv8::synths::DrumFmVoices fm;
     const tv8::mix::DrumEngine engines[] = {tv8::mix::kDrumAnalog, tv8::mix::kDrumFm, tv8::mix::kDrumHybrid,
@@ -99,7 +99,7 @@ TEST(TavrinDrumFm, TheStoredTextsMatchTheScriptWriter)
     EXPECT_EQ(tv8::json::stringify(tv8::synths::drumChipToJson({true, 0.1 + 0.2, 1e-7, -0.0}), 0), nodeText(1));
 }
 
-TEST(TavrinDrumFm, TheRestoreForcesFmAndReadsEachMemberForgivingly)
+TEST(DrumsFm, TheRestoreForcesFmAndReadsEachMemberForgivingly)
 {
     DrumRig rig;
     rig.stored("drumFm.v2",
@@ -137,7 +137,7 @@ TEST(TavrinDrumFm, TheRestoreForcesFmAndReadsEachMemberForgivingly)
     EXPECT_TRUE(sameFm(fm[8], oh));
 }
 
-TEST(TavrinDrumFm, TextsOfAnyShapeRestoreTheDefaults)
+TEST(DrumsFm, TextsOfAnyShapeRestoreTheDefaults)
 {
     const char* texts[] = {"", "not json", "[1,2]", "\"BD\"", "null", "1e999", "{\"BD\":[{\"pEnv\":3}]}",
                            "{\"BD\":{\"algo\":1e300,\"pEnv\":-1e308,\"fb\":\"-0\"}}"};
@@ -183,7 +183,7 @@ TEST(TavrinDrumFm, TextsOfAnyShapeRestoreTheDefaults)
     EXPECT_EQ(tv8::synths::drumChipFromJson(nullptr).era, 0.5);
 }
 
-TEST(TavrinDrumFm, TheChipStateRestoresFromTheStoreOrGivesTheDefaults)
+TEST(DrumsFm, TheChipStateRestoresFromTheStoreOrGivesTheDefaults)
 {
     const struct {
         const char* text;
@@ -205,7 +205,7 @@ TEST(TavrinDrumFm, TheChipStateRestoresFromTheStoreOrGivesTheDefaults)
     }
 }
 
-TEST(TavrinDrumFm, SetDrumChipSendsAndWritesOnlyAChange)
+TEST(DrumsFm, SetDrumChipSendsAndWritesOnlyAChange)
 {
     DrumRig rig;
     auto& hub = rig.make();
@@ -225,7 +225,7 @@ TEST(TavrinDrumFm, SetDrumChipSendsAndWritesOnlyAChange)
     EXPECT_EQ(rig.item("drumChip.v1"), R"({"on":true,"era":null,"bits":0.33,"rate":0.3})");
 }
 
-TEST(TavrinDrumFm, TheOperationsSendTheVoiceAndScheduleTheSave)
+TEST(DrumsFm, TheOperationsSendTheVoiceAndScheduleTheSave)
 {
     DrumRig rig;
     auto& hub = rig.make();

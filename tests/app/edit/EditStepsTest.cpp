@@ -26,7 +26,7 @@ std::vector<NoteSLP> slp(const tv8::model::Pattern& p)
 
 } // namespace
 
-TEST(TavrinSteps, TheGridTurnsIntoNotesAndRests)
+TEST(EditSteps, TheGridTurnsIntoNotesAndRests)
 {
     struct Case {
         const char* name;
@@ -67,7 +67,7 @@ TEST(TavrinSteps, TheGridTurnsIntoNotesAndRests)
     }
 }
 
-TEST(TavrinSteps, PuttingReplacesTheSameStartAndPitchAndKeepsChords)
+TEST(EditSteps, PuttingReplacesTheSameStartAndPitchAndKeepsChords)
 {
     tv8::model::Pattern p;
     p.part.notes.push_back(std::make_shared<tv8::model::Note>(note(9, 9))); // grid-only: dropped
@@ -81,7 +81,7 @@ TEST(TavrinSteps, PuttingReplacesTheSameStartAndPitchAndKeepsChords)
     EXPECT_EQ(tv8::app::tv8PutNote(p, nullptr), nullptr);
 }
 
-TEST(TavrinSteps, ReplacingAStepClearsItsCellAndItsWholeStepNotes)
+TEST(EditSteps, ReplacingAStepClearsItsCellAndItsWholeStepNotes)
 {
     tv8::model::Pattern p;
     auto keep = std::make_shared<tv8::model::Note>(note(3, 67));
@@ -101,7 +101,7 @@ TEST(TavrinSteps, ReplacingAStepClearsItsCellAndItsWholeStepNotes)
     EXPECT_FALSE(p.part.accents[3] || p.part.slides[3]);
 }
 
-TEST(TavrinSteps, APartThatNeverUsedNotesPlaysNothingUntilSwitched)
+TEST(EditSteps, APartThatNeverUsedNotesPlaysNothingUntilSwitched)
 {
     TransportRig rig;
     auto& hub = rig.make();
@@ -123,7 +123,7 @@ TEST(TavrinSteps, APartThatNeverUsedNotesPlaysNothingUntilSwitched)
     EXPECT_EQ(rig.playedOf(0)[0].note, 62);
 }
 
-TEST(TavrinSteps, TheHubStartsWithItsGridsAsNotes)
+TEST(EditSteps, TheHubStartsWithItsGridsAsNotes)
 {
     TransportRig rig;
     auto& hub = rig.make();

@@ -61,7 +61,7 @@ void scribble(tv8::model::DrumKit& kit)
 
 } // namespace
 
-TEST(TavrinKits, NoKitGivesEveryVoiceItsFactorySoundAndTheEchoKnobsTheirDefaults)
+TEST(DrumsKits, NoKitGivesEveryVoiceItsFactorySoundAndTheEchoKnobsTheirDefaults)
 {
     for (const int n : {-1, 2, -2147483647 - 1}) {
         SCOPED_TRACE(n);
@@ -97,7 +97,7 @@ TEST(TavrinKits, NoKitGivesEveryVoiceItsFactorySoundAndTheEchoKnobsTheirDefaults
     }
 }
 
-TEST(TavrinKits, AKitPersistsEveryVoiceAtOnceAndItsFmSettingsLater)
+TEST(DrumsKits, AKitPersistsEveryVoiceAtOnceAndItsFmSettingsLater)
 {
     DrumRig rig;
     auto& hub = rig.make();
@@ -180,7 +180,7 @@ TEST(TavrinKits, AKitPersistsEveryVoiceAtOnceAndItsFmSettingsLater)
     EXPECT_EQ(hub.drums().drumVolume(), 70);
 }
 
-TEST(TavrinKits, ABeatFillsEverySelectedPatternWholeAndOnlyThose)
+TEST(DrumsKits, ABeatFillsEverySelectedPatternWholeAndOnlyThose)
 {
     DrumRig rig;
     auto& hub = rig.make();
@@ -218,7 +218,7 @@ TEST(TavrinKits, ABeatFillsEverySelectedPatternWholeAndOnlyThose)
     EXPECT_EQ(hub.drums().params()[0].tune, params.tune);
 }
 
-TEST(TavrinKits, ABeatOutsideTheTableOrASelectionPastTheDrumPatternsWritesNothingExtra)
+TEST(DrumsKits, ABeatOutsideTheTableOrASelectionPastTheDrumPatternsWritesNothingExtra)
 {
     DrumRig rig;
     auto& hub = rig.make();
@@ -257,7 +257,7 @@ TEST(TavrinKits, ABeatOutsideTheTableOrASelectionPastTheDrumPatternsWritesNothin
     }
 }
 
-TEST(TavrinKits, TheTablesParseOnceAndServeTwoThreadsTheSameValue)
+TEST(DrumsKits, TheTablesParseOnceAndServeTwoThreadsTheSameValue)
 {
     const tv8::json::Value* seen[2] = {nullptr, nullptr};
     std::thread a([&] { seen[0] = tv8::synths::drumBeats(); });

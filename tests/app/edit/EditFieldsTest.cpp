@@ -11,7 +11,7 @@
 
 using tv8test::RecRig;
 
-TEST(TavrinFields, BumpStepsWithinTheBounds)
+TEST(EditFields, BumpStepsWithinTheBounds)
 {
     struct Case {
         const char* name;
@@ -50,7 +50,7 @@ TEST(TavrinFields, BumpStepsWithinTheBounds)
     }
 }
 
-TEST(TavrinFields, DirectionScaleAndUnknownNamesAreNotStepped)
+TEST(EditFields, DirectionScaleAndUnknownNamesAreNotStepped)
 {
     RecRig rig;
     auto& hub = rig.make();
@@ -72,7 +72,7 @@ TEST(TavrinFields, DirectionScaleAndUnknownNamesAreNotStepped)
     EXPECT_EQ(p.part.scale, 5);
 }
 
-TEST(TavrinFields, SetKeyRoundsTheRootAndTakesOnlyKnownScales)
+TEST(EditFields, SetKeyRoundsTheRootAndTakesOnlyKnownScales)
 {
     struct Case {
         double root, scale;
@@ -102,7 +102,7 @@ TEST(TavrinFields, SetKeyRoundsTheRootAndTakesOnlyKnownScales)
     }
 }
 
-TEST(TavrinFields, KeyPitchClassesAndSnappingAreInStoredNoteTerms)
+TEST(EditFields, KeyPitchClassesAndSnappingAreInStoredNoteTerms)
 {
     RecRig rig;
     auto& hub = rig.make();
@@ -122,7 +122,7 @@ TEST(TavrinFields, KeyPitchClassesAndSnappingAreInStoredNoteTerms)
     EXPECT_EQ(hub.edit().inKey(p, 59), 59);
 }
 
-TEST(TavrinFields, SetSelectedStepValueWritesTheStepAndMovesOn)
+TEST(EditFields, SetSelectedStepValueWritesTheStepAndMovesOn)
 {
     RecRig rig;
     auto& hub = rig.make();

@@ -114,7 +114,7 @@ Points filled(double v)
 
 // ------ Parameters and lanes
 
-TEST(TavrinAutomation, SixteenParametersInListingOrder)
+TEST(Automation, SixteenParametersInListingOrder)
 {
     struct Row {
         const char* id;
@@ -154,7 +154,7 @@ TEST(TavrinAutomation, SixteenParametersInListingOrder)
     }
 }
 
-TEST(TavrinAutomation, WrappedKnobsStillDoTheirOwnWork)
+TEST(Automation, WrappedKnobsStillDoTheirOwnWork)
 {
     AutoRig rig;
     Tavrin& hub = rig.make();
@@ -166,7 +166,7 @@ TEST(TavrinAutomation, WrappedKnobsStillDoTheirOwnWork)
     EXPECT_EQ(rig.store.getItem("v3-bench:drumEchoWet"), "0.4");
 }
 
-TEST(TavrinAutomation, LaneHuesAndColoursMatchNode)
+TEST(Automation, LaneHuesAndColoursMatchNode)
 {
     std::ifstream in(std::string(TV8_TEST_DATA_DIR) + "/app/lane_hue_vectors.txt");
     ASSERT_TRUE(in) << "lane_hue_vectors.txt";
@@ -193,7 +193,7 @@ TEST(TavrinAutomation, LaneHuesAndColoursMatchNode)
     EXPECT_EQ(scripts, 3);
 }
 
-TEST(TavrinAutomation, ASecondLaneTooCloseInHueMovesOnAndStays)
+TEST(Automation, ASecondLaneTooCloseInHueMovesOnAndStays)
 {
     AutoRig rig;
     rig.draws = {0.5, 190.5 / 360};
@@ -207,7 +207,7 @@ TEST(TavrinAutomation, ASecondLaneTooCloseInHueMovesOnAndStays)
     EXPECT_EQ(hub.automation().lanes()[1].lastWrite, 0);
 }
 
-TEST(TavrinAutomation, OneLanePerRegisteredParameter)
+TEST(Automation, OneLanePerRegisteredParameter)
 {
     AutoRig rig;
     Tavrin& hub = rig.make();
@@ -233,7 +233,7 @@ TEST(TavrinAutomation, OneLanePerRegisteredParameter)
 
 // ------ Values between points
 
-TEST(TavrinAutomation, ValueAtStepHoldsOrGlidesRoundThePattern)
+TEST(Automation, ValueAtStepHoldsOrGlidesRoundThePattern)
 {
     auto pts = [](std::map<int, double> at) {
         Points p;
@@ -277,7 +277,7 @@ TEST(TavrinAutomation, ValueAtStepHoldsOrGlidesRoundThePattern)
 
 // ------ Painting and playback
 
-TEST(TavrinAutomation, APaintedSmoothLaneSetsTheWheelButNotTheStoredWheel)
+TEST(Automation, APaintedSmoothLaneSetsTheWheelButNotTheStoredWheel)
 {
     AutoRig rig;
     Tavrin& hub = rig.make();
@@ -305,7 +305,7 @@ TEST(TavrinAutomation, APaintedSmoothLaneSetsTheWheelButNotTheStoredWheel)
     EXPECT_DOUBLE_EQ(rig.knob("knobModWheel"), 0.4);
 }
 
-TEST(TavrinAutomation, AnEchoDivisionValueOfAHalfIsTheEighthTriplet)
+TEST(Automation, AnEchoDivisionValueOfAHalfIsTheEighthTriplet)
 {
     AutoRig rig;
     Tavrin& hub = rig.make();
@@ -317,7 +317,7 @@ TEST(TavrinAutomation, AnEchoDivisionValueOfAHalfIsTheEighthTriplet)
     EXPECT_EQ(k.format(k.value), "1/8T");
 }
 
-TEST(TavrinAutomation, LaneDataOutsidePatterns1To16AndSteps0To15IsLeftAlone)
+TEST(Automation, LaneDataOutsidePatterns1To16AndSteps0To15IsLeftAlone)
 {
     AutoRig rig;
     Tavrin& hub = rig.make();
@@ -352,7 +352,7 @@ TEST(TavrinAutomation, LaneDataOutsidePatterns1To16AndSteps0To15IsLeftAlone)
     EXPECT_EQ(hub.automation().laneData(16, "knobModWheel"), nullptr);
 }
 
-TEST(TavrinAutomation, RemovingALaneKeepsOtherSlotsValuesForWhenItReturns)
+TEST(Automation, RemovingALaneKeepsOtherSlotsValuesForWhenItReturns)
 {
     AutoRig rig;
     Tavrin& hub = rig.make();
@@ -375,7 +375,7 @@ TEST(TavrinAutomation, RemovingALaneKeepsOtherSlotsValuesForWhenItReturns)
 
 // ------ Recording
 
-TEST(TavrinAutomation, WithRecMovingAPadMakesItsLaneButTheWheelNeedsOne)
+TEST(Automation, WithRecMovingAPadMakesItsLaneButTheWheelNeedsOne)
 {
     AutoRig rig;
     Tavrin& hub = rig.make();
@@ -405,7 +405,7 @@ TEST(TavrinAutomation, WithRecMovingAPadMakesItsLaneButTheWheelNeedsOne)
     EXPECT_EQ(rig.pattern(1).autoLane("knobModWheel")->points[2], 1.0);
 }
 
-TEST(TavrinAutomation, WithoutRecOnlyAHeldControlWritesAtEachStepChange)
+TEST(Automation, WithoutRecOnlyAHeldControlWritesAtEachStepChange)
 {
     AutoRig rig;
     Tavrin& hub = rig.make();
@@ -437,7 +437,7 @@ TEST(TavrinAutomation, WithoutRecOnlyAHeldControlWritesAtEachStepChange)
     EXPECT_EQ(rig.knob("knobModWheel"), 0.1);
 }
 
-TEST(TavrinAutomation, StoppedTheHeldControlOnlyStampsTheLane)
+TEST(Automation, StoppedTheHeldControlOnlyStampsTheLane)
 {
     AutoRig rig;
     Tavrin& hub = rig.make();
@@ -448,7 +448,7 @@ TEST(TavrinAutomation, StoppedTheHeldControlOnlyStampsTheLane)
     EXPECT_TRUE(rig.pattern(1).automation.empty());
 }
 
-TEST(TavrinAutomation, PlaybackLeavesALaneAloneForAQuarterSecondAfterARecWrite)
+TEST(Automation, PlaybackLeavesALaneAloneForAQuarterSecondAfterARecWrite)
 {
     AutoRig rig;
     Tavrin& hub = rig.make();
@@ -476,7 +476,7 @@ TEST(TavrinAutomation, PlaybackLeavesALaneAloneForAQuarterSecondAfterARecWrite)
     EXPECT_EQ(rig.knob("knobModWheel"), 0.9);
 }
 
-TEST(TavrinAutomation, RecordedAndPaintedValuesGoToTheShownSetPlaybackReadsThePlayingOne)
+TEST(Automation, RecordedAndPaintedValuesGoToTheShownSetPlaybackReadsThePlayingOne)
 {
     AutoRig rig;
     Tavrin& hub = rig.make();
@@ -498,7 +498,7 @@ TEST(TavrinAutomation, RecordedAndPaintedValuesGoToTheShownSetPlaybackReadsThePl
 
 // ------ Playback with the transport
 
-TEST(TavrinAutomation, AnEchoWetLaneSetsTheWetLevelStepByStep)
+TEST(Automation, AnEchoWetLaneSetsTheWetLevelStepByStep)
 {
     AutoRig rig;
     Tavrin& hub = rig.make();
@@ -539,7 +539,7 @@ TEST(TavrinAutomation, AnEchoWetLaneSetsTheWetLevelStepByStep)
     EXPECT_EQ(played[0].time, hub.transport().lastTickTime());
 }
 
-TEST(TavrinAutomation, APadLaneMovesTheOtherSlotsPadsButNotTheKnobs)
+TEST(Automation, APadLaneMovesTheOtherSlotsPadsButNotTheKnobs)
 {
     AutoRig rig(true);
     Tavrin& hub = rig.make();
@@ -568,7 +568,7 @@ TEST(TavrinAutomation, APadLaneMovesTheOtherSlotsPadsButNotTheKnobs)
 
 // ------ Lanes read from files
 
-TEST(TavrinAutomation, ALaneReadFromAFileKeepsItsOwnMembersThroughEveryEdit)
+TEST(Automation, ALaneReadFromAFileKeepsItsOwnMembersThroughEveryEdit)
 {
     const std::string laneText =
         R"({"color":"#ff0000","points":[0.5,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null],"ext":{"k":[1,"x"]}})";
@@ -608,7 +608,7 @@ TEST(TavrinAutomation, ALaneReadFromAFileKeepsItsOwnMembersThroughEveryEdit)
 
 // ------ Heard through the live port
 
-TEST(TavrinAutomation, TheHarnessEchoFollowsAWetLaneStepByStep)
+TEST(Automation, TheHarnessEchoFollowsAWetLaneStepByStep)
 {
     tv8::app::OfflineHarness h;
     h.start();

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "TavrinTestUtil.h"
+#include "app/TavrinTestUtil.h"
 #include "app/base/PatternNotes.h"
 #include "app/base/Tavrin.h"
 #include "app/sets/Sets.h"

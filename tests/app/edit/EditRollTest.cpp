@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "TavrinRollTestUtil.h"
+#include "RollTestUtil.h"
 #include "app/edit/Edit.h"
 #include "app/input/Input.h"
 #include "app/lens/Lens.h"
@@ -30,7 +30,7 @@ std::size_t undoCount(const tv8::model::Pattern& p)
     return p.xf ? p.xf->undo.size() : 0;
 }
 
-TEST(TavrinRoll, APressOnEmptySpaceDrawsOnTheGridAndTheKey)
+TEST(EditRoll, APressOnEmptySpaceDrawsOnTheGridAndTheKey)
 {
     struct Case {
         const char* name;
@@ -75,7 +75,7 @@ TEST(TavrinRoll, APressOnEmptySpaceDrawsOnTheGridAndTheKey)
     }
 }
 
-TEST(TavrinRoll, BadPressesDrawNothingAndLeaveNoGesture)
+TEST(EditRoll, BadPressesDrawNothingAndLeaveNoGesture)
 {
     tv8test::RollRig rig;
     auto& hub = rig.make();
@@ -86,7 +86,7 @@ TEST(TavrinRoll, BadPressesDrawNothingAndLeaveNoGesture)
     EXPECT_TRUE(rig.port.notes.empty());
 }
 
-TEST(TavrinRoll, MovingFollowsTheKeyRowByRow)
+TEST(EditRoll, MovingFollowsTheKeyRowByRow)
 {
     // Rows grow downwards: +1 is one row lower. The offset counts from the press.
     struct Case {
@@ -110,7 +110,7 @@ TEST(TavrinRoll, MovingFollowsTheKeyRowByRow)
     }
 }
 
-TEST(TavrinRoll, TheGridOfANoteKeepsItsFinerPlacing)
+TEST(EditRoll, TheGridOfANoteKeepsItsFinerPlacing)
 {
     struct Case {
         double len; // newNoteLen
@@ -130,7 +130,7 @@ TEST(TavrinRoll, TheGridOfANoteKeepsItsFinerPlacing)
     }
 }
 
-TEST(TavrinRoll, AMoveStaysOnTheNotesGridAndInsideThePattern)
+TEST(EditRoll, AMoveStaysOnTheNotesGridAndInsideThePattern)
 {
     struct Case {
         double dt;
@@ -149,7 +149,7 @@ TEST(TavrinRoll, AMoveStaysOnTheNotesGridAndInsideThePattern)
     }
 }
 
-TEST(TavrinRoll, StretchingEndsOnTheGridLineAfterThePointer)
+TEST(EditRoll, StretchingEndsOnTheGridLineAfterThePointer)
 {
     struct Case {
         double time;
@@ -184,7 +184,7 @@ TEST(TavrinRoll, StretchingEndsOnTheGridLineAfterThePointer)
     EXPECT_EQ(drawn->l, 4);
 }
 
-TEST(TavrinRoll, EachGestureIsOneUndoStepAndOnlyWhenSomethingChanged)
+TEST(EditRoll, EachGestureIsOneUndoStepAndOnlyWhenSomethingChanged)
 {
     tv8test::RollRig rig;
     auto& hub = rig.make();
@@ -219,7 +219,7 @@ TEST(TavrinRoll, EachGestureIsOneUndoStepAndOnlyWhenSomethingChanged)
     EXPECT_EQ(undoCount(p), 2u);
 }
 
-TEST(TavrinRoll, DivLocksPressesMovesAndDeletesButNotClear)
+TEST(EditRoll, DivLocksPressesMovesAndDeletesButNotClear)
 {
     tv8test::RollRig rig;
     auto& hub = rig.make();
@@ -246,7 +246,7 @@ TEST(TavrinRoll, DivLocksPressesMovesAndDeletesButNotClear)
     EXPECT_EQ(undoCount(p), 1u);
 }
 
-TEST(TavrinRoll, DeleteRemovesByIdentityAsOneStep)
+TEST(EditRoll, DeleteRemovesByIdentityAsOneStep)
 {
     tv8test::RollRig rig;
     auto& hub = rig.make();
@@ -266,7 +266,7 @@ TEST(TavrinRoll, DeleteRemovesByIdentityAsOneStep)
     EXPECT_EQ(undoCount(p), 1u);
 }
 
-TEST(TavrinRoll, VelPaintsAChordOrTheDivVelocityOfAStep)
+TEST(EditRoll, VelPaintsAChordOrTheDivVelocityOfAStep)
 {
     tv8test::RollRig rig;
     auto& hub = rig.make();
@@ -304,7 +304,7 @@ TEST(TavrinRoll, VelPaintsAChordOrTheDivVelocityOfAStep)
     EXPECT_EQ(undoCount(p), 2u);
 }
 
-TEST(TavrinRoll, CapturedEditsMakeCapturedPlayButVelDoesNot)
+TEST(EditRoll, CapturedEditsMakeCapturedPlayButVelDoesNot)
 {
     struct Case {
         const char* name;
@@ -341,7 +341,7 @@ TEST(TavrinRoll, CapturedEditsMakeCapturedPlayButVelDoesNot)
     }
 }
 
-TEST(TavrinRoll, WhatAPressMayDo)
+TEST(EditRoll, WhatAPressMayDo)
 {
     struct Case {
         const char* view;
@@ -359,7 +359,7 @@ TEST(TavrinRoll, WhatAPressMayDo)
     }
 }
 
-TEST(TavrinRoll, TheEntryStepFollowsTheRoll)
+TEST(EditRoll, TheEntryStepFollowsTheRoll)
 {
     // The roll shows pattern 3 (the playhead) while pattern 1 is viewed.
     const auto rig = [] {
@@ -405,7 +405,7 @@ TEST(TavrinRoll, TheEntryStepFollowsTheRoll)
     EXPECT_EQ(same->hooks.count["renderAll"], labels);
 }
 
-TEST(TavrinRoll, ApplyMovesTheNotesForGood)
+TEST(EditRoll, ApplyMovesTheNotesForGood)
 {
     struct Case {
         const char* name;
@@ -439,7 +439,7 @@ TEST(TavrinRoll, ApplyMovesTheNotesForGood)
     }
 }
 
-TEST(TavrinRoll, ApplyDoesNothingWithoutAViewedPatternOrOffset)
+TEST(EditRoll, ApplyDoesNothingWithoutAViewedPatternOrOffset)
 {
     for (const double seq : {0.0, 17.0, 2.5, kNaN}) {
         tv8test::RollRig rig;
@@ -477,7 +477,7 @@ TEST(TavrinRoll, ApplyDoesNothingWithoutAViewedPatternOrOffset)
 
 // Every pitch the pattern keeps for later (lens steps, ORIGINAL, memories, a gesture's
 // start, TWIST IT lists) moves with APPLY, or bringing one back would sound transposed.
-TEST(TavrinRoll, ApplyMovesTheStoredPitchesToo)
+TEST(EditRoll, ApplyMovesTheStoredPitchesToo)
 {
     tv8test::RollRig rig;
     auto& hub = rig.make();
@@ -528,7 +528,7 @@ TEST(TavrinRoll, ApplyMovesTheStoredPitchesToo)
 
 // APPLY between a DIV click and the one UNDO: the pattern sounds as it did before the click,
 // because APPLY moved the pitches of the lens step too.
-TEST(TavrinRoll, UndoAfterApplySoundsAsBeforeTheDivClick)
+TEST(EditRoll, UndoAfterApplySoundsAsBeforeTheDivClick)
 {
     tv8test::RollRig rig;
     auto& hub = rig.make();
@@ -553,7 +553,7 @@ TEST(TavrinRoll, UndoAfterApplySoundsAsBeforeTheDivClick)
     EXPECT_EQ(heard(), before);
 }
 
-TEST(TavrinRoll, APreviewEndsOnItsOwnTimer170msLater)
+TEST(EditRoll, APreviewEndsOnItsOwnTimer170msLater)
 {
     tv8test::RollRig rig;
     auto& hub = rig.make();
@@ -576,7 +576,7 @@ TEST(TavrinRoll, APreviewEndsOnItsOwnTimer170msLater)
     EXPECT_TRUE(rig.port.notes.empty());
 }
 
-TEST(TavrinRoll, AddNoteUsesItsGridOnceAndReturnsTheNote)
+TEST(EditRoll, AddNoteUsesItsGridOnceAndReturnsTheNote)
 {
     tv8test::RollRig rig;
     auto& hub = rig.make();
@@ -591,7 +591,7 @@ TEST(TavrinRoll, AddNoteUsesItsGridOnceAndReturnsTheNote)
     EXPECT_FALSE(hub.edit().rollAddNote(1, 60, 1)) << "nothing is drawn while DIV is on";
 }
 
-TEST(TavrinRoll, VoicingSetsTheActiveSlotsFlag)
+TEST(EditRoll, VoicingSetsTheActiveSlotsFlag)
 {
     tv8test::RollRig rig;
     auto& hub = rig.make();
@@ -604,7 +604,7 @@ TEST(TavrinRoll, VoicingSetsTheActiveSlotsFlag)
 
 // Random gestures with bad numbers mixed in: nothing throws, notes drawn or moved stay inside
 // the pattern and the pitches 12..96, and every gesture closes. Also run by hand under UBSan.
-TEST(TavrinRoll, RandomGesturesKeepNotesInsideThePattern)
+TEST(EditRoll, RandomGesturesKeepNotesInsideThePattern)
 {
     tv8test::RollRig rig;
     auto& hub = rig.make();

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "TavrinRollTestUtil.h"
+#include "RollTestUtil.h"
 #include "app/edit/Edit.h"
 #include "app/edit/RollFit.h"
 #include "model/LensUndo.h"
@@ -34,7 +34,7 @@ std::string text(const std::vector<std::shared_ptr<Note>>& notes)
     return out;
 }
 
-TEST(TavrinRollFit, ScaleToGridFollowsTheLineAndMerges)
+TEST(EditRollFit, ScaleToGridFollowsTheLineAndMerges)
 {
     struct Case {
         const char* name;
@@ -81,7 +81,7 @@ TEST(TavrinRollFit, ScaleToGridFollowsTheLineAndMerges)
     }
 }
 
-TEST(TavrinRollFit, OffKeyCountsWrittenNotesAndNothingWithoutAKey)
+TEST(EditRollFit, OffKeyCountsWrittenNotesAndNothingWithoutAKey)
 {
     tv8test::RollRig rig;
     auto& hub = rig.make();
@@ -99,7 +99,7 @@ TEST(TavrinRollFit, OffKeyCountsWrittenNotesAndNothingWithoutAKey)
     EXPECT_EQ(hub.edit().rollOffKey(), 0);
 }
 
-TEST(TavrinRollFit, ScaleToGridIsOneStepAndUndoScaleTakesItBackWhileNothingElseChanged)
+TEST(EditRollFit, ScaleToGridIsOneStepAndUndoScaleTakesItBackWhileNothingElseChanged)
 {
     tv8test::RollRig rig;
     auto& hub = rig.make();
@@ -140,7 +140,7 @@ TEST(TavrinRollFit, ScaleToGridIsOneStepAndUndoScaleTakesItBackWhileNothingElseC
     EXPECT_EQ(text(p.part.notes), before);
 }
 
-TEST(TavrinRollFit, UndoScaleIsGoneWhenThePatternIsNotShownOrNotThere)
+TEST(EditRollFit, UndoScaleIsGoneWhenThePatternIsNotShownOrNotThere)
 {
     tv8test::RollRig rig;
     auto& hub = rig.make();
@@ -158,7 +158,7 @@ TEST(TavrinRollFit, UndoScaleIsGoneWhenThePatternIsNotShownOrNotThere)
     EXPECT_TRUE(hub.edit().fitUndo()->pattern.expired()) << "held weakly";
 }
 
-TEST(TavrinRollFit, TheRollShowsWhatPlays)
+TEST(EditRollFit, TheRollShowsWhatPlays)
 {
     tv8test::RollRig rig;
     auto& hub = rig.make();
@@ -198,7 +198,7 @@ TEST(TavrinRollFit, TheRollShowsWhatPlays)
 }
 
 // The order of fitting against node's stable sort of the same starts (tests/data/roll).
-TEST(TavrinRollFit, StartOrderMatchesNodesStableSort)
+TEST(EditRollFit, StartOrderMatchesNodesStableSort)
 {
     std::ifstream in(std::string(TV8_TEST_DATA_DIR) + "/roll/fit_order.txt");
     ASSERT_TRUE(in) << "fit_order.txt";

@@ -25,7 +25,7 @@ std::vector<int> hits(const tv8::model::DrumKit& kit, int voice)
 
 } // namespace
 
-TEST(TavrinDrums, AFreshStoreGivesTheDefaultBeatInPatternOneAndEmptyLanesEverywhereElse)
+TEST(Drums, AFreshStoreGivesTheDefaultBeatInPatternOneAndEmptyLanesEverywhereElse)
 {
     DrumRig rig;
     auto& hub = rig.make();
@@ -52,7 +52,7 @@ TEST(TavrinDrums, AFreshStoreGivesTheDefaultBeatInPatternOneAndEmptyLanesEverywh
     EXPECT_TRUE(rig.port.calls.empty());
 }
 
-TEST(TavrinDrums, TheRestoreReadsStoredValuesAsTheyAre)
+TEST(Drums, TheRestoreReadsStoredValuesAsTheyAre)
 {
     const struct {
         const char* name;
@@ -90,7 +90,7 @@ TEST(TavrinDrums, TheRestoreReadsStoredValuesAsTheyAre)
     EXPECT_EQ(hub.drums().params()[0].tune, 0);
 }
 
-TEST(TavrinDrums, SetParamSendsTheVoiceAndPersistsKnownNamesOnly)
+TEST(Drums, SetParamSendsTheVoiceAndPersistsKnownNamesOnly)
 {
     DrumRig rig;
     auto& hub = rig.make();
@@ -131,7 +131,7 @@ TEST(TavrinDrums, SetParamSendsTheVoiceAndPersistsKnownNamesOnly)
     EXPECT_FALSE(rig.item("drum.BD.level").has_value());
 }
 
-TEST(TavrinDrums, StepEditingActsOnPresentLanesOrMakesThemPresent)
+TEST(Drums, StepEditingActsOnPresentLanesOrMakesThemPresent)
 {
     DrumRig rig;
     auto& hub = rig.make();
@@ -177,7 +177,7 @@ TEST(TavrinDrums, StepEditingActsOnPresentLanesOrMakesThemPresent)
     }
 }
 
-TEST(TavrinDrums, TheKitIsSilencedByItsMuteOrBySlotSoloUnlessItIsSoloedToo)
+TEST(Drums, TheKitIsSilencedByItsMuteOrBySlotSoloUnlessItIsSoloedToo)
 {
     DrumRig rig;
     auto& hub = rig.make();
@@ -213,7 +213,7 @@ TEST(TavrinDrums, TheKitIsSilencedByItsMuteOrBySlotSoloUnlessItIsSoloedToo)
     EXPECT_EQ(rig.item("drumVolume"), "55.5");
 }
 
-TEST(TavrinDrums, GainsWaitForAudioButTheValuesAreKept)
+TEST(Drums, GainsWaitForAudioButTheValuesAreKept)
 {
     DrumRig rig;
     auto& hub = rig.make();
@@ -224,7 +224,7 @@ TEST(TavrinDrums, GainsWaitForAudioButTheValuesAreKept)
     EXPECT_EQ(rig.item("drumMuted"), "1");
 }
 
-TEST(TavrinDrums, PatternCopiesWriteAllElevenLanesAndNotifyOnlyWhenTheyWrite)
+TEST(Drums, PatternCopiesWriteAllElevenLanesAndNotifyOnlyWhenTheyWrite)
 {
     DrumRig rig;
     auto& hub = rig.make();

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "TavrinTestUtil.h"
+#include "app/TavrinTestUtil.h"
 #include "app/edit/Edit.h"
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
@@ -74,7 +74,7 @@ void fillSource(Pattern& p)
 
 } // namespace
 
-TEST(TavrinClipboard, APastePlaysForwardWithFullProbAndCarriesTheRest)
+TEST(EditClipboard, APastePlaysForwardWithFullProbAndCarriesTheRest)
 {
     tv8test::HubRig rig;
     Tavrin& hub = rig.make();
@@ -126,7 +126,7 @@ TEST(TavrinClipboard, APastePlaysForwardWithFullProbAndCarriesTheRest)
     EXPECT_EQ(tv8::json::stringify(*tv8::model::toJson(target, false).get("drums"), 0), drumsBefore);
 }
 
-TEST(TavrinClipboard, TheLensArrivesOnlyWhereThereIsOneToSet)
+TEST(EditClipboard, TheLensArrivesOnlyWhereThereIsOneToSet)
 {
     struct Case {
         const char* name;
@@ -176,7 +176,7 @@ TEST(TavrinClipboard, TheLensArrivesOnlyWhereThereIsOneToSet)
     }
 }
 
-TEST(TavrinClipboard, ALensLessPasteThatChangesNotesKeepsItsUndoInADefaultLens)
+TEST(EditClipboard, ALensLessPasteThatChangesNotesKeepsItsUndoInADefaultLens)
 {
     tv8test::HubRig rig;
     Tavrin& hub = rig.make();
@@ -194,7 +194,7 @@ TEST(TavrinClipboard, ALensLessPasteThatChangesNotesKeepsItsUndoInADefaultLens)
     EXPECT_TRUE(target.part.notes.empty());
 }
 
-TEST(TavrinClipboard, PasteOverASelectionIsOneUndoStepPerPattern)
+TEST(EditClipboard, PasteOverASelectionIsOneUndoStepPerPattern)
 {
     tv8test::HubRig rig;
     Tavrin& hub = rig.make();
@@ -226,7 +226,7 @@ TEST(TavrinClipboard, PasteOverASelectionIsOneUndoStepPerPattern)
     EXPECT_EQ(pat(hub, 5).xf->density, 70);
 }
 
-TEST(TavrinClipboard, ADamagedSelectionPastesOnlyIntoPatterns1To16)
+TEST(EditClipboard, ADamagedSelectionPastesOnlyIntoPatterns1To16)
 {
     tv8test::HubRig rig;
     Tavrin& hub = rig.make();
@@ -244,7 +244,7 @@ TEST(TavrinClipboard, ADamagedSelectionPastesOnlyIntoPatterns1To16)
     EXPECT_EQ(pat(hub, 3).part.notes.size(), 2u);
 }
 
-TEST(TavrinClipboard, TheClipboardIsACopyNotAView)
+TEST(EditClipboard, TheClipboardIsACopyNotAView)
 {
     tv8test::HubRig rig;
     Tavrin& hub = rig.make();
@@ -258,7 +258,7 @@ TEST(TavrinClipboard, TheClipboardIsACopyNotAView)
     EXPECT_TRUE(hub.edit().clipboard()->automation.empty());
 }
 
-TEST(TavrinClipboard, NothingIsPastedWhileCapturedIsShown)
+TEST(EditClipboard, NothingIsPastedWhileCapturedIsShown)
 {
     tv8test::HubRig rig;
     Tavrin& hub = rig.make();
@@ -271,7 +271,7 @@ TEST(TavrinClipboard, NothingIsPastedWhileCapturedIsShown)
     EXPECT_EQ(hub.slots[0].sets->src, "orig");
 }
 
-TEST(TavrinClipboard, CopiesBetweenRows)
+TEST(EditClipboard, CopiesBetweenRows)
 {
     struct Case {
         const char* name;
@@ -319,7 +319,7 @@ TEST(TavrinClipboard, CopiesBetweenRows)
     }
 }
 
-TEST(TavrinClipboard, CopyToAllWritesTheOtherFifteen)
+TEST(EditClipboard, CopyToAllWritesTheOtherFifteen)
 {
     tv8test::HubRig rig;
     Tavrin& hub = rig.make();
@@ -345,7 +345,7 @@ TEST(TavrinClipboard, CopyToAllWritesTheOtherFifteen)
     EXPECT_FALSE(hub.edit().copyPatternToAll());
 }
 
-TEST(TavrinClipboard, GridTransformsOfTheEditedPattern)
+TEST(EditClipboard, GridTransformsOfTheEditedPattern)
 {
     struct Case {
         const char* name;
@@ -384,7 +384,7 @@ TEST(TavrinClipboard, GridTransformsOfTheEditedPattern)
     }
 }
 
-TEST(TavrinClipboard, ClearDrumsEmptiesOnlyThePresentLanes)
+TEST(EditClipboard, ClearDrumsEmptiesOnlyThePresentLanes)
 {
     tv8test::HubRig rig;
     Tavrin& hub = rig.make();

@@ -11,7 +11,7 @@
 
 using tv8test::DrumRig;
 
-TEST(TavrinDrumDispatch, TheFirstAnalogHitAtARateDrawsTwiceTheRate)
+TEST(DrumsDispatch, TheFirstAnalogHitAtARateDrawsTwiceTheRate)
 {
     DrumRig rig;
     auto& hub = rig.make();
@@ -46,7 +46,7 @@ TEST(TavrinDrumDispatch, TheFirstAnalogHitAtARateDrawsTwiceTheRate)
     EXPECT_EQ(rig.port.of("drumHit").size(), 5u);
 }
 
-TEST(TavrinDrumDispatch, OncePushedOnlyAnalogAndAudibleHybridVoicesDraw)
+TEST(DrumsDispatch, OncePushedOnlyAnalogAndAudibleHybridVoicesDraw)
 {
     const struct {
         const char* name;
@@ -76,7 +76,7 @@ TEST(TavrinDrumDispatch, OncePushedOnlyAnalogAndAudibleHybridVoicesDraw)
     }
 }
 
-TEST(TavrinDrumDispatch, TheHybridThresholdFollowsTheSystemCosineBitForBit)
+TEST(DrumsDispatch, TheHybridThresholdFollowsTheSystemCosineBitForBit)
 {
     std::ifstream in(std::string(TV8_TEST_DATA_DIR) + "/app/drum_blend_cos.txt");
     std::string a, b;
@@ -102,7 +102,7 @@ TEST(TavrinDrumDispatch, TheHybridThresholdFollowsTheSystemCosineBitForBit)
     EXPECT_EQ(drawing, 32); // the vectors straddle the flip
 }
 
-TEST(TavrinDrumDispatch, AnAuditionWaitsForAudioAndTheRecorderHearsEveryHitFirst)
+TEST(DrumsDispatch, AnAuditionWaitsForAudioAndTheRecorderHearsEveryHitFirst)
 {
     DrumRig rig;
     auto& hub = rig.make();
