@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "TavrinTestUtil.h"
+#include "app/TavrinTestUtil.h"
 #include "app/GoldenFile.h"
 #include "app/drums/Drums.h"
 #include "app/files/Files.h"
@@ -96,7 +96,7 @@ bool sameKits(const std::vector<tv8::model::DrumKit>& a, const std::vector<tv8::
 
 // ------ Settings and shapes
 
-TEST(TavrinEvolve, SettersRoundToTheStepAndIgnoreWhatTheyCannotTake)
+TEST(LensEvolve, SettersRoundToTheStepAndIgnoreWhatTheyCannotTake)
 {
     struct Case {
         double in, amount, point;
@@ -139,7 +139,7 @@ TEST(TavrinEvolve, SettersRoundToTheStepAndIgnoreWhatTheyCannotTake)
 }
 
 // Every range of 1..16 and every shape against node's Math.round(v / 5) * 5.
-TEST(TavrinEvolve, CurveShapesMatchNodeOverEveryRange)
+TEST(LensEvolve, CurveShapesMatchNodeOverEveryRange)
 {
     std::ifstream in(TV8_TEST_DATA_DIR "/app/evolve_shapes.txt");
     ASSERT_TRUE(in.good());
@@ -182,7 +182,7 @@ TEST(TavrinEvolve, CurveShapesMatchNodeOverEveryRange)
 
 // ------ The drum signature
 
-TEST(TavrinEvolve, DrumSignatureRoundsVelocitiesHalfAwayFromZero)
+TEST(LensEvolve, DrumSignatureRoundsVelocitiesHalfAwayFromZero)
 {
     Rig rig;
     auto& hub = rig.hub;
@@ -209,7 +209,7 @@ TEST(TavrinEvolve, DrumSignatureRoundsVelocitiesHalfAwayFromZero)
 
 // ------ EVOLVE
 
-TEST(TavrinEvolve, FirstPressWithDefaultSettings)
+TEST(LensEvolve, FirstPressWithDefaultSettings)
 {
     Rig rig;
     auto& hub = rig.hub;
@@ -262,7 +262,7 @@ TEST(TavrinEvolve, FirstPressWithDefaultSettings)
     EXPECT_EQ(sets.undo.size(), 2u);
 }
 
-TEST(TavrinEvolve, WhatAPressDevelopsDependsOnSlotRangeAndFlags)
+TEST(LensEvolve, WhatAPressDevelopsDependsOnSlotRangeAndFlags)
 {
     struct Case {
         const char* name;
@@ -304,7 +304,7 @@ TEST(TavrinEvolve, WhatAPressDevelopsDependsOnSlotRangeAndFlags)
     }
 }
 
-TEST(TavrinEvolve, CurvesReachTheRandomSegmentFromThePatternAfterTheMotif)
+TEST(LensEvolve, CurvesReachTheRandomSegmentFromThePatternAfterTheMotif)
 {
     struct Case {
         const char* name;
@@ -329,7 +329,7 @@ TEST(TavrinEvolve, CurvesReachTheRandomSegmentFromThePatternAfterTheMotif)
     }
 }
 
-TEST(TavrinEvolve, TheFormCarriesOnAfterTheRange)
+TEST(LensEvolve, TheFormCarriesOnAfterTheRange)
 {
     Rig rig;
     auto& hub = rig.hub;
@@ -362,7 +362,7 @@ TEST(TavrinEvolve, TheFormCarriesOnAfterTheRange)
 
 // ------ The confirmation
 
-TEST(TavrinEvolve, WorkInTheRangeAsksFirstAndTheAskEndsAfter2500Ms)
+TEST(LensEvolve, WorkInTheRangeAsksFirstAndTheAskEndsAfter2500Ms)
 {
     Rig rig;
     auto& hub = rig.hub;
@@ -411,7 +411,7 @@ TEST(TavrinEvolve, WorkInTheRangeAsksFirstAndTheAskEndsAfter2500Ms)
     EXPECT_EQ(rig.loop.timers.count(armed), 0u);
 }
 
-TEST(TavrinEvolve, DrumsEditedSinceTheLastDevelopmentAsk)
+TEST(LensEvolve, DrumsEditedSinceTheLastDevelopmentAsk)
 {
     Rig rig;
     auto& hub = rig.hub;
@@ -435,7 +435,7 @@ TEST(TavrinEvolve, DrumsEditedSinceTheLastDevelopmentAsk)
 
 // ------ Undo, preview, CAPTURE
 
-TEST(TavrinEvolve, OneUndoTakesBackFormCapturedDrumsAndSignature)
+TEST(LensEvolve, OneUndoTakesBackFormCapturedDrumsAndSignature)
 {
     Rig rig;
     auto& hub = rig.hub;
@@ -465,7 +465,7 @@ TEST(TavrinEvolve, OneUndoTakesBackFormCapturedDrumsAndSignature)
     EXPECT_TRUE(rig.slot().sets->captured[1]->xf->undo.empty()) << "the next UNDO takes back the DIV";
 }
 
-TEST(TavrinEvolve, AGeneratorPreviewDoesNotTakeTheDrums)
+TEST(LensEvolve, AGeneratorPreviewDoesNotTakeTheDrums)
 {
     Rig rig;
     auto& hub = rig.hub;
@@ -480,7 +480,7 @@ TEST(TavrinEvolve, AGeneratorPreviewDoesNotTakeTheDrums)
     EXPECT_EQ(hub.sets().drumSig(), hub.lens().drumSigOf(2, 4));
 }
 
-TEST(TavrinEvolve, CaptureRendersEverythingAndStepsOnlyWhenSomethingIsLost)
+TEST(LensEvolve, CaptureRendersEverythingAndStepsOnlyWhenSomethingIsLost)
 {
     Rig rig;
     auto& hub = rig.hub;
@@ -600,7 +600,7 @@ std::string evolveGolden(double lo, double hi)
 // EVOLVE over 1..16 and 5..12 on a fixed song with a fixed random source. The file must
 // not depend on compiler or optimisation level. TV8_WRITE_GOLDENS=1 writes it after a
 // deliberate change.
-TEST(TavrinEvolve, GoldensOfTwoDevelopments)
+TEST(LensEvolve, GoldensOfTwoDevelopments)
 {
     const std::string got = evolveGolden(1, 16) + evolveGolden(5, 12);
     const std::string path = TV8_TEST_DATA_DIR "/app/evolve_goldens.txt";

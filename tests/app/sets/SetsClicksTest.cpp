@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "TavrinTestUtil.h"
+#include "app/TavrinTestUtil.h"
 #include "app/sets/Sets.h"
 #include "app/transport/Transport.h"
 #include "chaos/TwistRun.h"
@@ -53,7 +53,7 @@ struct RenderHooks : tv8test::CountingHooks {
 
 } // namespace
 
-TEST(TavrinSetClicks, TheFirstCapturedClickCreatesRendersPlaysAndShows)
+TEST(SetsClicks, TheFirstCapturedClickCreatesRendersPlaysAndShows)
 {
     tv8test::HubRig rig;
     auto& hub = rig.make();
@@ -79,7 +79,7 @@ TEST(TavrinSetClicks, TheFirstCapturedClickCreatesRendersPlaysAndShows)
     EXPECT_EQ(slot.sets->undo.size(), 1u);
 }
 
-TEST(TavrinSetClicks, ABuildRowClickKeepsBuildAndViewsThePattern)
+TEST(SetsClicks, ABuildRowClickKeepsBuildAndViewsThePattern)
 {
     tv8test::HubRig rig;
     RenderHooks hooks;
@@ -103,7 +103,7 @@ TEST(TavrinSetClicks, ABuildRowClickKeepsBuildAndViewsThePattern)
     }
 }
 
-TEST(TavrinSetClicks, AcceptBuildWritesTheFilledPatternsAndOneStepTakesItAllBack)
+TEST(SetsClicks, AcceptBuildWritesTheFilledPatternsAndOneStepTakesItAllBack)
 {
     tv8test::HubRig rig;
     auto& hub = rig.make();

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "TavrinTestUtil.h"
+#include "app/TavrinTestUtil.h"
 #include "app/sets/Sets.h"
 #include "app/twist/Twist.h"
 #include "chaos/TwistRun.h"
@@ -63,7 +63,7 @@ struct Rig : tv8test::HubRig {
 
 } // namespace
 
-TEST(TavrinFormCommands, SegmentEqualityAndTheNormalForm)
+TEST(SetsFormCommands, SegmentEqualityAndTheNormalForm)
 {
     struct Case {
         const char* name;
@@ -98,7 +98,7 @@ TEST(TavrinFormCommands, SegmentEqualityAndTheNormalForm)
     EXPECT_EQ(got, (std::vector<std::pair<int, std::string>>{{9, "playback"}, {12, "plain"}}));
 }
 
-TEST(TavrinFormCommands, SetSegmentCleansWhatItStores)
+TEST(SetsFormCommands, SetSegmentCleansWhatItStores)
 {
     Rig rig;
     auto& hub = rig.hub;
@@ -142,7 +142,7 @@ TEST(TavrinFormCommands, SetSegmentCleansWhatItStores)
     }
 }
 
-TEST(TavrinFormCommands, PlainAfterPlainAndReplacingARandomSegment)
+TEST(SetsFormCommands, PlainAfterPlainAndReplacingARandomSegment)
 {
     Rig rig;
     auto& hub = rig.hub;
@@ -163,7 +163,7 @@ TEST(TavrinFormCommands, PlainAfterPlainAndReplacingARandomSegment)
     EXPECT_EQ(tv8::chaos::notesVal(rig.slot.sets->captured[4]->part.notes), tv8::chaos::notesVal(captured4->part.notes));
 }
 
-TEST(TavrinFormCommands, StatusCodes)
+TEST(SetsFormCommands, StatusCodes)
 {
     Rig rig;
     auto& hub = rig.hub;

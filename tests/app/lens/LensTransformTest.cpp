@@ -52,7 +52,7 @@ const std::vector<Note> kTwo = {note(0, 60, 1), note(4, 62, 1)};
 
 } // namespace
 
-TEST(TavrinTransform, EveryCommandNeedsAFilledCapturedPattern)
+TEST(LensTransform, EveryCommandNeedsAFilledCapturedPattern)
 {
     struct Case {
         const char* set;
@@ -81,7 +81,7 @@ TEST(TavrinTransform, EveryCommandNeedsAFilledCapturedPattern)
     }
 }
 
-TEST(TavrinTransform, DivCutsIntoFreshPiecesAsOneStep)
+TEST(LensTransform, DivCutsIntoFreshPiecesAsOneStep)
 {
     Rig rig;
     Pattern& p = rig.show("cap", kTwo);
@@ -110,7 +110,7 @@ TEST(TavrinTransform, DivCutsIntoFreshPiecesAsOneStep)
     EXPECT_EQ(near.src(), "orig");
 }
 
-TEST(TavrinTransform, DivBakesALensDivFirstAndKeepsHeldNotesWhole)
+TEST(LensTransform, DivBakesALensDivFirstAndKeepsHeldNotesWhole)
 {
     Rig rig;
     Note held = note(8, 70);
@@ -127,7 +127,7 @@ TEST(TavrinTransform, DivBakesALensDivFirstAndKeepsHeldNotesWhole)
     EXPECT_EQ(rig.steps(), 1u);
 }
 
-TEST(TavrinTransform, RatchetAndReseed)
+TEST(LensTransform, RatchetAndReseed)
 {
     Rig rig;
     Pattern& p = rig.show("cap", kTwo);
@@ -148,7 +148,7 @@ TEST(TavrinTransform, RatchetAndReseed)
     EXPECT_EQ(seeded.src(), "cap");
 }
 
-TEST(TavrinTransform, TheDensitySliderRoundsAndIsOneGesture)
+TEST(LensTransform, TheDensitySliderRoundsAndIsOneGesture)
 {
     struct Value {
         double in, out;
@@ -179,7 +179,7 @@ TEST(TavrinTransform, TheDensitySliderRoundsAndIsOneGesture)
     EXPECT_EQ(p.xf->density, 100);
 }
 
-TEST(TavrinTransform, OriginalBringsBackTheFirstStateAsOneStep)
+TEST(LensTransform, OriginalBringsBackTheFirstStateAsOneStep)
 {
     Rig rig;
     Pattern& p = rig.show("cap", kTwo);
@@ -200,7 +200,7 @@ TEST(TavrinTransform, OriginalBringsBackTheFirstStateAsOneStep)
     EXPECT_EQ(*p.xf->orig->t, origStamp);
 }
 
-TEST(TavrinTransform, Memories)
+TEST(LensTransform, Memories)
 {
     Rig rig;
     auto& hub = rig.hub;
@@ -255,7 +255,7 @@ TEST(TavrinTransform, Memories)
     }
 }
 
-TEST(TavrinTransform, TimersHoldTheirPatternAfterItLeftItsSet)
+TEST(LensTransform, TimersHoldTheirPatternAfterItLeftItsSet)
 {
     Rig rig;
     auto& hub = rig.hub;
@@ -277,7 +277,7 @@ TEST(TavrinTransform, TimersHoldTheirPatternAfterItLeftItsSet)
     (void)p;
 }
 
-TEST(TavrinTransform, OrigEditSeqIsTheViewedOriginalPattern)
+TEST(LensTransform, OrigEditSeqIsTheViewedOriginalPattern)
 {
     Rig rig;
     rig.hub.editingSeq = 3;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "TwistTestUtil.h"
+#include "app/twist/TwistTestUtil.h"
 #include "app/GoldenFile.h"
 #include "app/base/Bake.h"
 #include "app/cauldron/Cauldron.h"
@@ -56,7 +56,7 @@ std::vector<Note> committedOf(TwistRig& rig)
 
 // ------ The note moves
 
-TEST(TavrinCauldron, TheCutHonoursTheSixtyFourNoteLimit)
+TEST(Cauldron, TheCutHonoursTheSixtyFourNoteLimit)
 {
     struct Case {
         const char* name;
@@ -85,7 +85,7 @@ TEST(TavrinCauldron, TheCutHonoursTheSixtyFourNoteLimit)
     EXPECT_EQ(out.notes, want);
 }
 
-TEST(TavrinCauldron, KeptEndsLeaveTheLastNoteWholeInCutAndEcho)
+TEST(Cauldron, KeptEndsLeaveTheLastNoteWholeInCutAndEcho)
 {
     // Window from step 5: the note at step 2 lies last by loop position (13).
     Pattern p;
@@ -107,7 +107,7 @@ TEST(TavrinCauldron, KeptEndsLeaveTheLastNoteWholeInCutAndEcho)
     EXPECT_EQ(many.message, "too many notes for an echo (64 at most)");
 }
 
-TEST(TavrinCauldron, OctaveMovesKeepTheEndsTheRegisterAndTheRange)
+TEST(Cauldron, OctaveMovesKeepTheEndsTheRegisterAndTheRange)
 {
     const std::vector<Note> in = spread(16);
     const PlayWindow w;
@@ -133,7 +133,7 @@ TEST(TavrinCauldron, OctaveMovesKeepTheEndsTheRegisterAndTheRange)
         EXPECT_EQ(all[i].p, in[i].p + (i < 8 ? 12 : 0)) << i;
 }
 
-TEST(TavrinCauldron, WhenNoDrawMovesANoteTheNextDrawPicksOne)
+TEST(Cauldron, WhenNoDrawMovesANoteTheNextDrawPicksOne)
 {
     // Chance 0: one draw per note moves nothing, then draw count + 1 picks the note.
     const std::vector<Note> in = spread(10);
@@ -148,7 +148,7 @@ TEST(TavrinCauldron, WhenNoDrawMovesANoteTheNextDrawPicksOne)
     }
 }
 
-TEST(TavrinCauldron, TheThirdAttemptOfAGroupStepRunsAuto)
+TEST(Cauldron, TheThirdAttemptOfAGroupStepRunsAuto)
 {
     // Every note as long as the next: the swap of rhythm values has nothing to trade.
     TwistRig rig;
@@ -165,7 +165,7 @@ TEST(TavrinCauldron, TheThirdAttemptOfAGroupStepRunsAuto)
 
 // ------ Cooking through the hub
 
-TEST(TavrinCauldron, ChiliCutsThenPushesAndReportsWithLetterCodes)
+TEST(Cauldron, ChiliCutsThenPushesAndReportsWithLetterCodes)
 {
     TwistRig rig;
     auto& hub = rig.make();
@@ -199,7 +199,7 @@ TEST(TavrinCauldron, ChiliCutsThenPushesAndReportsWithLetterCodes)
     EXPECT_EQ(rig.shownNotes(), tv8::chaos::cleanNotes(want));
 }
 
-TEST(TavrinCauldron, TheReportNamesWhatHadNothingToDo)
+TEST(Cauldron, TheReportNamesWhatHadNothingToDo)
 {
     // Two notes: no TWIST IT run can act (it needs three), the octave moves still can (the
     // first slot is the BASS, so the notes sit low enough to be lifted).
@@ -229,7 +229,7 @@ TEST(TavrinCauldron, TheReportNamesWhatHadNothingToDo)
     EXPECT_EQ(big.cauldron().report().substr(big.cauldron().report().size() - tail.size()), tail);
 }
 
-TEST(TavrinCauldron, TwistItsKeepFlagsJoinTheIngredients)
+TEST(Cauldron, TwistItsKeepFlagsJoinTheIngredients)
 {
     // Thunder on two notes: with ENDS kept in TWIST IT the last note gets no echo (its
     // "even" may then move onsets, never the count or the pitches).
@@ -248,7 +248,7 @@ TEST(TavrinCauldron, TwistItsKeepFlagsJoinTheIngredients)
     }
 }
 
-TEST(TavrinCauldron, ASixthIngredientIsRefusedAndTheDishStays)
+TEST(Cauldron, ASixthIngredientIsRefusedAndTheDishStays)
 {
     TwistRig rig;
     auto& hub = rig.make();
@@ -270,7 +270,7 @@ TEST(TavrinCauldron, ASixthIngredientIsRefusedAndTheDishStays)
     EXPECT_EQ(rig.shownNotes(), dish);
 }
 
-TEST(TavrinCauldron, StirChangesTheSeedAndEmptyGivesBackTheCommittedNotes)
+TEST(Cauldron, StirChangesTheSeedAndEmptyGivesBackTheCommittedNotes)
 {
     TwistRig rig;
     auto& hub = rig.make();
@@ -299,7 +299,7 @@ TEST(TavrinCauldron, StirChangesTheSeedAndEmptyGivesBackTheCommittedNotes)
     EXPECT_EQ(rig.shownNotes(), first);
 }
 
-TEST(TavrinCauldron, KeepCommitsTheDishAndUndoTakesItBack)
+TEST(Cauldron, KeepCommitsTheDishAndUndoTakesItBack)
 {
     TwistRig rig;
     auto& hub = rig.make();
@@ -327,7 +327,7 @@ TEST(TavrinCauldron, KeepCommitsTheDishAndUndoTakesItBack)
     EXPECT_EQ(hub.cauldron().report(), "");
 }
 
-TEST(TavrinCauldron, AMixBelongsToThePendingDishOfOnePattern)
+TEST(Cauldron, AMixBelongsToThePendingDishOfOnePattern)
 {
     TwistRig rig;
     auto& hub = rig.make();
@@ -357,7 +357,7 @@ TEST(TavrinCauldron, AMixBelongsToThePendingDishOfOnePattern)
     EXPECT_TRUE(hub.cauldron().pot().empty());
 }
 
-TEST(TavrinCauldron, AddingOutsideCapturedShowsCapturedFirst)
+TEST(Cauldron, AddingOutsideCapturedShowsCapturedFirst)
 {
     TwistRig rig;
     auto& hub = rig.make();
@@ -388,7 +388,7 @@ TEST(TavrinCauldron, AddingOutsideCapturedShowsCapturedFirst)
 // Goldens: each ingredient alone and a few full pots on three patterns, with fixed seeds.
 // The notes, the report and the identity must come out the same from every compiler and
 // optimisation level. TV8_WRITE_GOLDENS=1 writes the file after a deliberate change.
-TEST(TavrinCauldron, Goldens)
+TEST(Cauldron, Goldens)
 {
     std::vector<std::vector<int>> mixes;
     for (int i = 0; i < 16; ++i)

@@ -16,7 +16,7 @@
 #include "app/sets/Sets.h"
 #include "app/twist/Twist.h"
 #include "chaos/TwistRun.h"
-#include "TavrinTestUtil.h"
+#include "app/TavrinTestUtil.h"
 #include "chaos/ChRand.h"
 #include "model/Energy.h"
 #include "model/Groove.h"
@@ -91,7 +91,7 @@ struct Rig : tv8test::HubRig {
 
 // ------ The signature
 
-TEST(TavrinRender, SignatureMatchesBigIntVectors)
+TEST(SetsRender, SignatureMatchesBigIntVectors)
 {
     EXPECT_EQ(tv8::app::renderSigOfText("abc"), "e16801510db89efd");
     EXPECT_EQ(tv8::app::renderSigOfText(""), "14650fb0739d0383");
@@ -111,7 +111,7 @@ TEST(TavrinRender, SignatureMatchesBigIntVectors)
     EXPECT_EQ(rows, 30);
 }
 
-TEST(TavrinRender, SignatureFollowsTheDrumLanesAndNext)
+TEST(SetsRender, SignatureFollowsTheDrumLanesAndNext)
 {
     Rig rig;
     Pattern& p = *rig.slot.song[3];
@@ -127,7 +127,7 @@ TEST(TavrinRender, SignatureFollowsTheDrumLanesAndNext)
 
 // ------ The recipe
 
-TEST(TavrinRender, SegmentLayoutsGiveEachPositionItsBake)
+TEST(SetsRender, SegmentLayoutsGiveEachPositionItsBake)
 {
     struct Case {
         const char* name;
@@ -166,7 +166,7 @@ TEST(TavrinRender, SegmentLayoutsGiveEachPositionItsBake)
     }
 }
 
-TEST(TavrinRender, RandomPassesUseTheirSeedsAndAWalkStartsFromThePassBeforeItsShaping)
+TEST(SetsRender, RandomPassesUseTheirSeedsAndAWalkStartsFromThePassBeforeItsShaping)
 {
     Rig rig;
     rig.hub.slots[1].song[1]->part.notes = tv8::chaos::toPtrs({nt(0, 40, 4), nt(8, 45, 4)}); // heard at 2
@@ -211,7 +211,7 @@ TEST(TavrinRender, RandomPassesUseTheirSeedsAndAWalkStartsFromThePassBeforeItsSh
     EXPECT_EQ(jsonOf(*recipe[4]), rig.plain(4));
 }
 
-TEST(TavrinRender, AShortEnergyListShapesOnlyTheFirstPositions)
+TEST(SetsRender, AShortEnergyListShapesOnlyTheFirstPositions)
 {
     Rig rig;
     Segment s = seg(1, "plain");
@@ -233,7 +233,7 @@ TEST(TavrinRender, AShortEnergyListShapesOnlyTheFirstPositions)
 
 // ------ The render
 
-TEST(TavrinRender, ReplacesOnlyOutOfDatePositionsWithoutWorkAndCarriesTheLens)
+TEST(SetsRender, ReplacesOnlyOutOfDatePositionsWithoutWorkAndCarriesTheLens)
 {
     Rig rig;
     auto& hub = rig.hub;
@@ -282,7 +282,7 @@ TEST(TavrinRender, ReplacesOnlyOutOfDatePositionsWithoutWorkAndCarriesTheLens)
     EXPECT_EQ(jsonOf(*sets.captured[0]), rig.plain(0));
 }
 
-TEST(TavrinRender, TheLensCarry)
+TEST(SetsRender, TheLensCarry)
 {
     struct Case {
         const char* name;
@@ -330,7 +330,7 @@ TEST(TavrinRender, TheLensCarry)
 
 // ------ The cache
 
-TEST(TavrinRender, RecipeSignaturesRunTheRecipeOnlyWhenWhatItReadsChanged)
+TEST(SetsRender, RecipeSignaturesRunTheRecipeOnlyWhenWhatItReadsChanged)
 {
     Rig rig;
     auto& hub = rig.hub;
@@ -373,7 +373,7 @@ TEST(TavrinRender, RecipeSignaturesRunTheRecipeOnlyWhenWhatItReadsChanged)
         EXPECT_EQ(ran(c.change), c.runs) << c.name;
 }
 
-TEST(TavrinRender, TheSameInputsGiveTheSameCandidatesEveryTime)
+TEST(SetsRender, TheSameInputsGiveTheSameCandidatesEveryTime)
 {
     const auto build = [] {
         Rig rig;

@@ -29,7 +29,7 @@ tv8::model::ChaosState& stateOf(TwistRig& rig)
 
 } // namespace
 
-TEST(TavrinTwistCommands, NewSeedsNeverRepeatTheSeedTheyReplace)
+TEST(TwistCommands, NewSeedsNeverRepeatTheSeedTheyReplace)
 {
     for (const char* which : {"again", "seed"}) {
         TwistRig rig;
@@ -45,7 +45,7 @@ TEST(TavrinTwistCommands, NewSeedsNeverRepeatTheSeedTheyReplace)
     }
 }
 
-TEST(TavrinTwistCommands, SeedAndAmountRoundLikeMathRoundAndStayInRange)
+TEST(TwistCommands, SeedAndAmountRoundLikeMathRoundAndStayInRange)
 {
     struct Case {
         double in, seed, amount;
@@ -73,7 +73,7 @@ TEST(TavrinTwistCommands, SeedAndAmountRoundLikeMathRoundAndStayInRange)
     EXPECT_EQ(stateOf(rig).set.amount, 30);
 }
 
-TEST(TavrinTwistCommands, GroupsAlgorithmsAndKeepFlags)
+TEST(TwistCommands, GroupsAlgorithmsAndKeepFlags)
 {
     TwistRig rig;
     auto& hub = rig.make();
@@ -100,7 +100,7 @@ TEST(TavrinTwistCommands, GroupsAlgorithmsAndKeepFlags)
         EXPECT_FALSE(v.has_value());
 }
 
-TEST(TavrinTwistCommands, SurpriseMePicksTheTopGroupsAndSetsAmountOnlyFromZero)
+TEST(TwistCommands, SurpriseMePicksTheTopGroupsAndSetsAmountOnlyFromZero)
 {
     for (double amount : {0.0, 30.0}) {
         TwistRig rig;
@@ -137,7 +137,7 @@ TEST(TavrinTwistCommands, SurpriseMePicksTheTopGroupsAndSetsAmountOnlyFromZero)
     EXPECT_GT(both, 0);
 }
 
-TEST(TavrinTwistCommands, KeepNeedsAResultOrALowerDensity)
+TEST(TwistCommands, KeepNeedsAResultOrALowerDensity)
 {
     TwistRig rig;
     auto& hub = rig.make();
@@ -167,7 +167,7 @@ TEST(TavrinTwistCommands, KeepNeedsAResultOrALowerDensity)
     EXPECT_EQ(p.chaos->set.amount, 0);
 }
 
-TEST(TavrinTwistCommands, ResetGoesBackToBaseInOneStep)
+TEST(TwistCommands, ResetGoesBackToBaseInOneStep)
 {
     TwistRig rig;
     auto& hub = rig.make();
@@ -196,7 +196,7 @@ TEST(TavrinTwistCommands, ResetGoesBackToBaseInOneStep)
     EXPECT_EQ(rig.shownNotes(), kept);
 }
 
-TEST(TavrinTwistCommands, ResetAfterARollEditKeepsTheEditForUndo)
+TEST(TwistCommands, ResetAfterARollEditKeepsTheEditForUndo)
 {
     TwistRig rig;
     auto& hub = rig.make();
@@ -210,7 +210,7 @@ TEST(TavrinTwistCommands, ResetAfterARollEditKeepsTheEditForUndo)
     EXPECT_EQ(rig.shownNotes(), edited);
 }
 
-TEST(TavrinTwistCommands, UnfoldingRestsOnlyAPatternWithoutAPendingResult)
+TEST(TwistCommands, UnfoldingRestsOnlyAPatternWithoutAPendingResult)
 {
     for (bool pending : {false, true}) {
         TwistRig rig;
@@ -232,7 +232,7 @@ TEST(TavrinTwistCommands, UnfoldingRestsOnlyAPatternWithoutAPendingResult)
     }
 }
 
-TEST(TavrinTwistCommands, StoredVariations)
+TEST(TwistCommands, StoredVariations)
 {
     TwistRig rig;
     auto& hub = rig.make();

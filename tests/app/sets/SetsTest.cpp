@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "TavrinTestUtil.h"
+#include "app/TavrinTestUtil.h"
 #include "app/edit/Edit.h"
 #include "app/gen/Gen.h"
 #include "app/input/Input.h"
@@ -54,7 +54,7 @@ void giveLensHistory(Pattern& p, tv8::seq::XfStamp& stamp)
     p.chaos.emplace();
 }
 
-TEST(TavrinSets, SlotWithoutSetsPlaysAndShowsOriginal)
+TEST(Sets, SlotWithoutSetsPlaysAndShowsOriginal)
 {
     tv8test::HubRig rig;
     auto& hub = rig.make();
@@ -72,7 +72,7 @@ TEST(TavrinSets, SlotWithoutSetsPlaysAndShowsOriginal)
     EXPECT_FALSE(hub.sets().tv8Filled(nullptr));
 }
 
-TEST(TavrinSets, SeventeenStepsKeepTheNewestSixteen)
+TEST(Sets, SeventeenStepsKeepTheNewestSixteen)
 {
     tv8test::HubRig rig;
     auto& hub = rig.make();
@@ -84,7 +84,7 @@ TEST(TavrinSets, SeventeenStepsKeepTheNewestSixteen)
     EXPECT_EQ(hub.sets().tv8SetsUndoTop(slot), 17);
 }
 
-TEST(TavrinSets, SnapshotSharesNothingAndUndoMovesItsPatternsBack)
+TEST(Sets, SnapshotSharesNothingAndUndoMovesItsPatternsBack)
 {
     tv8test::HubRig rig;
     auto& hub = rig.make();
@@ -150,7 +150,7 @@ TEST(TavrinSets, SnapshotSharesNothingAndUndoMovesItsPatternsBack)
     EXPECT_FALSE(hub.sets().tv8SetsUndo(slot));
 }
 
-TEST(TavrinSets, StampsOrderLensAndSetsSteps)
+TEST(Sets, StampsOrderLensAndSetsSteps)
 {
     tv8test::HubRig rig;
     auto& hub = rig.make();
@@ -169,7 +169,7 @@ TEST(TavrinSets, StampsOrderLensAndSetsSteps)
     EXPECT_EQ(hub.sets().tv8PatUndoTop(&p), 0);
 }
 
-TEST(TavrinSets, DropOntoBuildCopiesTheLensSettingsOnly)
+TEST(Sets, DropOntoBuildCopiesTheLensSettingsOnly)
 {
     tv8test::HubRig rig;
     auto& hub = rig.make();
@@ -219,7 +219,7 @@ TEST(TavrinSets, DropOntoBuildCopiesTheLensSettingsOnly)
     EXPECT_FALSE(hub2.slots[0].sets.has_value()) << "a drop from CAPTURED without sets";
 }
 
-TEST(TavrinSets, SwapKeepsSelfLoops)
+TEST(Sets, SwapKeepsSelfLoops)
 {
     tv8test::HubRig rig;
     auto& hub = rig.make();
@@ -240,7 +240,7 @@ TEST(TavrinSets, SwapKeepsSelfLoops)
     }
 }
 
-TEST(TavrinSets, RecGateFollowsTheShownSet)
+TEST(Sets, RecGateFollowsTheShownSet)
 {
     tv8test::HubRig rig;
     auto& hub = rig.make();
@@ -281,7 +281,7 @@ TEST(TavrinSets, RecGateFollowsTheShownSet)
     EXPECT_EQ(sets.src, "cap");
 }
 
-TEST(TavrinSets, ShownPatternNumber)
+TEST(Sets, ShownPatternNumber)
 {
     struct Case {
         const char* name;
@@ -317,7 +317,7 @@ TEST(TavrinSets, ShownPatternNumber)
     EXPECT_TRUE(tv8test::HubRig{}.make().sets().followPlay()) << "raised when the hub is made";
 }
 
-TEST(TavrinSets, DamagedShownNumberGivesNoPattern)
+TEST(Sets, DamagedShownNumberGivesNoPattern)
 {
     for (double n : {0.0, 17.0, 2.5, -1.0, std::nan(""), kInf, 1e300}) {
         tv8test::HubRig rig;

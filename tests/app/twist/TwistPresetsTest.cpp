@@ -33,7 +33,7 @@ int presetIndex(const std::string& name)
 
 } // namespace
 
-TEST(TavrinPresets, TheTableAndItsWords)
+TEST(TwistPresets, TheTableAndItsWords)
 {
     const auto& list = tv8::app::Twist::chPresets();
     ASSERT_EQ(list.size(), 21u);
@@ -46,7 +46,7 @@ TEST(TavrinPresets, TheTableAndItsWords)
     EXPECT_EQ(tv8::chaos::cutWord(12), "12");
 }
 
-TEST(TavrinPresets, BadIndexesChangeNothing)
+TEST(TwistPresets, BadIndexesChangeNothing)
 {
     TwistRig rig;
     auto& hub = rig.make();
@@ -60,7 +60,7 @@ TEST(TavrinPresets, BadIndexesChangeNothing)
     }
 }
 
-TEST(TavrinPresets, CutMessages)
+TEST(TwistPresets, CutMessages)
 {
     struct Case {
         const char* preset;
@@ -87,7 +87,7 @@ TEST(TavrinPresets, CutMessages)
     }
 }
 
-TEST(TavrinPresets, EndsKeepsTheLastNotesWhole)
+TEST(TwistPresets, EndsKeepsTheLastNotesWhole)
 {
     // "Drunk Robot" cuts in three; with the user's ENDS kept and runs that cannot start
     // (two events), only the cut acts.
@@ -109,7 +109,7 @@ TEST(TavrinPresets, EndsKeepsTheLastNotesWhole)
     EXPECT_TRUE(hub.rollSeqPtr()->chaos->set.keep[3]) << "the user's flag stays";
 }
 
-TEST(TavrinPresets, PicksInARowBuildOnEachOtherAndUndoOneAtATime)
+TEST(TwistPresets, PicksInARowBuildOnEachOtherAndUndoOneAtATime)
 {
     TwistRig rig;
     auto& hub = rig.make();
@@ -130,7 +130,7 @@ TEST(TavrinPresets, PicksInARowBuildOnEachOtherAndUndoOneAtATime)
     EXPECT_EQ(rig.shownNotes(), spread(12));
 }
 
-TEST(TavrinPresets, APickThatChangesNothingStillSetsLastPreset)
+TEST(TwistPresets, APickThatChangesNothingStillSetsLastPreset)
 {
     TwistRig rig;
     auto& hub = rig.make();
@@ -143,7 +143,7 @@ TEST(TavrinPresets, APickThatChangesNothingStillSetsLastPreset)
 
 // Goldens: every preset on three fixed patterns with a fixed random source. Set
 // TV8_WRITE_GOLDENS=1 to write the file after a deliberate change.
-TEST(TavrinPresets, GoldensOfAllPresets)
+TEST(TwistPresets, GoldensOfAllPresets)
 {
     std::ostringstream out;
     for (int size : {8, 16, 40}) {
@@ -170,7 +170,7 @@ TEST(TavrinPresets, GoldensOfAllPresets)
     tv8test::expectGoldenLines(path, out.str());
 }
 
-TEST(TavrinPresets, WhenOnlyAutoChangesThePatternTheMessageSaysSo)
+TEST(TwistPresets, WhenOnlyAutoChangesThePatternTheMessageSaysSo)
 {
     // On this pattern and source "Off-beat Motif"'s own recipes change nothing three times.
     TwistRig rig;

@@ -35,7 +35,7 @@ constexpr std::array<bool, 3> kNone = {false, false, false};
 
 // ------ The state and the run
 
-TEST(TavrinTwist, AFirstTouchMakesTheStateAtRestAndChangesNothing)
+TEST(Twist, AFirstTouchMakesTheStateAtRestAndChangesNothing)
 {
     TwistRig rig;
     auto& hub = rig.make();
@@ -58,7 +58,7 @@ TEST(TavrinTwist, AFirstTouchMakesTheStateAtRestAndChangesNothing)
         EXPECT_FALSE(n->_fresh);
 }
 
-TEST(TavrinTwist, RunsThatCannotVaryWriteCommittedAndSaySoOnlyWhenTheyTried)
+TEST(Twist, RunsThatCannotVaryWriteCommittedAndSaySoOnlyWhenTheyTried)
 {
     const std::vector<Note> two = {note(0, 60), note(4, 64)};
     const std::string tooFew = "Too few notes here for TWIST IT (it needs at least 3).";
@@ -92,7 +92,7 @@ TEST(TavrinTwist, RunsThatCannotVaryWriteCommittedAndSaySoOnlyWhenTheyTried)
     }
 }
 
-TEST(TavrinTwist, OnlyTheNotesInsideThePlayWindowVaryAndTheOthersFollowUnchanged)
+TEST(Twist, OnlyTheNotesInsideThePlayWindowVaryAndTheOthersFollowUnchanged)
 {
     std::vector<Note> all;
     for (int s = 0; s < 16; ++s)
@@ -114,7 +114,7 @@ TEST(TavrinTwist, OnlyTheNotesInsideThePlayWindowVaryAndTheOthersFollowUnchanged
     (void)hub;
 }
 
-TEST(TavrinTwist, LengthZeroActsAsSixteenAndStartZeroAsOne)
+TEST(Twist, LengthZeroActsAsSixteenAndStartZeroAsOne)
 {
     tv8::model::ChaosSet set;
     set.groups = kMelody;
@@ -135,7 +135,7 @@ TEST(TavrinTwist, LengthZeroActsAsSixteenAndStartZeroAsOne)
     EXPECT_EQ(runOn(0, 0), plain);
 }
 
-TEST(TavrinTwist, VariedNotesRideTheRatchetsOfTheCommittedNotes)
+TEST(Twist, VariedNotesRideTheRatchetsOfTheCommittedNotes)
 {
     const std::vector<Note> ref = {note(0, 60, 1, 1, 3), note(4, 62, 2, 1, 2), note(8, 64, 1, 1, 0),
                                    note(12, 65, 1, 1, 4)};
@@ -165,7 +165,7 @@ TEST(TavrinTwist, VariedNotesRideTheRatchetsOfTheCommittedNotes)
 
 // ------ The context of the other slots and the options
 
-TEST(TavrinTwist, OtherSlotsAddTonesByTheirExactRoleAndSwitchedOffSlotsAddNone)
+TEST(Twist, OtherSlotsAddTonesByTheirExactRoleAndSwitchedOffSlotsAddNone)
 {
     struct Case {
         const char* name;
@@ -203,7 +203,7 @@ TEST(TavrinTwist, OtherSlotsAddTonesByTheirExactRoleAndSwitchedOffSlotsAddNone)
     }
 }
 
-TEST(TavrinTwist, ContextPitchesAreWhatTheOtherSlotSoundsLessTheVariedPatternsOffset)
+TEST(Twist, ContextPitchesAreWhatTheOtherSlotSoundsLessTheVariedPatternsOffset)
 {
     struct Case {
         double scale;       // of the other slot's part
@@ -234,7 +234,7 @@ TEST(TavrinTwist, ContextPitchesAreWhatTheOtherSlotSoundsLessTheVariedPatternsOf
     }
 }
 
-TEST(TavrinTwist, KicksComeFromSlotOnesOriginalDrumsAndBadIndexesGiveAnEmptyContext)
+TEST(Twist, KicksComeFromSlotOnesOriginalDrumsAndBadIndexesGiveAnEmptyContext)
 {
     TwistRig rig;
     auto& hub = rig.make();
@@ -254,7 +254,7 @@ TEST(TavrinTwist, KicksComeFromSlotOnesOriginalDrumsAndBadIndexesGiveAnEmptyCont
     }
 }
 
-TEST(TavrinTwist, SlotsOffKeepsTheKeysPitchClassesOrFallsBackOnThePatternsOwnKey)
+TEST(Twist, SlotsOffKeepsTheKeysPitchClassesOrFallsBackOnThePatternsOwnKey)
 {
     TwistRig rig;
     auto& hub = rig.make();
@@ -304,7 +304,7 @@ TEST(TavrinTwist, SlotsOffKeepsTheKeysPitchClassesOrFallsBackOnThePatternsOwnKey
 
 // ------ State transitions
 
-TEST(TavrinTwist, StateTransitions)
+TEST(Twist, StateTransitions)
 {
     TwistRig rig;
     auto& hub = rig.make();
@@ -358,7 +358,7 @@ TEST(TavrinTwist, StateTransitions)
     EXPECT_EQ(p.xf->orig->t, 42);
 }
 
-TEST(TavrinTwist, APendingResultMakesCapturedPlayWithOneBankUpdate)
+TEST(Twist, APendingResultMakesCapturedPlayWithOneBankUpdate)
 {
     struct BankHooks : tv8::app::UiHooks {
         int banks = 0;
@@ -380,7 +380,7 @@ TEST(TavrinTwist, APendingResultMakesCapturedPlayWithOneBankUpdate)
     EXPECT_EQ(hooks.banks, before + 1);
 }
 
-TEST(TavrinTwist, ApplyAlwaysWritesNewSharedNotes)
+TEST(Twist, ApplyAlwaysWritesNewSharedNotes)
 {
     TwistRig rig;
     auto& hub = rig.make();
@@ -398,7 +398,7 @@ TEST(TavrinTwist, ApplyAlwaysWritesNewSharedNotes)
 
 // ------ Fresh marks
 
-TEST(TavrinTwist, MovedAndNewNotesAreMarkedButLengthAndVelocityChangesAreNot)
+TEST(Twist, MovedAndNewNotesAreMarkedButLengthAndVelocityChangesAreNot)
 {
     TwistRig rig;
     auto& hub = rig.make();
@@ -411,7 +411,7 @@ TEST(TavrinTwist, MovedAndNewNotesAreMarkedButLengthAndVelocityChangesAreNot)
     EXPECT_EQ(marks, (std::vector<bool>{false, true, true, false}));
 }
 
-TEST(TavrinTwist, MarksClearSevenHundredMsAfterTheLastStepOnThePatternShownThen)
+TEST(Twist, MarksClearSevenHundredMsAfterTheLastStepOnThePatternShownThen)
 {
     TwistRig rig;
     auto& hub = rig.make();
@@ -450,7 +450,7 @@ TEST(TavrinTwist, MarksClearSevenHundredMsAfterTheLastStepOnThePatternShownThen)
 
 // ------ Sameness
 
-TEST(TavrinTwist, SameNotesMeansTheSameLensKey)
+TEST(Twist, SameNotesMeansTheSameLensKey)
 {
     struct Case {
         const char* name;
@@ -499,7 +499,7 @@ TEST(TavrinTwist, SameNotesMeansTheSameLensKey)
 
 // ------ Read from a file
 
-TEST(TavrinTwist, NotesReadWithRecordingFlagsArePlayableOnceWrittenBack)
+TEST(Twist, NotesReadWithRecordingFlagsArePlayableOnceWrittenBack)
 {
     const std::string text =
         R"({"base":[{"s":0,"l":1,"p":60,"v":1,"rec":true}],)"
@@ -529,7 +529,7 @@ TEST(TavrinTwist, NotesReadWithRecordingFlagsArePlayableOnceWrittenBack)
 
 // ------ As heard
 
-TEST(TavrinTwist, APendingResultPlaysOnTheNextPassAndSettlingBringsCommittedBack)
+TEST(Twist, APendingResultPlaysOnTheNextPassAndSettlingBringsCommittedBack)
 {
     TwistRig rig;
     auto& hub = rig.make();
