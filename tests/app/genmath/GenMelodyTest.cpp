@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "app/genmath/GenMelody.h"
-#include "app/gen/GenTestUtil.h"
+#include "app/genmath/GenTestUtil.h"
 
 namespace {
 

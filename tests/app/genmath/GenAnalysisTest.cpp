@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "app/genmath/GenAnalysis.h"
-#include "app/gen/GenTestUtil.h"
+#include "app/genmath/GenTestUtil.h"
 #include "chaos/ChNote.h"
 #include "chaos/ChRand.h"
 

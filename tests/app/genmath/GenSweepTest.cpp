@@ -10,7 +10,7 @@
 #include "app/genmath/GenAnalysis.h"
 #include "app/genmath/GenFrame.h"
 #include "app/genmath/GenSearch.h"
-#include "app/gen/GenSweepTestUtil.h"
+#include "app/genmath/GenSweepTestUtil.h"
 
 TEST(GenSweep, AnalysisOfRandomIdeasKeepsItsInvariants)
 {

@@ -5,7 +5,7 @@
 
 #include "app/TavrinTestUtil.h"
 #include "app/gen/Gen.h"
-#include "app/gen/GenTestUtil.h"
+#include "app/genmath/GenTestUtil.h"
 
 namespace {
 

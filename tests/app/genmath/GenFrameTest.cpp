@@ -9,8 +9,8 @@
 
 #include "model/NotePitch.h"
 #include "app/genmath/GenDrums.h"
-#include "app/gen/GenFrameTestUtil.h"
-#include "app/gen/GenTestUtil.h"
+#include "app/genmath/GenFrameTestUtil.h"
+#include "app/genmath/GenTestUtil.h"
 #include "model/PatternJson.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "app/genmath/GenDrums.h"
-#include "app/gen/GenFrameTestUtil.h"
-#include "app/gen/GenTestUtil.h"
+#include "app/genmath/GenFrameTestUtil.h"
+#include "app/genmath/GenTestUtil.h"
 #include "chaos/ChRand.h"
 
 namespace {
