@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/BusyHubTestUtil.h"
+#include "app/files/BusyHubTestUtil.h"
 #include "app/TavrinTestUtil.h"
 #include "app/automation/Automation.h"
 #include "app/base/Knob.h"

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/BusyHubTestUtil.h"
+#include "app/files/BusyHubTestUtil.h"
 #include "app/TavrinTestUtil.h"
 #include "app/automation/Automation.h"
 #include "app/edit/Edit.h"

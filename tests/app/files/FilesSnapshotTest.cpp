@@ -9,7 +9,7 @@
 #include <iterator>
 #include <limits>
 
-#include "app/BusyHubTestUtil.h"
+#include "app/files/BusyHubTestUtil.h"
 #include "app/TavrinTestUtil.h"
 #include "app/drums/Drums.h"
 #include "app/files/Files.h"
