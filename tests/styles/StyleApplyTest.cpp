@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "StyleTestUtil.h"
-#include "app/DrumTestUtil.h"
+#include "app/drums/DrumTestUtil.h"
 #include "app/drums/Drums.h"
 #include "app/slots/SlotSounds.h"
 #include "app/transport/Selection.h"

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "StyleTestUtil.h"
-#include "app/DrumTestUtil.h"
+#include "app/drums/DrumTestUtil.h"
 
 namespace styles = tv8::gui::styles;
 

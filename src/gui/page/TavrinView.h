@@ -111,7 +111,7 @@ public:
     void timerCallback();
     void stopTicks() { refreshTicks.stop(); }
 
-    // ------ Page painting (TavrinPage.cpp)
+    // ------ Page painting (TavrinViewPage.cpp)
     void paintPage(juce::Graphics& g);
     static void paintPanelBackground(juce::Graphics& g, juce::Rectangle<int> stage, bool twistOpen,
                                      bool cauldronOpen, int voiceHeight);

@@ -1,5 +1,6 @@
 # The system cosine (glibc's) of blend x pi x 0.5 for blends around the one where it crosses
-# 0.001, for TavrinDrumDispatchTest.cpp. Run: python3 gen_drum_blend_cos.py > drum_blend_cos.txt
+# 0.001, for tests/app/drums/DrumsDispatchTest.cpp.
+# Run: python3 gen_drum_blend_cos.py > drum_blend_cos.txt
 # Each line: blend and cosine as hexadecimal floats.
 import math
 

@@ -1,5 +1,5 @@
-// Expected store texts of the drum settings tests (TavrinDrumFmTest.cpp): node's JSON.stringify
-// of the same objects. Run: node gen_drum_json.js > drum_json_vectors.txt
+// Expected store texts of the drum settings tests (tests/app/drums/DrumsFmTest.cpp): node's
+// JSON.stringify of the same objects. Run: node gen_drum_json.js > drum_json_vectors.txt
 const keys = ["BD", "SD", "LT", "MT", "HT", "RS", "HC", "CH", "OH", "CY", "RD"];
 const engines = ["analog", "fm", "hybrid", "analog"]; // engine 7 writes "analog"
 const fm = {};

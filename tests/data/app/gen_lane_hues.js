@@ -1,5 +1,5 @@
 // Hues and colours of new automation lanes for scripted random draws, for
-// TavrinAutomationTest.cpp. Run: node gen_lane_hues.js > lane_hue_vectors.txt
+// tests/app/automation/AutomationTest.cpp. Run: node gen_lane_hues.js > lane_hue_vectors.txt
 // Each line: one draw per lane, then "|", then each lane's colour text, as ECMAScript
 // prints them; sixteen lanes, one for every parameter, in parameter order.
 "use strict";

@@ -5,7 +5,7 @@
 //   nooverlap.txt  lists of notes before and after the overlap cleaner (ties in pitch, start
 //                  and length, so the stable order decides which note survives)
 // Numbers are written as String(x), which reads back exactly.
-// Line layouts are described in tests/app/BakeReferenceTest.cpp.
+// Line layouts are described in tests/app/base/BakeReferenceTest.cpp.
 // Run: node gen_bake.mjs   (from this folder)
 import { writeFileSync } from 'node:fs';
 

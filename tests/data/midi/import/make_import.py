@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-# Makes the MIDI import fixtures of tests/app/MidiImportTest.cpp and what importing each
+# Makes the MIDI import fixtures of tests/app/files/MidiImportTest.cpp and what importing each
 # must give, with mido 1.2.10 (Debian's python3-mido; run with /usr/bin/python3) and csvmidi
 # (Debian's midicsv):
 # - *.mid, *.rmi: files mido and csvmidi write, one behaviour each (see FILES below);
