@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -64,7 +66,9 @@ std::string joined(const std::vector<std::string>& lines)
 
 TEST(MidiOracle, MidoAndMidicsvFindTheEventsOurWriterMeant)
 {
-    const fs::path dir = fs::path(testing::TempDir()) / "tv8-midi-oracle";
+    // A folder of this process's own: two test runs on one machine must not write each
+    // other's files.
+    const fs::path dir = fs::path(testing::TempDir()) / ("tv8-midi-oracle-" + std::to_string(getpid()));
     fs::create_directories(dir);
     std::vector<std::string> paths;
     std::map<std::string, std::vector<std::string>> expected;

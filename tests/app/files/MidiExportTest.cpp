@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 using tv8::app::Files;
@@ -273,7 +275,9 @@ TEST(MidiExport, MidoAndMidicsvReadTheExportAsOurReaderDoes)
     tv8::midi::File music = e.file;
     music.tracks.erase(music.tracks.begin());
     const std::vector<std::string> expected = tv8test::expectedEvents(music);
-    const auto dir = std::filesystem::path(testing::TempDir()) / "tv8-midi-export";
+    // A folder of this process's own: two test runs on one machine must not write each
+    // other's files.
+    const auto dir = std::filesystem::path(testing::TempDir()) / ("tv8-midi-export-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::string path = (dir / "song.mid").string();
     std::ofstream(path, std::ios::binary) << e.bytes;
