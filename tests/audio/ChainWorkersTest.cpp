@@ -13,7 +13,6 @@
 #include <vector>
 
 #include <pthread.h>
-#include <sched.h>
 #include <time.h>
 
 using tv8::mix::ChainWorkers;
@@ -252,27 +251,6 @@ double threadCpuMs(pthread_t t)
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-// First-in-first-out at the program's device thread's priority while it lives (when asked
-// and allowed), time-shared again after.
-struct RealtimeWhile {
-    explicit RealtimeWhile(bool on)
-    {
-        sched_param param{};
-        param.sched_priority = 5;
-        active = on && pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
-    }
-    ~RealtimeWhile()
-    {
-        if (!active)
-            return;
-        sched_param param{};
-        pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
-    }
-    RealtimeWhile(const RealtimeWhile&) = delete;
-    RealtimeWhile& operator=(const RealtimeWhile&) = delete;
-    bool active = false;
-};
-
 // Four busy jobs a quantum, rendered back to back or at the device's pace.
 struct BusyScene {
     explicit BusyScene(ChainWorkers& workers) : workers(workers), graph(48000.0)
@@ -291,10 +269,7 @@ struct BusyScene {
         }
         int offMain = 0;
         const auto period = std::chrono::nanoseconds(static_cast<long>(1e9 * tv8::wa::kQuantum / 48000.0));
-        // At the device's pace, scheduled as the program's device thread where the system
-        // allows it: time-shared on a loaded machine, quanta preempted in the middle look
-        // like work near the deadline, which rightly calls the helpers in.
-        const RealtimeWhile realtime(paced);
+        const tv8test::AsTheDeviceThread realtime(paced);
         for (int q = 0; q < n; ++q) {
             if (paced) {
                 const auto now = std::chrono::steady_clock::now();

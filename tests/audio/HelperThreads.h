@@ -5,6 +5,8 @@
 #include "audio/ChainWorkers.h"
 
 #include <chrono>
+#include <pthread.h>
+#include <sched.h>
 #include <functional>
 #include <thread>
 
@@ -21,6 +23,31 @@ inline bool waitFor(const std::function<bool()>& cond,
     }
     return true;
 }
+
+// The scheduling the program gives its device thread (first-in-first-out at priority 5 under
+// the JACK server), for the calling thread while this lives, when asked and where the system
+// allows it; time-shared again after. Time-shared, a loaded machine preempts a thread that
+// renders at the device's pace in the middle of quanta, and a quantum stretched so looks like
+// work near the deadline, which rightly calls the helpers in; the program's device thread is
+// not preempted so.
+struct AsTheDeviceThread {
+    explicit AsTheDeviceThread(bool on = true)
+    {
+        sched_param param{};
+        param.sched_priority = 5;
+        active = on && pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+    }
+    ~AsTheDeviceThread()
+    {
+        if (!active)
+            return;
+        sched_param param{};
+        pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
+    }
+    AsTheDeviceThread(const AsTheDeviceThread&) = delete;
+    AsTheDeviceThread& operator=(const AsTheDeviceThread&) = delete;
+    bool active = false;
+};
 
 struct HelperThreads {
     HelperThreads(tv8::mix::ChainWorkers& w, int n) : owner(w) { owner.start(n); }

@@ -27,7 +27,6 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <pthread.h>
-#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -133,18 +132,6 @@ struct Pad {
     }
 };
 
-// The scheduling the program gives its device thread (first-in-first-out at priority 5 under
-// the JACK server), where the system allows it. Time-shared, a loaded machine preempts the
-// rendering thread in the middle of quanta, and a quantum stretched so looks like work near
-// the deadline, which rightly calls the helpers in; the program's device thread is not
-// preempted so.
-void scheduleAsTheDeviceThread()
-{
-    sched_param param{};
-    param.sched_priority = 5;
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
-}
-
 // Renders `quanta` quanta on a thread of its own at the device's pace (one quantum per
 // 2.67 ms, as the program's device thread with buffers of 128 frames), counting the system
 // calls it makes inside renderQuantum from quantum `from` on. False where the system allows
@@ -155,7 +142,7 @@ bool renderWatched(Pad& pad, ChainWorkers& workers, int quanta, int from, Syscal
     std::atomic<int> fd{-2};
     std::thread listener;
     std::thread render([&] {
-        scheduleAsTheDeviceThread();
+        const tv8test::AsTheDeviceThread realtime;
         const int listening = watchThisThread();
         fd.store(listening);
         if (listening < 0)
@@ -177,7 +164,7 @@ bool renderWatched(Pad& pad, ChainWorkers& workers, int quanta, int from, Syscal
     if (fd.load() >= 0)
         // The rendering thread waits in each of its system calls until the listener answers.
         listener = std::thread([&] {
-            scheduleAsTheDeviceThread();
+            const tv8test::AsTheDeviceThread realtime;
             listen(fd.load(), count);
         });
     render.join();
