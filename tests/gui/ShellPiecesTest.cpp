@@ -181,28 +181,35 @@ TEST(ScaleHost, KeepsTheFrameInsideTheUserArea)
 }
 
 // The look after the shown window: a window manager on a loaded machine may move the window,
-// after the fit for its frame, so far up that its title bar is above the screen; the look
-// must not have ended by then, and puts it back.
-TEST(ScaleHost, TheFrameWatchEndsOnlyOnceTheFramedWindowStaysOnTheScreen)
+// after the fit for its frame, so far up that its title bar is above the screen, or hand it
+// back the 128 x 128 it had before the fit (then the whole small window lies on the screen);
+// the look must not have ended by then, and fits again.
+TEST(ScaleHost, TheFrameWatchEndsOnlyOnceTheFramedWindowStaysOnTheScreenAtItsSize)
 {
     using Step = FrameSettle::Step;
     const juce::Rectangle<int> user(0, 0, 1920, 1080);
     const juce::Rectangle<int> onScreen(501, 0, 919, 1080), titleBarAbove(501, -20, 919, 1080);
+    const juce::Rectangle<int> handedBack(0, 0, 130, 149);
     FrameSettle settle;
-    EXPECT_EQ(settle.look(false, false, onScreen, user), Step::wait); // not framed yet
-    EXPECT_EQ(settle.look(true, false, titleBarAbove, user), Step::refit); // the frame came
+    EXPECT_EQ(settle.look(false, false, true, onScreen, user), Step::wait); // not framed yet
+    EXPECT_EQ(settle.look(true, false, true, titleBarAbove, user), Step::refit); // the frame came
     for (int i = 1; i < FrameSettle::kSettledLooks; ++i)
-        ASSERT_EQ(settle.look(true, true, onScreen, user), Step::wait) << i;
-    EXPECT_EQ(settle.look(true, true, titleBarAbove, user), Step::refit); // moved after the fit
+        ASSERT_EQ(settle.look(true, true, true, onScreen, user), Step::wait) << i;
+    EXPECT_EQ(settle.look(true, true, true, titleBarAbove, user), Step::refit); // moved after the fit
     for (int i = 1; i < FrameSettle::kSettledLooks; ++i)
-        ASSERT_EQ(settle.look(true, true, onScreen, user), Step::wait) << i;
-    EXPECT_EQ(settle.look(true, true, onScreen, user), Step::settled);
+        ASSERT_EQ(settle.look(true, true, true, onScreen, user), Step::wait) << i;
+    EXPECT_EQ(settle.look(true, true, false, handedBack, user), Step::refit); // resized after the fit
+    for (int i = 1; i < FrameSettle::kSettledLooks; ++i)
+        ASSERT_EQ(settle.look(true, true, true, onScreen, user), Step::wait) << i;
+    EXPECT_EQ(settle.look(true, true, true, onScreen, user), Step::settled);
 
-    // A window manager that keeps it elsewhere is given up on.
-    FrameSettle stubborn;
-    for (int i = 0; i < FrameSettle::kMaxMoves; ++i)
-        ASSERT_EQ(stubborn.look(true, true, titleBarAbove, user), Step::refit) << i;
-    EXPECT_EQ(stubborn.look(true, true, titleBarAbove, user), Step::settled);
+    // A window manager that keeps it elsewhere, or at another size, is given up on.
+    for (const auto& [sized, framed] : {std::pair{true, titleBarAbove}, std::pair{false, handedBack}}) {
+        FrameSettle stubborn;
+        for (int i = 0; i < FrameSettle::kMaxMoves; ++i)
+            ASSERT_EQ(stubborn.look(true, true, sized, framed, user), Step::refit) << i;
+        EXPECT_EQ(stubborn.look(true, true, sized, framed, user), Step::settled);
+    }
 }
 
 TEST(DirtyHooks, SeventeenNotificationsRaiseTheFlagAndSevenDoNot)

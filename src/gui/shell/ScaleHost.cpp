@@ -44,8 +44,8 @@ juce::Rectangle<int> placeAround(juce::Point<int> centre, int w, int h, juce::Re
     return {x, y, w, h};
 }
 
-FrameSettle::Step FrameSettle::look(bool frameKnown, bool fittedToFrame, juce::Rectangle<int> framed,
-                                    juce::Rectangle<int> user)
+FrameSettle::Step FrameSettle::look(bool frameKnown, bool fittedToFrame, bool fittedSize,
+                                    juce::Rectangle<int> framed, juce::Rectangle<int> user)
 {
     if (!frameKnown) { // no window manager yet, or none at all
         inside = 0;
@@ -55,7 +55,7 @@ FrameSettle::Step FrameSettle::look(bool frameKnown, bool fittedToFrame, juce::R
         inside = 0;
         return Step::refit;
     }
-    if (!user.contains(framed)) {
+    if (!fittedSize || !user.contains(framed)) {
         inside = 0;
         return ++moves > kMaxMoves ? Step::settled : Step::refit;
     }
@@ -129,6 +129,7 @@ void ScaleHost::fit(bool keepCentre)
     if (keepCentre && placedAround)
         centre = *placedAround;
     setSize(f.width, f.height);
+    fittedSize = {f.width, f.height};
     if (inWindow && top->isOnDesktop()) {
         const auto target = placeFramedAround(centre, top->getWidth(), top->getHeight(), frame, user);
         // JUCE writes to the window only bounds other than those it holds for it, and those may
@@ -156,7 +157,9 @@ bool ScaleHost::watchFrame()
         return false;
     const auto frame = frameOf(*peer);
     const auto framed = frame ? frame->addedTo(top->getBounds()) : top->getBounds();
-    switch (settle.look(frame.has_value(), frame == fittedFrame, framed, display->userArea)) {
+    // The window sizes its content, the host, to itself: a size handed back shows here.
+    const bool sized = juce::Point<int>(getWidth(), getHeight()) == fittedSize;
+    switch (settle.look(frame.has_value(), frame == fittedFrame, sized, framed, display->userArea)) {
     case FrameSettle::Step::refit:
         fit(true);
         return false;

@@ -28,18 +28,22 @@ juce::Rectangle<int> placeFramedAround(juce::Point<int> centre, int w, int h, co
 
 // The look after the window once it is shown. A window manager frames and places the window a
 // little later (on a loaded machine, seconds later) and may still move it after the fit for its
-// frame, so the look goes on until the framed window has been seen inside the user area, fitted
-// to the frame the peer knows, `kSettledLooks` times in a row. A window manager that keeps
-// putting it elsewhere is given up on after `kMaxMoves` moves back.
+// frame, or hand it back a size it had before the fit (seen on a loaded machine: JUCE's first
+// 128 x 128), so the look goes on until the framed window has been seen inside the user area, at
+// the fitted size and fitted to the frame the peer knows, `kSettledLooks` times in a row. A
+// window manager that keeps putting it elsewhere, or at another size, is given up on after
+// `kMaxMoves` fits again.
 class FrameSettle {
 public:
     static constexpr int kSettledLooks = 20;
     static constexpr int kMaxMoves = 30;
     enum class Step { wait, refit, settled };
 
-    // One look: whether the peer knows the frame, whether the last fit used that frame, the
-    // window's bounds with the frame around them, and the display's user area.
-    Step look(bool frameKnown, bool fittedToFrame, juce::Rectangle<int> framed, juce::Rectangle<int> user);
+    // One look: whether the peer knows the frame, whether the last fit used that frame, whether
+    // the window still has the size the last fit gave it, the window's bounds with the frame
+    // around them, and the display's user area.
+    Step look(bool frameKnown, bool fittedToFrame, bool fittedSize, juce::Rectangle<int> framed,
+              juce::Rectangle<int> user);
 
 private:
     int inside = 0; // looks in a row that found it settled
@@ -56,7 +60,8 @@ public:
     void refit();
     // A look on the window after it is shown (FrameSettle): fits again when the peer reports
     // another frame than the last fit used (a window manager tells it only once the window is on
-    // screen) or when the framed window lies outside the user area. True once it has settled.
+    // screen), when the window lost the fitted size, or when the framed window lies outside the
+    // user area. True once it has settled.
     bool watchFrame();
     double currentScale() const { return scale; }
     juce::Component* view() const { return hostedView.get(); }
@@ -70,6 +75,7 @@ private:
     double scale = 1.0;
     bool refitting = false;
     std::optional<juce::BorderSize<int>> fittedFrame; // the peer's frame at the last fit in a window
+    juce::Point<int> fittedSize;                      // the host's size the last fit set
     // The centre of the window, frame included, where the last fit on the desktop put it. The
     // fit for a frame that has just come keeps it: the window manager moves the window into its
     // frame meanwhile, and on the way JUCE may see it for a moment at the frame's inner corner.
