@@ -372,25 +372,42 @@ TEST(ChainWorkers, AtTheDevicesPaceOnlyAHeavyQuantumIsShared)
 // sharing and no other is made for hundreds of quanta.
 TEST(ChainWorkers, ATrialThatDoesNotPayEndsSharing)
 {
-    ChainWorkers workers;
-    HelperThreads helpers(workers, 3);
-    ASSERT_TRUE(helpers.waitUntilIn());
-    BusyScene scene(workers);
-
-    int offMain = 0;
-    std::uint64_t last = 0, alone = 0, longestAlone = 0;
-    for (int q = 0; q < 1500; ++q) {
-        offMain += scene.quanta(1, 60, false, 10);
-        const std::uint64_t now = workers.sharedQuanta();
-        alone = now != last ? 0 : alone + 1;
-        longestAlone = std::max(longestAlone, alone);
-        last = now;
-    }
-    EXPECT_GT(offMain, 0) << "the helpers were never tried";
+    struct Take {
+        bool helpersIn = false;
+        int offMain = 0;
+        std::uint64_t shared = 0, longestAlone = 0;
+    };
+    auto take = [] {
+        ChainWorkers workers;
+        HelperThreads helpers(workers, 3);
+        Take t;
+        t.helpersIn = helpers.waitUntilIn();
+        if (!t.helpersIn)
+            return t;
+        BusyScene scene(workers);
+        std::uint64_t last = 0, alone = 0;
+        for (int q = 0; q < 1500; ++q) {
+            t.offMain += scene.quanta(1, 60, false, 10);
+            const std::uint64_t now = workers.sharedQuanta();
+            alone = now != last ? 0 : alone + 1;
+            t.longestAlone = std::max(t.longestAlone, alone);
+            last = now;
+        }
+        t.shared = last;
+        return t;
+    };
     // How many trials pay is the machine's to say: on a loaded one a preempted quantum
     // alone can make a shared one look faster (728 of 1,500 quanta shared in one CI run),
-    // so only the hold after a failed trial is held to a figure.
-    EXPECT_GE(longestAlone, 250u) << "sharing came back at once";
+    // so only the hold after a failed trial is held to a figure. When the first trial is
+    // the one that looked faster, sharing can stay on for the whole take (a trial that
+    // paid is not made again while the work stays heavy): seen once in a CI run beside a
+    // parallel build. So a take without a hold gets a second one, on fresh workers.
+    Take t = take();
+    if (t.longestAlone < 250u)
+        t = take();
+    ASSERT_TRUE(t.helpersIn);
+    EXPECT_GT(t.offMain, 0) << "the helpers were never tried";
+    EXPECT_GE(t.longestAlone, 250u) << "sharing came back at once (" << t.shared << " of 1500 quanta shared)";
 }
 
 namespace {
