@@ -139,7 +139,8 @@ void ChainWorkers::begin(std::int64_t t)
     // the time since the last such start is the device period, and helpers on
     // call sleep until one period after this start.
     paused = lastEndNs == 0 || t - lastEndNs > kSpinNs;
-    if (!paused && ++unpaused >= kBackToBack)
+    // Counted up to kBackToBack only: an offline render may run unpaused for good.
+    if (!paused && unpaused < kBackToBack && ++unpaused == kBackToBack)
         budgetNs = 0;
     if (paused) {
         unpaused = 0;
