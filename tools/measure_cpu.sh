@@ -2,14 +2,20 @@
 # What the program costs at rest and playing the default beat, per thread, read from /proc:
 # it starts the program the way the program tests do (its own X server, its own dummy JACK
 # server at 48000 Hz / 128 frames, a fresh store), waits for the first paint, then measures
-# `seconds` stopped with the window shown and `seconds` playing (Space). For each phase it
-# prints the program's CPU as a share of one core for every thread name (with how often those
-# threads were woken: their voluntary context switches) and in all, beside jackd's and the X
-# server's, the overruns the timing monitor counted, and the scheduling of every real-time
-# thread; a chain thread above the device thread is reported as FAIL (exit 1).
+# `seconds` in each phase that TV8_MEASURE_PHASES names, in the order named (default "stop play"):
+#   stop  stopped, the window shown;
+#   play  the default beat playing (Space);
+#   pad   the PAD slot's plate clicked, six notes on the computer keyboard with the transport
+#         stopped, measured once they have rung out; then the device thread's system calls.
+# Each phase puts the transport in its own state first (and says so when it has to stop it), and
+# a phase after `pad` says in its label that the pad's voices run on. For each phase it prints
+# the program's CPU as a share of one core for every thread name (with how often those threads
+# were woken: their voluntary context switches) and in all, beside jackd's and the X server's,
+# the overruns the timing monitor counted, and the scheduling of every real-time thread; a chain
+# thread above the device thread is reported as FAIL (exit 1).
 # Usage: tools/measure_cpu.sh [program] [seconds]   (build/src/gui/Tavrin8, 20)
-# TV8_CHAIN_THREADS=n caps the program's chain threads; TV8_MEASURE_PHASES picks the phases
-# (stop, play, pad: six PAD notes, then stopped, with the device thread's system calls). Take /tmp/tv8-program.lock around it on a shared machine.
+# TV8_CHAIN_THREADS=n caps the program's chain threads. Take /tmp/tv8-program.lock around it on
+# a shared machine.
 exe=$(realpath "${1:-build/src/gui/Tavrin8}")
 seconds=${2:-20}
 . "$(dirname "$(realpath "$0")")/../tests/gui/program_lib.sh"
@@ -21,6 +27,8 @@ open_program "$dir/app.log"
 echo "window mapped $(( ($(date +%s%N) - launched) / 1000000 )) ms after launch (load $(cut -d' ' -f1 /proc/loadavg))"
 sleep 4 # start-up work that follows the first paint settles
 grep -a "start-up" "$dir/timing.log" 2>/dev/null
+window_geometry
+echo "window ${width:-?} x ${height:-?} on a screen of $(xwininfo -root 2>/dev/null | sed -n 's/^ *Width: //p') x $(xwininfo -root 2>/dev/null | sed -n 's/^ *Height: //p')"
 
 xvfb_pid=$(pgrep -f "Xvfb :${DISPLAY#:}( |$)" | head -1)
 status=0
@@ -121,36 +129,72 @@ EOF
 }
 
 phases=${TV8_MEASURE_PHASES:-stop play}
-case " $phases " in *" stop "*) measure "stopped, window shown" ;; esac
-case " $phases " in *" play "*)
+for phase in $phases; do
+  case $phase in stop | play | pad) ;; *)
+    echo "unknown phase '$phase' in TV8_MEASURE_PHASES: the phases are stop, play and pad"
+    interrupt
+    exit 2
+    ;;
+  esac
+done
+echo "phases, in this order: $phases"
+
+playing=0   # whether this script has the transport running
+pad_played=0
+space() {
   xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus "$window"
   xdotool key space
-  sleep 2
-  grep -q PLAY "$dir/timing.log" 2>/dev/null || echo "note: no PLAY line in timing.log yet"
-  measure "playing the default beat"
-  ;;
-esac
-case " $phases " in *" pad "*)
-  # The PAD slot's plate in the top bar, then six notes on the computer keyboard with the
-  # transport stopped: "brown" voices that have played keep running while nothing sounds.
-  window_geometry
-  xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus "$window"
-  xdotool mousemove $((wx + 610)) $((wy + 78)) click 1
-  sleep 1
-  for k in z x c v b n; do xdotool keydown $k; sleep 0.4; xdotool keyup $k; sleep 0.2; done
-  sleep 6 # the release tails end
-  measure "after six PAD notes, stopped"
-  # System calls of the device thread over 5 s (strace, where installed and allowed).
-  device=$(for t in /proc/$app_pid/task/*; do
-    f=$(sed 's/.*) //' "$t/stat"); set -- $f
-    [ "${39}" = 1 ] || [ "${39}" = 2 ] || continue
-    grep -q "^Tavrin chains" "$t/comm" || { basename "$t"; break; }
-  done)
-  if [ -n "$device" ] && command -v strace >/dev/null; then
-    echo "   system calls of the device thread ($device) in 5 s:"
-    timeout -s INT 5 strace -qq -c -p "$device" 2>&1 | sed 's/^/   /'
-  fi
-  ;;
-esac
+}
+# Stops the transport when a phase before left it playing; the drums' tails and the echo ring
+# out before the next phase measures.
+stop_transport() {
+  [ "$playing" = 1 ] || return 0
+  echo "   (the transport was playing: Space stops it, then 10 s for the tails)"
+  space
+  playing=0
+  sleep 10
+}
+resting_pad() { [ "$pad_played" = 1 ] && echo ", the pad's voices running on"; }
+
+for phase in $phases; do
+  case $phase in
+  stop)
+    stop_transport
+    measure "stopped, window shown$(resting_pad)"
+    ;;
+  play)
+    if [ "$playing" = 0 ]; then
+      space
+      playing=1
+      sleep 2
+      grep -q PLAY "$dir/timing.log" 2>/dev/null || echo "note: no PLAY line in timing.log yet"
+    fi
+    measure "playing the default beat$(resting_pad)"
+    ;;
+  pad)
+    stop_transport
+    # The PAD slot's plate in the top bar, then six notes on the computer keyboard with the
+    # transport stopped: "brown" voices that have played keep running while nothing sounds.
+    window_geometry
+    xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus "$window"
+    xdotool mousemove $((wx + 610)) $((wy + 78)) click 1
+    sleep 1
+    for k in z x c v b n; do xdotool keydown $k; sleep 0.4; xdotool keyup $k; sleep 0.2; done
+    pad_played=1
+    sleep 6 # the release tails end
+    measure "after six PAD notes, stopped"
+    # System calls of the device thread over 5 s (strace, where installed and allowed).
+    device=$(for t in /proc/$app_pid/task/*; do
+      f=$(sed 's/.*) //' "$t/stat"); set -- $f
+      [ "${39}" = 1 ] || [ "${39}" = 2 ] || continue
+      grep -q "^Tavrin chains" "$t/comm" || { basename "$t"; break; }
+    done)
+    if [ -n "$device" ] && command -v strace >/dev/null; then
+      echo "   system calls of the device thread ($device) in 5 s:"
+      timeout -s INT 5 strace -qq -c -p "$device" 2>&1 | sed 's/^/   /'
+    fi
+    ;;
+  esac
+done
 interrupt
 exit $status
