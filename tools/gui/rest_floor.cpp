@@ -1,6 +1,8 @@
 // What JUCE itself costs at rest, for comparing with the program's figure in
-// tools/measure_cpu.sh: a window the program's size titled like it, opened on the default audio
-// device the way the program opens it, with a callback that only writes silence. Run it in
+// tools/measure_cpu.sh: a window of the program's size titled like it (the main view's width and
+// height, fitted to the screen by the program's own scale host), opened on the default audio
+// device the way the program opens it, with a callback that only writes silence and a page that
+// paints one colour. Run it in
 // place of the program: `tools/measure_cpu.sh build/tools/rest_floor 20` (it ignores the
 // program's arguments; TV8_MEASURE_PHASES=stop, as it plays nothing).
 // TV8_FLOOR=window leaves the audio device closed; TV8_FLOOR=tooltips adds a tooltip window
@@ -11,6 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+
+#include "gui/page/TavrinView.h"
+#include "gui/shell/ScaleHost.h"
 
 namespace {
 
@@ -33,7 +38,7 @@ public:
     {
         if (withTooltips)
             tips = std::make_unique<juce::TooltipWindow>(this, 600);
-        setSize(1280, 760);
+        setSize(tv8::gui::TavrinView::kClosedWidth, tv8::gui::TavrinView::kHeight);
     }
     void paint(juce::Graphics& g) override { g.fillAll(juce::Colour(0xff20242a)); }
 
@@ -41,16 +46,33 @@ private:
     std::unique_ptr<juce::TooltipWindow> tips;
 };
 
-class Window : public juce::DocumentWindow {
+class Window : public juce::DocumentWindow, private juce::Timer {
 public:
     explicit Window(bool withTooltips)
-        : juce::DocumentWindow("Tavrin 8 - floor", juce::Colours::black, juce::DocumentWindow::allButtons)
+        : juce::DocumentWindow("Tavrin 8 - floor", juce::Colours::black,
+                               juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton)
     {
         setUsingNativeTitleBar(true);
-        setContentOwned(new Page(withTooltips), true);
+        auto host = std::make_unique<tv8::gui::ScaleHost>(std::make_unique<Page>(withTooltips));
+        host->refit();
+        fit = host.get();
+        setContentOwned(host.release(), true);
+        setResizable(false, false);
+        centreWithSize(getWidth(), getHeight());
         setVisible(true);
+        // As the program's window does: fit again once the window manager's frame is known,
+        // then stop looking.
+        startTimerHz(10);
     }
     void closeButtonPressed() override { juce::JUCEApplication::quit(); }
+
+private:
+    void timerCallback() override
+    {
+        if (fit->watchFrame())
+            stopTimer();
+    }
+    tv8::gui::ScaleHost* fit; // owned as the content
 };
 
 class FloorApp : public juce::JUCEApplication {
