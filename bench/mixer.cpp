@@ -304,7 +304,10 @@ void BM_Mixer(benchmark::State& state)
 // The mixer at rest: the four slots at their factory defaults with nothing
 // playing and the kit silent, on the calling thread, as the program renders
 // while it is stopped. Reports the time per quantum (median and the fastest
-// tenth, the machine's noise left out) and whether every sample was zero.
+// tenth, the machine's noise left out) and whether every sample was zero; where
+// some were not, the tail's peak and the time from the start of the render at
+// which the output became exact zeros for good (after playing, the kit's tape
+// echo can still be fading when the measure opens).
 // With rest:1 the rest comes after six notes on the brown slot (poly), a
 // chord on each other slot and a hit on every drum (hybrid), all released and
 // rung out for ten seconds: the program stopped after playing. With rest:2
@@ -315,7 +318,9 @@ void BM_MixerAtRest(benchmark::State& state)
     const bool played = state.range(0) != 0;
     const bool mixerAlone = state.range(0) == 2;
     std::vector<double> times(static_cast<std::size_t>(kQuanta));
-    bool silent = true;
+    long lastSound = -1; // the last measured quantum with a sample that is not zero
+    float peak = 0.0f;
+    long before = 0; // quanta rendered before the measure
     for (auto _ : state) {
         AudioEngine engine(kRate, 120.0);
         Slots slots;
@@ -339,6 +344,7 @@ void BM_MixerAtRest(benchmark::State& state)
                     engine.kit->trigger(d, t + 0.02 * d, 0.8);
             }
             const long rest = std::lround(10.0 * kRate / kQuantum);
+            before = rest;
             for (long q = 0; q < rest; ++q) {
                 engine.renderQuantum(left, right, nullptr);
                 if (q % 100 == 0) {
@@ -353,14 +359,27 @@ void BM_MixerAtRest(benchmark::State& state)
             const auto t1 = std::chrono::steady_clock::now();
             times[static_cast<std::size_t>(q)] = std::chrono::duration<double, std::micro>(t1 - t0).count();
             for (int i = 0; i < kQuantum; ++i)
-                silent = silent && left[i] == 0.0f && right[i] == 0.0f;
+                if (left[i] != 0.0f || right[i] != 0.0f) {
+                    lastSound = q;
+                    peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
+                }
         }
     }
     std::vector<double> sorted = times;
     std::sort(sorted.begin(), sorted.end());
     state.counters["median_us"] = percentile(sorted, 0.5);
     state.counters["p10_us"] = percentile(sorted, 0.1);
-    state.SetLabel(silent ? "silent" : "NOT SILENT");
+    if (lastSound < 0)
+        state.SetLabel("silent");
+    else if (lastSound == kQuanta - 1)
+        state.SetLabel("NOT SILENT: sound to the last quantum");
+    else {
+        char text[96];
+        std::snprintf(text, sizeof text, "a tail at %.0f dBFS at most, exact zeros from %.2f s on",
+                      20.0 * std::log10(static_cast<double>(peak)),
+                      static_cast<double>((before + lastSound + 1) * kQuantum) / kRate);
+        state.SetLabel(text);
+    }
 }
 
 // A resting pad, paced: "brown" in poly on slot 1 plays six notes for half a second and
