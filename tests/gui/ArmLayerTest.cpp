@@ -10,6 +10,7 @@
 #include "app/automation/Automation.h"
 #include "app/base/Knobs.h"
 #include "app/base/Tavrin.h"
+#include "gui/Display.h"
 #include "gui/look/Palette.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/automation/ArmLayer.h"
@@ -126,11 +127,6 @@ struct ArmRig {
     }
 };
 
-bool haveDisplay()
-{
-    return std::getenv("DISPLAY") != nullptr;
-}
-
 } // namespace
 
 TEST(ArmLayer, IdsOfControls)
@@ -148,8 +144,7 @@ TEST(ArmLayer, IdsOfControls)
 
 TEST(ArmLayer, LitControlsTheirVisibleAreasAndHitAreas)
 {
-    if (!haveDisplay())
-        GTEST_SKIP() << "needs a display for a window";
+    TV8_NEEDS_DISPLAY("it opens a window");
     ArmRig r;
     ArmLayer& layer = r.layer();
     const auto& pads = r.view->pads->pads;
@@ -184,8 +179,7 @@ TEST(ArmLayer, LitControlsTheirVisibleAreasAndHitAreas)
 
 TEST(ArmLayer, TheLayerLetsClicksThroughOnlyOverTheVisiblePanel)
 {
-    if (!haveDisplay())
-        GTEST_SKIP() << "needs a display for a window";
+    TV8_NEEDS_DISPLAY("it opens a window");
     ArmRig r;
     const juce::Point<int> p = r.inPanel();
     EXPECT_FALSE(r.layer().hitTest(p.x, p.y));
@@ -199,8 +193,7 @@ TEST(ArmLayer, TheLayerLetsClicksThroughOnlyOverTheVisiblePanel)
 
 TEST(ArmLayer, MouseChecksOnTheHub)
 {
-    if (!haveDisplay())
-        GTEST_SKIP() << "needs a display for a window";
+    TV8_NEEDS_DISPLAY("it opens a window");
     struct Case {
         const char* name;
         std::function<void(ArmRig&)> run;
@@ -281,8 +274,7 @@ TEST(ArmLayer, MouseChecksOnTheHub)
 
 TEST(ArmLayer, TheWheelScrollsThePage)
 {
-    if (!haveDisplay())
-        GTEST_SKIP() << "needs a display for a window";
+    TV8_NEEDS_DISPLAY("it opens a window");
     ArmRig r;
     r.view->setSize(r.view->getWidth(), 400);
     const int before = r.view->viewport.getViewPositionY();
@@ -294,8 +286,7 @@ TEST(ArmLayer, TheWheelScrollsThePage)
 
 TEST(ArmLayer, PaintProbes)
 {
-    if (!haveDisplay())
-        GTEST_SKIP() << "needs a display for a window";
+    TV8_NEEDS_DISPLAY("it opens a window");
     ArmRig r;
     {
         std::lock_guard lock(r.hub().mutex);

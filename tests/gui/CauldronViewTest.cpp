@@ -11,6 +11,7 @@
 #include "app/cauldron/Cauldron.h"
 #include "app/base/Tavrin.h"
 #include "app/sets/Sets.h"
+#include "gui/Display.h"
 #include "gui/look/Palette.h"
 #include "gui/sections/cauldron/CauldronView.h"
 
@@ -355,8 +356,7 @@ TEST(CauldronView, ThePotTimerRunsOnlyWhileShowingAFullPotOrAPress)
     window.setBounds(0, 0, 877, 150);
     window.addAndMakeVisible(r.view);
     EXPECT_FALSE(r.view.isTimerRunning()) << "offscreen";
-    if (std::getenv("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs a display for a window";
+    TV8_NEEDS_DISPLAY("it opens a window");
     window.addToDesktop(0);
     window.setVisible(true);
     r.refresh();

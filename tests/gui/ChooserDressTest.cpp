@@ -8,6 +8,7 @@
 
 #include "GuiRig.h"
 #include "LookTestUtil.h"
+#include "gui/Display.h"
 #include "gui/files/ChooserDress.h"
 #include "gui/files/ProjectFiles.h"
 #include "gui/look/Palette.h"
@@ -46,8 +47,7 @@ bool pumpUntil(const std::function<bool()>& done, double seconds = 30)
 
 TEST(ChooserDress, SaveAndExportTakeTypingInTheNameFieldAndEveryChooserIsLight)
 {
-    if (!tv8test::haveDisplay())
-        GTEST_SKIP() << "the chooser is a window: it needs a display (Xvfb)";
+    TV8_NEEDS_DISPLAY("the chooser is a window");
     struct Case {
         const char* name;
         void (ProjectFiles::*command)();
@@ -100,8 +100,7 @@ TEST(ChooserDress, SaveAndExportTakeTypingInTheNameFieldAndEveryChooserIsLight)
 
 TEST(ChooserDress, EscapeClosesTheChooserWhereverItsKeyboardIsAndChoosesNothing)
 {
-    if (!tv8test::haveDisplay())
-        GTEST_SKIP() << "the chooser is a window: it needs a display (Xvfb)";
+    TV8_NEEDS_DISPLAY("the chooser is a window");
     struct Case {
         const char* name;
         void (ProjectFiles::*command)();

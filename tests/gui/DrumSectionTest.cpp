@@ -16,6 +16,7 @@
 #include "app/transport/Selection.h"
 #include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
+#include "gui/Display.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/TavrinLook.h"
 #include "gui/sections/drums/DrumSection.h"
@@ -442,7 +443,7 @@ TEST(DrumSection, PlayReadsStopWhilePlayingAndRecShowsItsLock)
     EXPECT_NEAR(r.s().recButton.getAlpha(), 0.45f, 0.005f);
     EXPECT_EQ(r.s().recButton.getTooltip(), "REC records into ORIGINAL: click Original first");
     // The bubble goes onto the desktop, which a run without a display does not have.
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr) {
+    if (tv8test::haveDisplay()) {
         r.s().recButton.onClick();
         EXPECT_TRUE(r.rig->takeDirty());
         EXPECT_FALSE(r.locked([](auto& hub) { return hub.input().recArmed(); }));

@@ -5,6 +5,7 @@
 
 #include "FilesTestUtil.h"
 #include "LookTestUtil.h"
+#include "gui/Display.h"
 #include "gui/look/Palette.h"
 #include "gui/look/TavrinLight.h"
 
@@ -187,8 +188,7 @@ TEST(StyleCommands, SaveAndOverwriteAnswerAsTheirWindowsSay)
 
 TEST(StyleCommands, TheSaveStyleWindowIsLightAndANameTypedAtOnceIsSaved)
 {
-    if (!tv8test::haveDisplay())
-        GTEST_SKIP() << "the window needs a display (Xvfb)";
+    TV8_NEEDS_DISPLAY("the Save Style window");
     FilesRig r;
     r.files->saveStyleDialog();
     auto* w = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
@@ -329,8 +329,7 @@ TEST(FileMenu, StyleIdsActOnTheStyleTheMenuShowed)
 
 TEST(FileMenu, ThePopUpIsLightAndADismissRunsNothing)
 {
-    if (std::getenv("DISPLAY") == nullptr)
-        GTEST_SKIP() << "the pop-up needs a window";
+    TV8_NEEDS_DISPLAY("the pop-up");
     FilesRig r;
     juce::TextButton anchor("FILE");
     anchor.setBounds(100, 100, 80, 24);

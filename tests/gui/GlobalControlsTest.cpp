@@ -11,6 +11,7 @@
 #include "app/base/Knob.h"
 #include "app/base/Knobs.h"
 #include "app/base/Tavrin.h"
+#include "gui/Display.h"
 #include "gui/sections/top/GlobalControls.h"
 #include "gui/shell/EngineHost.h"
 #include "gui/shell/Tavrin8App.h"
@@ -18,11 +19,6 @@
 using namespace tv8::gui;
 
 namespace {
-
-bool haveDisplay()
-{
-    return std::getenv("DISPLAY") != nullptr;
-}
 
 // Pumps in short steps until the condition holds, for up to 10 s: the dialog looks again at
 // its 4 Hz tick, which a loaded machine can hold back past any fixed pump (seen at load 60:
@@ -157,8 +153,7 @@ TEST(GlobalControls, ClearAndFileCallTheirHooksAndEmptyHooksDoNothing)
 
 TEST(GlobalControls, TheDialogWithNoInputExplainsWhereToConnect)
 {
-    if (!haveDisplay())
-        GTEST_SKIP() << "needs a display (xvfb-run)";
+    TV8_NEEDS_DISPLAY("the dialog is a window");
     DialogRig r;
     MidiSetup* d = r.open();
     ASSERT_NE(d, nullptr);
@@ -193,8 +188,7 @@ TEST(GlobalControls, TheDialogWithNoInputExplainsWhereToConnect)
 
 TEST(GlobalControls, InputTogglesFollowTheListAndTheManager)
 {
-    if (!haveDisplay())
-        GTEST_SKIP() << "needs a display (xvfb-run)";
+    TV8_NEEDS_DISPLAY("the dialog is a window");
     DialogRig r;
     r.fake.plug("Keys A", "id-a", true);
     r.fake.plug("Keys B", "id-b", false);
@@ -235,8 +229,7 @@ TEST(GlobalControls, InputTogglesFollowTheListAndTheManager)
 
 TEST(GlobalControls, TheLastMessageComesFromTheDeviceHost)
 {
-    if (!haveDisplay())
-        GTEST_SKIP() << "needs a display (xvfb-run)";
+    TV8_NEEDS_DISPLAY("the dialog is a window");
     DialogRig r;
     EngineHost host;
     r.rig.ctx.midiActivity = [&host] { return midiActivityText(host.lastMidi.load(), host.midiCount.load()); };
@@ -252,8 +245,7 @@ TEST(GlobalControls, TheLastMessageComesFromTheDeviceHost)
 
 TEST(GlobalControls, OneDialogAtATimeAndTheOwnerDeletesAnOpenOne)
 {
-    if (!haveDisplay())
-        GTEST_SKIP() << "needs a display (xvfb-run)";
+    TV8_NEEDS_DISPLAY("the dialog is a window");
     DialogRig r;
     ASSERT_NE(r.open(), nullptr);
     juce::Component::SafePointer<juce::DialogWindow> first = r.globals->midiWindow;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdio>
+
+#include "gui/Display.h"
 #include "gui/XErrors.h"
 
 namespace {
@@ -13,6 +16,10 @@ public:
     {
         tv8test::ignoreXErrors();
         init = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        // Said once up front, so that a run without Xvfb does not read as a clean full pass.
+        if (!tv8test::haveDisplay())
+            std::printf("No display: the tests that need one skip (TV8_NEEDS_DISPLAY); run under Xvfb "
+                        "to run them.\n");
     }
     void TearDown() override { init.reset(); }
 

@@ -1,6 +1,7 @@
 // The light look of pop-ups and dialogs.
 #include <cstdlib>
 
+#include "gui/Display.h"
 #include "gui/LookTestUtil.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Styling.h"
@@ -181,8 +182,7 @@ TEST(LightLook, TickBoxComboAndCallOut)
 
 TEST(LightLook, AlertBoxes)
 {
-    if (!tv8test::haveDisplay())
-        GTEST_SKIP() << "making an AlertWindow needs a display: run under Xvfb";
+    TV8_NEEDS_DISPLAY("making an AlertWindow");
     tv8test::LookRig rig;
     TavrinLight& l = *lightLook();
     const auto& p = pal();
@@ -241,8 +241,7 @@ TEST(LightLook, AlertBoxes)
 
 TEST(LightLook, AlertsMadeByTheDarkLookAreLight)
 {
-    if (!tv8test::haveDisplay())
-        GTEST_SKIP() << "making an AlertWindow needs a display: run under Xvfb";
+    TV8_NEEDS_DISPLAY("making an AlertWindow");
     tv8test::LookRig rig;
     std::unique_ptr<juce::AlertWindow> w(rig.look.createAlertWindow("Title", "Something happened", "OK", {}, {},
                                                                      juce::MessageBoxIconType::WarningIcon, 1, nullptr));

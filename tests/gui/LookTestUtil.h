@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "gui/Display.h"
 #include "gui/look/Palette.h"
 #include "gui/look/TavrinLight.h"
 #include "gui/look/TavrinLook.h"
@@ -25,13 +26,6 @@ struct LookRig {
         juce::Typeface::clearTypefaceCache();
     }
 };
-
-// JUCE 7 lays out every AlertWindow against the screen as it is made: without a
-// display (no Xvfb) it crashes, so tests that make one skip instead.
-inline bool haveDisplay()
-{
-    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-}
 
 inline juce::Image blankImage(int w, int h, juce::Colour bg = juce::Colours::transparentBlack)
 {

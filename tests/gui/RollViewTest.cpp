@@ -17,6 +17,7 @@
 #include "app/lens/Lens.h"
 #include "app/sets/Sets.h"
 #include "app/transport/Transport.h"
+#include "gui/Display.h"
 #include "gui/look/Palette.h"
 #include "gui/sections/roll/RollView.h"
 #include "model/LensUndo.h"
@@ -528,6 +529,7 @@ TEST(RollView, DrawMoveAndStretchAreOneGestureEach)
 
 TEST(RollView, OriginalWithoutRecDrawsNothingAndDoubleClickAndDeleteRemove)
 {
+    TV8_NEEDS_DISPLAY("the press in an empty cell shows a bubble");
     RollRig r;
     r.roll.top = 74;
     const auto a = r.add(0, 2, 70);
@@ -561,8 +563,7 @@ TEST(RollView, OriginalWithoutRecDrawsNothingAndDoubleClickAndDeleteRemove)
 
 TEST(RollView, AClickThatMayNotDrawSaysWhyAndChangesNothingElse)
 {
-    if (!tv8test::haveDisplay())
-        GTEST_SKIP() << "the bubble needs a display (Xvfb)";
+    TV8_NEEDS_DISPLAY("the bubble");
     struct Case {
         const char* name;
         bool rec;

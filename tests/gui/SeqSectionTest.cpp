@@ -21,6 +21,7 @@
 #include "app/transport/Tempo.h"
 #include "app/transport/Transport.h"
 #include "app/twist/Twist.h"
+#include "gui/Display.h"
 #include "gui/page/TavrinView.h"
 #include "gui/sections/cauldron/CauldronView.h"
 #include "gui/sections/roll/RollView.h"
@@ -392,6 +393,7 @@ TEST(SeqSection, NoteOffsetTextAndApply)
 
 TEST(SeqSection, RecLockedDimsRecAndAClickShowsTheBubbleWithoutArming)
 {
+    TV8_NEEDS_DISPLAY("the click shows a bubble");
     SeqRig r;
     r.showCaptured();
     r.refresh();
@@ -411,13 +413,11 @@ TEST(SeqSection, RecLockedDimsRecAndAClickShowsTheBubbleWithoutArming)
     click(r.b(SeqSection::Rec));
     EXPECT_FALSE(r.hub().input().recArmed());
     EXPECT_TRUE(r.rig.takeDirty());
-    if (std::getenv("DISPLAY") != nullptr) {
-        const auto shown = bubbles();
-        EXPECT_EQ(shown.size(), before + 1) << "the bubble";
-        // It would stay 2.6 s and disturb other tests' counts.
-        for (auto* b : shown)
-            delete b;
-    }
+    const auto shown = bubbles();
+    EXPECT_EQ(shown.size(), before + 1) << "the bubble";
+    // It would stay 2.6 s and disturb other tests' counts.
+    for (auto* b : shown)
+        delete b;
 }
 
 TEST(SeqSection, AfterARestartCapturedStaysShownAndTheDimRecSaysWhatToClick)
@@ -721,8 +721,7 @@ TEST(SeqSection, LabelsAreWrittenOnlyWhenTheyDiffer)
 
 TEST(SeqSection, OpeningTheCurveEditorTwiceKeepsTheNewestAndRefreshFeedsIt)
 {
-    if (std::getenv("DISPLAY") == nullptr)
-        GTEST_SKIP() << "the call-out box needs a display";
+    TV8_NEEDS_DISPLAY("the call-out box");
     SeqRig r;
     SeqSection::calloutsKeepInBackground = true;
     r.seq.openEnergyCurves();

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -18,6 +17,7 @@
 #include "app/transport/Selection.h"
 #include "app/twist/Twist.h"
 #include "chaos/Live.h"
+#include "gui/Display.h"
 #include "gui/sections/roll/RollView.h"
 #include "gui/sections/seq/EnergyEditor.h"
 #include "gui/sections/seq/SeqSection.h"
@@ -644,7 +644,7 @@ TEST(SeqTools, EvolveMenuItemsResultsAndCurvesShaped)
     });
 
     // Energy / Groove... opens the editor (kept in the background, as the self-test does).
-    if (std::getenv("DISPLAY") != nullptr) {
+    if (tv8test::haveDisplay()) {
         SeqSection::calloutsKeepInBackground = true;
         r.seq.evolveMenuResult(3);
         EXPECT_NE(r.seq.curves.getComponent(), nullptr);

@@ -12,6 +12,7 @@
 #include "app/base/Tavrin.h"
 #include "app/sets/Sets.h"
 #include "app/transport/Transport.h"
+#include "gui/Display.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
 #include "gui/look/TavrinLight.h"
@@ -702,6 +703,7 @@ TEST(SetsGridForm, APositionOutsideTheRowGetsNoMarkAndNoMenu)
 
 TEST(SetsGridForm, TheMenuCallbackOutlivesNoGrid)
 {
+    TV8_NEEDS_DISPLAY("the menu");
     GridRig r;
     auto grid = std::make_unique<SetsGrid>(r.rig.ctx);
     grid->setBounds(0, 0, 591, 84);
@@ -719,8 +721,7 @@ TEST(SetsGridForm, TheMenuCallbackOutlivesNoGrid)
 
 TEST(SetsGridForm, TheMenuIsInTheLightLook)
 {
-    if (std::getenv("DISPLAY") == nullptr)
-        GTEST_SKIP() << "the menu needs a window";
+    TV8_NEEDS_DISPLAY("the menu");
     GridRig r;
     juce::Component window;
     window.setBounds(0, 0, 600, 100);

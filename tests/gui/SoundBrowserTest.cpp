@@ -10,6 +10,7 @@
 #include "app/base/Tavrin.h"
 #include "app/preview/Preview.h"
 #include "app/slots/SlotSounds.h"
+#include "gui/Display.h"
 #include "gui/files/ChooserDress.h"
 #include "gui/look/Palette.h"
 #include "gui/look/TavrinLight.h"
@@ -485,8 +486,7 @@ TEST(PlayerSection, PreviewButtonsAndKeep)
 
 TEST(SoundBrowser, ImportAndExportChoosersAreLightAndExportTakesTypingInTheNameField)
 {
-    if (!tv8test::haveDisplay())
-        GTEST_SKIP() << "the chooser is a window: it needs a display (Xvfb)";
+    TV8_NEEDS_DISPLAY("the chooser is a window");
     BrowserRig r;
     r.browser->importSounds();
     auto* box = dynamic_cast<juce::FileChooserDialogBox*>(juce::Component::getCurrentlyModalComponent());

@@ -5,6 +5,7 @@
 
 #include "GuiRig.h"
 #include "LookTestUtil.h"
+#include "gui/Display.h"
 #include "gui/look/Palette.h"
 #include "gui/look/TavrinLook.h"
 #include "gui/widgets/HSlider.h"
@@ -172,8 +173,7 @@ std::vector<juce::BubbleMessageComponent*> bubbles()
 
 TEST(RecLockedBubble, TwoRefusalsShowTwoBubblesThatGoOnTheirOwn)
 {
-    if (!tv8test::haveDisplay())
-        GTEST_SKIP() << "needs a display (Xvfb)";
+    TV8_NEEDS_DISPLAY("the bubbles");
     tv8test::LookRig look;
     juce::Component target;
     target.setBounds(100, 100, 40, 20);

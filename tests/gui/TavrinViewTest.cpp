@@ -19,6 +19,7 @@
 #include "app/transport/Selection.h"
 #include "app/transport/Tempo.h"
 #include "app/transport/Transport.h"
+#include "gui/Display.h"
 #include "gui/base/AudioOutput.h"
 #include "gui/look/Fonts.h"
 #include "gui/look/Palette.h"
@@ -90,11 +91,6 @@ struct RepaintLog : juce::CachedComponentImage {
 juce::KeyPress key(char c, juce::ModifierKeys mods = {})
 {
     return juce::KeyPress(c, mods, static_cast<juce::juce_wchar>(c));
-}
-
-bool haveDisplay()
-{
-    return std::getenv("DISPLAY") != nullptr;
 }
 
 // Counts its refreshes: placed among the view's sections, it sees every tick that reads the hub.
@@ -527,8 +523,7 @@ TEST(TavrinView, EveryPathThatChangesWhatTheViewShowsReachesTheNextTick)
 
 TEST(TavrinView, ThePressesReleasesAndWheelInTheViewReachTheNextTick)
 {
-    if (!haveDisplay())
-        GTEST_SKIP() << "mouse events need a window";
+    TV8_NEEDS_DISPLAY("mouse events need a window");
     ViewRig r;
     auto& v = r.v();
     CountingSection counter(v.ctx);
@@ -745,8 +740,7 @@ TEST(TavrinView, TheOctaveComesFromTheStoreAndGoesBackToIt)
 
 TEST(TavrinView, TheComputerKeyboardPlaysTwoRowsAtTheOctave)
 {
-    if (!haveDisplay())
-        GTEST_SKIP() << "key states are read from the X server";
+    TV8_NEEDS_DISPLAY("key states are read from the X server");
     struct Case {
         int octave;
         char key;
@@ -790,8 +784,7 @@ TEST(TavrinView, TheComputerKeyboardPlaysTwoRowsAtTheOctave)
 // from its row's C (C1 and C2 at octave 0), so a key missing or out of order shows here.
 TEST(TavrinView, EveryKeyOfTheTwoRowsPlaysTheNextSemitone)
 {
-    if (!haveDisplay())
-        GTEST_SKIP() << "key states are read from the X server";
+    TV8_NEEDS_DISPLAY("key states are read from the X server");
     struct Row {
         const char* keys;
         int first;
@@ -872,8 +865,7 @@ TEST(TavrinView, ShortcutsGoToTheProjectFilesAndControlNeverPlays)
 
 TEST(TavrinView, ATextEditorWithTheFocusGetsEveryKey)
 {
-    if (!haveDisplay())
-        GTEST_SKIP() << "keyboard focus needs a window";
+    TV8_NEEDS_DISPLAY("keyboard focus needs a window");
     ViewRig r;
     juce::TextEditor editor;
     editor.setBounds(0, 0, 200, 30);
@@ -1132,7 +1124,7 @@ TEST(TavrinView, TheClearAndFileHooksOpenTheirMenus)
     ASSERT_EQ(dragged.size(), 1u);
     EXPECT_TRUE(dragged[0].getFileName().endsWith("DRUMS.mid"));
     dragged[0].deleteFile();
-    if (haveDisplay()) {
+    if (tv8test::haveDisplay()) {
         v.globals->file.triggerClick();
         tv8test::pump(5);
         EXPECT_TRUE(juce::PopupMenu::dismissAllActiveMenus()); // FILE opened the File menu

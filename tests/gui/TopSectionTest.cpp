@@ -12,6 +12,7 @@
 #include "app/slots/Mix.h"
 #include "app/slots/Panel.h"
 #include "app/slots/SlotSounds.h"
+#include "gui/Display.h"
 #include "gui/look/Palette.h"
 #include "gui/sections/top/TopSection.h"
 
@@ -42,11 +43,6 @@ struct TopRig {
         f(hub());
     }
 };
-
-bool haveDisplay()
-{
-    return std::getenv("DISPLAY") != nullptr;
-}
 
 } // namespace
 
@@ -395,8 +391,7 @@ TEST(TopSection, TheTimerRepaintsOnlyAMeterWhoseWidthChanged)
 
 TEST(TopSection, ShowAboutTwiceOpensOneWindow)
 {
-    if (!haveDisplay())
-        GTEST_SKIP() << "needs a display (xvfb-run)";
+    TV8_NEEDS_DISPLAY("the About window");
     auto windows = [] {
         int n = 0;
         for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)

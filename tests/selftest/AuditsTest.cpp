@@ -3,9 +3,9 @@
 // picks and failure line.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 
+#include "gui/Display.h"
 #include "gui/widgets/Select.h"
 #include "selftest/Audits.h"
 
@@ -56,11 +56,6 @@ struct Tree {
     }
 };
 
-bool haveDisplay()
-{
-    return std::getenv("DISPLAY") != nullptr;
-}
-
 } // namespace
 
 TEST(Audits, ButtonChoiceByTextAndTooltip)
@@ -107,8 +102,7 @@ TEST(Audits, ButtonChoiceByTextAndTooltip)
 
 TEST(Audits, WithoutTheVariableTwoPassesThenConnectMidi)
 {
-    if (!haveDisplay())
-        GTEST_SKIP() << "a showing button needs a window";
+    TV8_NEEDS_DISPLAY("a showing button needs a window");
     Tree t;
     juce::Component panel;
     panel.setSize(200, 200);
@@ -132,8 +126,7 @@ TEST(Audits, WithoutTheVariableTwoPassesThenConnectMidi)
 
 TEST(Audits, WithTheVariableOnePassOverTheNamedButtons)
 {
-    if (!haveDisplay())
-        GTEST_SKIP() << "a showing button needs a window";
+    TV8_NEEDS_DISPLAY("a showing button needs a window");
     Tree t;
     t.text("A", "first");
     t.text("SAVE", "Save the project");
@@ -149,8 +142,7 @@ TEST(Audits, WithTheVariableOnePassOverTheNamedButtons)
 
 TEST(Audits, ButtonsGoneOrMadeByAPressAreNotPressed)
 {
-    if (!haveDisplay())
-        GTEST_SKIP() << "a showing button needs a window";
+    TV8_NEEDS_DISPLAY("a showing button needs a window");
     Tree t;
     auto& killer = t.text("KILL", "");
     t.text("VICTIM", "");
@@ -190,8 +182,7 @@ TEST(Audits, ButtonsGoneOrMadeByAPressAreNotPressed)
 
 TEST(Audits, SelectsArePickedItemByItemAndPutBack)
 {
-    if (!haveDisplay())
-        GTEST_SKIP() << "a showing select needs a window";
+    TV8_NEEDS_DISPLAY("a showing select needs a window");
     juce::Component root;
     root.setSize(300, 300);
     struct Named : juce::Component {};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/transport/Tempo.h"
+#include "gui/Display.h"
 #include "gui/GuiRig.h"
 #include "gui/widgets/Knobs.h"
 #include "gui/widgets/Widgets.h"
@@ -83,8 +84,7 @@ TEST(Harness, DragSendsThePressFourMovesAndTheRelease)
 
 TEST(Harness, SearchesGoDepthFirstAndOnlyButtonsMustBeShowing)
 {
-    if (std::getenv("DISPLAY") == nullptr)
-        GTEST_SKIP() << "a showing button needs a window";
+    TV8_NEEDS_DISPLAY("a showing button needs a window");
     juce::Component root, hiddenParent, shownParent;
     tv8::gui::Btn inHidden("GO", tv8::gui::Tone::Neutral, 10), hidden("GO", tv8::gui::Tone::Neutral, 10),
         first("GO", tv8::gui::Tone::Neutral, 10), second("GO", tv8::gui::Tone::Neutral, 10);
