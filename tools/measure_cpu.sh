@@ -18,6 +18,15 @@
 # a shared machine.
 exe=$(realpath "${1:-build/src/gui/Tavrin8}")
 seconds=${2:-20}
+# Checked before anything starts: a misspelt phase would otherwise be measured as nothing.
+phases=${TV8_MEASURE_PHASES:-stop play}
+for phase in $phases; do
+  case $phase in stop | play | pad) ;; *)
+    echo "unknown phase '$phase' in TV8_MEASURE_PHASES: the phases are stop, play and pad"
+    exit 2
+    ;;
+  esac
+done
 . "$(dirname "$(realpath "$0")")/../tests/gui/program_lib.sh"
 
 start_jack
@@ -128,15 +137,6 @@ if chains:
 EOF
 }
 
-phases=${TV8_MEASURE_PHASES:-stop play}
-for phase in $phases; do
-  case $phase in stop | play | pad) ;; *)
-    echo "unknown phase '$phase' in TV8_MEASURE_PHASES: the phases are stop, play and pad"
-    interrupt
-    exit 2
-    ;;
-  esac
-done
 echo "phases, in this order: $phases"
 
 playing=0   # whether this script has the transport running

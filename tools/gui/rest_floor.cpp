@@ -1,10 +1,10 @@
 // What JUCE itself costs at rest, for comparing with the program's figure in
 // tools/measure_cpu.sh: a window of the program's size titled like it (the main view's width and
-// height, fitted to the screen by the program's own scale host), opened on the default audio
-// device the way the program opens it, with a callback that only writes silence and a page that
-// paints one colour. Run it in
-// place of the program: `tools/measure_cpu.sh build/tools/rest_floor 20` (it ignores the
-// program's arguments; TV8_MEASURE_PHASES=stop, as it plays nothing).
+// height, fitted to the screen by the program's own scale host) whose page paints one colour,
+// opened on the default audio device the way the program opens it, with a callback that only
+// writes silence. Unlike the program's window it keeps JUCE's own frame rate. Run it in place of
+// the program: `tools/measure_cpu.sh build/tools/rest_floor 20` (it ignores the program's
+// arguments; TV8_MEASURE_PHASES=stop, as it plays nothing).
 // TV8_FLOOR=window leaves the audio device closed; TV8_FLOOR=tooltips adds a tooltip window
 // (a global mouse listener, like the program's).
 #include <juce_audio_devices/juce_audio_devices.h>
